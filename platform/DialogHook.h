@@ -1,0 +1,32 @@
+#pragma once
+// The dialog answer hook: every modal dialog and message box of the suite asks it first, so
+// that a test answers the dialog and a headless run never blocks. Without a hook the dialog
+// shows normally.
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <functional>
+#include <optional>
+
+namespace plat {
+
+/// What a dialog tells the hook about itself.
+struct DialogRequest {
+    QString kind;          // class name of the dialog ("CMessageBoxDialog", "CProgressWnd", ...)
+    QString title;
+    QString text;          // message text, where there is one
+    unsigned int style = 0; // message-box style flags, where there are any
+    int id = 0;            // message or dialog identifier, 0 when none
+    QStringList buttons;   // button texts in the order shown, for the hook's checks
+};
+
+/// Returns the answer the dialog is to give (its exec() result, a button id), or nullopt to
+/// let the dialog show normally.
+using DialogAnswerHook = std::function<std::optional<int>(const DialogRequest&)>;
+
+/// Installs a hook process-wide; returns the previous one. An empty function removes it.
+DialogAnswerHook setDialogAnswerHook(DialogAnswerHook hook);
+bool hasDialogAnswerHook();
+/// Asks the installed hook. nullopt when there is none or it lets the dialog show.
+std::optional<int> askDialogAnswerHook(const DialogRequest& request);
+
+} // namespace plat

@@ -1,0 +1,58 @@
+#pragma once
+// Child processes, always started from a program path and an argument list: no shell, no
+// joined command line, so an argument reaches the child byte for byte.
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <sys/types.h>
+
+namespace plat {
+
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&& other) noexcept;
+    /// Reaps the child if it has ended; a running child is left running (handles are closed,
+    /// the process is not killed), as a starter that closes its handles would.
+    ~ChildProcess();
+
+    /// Starts program with args in workDir (empty: the current folder). program may be a bare
+    /// name, then it is looked up in PATH. Returns false and sets errorText when the program
+    /// could not be started (missing, not executable).
+    bool start(const QString& program, const QStringList& args, const QString& workDir = {});
+
+    /// Waits up to timeoutMs (-1: for ever). True when the child has ended.
+    bool waitForFinished(int timeoutMs = -1);
+    bool isRunning();
+    /// Exit code after the child ended normally; 128 + signal number after a signal; -1 while
+    /// it runs or when it never started.
+    int exitCode() const { return m_exitCode; }
+    /// Sends SIGTERM, then SIGKILL after graceMs if still running. True when it has ended.
+    bool terminate(int graceMs = 500);
+    pid_t pid() const { return m_pid; }
+    QString errorText() const { return m_error; }
+
+private:
+    void reapNoHang();
+    pid_t m_pid = -1;
+    int m_exitCode = -1;
+    bool m_finished = false;
+    QString m_error;
+};
+
+/// Starts a process that lives on after the caller (it is re-parented, never reaped by us).
+/// Returns false with errorText when it could not be started.
+bool startDetached(const QString& program, const QStringList& args, const QString& workDir = {},
+                   QString* errorText = nullptr, pid_t* pidOut = nullptr);
+
+/// Starts and waits. Returns the exit code, or -1 when the program could not be started.
+int runAndWait(const QString& program, const QStringList& args, const QString& workDir = {},
+               QString* errorText = nullptr);
+
+/// Arguments for starting a sibling program: each switch with a leading "-", then "--", then
+/// the file arguments, which the receiver then never takes for switches.
+QStringList siblingArguments(const QStringList& switches, const QStringList& files);
+
+} // namespace plat

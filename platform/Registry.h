@@ -1,0 +1,98 @@
+#pragma once
+// The suite's registry: typed values under keys of three roots, kept in one text file per hive.
+//
+// Key paths use "\" between key names ("Software\\Varrick\\Zandrel"); a key name cannot hold
+// "\" but may hold "/". Value names may hold both. Key and value names compare without regard
+// to case and keep the case they were created with. The empty value name is the key's
+// default value.
+//
+// HKCU lives in $XDG_CONFIG_HOME/Varrick/HKCU.reg, HKLM in <first of $XDG_CONFIG_DIRS>/Varrick/
+// HKLM.reg. HKCR reads HKCU\Software\Classes over HKLM\Software\Classes. Every write re-reads
+// the file under an advisory lock, changes the one thing it was asked to and replaces the file
+// atomically, so programs running at once keep each other's values.
+//
+// Results are Win32-style error codes (RegError below).
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <cstdint>
+
+namespace plat {
+
+enum class RegRoot { CurrentUser, LocalMachine, ClassesRoot };
+
+/// Value types, numbered as the Windows registry numbers them.
+enum class RegType : int {
+    None = 0,
+    String = 1,        // REG_SZ
+    ExpandString = 2,  // REG_EXPAND_SZ
+    Binary = 3,        // REG_BINARY
+    DWord = 4,         // REG_DWORD
+    MultiString = 7,   // REG_MULTI_SZ
+    QWord = 11,        // REG_QWORD
+};
+
+/// Results of registry calls.
+enum RegError : long {
+    RegOk = 0,                // ERROR_SUCCESS
+    RegNotFound = 2,          // ERROR_FILE_NOT_FOUND: key or value missing
+    RegAccessDenied = 5,      // ERROR_ACCESS_DENIED: the file system refused the write
+    RegInvalidParameter = 87, // ERROR_INVALID_PARAMETER: bad key name (holds "\" parts that are empty)
+    RegKeyHasChildren = 1020, // ERROR_KEY_HAS_CHILDREN: RegDeleteKey on a key with sub-keys
+};
+
+struct RegValue {
+    RegType type = RegType::None;
+    QString text;          // String, ExpandString
+    QStringList strings;   // MultiString
+    quint64 number = 0;    // DWord (low 32 bits), QWord
+    QByteArray bytes;      // Binary
+
+    static RegValue fromString(const QString& s, RegType t = RegType::String);
+    static RegValue fromDWord(quint32 v);
+    static RegValue fromQWord(quint64 v);
+    static RegValue fromBinary(const QByteArray& b);
+    static RegValue fromMultiString(const QStringList& l);
+    bool operator==(const RegValue&) const = default;
+};
+
+namespace Registry {
+
+/// Creates the key and its missing parents. Returns RegOk or an error.
+long createKey(RegRoot root, const QString& path);
+/// True when the key exists.
+bool keyExists(RegRoot root, const QString& path);
+
+/// Sets a value, creating the key when missing.
+long setValue(RegRoot root, const QString& path, const QString& name, const RegValue& value);
+/// Reads a value. Returns RegNotFound when the key or the value is missing.
+long queryValue(RegRoot root, const QString& path, const QString& name, RegValue& out);
+/// Removes one value. RegNotFound when it was not there.
+long deleteValue(RegRoot root, const QString& path, const QString& name);
+
+/// Removes a key that has no sub-keys (RegKeyHasChildren otherwise).
+long deleteKey(RegRoot root, const QString& path);
+/// Removes a key with everything below it.
+long deleteTree(RegRoot root, const QString& path);
+
+/// Names of the direct sub-keys, sorted without regard to case (stable).
+QStringList enumKeys(RegRoot root, const QString& path);
+/// Names of the values, in the order they were first created.
+QStringList enumValues(RegRoot root, const QString& path);
+
+/// Copies a key with its values and sub-keys below another key (created when missing);
+/// values already at the target are overwritten.
+long copyTree(RegRoot fromRoot, const QString& fromPath, RegRoot toRoot, const QString& toPath);
+/// Gives the key at path the new last name (same parent). RegAccessDenied if that name exists.
+long renameKey(RegRoot root, const QString& path, const QString& newName);
+
+/// The file of a hive (CurrentUser or LocalMachine), from the environment at the time of call.
+QString hiveFile(RegRoot root);
+
+/// Forgets every cached hive, so that the next call re-reads the files. Tests that change
+/// XDG_CONFIG_HOME or XDG_CONFIG_DIRS call it.
+void resetCache();
+
+} // namespace Registry
+} // namespace plat

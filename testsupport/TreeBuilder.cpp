@@ -1,0 +1,126 @@
+#include "testsupport/TreeBuilder.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+QString TreeBuilder::path(const QString& relative) const
+{
+    return relative.isEmpty() ? m_root : m_root + u'/' + relative;
+}
+
+static bool makeParent(const QString& full)
+{
+    const QString parent = QFileInfo(full).path();
+    if (QDir().mkpath(parent))
+        return true;
+    ADD_FAILURE() << "cannot make folder " << qPrintable(parent);
+    return false;
+}
+
+TreeBuilder& TreeBuilder::file(const QString& relative, const QByteArray& content)
+{
+    const QString full = path(relative);
+    if (!makeParent(full))
+        return *this;
+    QFile f(full);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size())
+        ADD_FAILURE() << "cannot write " << qPrintable(full);
+    return *this;
+}
+
+QByteArray TreeBuilder::pattern(qint64 size, int seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 state = 2463534242u ^ static_cast<quint32>(seed * 2654435761u);
+    for (qint64 i = 0; i < size; ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        bytes[i] = static_cast<char>(state & 0xff);
+    }
+    return bytes;
+}
+
+TreeBuilder& TreeBuilder::sizedFile(const QString& relative, qint64 size, int seed)
+{
+    const QString full = path(relative);
+    if (!makeParent(full))
+        return *this;
+    QFile f(full);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ADD_FAILURE() << "cannot write " << qPrintable(full);
+        return *this;
+    }
+    const qint64 chunk = 1 << 20;
+    const QByteArray block = pattern(chunk + 7, seed);
+    // Each megabyte starts (index mod 7) bytes into the block, so a big file is no simple repeat.
+    for (qint64 done = 0, index = 0; done < size; ++index) {
+        const qint64 n = qMin(chunk, size - done);
+        const qint64 offset = index % 7;
+        if (f.write(block.constData() + offset, n) != n) {
+            ADD_FAILURE() << "short write to " << qPrintable(full);
+            break;
+        }
+        done += n;
+    }
+    return *this;
+}
+
+TreeBuilder& TreeBuilder::folder(const QString& relative)
+{
+    if (!QDir().mkpath(path(relative)))
+        ADD_FAILURE() << "cannot make folder " << qPrintable(path(relative));
+    return *this;
+}
+
+TreeBuilder& TreeBuilder::symlink(const QString& relative, const QString& target)
+{
+    const QString full = path(relative);
+    if (!makeParent(full))
+        return *this;
+    if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(full).constData()) != 0)
+        ADD_FAILURE() << "cannot link " << qPrintable(full) << ": " << std::strerror(errno);
+    return *this;
+}
+
+TreeBuilder& TreeBuilder::mtime(const QString& relative, qint64 unixSeconds)
+{
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = unixSeconds;
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    if (::utimensat(AT_FDCWD, QFile::encodeName(path(relative)).constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        ADD_FAILURE() << "cannot set time of " << qPrintable(path(relative)) << ": " << std::strerror(errno);
+    return *this;
+}
+
+TreeBuilder& TreeBuilder::mtime(const QString& relative, const QDateTime& when)
+{
+    return mtime(relative, when.toSecsSinceEpoch());
+}
+
+TreeBuilder& TreeBuilder::mode(const QString& relative, unsigned int mode)
+{
+    if (::chmod(QFile::encodeName(path(relative)).constData(), mode) != 0)
+        ADD_FAILURE() << "cannot chmod " << qPrintable(path(relative)) << ": " << std::strerror(errno);
+    return *this;
+}
+
+QByteArray TreeBuilder::read(const QString& relative) const
+{
+    QFile f(path(relative));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+} // namespace testsupport

@@ -1,0 +1,46 @@
+# Shared set-up of test.sh and run.sh: installs the Debian packages the suite needs (when
+# root), then configures and builds. Sourced, not run.
+
+ZANDREL_PACKAGES=(
+  g++ cmake ninja-build ccache pkg-config
+  qt6-base-dev libgl-dev
+  libgtest-dev libgmock-dev
+  libcurl4-openssl-dev libsodium-dev zlib1g-dev
+  ghostscript xdg-utils python3-pyftpdlib
+  clang
+)
+
+zandrel_missing_packages() {
+  local missing=() p
+  for p in "${ZANDREL_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  echo "${missing[@]}"
+}
+
+zandrel_install_packages() {
+  local missing
+  missing=$(zandrel_missing_packages)
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "These Debian packages are missing: $missing" >&2
+    echo "Install them (as root: apt-get install $missing) and run this again." >&2
+    return 1
+  fi
+  echo "Installing: $missing"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq || return 1
+  # shellcheck disable=SC2086
+  apt-get install -y -qq --no-install-recommends $missing >/dev/null || return 1
+}
+
+# zandrel_build <build-dir> [extra cmake args...]
+zandrel_build() {
+  local dir=$1; shift
+  local jobs
+  jobs=$(nproc 2>/dev/null || echo 2)
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$ZANDREL_ROOT" -B "$dir" -G Ninja "$@" || return 1
+  fi
+  cmake --build "$dir" -j "$jobs"
+}
