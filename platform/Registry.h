@@ -7,9 +7,13 @@
 // default value.
 //
 // HKCU lives in $XDG_CONFIG_HOME/Varrick/HKCU.reg, HKLM in <first of $XDG_CONFIG_DIRS>/Varrick/
-// HKLM.reg. HKCR reads HKCU\Software\Classes over HKLM\Software\Classes. Every write re-reads
-// the file under an advisory lock, changes the one thing it was asked to and replaces the file
-// atomically, so programs running at once keep each other's values.
+// HKLM.reg. HKCR reads HKCU\Software\Classes over HKLM\Software\Classes: a value is taken from
+// the user's key when it has it, else from the machine's; listings are the union of both. A
+// write to an HKCR key goes to the user's classes when the key is there, else to the machine's
+// when it is there, else to the user's; a delete removes the user's copy when there is one,
+// else the machine's. Every write re-reads the file under an advisory lock, changes the one
+// thing it was asked to and replaces the file atomically, so programs running at once keep
+// each other's values.
 //
 // Results are Win32-style error codes (RegError below).
 
@@ -81,8 +85,8 @@ QStringList enumKeys(RegRoot root, const QString& path);
 /// Names of the values, in the order they were first created.
 QStringList enumValues(RegRoot root, const QString& path);
 
-/// Copies a key with its values and sub-keys below another key (created when missing);
-/// values already at the target are overwritten.
+/// Copies the values and sub-keys of a key into another key (created when missing), as
+/// RegCopyTree does; values already at the target are overwritten, others stay.
 long copyTree(RegRoot fromRoot, const QString& fromPath, RegRoot toRoot, const QString& toPath);
 /// Gives the key at path the new last name (same parent). RegAccessDenied if that name exists.
 long renameKey(RegRoot root, const QString& path, const QString& newName);

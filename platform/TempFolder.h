@@ -7,6 +7,7 @@
 // mkdtemp for this process, or, when that fails too, privateTempFolder() returns "" and says
 // why. Files are created with O_CREAT|O_EXCL and mode 0600 and never re-created by name.
 #include <QtCore/QString>
+#include <functional>
 
 namespace plat {
 
@@ -21,6 +22,10 @@ QString privateTempSubFolder(const QString& name, QString* errorText = nullptr);
 /// private temp folder), exclusively, mode 0600. Returns its path, or "" on failure.
 QString createTempFile(const QString& prefix, const QString& suffix = {}, const QString& folder = {},
                        QString* errorText = nullptr);
+
+/// For tests only: makes the unique part of temporary file names come from source (empty
+/// function: random again), so that a test can plant an entry under the next name.
+void setTempNameSourceForTests(std::function<QString()> source);
 
 /// A temporary file with one owner: created like createTempFile, removed when the owner ends
 /// (unless released). The file descriptor stays open for writing until close().

@@ -1,0 +1,167 @@
+#include "platform/FileInfo.h"
+#include "platform/Paths.h"
+
+#include <QtCore/QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace plat {
+
+namespace {
+
+constexpr std::int64_t kTicksPerSecond = 10000000;
+constexpr std::int64_t kNanosecondsPerTick = 100;
+constexpr std::int64_t kTicksPerMillisecond = 10000;
+
+// Division rounding towards minus infinity, so that times before 1970 split into a whole
+// second and a non-negative remainder.
+std::int64_t floorDiv(std::int64_t a, std::int64_t b)
+{
+    std::int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+FileTime fileTimeOf(const struct timespec& ts)
+{
+    return toFileTime(ts.tv_sec, ts.tv_nsec);
+}
+
+struct timespec toTimespec(FileTime ft)
+{
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    fromFileTime(ft, seconds, nanoseconds);
+    struct timespec ts;
+    ts.tv_sec = time_t(seconds);
+    ts.tv_nsec = long(nanoseconds);
+    return ts;
+}
+
+quint32 attributesOf(const QString& path, const struct stat& st, bool isLink)
+{
+    quint32 attributes = 0;
+    if (S_ISDIR(st.st_mode))
+        attributes |= kAttrDirectory;
+    else if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
+        attributes |= kAttrReadOnly;
+    if (isLink)
+        attributes |= kAttrReparsePoint;
+    const QString name = fileName(path);
+    if (name.startsWith(u'.') && name != QLatin1String(".") && name != QLatin1String(".."))
+        attributes |= kAttrHidden;
+    return attributes ? attributes : kAttrNormal;
+}
+
+} // namespace
+
+FileTime toFileTime(std::int64_t unixSeconds, std::int64_t nanoseconds)
+{
+    return kUnixEpochAsFileTime + unixSeconds * kTicksPerSecond + floorDiv(nanoseconds, kNanosecondsPerTick);
+}
+
+void fromFileTime(FileTime ft, std::int64_t& unixSeconds, std::int64_t& nanoseconds)
+{
+    const std::int64_t ticks = ft - kUnixEpochAsFileTime;
+    unixSeconds = floorDiv(ticks, kTicksPerSecond);
+    nanoseconds = (ticks - unixSeconds * kTicksPerSecond) * kNanosecondsPerTick;
+}
+
+QDateTime fileTimeToDateTime(FileTime ft)
+{
+    return QDateTime::fromMSecsSinceEpoch(floorDiv(ft - kUnixEpochAsFileTime, kTicksPerMillisecond), Qt::UTC);
+}
+
+FileTime dateTimeToFileTime(const QDateTime& dt)
+{
+    if (!dt.isValid())
+        return 0;
+    return kUnixEpochAsFileTime + dt.toMSecsSinceEpoch() * kTicksPerMillisecond;
+}
+
+bool statPath(const QString& path, FileStat& out, bool followLinks)
+{
+    out = FileStat();
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0)
+        return false;
+    const bool isLink = S_ISLNK(st.st_mode);
+    // A link that is followed describes its target; a dangling one is a missing file then.
+    if (isLink && followLinks && ::stat(native.constData(), &st) != 0)
+        return false;
+
+    out.exists = true;
+    out.isDir = S_ISDIR(st.st_mode);
+    out.isSymlink = isLink;
+    // Folders have no size of their own, as on the systems the callers were written for.
+    out.size = out.isDir ? 0 : std::int64_t(st.st_size);
+    out.modified = fileTimeOf(st.st_mtim);
+    out.accessed = fileTimeOf(st.st_atim);
+    out.changed = fileTimeOf(st.st_ctim);
+    out.mode = quint32(st.st_mode & 07777);
+    out.attributes = attributesOf(path, st, isLink);
+    return true;
+}
+
+quint32 fileAttributes(const QString& path)
+{
+    FileStat st;
+    // A dangling link still exists as an entry: describe the link itself.
+    if (statPath(path, st, true) || statPath(path, st, false))
+        return st.attributes;
+    return kInvalidAttributes;
+}
+
+bool setReadOnly(const QString& path, bool readOnly)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0)
+        return false;
+    const mode_t oldMode = st.st_mode & 07777;
+    const mode_t newMode = readOnly ? (oldMode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (oldMode | S_IWUSR);
+    if (newMode == oldMode)
+        return true;
+    return ::chmod(native.constData(), newMode) == 0;
+}
+
+bool setFileTimes(const QString& path, FileTime modified, FileTime accessed)
+{
+    struct timespec times[2];
+    if (accessed < 0) {
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+    } else {
+        times[0] = toTimespec(accessed);
+    }
+    if (modified < 0) {
+        times[1].tv_sec = 0;
+        times[1].tv_nsec = UTIME_OMIT;
+    } else {
+        times[1] = toTimespec(modified);
+    }
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool pathExists(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool isDirectory(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isSymlink(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+} // namespace plat

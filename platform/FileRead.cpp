@@ -1,0 +1,157 @@
+#include "platform/FileRead.h"
+#include "platform/Paths.h"
+#include "platform/TempFolder.h"
+
+#include <QtCore/QFile>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat {
+
+namespace {
+
+constexpr qint64 kReadChunk = 64 * 1024;
+
+void setError(QString* errorText, const QString& text)
+{
+    if (errorText)
+        *errorText = text;
+}
+
+/// Reads from fd until end of file or maxBytes (-1: no limit). The size seen when opening is
+/// only a hint: a file that grows or shrinks meanwhile is read as it is now.
+bool readFrom(int fd, qint64 maxBytes, QByteArray& out, QString* errorText)
+{
+    struct stat st;
+    qint64 hint = kReadChunk;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        hint = qint64(st.st_size) + 1;   // one more byte lets the first loop see the end
+    if (maxBytes >= 0)
+        hint = qMin(hint, maxBytes);
+
+    QByteArray buffer(qsizetype(qMax<qint64>(hint, 1)), Qt::Uninitialized);
+    qint64 used = 0;
+    while (maxBytes < 0 || used < maxBytes) {
+        if (used == buffer.size()) {
+            qint64 grown = buffer.size() + qMax<qint64>(buffer.size(), kReadChunk);
+            if (maxBytes >= 0)
+                grown = qMin(grown, maxBytes);
+            buffer.resize(qsizetype(grown));
+        }
+        const ssize_t got = ::read(fd, buffer.data() + used, size_t(buffer.size() - used));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            setError(errorText, qt_error_string(errno));
+            return false;
+        }
+        if (got == 0)
+            break;
+        used += got;
+    }
+    buffer.resize(qsizetype(used));
+    out = buffer;
+    return true;
+}
+
+bool readPath(const QString& path, qint64 maxBytes, QByteArray& out, QString* errorText)
+{
+    out.clear();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        setError(errorText, qt_error_string(errno));
+        return false;
+    }
+    const bool ok = readFrom(fd, maxBytes, out, errorText);
+    ::close(fd);
+    return ok;
+}
+
+// The process umask, read without changing it (umask() would race with other threads).
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = status.readAll().split('\n');
+        for (const QByteArray& line : lines) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask & 0777);
+            }
+        }
+    }
+    return 022;
+}
+
+bool syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+bool readWholeFile(const QString& path, QByteArray& out, QString* errorText)
+{
+    return readPath(path, -1, out, errorText);
+}
+
+bool readFileHead(const QString& path, qint64 maxBytes, QByteArray& out, QString* errorText)
+{
+    return readPath(path, qMax<qint64>(maxBytes, 0), out, errorText);
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText)
+{
+    // Replacing a symbolic link would cut it; the file it points at is replaced instead.
+    QString target = path;
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(QFile::encodeName(path).constData(), resolved))
+            target = QFile::decodeName(resolved);
+    }
+
+    mode_t mode = 0666 & ~currentUmask();
+    if (::stat(QFile::encodeName(target).constData(), &st) == 0)
+        mode = st.st_mode & 07777;
+
+    QString folder = parentPath(target);
+    if (folder.isEmpty())
+        folder = QStringLiteral(".");
+
+    TempFile temp;
+    if (!temp.create(QLatin1Char('.') + fileName(target) + QLatin1Char('.'), QStringLiteral(".tmp"), folder)) {
+        setError(errorText, temp.errorText());
+        return false;
+    }
+    if (!temp.write(bytes)) {
+        setError(errorText, temp.errorText());
+        return false;
+    }
+    if (::fchmod(temp.fd(), mode) != 0 || ::fsync(temp.fd()) != 0) {
+        setError(errorText, qt_error_string(errno));
+        return false;
+    }
+    temp.close();
+    if (::rename(QFile::encodeName(temp.path()).constData(), QFile::encodeName(target).constData()) != 0) {
+        setError(errorText, qt_error_string(errno));
+        return false;
+    }
+    temp.release();
+    syncFolder(folder);
+    return true;
+}
+
+} // namespace plat

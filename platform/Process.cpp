@@ -1,0 +1,445 @@
+#include "platform/Process.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace plat {
+
+namespace {
+
+// What a child tells its starter through the report pipe. The pipe is close-on-exec, so a
+// successful exec closes it without a word and the starter reads end of file.
+enum ReportStep : int {
+    StepExec = 1,      // value: errno of execv
+    StepWorkDir = 2,   // value: errno of chdir
+    StepFork = 3,      // value: errno of the second fork of a detached start
+    StepPid = 4,       // value: pid of the detached process
+};
+
+struct ChildReport {
+    int step;
+    int value;
+};
+
+/// Everything the child needs, made before fork: between fork and exec only
+/// async-signal-safe calls are allowed, so no allocation happens there.
+struct LaunchPlan {
+    QByteArray program;
+    QByteArray workDir;
+    std::vector<QByteArray> argStorage;
+    std::vector<char*> argv;
+    int maxFd = 1024;
+};
+
+// Only absolute PATH entries count: an empty or relative entry would make the current folder,
+// which may be any folder the user browses, a source of programs.
+bool findProgram(const QString& program, QString& resolved, QString& error)
+{
+    if (program.isEmpty()) {
+        error = QStringLiteral("Cannot start a process: no program given");
+        return false;
+    }
+    if (program.contains(u'/')) {
+        resolved = QFileInfo(program).absoluteFilePath();
+        return true;
+    }
+    QString searchPath = qEnvironmentVariable("PATH");
+    if (searchPath.isEmpty())
+        searchPath = QStringLiteral("/usr/local/bin:/usr/bin:/bin");
+    for (const QString& dir : searchPath.split(u':')) {
+        if (!dir.startsWith(u'/'))
+            continue;
+        const QString candidate = dir + u'/' + program;
+        const QByteArray native = QFile::encodeName(candidate);
+        struct stat st;
+        if (::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::access(native.constData(), X_OK) == 0) {
+            resolved = candidate;
+            return true;
+        }
+    }
+    error = QStringLiteral("Cannot start \"%1\": %2").arg(program, qt_error_string(ENOENT));
+    return false;
+}
+
+bool makePlan(const QString& program, const QStringList& args, const QString& workDir, LaunchPlan& plan,
+              QString& error)
+{
+    QString resolved;
+    if (!findProgram(program, resolved, error))
+        return false;
+    plan.program = QFile::encodeName(resolved);
+    plan.workDir = QFile::encodeName(workDir);
+    plan.argStorage.push_back(QFile::encodeName(program));
+    for (const QString& arg : args)
+        plan.argStorage.push_back(arg.toLocal8Bit());
+    for (QByteArray& arg : plan.argStorage)
+        plan.argv.push_back(arg.data());
+    plan.argv.push_back(nullptr);
+    const long openMax = ::sysconf(_SC_OPEN_MAX);
+    if (openMax > 0)
+        plan.maxFd = int(qMin<long>(openMax, 1 << 20));
+    return true;
+}
+
+void writeReport(int fd, int step, int value)
+{
+    const ChildReport report{step, value};
+    while (::write(fd, &report, sizeof report) < 0 && errno == EINTR) {
+    }
+}
+
+// Descriptors the starter happened to have open (sockets, files, pipes of other children)
+// must not live on in the child.
+void closeInheritedDescriptors(int keep, int maxFd)
+{
+    bool closed = true;
+    if (keep > 3)
+        closed = ::close_range(3, unsigned(keep - 1), 0) == 0;
+    if (closed)
+        closed = ::close_range(unsigned(qMax(keep + 1, 3)), ~0U, 0) == 0;
+    if (closed)
+        return;
+    for (int fd = 3; fd < maxFd; ++fd) {
+        if (fd != keep)
+            ::close(fd);
+    }
+}
+
+[[noreturn]] void runChild(const LaunchPlan& plan, int reportFd)
+{
+    // Handlers of the starter make no sense here, and ignored signals would stay ignored
+    // across exec.
+    for (int sig = 1; sig < NSIG; ++sig) {
+        struct sigaction current;
+        if (::sigaction(sig, nullptr, &current) == 0 && current.sa_handler != SIG_DFL) {
+            struct sigaction reset = {};
+            reset.sa_handler = SIG_DFL;
+            ::sigaction(sig, &reset, nullptr);
+        }
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+
+    if (!plan.workDir.isEmpty() && ::chdir(plan.workDir.constData()) != 0) {
+        writeReport(reportFd, StepWorkDir, errno);
+        ::_exit(127);
+    }
+    closeInheritedDescriptors(reportFd, plan.maxFd);
+    ::execv(plan.program.constData(), plan.argv.data());
+    writeReport(reportFd, StepExec, errno);
+    ::_exit(127);
+}
+
+std::vector<ChildReport> readReports(int fd)
+{
+    std::vector<ChildReport> reports;
+    ChildReport report;
+    for (;;) {
+        const ssize_t got = ::read(fd, &report, sizeof report);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got != ssize_t(sizeof report))
+            break;
+        reports.push_back(report);
+    }
+    return reports;
+}
+
+/// The failure among reports as a message, or "" when the child started.
+QString failureText(const std::vector<ChildReport>& reports, const QString& program, const QString& workDir)
+{
+    for (const ChildReport& report : reports) {
+        switch (report.step) {
+        case StepExec:
+        case StepFork:
+            return QStringLiteral("Cannot start \"%1\": %2").arg(program, qt_error_string(report.value));
+        case StepWorkDir:
+            return QStringLiteral("Cannot start \"%1\" in \"%2\": %3")
+                .arg(program, workDir, qt_error_string(report.value));
+        default:
+            break;
+        }
+    }
+    return {};
+}
+
+/// Blocks every signal of the calling thread while it forks, so that no handler of ours runs
+/// in the child before the child has reset them; restored when it goes.
+class SignalBlock {
+public:
+    SignalBlock()
+    {
+        sigset_t all;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, &m_previous);
+    }
+    ~SignalBlock() { ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+    SignalBlock(const SignalBlock&) = delete;
+    SignalBlock& operator=(const SignalBlock&) = delete;
+
+private:
+    sigset_t m_previous;
+};
+
+int exitCodeOf(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return -1;
+}
+
+pid_t waitBlocking(pid_t pid, int& status)
+{
+    pid_t result;
+    do {
+        result = ::waitpid(pid, &status, 0);
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+// A child whose owner goes while it runs is reaped when it ends, so that it does not stay
+// behind as a zombie for the rest of this process's life.
+void reapInBackground(pid_t pid)
+{
+    std::thread([pid] {
+        int status = 0;
+        waitBlocking(pid, status);
+    }).detach();
+}
+
+/// Starts plan in a new process. detached: through an intermediate process in a new session,
+/// which ends at once so that the program is re-parented and never becomes our zombie.
+/// Returns the program's pid, or -1 with error set.
+pid_t launch(const LaunchPlan& plan, bool detached, const QString& program, const QString& workDir,
+             QString& error)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        error = QStringLiteral("Cannot start \"%1\": %2").arg(program, qt_error_string(errno));
+        return -1;
+    }
+    pid_t pid;
+    int forkErrno = 0;
+    {
+        SignalBlock block;
+        pid = ::fork();
+        forkErrno = errno;
+        if (pid == 0) {
+            ::close(fds[0]);
+            if (!detached)
+                runChild(plan, fds[1]);
+            ::setsid();
+            const pid_t grandchild = ::_Fork();
+            if (grandchild == 0)
+                runChild(plan, fds[1]);
+            if (grandchild < 0)
+                writeReport(fds[1], StepFork, errno);
+            else
+                writeReport(fds[1], StepPid, grandchild);
+            ::_exit(0);
+        }
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        error = QStringLiteral("Cannot start \"%1\": %2").arg(program, qt_error_string(forkErrno));
+        return -1;
+    }
+    const std::vector<ChildReport> reports = readReports(fds[0]);
+    ::close(fds[0]);
+
+    error = failureText(reports, program, workDir);
+    if (detached || !error.isEmpty()) {
+        int status = 0;
+        waitBlocking(pid, status);
+    }
+    if (!error.isEmpty())
+        return -1;
+    if (!detached)
+        return pid;
+    for (const ChildReport& report : reports) {
+        if (report.step == StepPid)
+            return pid_t(report.value);
+    }
+    error = QStringLiteral("Cannot start \"%1\": the starting process ended early").arg(program);
+    return -1;
+}
+
+} // namespace
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : m_pid(other.m_pid), m_exitCode(other.m_exitCode), m_finished(other.m_finished),
+      m_error(std::move(other.m_error))
+{
+    other.m_pid = -1;
+    other.m_exitCode = -1;
+    other.m_finished = false;
+}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
+{
+    if (this != &other) {
+        if (isRunning())
+            reapInBackground(m_pid);
+        m_pid = other.m_pid;
+        m_exitCode = other.m_exitCode;
+        m_finished = other.m_finished;
+        m_error = std::move(other.m_error);
+        other.m_pid = -1;
+        other.m_exitCode = -1;
+        other.m_finished = false;
+    }
+    return *this;
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (isRunning())
+        reapInBackground(m_pid);
+}
+
+bool ChildProcess::start(const QString& program, const QStringList& args, const QString& workDir)
+{
+    if (isRunning()) {
+        m_error = QStringLiteral("Cannot start \"%1\": a process is still running").arg(program);
+        return false;
+    }
+    m_pid = -1;
+    m_exitCode = -1;
+    m_finished = false;
+    m_error.clear();
+
+    LaunchPlan plan;
+    if (!makePlan(program, args, workDir, plan, m_error))
+        return false;
+    const pid_t pid = launch(plan, false, program, workDir, m_error);
+    if (pid < 0)
+        return false;
+    m_pid = pid;
+    return true;
+}
+
+void ChildProcess::reapNoHang()
+{
+    if (m_pid <= 0 || m_finished)
+        return;
+    int status = 0;
+    const pid_t result = ::waitpid(m_pid, &status, WNOHANG);
+    if (result == m_pid) {
+        m_finished = true;
+        m_exitCode = exitCodeOf(status);
+    } else if (result < 0 && errno == ECHILD) {
+        m_finished = true;   // reaped elsewhere; its exit code is lost
+    }
+}
+
+bool ChildProcess::waitForFinished(int timeoutMs)
+{
+    if (m_pid <= 0)
+        return false;
+    if (timeoutMs < 0) {
+        if (!m_finished) {
+            int status = 0;
+            if (waitBlocking(m_pid, status) == m_pid)
+                m_exitCode = exitCodeOf(status);
+            m_finished = true;
+        }
+        return true;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    long stepMs = 1;
+    for (;;) {
+        reapNoHang();
+        if (m_finished)
+            return true;
+        const qint64 left = timeoutMs - timer.elapsed();
+        if (left <= 0)
+            return false;
+        const long sleepMs = long(qMin<qint64>(left, stepMs));
+        const struct timespec pause{sleepMs / 1000, (sleepMs % 1000) * 1000000L};
+        ::nanosleep(&pause, nullptr);
+        stepMs = qMin<long>(stepMs * 2, 20);
+    }
+}
+
+bool ChildProcess::isRunning()
+{
+    reapNoHang();
+    return m_pid > 0 && !m_finished;
+}
+
+bool ChildProcess::terminate(int graceMs)
+{
+    if (m_pid <= 0)
+        return false;
+    if (!isRunning())
+        return true;
+    ::kill(m_pid, SIGTERM);
+    if (waitForFinished(qMax(graceMs, 0)))
+        return true;
+    ::kill(m_pid, SIGKILL);
+    return waitForFinished(5000);
+}
+
+bool startDetached(const QString& program, const QStringList& args, const QString& workDir, QString* errorText,
+                   pid_t* pidOut)
+{
+    QString error;
+    LaunchPlan plan;
+    pid_t pid = -1;
+    if (makePlan(program, args, workDir, plan, error))
+        pid = launch(plan, true, program, workDir, error);
+    if (pid < 0) {
+        if (errorText)
+            *errorText = error;
+        return false;
+    }
+    if (pidOut)
+        *pidOut = pid;
+    return true;
+}
+
+int runAndWait(const QString& program, const QStringList& args, const QString& workDir, QString* errorText)
+{
+    ChildProcess child;
+    if (!child.start(program, args, workDir)) {
+        if (errorText)
+            *errorText = child.errorText();
+        return -1;
+    }
+    child.waitForFinished(-1);
+    return child.exitCode();
+}
+
+QStringList siblingArguments(const QStringList& switches, const QStringList& files)
+{
+    QStringList result;
+    for (const QString& name : switches) {
+        if (name.startsWith(u'-'))
+            result.append(name);
+        else if (name.startsWith(u'/'))
+            result.append(u'-' + name.mid(1));   // a switch written the Windows way
+        else
+            result.append(u'-' + name);
+    }
+    result.append(QStringLiteral("--"));
+    result.append(files);
+    return result;
+}
+
+} // namespace plat

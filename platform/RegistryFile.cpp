@@ -1,0 +1,459 @@
+#include "RegistryFile.h"
+
+#include <QtCore/QStringDecoder>
+#include <algorithm>
+
+namespace plat::reg {
+
+namespace {
+
+const QString kHeaderPrefix = QStringLiteral("Varrick registry, format ");
+constexpr int kFormatVersion = 1;
+
+QString fold(const QString& s)
+{
+    return s.toCaseFolded();
+}
+
+auto lowerBound(auto& children, const QString& name)
+{
+    return std::lower_bound(children.begin(), children.end(), name, [](const Key& k, const QString& n) {
+        return k.name.compare(n, Qt::CaseInsensitive) < 0;
+    });
+}
+
+// Code units that cannot stand for themselves in the file: line breaks and other control
+// characters, and halves of surrogate pairs without their partner (UTF-8 cannot carry them).
+bool needsCode(const QString& s, qsizetype i)
+{
+    const char16_t c = s[i].unicode();
+    if (c < 0x20 || c == 0x7f)
+        return true;
+    if (QChar::isHighSurrogate(c))
+        return i + 1 >= s.size() || !s[i + 1].isLowSurrogate();
+    if (QChar::isLowSurrogate(c))
+        return i == 0 || !s[i - 1].isHighSurrogate();
+    return false;
+}
+
+QString unitCode(QChar escape, char16_t c)
+{
+    return escape + u'u' + QString::number(c, 16).rightJustified(4, u'0');
+}
+
+QString quote(const QString& s)
+{
+    QString out = QStringLiteral("\"");
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == u'"' || c == u'\\')
+            out += u'\\' + QString(c);
+        else if (c == u'\n')
+            out += QStringLiteral("\\n");
+        else if (c == u'\r')
+            out += QStringLiteral("\\r");
+        else if (c == u'\t')
+            out += QStringLiteral("\\t");
+        else if (needsCode(s, i))
+            out += unitCode(u'\\', c.unicode());
+        else
+            out += c;
+    }
+    return out + u'"';
+}
+
+QString escapeKeyName(const QString& s)
+{
+    QString out;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == u'%')
+            out += QStringLiteral("%%");
+        else if (needsCode(s, i))
+            out += unitCode(u'%', s[i].unicode());
+        else
+            out += s[i];
+    }
+    return out;
+}
+
+bool parseHex(QStringView digits, int maxDigits, quint64& out)
+{
+    if (digits.isEmpty() || digits.size() > maxDigits)
+        return false;
+    out = 0;
+    for (QChar c : digits) {
+        const int d = QStringLiteral("0123456789abcdef").indexOf(c, 0, Qt::CaseInsensitive);
+        if (d < 0)
+            return false;
+        out = out * 16 + quint64(d);
+    }
+    return true;
+}
+
+// Reads the code unit after "u" of an escape at text[pos]; pos moves past it.
+bool readUnitCode(QStringView text, qsizetype& pos, QString& out)
+{
+    quint64 code = 0;
+    if (pos + 5 > text.size() || text[pos] != u'u' || !parseHex(text.mid(pos + 1, 4), 4, code))
+        return false;
+    out += QChar(char16_t(code));
+    pos += 5;
+    return true;
+}
+
+// Reads a quoted text starting at text[pos]; pos moves past the closing quote.
+bool readQuoted(QStringView text, qsizetype& pos, QString& out)
+{
+    out.clear();
+    if (pos >= text.size() || text[pos] != u'"')
+        return false;
+    ++pos;
+    while (pos < text.size()) {
+        const QChar c = text[pos++];
+        if (c == u'"')
+            return true;
+        if (c != u'\\') {
+            out += c;
+            continue;
+        }
+        if (pos >= text.size())
+            return false;
+        const QChar e = text[pos];
+        if (e == u'u') {
+            if (!readUnitCode(text, pos, out))
+                return false;
+            continue;
+        }
+        ++pos;
+        if (e == u'\\' || e == u'"')
+            out += e;
+        else if (e == u'n')
+            out += u'\n';
+        else if (e == u'r')
+            out += u'\r';
+        else if (e == u't')
+            out += u'\t';
+        else
+            return false;
+    }
+    return false;
+}
+
+bool unescapeKeyName(QStringView text, QString& out)
+{
+    out.clear();
+    for (qsizetype pos = 0; pos < text.size();) {
+        const QChar c = text[pos++];
+        if (c != u'%') {
+            out += c;
+        } else if (pos < text.size() && text[pos] == u'%') {
+            out += c;
+            ++pos;
+        } else if (!readUnitCode(text, pos, out)) {
+            return false;
+        }
+    }
+    return !out.isEmpty();
+}
+
+// A list of items separated by "," (an empty text is an empty list).
+template <typename ReadItem>
+bool readList(QStringView text, ReadItem readItem)
+{
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        if (!readItem(pos))
+            return false;
+        if (pos == text.size())
+            break;
+        if (text[pos] != u',' || ++pos == text.size())
+            return false; // the list ends with an item, not a comma
+    }
+    return true;
+}
+
+void writeSection(QString& out, const Key& key, const QString& path)
+{
+    out += QStringLiteral("\n[") + path + QStringLiteral("]\n");
+    for (const NamedValue& v : key.values())
+        out += formatValueLine(v.name, v.value) + u'\n';
+}
+
+// A key with sub-keys and no values needs no section: its sub-keys' sections imply it.
+void writeKey(QString& out, const Key& key, const QString& path)
+{
+    if (!key.values().empty() || key.children.empty())
+        writeSection(out, key, path);
+    for (const Key& c : key.children)
+        writeKey(out, c, path + u'\\' + escapeKeyName(c.name));
+}
+
+} // namespace
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool nameLess(const QString& a, const QString& b)
+{
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
+const RegValue* Key::value(const QString& valueName) const
+{
+    const auto it = m_index.constFind(fold(valueName));
+    return it == m_index.cend() ? nullptr : &m_values[*it].value;
+}
+
+void Key::setValue(const QString& valueName, const RegValue& v)
+{
+    const QString folded = fold(valueName);
+    const auto it = m_index.constFind(folded);
+    if (it != m_index.cend()) {
+        m_values[*it].value = v;
+        return;
+    }
+    m_index.insert(folded, qsizetype(m_values.size()));
+    m_values.push_back({valueName, v});
+}
+
+bool Key::removeValue(const QString& valueName)
+{
+    const auto it = m_index.constFind(fold(valueName));
+    if (it == m_index.cend())
+        return false;
+    const qsizetype at = *it;
+    m_values.erase(m_values.begin() + at);
+    m_index.erase(it);
+    for (qsizetype i = at; i < qsizetype(m_values.size()); ++i)
+        m_index[fold(m_values[i].name)] = i;
+    return true;
+}
+
+const Key* Key::child(const QString& childName) const
+{
+    const auto it = lowerBound(children, childName);
+    return it != children.end() && sameName(it->name, childName) ? &*it : nullptr;
+}
+
+Key* Key::child(const QString& childName)
+{
+    return const_cast<Key*>(std::as_const(*this).child(childName));
+}
+
+Key& Key::makeChild(const QString& childName, bool* created)
+{
+    const auto it = lowerBound(children, childName);
+    const bool found = it != children.end() && sameName(it->name, childName);
+    if (created)
+        *created = !found;
+    if (found)
+        return *it;
+    Key k;
+    k.name = childName;
+    return *children.insert(it, std::move(k));
+}
+
+bool Key::removeChild(const QString& childName)
+{
+    const auto it = lowerBound(children, childName);
+    if (it == children.end() || !sameName(it->name, childName))
+        return false;
+    children.erase(it);
+    return true;
+}
+
+void Key::renameChild(const QString& childName, const QString& newName)
+{
+    const auto it = lowerBound(children, childName);
+    Key moved = std::move(*it);
+    children.erase(it);
+    moved.name = newName;
+    children.insert(lowerBound(children, newName), std::move(moved));
+}
+
+const Key* Key::find(const QStringList& path) const
+{
+    const Key* k = this;
+    for (const QString& part : path) {
+        k = k->child(part);
+        if (!k)
+            return nullptr;
+    }
+    return k;
+}
+
+Key* Key::find(const QStringList& path)
+{
+    return const_cast<Key*>(std::as_const(*this).find(path));
+}
+
+Key& Key::makePath(const QStringList& path, bool* created)
+{
+    Key* k = this;
+    bool any = false;
+    for (const QString& part : path) {
+        bool made = false;
+        k = &k->makeChild(part, &made);
+        any = any || made;
+    }
+    if (created)
+        *created = any;
+    return *k;
+}
+
+void mergeKey(Key& to, const Key& from, bool overwrite)
+{
+    for (const NamedValue& v : from.values())
+        if (overwrite || !to.value(v.name))
+            to.setValue(v.name, v.value);
+    for (const Key& c : from.children)
+        mergeKey(to.makeChild(c.name), c, overwrite);
+}
+
+QString formatValue(const RegValue& v)
+{
+    switch (v.type) {
+    case RegType::String:
+        return QStringLiteral("sz:") + quote(v.text);
+    case RegType::ExpandString:
+        return QStringLiteral("expand:") + quote(v.text);
+    case RegType::DWord:
+        return QStringLiteral("dword:") + QString::number(quint32(v.number), 16).rightJustified(8, u'0');
+    case RegType::QWord:
+        return QStringLiteral("qword:") + QString::number(v.number, 16).rightJustified(16, u'0');
+    case RegType::Binary:
+        return QStringLiteral("hex:") + QString::fromLatin1(v.bytes.toHex(','));
+    case RegType::MultiString: {
+        QStringList quoted;
+        for (const QString& s : v.strings)
+            quoted << quote(s);
+        return QStringLiteral("multi:") + quoted.join(u',');
+    }
+    case RegType::None:
+        break;
+    }
+    return {};
+}
+
+QString formatValueLine(const QString& name, const RegValue& v)
+{
+    return (name.isEmpty() ? QStringLiteral("@") : quote(name)) + u'=' + formatValue(v);
+}
+
+bool parseValue(QStringView text, RegValue& out)
+{
+    const qsizetype colon = text.indexOf(u':');
+    if (colon < 0)
+        return false;
+    const QStringView type = text.first(colon);
+    const QStringView rest = text.sliced(colon + 1);
+    out = RegValue();
+    if (type == u"sz" || type == u"expand") {
+        out.type = type == u"sz" ? RegType::String : RegType::ExpandString;
+        qsizetype pos = 0;
+        return readQuoted(rest, pos, out.text) && pos == rest.size();
+    }
+    if (type == u"dword" || type == u"qword") {
+        out.type = type == u"dword" ? RegType::DWord : RegType::QWord;
+        return parseHex(rest, out.type == RegType::DWord ? 8 : 16, out.number);
+    }
+    if (type == u"hex") {
+        out.type = RegType::Binary;
+        return readList(rest, [&](qsizetype& pos) {
+            quint64 byte = 0;
+            if (pos + 2 > rest.size() || !parseHex(rest.sliced(pos, 2), 2, byte))
+                return false;
+            out.bytes.append(char(byte));
+            pos += 2;
+            return true;
+        });
+    }
+    if (type == u"multi") {
+        out.type = RegType::MultiString;
+        return readList(rest, [&](qsizetype& pos) {
+            QString s;
+            if (!readQuoted(rest, pos, s))
+                return false;
+            out.strings << s;
+            return true;
+        });
+    }
+    return false;
+}
+
+QByteArray formatHive(const Key& top)
+{
+    QString out = kHeaderPrefix + QString::number(kFormatVersion) + u'\n';
+    if (!top.values().empty())
+        writeSection(out, top, QString());
+    for (const Key& c : top.children)
+        writeKey(out, c, escapeKeyName(c.name));
+    return out.toUtf8();
+}
+
+ParseResult parseHive(const QByteArray& text)
+{
+    ParseResult r;
+    const QList<QByteArray> lines = text.split('\n');
+    bool header = false;
+    Key* current = nullptr; // only section lines change the tree's shape, and they reset this
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        auto fail = [&](const QString& why) {
+            r.top = Key();
+            r.errorLine = int(i + 1);
+            r.error = why;
+            return r;
+        };
+        QStringDecoder decode(QStringDecoder::Utf8);
+        QString line = decode(lines[i]);
+        if (decode.hasError())
+            return fail(QStringLiteral("not valid UTF-8"));
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        if (!header) {
+            bool ok = false;
+            const int version = line.startsWith(kHeaderPrefix) ? line.mid(kHeaderPrefix.size()).toInt(&ok) : 0;
+            if (!ok)
+                return fail(QStringLiteral("the first line is not \"%1N\"").arg(kHeaderPrefix));
+            if (version != kFormatVersion)
+                return fail(QStringLiteral("format %1 is not one this program reads").arg(version));
+            header = true;
+            continue;
+        }
+        if (line.startsWith(u'[')) {
+            if (!line.endsWith(u']'))
+                return fail(QStringLiteral("a key line must end with \"]\""));
+            const QString path = line.mid(1, line.size() - 2);
+            QStringList parts;
+            for (QStringView part : QStringView(path).split(u'\\')) {
+                if (path.isEmpty())
+                    break; // "[]": the top of the hive
+                parts << QString();
+                if (!unescapeKeyName(part, parts.back()))
+                    return fail(QStringLiteral("bad key name"));
+            }
+            current = &r.top.makePath(parts);
+            continue;
+        }
+        if (!current)
+            return fail(QStringLiteral("a value before the first key line"));
+        QString name;
+        qsizetype pos = 1;
+        if (line[0] != u'@') {
+            pos = 0;
+            if (!readQuoted(line, pos, name))
+                return fail(QStringLiteral("bad value name"));
+        }
+        RegValue v;
+        if (pos >= line.size() || line[pos] != u'=' || !parseValue(QStringView(line).sliced(pos + 1), v))
+            return fail(QStringLiteral("bad value"));
+        current->setValue(name, v);
+    }
+    return r;
+}
+
+} // namespace plat::reg

@@ -1,0 +1,142 @@
+#include "platform/FileRead.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/TreeBuilder.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+unsigned int modeOf(const QString& path)
+{
+    struct stat st = {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+TEST(FileRead, ReadsWholeFilesOfAnySize)
+{
+    testsupport::TempDir dir;
+    testsupport::TreeBuilder tree(dir.path());
+    struct Case {
+        QString name;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {u"empty"_s, {}},
+        {u"binary"_s, QByteArray("a\0b\r\n\xff", 6)},
+        {u"large"_s, testsupport::TreeBuilder::pattern(300 * 1024 + 7, 3)},   // several read chunks
+    };
+    for (const Case& c : cases) {
+        tree.file(c.name, c.content);
+        QByteArray out = "stale";
+        QString error;
+        EXPECT_TRUE(plat::readWholeFile(dir.file(c.name), out, &error)) << qPrintable(error);
+        EXPECT_EQ(out, c.content) << qPrintable(c.name);
+    }
+}
+
+TEST(FileRead, ReadsFilesWhoseSizeSaysNothing)
+{
+    // Files of /proc report size 0 but have content: reading goes on to the end of file.
+    QByteArray out;
+    ASSERT_TRUE(plat::readWholeFile(u"/proc/self/status"_s, out));
+    EXPECT_TRUE(out.contains("Pid:"));
+}
+
+TEST(FileRead, FailuresGiveTheSystemMessage)
+{
+    testsupport::TempDir dir;
+    struct Case {
+        QString path;
+        int expectedErrno;
+    };
+    const Case cases[] = {
+        {dir.file(u"missing"_s), ENOENT},
+        {dir.path(), EISDIR},
+    };
+    for (const Case& c : cases) {
+        QByteArray out = "stale";
+        QString error;
+        EXPECT_FALSE(plat::readWholeFile(c.path, out, &error)) << qPrintable(c.path);
+        EXPECT_EQ(error, qt_error_string(c.expectedErrno));
+        EXPECT_TRUE(out.isEmpty());
+        error.clear();
+        EXPECT_FALSE(plat::readFileHead(c.path, 10, out, &error));
+        EXPECT_EQ(error, qt_error_string(c.expectedErrno));
+    }
+}
+
+TEST(FileRead, HeadStopsAtTheLimit)
+{
+    testsupport::TempDir dir;
+    testsupport::TreeBuilder tree(dir.path());
+    const QByteArray large = testsupport::TreeBuilder::pattern(200000, 1);
+    tree.file(u"short"_s, "abcdef").file(u"large"_s, large);
+    struct Case {
+        QString name;
+        qint64 max;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {u"short"_s, 0, {}},
+        {u"short"_s, 3, "abc"},
+        {u"short"_s, 6, "abcdef"},
+        {u"short"_s, 100, "abcdef"},
+        {u"large"_s, 150000, large.left(150000)},
+        {u"short"_s, -5, {}},
+    };
+    for (const Case& c : cases) {
+        QByteArray out;
+        EXPECT_TRUE(plat::readFileHead(dir.file(c.name), c.max, out)) << c.max;
+        EXPECT_EQ(out, c.expected) << qPrintable(c.name) << " " << c.max;
+    }
+}
+
+TEST(FileRead, AtomicWriteKeepsTheModeAndLeavesNoTemporaryFile)
+{
+    testsupport::TempDir dir;
+    testsupport::TreeBuilder tree(dir.path());
+    tree.file(u"hive.reg"_s, "old").mode(u"hive.reg"_s, 0640);
+
+    QString error;
+    ASSERT_TRUE(plat::writeFileAtomically(dir.file(u"hive.reg"_s), "new content", &error)) << qPrintable(error);
+    EXPECT_EQ(tree.read(u"hive.reg"_s), "new content");
+    EXPECT_EQ(modeOf(dir.file(u"hive.reg"_s)), 0640u);
+
+    const mode_t previous = ::umask(027);
+    ASSERT_TRUE(plat::writeFileAtomically(dir.file(u"fresh.txt"_s), "x"));
+    ::umask(previous);
+    EXPECT_EQ(modeOf(dir.file(u"fresh.txt"_s)), 0640u) << "a new file gets 0666 less the umask";
+
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{u"fresh.txt"_s, u"hive.reg"_s}));
+}
+
+TEST(FileRead, AtomicWriteThroughASymlinkReplacesTheTarget)
+{
+    testsupport::TempDir dir;
+    testsupport::TreeBuilder tree(dir.path());
+    tree.file(u"real/settings.reg"_s, "old").symlink(u"settings.reg"_s, u"real/settings.reg"_s);
+
+    ASSERT_TRUE(plat::writeFileAtomically(dir.file(u"settings.reg"_s), "new"));
+    EXPECT_TRUE(QFileInfo(dir.file(u"settings.reg"_s)).isSymLink()) << "the link was cut";
+    EXPECT_EQ(tree.read(u"real/settings.reg"_s), "new");
+}
+
+TEST(FileRead, AtomicWriteIntoAMissingFolderFails)
+{
+    testsupport::TempDir dir;
+    QString error;
+    EXPECT_FALSE(plat::writeFileAtomically(dir.file(u"no/such/file"_s), "x", &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+} // namespace

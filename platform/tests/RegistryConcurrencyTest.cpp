@@ -1,0 +1,97 @@
+// Programs of the suite write the same hive at once; none may lose another's values.
+#include "platform/Registry.h"
+#include "testsupport/TempRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace plat;
+
+namespace {
+
+constexpr RegRoot CU = RegRoot::CurrentUser;
+const QString kKey = QStringLiteral("Software\\Shared");
+
+QString valueName(int writer, int i)
+{
+    return QStringLiteral("w%1-v%2").arg(writer).arg(i);
+}
+
+// Writes count values of one writer; true when every write succeeded.
+bool writeValues(int writer, int count)
+{
+    bool ok = true;
+    for (int i = 0; i < count; ++i)
+        ok = Registry::setValue(CU, kKey, valueName(writer, i), RegValue::fromDWord(quint32(i))) == RegOk && ok;
+    return ok;
+}
+
+void expectAllValues(int writers, int count)
+{
+    Registry::resetCache();
+    EXPECT_EQ(Registry::enumValues(CU, kKey).size(), writers * count);
+    for (int w = 0; w < writers; ++w) {
+        for (int i = 0; i < count; ++i) {
+            RegValue v;
+            ASSERT_EQ(Registry::queryValue(CU, kKey, valueName(w, i), v), RegOk) << valueName(w, i).toStdString();
+            EXPECT_EQ(v, RegValue::fromDWord(quint32(i)));
+        }
+    }
+}
+
+TEST(RegistryConcurrency, ProcessesWritingAtOnceLoseNothing)
+{
+    testsupport::TempRegistry registry;
+    constexpr int kWriters = 4, kValues = 200;
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // Only registry calls in the child, then out without running the parent's exit code.
+            ::close(start[1]);
+            char byte;
+            (void)!::read(start[0], &byte, 1); // returns when the parent closes its end: all go
+            ::_exit(writeValues(w, kValues) ? 0 : 1);
+        }
+        EXPECT_GT(pid, 0);
+        if (pid < 0)
+            break;
+        children.push_back(pid);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    ASSERT_EQ(int(children.size()), kWriters);
+    expectAllValues(kWriters, kValues);
+}
+
+TEST(RegistryConcurrency, ThreadsWritingAtOnceLoseNothing)
+{
+    testsupport::TempRegistry registry;
+    constexpr int kWriters = 4, kValues = 50;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures = 0;
+    for (int w = 0; w < kWriters; ++w) {
+        threads.emplace_back([w, &failures] {
+            if (!writeValues(w, kValues))
+                ++failures;
+            for (int i = 0; i < kValues; ++i) // reads race with the other writers
+                Registry::enumValues(CU, kKey);
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(failures, 0);
+    expectAllValues(kWriters, kValues);
+}
+
+} // namespace

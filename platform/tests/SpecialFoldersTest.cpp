@@ -1,0 +1,57 @@
+#include "platform/SpecialFolders.h"
+#include "platform/tests/ScopedEnv.h"
+#include "testsupport/TempDir.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using plat::SpecialFolder;
+
+TEST(SpecialFolders, FoldersFollowTheXdgVariables)
+{
+    testsupport::TempDir dir;
+    ScopedEnv home("HOME", QFile::encodeName(dir.file(u"home"_s)));
+    ScopedEnv data("XDG_DATA_HOME", QFile::encodeName(dir.file(u"data"_s)));
+    ScopedEnv config("XDG_CONFIG_HOME", QFile::encodeName(dir.file(u"config"_s) + u'/'));
+
+    struct Case {
+        SpecialFolder which;
+        QString expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {SpecialFolder::Home, dir.file(u"home"_s), "home"},
+        {SpecialFolder::LocalAppData, dir.file(u"data"_s), "the user's data folder"},
+        {SpecialFolder::AppData, dir.file(u"config"_s), "the user's config folder, without trailing /"},
+        {SpecialFolder::SendTo, dir.file(u"data/Varrick/SendTo"_s), "a folder of our own"},
+        {SpecialFolder::StartMenu, dir.file(u"data/applications"_s), "desktop entries"},
+        {SpecialFolder::Programs, dir.file(u"data/applications"_s), "desktop entries"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(plat::specialFolder(c.which), c.expected) << c.why;
+        EXPECT_FALSE(QFileInfo::exists(c.expected)) << c.why << ": made without being asked";
+    }
+    for (const Case& c : cases) {
+        EXPECT_EQ(plat::specialFolder(c.which, true), c.expected) << c.why;
+        EXPECT_TRUE(QFileInfo(c.expected).isDir()) << c.why;
+    }
+    for (SpecialFolder which : {SpecialFolder::Desktop, SpecialFolder::Documents}) {
+        const QString path = plat::specialFolder(which, true);
+        EXPECT_TRUE(path.startsWith(dir.file(u"home/"_s))) << qPrintable(path);
+        EXPECT_TRUE(QFileInfo(path).isDir()) << qPrintable(path);
+    }
+}
+
+TEST(SpecialFolders, AFolderThatCannotBeMadeGivesEmpty)
+{
+    testsupport::TempDir dir;
+    QFile(dir.file(u"file"_s)).open(QIODevice::WriteOnly);
+    ScopedEnv data("XDG_DATA_HOME", QFile::encodeName(dir.file(u"file"_s)));
+    EXPECT_EQ(plat::specialFolder(SpecialFolder::SendTo, true), QString());
+}
+
+} // namespace
