@@ -1,7 +1,7 @@
 #pragma once
 // XDG .desktop files: what Windows shortcuts (.lnk), shell verbs and file associations become.
 // The command is kept as a program and an argument list; writing escapes each argument by the
-// Desktop Entry rules (quoting, "%" doubled), and only the field codes %f / %F given as whole
+// Desktop Entry rules (quoting, "%" doubled), and only the field codes %f / %F / %u / %U given as whole
 // arguments pass through, so a file name can never become a switch or a second command.
 #include <QtCore/QString>
 #include <QtCore/QStringList>

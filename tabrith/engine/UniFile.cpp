@@ -1,0 +1,654 @@
+#include "tabrith/engine/UniFile.h"
+
+#include "tabrith/engine/DefaultCodepage.h"
+
+#include "platform/FileInfo.h"
+#include "platform/FileRead.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLatin1StringView>
+#include <QtCore/QSysInfo>
+#include <QtCore/QtEndian>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+constexpr qint64 kMemFileLimit = qint64(1) << 31;   // 2 GiB
+constexpr int kSniffBytes = 500;
+
+const QString kCr = QStringLiteral("\r");
+const QString kLf = QStringLiteral("\n");
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString absolutePath(const QString& path)
+{
+    return path.isEmpty() ? path : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+/// Whether the lower-cased first line of a file that begins "<?xml" makes it UTF-8 (without
+/// a mark). A declaration of UTF-16 in a file whose declaration is written in single bytes
+/// cannot be true: such a file is taken as UTF-8 too, never read as pairs of bytes.
+bool xmlDeclarationSaysUtf8(const QByteArray& lowerLine)
+{
+    const qsizetype at = lowerLine.indexOf("encoding");
+    if (at < 0)
+        return true;
+    const qsizetype after = at + 8;
+    const qsizetype single = lowerLine.indexOf('\'', after);
+    const qsizetype dbl = lowerLine.indexOf('"', after);
+    if (single < 0 && dbl < 0)
+        return true;
+    const qsizetype open = single < 0 ? dbl : dbl < 0 ? single : std::min(single, dbl);
+    const qsizetype close = lowerLine.indexOf(lowerLine.at(open), open + 1);
+    if (close < 0)
+        return false;
+    const QByteArray value = lowerLine.mid(open + 1, close - open - 1);
+    return value == "utf-8" || value == "utf-16" || value == "ucs-2le" || value == "ucs-2be";
+}
+
+/// UCS-2 without a mark, judged by where the zero bytes of the first bytes lie: 1 little-
+/// endian, 2 big-endian, 0 neither.
+int sniffUtf16(const unsigned char* data, qsizetype size)
+{
+    const qsizetype n = size < kSniffBytes ? (size & ~qsizetype(1)) : kSniffBytes;
+    if (n <= 0)
+        return 0;
+    qsizetype evenZeros = 0;
+    qsizetype oddZeros = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (data[i] == 0)
+            ++((i % 2) ? oddZeros : evenZeros);
+    }
+    const double even = 2.0 * double(evenZeros) / double(n);
+    const double odd = 2.0 * double(oddZeros) / double(n);
+    if (even < 0.2 && odd > 0.6)
+        return kEncodingUcs2LE;
+    if (odd < 0.2 && even > 0.6)
+        return kEncodingUcs2BE;
+    return 0;
+}
+
+bool isContinuationByte(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+/// Smallest code point each UTF-8 length may carry: anything below was written too long.
+constexpr std::uint32_t kShortestForm[5] = {0, 0, 0x80, 0x800, 0x10000};
+
+} // namespace
+
+// ---- UniLocalFile ----
+
+UniLocalFile::UniLocalFile()
+{
+    Clear();
+}
+
+void UniLocalFile::Clear()
+{
+    m_statusState = 0;
+    m_size = 0;
+    m_fullPath.clear();
+    m_name.clear();
+    m_lineNumber = -1;
+    m_markExamined = false;
+    m_encoding = kEncoding8Bit;
+    m_charSize = 1;
+    m_codePage = GetDefaultCodepage();
+    m_stats.Reset();
+}
+
+void UniLocalFile::SetEncoding(int encoding)
+{
+    m_encoding = encoding;
+    m_charSize = (encoding == kEncodingUcs2LE || encoding == kEncodingUcs2BE) ? 2 : 1;
+}
+
+bool UniLocalFile::ReadLine(QString& line)
+{
+    QString eol;
+    return ReadLineWithEol(line, eol);
+}
+
+bool UniLocalFile::ReadPathStatus()
+{
+    m_statusState = -1;
+    m_lastError.Clear();
+    m_fullPath = absolutePath(m_fullPath);
+    plat::FileStat status;
+    if (!plat::statPath(m_fullPath, status)) {
+        m_size = 0;
+        m_statusState = 1;
+        SetLastError(QStringLiteral("_tstati64"), 0);
+        return false;
+    }
+    m_size = quint64(std::max<std::int64_t>(status.size, 0));
+    m_statusState = 1;
+    return true;
+}
+
+void UniLocalFile::SetLastError(const QString& apiName, int errorNumber)
+{
+    m_lastError.Clear();
+    m_lastError.apiname = apiName;
+    m_lastError.syserrnum = errorNumber;
+}
+
+void UniLocalFile::SetLastErrorText(const QString& message)
+{
+    m_lastError.Clear();
+    m_lastError.desc = message;
+}
+
+void UniLocalFile::CountLineEnd(const QString& eol)
+{
+    if (eol == kCrLf)
+        ++m_stats.crlfCount;
+    else if (eol == kCr)
+        ++m_stats.crCount;
+    else if (eol == kLf)
+        ++m_stats.lfCount;
+}
+
+void UniLocalFile::CountZero(qint64 offset)
+{
+    ++m_stats.zeroCount;
+    if (m_stats.firstZeroOffset < 0)
+        m_stats.firstZeroOffset = int(offset);
+    m_stats.lastZeroOffset = int(offset);
+}
+
+// ---- UniMemFile ----
+
+UniMemFile::UniMemFile() = default;
+
+UniMemFile::~UniMemFile()
+{
+    Close();
+}
+
+bool UniMemFile::OpenRead(const QString& path)
+{
+    return OpenMapped(path);
+}
+
+bool UniMemFile::Close()
+{
+    Clear();
+    m_data = QByteArray();
+    m_dataStart = 0;
+    m_current = 0;
+    return true;
+}
+
+bool UniMemFile::OpenMapped(const QString& path)
+{
+    if (OpenMappedRaw(path))
+        return true;
+    Close();
+    return false;
+}
+
+bool UniMemFile::OpenMappedRaw(const QString& path)
+{
+    const QString memLimitText = QStringLiteral("UniMemFile cannot handle files over 2 gigabytes");
+    Close();
+    m_name = path;
+    m_fullPath = path;
+    m_statusState = -1;
+    m_lastError.Clear();
+
+    // The size is checked before anything is read, so a huge file is never loaded.
+    plat::FileStat status;
+    errno = 0;
+    if (!plat::statPath(path, status)) {
+        SetLastError(QStringLiteral("CreateFile"), errno != 0 ? errno : ENOENT);
+        return false;
+    }
+    if (status.isDir) {
+        SetLastError(QStringLiteral("CreateFile"), EISDIR);
+        return false;
+    }
+    if (status.size >= kMemFileLimit) {
+        SetLastErrorText(memLimitText);
+        return false;
+    }
+    // At most one byte over the limit: a file that grew meanwhile, or one that is no regular
+    // file and never ends, is refused like a big one.
+    errno = 0;
+    if (!plat::readFileHead(path, kMemFileLimit, m_data)) {
+        SetLastError(QStringLiteral("CreateFile"), errno != 0 ? errno : EIO);
+        m_data = QByteArray();
+        return false;
+    }
+    if (m_data.size() >= kMemFileLimit) {
+        m_data = QByteArray();
+        SetLastErrorText(memLimitText);
+        return false;
+    }
+    m_fullPath = absolutePath(path);
+    m_size = quint64(m_data.size());
+    m_statusState = 1;
+    m_dataStart = 0;
+    m_current = 0;
+    m_lineNumber = 0;
+    return true;
+}
+
+QByteArrayView UniMemFile::GetTextBytes() const
+{
+    return QByteArrayView(m_data).sliced(m_dataStart);
+}
+
+bool UniMemFile::DetectEncoding()
+{
+    if (!IsOpen())
+        return false;
+    m_markless = false;
+    m_charSize = 1;
+    m_dataStart = 0;
+    m_current = 0;
+
+    const auto* data = reinterpret_cast<const unsigned char*>(m_data.constData());
+    const qsizetype size = m_data.size();
+    bool recognised = false;
+    if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
+        SetEncoding(kEncodingUcs2LE);
+        m_dataStart = 2;
+        recognised = true;
+    } else if (size >= 2 && data[0] == 0xFE && data[1] == 0xFF) {
+        SetEncoding(kEncodingUcs2BE);
+        m_dataStart = 2;
+        recognised = true;
+    } else if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
+        SetEncoding(kEncodingUtf8);
+        m_dataStart = 3;
+        recognised = true;
+    } else if (size < 5) {
+        recognised = false;
+    } else if (m_data.startsWith("<?xml")) {
+        // The declaration is the first line, ended by CR (or else LF); a zero byte ends the
+        // search as the end of the data does.
+        const qsizetype zero = m_data.indexOf('\0');
+        const qsizetype limit = zero < 0 ? size : zero;
+        const char* begin = m_data.constData();
+        const char* cr = std::find(begin, begin + limit, '\r');
+        const char* lineEnd = cr != begin + limit ? cr : std::find(begin, begin + limit, '\n');
+        if (lineEnd == begin + limit
+            || xmlDeclarationSaysUtf8(QByteArray(begin, lineEnd - begin).toLower())) {
+            SetEncoding(kEncodingUtf8);
+            m_markless = true;
+            recognised = true;
+        }
+    } else if (const int utf16 = sniffUtf16(data, size)) {
+        SetEncoding(utf16);
+        m_markless = true;
+        recognised = true;
+    }
+    m_current = m_dataStart;
+    m_markExamined = true;
+    return recognised;
+}
+
+bool UniMemFile::ReadLineWithEol(QString& line, QString& eol)
+{
+    line.clear();
+    eol.clear();
+    if (!IsOpen())
+        return false;
+    switch (m_encoding) {
+    case kEncodingUcs2LE:
+        return ReadUcs2Line(line, eol, false);
+    case kEncodingUcs2BE:
+        return ReadUcs2Line(line, eol, true);
+    case kEncodingUtf8:
+        return ReadUtf8Line(line, eol);
+    default:
+        return Read8BitLine(line, eol);
+    }
+}
+
+qsizetype UniMemFile::TakeLineEnd(qsizetype pos, int charSize, bool bigEndian, QString& eol)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(m_data.constData());
+    auto charAt = [&](qsizetype at) -> char16_t {
+        if (charSize == 1)
+            return data[at];
+        return bigEndian ? char16_t((data[at] << 8) | data[at + 1]) : char16_t(data[at] | (data[at + 1] << 8));
+    };
+    const char16_t first = charAt(pos);
+    pos += charSize;
+    if (first == 13) {
+        if (m_data.size() - pos >= charSize && charAt(pos) == 10) {
+            pos += charSize;
+            eol = kCrLf;
+        } else {
+            eol = kCr;
+        }
+    } else {
+        eol = kLf;
+    }
+    CountLineEnd(eol);
+    ++m_lineNumber;
+    return pos;
+}
+
+bool UniMemFile::ReadUcs2Line(QString& line, QString& eol, bool bigEndian)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(m_data.constData());
+    const qsizetype end = m_data.size();
+    if (end - m_current < 2) {
+        // A lone last byte is half a character: it cannot be read, and saving would lose it.
+        if (end - m_current == 1) {
+            ++m_stats.lossyCount;
+            m_current = end;
+        }
+        return false;
+    }
+    const qsizetype start = m_current;
+    qsizetype pos = start;
+    for (; end - pos >= 2; pos += 2) {
+        const char16_t unit = bigEndian ? char16_t((data[pos] << 8) | data[pos + 1])
+                                        : char16_t(data[pos] | (data[pos + 1] << 8));
+        if (unit == 13 || unit == 10)
+            break;
+        if (unit == 0)
+            CountZero(pos);   // a NUL stays in its line, as in 8-bit text
+    }
+    const qsizetype units = (pos - start) / 2;
+    line.resize(units);
+    if (bigEndian)
+        qFromBigEndian<quint16>(data + start, units, line.data());
+    else
+        qFromLittleEndian<quint16>(data + start, units, line.data());
+
+    if (end - pos >= 2) {
+        m_current = TakeLineEnd(pos, 2, bigEndian, eol);
+        return true;
+    }
+    m_current = pos;
+    if (end - pos == 1) {
+        ++m_stats.lossyCount;
+        m_current = end;
+    }
+    return true;   // the data ran out after at least one character
+}
+
+bool UniMemFile::Read8BitLine(QString& line, QString& eol)
+{
+    const char* data = m_data.constData();
+    const qsizetype end = m_data.size();
+    if (m_current >= end)
+        return false;
+    const qsizetype start = m_current;
+    qsizetype pos = start;
+    for (; pos < end && data[pos] != '\r' && data[pos] != '\n'; ++pos) {
+        if (data[pos] == '\0')
+            CountZero(pos);
+    }
+    bool lossy = false;
+    line = MultiByteToString(data + start, pos - start, m_codePage, &lossy);
+    if (lossy)
+        m_stats.lossyCount += std::max<qsizetype>(1, line.count(QChar(QChar::ReplacementCharacter)));
+    if (pos < end) {
+        m_current = TakeLineEnd(pos, 1, false, eol);
+        return true;
+    }
+    m_current = end;
+    return false;
+}
+
+bool UniMemFile::ReadUtf8Line(QString& line, QString& eol)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(m_data.constData());
+    const qsizetype end = m_data.size();
+    if (m_current >= end)
+        return false;
+    qsizetype pos = m_current;
+    bool anyCharacter = false;
+    auto replaced = [&](qsizetype consumed) {
+        line += u'?';
+        ++m_stats.lossyCount;
+        pos += consumed;
+        anyCharacter = true;
+    };
+    while (pos < end) {
+        // A run of ASCII in one step.
+        const qsizetype runStart = pos;
+        while (pos < end && data[pos] < 0x80 && data[pos] != '\r' && data[pos] != '\n') {
+            if (data[pos] == 0)
+                CountZero(pos);   // a NUL stays in its line, as in 8-bit text
+            ++pos;
+        }
+        if (pos > runStart) {
+            line.append(QLatin1StringView(reinterpret_cast<const char*>(data + runStart), pos - runStart));
+            anyCharacter = true;
+        }
+        if (pos >= end)
+            break;
+        if (data[pos] == '\r' || data[pos] == '\n') {
+            m_current = TakeLineEnd(pos, 1, false, eol);
+            return true;
+        }
+
+        // Every byte that does not decode counts as lossy, so that the text is not saved
+        // back with "?" in its place.
+        const int length = Utf8SequenceLength(data[pos]);
+        if (length < 2 || length > 4) {
+            replaced(1);
+            continue;
+        }
+        const qsizetype available = std::min<qsizetype>(length, end - pos);
+        bool continuations = true;
+        for (qsizetype k = 1; k < available; ++k)
+            continuations = continuations && isContinuationByte(data[pos + k]);
+        if (!continuations) {
+            replaced(1);
+            continue;
+        }
+        if (available < length) {
+            // A sequence cut off by the end of the file: nothing of it goes into the line.
+            ++m_stats.lossyCount;
+            pos = end;
+            break;
+        }
+        const std::uint32_t codePoint = Utf8Decode(data + pos);
+        const bool wellFormed = codePoint >= kShortestForm[length] && (codePoint < 0xD800 || codePoint > 0xDFFF)
+                                && codePoint <= 0x10FFFF;
+        if (!wellFormed || codePoint > 0xFFFF) {
+            replaced(length);
+            continue;
+        }
+        line += QChar(char16_t(codePoint));
+        pos += length;
+        anyCharacter = true;
+    }
+    m_current = end;
+    return anyCharacter;
+}
+
+// ---- UniStdioFile ----
+
+UniStdioFile::UniStdioFile() = default;
+
+UniStdioFile::~UniStdioFile()
+{
+    Close();
+}
+
+bool UniStdioFile::OpenRead(const QString& path)
+{
+    return OpenMode(path, "rb");
+}
+
+bool UniStdioFile::Close()
+{
+    bool ok = true;
+    if (m_stream) {
+        const bool streamError = std::ferror(m_stream) != 0;
+        errno = 0;
+        if (std::fclose(m_stream) != 0 || streamError) {
+            ok = false;
+            SetLastError(QStringLiteral("fclose"), errno != 0 ? errno : EIO);
+        }
+        m_stream = nullptr;
+    }
+    m_lineNumber = -1;
+    m_statusState = 0;
+    m_size = 0;
+    m_dataOffset = 0;
+    m_markExamined = false;
+    m_stats.Reset();
+    return ok;
+}
+
+bool UniStdioFile::ReadStatus()
+{
+    if (m_stream)
+        return false;
+    return ReadPathStatus();
+}
+
+bool UniStdioFile::OpenForWrite(const QString& path)
+{
+    return OpenMode(path, "w+b");
+}
+
+bool UniStdioFile::OpenForWriteUtf8(const QString& path)
+{
+    if (!OpenForWrite(path))
+        return false;
+    SetEncoding(kEncodingUtf8);
+    return true;
+}
+
+bool UniStdioFile::OpenMode(const QString& path, const char* mode)
+{
+    if (OpenModeRaw(path, mode))
+        return true;
+    Close();
+    return false;
+}
+
+bool UniStdioFile::OpenModeRaw(const QString& path, const char* mode)
+{
+    Close();
+    m_name = path;
+    m_fullPath = path;
+    ReadStatus();   // a file not made yet is no error here
+    if ((m_size >> 32) != 0) {
+        SetLastErrorText(QStringLiteral("UniStdioFile cannot handle files over 4 gigabytes"));
+        return false;
+    }
+    // "e": the descriptor is not inherited by programs started meanwhile.
+    const QByteArray streamMode = QByteArray(mode) + 'e';
+    m_stream = std::fopen(QFile::encodeName(path).constData(), streamMode.constData());
+    if (!m_stream)
+        return false;
+    m_lineNumber = 0;
+    return true;
+}
+
+qint64 UniStdioFile::GetPosition() const
+{
+    return m_stream ? qint64(::ftello(m_stream)) : 0;
+}
+
+bool UniStdioFile::WriteBytes(const char* bytes, qsizetype count)
+{
+    if (count <= 0)
+        return true;
+    errno = 0;
+    const size_t written = std::fwrite(bytes, 1, size_t(count), m_stream);
+    if (written != size_t(count)) {
+        SetLastError(QStringLiteral("fwrite"), errno != 0 ? errno : EIO);
+        return false;
+    }
+    return true;
+}
+
+qint64 UniStdioFile::WriteEncodingMark()
+{
+    m_dataOffset = 0;
+    if (!m_stream)
+        return 0;
+    ::fseeko(m_stream, 0, SEEK_SET);
+    // A file read without a mark is written without one, in every encoding.
+    if (m_markless || m_encoding == kEncoding8Bit)
+        return 0;
+    unsigned char mark[3];
+    const int length = PutEncodingMark(mark, m_encoding);
+    if (!WriteBytes(reinterpret_cast<const char*>(mark), length))
+        return 0;
+    m_dataOffset = length;
+    return m_dataOffset;
+}
+
+bool UniStdioFile::WriteText(const QString& text)
+{
+    if (!m_stream)
+        return false;
+    if (text.isEmpty())
+        return true;
+    // The text as UCS-2 little-endian bytes: on a little-endian host the string itself.
+    QByteArray swapped;
+    const char* units = reinterpret_cast<const char*>(text.constData());
+    const qsizetype length = text.size() * 2;
+    if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian) {
+        swapped.resize(length);
+        qToLittleEndian<quint16>(text.constData(), text.size(), swapped.data());
+        units = swapped.constData();
+    }
+    if (m_encoding == kEncodingUcs2LE)
+        return WriteBytes(units, length);
+    if (!ConvertText(kEncodingUcs2LE, 0, units, length, m_encoding, m_codePage, m_buffer))
+        return false;
+    return WriteBytes(m_buffer.data(), m_buffer.used());
+}
+
+bool UniStdioFile::DetectEncoding()
+{
+    if (!m_stream)
+        return false;
+    std::rewind(m_stream);
+    unsigned char head[100];
+    const size_t got = std::fread(head, 1, 3, m_stream);
+    m_dataOffset = 0;
+    m_charSize = 1;
+    if (got >= 2 && head[0] == 0xFF && head[1] == 0xFE) {
+        SetEncoding(kEncodingUcs2LE);
+        m_dataOffset = 2;
+        m_markless = false;
+    } else if (got >= 2 && head[0] == 0xFE && head[1] == 0xFF) {
+        SetEncoding(kEncodingUcs2BE);
+        m_dataOffset = 2;
+        m_markless = false;
+    } else if (got >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) {
+        SetEncoding(kEncodingUtf8);
+        m_dataOffset = 3;
+        m_markless = false;
+    } else {
+        std::rewind(m_stream);
+        if (std::fread(head, 1, sizeof head, m_stream) == sizeof head) {
+            QByteArray text(reinterpret_cast<const char*>(head), sizeof head);
+            qsizetype lineEnd = text.indexOf('\r');
+            if (lineEnd < 0)
+                lineEnd = text.indexOf('\n');
+            if (lineEnd >= 0)
+                text.truncate(lineEnd);
+            text = text.toLower();
+            if (text.startsWith("<?xml ") && xmlDeclarationSaysUtf8(text)) {
+                SetEncoding(kEncodingUtf8);
+                m_markless = true;
+            }
+        }
+    }
+    ::fseeko(m_stream, m_dataOffset, SEEK_SET);
+    m_markExamined = true;
+    return m_encoding != kEncoding8Bit;
+}

@@ -1,0 +1,496 @@
+#include "tabrith/engine/UniFile.h"
+
+#include "tabrith/engine/DefaultCodepage.h"
+
+#include "platform/CodePage.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/TreeBuilder.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using testsupport::TempDir;
+using testsupport::TreeBuilder;
+
+QByteArray utf16(const QString& text, bool bigEndian)
+{
+    QByteArray out;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        const char high = char(u >> 8);
+        const char low = char(u & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    }
+    return out;
+}
+
+const QByteArray kMarkLE("\xFF\xFE", 2);
+const QByteArray kMarkBE("\xFE\xFF", 2);
+const QByteArray kMarkUtf8("\xEF\xBB\xBF", 3);
+
+struct Line {
+    QString text;
+    QString eol;
+};
+
+/// What reading a whole file gave, collected the way the compare document collects it:
+/// a false result still delivers a last line unless the line before ended without a line end.
+struct ReadResult {
+    bool recognised = false;
+    int encoding = -1;
+    int codePage = -1;
+    bool markless = false;
+    std::vector<Line> lines;
+    UniFileTextStats stats;
+};
+
+ReadResult readAll(const QString& path, int codePageFor8Bit)
+{
+    ReadResult result;
+    UniMemFile file;
+    EXPECT_TRUE(file.OpenRead(path)) << qPrintable(path);
+    result.recognised = file.DetectEncoding();
+    if (!result.recognised)
+        file.SetCodePage(codePageFor8Bit);
+    QString previousEol = QStringLiteral("\n");
+    for (;;) {
+        QString text;
+        QString eol;
+        const bool more = file.ReadLineWithEol(text, eol);
+        if (!more && previousEol.isEmpty())
+            break;
+        result.lines.push_back({text, eol});
+        previousEol = eol;
+        if (!more)
+            break;
+    }
+    result.stats = file.GetTextStats();
+    result.encoding = file.GetEncoding();
+    result.codePage = file.GetCodePage();
+    result.markless = file.IsMarkless();
+    file.Close();
+    return result;
+}
+
+/// Writes lines back as the compare document saves a side: each line with its own line end.
+QByteArray writeAll(const QString& path, const ReadResult& read)
+{
+    UniStdioFile file;
+    file.SetEncoding(read.encoding);
+    file.SetCodePage(read.codePage);
+    file.SetMarkless(read.markless);
+    EXPECT_TRUE(file.OpenForWrite(path));
+    file.WriteEncodingMark();
+    for (const Line& line : read.lines)
+        EXPECT_TRUE(file.WriteText(line.text + line.eol));
+    EXPECT_TRUE(file.Close());
+    QFile written(path);
+    EXPECT_TRUE(written.open(QIODevice::ReadOnly));
+    return written.readAll();
+}
+
+QByteArray all1252Bytes()
+{
+    QByteArray bytes;
+    for (int round = 0; round < 2; ++round) {
+        for (int value = 0; value < 256; ++value)
+            bytes += char(value);
+    }
+    return bytes;
+}
+
+class UniFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_savedDefault = GetDefaultCodepage(); }
+    void TearDown() override
+    {
+        plat::setSystemAnsiCodePage(0);
+        SetDefaultCodepage(2, m_savedDefault);
+    }
+
+    QString put(const QByteArray& content, const QString& name = QStringLiteral("in.txt"))
+    {
+        m_tree.file(name, content);
+        return m_tree.path(name);
+    }
+
+    TempDir m_dir;
+    TreeBuilder m_tree{m_dir.path()};
+    int m_savedDefault = 0;
+};
+
+// ---- round trips ----
+
+struct RoundTripCase {
+    const char* why;
+    QByteArray bytes;
+    int codePageFor8Bit;
+    int encoding;
+    bool markless;
+    int crlf, cr, lf;
+    int zeros;
+};
+
+TEST_F(UniFileTest, EveryEncodingAndLineEndIsWrittenBackByteForByte)
+{
+    const QString mixed = QStringLiteral("one\r\ntwo\rthree\nfour");
+    const QString accents = QString::fromUtf8("h\xC3\xA4\xC3\x9F" "lich \xE2\x82\xAC\r\n\r\nzwei\n");
+    const RoundTripCase cases[] = {
+        {"8-bit, mixed ends, last line without end", mixed.toLatin1(), 1252, 0, false, 1, 1, 1, 0},
+        {"8-bit, all 256 bytes of 1252 (CR, LF and NUL among them)", all1252Bytes(), 1252, 0, false, 0, 2, 2, 2},
+        {"8-bit, ends with a line end", QByteArray("a\nb\n"), 1252, 0, false, 0, 0, 2, 0},
+        {"8-bit, CR CR LF is a lone CR and a CR LF", QByteArray("a\r\r\nb"), 1252, 0, false, 1, 1, 0, 0},
+        {"8-bit in UTF-8 without a mark", accents.toUtf8(), plat::kCpUtf8, 0, false, 2, 0, 1, 0},
+        {"UCS-2 LE with mark", kMarkLE + utf16(mixed, false), 0, 1, false, 1, 1, 1, 0},
+        {"UCS-2 LE without mark", utf16(mixed + QStringLiteral("\n"), false), 0, 1, true, 1, 1, 2, 0},
+        {"UCS-2 BE with mark", kMarkBE + utf16(accents, true), 0, 2, false, 2, 0, 1, 0},
+        {"UCS-2 BE without mark keeps none", utf16(mixed, true), 0, 2, true, 1, 1, 1, 0},
+        {"UCS-2 LE with NUL and a lone surrogate", kMarkLE + utf16(QStringLiteral("a") + QChar(0) + QChar(0xD800) + "b\r\n", false), 0, 1, false, 1, 0, 0, 1},
+        {"UTF-8 with mark", kMarkUtf8 + accents.toUtf8(), 0, 3, false, 2, 0, 1, 0},
+        {"UTF-8 with mark, NUL inside a line", kMarkUtf8 + QByteArray("a\0b\r\nc", 6), 0, 3, false, 1, 0, 0, 1},
+        {"UTF-8 by XML declaration, no mark", QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a>\xC3\xA9</a>"), 0, 3, true, 1, 0, 0, 0},
+        {"UTF-8 by XML declaration whose encoding has no quote, no mark added", QByteArray("<?xml version=1.0 encoding=utf-8?>\n<a/>"), 0, 3, true, 0, 0, 1, 0},
+        {"empty file", QByteArray(), 1252, 0, false, 0, 0, 0, 0},
+        {"only a mark", kMarkUtf8, 0, 3, false, 0, 0, 0, 0},
+    };
+    for (const RoundTripCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString path = put(c.bytes);
+        const ReadResult read = readAll(path, c.codePageFor8Bit);
+        EXPECT_EQ(read.encoding, c.encoding);
+        EXPECT_EQ(read.markless, c.markless);
+        EXPECT_EQ(read.stats.crlfCount, c.crlf);
+        EXPECT_EQ(read.stats.crCount, c.cr);
+        EXPECT_EQ(read.stats.lfCount, c.lf);
+        EXPECT_EQ(read.stats.zeroCount, c.zeros);
+        EXPECT_EQ(read.stats.lossyCount, 0);
+        EXPECT_EQ(writeAll(m_dir.file(QStringLiteral("out.txt")), read), c.bytes);
+    }
+}
+
+TEST_F(UniFileTest, ASideSavedInAnotherEncodingGetsItsMark)
+{
+    const ReadResult read = readAll(put(kMarkUtf8 + QByteArray("x\r\n")), 0);
+    ReadResult asUcs2 = read;
+    asUcs2.encoding = kEncodingUcs2LE;
+    EXPECT_EQ(writeAll(m_dir.file(QStringLiteral("out.txt")), asUcs2), kMarkLE + utf16(QStringLiteral("x\r\n"), false));
+}
+
+// ---- lines ----
+
+TEST_F(UniFileTest, FourLinesWithEachLineEndAndTheLastWithout)
+{
+    UniMemFile file;
+    ASSERT_TRUE(file.OpenRead(put("a\r\nb\rc\nd")));
+    EXPECT_FALSE(file.DetectEncoding());
+    file.SetCodePage(1252);
+    const struct {
+        const char* text;
+        const char* eol;
+        bool result;
+    } expected[] = {{"a", "\r\n", true}, {"b", "\r", true}, {"c", "\n", true}, {"d", "", false}};
+    for (const auto& e : expected) {
+        QString text;
+        QString eol;
+        EXPECT_EQ(file.ReadLineWithEol(text, eol), e.result);
+        EXPECT_EQ(text, QLatin1String(e.text));
+        EXPECT_EQ(eol, QLatin1String(e.eol));
+    }
+    EXPECT_EQ(file.GetLineNumber(), 3);
+    EXPECT_EQ(file.GetPosition(), 8);
+    const UniFileTextStats stats = file.GetTextStats();
+    EXPECT_EQ(stats.crlfCount, 1);
+    EXPECT_EQ(stats.crCount, 1);
+    EXPECT_EQ(stats.lfCount, 1);
+}
+
+TEST_F(UniFileTest, ANulStaysInItsLineAndIsCountedAtItsOffset)
+{
+    const struct {
+        const char* why;
+        QByteArray bytes;
+        int firstZero;
+        int lastZero;
+    } cases[] = {
+        {"8-bit", QByteArray("ab\0c\r\nd\0", 8), 2, 7},
+        {"UCS-2 LE (offsets count the mark)", kMarkLE + utf16(QStringLiteral("ab") + QChar(0) + "c\r\nd" + QChar(0), false), 6, 16},
+        {"UCS-2 BE", kMarkBE + utf16(QStringLiteral("ab") + QChar(0) + "c\r\nd" + QChar(0), true), 6, 16},
+        {"UTF-8", kMarkUtf8 + QByteArray("ab\0c\r\nd\0", 8), 5, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const ReadResult read = readAll(put(c.bytes), 1252);
+        ASSERT_EQ(read.lines.size(), 2u);
+        EXPECT_EQ(read.lines[0].text, QStringLiteral("ab") + QChar(0) + "c");
+        EXPECT_EQ(read.lines[0].eol, QStringLiteral("\r\n"));
+        EXPECT_EQ(read.lines[1].text, QStringLiteral("d") + QChar(0));
+        EXPECT_EQ(read.stats.zeroCount, 2);
+        EXPECT_EQ(read.stats.firstZeroOffset, c.firstZero);
+        EXPECT_EQ(read.stats.lastZeroOffset, c.lastZero);
+    }
+}
+
+TEST_F(UniFileTest, SmallFilesAtTheEdges)
+{
+    UniMemFile file;
+    QString text;
+    QString eol;
+
+    ASSERT_TRUE(file.OpenRead(put(QByteArray(), QStringLiteral("empty"))));
+    EXPECT_FALSE(file.DetectEncoding());
+    EXPECT_FALSE(file.ReadLineWithEol(text, eol));
+    EXPECT_TRUE(text.isEmpty());
+
+    ASSERT_TRUE(file.OpenRead(put("A", QStringLiteral("one"))));
+    EXPECT_FALSE(file.DetectEncoding());
+    EXPECT_FALSE(file.ReadLineWithEol(text, eol));
+    EXPECT_EQ(text, QStringLiteral("A"));
+
+    ASSERT_TRUE(file.OpenRead(put(kMarkLE, QStringLiteral("mark"))));
+    EXPECT_TRUE(file.DetectEncoding());
+    EXPECT_EQ(file.GetEncoding(), kEncodingUcs2LE);
+    EXPECT_EQ(file.GetPosition(), 2);
+    EXPECT_FALSE(file.ReadLineWithEol(text, eol));
+}
+
+TEST_F(UniFileTest, CloseForgetsEncodingAndCodePage)
+{
+    SetDefaultCodepage(2, 1250);
+    UniMemFile file;
+    ASSERT_TRUE(file.OpenRead(put(kMarkBE + utf16(QStringLiteral("x"), true))));
+    ASSERT_TRUE(file.DetectEncoding());
+    file.SetCodePage(1257);
+    EXPECT_EQ(file.GetFullPath(), m_tree.path(QStringLiteral("in.txt")));
+    file.Close();
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(file.GetEncoding(), kEncoding8Bit);
+    EXPECT_EQ(file.GetCodePage(), 1250);
+    EXPECT_TRUE(file.GetFullPath().isEmpty());
+    EXPECT_EQ(file.GetLineNumber(), -1);
+}
+
+// ---- encoding detection ----
+
+TEST_F(UniFileTest, DetectionTable)
+{
+    const struct {
+        const char* why;
+        QByteArray bytes;
+        bool result;
+        int encoding;
+        bool markless;
+    } cases[] = {
+        {"UTF-8 mark", kMarkUtf8 + "x", true, 3, false},
+        {"UCS-2 BE mark", kMarkBE + utf16(QStringLiteral("x"), true), true, 2, false},
+        {"XML declaration without encoding", "<?xml version=\"1.0\"?>\r\n<a/>", true, 3, true},
+        {"XML declaration with no line end at all", "<?xml version=\"1.0\"?><a/>", true, 3, true},
+        {"XML encoding in single quotes", "<?xml version='1.0' encoding='utf-8'?>\n<a/>", true, 3, true},
+        {"XML encoding of another code page is 8-bit", "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n", false, 0, false},
+        {"XML encoding without closing quote decides nothing", "<?xml version=\"1.0\" encoding=\"utf-8\n", false, 0, false},
+        {"UTF-16 declared in single bytes is no UTF-16", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<a/>", true, 3, true},
+        {"UCS-2BE declared in single bytes is no UTF-16", "<?xml version=\"1.0\" encoding=\"ucs-2be\"?>\n<a/>", true, 3, true},
+        {"declaration in capitals is not one", "<?XML version=\"1.0\"?>\n<a/>", false, 0, false},
+        {"ASCII as UCS-2 LE without mark", utf16(QStringLiteral("abc\r\n"), false), true, 1, true},
+        {"ASCII as UCS-2 BE without mark", utf16(QStringLiteral("abc\r\n"), true), true, 2, true},
+        {"four bytes are too few to judge", utf16(QStringLiteral("ab"), false), false, 0, false},
+        {"zero bytes at odd offsets exactly 0.6: no", QByteArray("a\0b\0c\0defg", 10), false, 0, false},
+        {"zero bytes at even offsets exactly 0.2: no", QByteArray("\0\0a\0b\0c\0de", 10), false, 0, false},
+        {"7 bytes: the odd last byte is not examined", QByteArray("a\0b\0cd\0", 7), true, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        UniMemFile file;
+        ASSERT_TRUE(file.OpenRead(put(c.bytes)));
+        EXPECT_EQ(file.DetectEncoding(), c.result);
+        EXPECT_EQ(file.GetEncoding(), c.encoding);
+        EXPECT_EQ(file.IsMarkless(), c.markless);
+    }
+}
+
+TEST_F(UniFileTest, AStreamDetectsMarksAndDeclarations)
+{
+    const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + QByteArray(100, 'x');
+    const struct {
+        const char* why;
+        QByteArray bytes;
+        bool result;
+        int encoding;
+        qint64 position;
+    } cases[] = {
+        {"UCS-2 LE mark", kMarkLE + "a\0", true, 1, 2},
+        {"UTF-8 mark", kMarkUtf8 + "abc", true, 3, 3},
+        {"declaration in the first 100 bytes", declaration, true, 3, 0},
+        {"declaration in a file under 100 bytes is not read", "<?xml version=\"1.0\"?>\n<a/>", false, 0, 0},
+        {"plain text", QByteArray(120, 'y'), false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        UniStdioFile file;
+        ASSERT_TRUE(file.OpenRead(put(c.bytes)));
+        EXPECT_EQ(file.DetectEncoding(), c.result);
+        EXPECT_EQ(file.GetEncoding(), c.encoding);
+        EXPECT_EQ(file.GetPosition(), c.position);
+    }
+}
+
+// ---- characters that do not decode ----
+
+TEST_F(UniFileTest, EveryByteThatDoesNotDecodeCountsAsLossy)
+{
+    const struct {
+        const char* why;
+        QByteArray bytes;
+        int codePage;
+        QString firstLine;
+        int lossy;
+    } cases[] = {
+        {"UTF-8 above U+FFFF", kMarkUtf8 + "a\xF0\x9F\x98\x80" "b", 0, QStringLiteral("a?b"), 1},
+        {"UTF-8 continuation byte alone", kMarkUtf8 + "a\x80" "b", 0, QStringLiteral("a?b"), 1},
+        {"UTF-8 lead byte without its continuation", kMarkUtf8 + "\xC3" "A", 0, QStringLiteral("?A"), 1},
+        {"UTF-8 overlong NUL", kMarkUtf8 + "x\xC0\x80y", 0, QStringLiteral("x?y"), 1},
+        {"UTF-8 encoded surrogate", kMarkUtf8 + "\xED\xA0\x80", 0, QStringLiteral("?"), 1},
+        {"UTF-8 five-byte form", kMarkUtf8 + "\xF8\x88\x80\x80\x80", 0, QStringLiteral("?????"), 5},
+        {"UTF-8 sequence cut by the end of the file", kMarkUtf8 + "a\xE2\x82", 0, QStringLiteral("a"), 1},
+        {"UCS-2 LE with an odd last byte", kMarkLE + utf16(QStringLiteral("ab"), false) + "c", 0, QStringLiteral("ab"), 1},
+        {"UCS-2 BE with an odd last byte", kMarkBE + utf16(QStringLiteral("ab"), true) + "c", 0, QStringLiteral("ab"), 1},
+        {"8-bit Latin-1 read as UTF-8", "caf\xE9\n", plat::kCpUtf8, QStringLiteral("caf") + QChar(0xFFFD), 1},
+        {"8-bit in a code page that cannot be converted", "abc", 99999, QStringLiteral("?"), 1},
+        {"8-bit in 1252: every byte has its character", all1252Bytes().left(10), 1252, QString::fromLatin1("\0\1\2\3\4\5\6\7\x08\x09", 10), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const ReadResult read = readAll(put(c.bytes), c.codePage);
+        ASSERT_FALSE(read.lines.empty());
+        EXPECT_EQ(read.lines[0].text, c.firstLine);
+        EXPECT_EQ(read.stats.lossyCount, c.lossy);
+    }
+}
+
+// ---- errors ----
+
+TEST_F(UniFileTest, AFileThatCannotBeReadRecordsTheFailingCall)
+{
+    m_tree.folder(QStringLiteral("folder"));
+    const struct {
+        const char* why;
+        QString path;
+        int error;
+    } cases[] = {
+        {"missing", m_dir.file(QStringLiteral("missing.txt")), ENOENT},
+        {"a folder", m_tree.path(QStringLiteral("folder")), EISDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        UniMemFile file;
+        EXPECT_FALSE(file.OpenRead(c.path));
+        EXPECT_FALSE(file.IsOpen());
+        const UniFile::UniError error = file.GetLastErrorInfo();
+        EXPECT_EQ(error.apiname, QStringLiteral("CreateFile"));
+        EXPECT_EQ(error.syserrnum, c.error);
+        EXPECT_TRUE(error.desc.isEmpty());
+    }
+}
+
+TEST_F(UniFileTest, AFileOf2GiBIsRefusedWithoutBeingRead)
+{
+    const QString path = put(QByteArray(), QStringLiteral("huge.txt"));
+    ASSERT_TRUE(QFile::resize(path, qint64(1) << 31));   // sparse: no disk space used
+    UniMemFile file;
+    EXPECT_FALSE(file.OpenRead(path));
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(file.GetLastErrorInfo().desc, QStringLiteral("UniMemFile cannot handle files over 2 gigabytes"));
+    EXPECT_TRUE(file.GetLastErrorInfo().apiname.isEmpty());
+}
+
+TEST_F(UniFileTest, AFileOf4GiBIsRefusedBeforeItIsEmptied)
+{
+    const QString path = put(QByteArray(), QStringLiteral("huge.txt"));
+    const qint64 size = qint64(1) << 32;
+    ASSERT_TRUE(QFile::resize(path, size));
+    UniStdioFile file;
+    EXPECT_FALSE(file.OpenForWrite(path));
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(file.GetLastErrorInfo().desc, QStringLiteral("UniStdioFile cannot handle files over 4 gigabytes"));
+    EXPECT_EQ(QFileInfo(path).size(), size);
+}
+
+TEST_F(UniFileTest, AWriteThatDoesNotReachTheDiskIsReported)
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    UniStdioFile file;
+    file.SetEncoding(kEncodingUtf8);
+    ASSERT_TRUE(file.OpenForWrite(QStringLiteral("/dev/full")));
+    file.WriteText(QStringLiteral("text"));
+    EXPECT_FALSE(file.Close());
+    EXPECT_EQ(file.GetLastErrorInfo().apiname, QStringLiteral("fclose"));
+    EXPECT_EQ(file.GetLastErrorInfo().syserrnum, ENOSPC);
+}
+
+TEST_F(UniFileTest, ANewFileOpensForWriting)
+{
+    UniStdioFile file;
+    const QString path = m_dir.file(QStringLiteral("new.txt"));
+    ASSERT_TRUE(file.OpenForWriteUtf8(path));
+    EXPECT_EQ(file.GetEncoding(), kEncodingUtf8);
+    EXPECT_EQ(file.GetLineNumber(), 0);
+    EXPECT_EQ(file.GetFullPath(), path);
+    EXPECT_EQ(file.WriteEncodingMark(), 3);
+    EXPECT_TRUE(file.WriteText(QString::fromUtf8("\xC3\xA9")));
+    EXPECT_EQ(file.GetPosition(), 5);
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(file.GetEncoding(), kEncodingUtf8);   // kept for the next open
+    EXPECT_EQ(m_tree.read(QStringLiteral("new.txt")), kMarkUtf8 + "\xC3\xA9");
+}
+
+// ---- writing ----
+
+TEST_F(UniFileTest, EncodingMarkFollowsEncodingAndMarklessFlag)
+{
+    const struct {
+        int encoding;
+        bool markless;
+        QByteArray mark;
+    } cases[] = {
+        {0, false, {}},
+        {1, false, kMarkLE},
+        {1, true, {}},
+        {2, false, kMarkBE},
+        {2, true, {}},   // a file read without a mark is saved without one
+        {3, false, kMarkUtf8},
+        {3, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "encoding " << c.encoding << " markless " << c.markless);
+        UniStdioFile file;
+        file.SetEncoding(c.encoding);
+        file.SetMarkless(c.markless);
+        const QString path = m_dir.file(QStringLiteral("mark.txt"));
+        ASSERT_TRUE(file.OpenForWrite(path));
+        EXPECT_EQ(file.WriteEncodingMark(), c.mark.size());
+        file.Close();
+        EXPECT_EQ(m_tree.read(QStringLiteral("mark.txt")), c.mark);
+    }
+}
+
+TEST_F(UniFileTest, ACharacterTheCodePageLacksIsWrittenAsItsDefaultCharacter)
+{
+    UniStdioFile file;
+    file.SetEncoding(kEncoding8Bit);
+    file.SetCodePage(1252);
+    ASSERT_TRUE(file.OpenForWrite(m_dir.file(QStringLiteral("out.txt"))));
+    EXPECT_TRUE(file.WriteText(QString::fromUtf8("a\xC4\x81\xE2\x82\xAC\r\n")));
+    file.Close();
+    EXPECT_EQ(m_tree.read(QStringLiteral("out.txt")), QByteArray("a?\x80\r\n"));
+}
+
+} // namespace
