@@ -1,0 +1,33 @@
+#pragma once
+// The one copy of a single entry that every copy of the library goes through: the data is
+// written to a new temporary name in the target's folder in chunks and renamed over the
+// target only when complete, so a target name never holds a partial file.
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+class ProgressSink;
+
+/// Bytes per chunk: progress and Cancel are looked at between chunks.
+inline constexpr qint64 kCopyChunkSize = 1 << 20;
+
+struct CopyEntryOptions {
+    /// Asked between chunks (ReportFileBytes); null: no progress, no cancel.
+    ProgressSink* sink = nullptr;
+    /// The name shown with the byte progress.
+    QString displayName;
+    /// Sync the copy to disk before it takes the target name.
+    bool writeThrough = false;
+};
+
+/// Copies source to target, replacing a file or link there (never writing through a link at
+/// the target). A regular file keeps its modification and access times and permission bits;
+/// a symbolic link is re-created as a link with its times. Other kinds (folders, devices,
+/// pipes, sockets) are refused with ENOTSUP. Returns 0, ECANCELED when the sink cancelled, or
+/// the errno of the failure; nothing is left behind on failure or cancel.
+int CopyEntryReplacing(const QString& source, const QString& target, const CopyEntryOptions& options = {});
+/// The same on paths in the file system's own bytes (names that are not valid UTF-8 survive).
+int CopyEntryReplacing(const QByteArray& source, const QByteArray& target, const CopyEntryOptions& options = {});
+
+/// Renames source to target, replacing a file or link there; across file systems a copy as
+/// above (synced to disk) and the removal of the source. Returns 0 or the errno of the failure.
+int MoveEntryReplacing(const QByteArray& source, const QByteArray& target);

@@ -1,0 +1,32 @@
+#pragma once
+// Texts for display: sizes, digit groups, shortened texts, token counts, the code sum that keys
+// remembered answers, case-insensitive sorting and the system's error texts.
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+/// A byte count as "1023 bytes", "1 KB" (whole kilobytes), "1.50 MB", "2.00 GB" or "3.00 TB":
+/// divided by 1,024 while it is at least 1,024. A negative count stays in bytes ("-1 bytes").
+QString FormatFileSizeText(qint64 size);
+
+/// "," before every group of three characters from the right, never in front
+/// ("1234567" gives "1,234,567").
+QString InsertThousandsSeparators(const QString& digits);
+
+/// A text longer than length: its first length characters and "...", or with keepLeft false
+/// "..." and its last length characters; a shorter text as it is.
+QString AbbreviateText(const QString& text, int length, bool keepLeft);
+
+/// Number of tokens between runs of delimiter characters; 0 for an empty text.
+int CountTokens(const QString& text, const QString& delimiters);
+
+/// Sum of the UTF-16 code units as a signed 32-bit number (wrapping): a cheap key of a text.
+int GetStringCodeSum(const QString& text);
+
+/// Case-insensitive order, ties broken by code units so that the order is total.
+int CompareNoCaseAscending(const QString& a, const QString& b);
+int CompareNoCaseDescending(const QString& a, const QString& b);
+/// Sorts in place by CompareNoCaseAscending, or descending.
+void SortStringArray(QStringList& list, bool ascending);
+
+/// The system's message for an error code (errno value); empty for 0.
+QString GetSystemErrorText(long code);

@@ -1,0 +1,443 @@
+#include "Common/FolderTree.h"
+
+#include "Common/FileCopy.h"
+#include "Common/FileHelpers.h"
+#include "Common/ProgramLog.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Paths inside the walks stay in the file system's bytes, so that names which are not valid
+// UTF-8 are copied, moved and deleted like any other.
+struct Entry {
+    QByteArray name;
+    struct stat st;
+    bool isFolder() const { return S_ISDIR(st.st_mode); }   // from lstat: a link is never one
+};
+
+class FdOwner {
+public:
+    explicit FdOwner(int fd = -1) : m_fd(fd) {}
+    ~FdOwner()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FdOwner(const FdOwner&) = delete;
+    FdOwner& operator=(const FdOwner&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Reads the entries of an open folder, each with its own lstat; "." and ".." are left out, an
+// entry that vanishes meanwhile too. Returns 0 or the errno of the failure.
+int readEntries(int folderFd, std::vector<Entry>& out)
+{
+    const int fd = ::dup(folderFd);
+    if (fd < 0)
+        return errno;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        const int err = errno;
+        ::close(fd);
+        return err;
+    }
+    ::rewinddir(dir);
+    errno = 0;
+    while (const dirent* d = ::readdir(dir)) {
+        if (d->d_name[0] == '.' && (d->d_name[1] == '\0' || (d->d_name[1] == '.' && d->d_name[2] == '\0')))
+            continue;
+        Entry entry;
+        entry.name = QByteArray(d->d_name);
+        if (::fstatat(::dirfd(dir), d->d_name, &entry.st, AT_SYMLINK_NOFOLLOW) == 0)
+            out.push_back(std::move(entry));
+        errno = 0;
+    }
+    const int err = errno;
+    ::closedir(dir);
+    return err;
+}
+
+// Lists a folder by path. followLink: the path itself may be a link to a folder (the root
+// the caller named); below the root it is never followed.
+int listFolder(const QByteArray& path, bool followLink, std::vector<Entry>& out)
+{
+    FdOwner fd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW)));
+    if (fd.get() < 0)
+        return errno;
+    return readEntries(fd.get(), out);
+}
+
+QByteArray child(const QByteArray& folder, const QByteArray& name)
+{
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+bool startsWithNoCase(const QByteArray& name, const char* prefix)
+{
+    const qsizetype length = static_cast<qsizetype>(qstrlen(prefix));
+    return name.size() >= length && qstrnicmp(name.constData(), prefix, length) == 0;
+}
+
+// Undo backups and the FTP compare program's folder marker: never counted as content.
+bool isMarkerFile(const QByteArray& name)
+{
+    return startsWithNoCase(name, "$diffundo") || startsWithNoCase(name, "$mosquelmosquelupdated");
+}
+
+QString decoded(const QByteArray& path)
+{
+    return QFile::decodeName(path);
+}
+
+QByteArray trimmedPath(const QString& path)
+{
+    QString p = path;
+    RemoveTrailingBackslash(p);
+    return QFile::encodeName(p);
+}
+
+// The path with its existing part resolved (links, "..") and the rest appended.
+QString resolvedPath(const QString& path)
+{
+    const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    QString head = absolute, rest;
+    for (;;) {
+        const QString canonical = QFileInfo(head).canonicalFilePath();
+        if (!canonical.isEmpty())
+            return QDir::cleanPath(canonical + rest);
+        const qsizetype slash = head.lastIndexOf(u'/');
+        if (slash <= 0)
+            return absolute;
+        rest = head.mid(slash) + rest;
+        head.truncate(slash);
+    }
+}
+
+// True when target is source or lies below it: copying or moving a tree into itself would
+// walk into its own copy without end.
+bool targetInsideSource(const QString& source, const QString& target)
+{
+    const QString s = resolvedPath(source), t = resolvedPath(target);
+    return t == s || s == QStringLiteral("/") || t.startsWith(s + u'/');
+}
+
+// Permission bits and times of a copied or moved folder, set once its content is in (adding
+// entries changes a folder's time; a read-only mode would refuse them).
+void keepFolderAttributes(const QByteArray& target, const struct stat& source)
+{
+    ::chmod(target.constData(), source.st_mode & 07777 & ~(S_ISUID | S_ISGID));
+    const struct timespec times[2] = {source.st_atim, source.st_mtim};
+    ::utimensat(AT_FDCWD, target.constData(), times, 0);
+}
+
+// A folder whose own bits keep its owner from listing or emptying it gets them (a delete
+// removes it anyway, as deleting a read-only folder on other systems does).
+void makeEmptiable(int folderFd)
+{
+    struct stat st;
+    if (::fstat(folderFd, &st) == 0 && (st.st_mode & S_IRWXU) != S_IRWXU)
+        ::fchmod(folderFd, (st.st_mode & 07777) | S_IRWXU);
+}
+
+int openFolderForDelete(int parentFd, const char* name)
+{
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::openat(parentFd, name, flags);
+    if (fd < 0 && errno == EACCES) {
+        struct stat st;
+        if (::fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)
+            && ::fchmodat(parentFd, name, (st.st_mode & 07777) | S_IRWXU, 0) == 0)
+            fd = ::openat(parentFd, name, flags);
+    }
+    return fd;
+}
+
+// Removes everything below an open folder, relative to its descriptor, so that a folder
+// swapped for a link meanwhile is never followed.
+void deleteContents(int folderFd)
+{
+    makeEmptiable(folderFd);
+    std::vector<Entry> entries;
+    readEntries(folderFd, entries);
+    for (const Entry& entry : entries) {
+        if (entry.isFolder()) {
+            FdOwner sub(openFolderForDelete(folderFd, entry.name.constData()));
+            if (sub.get() >= 0)
+                deleteContents(sub.get());
+            ::unlinkat(folderFd, entry.name.constData(), AT_REMOVEDIR);
+        } else {
+            ::unlinkat(folderFd, entry.name.constData(), 0);
+        }
+    }
+}
+
+bool isFolderAt(const QByteArray& path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool cancelRequested()
+{
+    return g_pProgressWnd && g_pProgressWnd->IsCancelled();
+}
+
+struct CopyRun {
+    QString& errorText;
+    bool skipMarkers;
+    ProgressSink* stepSink;   // g_pProgressWnd when stepping, else null
+    qint64 copied = 0;
+    qint64 failed = 0;
+    bool stoppedEarly = false;
+
+    void fail(int err, const QByteArray& path)
+    {
+        ++failed;
+        errorText += LogError(err, "%s", decoded(path)) + u'\n';
+    }
+};
+
+// Makes the target folder of a copy or move; created tells whether it is new (only a new
+// folder takes the source's mode and times: one merged into keeps its own).
+bool makeTargetFolder(const QByteArray& path, bool withParents, bool& created)
+{
+    errno = 0;
+    created = false;
+    if (isFolderAt(path))
+        return true;
+    if (withParents) {
+        created = QDir().mkpath(decoded(path)) && isFolderAt(path);
+        return created;
+    }
+    // Private while it fills; it gets the source's bits at the end.
+    if (::mkdir(path.constData(), 0700) == 0) {
+        created = true;
+        return true;
+    }
+    return errno == EEXIST && isFolderAt(path);
+}
+
+void copyFolder(CopyRun& run, const QByteArray& source, const QByteArray& target, const struct stat& sourceStat,
+                bool isRoot)
+{
+    bool created = false;
+    if (!makeTargetFolder(target, isRoot, created)) {
+        run.fail(errno != 0 ? errno : EEXIST, target);
+        return;
+    }
+    if (!isRoot)
+        ++run.copied;
+    std::vector<Entry> entries;
+    if (const int err = listFolder(source, isRoot, entries)) {
+        run.fail(err, source);
+        return;
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries[i];
+        const QByteArray from = child(source, entry.name), to = child(target, entry.name);
+        if (entry.isFolder()) {
+            copyFolder(run, from, to, entry.st, false);
+        } else if (!(run.skipMarkers && (startsWithNoCase(entry.name, "$diff") || startsWithNoCase(entry.name, "$mosquel")))) {
+            const QString name = decoded(entry.name);
+            bool cancelled = run.stepSink && run.stepSink->StepIt(name, 0);
+            if (!cancelled) {
+                CopyEntryOptions options;
+                options.sink = run.stepSink;
+                options.displayName = name;
+                const int err = CopyEntryReplacing(from, to, options);
+                if (err == 0)
+                    ++run.copied;
+                else if (err == ECANCELED)
+                    cancelled = true;
+                else
+                    run.fail(err, from);
+            }
+            if (cancelled) {
+                run.stoppedEarly = true;
+                break;
+            }
+        }
+        if (cancelRequested()) {
+            if (i + 1 < entries.size())
+                run.stoppedEarly = true;
+            break;
+        }
+    }
+    if (created)
+        keepFolderAttributes(target, sourceStat);
+}
+
+void moveFolder(const QByteArray& source, const QByteArray& target, bool isRoot)
+{
+    struct stat sourceStat;
+    const bool haveStat = ::stat(source.constData(), &sourceStat) == 0;
+    // Created first, so that empty folders reach the target too.
+    bool created = false;
+    if (!makeTargetFolder(target, isRoot, created))
+        LogError(errno != 0 ? errno : EEXIST, "MoveDirectory: Creating directory (%s)", decoded(target));
+    std::vector<Entry> entries;
+    if (const int err = listFolder(source, isRoot, entries))
+        LogError(err, "MoveDirectory: Listing directory (%s)", decoded(source));
+    for (const Entry& entry : entries) {
+        const QByteArray from = child(source, entry.name), to = child(target, entry.name);
+        if (entry.isFolder()) {
+            moveFolder(from, to, false);
+        } else if (const int err = MoveEntryReplacing(from, to)) {
+            LogError(err, "MoveDirectory: Moving file (%s)", decoded(from));
+        }
+    }
+    if (haveStat && created)
+        keepFolderAttributes(target, sourceStat);
+    const int err = ::rmdir(source.constData()) == 0 ? 0 : errno;
+    LogError(err, "MoveDirectory: Deleting directory (%s)", decoded(source));
+}
+
+qint64 folderSize(const QByteArray& path, bool isRoot, qint64& count, bool recursive, bool countFolders)
+{
+    std::vector<Entry> entries;
+    if (listFolder(path, isRoot, entries) != 0)
+        return 0;
+    qint64 size = 0;
+    for (const Entry& entry : entries) {
+        if (entry.isFolder()) {
+            if (countFolders)
+                ++count;
+            if (recursive)
+                size += folderSize(child(path, entry.name), false, count, recursive, countFolders);
+        } else if (!isMarkerFile(entry.name)) {
+            ++count;
+            size += entry.st.st_size;
+        }
+    }
+    return size;
+}
+
+} // namespace
+
+bool DeleteDirectory(const QString& path)
+{
+    if (!PathExists(path))
+        return true;
+    const QByteArray target = trimmedPath(path);
+    struct stat st;
+    if (::lstat(target.constData(), &st) != 0)
+        return true;
+    if (S_ISLNK(st.st_mode)) {
+        ::unlink(target.constData());   // the link itself, never what it leads to
+        return !isFolderAt(target);
+    }
+    if (!S_ISDIR(st.st_mode))
+        return true;
+    if (target == "/")
+        return false;   // never the whole file system, whatever went wrong above the call
+    {
+        FdOwner fd(openFolderForDelete(AT_FDCWD, target.constData()));
+        if (fd.get() >= 0)
+            deleteContents(fd.get());
+    }
+    ::rmdir(target.constData());
+    return !isFolderAt(target);
+}
+
+int CopyDirectory(const QString& source, const QString& target, QString& errorText, bool skipMarkerFiles,
+                  bool stepProgress, bool topLevel)
+{
+    Q_UNUSED(topLevel);
+    if (source.isEmpty() || !PathExists(source) || target.isEmpty())
+        return COPYDIR_NONE;
+    const QByteArray from = trimmedPath(source), to = trimmedPath(target);
+    if (targetInsideSource(decoded(from), decoded(to))) {
+        errorText += LogError(EINVAL, "CopyDirectory: (%s) lies inside (%s)", decoded(to), decoded(from)) + u'\n';
+        return COPYDIR_NONE;
+    }
+    struct stat sourceStat;
+    if (::stat(from.constData(), &sourceStat) != 0 || !S_ISDIR(sourceStat.st_mode)) {
+        errorText += LogError(errno != 0 ? errno : ENOTDIR, "%s", decoded(from)) + u'\n';
+        return COPYDIR_NONE;
+    }
+    CopyRun run{errorText, skipMarkerFiles, stepProgress ? g_pProgressWnd : nullptr};
+    copyFolder(run, from, to, sourceStat, true);
+    if (stepProgress && cancelRequested())
+        return COPYDIR_CANCELLED;
+    if (run.failed == 0 && !run.stoppedEarly)
+        return COPYDIR_ALL;
+    return run.copied > 0 ? COPYDIR_SOME : COPYDIR_NONE;
+}
+
+bool MoveDirectory(const QString& source, const QString& target, bool topLevel)
+{
+    Q_UNUSED(topLevel);
+    if (source.isEmpty() || !PathExists(source) || target.isEmpty())
+        return true;
+    const QByteArray from = trimmedPath(source), to = trimmedPath(target);
+    if (targetInsideSource(decoded(from), decoded(to))) {
+        LogError(EINVAL, "MoveDirectory: (%s) lies inside (%s)", decoded(to), decoded(from));
+        return false;
+    }
+    struct stat st;
+    if (::lstat(from.constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        // A link (or a file) given as the folder moves as one entry.
+        if (const int err = MoveEntryReplacing(from, to))
+            LogError(err, "MoveDirectory: Moving file (%s)", decoded(from));
+        return !PathExists(decoded(from));
+    }
+    if (::rename(from.constData(), to.constData()) == 0)
+        return true;
+    moveFolder(from, to, true);
+    return !PathExists(decoded(from));
+}
+
+qint64 GetFolderSize(const QString& path, qint64& count, bool recursive, bool countFolders)
+{
+    if (path.isEmpty())
+        return 0;
+    return folderSize(trimmedPath(path), true, count, recursive, countFolders);
+}
+
+qint64 GetPathsTotalSize(const QString& paths, qint64& count, bool countFolders)
+{
+    qint64 total = 0;
+    for (const QString& path : paths.split(u'|', Qt::SkipEmptyParts)) {
+        if (IsDirectory(path)) {
+            total += GetFolderSize(path, count, true, countFolders);
+        } else {
+            const qint64 size = GetFileSize64(path);
+            if (size > 0)
+                total += size;
+        }
+    }
+    return total;
+}
+
+bool FolderHasItems(const QString& path)
+{
+    if (path.endsWith(u':'))
+        return true;
+    if (GetPathType(path) != 0)
+        return false;
+    std::vector<Entry> entries;
+    if (listFolder(trimmedPath(path), true, entries) != 0)
+        return false;
+    for (const Entry& entry : entries) {
+        if (entry.isFolder()) {
+            if (!entry.name.contains("$diffundo") && !entry.name.contains("$mosquelbu"))
+                return true;
+        } else if (!isMarkerFile(entry.name)) {
+            return true;
+        }
+    }
+    return false;
+}

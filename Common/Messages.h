@@ -1,0 +1,39 @@
+#pragma once
+// Message texts and the application's message box.
+//
+// Every message box of the common library goes through AppMessageBox. A program that has its
+// own message box (the suite's CMessageBoxDialog with remembered answers) installs it with
+// SetAppMessageBoxHandler; until then a plain QMessageBox is shown. Either way the box asks the
+// dialog answer hook first (kind "CMessageBoxDialog"), so tests answer it.
+#include "Common/MessageBoxDialog.h"   // MB_* styles and ID* answers
+#include "Common/PrintfFormat.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <functional>
+
+/// Shows text in a message box of the given style (MB_* flags); helpId identifies the message
+/// (0 when none). An empty title means the application's name. Returns the id of the button
+/// pressed (IDOK, IDYES, ...).
+int AppMessageBox(const QString& text, unsigned style, int helpId = 0, const QString& title = {});
+
+using AppMessageBoxHandler = std::function<int(const QString& text, const QString& title, unsigned style, int helpId)>;
+/// Installs the program's own message box for AppMessageBox; an empty function goes back to the
+/// plain one. Returns the previous handler.
+AppMessageBoxHandler SetAppMessageBoxHandler(AppMessageBoxHandler handler);
+
+/// Shows string number stringId with "%1" replaced by argument, in a box of the given style,
+/// identified by helpId (by stringId when helpId is 0). Returns the button pressed.
+int FormatMessageBox(int stringId, const QString& argument, unsigned style, int helpId = 0);
+
+/// The format filled with the arguments, printf-style (PrintfFormat.h).
+template <typename... Args>
+QString FormatString(const QString& format, const Args&... args)
+{
+    return FormatText(format, args...);
+}
+
+/// The system's message text for an error number (errno), ending in a line break as the
+/// system's message texts do; "?" for a number the system has no text for.
+QString FormatSystemError(int errorCode);

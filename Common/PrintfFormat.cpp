@@ -1,0 +1,243 @@
+#include "Common/PrintfFormat.h"
+
+#include <cstdio>
+#include <string>
+
+qint64 PrintfArg::toSigned() const
+{
+    switch (m_kind) {
+    case Kind::Signed: return m_signed;
+    case Kind::Unsigned:
+    case Kind::Pointer: return static_cast<qint64>(m_unsigned);
+    case Kind::Double: return static_cast<qint64>(m_double);
+    case Kind::Text: return 0;
+    }
+    return 0;
+}
+
+quint64 PrintfArg::toUnsigned() const
+{
+    switch (m_kind) {
+    case Kind::Signed: return static_cast<quint64>(m_signed);
+    case Kind::Unsigned:
+    case Kind::Pointer: return m_unsigned;
+    case Kind::Double: return static_cast<quint64>(m_double);
+    case Kind::Text: return 0;
+    }
+    return 0;
+}
+
+double PrintfArg::toDouble() const
+{
+    switch (m_kind) {
+    case Kind::Signed: return static_cast<double>(m_signed);
+    case Kind::Unsigned:
+    case Kind::Pointer: return static_cast<double>(m_unsigned);
+    case Kind::Double: return m_double;
+    case Kind::Text: return 0;
+    }
+    return 0;
+}
+
+QString PrintfArg::toText() const
+{
+    switch (m_kind) {
+    case Kind::Signed: return QString::number(m_signed);
+    case Kind::Unsigned: return QString::number(m_unsigned);
+    case Kind::Pointer: return QStringLiteral("0x") + QString::number(m_unsigned, 16);
+    case Kind::Double: return QString::number(m_double);
+    case Kind::Text: return m_text;
+    }
+    return {};
+}
+
+namespace {
+
+struct Conversion {
+    std::string flags;
+    int width = -1;
+    int precision = -1;
+    char conversion = 0;
+    bool leftAlign() const { return flags.find('-') != std::string::npos; }
+};
+
+// Runs snprintf with one numeric conversion rebuilt as "%" flags width .precision length
+// letter, with the value of the matching C type.
+template <typename T>
+QString cFormat(const Conversion& conv, const char* length, T value)
+{
+    std::string fmt = "%" + conv.flags;
+    if (conv.width >= 0)
+        fmt += std::to_string(conv.width);
+    if (conv.precision >= 0)
+        fmt += "." + std::to_string(conv.precision);
+    fmt += length;
+    fmt += conv.conversion;
+    char small[128];
+    const int n = std::snprintf(small, sizeof small, fmt.c_str(), value);
+    if (n < 0)
+        return {};
+    if (n < static_cast<int>(sizeof small))
+        return QString::fromLatin1(small, n);
+    std::string big(static_cast<size_t>(n) + 1, '\0');
+    std::snprintf(big.data(), big.size(), fmt.c_str(), value);
+    return QString::fromLatin1(big.data(), n);
+}
+
+QString padded(const QString& text, const Conversion& conv)
+{
+    if (conv.width < 0 || text.size() >= conv.width)
+        return text;
+    const QString fill(conv.width - text.size(), u' ');
+    return conv.leftAlign() ? text + fill : fill + text;
+}
+
+} // namespace
+
+QString FormatPrintf(QStringView format, std::initializer_list<PrintfArg> args)
+{
+    QString out;
+    out.reserve(format.size() + 16 * static_cast<qsizetype>(args.size()));
+    const PrintfArg* next = args.begin();
+    const PrintfArg* const end = args.end();
+    auto take = [&]() -> const PrintfArg* { return next != end ? next++ : nullptr; };
+
+    const qsizetype n = format.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = format[i];
+        if (c != u'%') {
+            out += c;
+            continue;
+        }
+        if (i + 1 < n && format[i + 1] == u'%') {
+            out += u'%';
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        Conversion conv;
+        while (j < n && QStringView(u"-+ #0").contains(format[j]))
+            conv.flags += static_cast<char>(format[j++].unicode());
+        if (j < n && format[j] == u'*') {
+            const PrintfArg* a = take();
+            const qint64 w = a ? a->toSigned() : 0;
+            if (w < 0)
+                conv.flags += '-';
+            conv.width = static_cast<int>(qMin<qint64>(qAbs(w), 4096));
+            ++j;
+        } else {
+            int w = -1;
+            while (j < n && format[j].isDigit() && format[j].unicode() < 128) {
+                w = qMin((w < 0 ? 0 : w) * 10 + (format[j].unicode() - '0'), 4096);
+                ++j;
+            }
+            conv.width = w;
+        }
+        if (j < n && format[j] == u'.') {
+            ++j;
+            if (j < n && format[j] == u'*') {
+                const PrintfArg* a = take();
+                const qint64 p = a ? a->toSigned() : 0;
+                conv.precision = p < 0 ? -1 : static_cast<int>(qMin<qint64>(p, 4096));
+                ++j;
+            } else {
+                int p = 0;
+                while (j < n && format[j].isDigit() && format[j].unicode() < 128) {
+                    p = qMin(p * 10 + (format[j].unicode() - '0'), 4096);
+                    ++j;
+                }
+                conv.precision = p;
+            }
+        }
+        // Length modifiers, including the Microsoft ones (I64, I32, I); the argument carries
+        // its own width.
+        for (;;) {
+            if (j < n && QStringView(u"hlLqjzt").contains(format[j])) {
+                ++j;
+            } else if (j < n && format[j] == u'I') {
+                ++j;
+                if (j + 1 < n && ((format[j] == u'6' && format[j + 1] == u'4') || (format[j] == u'3' && format[j + 1] == u'2')))
+                    j += 2;
+            } else {
+                break;
+            }
+        }
+        if (j >= n) {
+            // An unfinished conversion at the end is copied as written.
+            out += format.mid(i);
+            break;
+        }
+        conv.conversion = static_cast<char>(format[j].unicode() < 128 ? format[j].unicode() : '?');
+        const PrintfArg* a = nullptr;
+        switch (conv.conversion) {
+        case 'd':
+        case 'i':
+            a = take();
+            if (a && a->kind() == PrintfArg::Kind::Text)
+                out += padded(a->toText(), conv);
+            else if (a)
+                out += cFormat(conv, "ll", static_cast<long long>(a->toSigned()));
+            break;
+        case 'u':
+        case 'o':
+        case 'x':
+        case 'X':
+            a = take();
+            if (a && a->kind() == PrintfArg::Kind::Text)
+                out += padded(a->toText(), conv);
+            else if (a)
+                out += cFormat(conv, "ll", static_cast<unsigned long long>(a->toUnsigned()));
+            break;
+        case 'f':
+        case 'F':
+        case 'e':
+        case 'E':
+        case 'g':
+        case 'G':
+        case 'a':
+        case 'A':
+            a = take();
+            if (a && a->kind() == PrintfArg::Kind::Text)
+                out += padded(a->toText(), conv);
+            else if (a)
+                out += cFormat(conv, "", a->toDouble());
+            break;
+        case 'c': {
+            a = take();
+            QString ch;
+            if (a && a->kind() == PrintfArg::Kind::Text)
+                ch = a->toText().left(1);
+            else if (a) {
+                const quint64 code = a->toUnsigned();
+                if (code > 0xffff && code <= 0x10ffff) {
+                    const char32_t wide = static_cast<char32_t>(code);
+                    ch = QString::fromUcs4(&wide, 1);
+                } else {
+                    ch = QChar(static_cast<char16_t>(code));
+                }
+            }
+            out += padded(ch, conv);
+            break;
+        }
+        case 's':
+        case 'S': {
+            a = take();
+            QString text = a ? a->toText() : QString();
+            if (conv.precision >= 0 && text.size() > conv.precision)
+                text.truncate(conv.precision);
+            out += padded(text, conv);
+            break;
+        }
+        case 'p':
+            a = take();
+            out += padded(a ? QStringLiteral("0x") + QString::number(a->toUnsigned(), 16) : QString(), conv);
+            break;
+        default:
+            // Unknown conversion (including %n): copied as written, no argument used.
+            out += format.mid(i, j - i + 1);
+            break;
+        }
+        i = j;
+    }
+    return out;
+}

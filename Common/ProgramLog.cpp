@@ -1,0 +1,360 @@
+#include "Common/ProgramLog.h"
+
+#include "Common/FileTextFormat.h"
+#include "platform/CodePage.h"
+#include "platform/Registry.h"
+#include "platform/TempFolder.h"
+
+#include <QtCore/QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+QString g_szLogFile;
+QString g_szLogStamp;
+bool g_bLogEnabled = false;
+bool g_bLogTimestamp = true;
+qint32 g_nLogMaxSize = 0;
+
+namespace {
+
+QString s_logFolder;
+QString s_rememberedLogFile;
+bool s_rememberedLogEnabled = false;
+bool s_hasRemembered = false;
+std::function<std::time_t()> s_clock;
+
+std::time_t now()
+{
+    return s_clock ? s_clock() : std::time(nullptr);
+}
+
+bool localNow(std::tm& out)
+{
+    const std::time_t t = now();
+    return ::localtime_r(&t, &out) != nullptr;
+}
+
+QString settingsKey(const QString& programKey)
+{
+    return QStringLiteral("Software\\Varrick\\") + programKey + QStringLiteral("\\Settings");
+}
+
+bool readSettingsNumber(const QString& programKey, const QString& name, quint64& out)
+{
+    plat::RegValue value;
+    if (plat::Registry::queryValue(plat::RegRoot::CurrentUser, settingsKey(programKey), name, value) != plat::RegOk)
+        return false;
+    if (value.type != plat::RegType::DWord && value.type != plat::RegType::QWord)
+        return false;
+    out = value.type == plat::RegType::DWord ? (value.number & 0xffffffffu) : value.number;
+    return true;
+}
+
+QByteArray encodePath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// "MMDD_HHMMSS" of a local time.
+QString stampOf(const std::tm& tm)
+{
+    return FormatText("%.2d%.2d_%.2d%.2d%.2d", tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// The C library's date-and-time text without its line end: "Sun Dec 13 15:04:05 2026".
+QString ascTimeText(const std::tm& tm)
+{
+    return FormatText("%.3s %.3s%3d %.2d:%.2d:%.2d %d", kWeekdays[(tm.tm_wday % 7 + 7) % 7],
+                      kMonths[(tm.tm_mon % 12 + 12) % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                      tm.tm_year + 1900);
+}
+
+} // namespace
+
+void SetProgramLogClock(std::function<std::time_t()> clock)
+{
+    s_clock = std::move(clock);
+}
+
+QString GetLogFolder()
+{
+    if (s_logFolder.isEmpty())
+        s_logFolder = plat::privateTempSubFolder(QStringLiteral("zandrel_log"));
+    return s_logFolder;
+}
+
+QString CreateLogFileName(const QString& prefix, const QString& extension, bool skipTimestampSetting)
+{
+    if (prefix.isEmpty() || extension.isEmpty())
+        return {};
+    // Without the private folder there is nowhere safe to log: no log rather than a log in
+    // the current or the root folder.
+    const QString folder = GetLogFolder();
+    if (folder.isEmpty())
+        return {};
+    std::tm tm{};
+    if (!localNow(tm))
+        return {};
+    g_szLogFile = FormatText("%s/%s-%.2d%.2d_%.2d%.2d%.2d.%s", folder, prefix, tm.tm_mon + 1, tm.tm_mday,
+                             tm.tm_hour, tm.tm_min, tm.tm_sec, extension);
+    g_szLogStamp = stampOf(tm);
+    CleanupOldLogFiles(prefix, extension);
+    if (!skipTimestampSetting)
+        ReadLogTimestampSetting(prefix);
+    return g_szLogFile;
+}
+
+void CleanupOldLogFiles(const QString& prefix, const QString& extension)
+{
+    if (prefix.isEmpty() || extension.isEmpty())
+        return;
+    const QString folder = GetLogFolder();
+    if (folder.isEmpty())
+        return;
+    DIR* dir = ::opendir(encodePath(folder).constData());
+    if (!dir)
+        return;
+
+    // Names carry no year, so name order breaks at the new year; the modification time
+    // (the time of a log's last line) orders runs across it. The name breaks ties.
+    struct Log {
+        QString name;
+        std::int64_t mtimeNs;
+    };
+    std::vector<Log> logs;
+    const QString head = prefix + u'-';
+    const QString tail = u'.' + extension;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name.size() < head.size() + tail.size() || !name.startsWith(head) || !name.endsWith(tail))
+            continue;
+        struct stat st;
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        logs.push_back({name, static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec});
+    }
+    ::closedir(dir);
+
+    constexpr size_t kKeep = 3;
+    if (logs.size() <= kKeep)
+        return;
+    std::sort(logs.begin(), logs.end(), [](const Log& a, const Log& b) {
+        if (a.mtimeNs != b.mtimeNs)
+            return a.mtimeNs > b.mtimeNs;
+        return a.name > b.name;
+    });
+    for (size_t i = kKeep; i < logs.size(); ++i)
+        ::unlink(encodePath(folder + u'/' + logs[i].name).constData());
+}
+
+QString ComposeLogLine(const QString& text, bool withTimestamp)
+{
+    if (!withTimestamp || !g_bLogTimestamp)
+        return text;
+    std::tm tm{};
+    if (!localNow(tm))
+        return text;
+    const QString stamp = FormatText("[%.2d/%.2d/%.2d %.2d:%.2d:%.2d]", tm.tm_mon + 1, tm.tm_mday,
+                                     tm.tm_year % 100, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return text.isEmpty() ? stamp : stamp + u' ' + text;
+}
+
+void WriteLogLine(const QString& text, bool withTimestamp)
+{
+    if (!g_bLogEnabled || g_szLogFile.isEmpty())
+        return;
+    const QByteArray path = encodePath(g_szLogFile);
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_APPEND;
+    if (g_nLogMaxSize != 0) {
+        struct stat st;
+        if (::stat(path.constData(), &st) == 0 && st.st_size >= g_nLogMaxSize)
+            flags = (flags & ~O_APPEND) | O_TRUNC;
+    }
+    // Logs may name the user's paths: readable by the user alone.
+    const int fd = ::open(path.constData(), flags, 0600);
+    if (fd < 0)
+        return;
+    QByteArray bytes = UnicodeToAnsi(ComposeLogLine(text, withTimestamp));
+    bytes += '\n';
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        data += n;
+        left -= n;
+    }
+    ::close(fd);
+}
+
+QString LogText(const QString& text)
+{
+    WriteLogLine(text, true);
+    return text;
+}
+
+QString LogErrorText(long code, const QString& text)
+{
+    QString line;
+    if (code != 0) {
+        QString message = GetSystemErrorText(code);
+        if (message.endsWith(u'\n')) {
+            message.chop(1);
+            if (message.endsWith(u'\r'))
+                message.chop(1);
+        }
+        line = FormatText("%s\tErrorCode: [%ld]=%s", text, code, message);
+    } else {
+        line = FormatText("%s: OK", text);
+    }
+    WriteLogLine(line, true);
+    return line;
+}
+
+QString SwitchLogFile(bool restore, const QString& suffix, const QString& extension)
+{
+    if (restore) {
+        if (s_hasRemembered) {
+            g_szLogFile = s_rememberedLogFile;
+            g_bLogEnabled = s_rememberedLogEnabled;
+        }
+        return {};
+    }
+    s_rememberedLogFile = g_szLogFile;
+    s_rememberedLogEnabled = g_bLogEnabled;
+    s_hasRemembered = true;
+    g_bLogEnabled = true;
+    if (g_szLogFile.isEmpty())
+        return {};   // no log set up: nothing to put a side file beside
+    QString base = g_szLogFile;
+    const qsizetype dot = base.lastIndexOf(u'.');
+    if (dot > base.lastIndexOf(u'/'))
+        base.truncate(dot);
+    g_szLogFile = FormatText("%s_%s.%s", base, suffix, extension);
+    return g_szLogFile;
+}
+
+void ReadLogTimestampSetting(const QString& programKey)
+{
+    quint64 value = 0;
+    g_bLogTimestamp = readSettingsNumber(programKey, QStringLiteral("LogTimestamp"), value) && value == 1;
+}
+
+bool ReadLogEnabledSetting(const QString& programKey)
+{
+    quint64 value = 0;
+    g_bLogEnabled = readSettingsNumber(programKey, QStringLiteral("LogEnabled"), value) && value != 0;
+    return g_bLogEnabled;
+}
+
+QString GetLogTimeStamp(bool digitsOnly)
+{
+    if (g_szLogStamp.isEmpty()) {
+        std::tm tm{};
+        if (!localNow(tm))
+            return {};
+        return FormatText("%.2d%.2d%.2d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+    }
+    if (!digitsOnly)
+        return g_szLogStamp;
+    QString digits;
+    for (const QChar c : g_szLogStamp)
+        if (c.isDigit())
+            digits += c;
+    return digits;
+}
+
+void DeleteLogFile()
+{
+    if (!g_szLogFile.isEmpty())
+        ::unlink(encodePath(g_szLogFile).constData());
+    g_szLogFile.clear();
+}
+
+QString GetLogFileName()
+{
+    return g_szLogFile.isEmpty() ? QString() : g_szLogFile;
+}
+
+QString GetCurrentLogFileName()
+{
+    return GetLogFileName();
+}
+
+void CopyLogFileName(const QString& path)
+{
+    if (!path.isEmpty())
+        g_szLogFile = path;
+}
+
+void SetLogFileName(const QString& path)
+{
+    CopyLogFileName(path);
+}
+
+QString MakeTimeStamp(bool date, bool fourDigitYear, bool time, bool seconds, bool yearFirst)
+{
+    std::tm tm{};
+    if (!localNow(tm))
+        return {};
+    const int year = tm.tm_year + 1900;
+    QString stamp;
+    if (date) {
+        if (!fourDigitYear)
+            stamp = FormatText("%.2d%.2d", tm.tm_mon + 1, tm.tm_mday);
+        else if (yearFirst)
+            stamp = FormatText("%.4d%.2d%.2d", year, tm.tm_mon + 1, tm.tm_mday);
+        else
+            stamp = FormatText("%.2d%.2d%.4d", tm.tm_mon + 1, tm.tm_mday, year);
+    }
+    if (time) {
+        if (date)
+            stamp += u'_';
+        stamp += seconds ? FormatText("%.2d%.2d%.2d", tm.tm_hour, tm.tm_min, tm.tm_sec)
+                         : FormatText("%.2d%.2d", tm.tm_hour, tm.tm_min);
+    }
+    return stamp;
+}
+
+QString GetCurrentTimeText(int style)
+{
+    if (style < 0 || style > 2)
+        return {};
+    std::tm tm{};
+    if (!localNow(tm)) {
+        LogPrintf("Invalid argument to _localtime64_s.");
+        return {};
+    }
+    switch (style) {
+    case 0: {
+        int hour12 = tm.tm_hour % 12;
+        if (hour12 == 0)
+            hour12 = 12;
+        return FormatText("%.10s, %.4d %.2d:%.2d:%.2d %s", ascTimeText(tm), tm.tm_year + 1900, hour12, tm.tm_min,
+                          tm.tm_sec, tm.tm_hour < 12 ? "AM" : "PM");
+    }
+    case 1:
+        return FormatText("%.24s", ascTimeText(tm));
+    default:
+        return FormatText("%.2d/%.2d/%.4d %.2d:%.2d:%.2d", tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900,
+                          tm.tm_hour, tm.tm_min, tm.tm_sec);
+    }
+}
+
+QByteArray UnicodeToAnsi(const QString& text)
+{
+    return plat::fromUtf16(text, plat::kCpAcp);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// What long operations far down a call chain (folder tree copies, tree reading, checksums)
+// ask of the progress window of the running operation: show how far they are, keep the user
+// interface alive, and tell them whether the user pressed Cancel. The progress window
+// CProgressWnd implements it; tests use sinks of their own.
+#include <QtCore/QString>
+
+class ProgressSink {
+public:
+    virtual ~ProgressSink() = default;
+
+    /// Range of the bar (64-bit) and the amount of a step of 0.
+    virtual void SetRange(qint64 lower, qint64 upper, quint32 step) = 0;
+    /// Moves the bar; returns the previous position.
+    virtual qint64 SetPos(qint64 pos) = 0;
+    /// Replaces the base text; false for an empty text or when there is no window.
+    virtual bool SetText(const QString& text) = 0;
+    /// Advances by delta (0: one step), shows text as the step line, pumps the user
+    /// interface and returns the cancelled flag: the caller stops when it is true.
+    virtual bool StepIt(const QString& text, qint64 delta = 0) = 0;
+    /// Runs the waiting user-interface events, so that Cancel can be pressed.
+    virtual void PumpMessages(bool escCancels = false) = 0;
+    /// True once the user pressed Cancel.
+    virtual bool IsCancelled() const = 0;
+
+    /// Between the chunks of one big file: done of total bytes of the file named name are
+    /// through. Pumps and returns the cancelled flag; a window may also show the bytes.
+    virtual bool ReportFileBytes(const QString& name, qint64 done, qint64 total)
+    {
+        Q_UNUSED(name);
+        Q_UNUSED(done);
+        Q_UNUSED(total);
+        PumpMessages(false);
+        return IsCancelled();
+    }
+};
+
+/// The progress window of the running operation, null when none shows progress. The code that
+/// opens a progress window stores it here before its loop and clears it after hiding the
+/// window; everything below tests it for null before use.
+inline ProgressSink* g_pProgressWnd = nullptr;
+
+/// Results of CopyDirectory.
+enum CopyDirectoryResult : int {
+    COPYDIR_ALL = 1,          // every item copied
+    COPYDIR_SOME = 0,         // some but not all
+    COPYDIR_NONE = -1,        // none, or bad arguments
+    COPYDIR_CANCELLED = -99,  // cancelled through the progress window
+};

@@ -1,0 +1,89 @@
+#include "Common/StringTable.h"
+
+#include <QtCore/QHash>
+
+#include <mutex>
+
+namespace {
+
+// One line per text, in any order; the table test rejects a number that appears twice.
+constexpr StringTableEntry kStrings[] = {
+    {16816, u"Scanning files..."},
+    {16818, u"Copying Left to Right"},
+    {16819, u"Copying Right to Left"},
+    {17237, u"Unable to backup original file:\n%1\n\nContinue anyway?"},
+};
+
+const QHash<int, QString>& table()
+{
+    static const QHash<int, QString> byId = [] {
+        QHash<int, QString> h;
+        h.reserve(int(std::size(kStrings)));
+        for (const StringTableEntry& e : kStrings)
+            h.insert(e.id, QString::fromUtf16(e.text));
+        return h;
+    }();
+    return byId;
+}
+
+// Overrides exist only while a test holds one; the lock keeps lookups from worker threads safe.
+std::mutex g_overrideMutex;
+QHash<int, std::optional<QString>> g_overrides;
+
+std::optional<QString> lookUp(int id)
+{
+    {
+        std::lock_guard lock(g_overrideMutex);
+        if (!g_overrides.isEmpty()) {
+            auto it = g_overrides.constFind(id);
+            if (it != g_overrides.constEnd())
+                return *it;
+        }
+    }
+    auto it = table().constFind(id);
+    if (it == table().constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+} // namespace
+
+QString LoadResString(int id)
+{
+    return lookUp(id).value_or(QString());
+}
+
+QString LoadResString(int id, const QString& fallback)
+{
+    return lookUp(id).value_or(fallback);
+}
+
+bool HasResString(int id)
+{
+    return lookUp(id).has_value();
+}
+
+std::span<const StringTableEntry> StringTableEntries()
+{
+    return kStrings;
+}
+
+ScopedStringOverride::ScopedStringOverride(int id, std::optional<QString> text) : m_id(id)
+{
+    std::lock_guard lock(g_overrideMutex);
+    auto it = g_overrides.find(id);
+    if (it != g_overrides.end()) {
+        m_hadPrevious = true;
+        m_previous = *it;
+    }
+    g_overrides.insert(id, std::move(text));
+}
+
+ScopedStringOverride::~ScopedStringOverride()
+{
+    std::lock_guard lock(g_overrideMutex);
+    if (m_hadPrevious)
+        g_overrides.insert(m_id, m_previous);
+    else
+        g_overrides.remove(m_id);
+}

@@ -1,0 +1,504 @@
+#include "Common/FileHelpers.h"
+#include "Common/FolderTree.h"
+#include "Common/ProgramLog.h"
+
+#include "testsupport/TempDir.h"
+#include "testsupport/TreeBuilder.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kMiB = qint64(1) << 20;
+
+// A progress window stand-in: counts what the copy asks of it and presses Cancel once the bytes
+// of one file have passed a mark.
+class TestSink : public ProgressSink {
+public:
+    qint64 cancelAfterBytes = -1;
+    int steps = 0;
+    int byteReports = 0;
+    bool cancelled = false;
+
+    void SetRange(qint64, qint64, quint32) override {}
+    qint64 SetPos(qint64) override { return 0; }
+    bool SetText(const QString&) override { return true; }
+    bool StepIt(const QString&, qint64) override
+    {
+        ++steps;
+        return cancelled;
+    }
+    void PumpMessages(bool) override {}
+    bool IsCancelled() const override { return cancelled; }
+    bool ReportFileBytes(const QString&, qint64 done, qint64) override
+    {
+        ++byteReports;
+        if (cancelAfterBytes >= 0 && done >= cancelAfterBytes)
+            cancelled = true;
+        return cancelled;
+    }
+};
+
+// Names the progress window of the running operation for the scope.
+class ActiveProgress {
+public:
+    explicit ActiveProgress(ProgressSink* sink) { g_pProgressWnd = sink; }
+    ~ActiveProgress() { g_pProgressWnd = nullptr; }
+};
+
+struct stat lstatOf(const QString& path)
+{
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+bool sameContent(const QString& a, const QString& b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    while (!fa.atEnd())
+        if (fa.read(kMiB) != fb.read(kMiB))
+            return false;
+    return true;
+}
+
+// What a link holds, as written (a relative link stays relative).
+QByteArray linkText(const QString& path)
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer);
+    return n < 0 ? QByteArray() : QByteArray(buffer, n);
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Every difference between two trees in kind, content, permission bits, modification time and
+// link target ("" entries mean none).
+void compareTrees(const QString& source, const QString& target, QStringList& differences, bool compareFolderTimes = true)
+{
+    const QStringList names = entriesOf(source);
+    if (names != entriesOf(target))
+        differences << QStringLiteral("%1: entries %2 vs %3").arg(target, names.join(u','), entriesOf(target).join(u','));
+    for (const QString& name : names) {
+        const QString s = source + u'/' + name, t = target + u'/' + name;
+        const struct stat ss = lstatOf(s), ts = lstatOf(t);
+        if ((ss.st_mode & S_IFMT) != (ts.st_mode & S_IFMT)) {
+            differences << t + QStringLiteral(": kind");
+            continue;
+        }
+        if (S_ISDIR(ss.st_mode))
+            compareTrees(s, t, differences, compareFolderTimes);
+        if (S_ISLNK(ss.st_mode) && linkText(s) != linkText(t))
+            differences << t + QStringLiteral(": link target");
+        if (S_ISREG(ss.st_mode) && !sameContent(s, t))
+            differences << t + QStringLiteral(": content");
+        if (!S_ISLNK(ss.st_mode) && (ss.st_mode & 07777) != (ts.st_mode & 07777))
+            differences << t + QStringLiteral(": mode %1 vs %2").arg(ss.st_mode & 07777, 0, 8).arg(ts.st_mode & 07777, 0, 8);
+        if ((compareFolderTimes || !S_ISDIR(ss.st_mode))
+            && (ss.st_mtim.tv_sec != ts.st_mtim.tv_sec || ss.st_mtim.tv_nsec != ts.st_mtim.tv_nsec))
+            differences << t + QStringLiteral(": time");
+    }
+}
+
+QStringList partialFiles(const QString& folder)
+{
+    QStringList found;
+    for (const QString& name : entriesOf(folder)) {
+        const QString path = folder + u'/' + name;
+        if (name.startsWith(QStringLiteral(".zandrel-")))
+            found << path;
+        if (S_ISDIR(lstatOf(path).st_mode))
+            found << partialFiles(path);
+    }
+    return found;
+}
+
+class FolderTreeTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        g_pProgressWnd = nullptr;
+        // Copies keep read-only folder modes; a delete that copes with them clears up.
+        DeleteDirectory(m_dir.path());
+    }
+    QString path(const QString& relative) const { return m_tree.path(relative); }
+
+    testsupport::TempDir m_dir;
+    testsupport::TreeBuilder m_tree{m_dir.path()};
+};
+
+} // namespace
+
+TEST_F(FolderTreeTest, DeleteRemovesDotFoldersReadOnlyPartsAndLinksButNotTheirTargets)
+{
+    m_tree.file(QStringLiteral("outside/precious"), "keep")
+        .file(QStringLiteral("tree/.svn/entries"), "x")
+        .file(QStringLiteral("tree/.profile"), "x")
+        .file(QStringLiteral("tree/sub/a.txt"), "x")
+        .folder(QStringLiteral("tree/empty"))
+        .file(QStringLiteral("tree/ro/file"), "x")
+        .mode(QStringLiteral("tree/ro/file"), 0444)
+        .mode(QStringLiteral("tree/ro"), 0555)
+        .symlink(QStringLiteral("tree/link-to-outside"), path(QStringLiteral("outside")))
+        .symlink(QStringLiteral("tree/sub/dangling"), QStringLiteral("nowhere"));
+
+    EXPECT_TRUE(DeleteDirectory(path(QStringLiteral("tree"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("tree"))));
+    EXPECT_EQ(m_tree.read(QStringLiteral("outside/precious")), QByteArray("keep"));
+
+    // A link given as the folder: the link goes, its folder stays.
+    m_tree.symlink(QStringLiteral("link"), path(QStringLiteral("outside")));
+    EXPECT_TRUE(DeleteDirectory(path(QStringLiteral("link"))));
+    EXPECT_FALSE(PathExists(path(QStringLiteral("link"))));
+    EXPECT_EQ(m_tree.read(QStringLiteral("outside/precious")), QByteArray("keep"));
+
+    EXPECT_TRUE(DeleteDirectory(QString()));
+    EXPECT_TRUE(DeleteDirectory(path(QStringLiteral("missing"))));
+}
+
+TEST_F(FolderTreeTest, CopyResults)
+{
+    const QString fifoLine = QStringLiteral("\tErrorCode: [%1]=%2").arg(ENOTSUP).arg(GetSystemErrorText(ENOTSUP));
+    struct Case {
+        const char* why;
+        std::function<void(testsupport::TreeBuilder&)> build;   // the source tree under "src"
+        bool skipMarkers;
+        int expected;
+        QStringList errorPaths;       // source paths named by the error text, in "src"
+        QStringList notCopied;        // relative paths that must not reach the target
+    };
+    auto mkfifo = [](testsupport::TreeBuilder& t, const QString& relative) {
+        QDir().mkpath(QFileInfo(t.path(relative)).path());
+        ASSERT_EQ(::mkfifo(QFile::encodeName(t.path(relative)).constData(), 0600), 0);
+    };
+    const Case cases[] = {
+        {"three files in one sub-folder: all copied",
+         [](auto& t) { t.file(QStringLiteral("src/sub/a"), "a").file(QStringLiteral("src/sub/b"), "b").file(QStringLiteral("src/sub/c"), "c"); },
+         false, COPYDIR_ALL, {}, {}},
+        {"an empty source folder copies completely", [](auto& t) { t.folder(QStringLiteral("src")); }, false, COPYDIR_ALL, {}, {}},
+        {"dot-folders and dot-files are copied, and counted",
+         [](auto& t) { t.file(QStringLiteral("src/.git/config"), "c").file(QStringLiteral("src/.profile"), "p"); },
+         false, COPYDIR_ALL, {}, {}},
+        {"skipping leaves undo backups and FTP markers out, and the copy is still complete",
+         [](auto& t) {
+             t.file(QStringLiteral("src/$diffundo1234$a.txt"), "u").file(QStringLiteral("src/$MOSQUELmosquelupdated"))
+                 .file(QStringLiteral("src/$diffx"), "d").file(QStringLiteral("src/keep.txt"), "k");
+         },
+         true, COPYDIR_ALL, {}, {QStringLiteral("$diffundo1234$a.txt"), QStringLiteral("$MOSQUELmosquelupdated"), QStringLiteral("$diffx")}},
+        {"without skipping the same files are copied and the copy is complete",
+         [](auto& t) {
+             t.file(QStringLiteral("src/$diffundo1234$a.txt"), "u").file(QStringLiteral("src/$mosquelmosquelupdated"))
+                 .file(QStringLiteral("src/keep.txt"), "k");
+         },
+         false, COPYDIR_ALL, {}, {}},
+        {"one of three files cannot be copied: some, and one error line",
+         [mkfifo](auto& t) {
+             t.file(QStringLiteral("src/a"), "a").file(QStringLiteral("src/b"), "b");
+             mkfifo(t, QStringLiteral("src/pipe"));
+         },
+         false, COPYDIR_SOME, {QStringLiteral("pipe")}, {QStringLiteral("pipe")}},
+        {"nothing can be copied: none", [mkfifo](auto& t) { mkfifo(t, QStringLiteral("src/pipe")); }, false, COPYDIR_NONE,
+         {QStringLiteral("pipe")}, {QStringLiteral("pipe")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        DeleteDirectory(path(QStringLiteral("src")));
+        DeleteDirectory(path(QStringLiteral("dst")));
+        c.build(m_tree);
+        QString errors;
+        EXPECT_EQ(CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("dst")), errors, c.skipMarkers, false),
+                  c.expected);
+        QString expectedErrors;
+        for (const QString& name : c.errorPaths)
+            expectedErrors += path(QStringLiteral("src/") + name) + fifoLine + u'\n';
+        EXPECT_EQ(errors, expectedErrors);
+        QStringList expectedEntries = entriesOf(path(QStringLiteral("src")));
+        for (const QString& name : c.notCopied)
+            expectedEntries.removeAll(name);
+        EXPECT_EQ(entriesOf(path(QStringLiteral("dst"))), expectedEntries);
+        if (c.notCopied.isEmpty()) {
+            QStringList differences;
+            compareTrees(path(QStringLiteral("src")), path(QStringLiteral("dst")), differences);
+            EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
+        }
+    }
+}
+
+TEST_F(FolderTreeTest, CopyRefusesBadArguments)
+{
+    m_tree.file(QStringLiteral("src/a"), "a");
+    QString errors;
+    EXPECT_EQ(CopyDirectory(QString(), path(QStringLiteral("dst")), errors, false, false), COPYDIR_NONE);
+    EXPECT_EQ(CopyDirectory(path(QStringLiteral("missing")), path(QStringLiteral("dst")), errors, false, false), COPYDIR_NONE);
+    EXPECT_EQ(CopyDirectory(path(QStringLiteral("src")), QString(), errors, false, false), COPYDIR_NONE);
+    EXPECT_TRUE(errors.isEmpty());
+    // Into itself it would copy its own copy without end.
+    EXPECT_EQ(CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("src/inner")), errors, false, false), COPYDIR_NONE);
+    EXPECT_FALSE(PathExists(path(QStringLiteral("src/inner"))));
+    EXPECT_EQ(errors.count(u'\n'), 1);
+}
+
+TEST_F(FolderTreeTest, CopyIntoAnExistingFolderMergesAndLeavesThatFolderAsItWas)
+{
+    m_tree.file(QStringLiteral("dst/keep"), "k")
+        .file(QStringLiteral("dst/a"), "old a")
+        .mode(QStringLiteral("dst"), 0711)
+        .mtime(QStringLiteral("dst"), 1400000000)
+        .file(QStringLiteral("src/a"), "new a")
+        .file(QStringLiteral("src/s/b"), "b")
+        .mode(QStringLiteral("src/s"), 0750)
+        .mtime(QStringLiteral("src/s"), 1500000000)
+        .mode(QStringLiteral("src"), 0755);
+    QString errors;
+    EXPECT_EQ(CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("dst")), errors, false, false), COPYDIR_ALL);
+    EXPECT_EQ(entriesOf(path(QStringLiteral("dst"))), (QStringList{QStringLiteral("a"), QStringLiteral("keep"), QStringLiteral("s")}));
+    EXPECT_EQ(m_tree.read(QStringLiteral("dst/a")), QByteArray("new a"));
+    EXPECT_EQ(lstatOf(path(QStringLiteral("dst"))).st_mode & 07777, 0711u);
+    EXPECT_EQ(lstatOf(path(QStringLiteral("dst/s"))).st_mode & 07777, 0750u);
+    EXPECT_EQ(lstatOf(path(QStringLiteral("dst/s"))).st_mtime, 1500000000);
+}
+
+TEST_F(FolderTreeTest, CopyOfARealTreeArrivesCompleteWithTimesAndModes)
+{
+    m_tree.file(QStringLiteral("src/.git/config"), "[core]\n")
+        .mtime(QStringLiteral("src/.git/config"), 1600000000)
+        .folder(QStringLiteral("src/empty"))
+        .mtime(QStringLiteral("src/empty"), 1600000100)
+        .sizedFile(QStringLiteral("src/big.bin"), 100 * kMiB, 7)
+        .mtime(QStringLiteral("src/big.bin"), 1600000200)
+        .file(QStringLiteral("src/script.sh"), "#!/bin/sh\n")
+        .mode(QStringLiteral("src/script.sh"), 0750)
+        .file(QStringLiteral("src/ro/readme"), "r")
+        .mode(QStringLiteral("src/ro/readme"), 0444)
+        .mtime(QStringLiteral("src/ro/readme"), 1600000300)
+        .symlink(QStringLiteral("src/link-to-file"), QStringLiteral("script.sh"))
+        .symlink(QStringLiteral("src/link-to-folder"), QStringLiteral("ro"))
+        .symlink(QStringLiteral("src/link-to-outside"), QStringLiteral("/"))
+        .mtime(QStringLiteral("src/link-to-file"), 1600000400)
+        .mode(QStringLiteral("src/ro"), 0555)
+        .mtime(QStringLiteral("src/ro"), 1600000500)
+        .mtime(QStringLiteral("src"), 1600000600);
+
+    TestSink sink;
+    ActiveProgress active(&sink);
+    QString errors;
+    EXPECT_EQ(CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("copies/dst")), errors, true, true), COPYDIR_ALL);
+    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+
+    QStringList differences;
+    compareTrees(path(QStringLiteral("src")), path(QStringLiteral("copies/dst")), differences);
+    EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
+    EXPECT_EQ(lstatOf(path(QStringLiteral("copies/dst"))).st_mtime, 1600000600);
+    // One step per file and link; the big file reports its bytes between chunks.
+    EXPECT_EQ(sink.steps, 7);
+    EXPECT_EQ(sink.byteReports, 99);
+    EXPECT_TRUE(partialFiles(path(QStringLiteral("copies"))).isEmpty());
+}
+
+TEST_F(FolderTreeTest, CancelMidFileLeavesNoPartialFileUnderAFinishedName)
+{
+    m_tree.sizedFile(QStringLiteral("src/big.bin"), 100 * kMiB, 3)
+        .file(QStringLiteral("src/small1"), "1")
+        .file(QStringLiteral("src/sub/small2"), "2");
+    m_tree.file(QStringLiteral("dst/big.bin"), "the old file");
+
+    TestSink sink;
+    sink.cancelAfterBytes = 10 * kMiB;
+    ActiveProgress active(&sink);
+    QString errors;
+    EXPECT_EQ(CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("dst")), errors, false, true), COPYDIR_CANCELLED);
+    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+    EXPECT_EQ(sink.byteReports, 10);
+    // The file being copied keeps its old content; nothing half-written is left anywhere, and
+    // what did arrive is whole.
+    EXPECT_EQ(m_tree.read(QStringLiteral("dst/big.bin")), QByteArray("the old file"));
+    EXPECT_TRUE(partialFiles(path(QStringLiteral("dst"))).isEmpty());
+    for (const QString& name : {QStringLiteral("small1"), QStringLiteral("sub/small2")}) {
+        if (PathExists(path(QStringLiteral("dst/") + name))) {
+            EXPECT_TRUE(sameContent(path(QStringLiteral("src/") + name), path(QStringLiteral("dst/") + name)));
+        }
+    }
+}
+
+TEST_F(FolderTreeTest, CancelledWindowWithoutSteppingEndsListingsAndTheResultSaysSo)
+{
+    for (int i = 0; i < 5; ++i)
+        m_tree.file(QStringLiteral("src/f%1").arg(i), "x");
+    TestSink sink;
+    sink.cancelled = true;
+    ActiveProgress active(&sink);
+    QString errors;
+    // Only the first entry is copied: not everything, and not a cancel (no stepping).
+    EXPECT_EQ(CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("dst")), errors, false, false), COPYDIR_SOME);
+    EXPECT_EQ(entriesOf(path(QStringLiteral("dst"))).size(), 1);
+    EXPECT_EQ(sink.steps, 0);
+}
+
+TEST_F(FolderTreeTest, MoveWithinOneFileSystem)
+{
+    m_tree.file(QStringLiteral("src/.git/HEAD"), "ref").folder(QStringLiteral("src/empty")).file(QStringLiteral("src/a"), "a");
+    EXPECT_TRUE(MoveDirectory(path(QStringLiteral("src")), path(QStringLiteral("moved"))));
+    EXPECT_FALSE(PathExists(path(QStringLiteral("src"))));
+    EXPECT_EQ(entriesOf(path(QStringLiteral("moved"))), (QStringList{QStringLiteral(".git"), QStringLiteral("a"), QStringLiteral("empty")}));
+
+    EXPECT_TRUE(MoveDirectory(QString(), path(QStringLiteral("x"))));
+    EXPECT_TRUE(MoveDirectory(path(QStringLiteral("missing")), path(QStringLiteral("x"))));
+    EXPECT_TRUE(MoveDirectory(path(QStringLiteral("moved")), QString()));
+    EXPECT_TRUE(PathExists(path(QStringLiteral("moved"))));
+    EXPECT_FALSE(MoveDirectory(path(QStringLiteral("moved")), path(QStringLiteral("moved/inside"))));
+    EXPECT_FALSE(PathExists(path(QStringLiteral("moved/inside"))));
+}
+
+TEST_F(FolderTreeTest, MoveIntoAnExistingFolderGoesEntryByEntryAndKeepsEmptyFolders)
+{
+    m_tree.file(QStringLiteral("dst/keep.txt"), "k")
+        .file(QStringLiteral("src/a.txt"), "a")
+        .mtime(QStringLiteral("src/a.txt"), 1500000000)
+        .folder(QStringLiteral("src/empty/deeper"))
+        .file(QStringLiteral("src/.hidden/x"), "x")
+        .mode(QStringLiteral("src/.hidden/x"), 0600);
+    EXPECT_TRUE(MoveDirectory(path(QStringLiteral("src")), path(QStringLiteral("dst"))));
+    EXPECT_FALSE(PathExists(path(QStringLiteral("src"))));
+    EXPECT_EQ(entriesOf(path(QStringLiteral("dst"))),
+              (QStringList{QStringLiteral(".hidden"), QStringLiteral("a.txt"), QStringLiteral("empty"), QStringLiteral("keep.txt")}));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("dst/empty/deeper"))).isDir());
+    EXPECT_EQ(lstatOf(path(QStringLiteral("dst/a.txt"))).st_mtime, 1500000000);
+    EXPECT_EQ(lstatOf(path(QStringLiteral("dst/.hidden/x"))).st_mode & 0777, 0600u);
+}
+
+TEST_F(FolderTreeTest, AFileThatCannotBeMovedStaysAndTheMoveFails)
+{
+    // The target holds a folder where the source has a file of that name.
+    m_tree.folder(QStringLiteral("dst/clash/inside")).file(QStringLiteral("src/clash"), "c").file(QStringLiteral("src/ok"), "o");
+    EXPECT_FALSE(MoveDirectory(path(QStringLiteral("src")), path(QStringLiteral("dst"))));
+    EXPECT_EQ(m_tree.read(QStringLiteral("src/clash")), QByteArray("c"));
+    EXPECT_EQ(m_tree.read(QStringLiteral("dst/ok")), QByteArray("o"));
+    EXPECT_FALSE(PathExists(path(QStringLiteral("src/ok"))));
+}
+
+TEST_F(FolderTreeTest, MoveToAnotherFileSystemCopiesAndRemoves)
+{
+    struct stat here, shm;
+    if (::stat("/dev/shm", &shm) != 0 || ::access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no second file system to move to";
+    ::stat(QFile::encodeName(m_dir.path()).constData(), &here);
+    if (here.st_dev == shm.st_dev)
+        GTEST_SKIP() << "/dev/shm is on the same file system";
+    QTemporaryDir other(QStringLiteral("/dev/shm/zandrel-test-XXXXXX"));
+    ASSERT_TRUE(other.isValid());
+
+    m_tree.file(QStringLiteral("src/a.txt"), "a")
+        .mtime(QStringLiteral("src/a.txt"), 1500000000)
+        .mode(QStringLiteral("src/a.txt"), 0640)
+        .folder(QStringLiteral("src/empty"))
+        .file(QStringLiteral("src/.git/HEAD"), "ref")
+        .symlink(QStringLiteral("src/link"), QStringLiteral("a.txt"))
+        .sizedFile(QStringLiteral("src/sub/big"), 3 * kMiB + 5, 1)
+        .mtime(QStringLiteral("src/sub"), 1500000100);
+    // The reference copy to compare against, made before the move.
+    QString errors;
+    ASSERT_EQ(CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("reference")), errors, false, false), COPYDIR_ALL);
+
+    const QString target = other.path() + QStringLiteral("/moved");
+    EXPECT_TRUE(MoveDirectory(path(QStringLiteral("src")), target));
+    EXPECT_FALSE(PathExists(path(QStringLiteral("src"))));
+    QStringList differences;
+    compareTrees(path(QStringLiteral("reference")), target, differences);
+    EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
+}
+
+TEST_F(FolderTreeTest, FolderSizes)
+{
+    m_tree.sizedFile(QStringLiteral("t/a"), 100)
+        .sizedFile(QStringLiteral("t/.hidden/b"), 10)
+        .sizedFile(QStringLiteral("t/sub/c"), 1000)
+        .sizedFile(QStringLiteral("t/sub/$DIFFUNDO0001$c"), 5000)              // undo backups are not counted
+        .sizedFile(QStringLiteral("t/sub/$mosquelmosquelupdated"), 7000)
+        .sizedFile(QStringLiteral("t/$diffundo1$old/d"), 1)                    // but folders of that name are entered
+        .sizedFile(QStringLiteral("outside/huge"), 9999)
+        .symlink(QStringLiteral("t/link"), path(QStringLiteral("outside")));   // a link is not descended
+    const qint64 linkSize = lstatOf(path(QStringLiteral("t/link"))).st_size;
+    struct Case {
+        bool recursive, countFolders;
+        qint64 size, count;
+    };
+    const Case cases[] = {
+        {true, true, 100 + 10 + 1000 + 1 + linkSize, 5 + 3},
+        {true, false, 100 + 10 + 1000 + 1 + linkSize, 5},
+        {false, true, 100 + linkSize, 2 + 3},
+        {false, false, 100 + linkSize, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("recursive %1, folders %2").arg(c.recursive).arg(c.countFolders).toStdString());
+        qint64 count = 0;
+        EXPECT_EQ(GetFolderSize(path(QStringLiteral("t")), count, c.recursive, c.countFolders), c.size);
+        EXPECT_EQ(count, c.count);
+    }
+
+    qint64 count = 0;
+    EXPECT_EQ(GetPathsTotalSize(path(QStringLiteral("t/sub")) + QStringLiteral("||") + path(QStringLiteral("t/a")) + u'|'
+                                    + path(QStringLiteral("missing")),
+                                count, true),
+              1000 + 100);
+    EXPECT_EQ(count, 1);   // listed files are not counted, the folder's file is
+    EXPECT_EQ(GetPathsTotalSize(QString(), count, true), 0);
+}
+
+TEST_F(FolderTreeTest, FolderSizeCountsFilesBeyondFourGigabytes)
+{
+    m_tree.folder(QStringLiteral("big"));
+    const QString file = path(QStringLiteral("big/5gb"));
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    const qint64 size = qint64(5) << 30;
+    const bool sized = ::ftruncate(fd, size) == 0;   // sparse: no disk space taken
+    ::close(fd);
+    ASSERT_TRUE(sized);
+    qint64 count = 0;
+    EXPECT_EQ(GetFolderSize(path(QStringLiteral("big")), count, true, true), size);
+    EXPECT_EQ(count, 1);
+}
+
+TEST_F(FolderTreeTest, FolderHasItems)
+{
+    struct Case {
+        const char* why;
+        std::function<void(testsupport::TreeBuilder&)> build;   // the content of "f"
+        bool expected;
+    };
+    const Case cases[] = {
+        {"only an undo backup folder and the FTP marker file",
+         [](auto& t) { t.folder(QStringLiteral("f/x$diffundo1$y")).file(QStringLiteral("f/$MosquelMosquelUpdated")); }, false},
+        {"an FTP backup folder", [](auto& t) { t.folder(QStringLiteral("f/$mosquelbu_1")); }, false},
+        {"an undo backup file", [](auto& t) { t.file(QStringLiteral("f/$DiffUndo0001$a")); }, false},
+        {"an empty sub-folder counts", [](auto& t) { t.folder(QStringLiteral("f/empty")); }, true},
+        {"a dot-folder counts", [](auto& t) { t.folder(QStringLiteral("f/.git")); }, true},
+        {"a link counts", [](auto& t) { t.symlink(QStringLiteral("f/l"), QStringLiteral("nowhere")); }, true},
+        {"nothing", [](auto& t) { t.folder(QStringLiteral("f")); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        DeleteDirectory(path(QStringLiteral("f")));
+        c.build(m_tree);
+        EXPECT_EQ(FolderHasItems(path(QStringLiteral("f"))), c.expected);
+    }
+    m_tree.file(QStringLiteral("plain"));
+    EXPECT_FALSE(FolderHasItems(path(QStringLiteral("plain"))));
+    EXPECT_FALSE(FolderHasItems(path(QStringLiteral("missing"))));
+    EXPECT_TRUE(FolderHasItems(QStringLiteral("C:")));
+}

@@ -1,0 +1,160 @@
+#include "Common/RegistryHelpers.h"
+
+#include "testsupport/DialogAnswers.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/TempRegistry.h"
+
+#include <gtest/gtest.h>
+
+using plat::RegRoot;
+using plat::RegValue;
+namespace Registry = plat::Registry;
+
+namespace {
+
+const QString kListKey = QStringLiteral("Software\\Varrick\\Zandrel\\Recent Folders");
+
+void writeList(const QStringList& entries)
+{
+    for (int i = 0; i < entries.size(); ++i)
+        Registry::setValue(RegRoot::CurrentUser, kListKey, QString::asprintf("MRU%.2d", i + 1),
+                           RegValue::fromString(entries.at(i)));
+}
+
+// The list as name=data pairs, in enumeration order.
+QStringList readRaw()
+{
+    QStringList out;
+    for (const QString& name : Registry::enumValues(RegRoot::CurrentUser, kListKey)) {
+        RegValue value;
+        Registry::queryValue(RegRoot::CurrentUser, kListKey, name, value);
+        out << name + u'=' + value.text;
+    }
+    return out;
+}
+
+QStringList numbered(int from, int to)
+{
+    QStringList out;
+    for (int i = from; i <= to; ++i)
+        out << QStringLiteral("/data/folder%1").arg(i);
+    return out;
+}
+
+QStringList named(const QStringList& entries)
+{
+    QStringList out;
+    for (int i = 0; i < entries.size(); ++i)
+        out << QString::asprintf("MRU%.2d=", i + 1) + entries.at(i);
+    return out;
+}
+
+} // namespace
+
+class RegistryHelpersTest : public ::testing::Test {
+protected:
+    testsupport::TempRegistry m_registry;
+};
+
+TEST_F(RegistryHelpersTest, SaveMruEntryKeepsNewestLastWithoutDuplicates)
+{
+    struct Case {
+        const char* why;
+        QStringList before;
+        QString entry;
+        int max;
+        QStringList after;
+    };
+    const QList<Case> cases = {
+        {"missing key: created with MRU01 only", {}, "/a", 20, {"/a"}},
+        {"an equal entry without regard to case moves to the newest place, in its new spelling",
+         {"c:\\a", "D:\\B"}, "C:\\A", 20, {"D:\\B", "C:\\A"}},
+        {"a full list loses its oldest entry", numbered(1, 20), "/new", 20, numbered(2, 20) << "/new"},
+        {"a duplicate in a full list is moved, nothing else is dropped", numbered(1, 3), "/DATA/FOLDER2", 3,
+         {"/data/folder1", "/data/folder3", "/DATA/FOLDER2"}},
+        {"a list of one", {"/x"}, "/y", 1, {"/y"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Registry::deleteTree(RegRoot::CurrentUser, kListKey);
+        writeList(c.before);
+        RegSaveMRUEntry(kListKey, c.entry, c.max);
+        EXPECT_EQ(readRaw(), named(c.after));
+    }
+}
+
+TEST_F(RegistryHelpersTest, LoadMruListAppendsOldestFirstAndLeavesListAloneWithoutKey)
+{
+    QStringList list{QStringLiteral("kept")};
+    RegLoadMRUList(kListKey, list);
+    EXPECT_EQ(list, QStringList{QStringLiteral("kept")});
+
+    RegSaveMRUEntry(kListKey, QStringLiteral("/one"), 20);
+    RegSaveMRUEntry(kListKey, QStringLiteral("/two"), 20);
+    RegSaveMRUEntry(kListKey, QStringLiteral("/one"), 20);
+    RegLoadMRUList(kListKey, list);
+    EXPECT_EQ(list, (QStringList{"kept", "/two", "/one"}));
+}
+
+TEST_F(RegistryHelpersTest, ShellVerbIsWrittenAndRemoved)
+{
+    const QString verb = QStringLiteral("SOFTWARE\\Classes\\Directory\\shell\\Zandrel");
+    RegValue value;
+
+    EXPECT_TRUE(RegWriteShellVerb(RegRoot::CurrentUser, verb, QString(), QString(), false))
+        << "removing a missing verb is no error";
+    EXPECT_FALSE(Registry::keyExists(RegRoot::CurrentUser, verb));
+    EXPECT_FALSE(RegWriteShellVerb(RegRoot::CurrentUser, verb, QStringLiteral("Label"), QString(), true))
+        << "an empty command line writes nothing";
+    EXPECT_FALSE(Registry::keyExists(RegRoot::CurrentUser, verb));
+
+    ASSERT_TRUE(RegWriteShellVerb(RegRoot::CurrentUser, verb, QStringLiteral("Compare with Zandrel"),
+                                  QStringLiteral("\"/opt/Zandrel\" \"%1\""), true));
+    ASSERT_EQ(Registry::queryValue(RegRoot::CurrentUser, verb, QString(), value), plat::RegOk);
+    EXPECT_EQ(value.text, QStringLiteral("Compare with Zandrel"));
+    ASSERT_EQ(Registry::queryValue(RegRoot::CurrentUser, verb + QStringLiteral("\\command"), QString(), value),
+              plat::RegOk);
+    EXPECT_EQ(value.text, QStringLiteral("\"/opt/Zandrel\" \"%1\""));
+
+    // An empty label leaves the menu text as it was and only replaces the command.
+    ASSERT_TRUE(RegWriteShellVerb(RegRoot::CurrentUser, verb, QString(), QStringLiteral("/opt/Other"), true));
+    Registry::queryValue(RegRoot::CurrentUser, verb, QString(), value);
+    EXPECT_EQ(value.text, QStringLiteral("Compare with Zandrel"));
+    Registry::queryValue(RegRoot::CurrentUser, verb + QStringLiteral("\\command"), QString(), value);
+    EXPECT_EQ(value.text, QStringLiteral("/opt/Other"));
+
+    EXPECT_TRUE(RegWriteShellVerb(RegRoot::CurrentUser, verb, QString(), QString(), false));
+    EXPECT_FALSE(Registry::keyExists(RegRoot::CurrentUser, verb));
+    EXPECT_FALSE(RegKeyExists(RegRoot::CurrentUser, verb, true));
+}
+
+TEST_F(RegistryHelpersTest, UacIsOnOnlyForDwordOne)
+{
+    const QString key = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System");
+    const QString name = QStringLiteral("EnableLUA");
+    EXPECT_FALSE(IsUACEnabled()) << "no value";
+    Registry::setValue(RegRoot::LocalMachine, key, name, RegValue::fromDWord(1));
+    EXPECT_TRUE(IsUACEnabled());
+    EXPECT_TRUE(RegKeyExists(RegRoot::LocalMachine, key, true));
+    Registry::setValue(RegRoot::LocalMachine, key, name, RegValue::fromDWord(2));
+    EXPECT_FALSE(IsUACEnabled());
+    Registry::setValue(RegRoot::LocalMachine, key, name, RegValue::fromString(QStringLiteral("1")));
+    EXPECT_FALSE(IsUACEnabled()) << "a text is not the DWORD 1";
+}
+
+TEST_F(RegistryHelpersTest, FolderPickerAnsweredByTheHookReturnsTheStartFolder)
+{
+    testsupport::TempDir dir;
+    testsupport::DialogAnswers answers;
+    answers.answer(1, QStringLiteral("BrowseForFolder")).answer(0, QStringLiteral("BrowseForFolder"));
+
+    QString path = dir.path();
+    EXPECT_TRUE(BrowseForFolder(nullptr, QStringLiteral("Select the FIRST folder."), path));
+    EXPECT_EQ(path, dir.path());
+    ASSERT_FALSE(answers.seen().isEmpty());
+    EXPECT_EQ(answers.seen().first().title, QStringLiteral("Select the FIRST folder."));
+
+    QString cancelled = dir.path();
+    EXPECT_FALSE(BrowseForFolder(nullptr, QStringLiteral("Select the SECOND folder."), cancelled));
+    EXPECT_EQ(cancelled, dir.path());
+}

@@ -1,0 +1,95 @@
+// The numbered string table, its fallbacks, and message boxes built from its texts.
+#include "Common/Messages.h"
+#include "Common/StringTable.h"
+#include "testsupport/DialogAnswers.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(StringTable, EveryNumberOnceAndEveryTextNonEmpty)
+{
+    QSet<int> seen;
+    for (const StringTableEntry& e : StringTableEntries()) {
+        EXPECT_FALSE(seen.contains(e.id)) << "string " << e.id << " appears twice";
+        seen.insert(e.id);
+        EXPECT_FALSE(QString::fromUtf16(e.text).isEmpty()) << "string " << e.id << " is empty";
+    }
+}
+
+TEST(StringTable, LookupAndFallback)
+{
+    struct Case {
+        int id;
+        QString fallback;
+        QString expected;
+        const char* why;
+    } cases[] = {
+        {16816, {}, QStringLiteral("Scanning files..."), "a text of the table"},
+        {17237, {}, QStringLiteral("Unable to backup original file:\n%1\n\nContinue anyway?"), "line breaks kept"},
+        {16816, QStringLiteral("built in"), QStringLiteral("Scanning files..."), "the table wins over a fallback"},
+        {-5, {}, QString(), "no such number: empty"},
+        {-5, QStringLiteral("built in"), QStringLiteral("built in"), "no such number: the caller's wording"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(c.fallback.isNull() ? LoadResString(c.id) : LoadResString(c.id, c.fallback), c.expected);
+    }
+    EXPECT_TRUE(HasResString(16818));
+    EXPECT_FALSE(HasResString(-5));
+}
+
+TEST(StringTable, OverrideHidesAndReplacesWhileItLives)
+{
+    {
+        ScopedStringOverride hidden(16816, std::nullopt);
+        EXPECT_FALSE(HasResString(16816));
+        EXPECT_EQ(LoadResString(16816, QStringLiteral("fallback")), QStringLiteral("fallback"));
+        {
+            ScopedStringOverride replaced(16816, QStringLiteral("other"));
+            EXPECT_EQ(LoadResString(16816), QStringLiteral("other"));
+        }
+        EXPECT_FALSE(HasResString(16816)) << "the outer override is back";
+    }
+    EXPECT_EQ(LoadResString(16816), QStringLiteral("Scanning files..."));
+}
+
+TEST(FormatMessageBoxTest, InsertsArgumentAndReturnsTheAnswer)
+{
+    testsupport::DialogAnswers answers;
+    answers.answer(IDYES, QStringLiteral("CMessageBoxDialog")).answer(IDNO, QStringLiteral("CMessageBoxDialog"));
+
+    const QString path = QStringLiteral("/home/u/%1 file.txt");
+    EXPECT_EQ(FormatMessageBox(17237, path, MB_YESNO | MB_ICONQUESTION, 0), IDYES);
+    EXPECT_EQ(FormatMessageBox(17237, path, MB_YESNO | MB_ICONQUESTION, 4711), IDNO);
+
+    ASSERT_EQ(answers.seen().size(), 2);
+    const plat::DialogRequest& first = answers.seen().at(0);
+    EXPECT_EQ(first.text, QStringLiteral("Unable to backup original file:\n/home/u/%1 file.txt\n\nContinue anyway?"))
+        << "the argument is inserted once and never scanned again";
+    EXPECT_EQ(first.style, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(first.id, 17237) << "without a help id the string number identifies the box";
+    EXPECT_EQ(first.title, QCoreApplication::applicationName());
+    EXPECT_EQ(first.buttons, (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No")}));
+    EXPECT_EQ(answers.seen().at(1).id, 4711);
+}
+
+TEST(FormatMessageBoxTest, ProgramHandlerTakesOverEveryBox)
+{
+    QStringList shown;
+    AppMessageBoxHandler previous =
+        SetAppMessageBoxHandler([&](const QString& text, const QString& title, unsigned style, int helpId) {
+            shown << QStringLiteral("%1|%2|%3|%4").arg(text, title).arg(style).arg(helpId);
+            return IDCANCEL;
+        });
+    EXPECT_EQ(AppMessageBox(QStringLiteral("Hello"), MB_OKCANCEL, 0, QStringLiteral("Title")), IDCANCEL);
+    EXPECT_EQ(FormatMessageBox(16818, QString(), MB_OK, 0), IDCANCEL);
+    SetAppMessageBoxHandler(previous);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Hello|Title|1|0"),
+                                  QStringLiteral("Copying Left to Right|%1|0|16818")
+                                      .arg(QCoreApplication::applicationName())}));
+}
+
+} // namespace
