@@ -3,6 +3,8 @@
 
 #include <QtCore/QFile>
 
+#include <limits>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -59,12 +61,23 @@ quint32 attributesOf(const QString& path, const struct stat& st, bool isLink)
 
 FileTime toFileTime(std::int64_t unixSeconds, std::int64_t nanoseconds)
 {
-    return kUnixEpochAsFileTime + unixSeconds * kTicksPerSecond + floorDiv(nanoseconds, kNanosecondsPerTick);
+    // Some file systems store seconds far beyond what 100-ns ticks can hold: saturate rather
+    // than overflow.
+    const FileTime limit = unixSeconds < 0 ? std::numeric_limits<FileTime>::min()
+                                           : std::numeric_limits<FileTime>::max();
+    FileTime ticks = 0;
+    if (__builtin_mul_overflow(unixSeconds, kTicksPerSecond, &ticks)
+        || __builtin_add_overflow(ticks, floorDiv(nanoseconds, kNanosecondsPerTick), &ticks)
+        || __builtin_add_overflow(ticks, kUnixEpochAsFileTime, &ticks))
+        return limit;
+    return ticks;
 }
 
 void fromFileTime(FileTime ft, std::int64_t& unixSeconds, std::int64_t& nanoseconds)
 {
-    const std::int64_t ticks = ft - kUnixEpochAsFileTime;
+    std::int64_t ticks = 0;
+    if (__builtin_sub_overflow(ft, kUnixEpochAsFileTime, &ticks))
+        ticks = std::numeric_limits<std::int64_t>::min();
     unixSeconds = floorDiv(ticks, kTicksPerSecond);
     nanoseconds = (ticks - unixSeconds * kTicksPerSecond) * kNanosecondsPerTick;
 }

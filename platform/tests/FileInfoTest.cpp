@@ -5,6 +5,8 @@
 #include <QtCore/QFile>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <sys/stat.h>
 
 namespace {
@@ -46,6 +48,18 @@ TEST(FileInfo, FileTimeConversions)
     EXPECT_EQ(plat::fileTimeToDateTime(ft).timeSpec(), Qt::UTC);
     EXPECT_EQ(plat::fileTimeToDateTime(kEpoch - 1), QDateTime::fromMSecsSinceEpoch(-1, Qt::UTC))
         << "rounds down before 1970";
+}
+
+TEST(FileInfo, FileTimesOutOfRangeSaturateInsteadOfOverflowing)
+{
+    constexpr FileTime kMax = std::numeric_limits<FileTime>::max();
+    constexpr FileTime kMin = std::numeric_limits<FileTime>::min();
+    EXPECT_EQ(plat::toFileTime(std::int64_t(1) << 60, 0), kMax) << "a far future stamp";
+    EXPECT_EQ(plat::toFileTime(-(std::int64_t(1) << 60), 0), kMin) << "a far past stamp";
+    std::int64_t seconds = 0, nanoseconds = 0;
+    plat::fromFileTime(kMin, seconds, nanoseconds);
+    EXPECT_LT(seconds, 0) << "the smallest file time stays in the past";
+    EXPECT_GE(nanoseconds, 0);
 }
 
 TEST(FileInfo, AttributesTable)

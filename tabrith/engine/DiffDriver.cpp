@@ -1,0 +1,277 @@
+#include "tabrith/engine/DiffDriver.h"
+
+#include "tabrith/engine/Ucs2Conversion.h"
+
+#include "platform/FileInfo.h"
+
+#include <QtCore/QFile>
+
+#include <limits>
+#include <mutex>
+#include <new>
+
+namespace {
+
+/// The engine's option values and tables are process-wide: one run at a time.
+std::mutex& runMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+/// Longest failure text handed to the error callback.
+constexpr int kMaxErrorText = 1024;
+
+/// Removes the converted copies of a run on every way out of CompareFiles.
+class WorkingCopies {
+public:
+    WorkingCopies(QString (&working)[2], const QString (&given)[2]) : m_working(working), m_given(given) {}
+    ~WorkingCopies()
+    {
+        for (int side = 0; side < 2; ++side) {
+            // Paths name files on a case-sensitive file system: compare them exactly.
+            if (!m_working[side].isEmpty() && m_working[side] != m_given[side])
+                QFile::remove(m_working[side]);
+        }
+    }
+
+private:
+    QString (&m_working)[2];
+    const QString (&m_given)[2];
+};
+
+bool fitsInt32(LineIndex v)
+{
+    return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
+}
+
+} // namespace
+
+CDiffDriver::CDiffDriver()
+    : m_convert(ConvertToUtf8TempFile)
+{
+}
+
+void CDiffDriver::GetOptions(DiffCompareOptions& options) const
+{
+    options.whitespaceMode = m_values.ignoreAllSpace ? WHITESPACE_IGNORE_ALL
+        : m_values.ignoreSpaceChange                 ? WHITESPACE_IGNORE_CHANGE
+                                                     : WHITESPACE_COMPARE_ALL;
+    options.ignoreCase = m_values.ignoreCase;
+    options.ignoreBlankLines = m_values.ignoreBlankLines;
+    options.eolSensitive = m_values.ignoreLineEnds ? 0 : 1;
+}
+
+void CDiffDriver::SetOptions(const DiffCompareOptions& options)
+{
+    m_values.ignoreAllSpace = options.whitespaceMode == WHITESPACE_IGNORE_ALL ? 1 : 0;
+    m_values.ignoreSpaceChange = options.whitespaceMode == WHITESPACE_IGNORE_CHANGE ? 1 : 0;
+    m_values.ignoreBlankLines = options.ignoreBlankLines;
+    m_values.ignoreCase = options.ignoreCase;
+    m_values.ignoreLineEnds = options.eolSensitive == 0 ? 1 : 0;
+    const bool plain = options.whitespaceMode == WHITESPACE_COMPARE_ALL && options.ignoreCase == 0
+        && options.ignoreBlankLines == 0 && options.eolSensitive != 0;
+    m_values.ignoreSomeChanges = plain ? 0 : 1;
+    m_values.lengthVaries = options.whitespaceMode != WHITESPACE_COMPARE_ALL ? 1 : 0;
+}
+
+void CDiffDriver::SetPaths(const QString& leftPath, const QString& rightPath, bool keepFiles)
+{
+    m_leftPath = leftPath;
+    m_rightPath = rightPath;
+    m_keepFiles = keepFiles;
+}
+
+bool CDiffDriver::SetCreateDiffList(bool create)
+{
+    const bool previous = m_createDiffList;
+    m_createDiffList = create;
+    return previous;
+}
+
+void CDiffDriver::fail(EngineFailure kind, const QString& text)
+{
+    m_failure = kind;
+    m_failureText = text.left(kMaxErrorText);
+    if (m_onError)
+        m_onError(m_failureText);
+}
+
+bool CDiffDriver::openPair(EngineFilePair& pair, const QString (&paths)[2])
+{
+    for (int side = 0; side < 2; ++side) {
+        EngineFile& file = pair.files[side];
+        const QString& path = paths[side];
+        pair.paths[side] = path;
+        file.name = path;
+        if (side == 1 && path == paths[0]) {
+            // One file on both sides is read once.
+            file.hasFile = true;
+            file.sharesBuffer = true;
+            file.status = pair.files[0].status;
+            continue;
+        }
+        plat::FileStat st;
+        if (path.isEmpty() || !plat::statPath(path, st)) {
+            fail(EngineFailure::OpenFailed, QStringLiteral("Cannot open \"%1\"").arg(path));
+            return false;
+        }
+        if (st.isDir) {
+            fail(EngineFailure::OpenFailed, QStringLiteral("\"%1\" is not a file").arg(path));
+            return false;
+        }
+        if (st.size >= kMaxEngineFileSize) {
+            fail(EngineFailure::TooLarge, QStringLiteral("\"%1\" is too large to compare (2 GiB or more)").arg(path));
+            return false;
+        }
+        QFile probe(path);
+        if (!probe.open(QIODevice::ReadOnly)) {
+            fail(EngineFailure::OpenFailed, QStringLiteral("Cannot open \"%1\": %2").arg(path, probe.errorString()));
+            return false;
+        }
+        file.hasFile = true;
+        file.status.size = st.size;
+        file.status.regular = probe.size() == st.size && !probe.isSequential();
+        std::int64_t nanoseconds = 0;
+        plat::fromFileTime(st.modified, file.status.modified, nanoseconds);
+    }
+    pair.open = true;
+    return true;
+}
+
+int CDiffDriver::RunEngine(EngineFilePair& pair, std::vector<ChangeRecord>& script, int& binaryResult)
+{
+    script.clear();
+    try {
+        script = CompareLineFiles(pair.files, binaryResult);
+        return 1;
+    } catch (const EngineFatalError& e) {
+        fail(e.kind(), e.text());
+    } catch (const std::bad_alloc&) {
+        fail(EngineFailure::OutOfMemory, QStringLiteral("Not enough memory to compare the files"));
+    } catch (const std::exception& e) {
+        fail(EngineFailure::Unexpected, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        fail(EngineFailure::Unexpected, QStringLiteral("The compare failed"));
+    }
+    script.clear();
+    return 0;
+}
+
+void CDiffDriver::addBlocks(EngineFilePair& pair, std::vector<ChangeRecord>& script)
+{
+    const EngineFile& left = pair.files[0];
+    const EngineFile& right = pair.files[1];
+    for (ChangeRecord& change : script) {
+        const HunkLines h = ClassifyHunk(change, pair.files);
+        DiffOpCode op;
+        if (h.deletes && h.inserts)
+            op = DO_CHANGED;
+        else if (h.deletes)
+            op = DO_REMOVED;
+        else if (h.inserts)
+            op = DO_ADDED;
+        else if (change.ignorable)
+            op = DO_IGNORED;
+        else
+            continue;
+        LineIndex l0, l1, r0, r1;
+        ToFileLines(left, h.leftFirst, h.leftLast, l0, l1);
+        ToFileLines(right, h.rightFirst, h.rightLast, r0, r1);
+        if (!fitsInt32(l0) || !fitsInt32(l1) || !fitsInt32(r0) || !fitsInt32(r1)) {
+            fail(EngineFailure::TooLarge, QStringLiteral("Line numbers beyond the range of a difference block"));
+            return;
+        }
+        AddRange(int(l0 - 1), int(l1 - 1), int(r0 - 1), int(r1 - 1), op);
+    }
+}
+
+int CDiffDriver::CompareFiles()
+{
+    std::lock_guard<std::mutex> oneRun(runMutex());
+    m_failure = EngineFailure::None;
+    m_failureText.clear();
+
+    const QString given[2] = {m_leftPath, m_rightPath};
+    QString working[2] = {m_leftPath, m_rightPath};
+    ScopedEngineOptions placed(m_values);
+
+    if (m_createDiffList && m_diffList)
+        m_blocksAdded = m_diffList->GetSize();
+
+    WorkingCopies cleanup(working, given);
+    if (m_convert) {
+        for (QString& path : working) {
+            if (!path.isEmpty())
+                m_convert(path, !m_keepFiles);
+        }
+    }
+
+    EngineFilePair pair;
+    if (!openPair(pair, working))
+        return 0;
+
+    std::vector<ChangeRecord> script;
+    int binaryResult = 0;
+    if (!RunEngine(pair, script, binaryResult))
+        return 0;
+
+    const bool binary = binaryResult != 0;
+    m_status.binary = binary ? 1 : 0;
+    m_status.identical = binary ? (binaryResult != -1 ? 1 : 0) : (script.empty() ? 1 : 0);
+    m_status.leftMissingEol = pair.files[0].missingNewline;
+    m_status.rightMissingEol = pair.files[1].missingNewline;
+    m_status.patchFileFailed = 0;
+
+    if (!binary && m_createDiffList && m_diffList)
+        addBlocks(pair, script);
+    return 1;
+}
+
+void CDiffDriver::AddRange(int leftFirst, int leftLast, int rightFirst, int rightLast, DiffOpCode op)
+{
+    if (!m_diffList)
+        return;
+    DiffRangeInfo block;
+    block.leftFirst = leftFirst;
+    block.leftLast = leftLast;
+    block.rightFirst = rightFirst;
+    block.rightLast = rightLast;
+    block.leftGhostFirst = -1;
+    block.rightGhostFirst = -1;
+    block.op = op;
+    try {
+        m_diffList->AddDiff(block);
+        ++m_blocksAdded;
+    } catch (const std::exception& e) {
+        // The run goes on without this block.
+        if (m_onError)
+            m_onError(QString::fromLocal8Bit(e.what()).left(kMaxErrorText));
+    }
+}
+
+void CDiffDriver::AddMissingEolDiff(int leftLines, int rightLines, int rightMissingEol)
+{
+    if (!m_diffList)
+        return;
+    const int count = m_diffList->GetSize();
+    if (count > 0) {
+        DiffRangeInfo last;
+        m_diffList->GetDiff(count - 1, last);
+        if (rightMissingEol) {
+            if (last.op == DO_ADDED)
+                last.op = DO_CHANGED;
+            ++last.leftLast;
+        } else {
+            if (last.op == DO_REMOVED)
+                last.op = DO_CHANGED;
+            ++last.rightLast;
+        }
+        m_diffList->SetDiff(count - 1, last);
+        return;
+    }
+    if (rightMissingEol)
+        AddRange(leftLines - 1, leftLines - 1, rightLines, rightLines - 1, DO_REMOVED);
+    else
+        AddRange(leftLines, leftLines - 1, rightLines - 1, rightLines - 1, DO_ADDED);
+}

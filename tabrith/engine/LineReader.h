@@ -1,0 +1,91 @@
+#pragma once
+// First stage of a line compare: reads both files, decides whether they are binary, splits
+// them into lines, sets aside the identical run of lines at the start and at the end, and
+// gives every remaining line a class number such that two lines share a number exactly when
+// the current EngineOptions make them equal. The edit script analysis works on those class
+// numbers only.
+//
+// The engine works on bytes (8-bit code-page text or UTF-8). Character tests are those of
+// the C locale: white space is space, tab, LF, VT, FF and CR; letters are ASCII letters.
+#include "tabrith/engine/EngineError.h"
+#include "tabrith/engine/EngineOptions.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+#include <cstdint>
+#include <vector>
+
+/// Line numbers and line counts inside the engine. 64-bit so that no count can wrap; the
+/// size limit keeps every value within 32 bits at the driver's boundary.
+using LineIndex = std::int64_t;
+/// Byte positions in a file's buffer.
+using BytePos = std::int64_t;
+
+/// What the driver learnt of a file when it opened it.
+struct EngineFileStatus {
+    std::int64_t size = 0;
+    bool regular = true;         ///< a regular file (its size is known before reading)
+    std::int64_t modified = 0;   ///< Unix seconds
+};
+
+/// Per-file state of one run. The buffer holds the file's bytes, an appended LF when the
+/// last line lacks one, then four zero bytes.
+struct EngineFile {
+    // Where the bytes come from.
+    QString name;                 ///< path; also used in error texts
+    bool hasFile = false;         ///< false: no file, read as empty
+    bool preloaded = false;       ///< the bytes were given with SetEngineFileBytes
+    bool sharesBuffer = false;    ///< second side of a pair whose paths are equal
+    EngineFileStatus status;
+
+    QByteArray buffer;
+    BytePos bufferedBytes = 0;    ///< valid bytes, the appended LF included
+
+    /// Line starts; index i is at lineStarts[i - lineBase]. Negative indexes are the lines
+    /// of the identical start; the entry after a line's last entry is that line's end.
+    std::vector<BytePos> lineStarts;
+    LineIndex lineBase = 0;       ///< lowest valid index (0 or -prefixLines)
+    LineIndex hashedLines = 0;    ///< lines between the identical start and end
+    LineIndex validLines = 0;     ///< valid entries from index 0
+
+    BytePos prefixEnd = 0;        ///< end of the identical start (a line start)
+    LineIndex prefixLines = 0;    ///< lines in the identical start
+    BytePos suffixBegin = 0;      ///< start of the identical end (a line start or the buffer end)
+
+    std::vector<LineIndex> classes;      ///< class number of each hashed line
+    std::vector<LineIndex> keptClasses;  ///< classes of the lines that survive discarding
+    std::vector<LineIndex> keptIndexes;  ///< hashed-line index of each kept line
+    LineIndex keptCount = 0;
+
+    /// Per hashed line: 1 when inserted or deleted; one extra 0 before the first and after
+    /// the last entry, so changed[i + 1] is line i.
+    std::vector<char> changed;
+
+    int missingNewline = 0;       ///< the last line had no LF (0 when blank lines are ignored)
+    bool appendedNewline = false; ///< an LF was appended to the data
+    LineIndex classLimit = 0;     ///< one more than the largest class number of the run
+
+    const char* data() const { return buffer.constData(); }
+    BytePos lineStart(LineIndex i) const { return lineStarts[size_t(i - lineBase)]; }
+    bool isChanged(LineIndex i) const { return changed[size_t(i + 1)] != 0; }
+    void setChanged(LineIndex i, char value) { changed[size_t(i + 1)] = value; }
+};
+
+/// Gives a file its bytes from memory instead of from a path (tests, fuzzing).
+void SetEngineFileBytes(EngineFile& file, const QByteArray& bytes);
+
+/// Reads both files, splits and hashes them. Returns 1 when the pair is to be treated as
+/// binary (nothing hashed; also when pretendBinary is set), else 0. Throws EngineFatalError
+/// on a read error, an input of kMaxEngineFileSize bytes or more, or exhausted memory.
+int ReadEngineFiles(EngineFile (&files)[2], bool pretendBinary);
+
+/// 0 when the two line texts (with their compared lengths) are equal under the current
+/// options, 1 when they differ.
+int CompareLineTexts(const char* text1, std::int64_t length1, const char* text2, std::int64_t length2);
+
+/// True for the six white-space bytes of the C locale.
+inline bool IsEngineSpace(unsigned char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}

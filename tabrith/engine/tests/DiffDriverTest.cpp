@@ -1,0 +1,367 @@
+// The compare driver on files in a temporary folder: blocks and their operations, the run
+// status, the options, the missing-line-end widening, and failures that must not crash or
+// pass for success.
+#include "tabrith/engine/DiffDriver.h"
+
+#include "platform/TempFolder.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/TreeBuilder.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Block {
+    int leftFirst, leftLast, rightFirst, rightLast;
+    DiffOpCode op;
+    bool operator==(const Block&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Block& b)
+{
+    return os << "{" << b.leftFirst << "," << b.leftLast << "," << b.rightFirst << "," << b.rightLast << ",op "
+              << int(b.op) << "}";
+}
+
+class DiffDriverTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    testsupport::TreeBuilder tree{dir.path()};
+    CDiffDriver driver;
+    CDiffRangeList list;
+
+    /// One rescan as the compare document runs it.
+    int compare(const QByteArray& left, const QByteArray& right, const DiffCompareOptions& options = {})
+    {
+        tree.file("left.txt", left).file("right.txt", right);
+        return comparePaths(tree.path("left.txt"), tree.path("right.txt"), options);
+    }
+
+    int comparePaths(const QString& left, const QString& right, const DiffCompareOptions& options = {})
+    {
+        driver.SetOptions(options);
+        driver.SetPaths(left, right, true);
+        driver.SetDiffList(&list);
+        driver.SetCreateDiffList(true);
+        list.Reset();
+        return driver.CompareFiles();
+    }
+
+    std::vector<Block> blocks() const
+    {
+        std::vector<Block> out;
+        for (int i = 0; i < list.GetSize(); ++i) {
+            const DiffRangeInfo* b = list.GetAt(i);
+            out.push_back({b->leftFirst, b->leftLast, b->rightFirst, b->rightLast, b->op});
+        }
+        return out;
+    }
+
+    DiffRunStatus status() const
+    {
+        DiffRunStatus s;
+        driver.GetStatus(s);
+        return s;
+    }
+};
+
+DiffCompareOptions options(int mode, bool ignoreCase = false, bool ignoreBlank = false, bool eol = true)
+{
+    DiffCompareOptions o;
+    o.whitespaceMode = mode;
+    o.ignoreCase = ignoreCase;
+    o.ignoreBlankLines = ignoreBlank;
+    o.eolSensitive = eol;
+    return o;
+}
+
+} // namespace
+
+TEST_F(DiffDriverTest, SamePathOnBothSidesIsIdentical)
+{
+    tree.file("one.txt", "a\nb\nc");
+    ASSERT_EQ(comparePaths(tree.path("one.txt"), tree.path("one.txt")), 1);
+    EXPECT_EQ(status().identical, 1);
+    EXPECT_EQ(status().binary, 0);
+    EXPECT_EQ(list.GetSize(), 0);
+}
+
+TEST_F(DiffDriverTest, BlocksForTheCommonShapes)
+{
+    struct Case {
+        QByteArray left, right;
+        std::vector<Block> expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", "a\nb\nc\n", {{0, -1, 0, 2, DO_ADDED}}, "empty left file against three lines"},
+        {"a\nb\nc\n", "", {{0, 2, 0, -1, DO_REMOVED}}, "three lines against an empty file"},
+        {"1\n2\n3\n", "1\nX\n3\n", {{1, 1, 1, 1, DO_CHANGED}}, "a changed middle line, real line numbers"},
+        {"1\n2\n3\n4\n", "1\n3\n4\n5\n", {{1, 1, 1, 0, DO_REMOVED}, {4, 3, 3, 3, DO_ADDED}}, "removed and added"},
+        {"a\nb\n", "c\nd\n", {{0, 1, 0, 1, DO_CHANGED}}, "all different"},
+        {"a\nb\n", "a\nb\n", {}, "all equal"},
+        {"a\r\nb\r\n", "a\nb\n", {{0, 1, 0, 1, DO_CHANGED}}, "line ends take part"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(compare(c.left, c.right), 1) << c.why;
+        EXPECT_EQ(blocks(), c.expected) << c.why;
+        EXPECT_EQ(status().identical, c.expected.empty() ? 1 : 0) << c.why;
+    }
+}
+
+TEST_F(DiffDriverTest, NewBlocksCarryNoPaneLinesAndNoGhosts)
+{
+    ASSERT_EQ(compare("a\n", "b\n"), 1);
+    ASSERT_EQ(list.GetSize(), 1);
+    const DiffRangeInfo* b = list.GetAt(0);
+    EXPECT_EQ(b->leftPaneFirst, 0);
+    EXPECT_EQ(b->leftPaneLast, 0);
+    EXPECT_EQ(b->rightPaneFirst, 0);
+    EXPECT_EQ(b->rightPaneLast, 0);
+    EXPECT_EQ(b->leftGhostFirst, -1);
+    EXPECT_EQ(b->rightGhostFirst, -1);
+    EXPECT_EQ(b->nextLink, -1);
+    EXPECT_EQ(b->prevLink, -1);
+}
+
+TEST_F(DiffDriverTest, OptionsChangeTheBlocks)
+{
+    struct Case {
+        QByteArray left, right;
+        DiffCompareOptions options;
+        bool identical;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a  b\n", "a b\n", options(0), false, "mode 0: white space counts"},
+        {"a  b\n", "a b\n", options(1), true, "mode 1: amount of white space"},
+        {"a \n", "a\n", options(1), false, "mode 1: trailing white space on one side"},
+        {"a \n", "a\n", options(2), true, "mode 2: all white space"},
+        {"ab\n", "a b\n", options(1), false, "mode 1: white space against none"},
+        {"ab\n", "a b\n", options(2), true, "mode 2: white space against none"},
+        {"Hello\n", "hello\n", options(0), false, "case counts"},
+        {"Hello\n", "hello\n", options(0, true), true, "case ignored"},
+        {"a\r\nb\r\n", "a\nb\n", options(0, false, false, false), true, "line ends ignored"},
+        {"a\r\nb", "a\nb\n", options(0, false, false, false), true, "line ends ignored, also a missing one"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(compare(c.left, c.right, c.options), 1) << c.why;
+        EXPECT_EQ(status().identical, c.identical ? 1 : 0) << c.why;
+        EXPECT_EQ(list.GetSize() == 0, c.identical) << c.why;
+    }
+}
+
+TEST_F(DiffDriverTest, BlankLineChangesBecomeIgnoredBlocks)
+{
+    ASSERT_EQ(compare("a\n\n\nb\nc\n", "a\nb\nX\n", options(0, false, true)), 1);
+    EXPECT_EQ(blocks(), (std::vector<Block>{{1, 2, 1, 0, DO_IGNORED}, {4, 4, 2, 2, DO_CHANGED}}));
+    EXPECT_EQ(status().identical, 0) << "an ignorable change is still a change";
+
+    ASSERT_EQ(compare("a\n\nb\n", "a\nb\n", options(0, false, true)), 1);
+    EXPECT_EQ(blocks(), (std::vector<Block>{{1, 1, 1, 0, DO_IGNORED}}));
+    EXPECT_EQ(status().identical, 0);
+
+    ASSERT_EQ(compare("a\n \nb\n", "a\nb\n", options(0, false, true)), 1);
+    EXPECT_EQ(blocks(), (std::vector<Block>{{1, 1, 1, 0, DO_REMOVED}})) << "one space is not blank";
+}
+
+TEST_F(DiffDriverTest, MissingFinalLineEnd)
+{
+    ASSERT_EQ(compare("a\nx", "a\nx\n"), 1);
+    EXPECT_EQ(status().leftMissingEol, 1);
+    EXPECT_EQ(status().rightMissingEol, 0);
+    ASSERT_EQ(blocks(), (std::vector<Block>{{1, 1, 1, 1, DO_CHANGED}}));
+    // The right buffer holds one line more (the empty one after its final line end).
+    driver.AddMissingEolDiff(2, 3, status().rightMissingEol);
+    EXPECT_EQ(blocks(), (std::vector<Block>{{1, 1, 1, 2, DO_CHANGED}}));
+
+    // With blank lines ignored the engine does not report the missing line end.
+    ASSERT_EQ(compare("a\nx", "a\nx\n", options(0, false, true)), 1);
+    EXPECT_EQ(status().leftMissingEol, 0);
+    EXPECT_EQ(status().identical, 1);
+}
+
+TEST_F(DiffDriverTest, AddMissingEolDiffTable)
+{
+    struct Case {
+        std::vector<Block> before;
+        int leftLines, rightLines, rightMissingEol;
+        std::vector<Block> after;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{}, 3, 4, 1, {{2, 2, 4, 3, DO_REMOVED}}, "empty list, right lacks its line end"},
+        {{}, 4, 3, 0, {{4, 3, 2, 2, DO_ADDED}}, "empty list, left lacks its line end"},
+        {{{0, -1, 0, 1, DO_ADDED}}, 1, 3, 1, {{0, 0, 0, 1, DO_CHANGED}}, "an addition becomes a change"},
+        {{{0, 1, 0, -1, DO_REMOVED}}, 3, 1, 0, {{0, 1, 0, 0, DO_CHANGED}}, "a removal becomes a change"},
+        {{{0, 0, 0, 0, DO_CHANGED}}, 1, 2, 0, {{0, 0, 0, 1, DO_CHANGED}}, "a change is widened"},
+    };
+    for (const Case& c : cases) {
+        list.Reset();
+        driver.SetDiffList(&list);
+        for (const Block& b : c.before)
+            driver.AddRange(b.leftFirst, b.leftLast, b.rightFirst, b.rightLast, b.op);
+        driver.AddMissingEolDiff(c.leftLines, c.rightLines, c.rightMissingEol);
+        EXPECT_EQ(blocks(), c.after) << c.why;
+    }
+}
+
+TEST_F(DiffDriverTest, BinaryPairs)
+{
+    const QByteArray bin("\x01\x00\x02\n", 4);
+    ASSERT_EQ(compare(bin, bin), 1);
+    EXPECT_EQ(status().binary, 1);
+    EXPECT_EQ(status().identical, 1);
+    EXPECT_EQ(list.GetSize(), 0);
+
+    ASSERT_EQ(compare(bin, "text without line end"), 1);
+    EXPECT_EQ(status().binary, 1);
+    EXPECT_EQ(status().identical, 0);
+    EXPECT_EQ(status().leftMissingEol, 0);
+    EXPECT_EQ(status().rightMissingEol, 0);
+    EXPECT_EQ(list.GetSize(), 0);
+}
+
+TEST_F(DiffDriverTest, OptionRoundTripAndDerivedValues)
+{
+    struct Case {
+        DiffCompareOptions in;
+        DiffCompareOptions out;
+        int spaceChange, allSpace, someChanges, lengthVaries, lineEnds;
+    };
+    const Case cases[] = {
+        {options(0), options(0), 0, 0, 0, 0, 0},
+        {options(1), options(1), 1, 0, 1, 1, 0},
+        {options(2), options(2), 0, 1, 1, 1, 0},
+        {options(0, true), options(0, true), 0, 0, 1, 0, 0},
+        {options(0, false, true), options(0, false, true), 0, 0, 1, 0, 0},
+        {options(0, false, false, false), options(0, false, false, false), 0, 0, 1, 0, 1},
+        // Outside 0 to 2: neither white-space option, but lines may vary in length.
+        {options(3), options(0), 0, 0, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        driver.SetOptions(c.in);
+        DiffCompareOptions got;
+        driver.GetOptions(got);
+        EXPECT_EQ(got.whitespaceMode, c.out.whitespaceMode);
+        EXPECT_EQ(got.ignoreCase, c.out.ignoreCase);
+        EXPECT_EQ(got.ignoreBlankLines, c.out.ignoreBlankLines);
+        EXPECT_EQ(got.eolSensitive, c.out.eolSensitive);
+        const EngineOptions& v = driver.GetEngineValues();
+        EXPECT_EQ(v.ignoreSpaceChange, c.spaceChange);
+        EXPECT_EQ(v.ignoreAllSpace, c.allSpace);
+        EXPECT_EQ(v.ignoreSomeChanges, c.someChanges);
+        EXPECT_EQ(v.lengthVaries, c.lengthVaries);
+        EXPECT_EQ(v.ignoreLineEnds, c.lineEnds);
+        EXPECT_EQ(v.speedHeuristic, 1);
+        EXPECT_EQ(v.contextLines, -1);
+    }
+}
+
+TEST_F(DiffDriverTest, EngineValuesArePutBackAfterEveryRun)
+{
+    const EngineOptions before = CurrentEngineOptions();
+    ASSERT_EQ(compare("a  b\n", "a b\n", options(1, true, true)), 1);
+    EXPECT_EQ(CurrentEngineOptions(), before);
+    EXPECT_EQ(comparePaths(dir.file("missing"), tree.path("right.txt"), options(2)), 0);
+    EXPECT_EQ(CurrentEngineOptions(), before);
+}
+
+TEST_F(DiffDriverTest, AFileThatCannotBeOpenedFailsAndKeepsTheStatus)
+{
+    QStringList reported;
+    driver.SetErrorCallback([&](const QString& text) { reported << text; });
+    ASSERT_EQ(compare("a\n", "a\n"), 1);
+    ASSERT_EQ(status().identical, 1);
+
+    tree.file("right.txt", "b\n").folder("sub");
+    const struct {
+        QString left;
+        EngineFailure failure;
+    } cases[] = {
+        {dir.file("missing.txt"), EngineFailure::OpenFailed},
+        {tree.path("sub"), EngineFailure::OpenFailed},
+        {QString(), EngineFailure::OpenFailed},
+    };
+    for (const auto& c : cases) {
+        reported.clear();
+        EXPECT_EQ(comparePaths(c.left, tree.path("right.txt")), 0);
+        EXPECT_EQ(driver.GetLastFailure(), c.failure);
+        EXPECT_EQ(status().identical, 1) << "the status of the last good run stays";
+        EXPECT_EQ(list.GetSize(), 0);
+        ASSERT_EQ(reported.size(), 1);
+        EXPECT_FALSE(reported.front().isEmpty());
+    }
+    EXPECT_EQ(compare("a\n", "a\n"), 1);
+    EXPECT_EQ(driver.GetLastFailure(), EngineFailure::None);
+}
+
+TEST_F(DiffDriverTest, InputsOf2GiBAreRefused)
+{
+    // A sparse file: no disk space is used.
+    const QString big = dir.file("big.bin");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(kMaxEngineFileSize));
+    }
+    tree.file("small.txt", "a\n");
+    EXPECT_EQ(comparePaths(big, tree.path("small.txt")), 0);
+    EXPECT_EQ(driver.GetLastFailure(), EngineFailure::TooLarge);
+    EXPECT_EQ(comparePaths(tree.path("small.txt"), big), 0);
+    EXPECT_EQ(driver.GetLastFailure(), EngineFailure::TooLarge);
+}
+
+TEST_F(DiffDriverTest, ARunThatFailsInsideTheEngineReportsIt)
+{
+    EngineFilePair pair;
+    pair.files[0].hasFile = true;
+    pair.files[0].name = dir.file("gone.txt");
+    pair.files[1].hasFile = true;
+    pair.files[1].name = dir.file("gone.txt");
+    QString reported;
+    driver.SetErrorCallback([&](const QString& text) { reported = text; });
+    std::vector<ChangeRecord> script(3);
+    int binary = 0;
+    EXPECT_EQ(driver.RunEngine(pair, script, binary), 0);
+    EXPECT_TRUE(script.empty());
+    EXPECT_EQ(driver.GetLastFailure(), EngineFailure::ReadFailed);
+    EXPECT_TRUE(reported.contains("gone.txt"));
+}
+
+TEST_F(DiffDriverTest, LittleEndianUcs2IsComparedAsUtf8)
+{
+    // "a\nb\n" in UCS-2 little-endian with its mark, against the same text as UTF-8.
+    const QByteArray ucs2("\xFF\xFE" "a\0\n\0b\0\n\0", 10);
+    const QString tempFolder = plat::privateTempFolder();
+    auto converted = [&] { return QDir(tempFolder).entryList({"_WM*"}, QDir::Files).size(); };
+    const qsizetype before = converted();
+
+    ASSERT_EQ(compare(ucs2, "a\nb\n"), 1);
+    EXPECT_EQ(status().binary, 0);
+    EXPECT_EQ(status().identical, 1);
+    EXPECT_EQ(converted(), before) << "the converted copy is deleted after the run";
+    EXPECT_TRUE(QFile::exists(tree.path("left.txt"))) << "keepFiles protects the given file";
+
+    ASSERT_EQ(compare(ucs2, "a\nc\n"), 1);
+    EXPECT_EQ(blocks(), (std::vector<Block>{{1, 1, 1, 1, DO_CHANGED}}));
+}
+
+TEST_F(DiffDriverTest, BlocksAddedCountsTheListAfterTheRun)
+{
+    tree.file("l.txt", "a\nb\n").file("r.txt", "x\nb\ny\n");
+    CDiffRangeList fresh;   // starts with 64 default blocks
+    driver.SetPaths(tree.path("l.txt"), tree.path("r.txt"), true);
+    driver.SetDiffList(&fresh);
+    EXPECT_FALSE(driver.SetCreateDiffList(true));
+    ASSERT_EQ(driver.CompareFiles(), 1);
+    EXPECT_EQ(fresh.GetSize(), 66);
+    EXPECT_EQ(driver.GetBlocksAdded(), 66);
+    EXPECT_TRUE(driver.SetCreateDiffList(false));
+    fresh.Reset();
+    ASSERT_EQ(driver.CompareFiles(), 1);
+    EXPECT_EQ(fresh.GetSize(), 0) << "no blocks unless asked for";
+}

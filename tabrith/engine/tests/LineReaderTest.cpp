@@ -1,0 +1,265 @@
+// Reading, splitting and classing the lines of two files, and the option-aware line compare.
+#include "tabrith/engine/LineReader.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Options {
+    int mode = 0;   // white-space mode
+    bool ignoreCase = false;
+    bool ignoreLineEnds = false;
+};
+
+EngineOptions engineOptions(const Options& in)
+{
+    EngineOptions o;
+    o.ignoreSpaceChange = in.mode == 1;
+    o.ignoreAllSpace = in.mode == 2;
+    o.lengthVaries = in.mode != 0;
+    o.ignoreCase = in.ignoreCase;
+    o.ignoreLineEnds = in.ignoreLineEnds;
+    return o;
+}
+
+bool textsEqual(const QByteArray& a, const QByteArray& b, const Options& in)
+{
+    ScopedEngineOptions placed(engineOptions(in));
+    return CompareLineTexts(a.constData(), a.size(), b.constData(), b.size()) == 0;
+}
+
+struct ReadPair {
+    EngineFile files[2];
+    int binary = 0;
+};
+
+/// Reads two byte strings as the two files of a run.
+void readPair(ReadPair& pair, const QByteArray& left, const QByteArray& right, const EngineOptions& o = {},
+              bool shared = false)
+{
+    ScopedEngineOptions placed(o);
+    SetEngineFileBytes(pair.files[0], left);
+    if (shared) {
+        pair.files[1].hasFile = true;
+        pair.files[1].sharesBuffer = true;
+    } else {
+        SetEngineFileBytes(pair.files[1], right);
+    }
+    pair.binary = ReadEngineFiles(pair.files, false);
+}
+
+} // namespace
+
+TEST(CompareLineTexts, TableOfCases)
+{
+    struct Case {
+        QByteArray a, b;
+        Options options;
+        bool equal;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"abc\n", "abc\n", {}, true, "same bytes"},
+        {"abc\n", "abd\n", {}, false, "one byte differs"},
+        {"ABC\n", "abc\n", {}, false, "case counts by default"},
+        {"ABC\n", "abc\n", {0, true}, true, "mode 0 with ignoreCase"},
+        {"a  b\n", "a b\n", {1}, true, "mode 1: two spaces equal one"},
+        {"a  b\n", "a b\n", {0}, false, "mode 0: white space counts"},
+        {"a\tb\n", "a b\n", {1}, true, "mode 1: a tab run is a space"},
+        {"a \n", "a\n", {1}, false, "mode 1: trailing run on one side only"},
+        {"a \n", "a\n", {2}, true, "mode 2: trailing space does not count"},
+        {"a \n", "a  \n", {1}, true, "mode 1: trailing runs of different length"},
+        {"a\t\n", "a \n", {1}, true, "mode 1: trailing runs of different kind"},
+        {"ab\n", "a b\n", {1}, false, "mode 1: a run against none"},
+        {"ab\n", "a b\n", {2}, true, "mode 2: no white space counts"},
+        {" a\n", "a\n", {1}, false, "mode 1: leading run on one side"},
+        {"  a\n", "\ta\n", {1}, true, "mode 1: leading runs"},
+        {"a\r\n", "a\n", {2}, false, "mode 2 keeps CR and LF"},
+        {"a \r\n", "a\n", {2}, false, "mode 2: the CR of CR LF still counts"},
+        {"x", "x\n", {1}, false, "a line without its LF against one with it"},
+        {QByteArrayLiteral("a\0x\n"), QByteArrayLiteral("a\0y\n"), {0, true}, false, "a NUL byte does not end the compare"},
+        {QByteArrayLiteral("A\0b\n"), QByteArrayLiteral("a\0B\n"), {0, true}, true, "NUL bytes inside equal lines"},
+        {"Ab c", "aB  C", {1, true}, true, "case and white-space change together"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(textsEqual(c.a, c.b, c.options), c.equal) << c.why;
+        EXPECT_EQ(textsEqual(c.b, c.a, c.options), c.equal) << c.why << " (exchanged)";
+    }
+}
+
+TEST(ReadEngineFiles, EmptyFilesHaveNoLines)
+{
+    ReadPair p;
+    readPair(p, "", "");
+    EXPECT_EQ(p.binary, 0);
+    for (const EngineFile& f : p.files) {
+        EXPECT_EQ(f.hashedLines, 0);
+        EXPECT_EQ(f.prefixLines, 0);
+        EXPECT_EQ(f.missingNewline, 0);
+        EXPECT_EQ(f.bufferedBytes, 0);
+    }
+}
+
+TEST(ReadEngineFiles, MissingFinalLineEnd)
+{
+    {
+        ReadPair p;
+        readPair(p, "a\nb", "a\nc\n");
+        EXPECT_EQ(p.files[0].missingNewline, 1);
+        EXPECT_TRUE(p.files[0].appendedNewline);
+        EXPECT_EQ(p.files[0].bufferedBytes, 4);
+        EXPECT_EQ(p.files[1].missingNewline, 0);
+        EXPECT_EQ(QByteArray(p.files[0].data(), 4), QByteArray("a\nb\n"));
+    }
+    {
+        EngineOptions o;
+        o.ignoreBlankLines = 1;
+        ReadPair p;
+        readPair(p, "a\nb", "a\nc\n", o);
+        EXPECT_EQ(p.files[0].missingNewline, 0) << "ignoring blank lines: the appended LF is b's line end";
+        EXPECT_TRUE(p.files[0].appendedNewline);
+    }
+    {
+        ReadPair p;
+        readPair(p, "a\rb\r", "");
+        EXPECT_EQ(p.files[0].missingNewline, 1) << "a last line ending in a lone CR lacks its final line end";
+    }
+}
+
+TEST(ReadEngineFiles, BinaryOnlyForNulInFirst8192Bytes)
+{
+    QByteArray early(9000, 'x');
+    early[8191] = '\0';
+    QByteArray late(9000, 'x');
+    late[8192] = '\0';
+
+    ReadPair a;
+    readPair(a, early, "text\n");
+    EXPECT_EQ(a.binary, 1);
+    ReadPair b;
+    readPair(b, "text\n", early);
+    EXPECT_EQ(b.binary, 1) << "the second file is tested too";
+    ReadPair c;
+    readPair(c, late, "text\n");
+    EXPECT_EQ(c.binary, 0);
+
+    EngineOptions text;
+    text.alwaysText = 1;
+    ReadPair d;
+    readPair(d, early, "text\n", text);
+    EXPECT_EQ(d.binary, 0) << "alwaysText skips the test";
+
+    ReadPair e;
+    ScopedEngineOptions placed{EngineOptions{}};
+    SetEngineFileBytes(e.files[0], "a\n");
+    SetEngineFileBytes(e.files[1], "a\n");
+    EXPECT_EQ(ReadEngineFiles(e.files, true), 1) << "pretend-binary";
+}
+
+TEST(ReadEngineFiles, SharedBufferIsAllIdenticalStart)
+{
+    ReadPair p;
+    readPair(p, "one\ntwo\nthree", {}, {}, true);
+    EXPECT_EQ(p.binary, 0);
+    EXPECT_EQ(p.files[0].prefixLines, 3);
+    EXPECT_EQ(p.files[1].prefixLines, 3);
+    EXPECT_EQ(p.files[0].hashedLines, 0);
+    EXPECT_EQ(p.files[1].hashedLines, 0);
+    EXPECT_EQ(p.files[1].missingNewline, 1);
+    EXPECT_EQ(p.files[0].data(), p.files[1].data()) << "one buffer";
+}
+
+TEST(ReadEngineFiles, IdenticalStartAndEndAreSetAside)
+{
+    ReadPair p;
+    readPair(p, "1\n2\n3\n4\n5\n", "1\n2\nX\nY\n4\n5\n");
+    EXPECT_EQ(p.files[0].prefixLines, 2);
+    EXPECT_EQ(p.files[1].prefixLines, 2);
+    EXPECT_EQ(p.files[0].hashedLines, 1);
+    EXPECT_EQ(p.files[1].hashedLines, 2);
+    // Hashed line 0 is file line 2; the line after the last hashed one starts the end region.
+    EXPECT_EQ(p.files[0].lineStart(0), 4);
+    EXPECT_EQ(p.files[0].lineStart(1), 6);
+    EXPECT_EQ(p.files[0].lineStart(-2), 0);
+    EXPECT_EQ(p.files[1].lineStart(2), 8);
+
+    EngineOptions horizon;
+    horizon.horizonLines = 1;
+    ReadPair h;
+    readPair(h, "1\n2\n3\n4\n5\n", "1\n2\nX\nY\n4\n5\n", horizon);
+    EXPECT_EQ(h.files[0].prefixLines, 1) << "one identical line kept on each side";
+    EXPECT_EQ(h.files[0].hashedLines, 3);
+    EXPECT_EQ(h.files[1].hashedLines, 4);
+}
+
+TEST(ReadEngineFiles, EndRegionStartsAtALineStart)
+{
+    // The bytes "c\n" match at the end, but the region may only begin at a line start.
+    ReadPair p;
+    readPair(p, "a\nxc\n", "a\nyc\n");
+    EXPECT_EQ(p.files[0].prefixLines, 1);
+    EXPECT_EQ(p.files[0].hashedLines, 1);
+    EXPECT_EQ(p.files[1].hashedLines, 1);
+    EXPECT_NE(p.files[0].classes[0], p.files[1].classes[0]);
+}
+
+TEST(ReadEngineFiles, MissingLineEndOnOneSideKeepsLastLinesApart)
+{
+    ReadPair p;
+    readPair(p, "a\nx", "a\nx\n");
+    EXPECT_EQ(p.files[0].prefixLines, 1) << "the appended LF is not part of the identical start";
+    ASSERT_EQ(p.files[0].hashedLines, 1);
+    ASSERT_EQ(p.files[1].hashedLines, 1);
+    EXPECT_NE(p.files[0].classes[0], p.files[1].classes[0]) << "compared lengths 1 and 2 in mode 0";
+}
+
+TEST(ReadEngineFiles, CrOnlyLineEndsAreHashedWhole)
+{
+    ReadPair p;
+    readPair(p, "a\rb\rc\r", "a\rX\rc\r");
+    EXPECT_EQ(p.files[0].prefixLines, 0);
+    EXPECT_EQ(p.files[0].hashedLines, 3);
+    EXPECT_EQ(p.files[1].hashedLines, 3);
+    EXPECT_EQ(p.files[0].classes[0], p.files[1].classes[0]);
+    EXPECT_NE(p.files[0].classes[1], p.files[1].classes[1]);
+    EXPECT_EQ(p.files[0].classes[2], p.files[1].classes[2]);
+}
+
+TEST(ReadEngineFiles, ClassesAreSharedByBothFiles)
+{
+    ReadPair p;
+    readPair(p, "a\nb\na\n", "b\na\nc\n");
+    ASSERT_EQ(p.files[0].hashedLines, 3);
+    ASSERT_EQ(p.files[1].hashedLines, 3);
+    const auto& c0 = p.files[0].classes;
+    const auto& c1 = p.files[1].classes;
+    EXPECT_EQ(c0[0], c0[2]);
+    EXPECT_EQ(c0[0], c1[1]);
+    EXPECT_EQ(c0[1], c1[0]);
+    EXPECT_NE(c1[2], c0[0]);
+    EXPECT_NE(c1[2], c0[1]);
+    for (LineIndex c : c0)
+        EXPECT_GT(c, 0) << "class 0 is never given to a line";
+    EXPECT_EQ(p.files[0].classLimit, 4);
+    EXPECT_EQ(p.files[1].classLimit, 4);
+}
+
+TEST(ReadEngineFiles, LineEndsTakePartUnlessIgnored)
+{
+    ReadPair p;
+    readPair(p, "x\na\r\nz\n", "y\na\nz\n");
+    ASSERT_EQ(p.files[0].hashedLines, 2);
+    EXPECT_NE(p.files[0].classes[1], p.files[1].classes[1]) << "CR LF against LF";
+
+    EngineOptions o;
+    o.ignoreLineEnds = 1;
+    ReadPair q;
+    readPair(q, "x\na\r\nz\n", "y\na\nz\n", o);
+    ASSERT_EQ(q.files[0].hashedLines, 2);
+    EXPECT_EQ(q.files[0].classes[1], q.files[1].classes[1]);
+
+    ReadPair r;
+    readPair(r, "y\nz", "x\nz\n", o);
+    ASSERT_EQ(r.files[0].hashedLines, 2);
+    EXPECT_EQ(r.files[0].classes[1], r.files[1].classes[1]) << "a final line without line end, line ends ignored";
+}
