@@ -1,16 +1,14 @@
 #include "Common/FileHelpers.h"
 
 #include "Common/FileCopy.h"
+#include "Common/Messages.h"
 #include "Common/ProgramLog.h"
 #include "platform/FileVersion.h"
-#include "platform/ModalDialog.h"
 #include "platform/Paths.h"
 #include "platform/TempFolder.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QMessageBox>
 
 #include <cerrno>
 #include <ctime>
@@ -71,24 +69,6 @@ QString localTimeText(plat::FileTime time, bool withSeconds, bool yearFirst)
                            : FormatText("%04d/%02d/%02d %02d:%02d", year, month, tm.tm_mday, tm.tm_hour, tm.tm_min);
     return withSeconds ? FormatText("%02d/%02d/%04d %02d:%02d:%02d", month, tm.tm_mday, year, tm.tm_hour, tm.tm_min, tm.tm_sec)
                        : FormatText("%02d/%02d/%04d %02d:%02d", month, tm.tm_mday, year, tm.tm_hour, tm.tm_min);
-}
-
-// An error box through the dialog answer hook (a test answers it; a headless run never blocks).
-void showErrorBox(const QString& text)
-{
-    const QString title = QCoreApplication::applicationName();
-    plat::DialogRequest request;
-    request.kind = QStringLiteral("MessageBox");
-    request.title = title;
-    request.text = text;
-    request.style = 0x10;   // MB_OK | MB_ICONSTOP
-    request.buttons = {QStringLiteral("OK")};
-    if (plat::askDialogAnswerHook(request))
-        return;
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return;   // no widgets in this process: nothing to show on
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
-    plat::execModal(box, request);
 }
 
 } // namespace
@@ -395,6 +375,7 @@ QString RemoveIllegalFileNameChars(const QString& name, bool warn)
         if (!illegal.contains(c))
             clean += c;
     if (warn && clean.size() != name.size())
-        showErrorBox(QStringLiteral("A file name can't contain any of the following characters:\n\t") + illegal);
+        AppMessageBox(QStringLiteral("A file name can't contain any of the following characters:\n\t") + illegal,
+                      MB_OK | MB_ICONSTOP);
     return clean;
 }

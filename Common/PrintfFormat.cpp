@@ -1,42 +1,57 @@
 #include "Common/PrintfFormat.h"
 
 #include <cstdio>
+#include <limits>
 #include <string>
 
-qint64 PrintfArg::toSigned() const
+namespace {
+
+// A double converted to an integer type: NaN is 0 and values beyond the range stop at its
+// limits, where a plain cast would be undefined.
+template <typename T>
+T integerOf(double d)
+{
+    if (!(d == d))
+        return 0;
+    if (d <= static_cast<double>(std::numeric_limits<T>::min()))
+        return std::numeric_limits<T>::min();
+    if (d >= static_cast<double>(std::numeric_limits<T>::max()))
+        return std::numeric_limits<T>::max();
+    return static_cast<T>(d);
+}
+
+} // namespace
+
+template <typename T>
+T PrintfArg::numberAs() const
 {
     switch (m_kind) {
-    case Kind::Signed: return m_signed;
+    case Kind::Signed: return static_cast<T>(m_signed);
     case Kind::Unsigned:
-    case Kind::Pointer: return static_cast<qint64>(m_unsigned);
-    case Kind::Double: return static_cast<qint64>(m_double);
+    case Kind::Pointer: return static_cast<T>(m_unsigned);
+    case Kind::Double:
+        if constexpr (std::is_floating_point_v<T>)
+            return m_double;
+        else
+            return integerOf<T>(m_double);
     case Kind::Text: return 0;
     }
     return 0;
+}
+
+qint64 PrintfArg::toSigned() const
+{
+    return numberAs<qint64>();
 }
 
 quint64 PrintfArg::toUnsigned() const
 {
-    switch (m_kind) {
-    case Kind::Signed: return static_cast<quint64>(m_signed);
-    case Kind::Unsigned:
-    case Kind::Pointer: return m_unsigned;
-    case Kind::Double: return static_cast<quint64>(m_double);
-    case Kind::Text: return 0;
-    }
-    return 0;
+    return numberAs<quint64>();
 }
 
 double PrintfArg::toDouble() const
 {
-    switch (m_kind) {
-    case Kind::Signed: return static_cast<double>(m_signed);
-    case Kind::Unsigned:
-    case Kind::Pointer: return static_cast<double>(m_unsigned);
-    case Kind::Double: return m_double;
-    case Kind::Text: return 0;
-    }
-    return 0;
+    return numberAs<double>();
 }
 
 QString PrintfArg::toText() const
@@ -92,6 +107,39 @@ QString padded(const QString& text, const Conversion& conv)
     return conv.leftAlign() ? text + fill : fill + text;
 }
 
+// A width or precision read from the format: at most kMaxField, so that no field asks for more
+// memory than a line of text could use.
+constexpr int kMaxField = 4096;
+
+// The decimal digits at format[j] on as a count (j moves past them); -1 when there are none.
+int readCount(QStringView format, qsizetype& j)
+{
+    int count = -1;
+    while (j < format.size() && format[j].isDigit() && format[j].unicode() < 128) {
+        count = qMin((count < 0 ? 0 : count) * 10 + (format[j].unicode() - '0'), kMaxField);
+        ++j;
+    }
+    return count;
+}
+
+// A "*" width or precision; a missing argument counts as 0.
+qint64 fieldFrom(const PrintfArg* a)
+{
+    return a ? a->toSigned() : 0;
+}
+
+// A number conversion of argument a: a text argument prints as the text (padded to the width),
+// a missing one prints nothing, a number goes through format.
+template <typename Format>
+QString numberText(const PrintfArg* a, const Conversion& conv, Format format)
+{
+    if (!a)
+        return {};
+    if (a->kind() == PrintfArg::Kind::Text)
+        return padded(a->toText(), conv);
+    return format(*a);
+}
+
 } // namespace
 
 QString FormatPrintf(QStringView format, std::initializer_list<PrintfArg> args)
@@ -119,34 +167,22 @@ QString FormatPrintf(QStringView format, std::initializer_list<PrintfArg> args)
         while (j < n && QStringView(u"-+ #0").contains(format[j]))
             conv.flags += static_cast<char>(format[j++].unicode());
         if (j < n && format[j] == u'*') {
-            const PrintfArg* a = take();
-            const qint64 w = a ? a->toSigned() : 0;
+            const qint64 w = fieldFrom(take());
             if (w < 0)
                 conv.flags += '-';
-            conv.width = static_cast<int>(qMin<qint64>(qAbs(w), 4096));
+            conv.width = static_cast<int>(qMin<qint64>(qAbs(w), kMaxField));
             ++j;
         } else {
-            int w = -1;
-            while (j < n && format[j].isDigit() && format[j].unicode() < 128) {
-                w = qMin((w < 0 ? 0 : w) * 10 + (format[j].unicode() - '0'), 4096);
-                ++j;
-            }
-            conv.width = w;
+            conv.width = readCount(format, j);
         }
         if (j < n && format[j] == u'.') {
             ++j;
             if (j < n && format[j] == u'*') {
-                const PrintfArg* a = take();
-                const qint64 p = a ? a->toSigned() : 0;
-                conv.precision = p < 0 ? -1 : static_cast<int>(qMin<qint64>(p, 4096));
+                const qint64 p = fieldFrom(take());
+                conv.precision = p < 0 ? -1 : static_cast<int>(qMin<qint64>(p, kMaxField));
                 ++j;
             } else {
-                int p = 0;
-                while (j < n && format[j].isDigit() && format[j].unicode() < 128) {
-                    p = qMin(p * 10 + (format[j].unicode() - '0'), 4096);
-                    ++j;
-                }
-                conv.precision = p;
+                conv.precision = qMax(readCount(format, j), 0);
             }
         }
         // Length modifiers, including the Microsoft ones (I64, I32, I); the argument carries
@@ -172,21 +208,17 @@ QString FormatPrintf(QStringView format, std::initializer_list<PrintfArg> args)
         switch (conv.conversion) {
         case 'd':
         case 'i':
-            a = take();
-            if (a && a->kind() == PrintfArg::Kind::Text)
-                out += padded(a->toText(), conv);
-            else if (a)
-                out += cFormat(conv, "ll", static_cast<long long>(a->toSigned()));
+            out += numberText(take(), conv, [&](const PrintfArg& arg) {
+                return cFormat(conv, "ll", static_cast<long long>(arg.toSigned()));
+            });
             break;
         case 'u':
         case 'o':
         case 'x':
         case 'X':
-            a = take();
-            if (a && a->kind() == PrintfArg::Kind::Text)
-                out += padded(a->toText(), conv);
-            else if (a)
-                out += cFormat(conv, "ll", static_cast<unsigned long long>(a->toUnsigned()));
+            out += numberText(take(), conv, [&](const PrintfArg& arg) {
+                return cFormat(conv, "ll", static_cast<unsigned long long>(arg.toUnsigned()));
+            });
             break;
         case 'f':
         case 'F':
@@ -196,11 +228,7 @@ QString FormatPrintf(QStringView format, std::initializer_list<PrintfArg> args)
         case 'G':
         case 'a':
         case 'A':
-            a = take();
-            if (a && a->kind() == PrintfArg::Kind::Text)
-                out += padded(a->toText(), conv);
-            else if (a)
-                out += cFormat(conv, "", a->toDouble());
+            out += numberText(take(), conv, [&](const PrintfArg& arg) { return cFormat(conv, "", arg.toDouble()); });
             break;
         case 'c': {
             a = take();

@@ -46,6 +46,9 @@ public:
     QString toText() const;
 
 private:
+    template <typename T>
+    T numberAs() const;
+
     Kind m_kind;
     qint64 m_signed = 0;
     quint64 m_unsigned = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // What long operations far down a call chain (folder tree copies, tree reading, checksums)
 // ask of the progress window of the running operation: show how far they are, keep the user
-// interface alive, and tell them whether the user pressed Cancel. The progress window
+// interface alive, tell them whether the user pressed Cancel, and start a new phase or end
+// the run. The progress window
 // CProgressWnd implements it; tests use sinks of their own.
 #include <QtCore/QString>
 
@@ -22,6 +23,11 @@ public:
     virtual void PumpMessages(bool escCancels = false) = 0;
     /// True once the user pressed Cancel.
     virtual bool IsCancelled() const = 0;
+    /// Starts the next phase of the run: back to position 0 with the cancelled flag cleared; a
+    /// non-empty text becomes the base text. A sink without a window does nothing.
+    virtual void Restart(const QString& text = QString()) { Q_UNUSED(text); }
+    /// Ends the run: the window goes away. A sink without a window does nothing.
+    virtual void Hide() {}
 
     /// Between the chunks of one big file: done of total bytes of the file named name are
     /// through. Pumps and returns the cancelled flag; a window may also show the bytes.

@@ -1,6 +1,6 @@
 #include "Common/ProgressWnd.h"
 
-#include "Common/MessageBoxDialog.h"
+#include "Common/MessageBoxConstants.h"
 #include "Common/RegistryHelpers.h"
 #include "Common/StringTable.h"
 #include "platform/DialogHook.h"
@@ -53,6 +53,12 @@ qint64 percentOf(qint64 pos, qint64 upper)
     if (upper == 0)
         return 0;
     return static_cast<qint64>(static_cast<__int128>(pos) * 100 / upper);
+}
+
+// The base text ends its own line, so that the step text starts on the next one.
+QString withLineEnd(const QString& text)
+{
+    return text.endsWith(u'\n') ? text : text + u'\n';
 }
 
 } // namespace
@@ -213,7 +219,7 @@ void CProgressWnd::Begin(qint64 upper, const QString& text, unsigned step, bool 
         SetRange(0, upper, step);
     }
     if (!text.isEmpty()) {
-        m_strBaseText = text.endsWith(u'\n') ? text : text + u'\n';
+        m_strBaseText = withLineEnd(text);
         SetDisplay(m_strBaseText);
         PaintNow();
     }
@@ -225,15 +231,11 @@ QString CProgressWnd::CountLine() const
 {
     if (!m_bCountLine)
         return {};
-    const qint64 percent = percentOf(m_nPos, m_nUpper);
-    if (m_nScale == 1)
-        return QString::asprintf("%lld / %lld %s (%lld %%) processed...", static_cast<long long>(m_nPos),
-                                 static_cast<long long>(m_nUpper), qUtf8Printable(m_strUnit),
-                                 static_cast<long long>(percent));
-    const qint64 unit = 2 * static_cast<qint64>(m_nScale);
-    return QString::asprintf("%lld / %lld %s (%lld %%) processed...", static_cast<long long>(m_nPos / unit),
-                             static_cast<long long>(m_nUpper / unit), qUtf8Printable(m_strScaledUnit),
-                             static_cast<long long>(percent));
+    // Scaled runs count in units of 1024 (twice the bar's scale of 512).
+    const bool scaled = m_nScale != 1;
+    const qint64 unit = scaled ? 2 * static_cast<qint64>(m_nScale) : 1;
+    return FormatText("%lld / %lld %s (%lld %%) processed...", m_nPos / unit, m_nUpper / unit,
+                      scaled ? m_strScaledUnit : m_strUnit, percentOf(m_nPos, m_nUpper));
 }
 
 bool CProgressWnd::StepIt(const QString& text, qint64 delta)
@@ -284,7 +286,7 @@ bool CProgressWnd::SetText(const QString& text)
 {
     if (text.isEmpty() || !m_wnd)
         return false;
-    m_strBaseText = text.endsWith(u'\n') ? text : text + u'\n';
+    m_strBaseText = withLineEnd(text);
     SetDisplay(m_strBaseText);
     PaintNow();
     return true;
@@ -356,7 +358,7 @@ void CProgressWnd::Restart(const QString& text)
     if (!m_wnd)
         return;
     if (!text.isEmpty()) {
-        m_strBaseText = text.endsWith(u'\n') ? text : text + u'\n';
+        m_strBaseText = withLineEnd(text);
         SetDisplay(m_strBaseText);
     }
     m_bCancelled = false;

@@ -86,12 +86,12 @@ public:
     /// SetPos(position + delta); a delta of 0 is one step.
     qint64 OffsetPos(qint64 delta);
     /// Back to position 0 with the cancelled flag cleared; a non-empty text becomes the base text.
-    void Restart(const QString& text = QString());
+    void Restart(const QString& text = QString()) override;
 
     void Show();
     void MakeInvisible();
     /// Ends the run: hides the window and, when modal, destroys it.
-    void Hide();
+    void Hide() override;
     /// Makes the run modal, re-creating the window when it was destroyed.
     bool GoModal(const QString& title = QStringLiteral("Progress"), bool bSmooth = false);
     /// Lets the program handle its pending events; with bEscCancels Esc presses Cancel.

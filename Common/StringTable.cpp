@@ -8,6 +8,25 @@ namespace {
 
 // One line per text, in any order; the table test rejects a number that appears twice.
 constexpr StringTableEntry kStrings[] = {
+    // The progress window's button.
+    {7026, u"Cancel"},
+    // The message box's buttons and its check box.
+    {9001, u"&Ok"},
+    {9002, u"&Cancel"},
+    {9003, u"&Abort"},
+    {9004, u"&Retry"},
+    {9005, u"&Ignore"},
+    {9006, u"Ignore &all"},
+    {9007, u"&Yes"},
+    {9008, u"Yes to &all"},
+    {9009, u"&No"},
+    {9010, u"No to a&ll"},
+    {9011, u"&Continue"},
+    {9012, u"&Skip"},
+    {9013, u"Skip &all"},
+    {9014, u"&Help"},
+    {9015, u"Don't display this &message again during this session."},
+    {9016, u"Don't ask this &question again during this session."},
     {16816, u"Scanning files..."},
     {16818, u"Copying Left to Right"},
     {16819, u"Copying Right to Left"},

@@ -24,6 +24,16 @@ bool isWhite(QChar c)
     return std::iswspace(wint_t(c.unicode())) != 0;
 }
 
+/// True (and a warning logged for function) when text is too long for a line-end conversion.
+bool tooLongToConvert(const QString& text, const char* function)
+{
+    if (text.size() <= kMaxLineEndConversion)
+        return false;
+    LogPrintf("%s:: WARNING: Due to huge size of string (%ld bytes), convesion won't be done...", function,
+              text.size());
+    return true;
+}
+
 /// Pieces of text between runs of delimiters, each trimmed of white space; empty pieces are
 /// dropped (the way the string class's tokenizer splits).
 QStringList tokens(const QString& text, const QString& delimiters)
@@ -213,19 +223,13 @@ QString PadTextLeft(const QString& text, QChar fill, int width)
 
 QString InsertBeforeLastDot(const QString& name, const QString& insert)
 {
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot < 0 || dot < name.lastIndexOf(u'/'))
-        return name + insert;
-    return name.left(dot) + insert + name.mid(dot);
+    return AddSuffixBeforeExtension(name, insert);
 }
 
 QString ConvertToExternalCR(const QString& text)
 {
-    if (text.size() > kMaxLineEndConversion) {
-        LogPrintf("ConvertToExternalCR:: WARNING: Due to huge size of string (%ld bytes), convesion won't be done...",
-                  text.size());
+    if (tooLongToConvert(text, "ConvertToExternalCR"))
         return text;
-    }
     QString out = text;
     out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     out.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
@@ -236,11 +240,8 @@ QString ConvertToInternalCR(const QString& text)
 {
     if (!text.contains(QStringLiteral("\r\n")))
         return text;
-    if (text.size() > kMaxLineEndConversion) {
-        LogPrintf("ConvertToInternalCR:: WARNING: Due to huge size of string (%ld bytes), convesion won't be done...",
-                  text.size());
+    if (tooLongToConvert(text, "ConvertToInternalCR"))
         return text;
-    }
     QString out = text;
     out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return out;

@@ -1,8 +1,10 @@
 #include "Common/FileHelpers.h"
+#include "Common/Messages.h"
 #include "Common/ProgramLog.h"
 
 #include "platform/TempFolder.h"
 #include "testsupport/DialogAnswers.h"
+#include "testsupport/QtPrinters.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
@@ -391,16 +393,28 @@ TEST_F(FileHelpersTest, TextHelpers)
 
 TEST_F(FileHelpersTest, IllegalFileNameCharacters)
 {
+    const QString warning = QStringLiteral("A file name can't contain any of the following characters:\n\t\\/:*?\"<>|");
     testsupport::DialogAnswers answers;
-    answers.always(1, QStringLiteral("MessageBox"));
+    answers.always(IDOK, QStringLiteral("CMessageBoxDialog"));
     EXPECT_EQ(RemoveIllegalFileNameChars(QStringLiteral("a?b:c"), false), QStringLiteral("abc"));
     EXPECT_TRUE(answers.seen().isEmpty());
     EXPECT_EQ(RemoveIllegalFileNameChars(QStringLiteral("a?b:c"), true), QStringLiteral("abc"));
     ASSERT_EQ(answers.seen().size(), 1);
-    EXPECT_EQ(answers.seen()[0].text,
-              QStringLiteral("A file name can't contain any of the following characters:\n\t\\/:*?\"<>|"));
+    EXPECT_EQ(answers.seen()[0].text, warning);
+    EXPECT_EQ(answers.seen()[0].style, MB_OK | MB_ICONSTOP);
     EXPECT_EQ(RemoveIllegalFileNameChars(QStringLiteral("clean.txt"), true), QStringLiteral("clean.txt"));
     EXPECT_EQ(answers.seen().size(), 1);
+
+    // A program's own message box shows the warning too.
+    QStringList shown;
+    const AppMessageBoxHandler previous = SetAppMessageBoxHandler([&](const QString& text, const QString&, unsigned, int) {
+        shown << text;
+        return IDOK;
+    });
+    RemoveIllegalFileNameChars(QStringLiteral("a|b"), true);
+    SetAppMessageBoxHandler(previous);
+    EXPECT_EQ(shown, QStringList{warning});
+    EXPECT_EQ(answers.seen().size(), 1) << "the handler, not the default box, was asked";
 }
 
 TEST_F(FileHelpersTest, VersionAndDiskSpace)

@@ -1,6 +1,10 @@
+#include "Common/Messages.h"
 #include "Common/PrintfFormat.h"
+#include "testsupport/QtPrinters.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 TEST(PrintfFormatTest, ConversionsTakeTheArgumentsOwnTypes)
 {
@@ -26,6 +30,9 @@ TEST(PrintfFormatTest, ConversionsTakeTheArgumentsOwnTypes)
         {FormatText("%lS", QStringLiteral(u"\u00e9\u4e2d")), "\xc3\xa9\xe4\xb8\xad", "wide string"},
         {FormatText("tail %"), "tail %", "an unfinished conversion stays"},
         {FormatText("%n"), "%n", "%n writes nothing anywhere"},
+        {FormatText("%d|%u|%d", 1e300, -2.5, std::nan("")), "9223372036854775807|0|0",
+         "a double for an integer conversion stops at the type's limits"},
+        {FormatString(QStringLiteral("%s=%.2f"), "x", 2.5), "x=2.50", "FormatString is the same formatter"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got, QString::fromUtf8(c.expected)) << c.why;

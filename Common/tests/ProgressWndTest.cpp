@@ -1,9 +1,10 @@
 #include "Common/ProgressWnd.h"
 
-#include "Common/MessageBoxDialog.h"
+#include "Common/MessageBoxConstants.h"
 #include "Common/RegistryHelpers.h"
 #include "platform/Registry.h"
 #include "testsupport/DialogAnswers.h"
+#include "testsupport/QtPrinters.h"
 #include "testsupport/TempRegistry.h"
 
 #include <QtCore/QCoreApplication>
@@ -264,6 +265,28 @@ TEST_F(ProgressWndTest, HideEndsTheRunAndTheGlobalPointerNeverDangles)
         EXPECT_NE(wnd.GetWindow(), nullptr) << "GoModal re-creates it";
     }
     EXPECT_EQ(g_pProgressWnd, nullptr);
+}
+
+TEST_F(ProgressWndTest, RestartAndHideReachTheWindowThroughTheSink)
+{
+    // Code far down the call chain knows the window only as g_pProgressWnd.
+    CProgressWnd wnd(nullptr, QStringLiteral("Zandrel"), true, true);
+    ProgressSink* sink = &wnd;
+    wnd.Begin(10, QStringLiteral("First phase"));
+    sink->StepIt(QStringLiteral("a"), 4);
+    wnd.OnCancel();
+
+    sink->Restart(QStringLiteral("Second phase"));
+    EXPECT_EQ(wnd.GetPos(), 0);
+    EXPECT_FALSE(sink->IsCancelled());
+    EXPECT_EQ(shownText(wnd), QStringLiteral("Second phase\n"));
+    sink->StepIt(QStringLiteral("b"), 2);
+    sink->Restart();
+    EXPECT_EQ(wnd.GetPos(), 0);
+    EXPECT_EQ(wnd.GetDisplayText(), QStringLiteral("Second phase\nb\n")) << "no text: the base text stays";
+
+    sink->Hide();
+    EXPECT_EQ(wnd.GetWindow(), nullptr) << "the modal run's window is gone";
 }
 
 TEST_F(ProgressWndTest, LayoutKeepsBarLeftOfTheButtonBelowFourLines)

@@ -1,7 +1,9 @@
 // The numbered string table, its fallbacks, and message boxes built from its texts.
+#include "Common/MessageBoxDialog.h"
 #include "Common/Messages.h"
 #include "Common/StringTable.h"
 #include "testsupport/DialogAnswers.h"
+#include "testsupport/QtPrinters.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSet>
@@ -39,6 +41,19 @@ TEST(StringTable, LookupAndFallback)
     }
     EXPECT_TRUE(HasResString(16818));
     EXPECT_FALSE(HasResString(-5));
+}
+
+TEST(StringTable, HoldsTheTextsCallersHaveBuiltIn)
+{
+    // The table and the wording the message box falls back on must say the same.
+    for (unsigned id = 9001; id <= 9016; ++id) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(HasResString(int(id)));
+        const QString inTable = LoadResString(int(id));
+        ScopedStringOverride hidden(int(id), std::nullopt);
+        EXPECT_EQ(CMessageBoxDialog::CaptionText(id), inTable);
+    }
+    EXPECT_EQ(LoadResString(7026), QStringLiteral("Cancel")) << "the progress window's button";
 }
 
 TEST(StringTable, OverrideHidesAndReplacesWhileItLives)
@@ -90,6 +105,19 @@ TEST(FormatMessageBoxTest, ProgramHandlerTakesOverEveryBox)
     EXPECT_EQ(shown, (QStringList{QStringLiteral("Hello|Title|1|0"),
                                   QStringLiteral("Copying Left to Right|%1|0|16818")
                                       .arg(QCoreApplication::applicationName())}));
+}
+
+TEST(FormatMessageBoxTest, DefaultBoxOffersTheSuitesButtonSets)
+{
+    // Without a program handler the box is still the suite's: its own button sets and flags
+    // work, not just the standard ones.
+    testsupport::DialogAnswers answers;
+    answers.answer(ID_SKIP_ALL, QStringLiteral("CMessageBoxDialog"));
+    EXPECT_EQ(AppMessageBox(QStringLiteral("In use"), MBF_SKIP_SKIPALL_CANCEL | MB_ICONEXCLAMATION, 77), ID_SKIP_ALL);
+    ASSERT_EQ(answers.seen().size(), 1);
+    EXPECT_EQ(answers.seen().at(0).buttons,
+              (QStringList{QStringLiteral("&Skip"), QStringLiteral("Skip &all"), QStringLiteral("&Cancel")}));
+    EXPECT_EQ(answers.seen().at(0).id, 77);
 }
 
 } // namespace

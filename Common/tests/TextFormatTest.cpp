@@ -1,6 +1,7 @@
 // Texts, numbers, size texts and time conversions.
 #include "Common/ProgramLog.h"
 #include "Common/TextFormat.h"
+#include "testsupport/QtPrinters.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
