@@ -1,0 +1,23 @@
+#pragma once
+// One folder's entries with their own status, for the walks that must never follow a symbolic
+// link below the folder they were given. Names stay in the file system's bytes, so names that
+// are not valid UTF-8 are handled like any other.
+#include <QtCore/QByteArray>
+
+#include <sys/stat.h>
+#include <vector>
+
+struct DirEntry {
+    QByteArray name;
+    struct stat st;   // of the entry itself (a link is described, not followed)
+    bool isFolder() const { return S_ISDIR(st.st_mode); }
+};
+
+/// The entries of folder but "." and "..", in the order the file system lists them; an entry
+/// that vanishes while it is read is left out. followLink: the folder itself may be reached
+/// through a link. Returns 0, or the errno of a folder that cannot be read.
+int ReadDirEntries(const QByteArray& folder, bool followLink, std::vector<DirEntry>& out);
+/// ReadDirEntries without the error: an unreadable folder has no entries.
+std::vector<DirEntry> ReadDirEntries(const QByteArray& folder, bool followLink);
+/// folder + "/" + name, without doubling a trailing "/".
+QByteArray ChildPath(const QByteArray& folder, const QByteArray& name);

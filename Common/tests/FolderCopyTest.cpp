@@ -1,0 +1,169 @@
+#include "Common/FolderCopy.h"
+
+#include "Common/FileHelpers.h"
+#include "Common/ProgramLog.h"
+#include "Common/tests/CommonTestUtil.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/TreeBuilder.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct stat lstatOf(const QString& path)
+{
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+// A source tree with undo backups (files and a folder) among ordinary items.
+void buildSource(testsupport::TreeBuilder& tree)
+{
+    tree.file(QStringLiteral("src/a.txt"), "a")
+        .file(QStringLiteral("src/.dotfile"), "dot")
+        .file(QStringLiteral("src/$diffundo0612_0001$a.txt"), "old a")
+        .file(QStringLiteral("src/sub/$DIFFUNDO0612_0002$b.txt"), "old b")
+        .file(QStringLiteral("src/sub/b.txt"), "b")
+        .file(QStringLiteral("src/$diffundo0612_0003$dir/c.txt"), "in a backed-up folder")
+        .file(QStringLiteral("src/x$Zandrelundo.txt"), "the list's first text")
+        .folder(QStringLiteral("src/empty"))
+        .symlink(QStringLiteral("src/link"), QStringLiteral("a.txt"));
+}
+
+} // namespace
+
+TEST(FolderCopyTest, ExclusionListLeavesOutUndoBackups)
+{
+    const QStringList ordinary = {QStringLiteral(".dotfile"), QStringLiteral("a.txt"), QStringLiteral("empty"),
+                                  QStringLiteral("link"), QStringLiteral("sub"), QStringLiteral("sub/b.txt")};
+    struct Case {
+        bool useExclusions;
+        QStringList copied;
+        const char* why;
+    };
+    const Case cases[] = {
+        {true, ordinary, "backups ($diffundo..., any case), files and folders alike, stay behind"},
+        {false,
+         ordinary
+             + QStringList{QStringLiteral("$diffundo0612_0001$a.txt"), QStringLiteral("$diffundo0612_0003$dir"),
+                           QStringLiteral("$diffundo0612_0003$dir/c.txt"), QStringLiteral("sub/$DIFFUNDO0612_0002$b.txt"),
+                           QStringLiteral("x$Zandrelundo.txt")},
+         "without the list everything is copied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        testsupport::TempDir dir;
+        testsupport::TreeBuilder tree(dir.path());
+        buildSource(tree);
+        EXPECT_TRUE(XCopyDirectory(dir.file(QStringLiteral("src")), dir.file(QStringLiteral("dst")), c.useExclusions));
+        QStringList expected = c.copied;
+        expected.sort();
+        EXPECT_EQ(commontest::entriesBelow(dir.file(QStringLiteral("dst"))), expected);
+        EXPECT_EQ(tree.read(QStringLiteral("dst/sub/b.txt")), QByteArray("b"));
+        EXPECT_TRUE(S_ISLNK(lstatOf(dir.file(QStringLiteral("dst/link"))).st_mode)) << "a link is copied as a link";
+    }
+}
+
+TEST(FolderCopyTest, ExclusionFileIsPrivateAndListsTheBackups)
+{
+    const QString path = GetXCopyExclusionFile();
+    ASSERT_EQ(path, GetTempFolder(false) + QStringLiteral("/Zandrel.exc"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("$Zandrelundo\n$diffundo\n"));
+    EXPECT_EQ(lstatOf(path).st_mode & 0777, 0600u);
+    EXPECT_EQ(GetXCopyExclusions(), (QStringList{QStringLiteral("$Zandrelundo"), QStringLiteral("$diffundo")}));
+
+    // An existing list is used as it stands.
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("$diffundo\r\n.obj\n");
+    file.close();
+    EXPECT_EQ(GetXCopyExclusionFile(), path);
+    EXPECT_EQ(GetXCopyExclusions(), (QStringList{QStringLiteral("$diffundo"), QStringLiteral(".obj")}));
+    QFile::remove(path);
+}
+
+TEST(FolderCopyTest, CopyOverAnExistingTargetKeepsTimesAndModes)
+{
+    testsupport::TempDir dir;
+    testsupport::TreeBuilder tree(dir.path());
+    tree.file(QStringLiteral("src/f.txt"), "new")
+        .mtime(QStringLiteral("src/f.txt"), 1600000000)
+        .mode(QStringLiteral("src/f.txt"), 0640)
+        .file(QStringLiteral("src/sub/g.txt"), "g")
+        .mode(QStringLiteral("src/sub"), 0750)
+        .mtime(QStringLiteral("src/sub"), 1500000000)
+        .file(QStringLiteral("dst/f.txt"), "old, read-only")
+        .mode(QStringLiteral("dst/f.txt"), 0444)
+        .file(QStringLiteral("dst/other.txt"), "stays")
+        .mode(QStringLiteral("dst/other.txt"), 0444);
+    EXPECT_TRUE(XCopyDirectory(dir.file(QStringLiteral("src")), dir.file(QStringLiteral("dst/")), true));
+    EXPECT_EQ(tree.read(QStringLiteral("dst/f.txt")), QByteArray("new"));
+    EXPECT_EQ(tree.read(QStringLiteral("dst/other.txt")), QByteArray("stays"));
+    EXPECT_EQ(lstatOf(dir.file(QStringLiteral("dst/f.txt"))).st_mtim.tv_sec, 1600000000);
+    EXPECT_EQ(lstatOf(dir.file(QStringLiteral("dst/f.txt"))).st_mode & 07777, 0640u);
+    EXPECT_EQ(lstatOf(dir.file(QStringLiteral("dst/other.txt"))).st_mode & 0200, 0200u)
+        << "the target's read-only marks are taken off first";
+    EXPECT_EQ(lstatOf(dir.file(QStringLiteral("dst/sub"))).st_mode & 07777, 0750u);
+    EXPECT_EQ(lstatOf(dir.file(QStringLiteral("dst/sub"))).st_mtim.tv_sec, 1500000000);
+}
+
+TEST(FolderCopyTest, RefusedCopies)
+{
+    testsupport::TempDir dir;
+    testsupport::TreeBuilder tree(dir.path());
+    tree.file(QStringLiteral("src/a"), "a").file(QStringLiteral("file"), "f").symlink(QStringLiteral("alias"),
+                                                                                     QStringLiteral("src"));
+    testsupport::TempDir logDir;
+    g_szLogFile = logDir.file(QStringLiteral("copy.log"));
+    g_bLogEnabled = true;
+    g_bLogTimestamp = false;
+    struct Case {
+        QString source, target;
+        const char* why;
+    };
+    const Case cases[] = {
+        {QString(), dir.file(QStringLiteral("dst")), "empty source"},
+        {dir.file(QStringLiteral("src")), QString(), "empty target"},
+        {dir.file(QStringLiteral("missing")), dir.file(QStringLiteral("dst")), "missing source"},
+        {dir.file(QStringLiteral("file")), dir.file(QStringLiteral("dst")), "a file is no folder"},
+        {dir.file(QStringLiteral("src")), dir.file(QStringLiteral("src/inner")), "a target inside the source"},
+        {dir.file(QStringLiteral("src")), dir.file(QStringLiteral("src")), "the source itself"},
+        {dir.file(QStringLiteral("src")), dir.file(QStringLiteral("alias/new/deeper")), "inside it through a link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_FALSE(XCopyDirectory(c.source, c.target, true));
+    }
+    g_bLogEnabled = false;
+    g_bLogTimestamp = true;
+    g_szLogFile.clear();
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("dst"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("src/inner"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("src/new"))));
+    QFile log(logDir.file(QStringLiteral("copy.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0], "Can't proceed XCopyDirectory() due to empty filename in either Src() or Dst("
+                            + QFile::encodeName(dir.file(QStringLiteral("dst"))) + ")...");
+    EXPECT_EQ(lines[1], "Can't proceed XCopyDirectory() due to empty filename in either Src("
+                            + QFile::encodeName(dir.file(QStringLiteral("src"))) + ") or Dst()...");
+}
+
+TEST(FolderCopyTest, AnEntryThatCannotBeCopiedFailsTheCopy)
+{
+    testsupport::TempDir dir;
+    testsupport::TreeBuilder tree(dir.path());
+    // A file at the target where the source has a folder.
+    tree.file(QStringLiteral("src/clash/x"), "x").file(QStringLiteral("src/ok"), "ok").file(QStringLiteral("dst/clash"), "file");
+    EXPECT_FALSE(XCopyDirectory(dir.file(QStringLiteral("src")), dir.file(QStringLiteral("dst")), true));
+    EXPECT_EQ(tree.read(QStringLiteral("dst/ok")), QByteArray("ok")) << "the rest is still copied";
+    EXPECT_EQ(tree.read(QStringLiteral("dst/clash")), QByteArray("file"));
+}

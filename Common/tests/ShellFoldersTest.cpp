@@ -1,0 +1,18 @@
+#include "Common/ShellFolders.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// The test program points the user's folders into its sandbox: the lookups name those.
+TEST(ShellFoldersTest, UserFoldersComeFromTheDesktopsFolders)
+{
+    const QString data = QString::fromLocal8Bit(std::getenv("XDG_DATA_HOME"));
+    ASSERT_FALSE(data.isEmpty());
+    EXPECT_EQ(GetLocalAppDataFolder(), QDir::cleanPath(data));
+    const QString documents = GetMyDocumentsFolder();
+    EXPECT_EQ(documents, QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
+    EXPECT_FALSE(documents.endsWith(u'/'));
+}
