@@ -1,0 +1,80 @@
+#pragma once
+// CRC-32 checksums of file contents (the common CRC-32 of IEEE 802.3, as zlib computes it): of
+// the whole file, or of its first three 4096-byte blocks.
+//
+// The compare reads files through CompareFileSource, so that a test can put failures in. A
+// checksum that cannot be finished (the file does not open, a read fails, the file ends before
+// the size it had when it was opened) is an error, never a checksum of part of the file.
+#include "platform/FileInfo.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QString>
+
+#include <memory>
+
+/// Bytes of the first blocks that the short checksum covers.
+inline constexpr qint64 kCrcFirstBlocksBytes = 3 * 4096;
+
+/// What tells one state of a file from another: a write changes the size, the modification
+/// time or at least the status-change time, which no one can set back.
+struct FileIdentity {
+    qint64 size = -1;
+    plat::FileTime modified = 0;
+    plat::FileTime changed = 0;
+    quint64 inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+/// One file opened for reading.
+class OpenedFile {
+public:
+    virtual ~OpenedFile() = default;
+    /// The identity of the open file. False when it cannot be read.
+    virtual bool Identify(FileIdentity& identity) = 0;
+    /// Reads up to size bytes: the count read, 0 at the end of the file, or -errno on failure.
+    virtual qint64 Read(char* buffer, qint64 size) = 0;
+};
+
+/// What the compare reads of a file beyond its listing: its content and its version. One real
+/// implementation; tests make their own.
+class CompareFileSource {
+public:
+    virtual ~CompareFileSource() = default;
+    /// Opens path for reading; null with error (an errno value) when it cannot be opened.
+    virtual std::unique_ptr<OpenedFile> OpenForRead(const QString& path, int& error);
+    /// The "a.b.c.d" version text of a Windows program file (empty when it has none).
+    virtual QString FileVersionText(const QString& path, bool productVersion);
+};
+
+/// The real file system.
+CompareFileSource& DefaultCompareFileSource();
+
+/// Checksum of the whole file into crc. 0 on success; otherwise the errno of the failure and
+/// crc 0.
+int GetFileCRC32(const QString& path, quint32& crc);
+/// The same over at most the first kCrcFirstBlocksBytes of the file.
+int GetFileCRC32FirstBlocks(const QString& path, quint32& crc);
+
+/// Checksums by file, so that an unchanged file (same path and FileIdentity) is read once
+/// however often a pair is compared again.
+class ChecksumCache {
+public:
+    /// Checksum of path through source (whole file, or the first blocks). 0 or an errno as
+    /// GetFileCRC32; failures are not cached.
+    int Compute(CompareFileSource& source, const QString& path, bool firstBlocksOnly, quint32& crc);
+    void Clear() { m_entries.clear(); }
+    qsizetype Size() const { return m_entries.size(); }
+
+private:
+    struct Entry {
+        FileIdentity identity;
+        bool hasWhole = false;
+        bool hasFirst = false;
+        quint32 whole = 0;
+        quint32 first = 0;
+    };
+    QHash<QString, Entry> m_entries;
+};
+
+/// Reads the file through source and computes its checksum (no cache).
+int ComputeFileCRC32(CompareFileSource& source, const QString& path, bool firstBlocksOnly, quint32& crc);

@@ -1,0 +1,147 @@
+#pragma once
+// The tree half of the folder view (CZandrelView): reads two root folders into one merged item
+// tree, compares the file pairs, assigns statuses, indents and row numbers, reads folders on
+// demand, and keeps a loaded comparison up to date by refreshing it against the disk. It owns
+// the tree and holds no widget: the view (or a test) is its CFolderCompareHost.
+//
+// Member and operation names are the view's. Everything runs on one thread; a load reports
+// through g_pProgressWnd and stops when its Cancel is pressed.
+#include "zandrel/model/FileChecksum.h"
+#include "zandrel/model/FolderCompareHost.h"
+#include "zandrel/model/FolderListing.h"
+
+#include <QtCore/QString>
+
+#include <vector>
+
+struct DisplayFilter;
+struct struct_TreeItem;
+
+class CFolderCompareModel {
+public:
+    /// host and filter outlive the model; the filter is the application's live state.
+    CFolderCompareModel(CFolderCompareHost& host, const DisplayFilter& filter);
+    ~CFolderCompareModel();
+    CFolderCompareModel(const CFolderCompareModel&) = delete;
+    CFolderCompareModel& operator=(const CFolderCompareModel&) = delete;
+
+    // ---- What the compare looks at ("Settings" section of the program's key) ---------------
+    int m_nShowVersion = 0;            ///< "FileVersion": 1 reads and compares versions
+    bool m_bProductVersion = false;    ///< "DisplayProductVer": product instead of file version
+    int m_nCompareTimestamp = 0;       ///< "CompareTimestamp": not 0, the time texts must match
+    int m_nShowSize = 1;               ///< "FileSize": 1, the sizes must match
+    int m_nCrcMode = 2;                ///< "CRC32": 0 none, 2 first blocks, else whole file
+    int m_nCrcSkipIfBig = 1;           ///< "CRC32SkipIfBig": no checksum at or above the limit
+    quint64 m_nCrcSkipSize = 1048576;  ///< "CRC32SizeToSkipMBytes" in bytes
+
+    /// Reads the settings above from HKCU "Software\Varrick\<programKey>\Settings".
+    void LoadCompareSettings(const QString& programKey = QStringLiteral("Zandrel"));
+
+    // ---- State ----------------------------------------------------------------------------
+    struct_TreeItem* m_pRoot;          ///< the tree's root record (never shown)
+    bool m_bReadWholeTree = false;     ///< the next load reads every sub-folder at once
+    bool m_bEscapePending = false;     ///< a first Esc was pressed (cleared by a load)
+    bool m_bPrinting = false;          ///< a print is being prepared: refresh and rescan wait
+    QString m_strTabrithPath;          ///< the sibling programs, looked up by the view
+    QString m_strTolveryPath;
+
+    /// Where file contents and versions are read (null: the real file system). Not owned.
+    void SetCompareFileSource(CompareFileSource* source);
+    ChecksumCache& GetChecksumCache() { return m_checksums; }
+    CFolderCompareHost& Host() { return m_host; }
+    const DisplayFilter& Filter() const { return m_filter; }
+
+    // ---- Loading and comparing ------------------------------------------------------------
+    /// Clears the list and the tree, loads both roots and fills the list. True when the load
+    /// completed; after a failed or cancelled load the list stays empty.
+    bool LoadAndFillList(const QString& left, const QString& right, bool cancelAllowed);
+    /// Reads both roots under root and assigns statuses. False for an empty left root, no main
+    /// frame, or Cancel.
+    bool LoadTwoFolders(const QString& left, const QString& right, struct_TreeItem* root, int indent,
+                        bool cancelAllowed);
+    /// Reads the entries of one side's folder into parent's children (the whole tree below it
+    /// when asked). False for an empty path or Cancel.
+    bool ReadFolderSide(const QString& folder, struct_TreeItem* parent, int indent, int side, int& counter,
+                        bool wholeTree);
+    /// The status pass after reading, from start (the root or a folder just read).
+    void AssignDiffStatus(bool noRightRoot, struct_TreeItem* start);
+    /// Indent, number and status of every record below parent; drops the files the display
+    /// filter's difference rule hides.
+    void AssignIndentAndStatus(struct_TreeItem* parent, int depth, int& counter);
+    /// The status of one record, comparing a two-sided file by the enabled properties.
+    void SetItemStatus(struct_TreeItem* item);
+    /// SetItemStatus for every file record below parent.
+    void ReStatusAllFiles(struct_TreeItem* parent);
+
+    // ---- Reading on demand ----------------------------------------------------------------
+    /// Entries of a folder record's folder (left side when present, else right) as
+    /// GetFolderSize counts them; its size is added to size. 0 for null or a record that
+    /// already has children.
+    qint64 CountFolderItems(struct_TreeItem* item, qint64& size, bool recursive);
+    /// Reads a folder record's children on both sides and assigns their statuses. A side whose
+    /// folder has no entries is marked empty. True when anything was read.
+    bool ReadFolderBothSides(struct_TreeItem* item, bool wholeTree);
+    /// Marks every side of the folder that has entries open (recursive: its sub-folders too,
+    /// as far as they were read).
+    void MarkFolderItemOpen(struct_TreeItem* item, bool recursive);
+
+    // ---- Refresh and rescan ---------------------------------------------------------------
+    /// True when at least one root is set (enables Refresh and Rescan).
+    bool OnUpdateRefresh() const;
+    /// Reloads both roots and selects the row that was selected.
+    void OnRescanFolders();
+    /// Refreshes against the disk; refills the list only when something changed.
+    void AutoRefresh();
+    /// Refreshes and refills the list in any case.
+    void SemiRefresh();
+    /// Walks the whole tree against the disk and runs the status pass; true when anything
+    /// changed (then the caller refills the list).
+    bool Refresh2Dirs();
+    /// Brings the children of parent up to date, recursively.
+    void RescanFileList(struct_TreeItem* parent, bool& changed);
+    /// True when the folder record vanished from every side it had (the caller removes it).
+    bool CheckFolderItemExists(struct_TreeItem* item, bool& changed);
+    /// Re-tests whether a folder holds entries on side 0, 1 or 2 (both); true when a flag
+    /// changed.
+    bool UpdateFolderHasChildren(struct_TreeItem* item, int side);
+    /// Re-tests both sides of a folder record.
+    void UpdateHasChildren(struct_TreeItem* item);
+    /// Brings the file records of first's level up to date.
+    void RescanFilesOfFolder(struct_TreeItem* first, bool& changed);
+    /// Remove a vanished record with its rows (a folder with its shown descendants).
+    void RemoveFolderItemAndRows(struct_TreeItem* item, int row);
+    void RemoveItemAndRow(struct_TreeItem* item, int row);
+    /// Rebuilds the list when it lost its rows, and selects a row.
+    void RebuildListIfEmpty(int row);
+    /// After one side of a folder was deleted on disk: that side leaves every record below the
+    /// folder, keeping the rows in step.
+    void RemoveSideFromSubtree(struct_TreeItem* folder, int side);
+
+private:
+    bool readListedFolder(const QString& folder, const std::vector<FolderEntry>& entries, struct_TreeItem* parent,
+                          int indent, int side, int& counter, bool wholeTree);
+    struct_TreeItem* newFolderRecord(const QString& folder, const QString& name, int side, int indent);
+    struct_TreeItem* newFileRecord(const QString& folder, const FolderEntry& entry, int side, int indent);
+    QString readVersion(const QString& path);
+    bool isProgressCancelled() const;
+    void stepProgress(const QString& text);
+    bool checksumsDiffer(const struct_TreeItem* item);
+    void rescanFilesOfLevel(struct_TreeItem* level, struct_TreeItem* child, bool& changed);
+    void checkFileRecords(struct_TreeItem* first, bool& changed);
+    int currentRow(int numberedRow) const;
+    void deleteRow(int numberedRow, const struct_TreeItem* item);
+    void deleteListItem(struct_TreeItem* item, int row);
+    RootFolders* roots() const { return m_host.GetRootFolders(); }
+    QString rootFolder(int side) const;
+
+    CFolderCompareHost& m_host;
+    const DisplayFilter& m_filter;
+    CompareFileSource* m_pSource;
+    ChecksumCache m_checksums;
+    FileTimeTexts m_timeTexts;
+    QString m_strVersionPlaceholder;
+    bool m_bStatusPassChanged = false;
+    /// List rows (as numbered before a refresh began) deleted since, ascending: the row a record
+    /// has now is its number less the deleted rows above it.
+    std::vector<int> m_deletedRows;
+};

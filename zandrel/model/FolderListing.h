@@ -1,0 +1,54 @@
+#pragma once
+// Listing one folder for the tree readers: each entry with the facts the tree records need (kind,
+// size, modification time) from one stat of the entry, as a plain `find` would get them.
+//
+// Every entry but "." and ".." is listed, dot-files included. A symbolic link is listed as what
+// it leads to (a folder, or a file with the target's size and time; a dangling link as a file of
+// its own) and is marked, so that no reader ever descends through it.
+#include "platform/FileInfo.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QString>
+
+#include <vector>
+
+struct FolderEntry {
+    QString name;
+    bool isFolder = false;   ///< a folder, or a link that leads to one
+    bool isLink = false;     ///< the entry itself is a symbolic link
+    qint64 size = 0;         ///< files: the size in bytes
+    plat::FileTime modified = 0;
+};
+
+/// Lists folder into entries (appended). followLink: the folder itself may be a link (a root the
+/// user named); a folder reached below a root is opened only when it is no link. sawDotDot (when
+/// given) tells whether the listing held "..". Returns 0, or the errno of a folder that cannot be
+/// listed (entries then unchanged).
+int ListFolderEntries(const QString& folder, bool followLink, std::vector<FolderEntry>& entries,
+                      bool* sawDotDot = nullptr);
+
+/// True for the name of an undo backup: it begins with "$diffundo" in any mix of capitals.
+bool IsUndoBackupName(const QString& name);
+
+/// FolderHasItems applied to a listing made by ListFolderEntries of that folder.
+bool ListingHasItems(const std::vector<FolderEntry>& entries);
+/// FolderHasItems (Common/FolderTree.h) with the same answer, but it stops at the first item
+/// and needs no stat per entry.
+bool FolderHasItemsQuick(const QString& path);
+
+/// The number of entries GetFolderSize counts with its folders counted (files other than undo
+/// backups and the FTP marker, and folders), by listing alone, without a stat per entry; never
+/// through a link.
+qint64 CountFolderEntries(const QString& path, bool recursive);
+
+/// The local-time text of a modification time as the list shows it, "%02d/%02d/%04d %02d:%02d"
+/// (month, day, year, hour, minute), as GetFileTimeText gives it. Texts are kept per second, so
+/// the many files of one moment share one text.
+class FileTimeTexts {
+public:
+    QString Text(plat::FileTime modified);
+    void Clear() { m_texts.clear(); }
+
+private:
+    QHash<qint64, QString> m_texts;
+};

@@ -1,0 +1,49 @@
+#include "zandrel/model/ZandrelDoc.h"
+
+#include "zandrel/model/DisplayFilter.h"
+#include "zandrel/model/FolderCompareModel.h"
+
+#include "Common/FileHelpers.h"
+#include "Common/ProgramLog.h"
+#include "Common/TextEncoding.h"
+#include "platform/Process.h"
+
+bool CZandrelDoc::OnOpenDocument(const QString& path)
+{
+    if (m_bSkipNextOpen) {
+        m_bSkipNextOpen = false;
+        return true;
+    }
+    RootFolders* roots = m_view.Host().GetRootFolders();
+    if (!roots)
+        return false;
+    const RootFolders previous = *roots;
+
+    if (GetPathType(path) == 1) {
+        QString error;
+        if (IsBinaryFile(path)) {
+            const QStringList args = plat::siblingArguments({QStringLiteral("TILE_VERT")}, {path});
+            if (!plat::startDetached(m_view.m_strTolveryPath, args, {}, &error))
+                LogPrintf("Reason for failure of launching Tolvery\t%s", error);
+        } else if (PathExists(m_view.m_strTabrithPath)) {
+            LogPrintf("CreateProcess with %s", path);
+            if (!plat::startDetached(m_view.m_strTabrithPath, plat::siblingArguments({}, {path}), {}, &error))
+                LogPrintf("Reason for failure of CreateProcess for %s\t%s", path, error);
+        }
+        return false;
+    }
+
+    if (roots->m_nNextFile >= 2)
+        roots->m_nNextFile = 0;
+    QString folder = path;
+    RemoveTrailingBackslash(folder);
+    roots->m_strFiles[roots->m_nNextFile] = folder;
+    ++roots->m_nNextFile;
+
+    const DisplayFilter& filter = m_view.Filter();
+    m_view.m_bReadWholeTree = ShouldReadWholeTree(filter, !roots->m_strFiles[1].isEmpty());
+    if (m_view.LoadAndFillList(roots->m_strFiles[0], roots->m_strFiles[1], true))
+        return true;
+    *roots = previous;
+    return false;
+}

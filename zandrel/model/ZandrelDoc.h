@@ -1,0 +1,25 @@
+#pragma once
+// CZandrelDoc: the thin document of the folder compare program. It holds no data; its open
+// operation turns a path into a hand-off to a sibling program (a file) or a new comparison (a
+// folder, filling the next root slot of the main frame).
+#include <QtCore/QString>
+
+class CFolderCompareModel;
+
+class CZandrelDoc {
+public:
+    explicit CZandrelDoc(CFolderCompareModel& view) : m_view(view) {}
+
+    /// True when a comparison was loaded (or the call was skipped); false for a file handed to
+    /// a sibling program and for a failed load, which puts the previous roots back.
+    bool OnOpenDocument(const QString& path);
+    /// The document's one view.
+    CFolderCompareModel* GetFirstView() { return &m_view; }
+
+    /// Armed by the start-up only when the framework's own open of the first command-line path
+    /// follows, which the start-up has handled already: that one call does nothing.
+    bool m_bSkipNextOpen = false;
+
+private:
+    CFolderCompareModel& m_view;
+};

@@ -1,0 +1,151 @@
+#include "zandrel/model/FileChecksum.h"
+
+#include "ModelTestSupport.h"
+
+#include "testsupport/TempDir.h"
+#include "testsupport/TreeBuilder.h"
+
+#include <cerrno>
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+quint32 zlibCrc(const QByteArray& bytes)
+{
+    return static_cast<quint32>(::crc32(::crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.constData()),
+                                        static_cast<uInt>(bytes.size())));
+}
+
+TEST(FileChecksum, WholeFileAndFirstBlocks)
+{
+    testsupport::TempDir dir;
+    testsupport::TreeBuilder tree(dir.path());
+    const QByteArray big = testsupport::TreeBuilder::pattern(20000, 3);
+    struct Case {
+        const char* name;
+        QByteArray content;
+        quint32 whole;
+        quint32 first;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray(), 0, 0, "an empty file has checksum 0"},
+        {"check", "123456789", 0xCBF43926u, 0xCBF43926u, "the standard check value of CRC-32"},
+        {"exact", testsupport::TreeBuilder::pattern(12288, 1), zlibCrc(testsupport::TreeBuilder::pattern(12288, 1)),
+         zlibCrc(testsupport::TreeBuilder::pattern(12288, 1)), "12,288 bytes: the first blocks are the whole file"},
+        {"big", big, zlibCrc(big), zlibCrc(big.left(12288)), "beyond 12,288 bytes only the first blocks count"},
+    };
+    for (const Case& c : cases) {
+        tree.file(c.name, c.content);
+        quint32 whole = 1, first = 1;
+        EXPECT_EQ(GetFileCRC32(tree.path(c.name), whole), 0) << c.why;
+        EXPECT_EQ(GetFileCRC32FirstBlocks(tree.path(c.name), first), 0) << c.why;
+        EXPECT_EQ(whole, c.whole) << c.why;
+        EXPECT_EQ(first, c.first) << c.why;
+    }
+}
+
+TEST(FileChecksum, FailuresGiveTheErrorAndNoChecksum)
+{
+    testsupport::TempDir dir;
+    testsupport::TreeBuilder tree(dir.path());
+    tree.sizedFile("file", 100000);
+    quint32 crc = 1;
+    EXPECT_EQ(GetFileCRC32(tree.path("missing"), crc), ENOENT);
+    EXPECT_EQ(crc, 0u);
+
+    // A read that fails in the middle of the file is an error, not the checksum of a part.
+    modeltest::TestFileSource source;
+    source.failAfter.insert("file", 70000);
+    crc = 1;
+    EXPECT_EQ(ComputeFileCRC32(source, tree.path("file"), false, crc), EIO);
+    EXPECT_EQ(crc, 0u);
+    // The first blocks lie before the failure.
+    EXPECT_EQ(ComputeFileCRC32(source, tree.path("file"), true, crc), 0);
+    EXPECT_EQ(crc, zlibCrc(tree.read("file").left(12288)));
+
+    source.failAfter.insert("file", 0);   // the open fails
+    EXPECT_EQ(ComputeFileCRC32(source, tree.path("file"), true, crc), EACCES);
+}
+
+// A file that ends before the size it had when it was opened.
+class ShortSource : public CompareFileSource {
+public:
+    std::unique_ptr<OpenedFile> OpenForRead(const QString& path, int& error) override
+    {
+        class Short : public OpenedFile {
+        public:
+            explicit Short(std::unique_ptr<OpenedFile> f) : m_file(std::move(f)) {}
+            bool Identify(FileIdentity& identity) override
+            {
+                const bool ok = m_file->Identify(identity);
+                identity.size += 10;   // the file was longer when it was opened
+                return ok;
+            }
+            qint64 Read(char* buffer, qint64 size) override { return m_file->Read(buffer, size); }
+
+        private:
+            std::unique_ptr<OpenedFile> m_file;
+        };
+        std::unique_ptr<OpenedFile> file = CompareFileSource::OpenForRead(path, error);
+        return file ? std::make_unique<Short>(std::move(file)) : nullptr;
+    }
+};
+
+TEST(FileChecksum, AFileCutShortWhileReadIsAnError)
+{
+    testsupport::TempDir dir;
+    testsupport::TreeBuilder tree(dir.path());
+    tree.sizedFile("small", 500).sizedFile("big", 50000);
+    ShortSource source;
+    quint32 crc = 1;
+    EXPECT_EQ(ComputeFileCRC32(source, tree.path("small"), false, crc), EIO);
+    EXPECT_EQ(ComputeFileCRC32(source, tree.path("small"), true, crc), EIO);
+    // The first blocks of a long file are complete however much the rest shrank.
+    EXPECT_EQ(ComputeFileCRC32(source, tree.path("big"), true, crc), 0);
+}
+
+TEST(FileChecksum, CacheReadsAnUnchangedFileOnce)
+{
+    testsupport::TempDir dir;
+    testsupport::TreeBuilder tree(dir.path());
+    tree.sizedFile("f", 30000, 1).mtime("f", 1700000000);
+    modeltest::TestFileSource source;
+    ChecksumCache cache;
+    quint32 first = 0, again = 0, whole = 0;
+    ASSERT_EQ(cache.Compute(source, tree.path("f"), true, first), 0);
+    const int reads = source.reads;
+    EXPECT_GT(reads, 0);
+    ASSERT_EQ(cache.Compute(source, tree.path("f"), true, again), 0);
+    EXPECT_EQ(source.reads, reads) << "an unchanged file is not read again";
+    EXPECT_EQ(first, again);
+    ASSERT_EQ(cache.Compute(source, tree.path("f"), false, whole), 0);
+    EXPECT_GT(source.reads, reads) << "the whole-file checksum is a checksum of its own";
+    EXPECT_EQ(whole, zlibCrc(tree.read("f")));
+
+    // Same size, new content and time: read again.
+    tree.sizedFile("f", 30000, 2).mtime("f", 1700000100);
+    quint32 changed = 0;
+    const int readsBefore = source.reads;
+    ASSERT_EQ(cache.Compute(source, tree.path("f"), true, changed), 0);
+    EXPECT_GT(source.reads, readsBefore);
+    EXPECT_NE(changed, first);
+    EXPECT_EQ(changed, zlibCrc(tree.read("f").left(12288)));
+
+    // Same size and the old time put back: the status-change time still tells.
+    tree.sizedFile("f", 30000, 3).mtime("f", 1700000100);
+    ASSERT_EQ(cache.Compute(source, tree.path("f"), true, changed), 0);
+    EXPECT_EQ(changed, zlibCrc(tree.read("f").left(12288)));
+
+    // A failure is never cached: once the file reads again, its checksum is right.
+    source.failAfter.insert("f", 100);
+    tree.mtime("f", 1700000200);
+    EXPECT_EQ(cache.Compute(source, tree.path("f"), false, whole), EIO);
+    source.failAfter.clear();
+    EXPECT_EQ(cache.Compute(source, tree.path("f"), false, whole), 0);
+    EXPECT_EQ(whole, zlibCrc(tree.read("f")));
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+#include "zandrel/model/FolderListing.h"
+
+#include "Common/FileHelpers.h"
+#include "Common/FolderTree.h"
+
+#include "testsupport/TempDir.h"
+#include "testsupport/TreeBuilder.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const FolderEntry* findEntry(const std::vector<FolderEntry>& entries, const QString& name)
+{
+    const auto found = std::find_if(entries.begin(), entries.end(), [&](const FolderEntry& e) { return e.name == name; });
+    return found == entries.end() ? nullptr : &*found;
+}
+
+TEST(FolderListing, ListsDotFilesAndMarksLinks)
+{
+    testsupport::TempDir dir;
+    testsupport::TreeBuilder tree(dir.path());
+    tree.file(".bashrc", "x").folder(".git").sizedFile("sub/a", 10).sizedFile("data", 1234)
+        .symlink("tosub", "sub").symlink("todata", "data").symlink("dangling", "nowhere");
+    std::vector<FolderEntry> entries;
+    bool dotDot = false;
+    ASSERT_EQ(ListFolderEntries(dir.path(), true, entries, &dotDot), 0);
+    EXPECT_TRUE(dotDot);
+    EXPECT_EQ(entries.size(), 7u);
+
+    struct Case {
+        const char* name;
+        bool isFolder;
+        bool isLink;
+        qint64 size;
+    };
+    const Case cases[] = {
+        {".bashrc", false, false, 1}, {".git", true, false, 0}, {"sub", true, false, 0},
+        {"data", false, false, 1234}, {"tosub", true, true, 0}, {"todata", false, true, 1234},
+        {"dangling", false, true, -1},
+    };
+    for (const Case& c : cases) {
+        const FolderEntry* entry = findEntry(entries, c.name);
+        ASSERT_NE(entry, nullptr) << c.name;
+        EXPECT_EQ(entry->isFolder, c.isFolder) << c.name;
+        EXPECT_EQ(entry->isLink, c.isLink) << c.name;
+        if (c.size >= 0) {
+            EXPECT_EQ(entry->size, c.size) << c.name;
+        }
+    }
+
+    // Below a root a folder is never listed through a link.
+    std::vector<FolderEntry> throughLink;
+    EXPECT_NE(ListFolderEntries(tree.path("tosub"), false, throughLink), 0);
+    EXPECT_TRUE(throughLink.empty());
+    EXPECT_EQ(ListFolderEntries(tree.path("tosub"), true, throughLink), 0);
+    EXPECT_EQ(throughLink.size(), 1u);
+}
+
+TEST(FolderListing, HasItemsAgreesWithFolderHasItems)
+{
+    testsupport::TempDir dir;
+    testsupport::TreeBuilder tree(dir.path());
+    tree.folder("empty")
+        .file("undoOnly/$diffundo0001$a")
+        .file("undoAnyCase/$DiffUndo0001$a")
+        .file("marker/$mosquelmosquelupdated")
+        .folder("undoFolder/x$diffundo")
+        .folder("ftpBackup/a$mosquelbu")
+        .folder("upperUndoFolder/$DIFFUNDO1")
+        .file("hidden/.profile")
+        .file("plain/a.txt")
+        .symlink("link/l", "nowhere")
+        .folder("nested/sub")
+        .file("aFile");
+    const char* paths[] = {"empty", "undoOnly", "undoAnyCase", "marker", "undoFolder", "ftpBackup",
+                           "upperUndoFolder", "hidden", "plain", "link", "nested", "aFile", "missing"};
+    for (const char* name : paths) {
+        const QString path = tree.path(name);
+        const bool expected = FolderHasItems(path);
+        EXPECT_EQ(FolderHasItemsQuick(path), expected) << name;
+        std::vector<FolderEntry> entries;
+        ListFolderEntries(path, true, entries);
+        EXPECT_EQ(ListingHasItems(entries), expected) << name;
+    }
+}
+
+TEST(FolderListing, CountAgreesWithGetFolderSize)
+{
+    testsupport::TempDir dir;
+    testsupport::TreeBuilder tree(dir.path());
+    tree.sizedFile("a", 5).sizedFile("b/c", 5).sizedFile("b/d/e", 5).file("b/$diffundo1$x").file("$DIFFUNDO$y")
+        .folder("b/$diffundo2").symlink("b/link", "d").file(".dot");
+    for (bool recursive : {false, true}) {
+        qint64 count = 0;
+        GetFolderSize(dir.path(), count, recursive, true);
+        EXPECT_EQ(CountFolderEntries(dir.path(), recursive), count) << recursive;
+    }
+}
+
+TEST(FolderListing, TimeTextsAreThoseOfGetFileTimeText)
+{
+    testsupport::TempDir dir;
+    testsupport::TreeBuilder tree(dir.path());
+    const qint64 times[] = {0, 86399, 1000000000, 1700000059, 1700000060, 4102444800};
+    FileTimeTexts texts;
+    for (qint64 t : times) {
+        const QString name = QString::number(t);
+        tree.file(name, "x").mtime(name, t);
+        std::vector<FolderEntry> entries;
+        ListFolderEntries(dir.path(), true, entries);
+        const FolderEntry* entry = findEntry(entries, name);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(texts.Text(entry->modified), GetFileTimeText(tree.path(name), false, false)) << t;
+        EXPECT_EQ(texts.Text(entry->modified), GetFileTimeText(tree.path(name), false, false)) << "cached " << t;
+    }
+}
+
+} // namespace

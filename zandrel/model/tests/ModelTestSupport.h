@@ -1,0 +1,166 @@
+#pragma once
+// A host for the folder compare model without widgets: the list is a vector of record
+// pointers, the progress window a recorder that can press Cancel. Plus a file source that fails
+// or counts on request, and an outline of the tree for table comparisons.
+#include "zandrel/model/DisplayFilter.h"
+#include "zandrel/model/FileChecksum.h"
+#include "zandrel/model/FolderCompareHost.h"
+#include "zandrel/model/FolderCompareModel.h"
+#include "zandrel/model/TreeItem.h"
+
+#include "testsupport/TempDir.h"
+#include "testsupport/TempRegistry.h"
+#include "testsupport/TreeBuilder.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+#include <QtCore/QStringList>
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace modeltest {
+
+class FakeProgress : public LoadProgressWindow {
+public:
+    struct Log {
+        bool begun = false;
+        qint64 upper = 0;
+        int steps = 0;
+        QStringList texts;
+        bool cancelEnabled = true;
+        bool hidden = false;
+    };
+    FakeProgress(Log& log, bool enableCancel, std::function<bool(const Log&)> pressCancel)
+        : m_log(log), m_pressCancel(std::move(pressCancel))
+    {
+        m_log.cancelEnabled = enableCancel;
+    }
+    void Begin(qint64 upper, const QString& text) override
+    {
+        m_log.begun = true;
+        m_log.upper = upper;
+        m_log.texts << text;
+    }
+    void EnableCancel(bool enable) override { m_log.cancelEnabled = enable; }
+    void Hide() override { m_log.hidden = true; }
+    void SetRange(qint64, qint64, quint32) override {}
+    qint64 SetPos(qint64) override { return 0; }
+    bool SetText(const QString& text) override
+    {
+        m_log.texts << text;
+        return true;
+    }
+    bool StepIt(const QString&, qint64) override
+    {
+        ++m_log.steps;
+        const bool press = m_pressCancel && m_pressCancel(m_log);
+        if (press && m_log.cancelEnabled)
+            m_cancelled = true;
+        return m_cancelled;
+    }
+    void PumpMessages(bool) override {}
+    bool IsCancelled() const override { return m_cancelled; }
+
+private:
+    Log& m_log;
+    std::function<bool(const Log&)> m_pressCancel;
+    bool m_cancelled = false;
+};
+
+class FakeHost : public CFolderCompareHost {
+public:
+    RootFolders folders;
+    bool hasFrame = true;
+    std::vector<struct_TreeItem*> rows;
+    int selected = -1;
+    int fills = 0;
+    int timerStops = 0, timerRestarts = 0;
+    QString panes[3];
+    bool rowMismatch = false;   ///< a row deletion named a row that did not show the record
+    FakeProgress::Log progress;
+    bool withProgress = false;
+    std::function<bool(const FakeProgress::Log&)> pressCancel;
+
+    RootFolders* GetRootFolders() override { return hasFrame ? &folders : nullptr; }
+    void StopTimers() override { ++timerStops; }
+    void RestartTimers() override { ++timerRestarts; }
+    void SetStatusPaneText(int pane, const QString& text) override { panes[pane] = text; }
+    std::unique_ptr<LoadProgressWindow> CreateLoadProgress(bool enableCancel) override
+    {
+        if (!withProgress)
+            return nullptr;
+        progress = FakeProgress::Log();
+        return std::make_unique<FakeProgress>(progress, enableCancel, pressCancel);
+    }
+    void ClearListAndColumns() override
+    {
+        rows.clear();
+        selected = -1;
+    }
+    void FillListFromTree(struct_TreeItem* first, bool) override
+    {
+        rows.clear();
+        CollectTreeRows(first, rows);
+        ++fills;
+    }
+    void DeleteListRow(int row, const struct_TreeItem* item) override
+    {
+        if (row < 0 || row >= static_cast<int>(rows.size()) || rows[row] != item) {
+            rowMismatch = true;
+            return;
+        }
+        rows.erase(rows.begin() + row);
+    }
+    bool ListHasRows() const override { return !rows.empty(); }
+    int GetFirstSelectedRow() const override { return selected; }
+    void SelectOnlyRow(int row) override { selected = row < 0 ? -1 : qMin(row, static_cast<int>(rows.size()) - 1); }
+};
+
+/// Reads through the real file system, counting opens and content reads, with failures on
+/// request.
+class TestFileSource : public CompareFileSource {
+public:
+    /// Files (by name) whose read fails after this many bytes (0: the open fails).
+    QHash<QString, qint64> failAfter;
+    int opens = 0;
+    int reads = 0;          ///< reads of file content
+    int versionReads = 0;   ///< for sources that give versions of their own
+
+    std::unique_ptr<OpenedFile> OpenForRead(const QString& path, int& error) override;
+};
+
+/// One line per record in tree order: indent (two blanks each), name, "/" for a folder,
+/// then " s<status>".
+QStringList Outline(const struct_TreeItem* root);
+/// The record below root with that name (depth first), null when none.
+struct_TreeItem* FindByName(struct_TreeItem* root, const QString& name);
+/// True when every row shows a record that is in the tree, and the rows are the tree's rows.
+bool RowsMatchTree(const std::vector<struct_TreeItem*>& rows, struct_TreeItem* root);
+
+/// A model over two temporary folders "L" and "R", with a fresh registry.
+class ModelFixture : public ::testing::Test {
+protected:
+    ModelFixture();
+    ~ModelFixture() override;
+
+    /// Opens both roots (right may be empty) as the document would, and loads.
+    bool Load(bool right = true, bool cancelAllowed = true);
+    struct_TreeItem* Item(const QString& name) { return FindByName(model.m_pRoot, name); }
+    int Status(const QString& name)
+    {
+        struct_TreeItem* item = Item(name);
+        return item ? item->nStatus : -99;
+    }
+
+    testsupport::TempRegistry registry;
+    testsupport::TempDir dir;
+    testsupport::TreeBuilder left;
+    testsupport::TreeBuilder right;
+    DisplayFilter filter;
+    FakeHost host;
+    TestFileSource source;
+    CFolderCompareModel model;
+};
+
+} // namespace modeltest
