@@ -5,17 +5,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-int ReadDirEntries(const QByteArray& folder, bool followLink, std::vector<DirEntry>& out)
+namespace {
+
+// Reads the folder open on fd, which it takes over and closes.
+int readOwnedFd(int fd, std::vector<DirEntry>& out)
 {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
-    if (fd < 0)
-        return errno;
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
         const int err = errno;
         ::close(fd);
         return err;
     }
+    // A duplicated descriptor shares its offset with the caller's, which may have been read.
+    ::rewinddir(dir);
     errno = 0;
     while (const dirent* d = ::readdir(dir)) {
         if (d->d_name[0] == '.' && (d->d_name[1] == '\0' || (d->d_name[1] == '.' && d->d_name[2] == '\0')))
@@ -29,6 +31,24 @@ int ReadDirEntries(const QByteArray& folder, bool followLink, std::vector<DirEnt
     const int err = errno;
     ::closedir(dir);
     return err;
+}
+
+} // namespace
+
+int ReadDirEntries(const QByteArray& folder, bool followLink, std::vector<DirEntry>& out)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return errno;
+    return readOwnedFd(fd, out);
+}
+
+int ReadDirEntriesAt(int folderFd, std::vector<DirEntry>& out)
+{
+    const int fd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return errno;
+    return readOwnedFd(fd, out);
 }
 
 std::vector<DirEntry> ReadDirEntries(const QByteArray& folder, bool followLink)

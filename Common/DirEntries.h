@@ -17,6 +17,9 @@ struct DirEntry {
 /// that vanishes while it is read is left out. followLink: the folder itself may be reached
 /// through a link. Returns 0, or the errno of a folder that cannot be read.
 int ReadDirEntries(const QByteArray& folder, bool followLink, std::vector<DirEntry>& out);
+/// ReadDirEntries of a folder the caller holds open (the descriptor stays the caller's and is
+/// read from its start), so that a walk relative to descriptors never re-resolves a path.
+int ReadDirEntriesAt(int folderFd, std::vector<DirEntry>& out);
 /// ReadDirEntries without the error: an unreadable folder has no entries.
 std::vector<DirEntry> ReadDirEntries(const QByteArray& folder, bool followLink);
 /// folder + "/" + name, without doubling a trailing "/".

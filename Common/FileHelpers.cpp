@@ -55,22 +55,6 @@ bool lastWriteTime(const QString& path, plat::FileTime& time)
     return true;
 }
 
-QString localTimeText(plat::FileTime time, bool withSeconds, bool yearFirst)
-{
-    std::int64_t seconds = 0, nanoseconds = 0;
-    plat::fromFileTime(time, seconds, nanoseconds);
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    if (!::localtime_r(&t, &tm))
-        return {};
-    const int year = tm.tm_year + 1900, month = tm.tm_mon + 1;
-    if (yearFirst)
-        return withSeconds ? FormatText("%04d/%02d/%02d %02d:%02d:%02d", year, month, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec)
-                           : FormatText("%04d/%02d/%02d %02d:%02d", year, month, tm.tm_mday, tm.tm_hour, tm.tm_min);
-    return withSeconds ? FormatText("%02d/%02d/%04d %02d:%02d:%02d", month, tm.tm_mday, year, tm.tm_hour, tm.tm_min, tm.tm_sec)
-                       : FormatText("%02d/%02d/%04d %02d:%02d", month, tm.tm_mday, year, tm.tm_hour, tm.tm_min);
-}
-
 } // namespace
 
 // ---- Existence and kind ------------------------------------------------------------------
@@ -225,7 +209,23 @@ QString GetFileTimeText(const QString& path, bool withSeconds, bool yearFirst)
     plat::FileTime time = 0;
     if (!GetFileLastWriteTime(path, time))
         return {};
-    return localTimeText(time, withSeconds, yearFirst);
+    return FileTimeToLocalText(time, withSeconds, yearFirst);
+}
+
+QString FileTimeToLocalText(plat::FileTime time, bool withSeconds, bool yearFirst)
+{
+    std::int64_t seconds = 0, nanoseconds = 0;
+    plat::fromFileTime(time, seconds, nanoseconds);
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    if (!::localtime_r(&t, &tm))
+        return {};
+    const int year = tm.tm_year + 1900, month = tm.tm_mon + 1;
+    if (yearFirst)
+        return withSeconds ? FormatText("%04d/%02d/%02d %02d:%02d:%02d", year, month, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec)
+                           : FormatText("%04d/%02d/%02d %02d:%02d", year, month, tm.tm_mday, tm.tm_hour, tm.tm_min);
+    return withSeconds ? FormatText("%02d/%02d/%04d %02d:%02d:%02d", month, tm.tm_mday, year, tm.tm_hour, tm.tm_min, tm.tm_sec)
+                       : FormatText("%02d/%02d/%04d %02d:%02d", month, tm.tm_mday, year, tm.tm_hour, tm.tm_min);
 }
 
 int CompareFileTimes(const QString& path1, const QString& path2, bool tolerance)

@@ -58,6 +58,8 @@ bool GetFileLastWriteTime(const QString& path, plat::FileTime& time);
 /// The last-write time in local time: "MM/DD/YYYY HH:MM:SS", year first "YYYY/MM/DD HH:MM:SS",
 /// or without the seconds; empty for an empty, missing or unreadable path.
 QString GetFileTimeText(const QString& path, bool withSeconds, bool yearFirst);
+/// A file time in local time as GetFileTimeText writes it; empty when it has no local time.
+QString FileTimeToLocalText(plat::FileTime time, bool withSeconds, bool yearFirst);
 /// Last-write time of path1 against path2 in whole seconds: 1 later, -1 earlier, 0 the same
 /// (with tolerance: within 5 seconds); 0 when either time cannot be read.
 int CompareFileTimes(const QString& path1, const QString& path2, bool tolerance);

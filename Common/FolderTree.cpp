@@ -1,5 +1,6 @@
 #include "Common/FolderTree.h"
 
+#include "Common/DirEntries.h"
 #include "Common/FileCopy.h"
 #include "Common/FileHelpers.h"
 #include "Common/ProgramLog.h"
@@ -9,7 +10,6 @@
 #include <QtCore/QFileInfo>
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,13 +17,8 @@
 
 namespace {
 
-// Paths inside the walks stay in the file system's bytes, so that names which are not valid
-// UTF-8 are copied, moved and deleted like any other.
-struct Entry {
-    QByteArray name;
-    struct stat st;
-    bool isFolder() const { return S_ISDIR(st.st_mode); }   // from lstat: a link is never one
-};
+// Paths inside the walks stay in the file system's bytes (DirEntries.h), so that names which
+// are not valid UTF-8 are copied, moved and deleted like any other.
 
 class FdOwner {
 public:
@@ -40,50 +35,6 @@ public:
 private:
     int m_fd;
 };
-
-// Reads the entries of an open folder, each with its own lstat; "." and ".." are left out, an
-// entry that vanishes meanwhile too. Returns 0 or the errno of the failure.
-int readEntries(int folderFd, std::vector<Entry>& out)
-{
-    const int fd = ::dup(folderFd);
-    if (fd < 0)
-        return errno;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        const int err = errno;
-        ::close(fd);
-        return err;
-    }
-    ::rewinddir(dir);
-    errno = 0;
-    while (const dirent* d = ::readdir(dir)) {
-        if (d->d_name[0] == '.' && (d->d_name[1] == '\0' || (d->d_name[1] == '.' && d->d_name[2] == '\0')))
-            continue;
-        Entry entry;
-        entry.name = QByteArray(d->d_name);
-        if (::fstatat(::dirfd(dir), d->d_name, &entry.st, AT_SYMLINK_NOFOLLOW) == 0)
-            out.push_back(std::move(entry));
-        errno = 0;
-    }
-    const int err = errno;
-    ::closedir(dir);
-    return err;
-}
-
-// Lists a folder by path. followLink: the path itself may be a link to a folder (the root
-// the caller named); below the root it is never followed.
-int listFolder(const QByteArray& path, bool followLink, std::vector<Entry>& out)
-{
-    FdOwner fd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW)));
-    if (fd.get() < 0)
-        return errno;
-    return readEntries(fd.get(), out);
-}
-
-QByteArray child(const QByteArray& folder, const QByteArray& name)
-{
-    return folder.endsWith('/') ? folder + name : folder + '/' + name;
-}
 
 bool startsWithNoCase(const QByteArray& name, const char* prefix)
 {
@@ -170,9 +121,9 @@ int openFolderForDelete(int parentFd, const char* name)
 void deleteContents(int folderFd)
 {
     makeEmptiable(folderFd);
-    std::vector<Entry> entries;
-    readEntries(folderFd, entries);
-    for (const Entry& entry : entries) {
+    std::vector<DirEntry> entries;
+    ReadDirEntriesAt(folderFd, entries);
+    for (const DirEntry& entry : entries) {
         if (entry.isFolder()) {
             FdOwner sub(openFolderForDelete(folderFd, entry.name.constData()));
             if (sub.get() >= 0)
@@ -240,14 +191,14 @@ void copyFolder(CopyRun& run, const QByteArray& source, const QByteArray& target
     }
     if (!isRoot)
         ++run.copied;
-    std::vector<Entry> entries;
-    if (const int err = listFolder(source, isRoot, entries)) {
+    std::vector<DirEntry> entries;
+    if (const int err = ReadDirEntries(source, isRoot, entries)) {
         run.fail(err, source);
         return;
     }
     for (size_t i = 0; i < entries.size(); ++i) {
-        const Entry& entry = entries[i];
-        const QByteArray from = child(source, entry.name), to = child(target, entry.name);
+        const DirEntry& entry = entries[i];
+        const QByteArray from = ChildPath(source, entry.name), to = ChildPath(target, entry.name);
         if (entry.isFolder()) {
             copyFolder(run, from, to, entry.st, false);
         } else if (!(run.skipMarkers && (startsWithNoCase(entry.name, "$diff") || startsWithNoCase(entry.name, "$mosquel")))) {
@@ -288,11 +239,11 @@ void moveFolder(const QByteArray& source, const QByteArray& target, bool isRoot)
     bool created = false;
     if (!makeTargetFolder(target, isRoot, created))
         LogError(errno != 0 ? errno : EEXIST, "MoveDirectory: Creating directory (%s)", decoded(target));
-    std::vector<Entry> entries;
-    if (const int err = listFolder(source, isRoot, entries))
+    std::vector<DirEntry> entries;
+    if (const int err = ReadDirEntries(source, isRoot, entries))
         LogError(err, "MoveDirectory: Listing directory (%s)", decoded(source));
-    for (const Entry& entry : entries) {
-        const QByteArray from = child(source, entry.name), to = child(target, entry.name);
+    for (const DirEntry& entry : entries) {
+        const QByteArray from = ChildPath(source, entry.name), to = ChildPath(target, entry.name);
         if (entry.isFolder()) {
             moveFolder(from, to, false);
         } else if (const int err = MoveEntryReplacing(from, to)) {
@@ -307,16 +258,16 @@ void moveFolder(const QByteArray& source, const QByteArray& target, bool isRoot)
 
 qint64 folderSize(const QByteArray& path, bool isRoot, qint64& count, bool recursive, bool countFolders)
 {
-    std::vector<Entry> entries;
-    if (listFolder(path, isRoot, entries) != 0)
+    std::vector<DirEntry> entries;
+    if (ReadDirEntries(path, isRoot, entries) != 0)
         return 0;
     qint64 size = 0;
-    for (const Entry& entry : entries) {
+    for (const DirEntry& entry : entries) {
         if (entry.isFolder()) {
             if (countFolders)
                 ++count;
             if (recursive)
-                size += folderSize(child(path, entry.name), false, count, recursive, countFolders);
+                size += folderSize(ChildPath(path, entry.name), false, count, recursive, countFolders);
         } else if (!isMarkerFile(entry.name)) {
             ++count;
             size += entry.st.st_size;
@@ -428,10 +379,10 @@ bool FolderHasItems(const QString& path)
         return true;
     if (GetPathType(path) != 0)
         return false;
-    std::vector<Entry> entries;
-    if (listFolder(trimmedPath(path), true, entries) != 0)
+    std::vector<DirEntry> entries;
+    if (ReadDirEntries(trimmedPath(path), true, entries) != 0)
         return false;
-    for (const Entry& entry : entries) {
+    for (const DirEntry& entry : entries) {
         if (entry.isFolder()) {
             if (!entry.name.contains("$diffundo") && !entry.name.contains("$mosquelbu"))
                 return true;

@@ -1,6 +1,7 @@
 #include "Common/LazyFunctionTable.h"
 
 #include "Common/CoreFileTools.h"
+#include "Common/MessageBoxConstants.h"
 #include "Common/Messages.h"
 #include "platform/FileVersion.h"
 #include "platform/Paths.h"
@@ -23,7 +24,6 @@ namespace {
 constexpr unsigned long kModuleNotFound = 126;   // ERROR_MOD_NOT_FOUND
 constexpr unsigned long kProcNotFound = 127;     // ERROR_PROC_NOT_FOUND
 constexpr unsigned long kVersionTooLow = 524306; // 0x80012
-constexpr unsigned kTaskModal = 0x00002000;      // MB_TASKMODAL
 
 // Libraries the system provides under another name and with other function names. They are
 // taken from the process (they are always loaded), never searched for.
@@ -267,7 +267,7 @@ std::uint32_t GetDllVersionCached(const QString& path)
 
 void DllProxyConfirm(const QString& text, const QString& title)
 {
-    if (AppMessageBox(text, MB_YESNO | MB_ICONERROR | kTaskModal | MB_TOPMOST, 0, title) != IDYES)
+    if (AppMessageBox(text, MB_YESNO | MB_ICONERROR | MB_TASKMODAL | MB_TOPMOST, 0, title) != IDYES)
         std::exit(3);
 }
 

@@ -3,13 +3,8 @@
 #include "Common/FileTextFormat.h"
 #include "Common/TextFormat.h"
 
-#include <QtCore/QFile>
-
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 bool g_bFullLog = false;
 
@@ -46,27 +41,6 @@ bool formatNarrow(QByteArray& out, const char* format, va_list args)
     }
     // The buffer has room for the terminator after its last byte.
     return std::vsnprintf(out.data(), static_cast<size_t>(length) + 1, format, args) == length;
-}
-
-// Appends bytes to the log file: created readable by the user alone, never through a link.
-void appendToLog(const QByteArray& bytes)
-{
-    const int fd = ::open(QFile::encodeName(g_szLogFile).constData(),
-                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return;
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        data += n;
-        left -= n;
-    }
-    ::close(fd);
 }
 
 QString widened(const QByteArray& text)
@@ -119,7 +93,7 @@ void WriteLogLineA(const char* text, bool withTimestamp)
     if (text)
         line += text;
     line += '\n';
-    appendToLog(line);
+    AppendLogBytes(line);
 }
 
 QString LogPrintfA(const char* format, ...)

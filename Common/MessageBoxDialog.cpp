@@ -1,5 +1,6 @@
 #include "Common/MessageBoxDialog.h"
 
+#include "Common/PrintfFormat.h"
 #include "Common/RegistryHelpers.h"
 #include "Common/Shortcuts.h"
 #include "Common/StringTable.h"
@@ -28,30 +29,6 @@ namespace {
 // The count-down ticks once a second (the timer the other platform numbered 2201; Qt numbers
 // its timers itself).
 constexpr int kCountdownIntervalMs = 1000;
-
-// Caption strings of the buttons and the check box, by string id.
-struct CaptionEntry {
-    unsigned id;
-    const char* text;
-};
-constexpr CaptionEntry kCaptions[] = {
-    {9001, "&Ok"},
-    {9002, "&Cancel"},
-    {9003, "&Abort"},
-    {9004, "&Retry"},
-    {9005, "&Ignore"},
-    {9006, "Ignore &all"},
-    {9007, "&Yes"},
-    {9008, "Yes to &all"},
-    {9009, "&No"},
-    {9010, "No to a&ll"},
-    {9011, "&Continue"},
-    {9012, "&Skip"},
-    {9013, "Skip &all"},
-    {9014, "&Help"},
-    {9015, "Don't display this &message again during this session."},
-    {9016, "Don't ask this &question again during this session."},
-};
 
 QString messageBoxesPath(const QString& group)
 {
@@ -95,11 +72,6 @@ CMessageBoxDialog::~CMessageBoxDialog() = default;
 
 QString CMessageBoxDialog::CaptionText(unsigned stringId)
 {
-    // The program's string table may word them its own way; these are the suite's texts.
-    for (const CaptionEntry& entry : kCaptions) {
-        if (entry.id == stringId)
-            return LoadResString(static_cast<int>(stringId), QString::fromUtf8(entry.text));
-    }
     return LoadResString(static_cast<int>(stringId));
 }
 
@@ -114,7 +86,7 @@ QString CMessageBoxDialog::GetMessageKey()
     if (!m_strMessageKey.isEmpty())
         return m_strMessageKey;
     if (m_nMessageId != 0) {
-        m_strMessageKey = QString::asprintf("%d", static_cast<int>(m_nMessageId));
+        m_strMessageKey = QString::number(static_cast<int>(m_nMessageId));
     } else {
         // Unsigned arithmetic wraps like the signed 32-bit sum it stands for.
         quint32 sum = 0;
@@ -443,7 +415,7 @@ void CMessageBoxDialog::CreateButtons()
         const QString caption = CaptionText(button.nCaption);
         QString measured = caption;
         if (m_nCountdown > 0)
-            measured = QString::asprintf("%s = %d", qUtf8Printable(caption), static_cast<int>(m_nCountdown));
+            measured = FormatText("%s = %d", caption, static_cast<int>(m_nCountdown));
         const QSize size = fm.size(Qt::TextShowMnemonic, measured);
         width = qMax(width, size.width());
         height = qMax(height, size.height());
@@ -555,7 +527,7 @@ void CMessageBoxDialog::UpdateDefaultCaption()
         const QString caption = CaptionText(m_aButtons.at(i).nCaption);
         m_buttonCtrls.at(i)->setText(
             m_nCountdown > 0
-                ? QString::asprintf("%s = %d", qUtf8Printable(caption), static_cast<int>(m_nCountdown))
+                ? FormatText("%s = %d", caption, static_cast<int>(m_nCountdown))
                 : caption);
     }
 }

@@ -64,7 +64,8 @@ public:
     int GetDefaultButton();
     int GetCancelButton();
 
-    /// Caption of a button or check-box string id ("&Yes" for 9007), empty for other ids.
+    /// Caption of a button or check-box string id from the string table ("&Yes" for 9007);
+    /// empty for an id the table lacks.
     static QString CaptionText(unsigned stringId);
 
 protected:

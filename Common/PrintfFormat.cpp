@@ -84,8 +84,10 @@ QString cFormat(const Conversion& conv, const char* length, T value)
     std::string fmt = "%" + conv.flags;
     if (conv.width >= 0)
         fmt += std::to_string(conv.width);
-    if (conv.precision >= 0)
-        fmt += "." + std::to_string(conv.precision);
+    if (conv.precision >= 0) {
+        fmt += '.';
+        fmt += std::to_string(conv.precision);
+    }
     fmt += length;
     fmt += conv.conversion;
     char small[128];

@@ -169,23 +169,13 @@ QString ComposeLogLine(const QString& text, bool withTimestamp)
     return text.isEmpty() ? stamp : stamp + u' ' + text;
 }
 
-void WriteLogLine(const QString& text, bool withTimestamp)
+void AppendLogBytes(const QByteArray& bytes, bool startAfresh)
 {
-    if (!g_bLogEnabled || g_szLogFile.isEmpty())
-        return;
-    const QByteArray path = encodePath(g_szLogFile);
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_APPEND;
-    if (g_nLogMaxSize != 0) {
-        struct stat st;
-        if (::stat(path.constData(), &st) == 0 && st.st_size >= g_nLogMaxSize)
-            flags = (flags & ~O_APPEND) | O_TRUNC;
-    }
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (startAfresh ? O_TRUNC : O_APPEND);
     // Logs may name the user's paths: readable by the user alone.
-    const int fd = ::open(path.constData(), flags, 0600);
+    const int fd = ::open(encodePath(g_szLogFile).constData(), flags, 0600);
     if (fd < 0)
         return;
-    QByteArray bytes = UnicodeToAnsi(ComposeLogLine(text, withTimestamp));
-    bytes += '\n';
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -198,6 +188,20 @@ void WriteLogLine(const QString& text, bool withTimestamp)
         left -= n;
     }
     ::close(fd);
+}
+
+void WriteLogLine(const QString& text, bool withTimestamp)
+{
+    if (!g_bLogEnabled || g_szLogFile.isEmpty())
+        return;
+    bool startAfresh = false;
+    if (g_nLogMaxSize != 0) {
+        struct stat st;
+        startAfresh = ::stat(encodePath(g_szLogFile).constData(), &st) == 0 && st.st_size >= g_nLogMaxSize;
+    }
+    QByteArray bytes = UnicodeToAnsi(ComposeLogLine(text, withTimestamp));
+    bytes += '\n';
+    AppendLogBytes(bytes, startAfresh);
 }
 
 QString LogText(const QString& text)

@@ -41,6 +41,10 @@ QString GetLogFolder();
 /// Appends one line when logging is on and a log file is named; a line that cannot be
 /// written is dropped.
 void WriteLogLine(const QString& text, bool withTimestamp);
+/// Appends bytes as they are to g_szLogFile (created readable by the user alone, never through
+/// a symbolic link); startAfresh empties the file first. Looks at neither the log switch nor the
+/// size limit; bytes that cannot be written are dropped.
+void AppendLogBytes(const QByteArray& bytes, bool startAfresh = false);
 /// The line WriteLogLine writes for text (without its line end), stamped or plain.
 QString ComposeLogLine(const QString& text, bool withTimestamp);
 

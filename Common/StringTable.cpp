@@ -8,6 +8,12 @@ namespace {
 
 // One line per text, in any order; the table test rejects a number that appears twice.
 constexpr StringTableEntry kStrings[] = {
+    // The folder listings and the missing-files report.
+    {7001, u"Processing \n%s..."},
+    {7022, u"One or more directory below is not a directory\nor does not exist:\n%s\n%s"},
+    {7023, u"There is no missing file!"},
+    {7024, u"\nAdditional Files in %s:\n\n"},
+    {7025, u"Reporting\n%s"},
     // The progress window's button.
     {7026, u"Cancel"},
     // The message box's buttons and its check box.
@@ -27,6 +33,13 @@ constexpr StringTableEntry kStrings[] = {
     {9014, u"&Help"},
     {9015, u"Don't display this &message again during this session."},
     {9016, u"Don't ask this &question again during this session."},
+    // Reading and comparing two folder trees.
+    {9031, u"Processing"},
+    {9032, u"skipped"},
+    {9033, u"Assigning Diff status for\n%s"},
+    {9034, u"Reading %s..."},
+    {9035, u"Setting Diff status and indent values..."},
+    {9048, u"Assigning indent for\n%s"},
     {16816, u"Scanning files..."},
     {16818, u"Copying Left to Right"},
     {16819, u"Copying Right to Left"},

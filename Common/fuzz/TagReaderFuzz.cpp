@@ -2,7 +2,7 @@
 // CMappedText and the entity decoding: every input is any file's first bytes.
 //
 // Build and run (clang, libFuzzer, AddressSanitizer):
-//   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZANDREL_FUZZ=ON
+//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZANDREL_FUZZ=ON
 //   ninja -C build-fuzz Common_fuzz_tagreader
 //   build-fuzz/Common/Common_fuzz_tagreader -max_total_time=300 -max_len=4096
 #include "Common/MappedText.h"

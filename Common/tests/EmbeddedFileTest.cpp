@@ -1,6 +1,7 @@
 #include "Common/EmbeddedFile.h"
 
 #include "Common/ProgramLog.h"
+#include "Common/tests/CommonTestUtil.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
@@ -183,15 +184,7 @@ TEST_F(EmbeddedFileTest, FailuresLeaveNothingThatLooksDone)
 TEST_F(EmbeddedFileTest, MissingDataIsLogged)
 {
     testsupport::TempDir logDir;
-    const QString log = logDir.file(QStringLiteral("embedded.log"));
-    g_szLogFile = log;
-    g_bLogEnabled = true;
-    g_bLogTimestamp = false;
+    commontest::ScopedLog log(logDir.file(QStringLiteral("embedded.log")), false);
     EXPECT_FALSE(ExtractEmbeddedFile(m_dir.file(QStringLiteral("t.exe")), "missing", 3));
-    g_bLogEnabled = false;
-    g_bLogTimestamp = true;
-    g_szLogFile.clear();
-    QFile file(log);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().startsWith("ExtractEmbeddedFile\tErrorCode: [2]="));
+    EXPECT_TRUE(log.bytes().startsWith("ExtractEmbeddedFile\tErrorCode: [2]="));
 }

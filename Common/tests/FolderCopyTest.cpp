@@ -121,9 +121,7 @@ TEST(FolderCopyTest, RefusedCopies)
     tree.file(QStringLiteral("src/a"), "a").file(QStringLiteral("file"), "f").symlink(QStringLiteral("alias"),
                                                                                      QStringLiteral("src"));
     testsupport::TempDir logDir;
-    g_szLogFile = logDir.file(QStringLiteral("copy.log"));
-    g_bLogEnabled = true;
-    g_bLogTimestamp = false;
+    commontest::ScopedLog log(logDir.file(QStringLiteral("copy.log")), false);
     struct Case {
         QString source, target;
         const char* why;
@@ -141,15 +139,10 @@ TEST(FolderCopyTest, RefusedCopies)
         SCOPED_TRACE(c.why);
         EXPECT_FALSE(XCopyDirectory(c.source, c.target, true));
     }
-    g_bLogEnabled = false;
-    g_bLogTimestamp = true;
-    g_szLogFile.clear();
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("dst"))));
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("src/inner"))));
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("src/new"))));
-    QFile log(logDir.file(QStringLiteral("copy.log")));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = log.readAll().split('\n');
+    const QList<QByteArray> lines = log.bytes().split('\n');
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines[0], "Can't proceed XCopyDirectory() due to empty filename in either Src() or Dst("
                             + QFile::encodeName(dir.file(QStringLiteral("dst"))) + ")...");

@@ -2,11 +2,15 @@
 
 #include "Common/Messages.h"
 #include "Common/ProgressSink.h"
+#include "Common/StringTable.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <list>
 
 namespace {
 
@@ -157,4 +161,45 @@ TEST(FolderListingTest, ReportNeedsTwoFolders)
               QStringLiteral("One or more directory below is not a directory\nor does not exist:\n") + dir.path() + u'\n'
                   + dir.file(QStringLiteral("file")));
     EXPECT_EQ(answers.seen().first().style & MB_ICONMASK, MB_ICONERROR);
+}
+
+TEST(FolderListingTest, TextsAreTheSameWithoutTheStringTable)
+{
+    // The listings' built-in wording and the string table must say the same: every step, box
+    // and report is compared with the table's texts hidden.
+    testsupport::TempDir dir;
+    testsupport::TreeBuilder(dir.path())
+        .file(QStringLiteral("left/both"))
+        .file(QStringLiteral("left/only-left"))
+        .file(QStringLiteral("right/both"))
+        .file(QStringLiteral("file"));
+    const QString left = dir.file(QStringLiteral("left")), right = dir.file(QStringLiteral("right"));
+    const auto texts = [&] {
+        RecordingSink sink;
+        ActiveProgress active(&sink);
+        testsupport::DialogAnswers answers;
+        answers.always(IDOK);
+        QStringList list, shown;
+        int count = 0;
+        ListFolderTree(dir.path(), QString(), list, true, false, true);
+        shown << ReportExtraFiles(left, right, count, 10) << ReportExtraFiles(left, left, count, 10)
+              << ReportExtraFiles(left, dir.file(QStringLiteral("file")), count, 10);
+        for (const plat::DialogRequest& box : answers.seen())
+            shown << box.text;
+        return shown + sink.steps;
+    };
+    const QStringList withTable = texts();
+    for (const char* start : {"Processing \n", "One or more directory below", "There is no missing file!",
+                              "\nAdditional Files in ", "Reporting\n"}) {
+        EXPECT_TRUE(std::any_of(withTable.begin(), withTable.end(),
+                                [&](const QString& text) { return text.startsWith(QLatin1String(start)); }))
+            << "no text begins " << start;
+    }
+
+    std::list<ScopedStringOverride> hidden;
+    for (const int id : {7001, 7022, 7023, 7024, 7025}) {
+        EXPECT_TRUE(HasResString(id)) << id;
+        hidden.emplace_back(id, std::nullopt);
+    }
+    EXPECT_EQ(texts(), withTable);
 }

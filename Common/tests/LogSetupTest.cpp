@@ -19,11 +19,7 @@
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using commontest::readFile;
 
 const QByteArray kRule(80, '=');
 
@@ -32,11 +28,7 @@ class LogSetupTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_szLogFile.clear();
-        g_szLogStamp.clear();
-        g_bLogEnabled = false;
-        g_bLogTimestamp = true;
-        g_bFullLog = false;
+        commontest::resetLogState();
         const std::time_t t = commontest::localTime(2027, 1, 7, 9, 5, 3);
         SetProgramLogClock([t] { return t; });
         static int counter = 0;
@@ -44,13 +36,8 @@ protected:
     }
     void TearDown() override
     {
-        SetProgramLogClock({});
-        g_szLogFile.clear();
-        g_szLogStamp.clear();
-        g_bLogEnabled = false;
-        g_bLogTimestamp = true;
-        for (const QString& name : QDir(GetLogFolder()).entryList({m_prefix + u'*'}, QDir::Files))
-            QFile::remove(GetLogFolder() + u'/' + name);
+        commontest::resetLogState();
+        commontest::removeLogsOfPrefix(m_prefix);
     }
     QString inLogFolder(const QString& name) const { return GetLogFolder() + u'/' + name; }
     void setLogTimestampValue(quint32 value)
@@ -108,7 +95,7 @@ TEST_F(LogSetupTest, FixedLogStartsWithTheBannerAndAppends)
     EXPECT_EQ(g_szLogFile, path);
     EXPECT_FALSE(g_bLogTimestamp) << "the program's LogTimestamp setting (missing: off) is read";
 
-    const QList<QByteArray> lines = readAll(path).split('\n');
+    const QList<QByteArray> lines = readFile(path).split('\n');
     ASSERT_GE(lines.size(), 8);
     EXPECT_EQ(lines.first(), kRule);
     const QByteArray stamp = "[01/07/27 09:05:03]";
@@ -128,9 +115,9 @@ TEST_F(LogSetupTest, FixedLogStartsWithTheBannerAndAppends)
         EXPECT_TRUE(line.startsWith('\t')) << "system lines carry no stamp: " << line.constData();
 
     // A second start appends; the banner shows N/A for a program without a version.
-    const qsizetype before = readAll(path).size();
+    const qsizetype before = readFile(path).size();
     StartFixedLog(m_prefix);
-    const QByteArray all = readAll(path);
+    const QByteArray all = readFile(path);
     EXPECT_GT(all.size(), before);
     EXPECT_TRUE(all.mid(before).contains("\tMODULEVERSION:\tN/A\n"));
 }
@@ -144,7 +131,7 @@ TEST_F(LogSetupTest, RestartedFixedLogStartsEmpty)
     EXPECT_EQ(path, inLogFolder(m_prefix + QStringLiteral(".log")));
     EXPECT_EQ(g_szLogFile, path);
     EXPECT_TRUE(g_bLogTimestamp);
-    const QByteArray content = readAll(path);
+    const QByteArray content = readFile(path);
     EXPECT_FALSE(content.contains("old run"));
     EXPECT_TRUE(content.startsWith(kRule + '\n'));
     struct stat st;
@@ -167,11 +154,11 @@ TEST_F(LogSetupTest, CloseLogWritesTheEndMarkOnce)
     const QString path = inLogFolder(m_prefix + QStringLiteral(".log"));
     g_szLogFile = path;
     EXPECT_EQ(CloseLog(), 0);
-    EXPECT_EQ(readAll(path), "[01/07/27 09:05:03]\n[01/07/27 09:05:03] END...\n" + kRule + '\n');
+    EXPECT_EQ(readFile(path), "[01/07/27 09:05:03]\n[01/07/27 09:05:03] END...\n" + kRule + '\n');
     EXPECT_TRUE(g_szLogFile.isEmpty());
     EXPECT_EQ(CloseLog(), 0);
     LogPrintf("dropped");
-    EXPECT_EQ(readAll(path), "[01/07/27 09:05:03]\n[01/07/27 09:05:03] END...\n" + kRule + '\n');
+    EXPECT_EQ(readFile(path), "[01/07/27 09:05:03]\n[01/07/27 09:05:03] END...\n" + kRule + '\n');
 }
 
 TEST_F(LogSetupTest, EmptyLinesFollowTheSwitches)
@@ -184,7 +171,7 @@ TEST_F(LogSetupTest, EmptyLinesFollowTheSwitches)
     g_bFullLog = true;
     LogEmptyLineIfEnabled();
     g_bFullLog = false;
-    EXPECT_EQ(readAll(g_szLogFile), "\n\n");
+    EXPECT_EQ(readFile(g_szLogFile), "\n\n");
 }
 
 TEST_F(LogSetupTest, SweepsOfOldLogs)
@@ -222,7 +209,7 @@ TEST_F(LogSetupTest, StartLogIsTheStampedLogWithTheBanner)
     const QString path = StartLog(m_prefix);
     EXPECT_EQ(path, inLogFolder(m_prefix + QStringLiteral("-0107_090503.log")));
     EXPECT_EQ(g_szLogStamp, QStringLiteral("0107_090503"));
-    const QByteArray content = readAll(path);
+    const QByteArray content = readFile(path);
     EXPECT_TRUE(content.startsWith(kRule + "\n\tCOMPUTERNAME:\t"));
     EXPECT_TRUE(content.contains("] BEGIN...\n"));
 }

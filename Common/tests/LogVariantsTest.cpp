@@ -28,18 +28,9 @@ protected:
     }
     void TearDown() override
     {
-        SetProgramLogClock({});
-        g_szLogFile.clear();
-        g_bLogEnabled = false;
-        g_bLogTimestamp = true;
-        g_bFullLog = false;
-        g_nLogMaxSize = 0;
+        commontest::resetLogState();
     }
-    QByteArray log() const
-    {
-        QFile f(g_szLogFile);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray log() const { return commontest::readFile(g_szLogFile); }
 
     testsupport::TempDir m_dir;
 };

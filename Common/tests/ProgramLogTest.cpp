@@ -1,5 +1,6 @@
 #include "Common/ProgramLog.h"
 
+#include "Common/tests/CommonTestUtil.h"
 #include "platform/CodePage.h"
 #include "platform/Registry.h"
 #include "platform/TempFolder.h"
@@ -17,25 +18,8 @@
 
 namespace {
 
-// Local time as the log reads it back.
-std::time_t localTime(int year, int month, int day, int hour, int minute, int second)
-{
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using commontest::localTime;
+using commontest::readFile;
 
 // Every test gets the log state of a fresh process and a clock at 13 Dec 2026 11:13:04, and a
 // prefix of its own so that the clean-up of one test never sees another's logs.
@@ -43,26 +27,15 @@ class ProgramLogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_szLogFile.clear();
-        g_szLogStamp.clear();
-        g_bLogEnabled = false;
-        g_bLogTimestamp = true;
-        g_nLogMaxSize = 0;
+        commontest::resetLogState();
         setClock(localTime(2026, 12, 13, 11, 13, 4));
         static int counter = 0;
         m_prefix = QStringLiteral("LogTest%1").arg(++counter);
     }
     void TearDown() override
     {
-        SetProgramLogClock({});
-        g_szLogFile.clear();
-        g_szLogStamp.clear();
-        g_bLogEnabled = false;
-        g_bLogTimestamp = true;
-        g_nLogMaxSize = 0;
-        // Earlier tests' side effects must not reach later ones through the shared folder.
-        for (const QString& name : QDir(GetLogFolder()).entryList({m_prefix + QStringLiteral("*")}, QDir::Files))
-            QFile::remove(GetLogFolder() + u'/' + name);
+        commontest::resetLogState();
+        commontest::removeLogsOfPrefix(m_prefix);
     }
     void setClock(std::time_t t)
     {
@@ -208,7 +181,7 @@ TEST_F(ProgramLogTest, LineFormats)
         g_bLogEnabled = true;
         g_bLogTimestamp = c.timestampSetting;
         WriteLogLine(c.text, c.withTimestamp);
-        EXPECT_EQ(readAll(name), c.expected);
+        EXPECT_EQ(readFile(name), c.expected);
     }
 }
 
@@ -219,7 +192,7 @@ TEST_F(ProgramLogTest, LogPrintfFormatsAndReturnsTheText)
     g_bLogTimestamp = false;
     EXPECT_EQ(LogPrintf("%s copied %d file(s) of %I64d bytes", QStringLiteral("/a b/c"), 3, qint64(5) << 32),
               QStringLiteral("/a b/c copied 3 file(s) of 21474836480 bytes"));
-    EXPECT_EQ(readAll(name), "/a b/c copied 3 file(s) of 21474836480 bytes\n");
+    EXPECT_EQ(readFile(name), "/a b/c copied 3 file(s) of 21474836480 bytes\n");
 }
 
 TEST_F(ProgramLogTest, WithLoggingOffNothingIsWritten)
@@ -240,7 +213,7 @@ TEST_F(ProgramLogTest, ErrorLines)
               QStringLiteral("MoveDirectory: Deleting directory (/t/a): OK"));
     EXPECT_EQ(LogError(EACCES, "%s", QStringLiteral("/t/b")),
               QStringLiteral("/t/b\tErrorCode: [13]=Permission denied"));
-    EXPECT_EQ(readAll(name), "MoveDirectory: Deleting directory (/t/a): OK\n/t/b\tErrorCode: [13]=Permission denied\n");
+    EXPECT_EQ(readFile(name), "MoveDirectory: Deleting directory (/t/a): OK\n/t/b\tErrorCode: [13]=Permission denied\n");
 }
 
 TEST_F(ProgramLogTest, SizeLimitStartsTheFileAfresh)
@@ -262,7 +235,7 @@ TEST_F(ProgramLogTest, SizeLimitStartsTheFileAfresh)
         g_bLogTimestamp = false;
         g_nLogMaxSize = 100;
         LogPrintf("new");
-        EXPECT_EQ(readAll(name), c.expectedStart);
+        EXPECT_EQ(readFile(name), c.expectedStart);
     }
 }
 
@@ -398,5 +371,5 @@ TEST_F(ProgramLogTest, LinesAreWrittenInTheAnsiCodePage)
     g_bLogTimestamp = false;
     LogPrintf("%s", QStringLiteral(u"caf\u00e9 \u4e2d"));
     plat::setSystemAnsiCodePage(0);
-    EXPECT_EQ(readAll(name), QByteArray("caf\xe9 ?\n"));
+    EXPECT_EQ(readFile(name), QByteArray("caf\xe9 ?\n"));
 }

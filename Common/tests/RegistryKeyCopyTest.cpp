@@ -1,6 +1,7 @@
 #include "Common/RegistryKeyCopy.h"
 
 #include "Common/ProgramLog.h"
+#include "Common/tests/CommonTestUtil.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TempRegistry.h"
 
@@ -60,19 +61,7 @@ class RegistryKeyCopyTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_oldLog = g_szLogFile;
-        m_oldEnabled = g_bLogEnabled;
-        m_oldStamp = g_bLogTimestamp;
-        g_szLogFile = m_logDir.file("test.log");
-        g_bLogEnabled = true;
-        g_bLogTimestamp = false;
         seedTree(RegRoot::CurrentUser, kSource);
-    }
-    void TearDown() override
-    {
-        g_szLogFile = m_oldLog;
-        g_bLogEnabled = m_oldEnabled;
-        g_bLogTimestamp = m_oldStamp;
     }
     // The log lines written since the last call.
     QStringList takeLog()
@@ -88,8 +77,7 @@ protected:
 
     testsupport::TempRegistry m_registry;
     testsupport::TempDir m_logDir;
-    QString m_oldLog;
-    bool m_oldEnabled = false, m_oldStamp = true;
+    commontest::ScopedLog m_log{m_logDir.file("test.log"), false};
 };
 
 TEST_F(RegistryKeyCopyTest, CopiesAndRenamesAKeyTree)

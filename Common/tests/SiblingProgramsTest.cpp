@@ -1,6 +1,7 @@
 #include "Common/SiblingPrograms.h"
 
 #include "Common/ProgramLog.h"
+#include "Common/tests/CommonTestUtil.h"
 #include "platform/Registry.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TempRegistry.h"
@@ -15,31 +16,6 @@ using plat::RegValue;
 namespace Registry = plat::Registry;
 
 namespace {
-
-// Switches the program log on into a file of the test's own and back off afterwards.
-class CapturedLog {
-public:
-    explicit CapturedLog(const QString& file)
-        : m_file(file), m_oldFile(g_szLogFile), m_oldEnabled(g_bLogEnabled)
-    {
-        g_szLogFile = file;
-        g_bLogEnabled = true;
-    }
-    ~CapturedLog()
-    {
-        g_szLogFile = m_oldFile;
-        g_bLogEnabled = m_oldEnabled;
-    }
-    QString text() const
-    {
-        QFile f(m_file);
-        return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
-    }
-
-private:
-    QString m_file, m_oldFile;
-    bool m_oldEnabled;
-};
 
 void touch(const QString& path)
 {
@@ -59,7 +35,7 @@ class SiblingProgramsTest : public ::testing::Test {
 protected:
     testsupport::TempRegistry m_registry;
     testsupport::TempDir m_dir;
-    CapturedLog m_log{m_dir.file(QStringLiteral("test.log"))};
+    commontest::ScopedLog m_log{m_dir.file(QStringLiteral("test.log"))};
 };
 
 TEST_F(SiblingProgramsTest, RegisteredProgramIsFound)

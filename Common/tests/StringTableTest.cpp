@@ -45,15 +45,37 @@ TEST(StringTable, LookupAndFallback)
 
 TEST(StringTable, HoldsTheTextsCallersHaveBuiltIn)
 {
-    // The table and the wording the message box falls back on must say the same.
+    // The message box takes its captions from the table alone.
     for (unsigned id = 9001; id <= 9016; ++id) {
         SCOPED_TRACE(id);
         ASSERT_TRUE(HasResString(int(id)));
         const QString inTable = LoadResString(int(id));
-        ScopedStringOverride hidden(int(id), std::nullopt);
         EXPECT_EQ(CMessageBoxDialog::CaptionText(id), inTable);
     }
     EXPECT_EQ(LoadResString(7026), QStringLiteral("Cancel")) << "the progress window's button";
+    // Callers that pass their own wording as the fallback: the table must say the same
+    // (the listings check theirs by running with the table's texts hidden).
+    struct Case {
+        int id;
+        const char16_t* text;
+        const char* caller;
+    } cases[] = {
+        {7001, u"Processing \n%s...", "folder listings"},
+        {7022, u"One or more directory below is not a directory\nor does not exist:\n%s\n%s", "missing-files report"},
+        {7023, u"There is no missing file!", "missing-files report"},
+        {7024, u"\nAdditional Files in %s:\n\n", "missing-files report"},
+        {7025, u"Reporting\n%s", "missing-files report"},
+        {9031, u"Processing", "folder compare load"},
+        {9032, u"skipped", "folder compare load: version placeholder"},
+        {9033, u"Assigning Diff status for\n%s", "folder compare load"},
+        {9034, u"Reading %s...", "folder compare load"},
+        {9035, u"Setting Diff status and indent values...", "folder compare load"},
+        {9048, u"Assigning indent for\n%s", "folder compare load"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caller);
+        EXPECT_EQ(LoadResString(c.id), QString::fromUtf16(c.text)) << "string " << c.id;
+    }
 }
 
 TEST(StringTable, OverrideHidesAndReplacesWhileItLives)

@@ -1,11 +1,11 @@
 // Texts, numbers, size texts and time conversions.
 #include "Common/ProgramLog.h"
 #include "Common/TextFormat.h"
+#include "Common/tests/CommonTestUtil.h"
 #include "testsupport/QtPrinters.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
-#include <QtCore/QFile>
 #include <QtGui/QFont>
 #include <QtGui/QFontMetrics>
 #include <gtest/gtest.h>
@@ -14,30 +14,7 @@
 
 namespace {
 
-/// Switches the program log on into a file of the test's folder while it lives.
-class ScopedLog {
-public:
-    explicit ScopedLog(const QString& file) : m_file(file), m_oldFile(g_szLogFile), m_oldEnabled(g_bLogEnabled)
-    {
-        g_szLogFile = file;
-        g_bLogEnabled = true;
-    }
-    ~ScopedLog()
-    {
-        g_szLogFile = m_oldFile;
-        g_bLogEnabled = m_oldEnabled;
-    }
-    QString text() const
-    {
-        QFile f(m_file);
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-
-private:
-    QString m_file;
-    QString m_oldFile;
-    bool m_oldEnabled;
-};
+using commontest::ScopedLog;
 
 TEST(ParseSizeTextTest, UnitsSeparatorsAndLeadingNumber)
 {

@@ -1,11 +1,11 @@
 #include "zandrel/model/FolderListing.h"
 
+#include "Common/FileHelpers.h"
+
 #include <QtCore/QFile>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -215,15 +215,7 @@ QString FileTimeTexts::Text(plat::FileTime modified)
     const auto found = m_texts.constFind(seconds);
     if (found != m_texts.cend())
         return *found;
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    QString text;
-    if (::localtime_r(&t, &tm)) {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d %02d:%02d", tm.tm_mon + 1, tm.tm_mday,
-                      tm.tm_year + 1900, tm.tm_hour, tm.tm_min);
-        text = QString::fromLatin1(buffer);
-    }
+    const QString text = FileTimeToLocalText(modified, false, false);
     m_texts.insert(seconds, text);
     return text;
 }
