@@ -1,7 +1,6 @@
 #include "Common/FileCopy.h"
 
 #include "Common/ProgressSink.h"
-#include "platform/TempFolder.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QRandomGenerator>
@@ -74,6 +73,54 @@ int writeAll(int fd, const char* data, size_t size)
     return 0;
 }
 
+// The new file a copy is written to before it takes the target's name: beside the target, of
+// a random name that O_EXCL makes ours alone, readable by the user only while it fills, and
+// removed unless kept. The folder stays in the file system's bytes, so that a folder whose name
+// is not valid UTF-8 takes its copies like any other.
+class PartFile {
+public:
+    PartFile() = default;
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+    ~PartFile()
+    {
+        close();
+        if (!m_path.isEmpty())
+            ::unlink(m_path.constData());
+    }
+
+    /// Returns 0 or the errno of the failure.
+    int create(const QByteArray& folder)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QByteArray path =
+                folder + "/.zandrel-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".part";
+            m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (m_fd >= 0) {
+                m_path = path;
+                return 0;
+            }
+            if (errno != EEXIST)
+                return errno;
+        }
+        return EEXIST;
+    }
+    int fd() const { return m_fd; }
+    const QByteArray& path() const { return m_path; }
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    /// The file has taken its final name: the owner no longer removes it.
+    void keep() { m_path.clear(); }
+
+private:
+    int m_fd = -1;
+    QByteArray m_path;
+};
+
 class FdCloser {
 public:
     explicit FdCloser(int fd) : m_fd(fd) {}
@@ -115,10 +162,9 @@ int CopyEntryReplacing(const QByteArray& src, const QByteArray& target, const Co
     if (!S_ISREG(st.st_mode))
         return ENOTSUP;   // replaced by something else since the lstat
 
-    plat::TempFile temp;
-    errno = 0;
-    if (!temp.create(QStringLiteral(".zandrel-"), QStringLiteral(".part"), QFile::decodeName(folderOf(target))))
-        return errno != 0 ? errno : EIO;
+    PartFile temp;
+    if (const int err = temp.create(folderOf(target)))
+        return err;
 
     const qint64 total = st.st_size;
     // Uninitialised and no bigger than the file needs: a tree of many small files must not
@@ -151,9 +197,9 @@ int CopyEntryReplacing(const QByteArray& src, const QByteArray& target, const Co
     if (options.writeThrough && ::fsync(temp.fd()) != 0)
         return errno;
     temp.close();
-    if (::rename(QFile::encodeName(temp.path()).constData(), target.constData()) != 0)
+    if (::rename(temp.path().constData(), target.constData()) != 0)
         return errno;
-    temp.release();
+    temp.keep();
     return 0;
 }
 

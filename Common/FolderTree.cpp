@@ -53,10 +53,13 @@ QString decoded(const QByteArray& path)
     return QFile::decodeName(path);
 }
 
+// The path without its trailing "/"s (never turning "/" into ""): a link given as "link/" or
+// "link//" would otherwise be resolved to the folder it leads to.
 QByteArray trimmedPath(const QString& path)
 {
     QString p = path;
-    RemoveTrailingBackslash(p);
+    while (p.size() > 1 && p.endsWith(u'/'))
+        RemoveTrailingBackslash(p);
     return QFile::encodeName(p);
 }
 
@@ -235,10 +238,14 @@ void moveFolder(const QByteArray& source, const QByteArray& target, bool isRoot)
 {
     struct stat sourceStat;
     const bool haveStat = ::stat(source.constData(), &sourceStat) == 0;
-    // Created first, so that empty folders reach the target too.
+    // Created first, so that empty folders reach the target too. Where no folder of our own can
+    // stand (a file, or a link that would lead the files elsewhere) nothing is moved: the source
+    // folder stays whole.
     bool created = false;
-    if (!makeTargetFolder(target, isRoot, created))
+    if (!makeTargetFolder(target, isRoot, created)) {
         LogError(errno != 0 ? errno : EEXIST, "MoveDirectory: Creating directory (%s)", decoded(target));
+        return;
+    }
     std::vector<DirEntry> entries;
     if (const int err = ReadDirEntries(source, isRoot, entries))
         LogError(err, "MoveDirectory: Listing directory (%s)", decoded(source));

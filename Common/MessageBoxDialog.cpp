@@ -132,15 +132,14 @@ int CMessageBoxDialog::DoModal()
         if (plat::Registry::queryValue(RegRoot::CurrentUser, SectionPath(), key, value) == plat::RegOk
             && value.type == plat::RegType::DWord) {
             const int answer = static_cast<int>(static_cast<quint32>(value.number));
-            bool sameQuestion = true;
-            if (m_nMessageId == 0) {
-                // A text-derived key is shared by different texts; only the text decides.
-                RegValue hash;
-                sameQuestion = plat::Registry::queryValue(RegRoot::CurrentUser, SectionPath(),
-                                                          textHashValueName(key), hash)
-                                   == plat::RegOk
-                               && hash.text == TextHash();
-            }
+            // A text-derived key is shared by different texts, and by the identifier of the same
+            // number: the record beside the answer decides whose answer it is.
+            RegValue hash;
+            const bool hasHash = plat::Registry::queryValue(RegRoot::CurrentUser, SectionPath(),
+                                                            textHashValueName(key), hash)
+                                     == plat::RegOk
+                                 && !hash.text.isEmpty();
+            const bool sameQuestion = m_nMessageId == 0 ? hasHash && hash.text == TextHash() : !hasHash;
             if (answer != -1 && sameQuestion && HasButton(answer))
                 return answer;
         }
@@ -172,8 +171,9 @@ void CMessageBoxDialog::StoreAnswer(int result)
     const QString key = GetMessageKey();
     plat::Registry::setValue(RegRoot::CurrentUser, SectionPath(), key,
                              RegValue::fromDWord(static_cast<quint32>(result)));
+    // An identifier's answer serves every text of that question: it records no text.
     plat::Registry::setValue(RegRoot::CurrentUser, SectionPath(), textHashValueName(key),
-                             RegValue::fromString(TextHash()));
+                             RegValue::fromString(m_nMessageId == 0 ? TextHash() : QString()));
 }
 
 void CMessageBoxDialog::EndDialog(int result)

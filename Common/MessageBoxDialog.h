@@ -8,7 +8,8 @@
 //
 // A remembered answer is keyed by the message identifier or, without one, by a weighted sum of
 // the text (GetMessageKey). Such sums collide, so beside the answer the box keeps a SHA-256 of
-// the text it was given for, and a text-keyed answer is only used by a box with the same text.
+// the text it was given for, and a text-keyed answer is only used by a box with the same text;
+// an identifier's answer keeps no text, so it never answers a text-keyed box nor the reverse.
 // An answer is also only used by a box that has a button with that id. Otherwise the box shows.
 //
 // DoModal asks the dialog answer hook (platform/DialogHook.h) before showing anything, with kind

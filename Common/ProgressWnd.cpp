@@ -234,14 +234,20 @@ QString CProgressWnd::CountLine() const
     // Scaled runs count in units of 1024 (twice the bar's scale of 512).
     const bool scaled = m_nScale != 1;
     const qint64 unit = scaled ? 2 * static_cast<qint64>(m_nScale) : 1;
-    return FormatText("%lld / %lld %s (%lld %%) processed...", m_nPos / unit, m_nUpper / unit,
-                      scaled ? m_strScaledUnit : m_strUnit, percentOf(m_nPos, m_nUpper));
+    // The count format is written for two passes, the second taking the line as a format of its
+    // own, so that "%%%%" ends as one "%"; the unit text is escaped for that second pass.
+    QString unitText = scaled ? m_strScaledUnit : m_strUnit;
+    unitText.replace(QStringLiteral("%"), QStringLiteral("%%"));
+    const QString line = FormatText("%I64d / %I64d %s (%I64d %%%%) processed...", m_nPos / unit, m_nUpper / unit,
+                                    unitText, percentOf(m_nPos, m_nUpper));
+    return FormatText(line);
 }
 
 bool CProgressWnd::StepIt(const QString& text, qint64 delta)
 {
     if (!m_wnd)
         return false;
+    const bool wasFull = m_nPos >= m_nUpper;
     MovePos(m_nPos + (delta == 0 ? static_cast<qint64>(m_nStep) : delta));
     Show();
     if (!m_wnd)
@@ -249,7 +255,9 @@ bool CProgressWnd::StepIt(const QString& text, qint64 delta)
     // The step text is shown as it is: it is never used as a format, so "%" needs no doubling.
     ShowFormattedText(text + u'\n' + CountLine());
 
-    PumpIfDue(m_nPos >= m_nUpper);
+    // Only the step that fills the bar is shown at once; steps on a bar that is already full
+    // (a count that fell short) are throttled like any other.
+    PumpIfDue(!wasFull && m_nPos >= m_nUpper);
     return m_bCancelled;
 }
 

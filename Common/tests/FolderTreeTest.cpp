@@ -502,3 +502,77 @@ TEST_F(FolderTreeTest, FolderHasItems)
     EXPECT_FALSE(FolderHasItems(path(QStringLiteral("missing"))));
     EXPECT_TRUE(FolderHasItems(QStringLiteral("C:")));
 }
+
+TEST_F(FolderTreeTest, NamesThatAreNotValidUtf8AreCopiedAndMoved)
+{
+    // A folder and a file whose names are bytes no text encoding maps back to themselves.
+    const QByteArray src = QFile::encodeName(path(QStringLiteral("src")));
+    const QByteArray oddFolder = src + "/dir\xff\xfe";
+    ASSERT_EQ(::mkdir(src.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(oddFolder.constData(), 0755), 0);
+    for (const QByteArray& file : {oddFolder + "/a.txt", oddFolder + "/b\xfd.txt"}) {
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "data", 4), 4);
+        ::close(fd);
+    }
+    const QByteArray dst = QFile::encodeName(path(QStringLiteral("dst")));
+    QString errors;
+    EXPECT_EQ(CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("dst")), errors, false, false), COPYDIR_ALL)
+        << errors.toStdString();
+    for (const QByteArray& file : {dst + "/dir\xff\xfe/a.txt", dst + "/dir\xff\xfe/b\xfd.txt"}) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(file.constData(), &st), 0) << file.toHex().constData();
+        EXPECT_EQ(st.st_size, 4);
+    }
+
+    // Across file systems a move copies each file the same way.
+    struct stat here, shm;
+    if (::stat("/dev/shm", &shm) != 0 || ::access("/dev/shm", W_OK) != 0)
+        return;
+    ::stat(QFile::encodeName(m_dir.path()).constData(), &here);
+    if (here.st_dev == shm.st_dev)
+        return;
+    QTemporaryDir other(QStringLiteral("/dev/shm/zandrel-test-XXXXXX"));
+    ASSERT_TRUE(other.isValid());
+    const QString target = other.path() + QStringLiteral("/moved");
+    EXPECT_TRUE(MoveDirectory(path(QStringLiteral("src")), target));
+    const QByteArray moved = QFile::encodeName(target) + "/dir\xff\xfe/b\xfd.txt";
+    struct stat st {};
+    EXPECT_EQ(::lstat(moved.constData(), &st), 0);
+    EXPECT_FALSE(PathExists(path(QStringLiteral("src"))));
+}
+
+TEST_F(FolderTreeTest, DeleteOfALinkWithTrailingSlashesKeepsWhatItLeadsTo)
+{
+    m_tree.file(QStringLiteral("outside/precious"), "keep").symlink(QStringLiteral("link"), path(QStringLiteral("outside")));
+    for (const QString& tail : {QStringLiteral("/"), QStringLiteral("//")}) {
+        SCOPED_TRACE(tail.toStdString());
+        DeleteDirectory(path(QStringLiteral("link")) + tail);
+        EXPECT_EQ(m_tree.read(QStringLiteral("outside/precious")), QByteArray("keep"));
+        if (!PathExists(path(QStringLiteral("link"))))
+            m_tree.symlink(QStringLiteral("link"), path(QStringLiteral("outside")));
+    }
+}
+
+TEST_F(FolderTreeTest, MoveNeverFollowsALinkThatStandsWhereATargetFolderGoes)
+{
+    // The target side holds a link named like a folder of the source: moving into it would put
+    // the files wherever the link leads.
+    m_tree.folder(QStringLiteral("outside"))
+        .file(QStringLiteral("src/sub/a.txt"), "a")
+        .file(QStringLiteral("src/b.txt"), "b")
+        .folder(QStringLiteral("dst"))
+        .symlink(QStringLiteral("dst/sub"), path(QStringLiteral("outside")));
+    EXPECT_FALSE(MoveDirectory(path(QStringLiteral("src")), path(QStringLiteral("dst"))));
+    EXPECT_TRUE(entriesOf(path(QStringLiteral("outside"))).isEmpty()) << "nothing moved through the link";
+    EXPECT_EQ(m_tree.read(QStringLiteral("src/sub/a.txt")), QByteArray("a")) << "what could not be moved stays";
+    EXPECT_EQ(m_tree.read(QStringLiteral("dst/b.txt")), QByteArray("b"));
+    EXPECT_EQ(linkText(path(QStringLiteral("dst/sub"))), QFile::encodeName(path(QStringLiteral("outside"))));
+
+    // A copy refuses the same target folder.
+    m_tree.file(QStringLiteral("src2/sub/a.txt"), "a");
+    QString errors;
+    EXPECT_EQ(CopyDirectory(path(QStringLiteral("src2")), path(QStringLiteral("dst")), errors, false, false), COPYDIR_NONE);
+    EXPECT_TRUE(entriesOf(path(QStringLiteral("outside"))).isEmpty());
+}

@@ -337,3 +337,26 @@ TEST_F(MessageBoxDialogTest, LayoutFitsTextCheckBoxAndButtons)
     if (const QByteArray dir = qgetenv("ZANDREL_GRAB_DIR"); !dir.isEmpty())
         box.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/messagebox.png"));
 }
+
+TEST_F(MessageBoxDialogTest, TextKeyedAndIdentifierKeyedAnswersDoNotAnswerEachOther)
+{
+    // The text "aB" has the key 66 ('B' x 1), the same value name as the identifier 66.
+    CMessageBoxDialog byText(nullptr, QStringLiteral("aB"), QString(), kRememberYesNo);
+    CMessageBoxDialog byId(nullptr, QStringLiteral("Launch it?"), QString(), kRememberYesNo, 66);
+    ASSERT_EQ(byText.GetMessageKey(), byId.GetMessageKey());
+
+    testsupport::DialogAnswers answers;
+    answers.answer(IDNO, QStringLiteral("CMessageBoxDialog"), QStringLiteral("aB"))
+        .answer(IDYES, QStringLiteral("CMessageBoxDialog"), QStringLiteral("Launch it?"))
+        .answer(IDNO, QStringLiteral("CMessageBoxDialog"), QStringLiteral("aB"))
+        .answer(IDYES, QStringLiteral("CMessageBoxDialog"), QStringLiteral("Launch that?"));
+    EXPECT_EQ(byText.DoModal(), IDNO);
+    EXPECT_EQ(byId.DoModal(), IDYES) << "the answer given to the text must not answer the identifier";
+    CMessageBoxDialog byTextAgain(nullptr, QStringLiteral("aB"), QString(), kRememberYesNo);
+    EXPECT_EQ(byTextAgain.DoModal(), IDNO) << "nor the identifier's answer the text";
+    EXPECT_EQ(answers.seen().size(), 3);
+
+    CMessageBoxDialog byIdAgain(nullptr, QStringLiteral("Launch that?"), QString(), kRememberYesNo, 66);
+    EXPECT_EQ(byIdAgain.DoModal(), IDYES) << "the latest answer under that name is the text's again";
+    EXPECT_EQ(answers.seen().size(), 4);
+}

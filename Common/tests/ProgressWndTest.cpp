@@ -117,6 +117,8 @@ TEST_F(ProgressWndTest, CountLineShowsPositionRangeUnitAndPercent)
         {100, 12, "files", "", "a.txt", "Reading\na.txt\n12 / 100 files (12 %) processed...", "unscaled"},
         {100, 12, "", "", "a.txt", "Reading\na.txt\n12 / 100  (12 %) processed...", "empty unit: two blanks"},
         {200, 1, "", "", "50% done", "Reading\n50% done\n1 / 200  (0 %) processed...", "a \"%\" shows as one"},
+        {100, 12, "%d units", "", "a", "Reading\na\n12 / 100 %d units (12 %) processed...",
+         "a unit text is shown as it is, never taken for a format"},
         {5 * kGiB, qint64(1) << 32, "bytes", "KB", "big.iso",
          "Reading\nbig.iso\n4194304 / 5242880 KB (80 %) processed...", "scaled: units of 1024"},
         {3 * kGiB, 3 * kGiB, "bytes", "KB", "", "Reading\n\n3221225472 / 3221225472 bytes (100 %) processed...",
@@ -314,4 +316,23 @@ TEST_F(ProgressWndTest, LayoutKeepsBarLeftOfTheButtonBelowFourLines)
         QCoreApplication::processEvents();
         window->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/progress.png"));
     }
+}
+
+TEST_F(ProgressWndTest, StepsPastAFullBarAreThrottledToo)
+{
+    // Callers that count fewer items than they step (a tree that grew since it was counted)
+    // keep stepping a full bar: those steps must not each repaint and pump.
+    CProgressWnd wnd(nullptr, QStringLiteral("Zandrel"));
+    wnd.Begin(3, QString(), 1, true);
+    wnd.StepIt(QStringLiteral("first"));
+    wnd.StepIt(QStringLiteral("reaches the end"), 2);
+    EXPECT_TRUE(shownText(wnd).startsWith(QStringLiteral("reaches the end\n"))) << "the step that fills the bar is shown";
+    for (int i = 0; i < 50; ++i)
+        wnd.StepIt(QStringLiteral("beyond %1").arg(i));
+    EXPECT_EQ(wnd.GetPos(), 3);
+    EXPECT_TRUE(wnd.GetDisplayText().startsWith(QStringLiteral("beyond 49\n")));
+    EXPECT_TRUE(shownText(wnd).startsWith(QStringLiteral("reaches the end\n"))) << "too soon for a repaint";
+    QThread::msleep(CProgressWnd::kRepaintIntervalMs + 10);
+    wnd.StepIt(QStringLiteral("later"));
+    EXPECT_TRUE(shownText(wnd).startsWith(QStringLiteral("later\n")));
 }
