@@ -8,6 +8,15 @@ namespace {
 
 // One line per text, in any order; the table test rejects a number that appears twice.
 constexpr StringTableEntry kStrings[] = {
+    // The folder compare program: folder pickers, expanding folders, sibling programs.
+    {129, u"Select the FIRST folder."},
+    {130, u"Select the SECOND folder."},
+    {185, u"Reading folder(s)..."},
+    {254, u"Setting GUI attributes..."},
+    {347, u"Tolvery %s doesn't exist."},
+    {348, u"Tolvery name is empty."},
+    {349, u"Tabrith %s doesn't exist."},
+    {350, u"Tabrith name is empty."},
     // The folder listings and the missing-files report.
     {7001, u"Processing \n%s..."},
     {7022, u"One or more directory below is not a directory\nor does not exist:\n%s\n%s"},
@@ -33,6 +42,11 @@ constexpr StringTableEntry kStrings[] = {
     {9014, u"&Help"},
     {9015, u"Don't display this &message again during this session."},
     {9016, u"Don't ask this &question again during this session."},
+    // The folder list's column headers.
+    {9024, u"Filename"},
+    {9025, u"Version"},
+    {9026, u"Timestamp"},
+    {9027, u"Size"},
     // Reading and comparing two folder trees.
     {9031, u"Processing"},
     {9032, u"skipped"},

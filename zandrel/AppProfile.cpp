@@ -1,0 +1,52 @@
+#include "zandrel/AppProfile.h"
+
+#include "Common/RegistryHelpers.h"
+#include "platform/Registry.h"
+
+using plat::RegRoot;
+using plat::RegType;
+using plat::RegValue;
+
+QString ProfileSectionPath(const QString& section)
+{
+    return AppProfileKeyPath() + u'\\' + section;
+}
+
+int GetProfileInt(const QString& section, const QString& entry, int defaultValue)
+{
+    RegValue value;
+    if (plat::Registry::queryValue(RegRoot::CurrentUser, ProfileSectionPath(section), entry, value) != plat::RegOk)
+        return defaultValue;
+    if (value.type == RegType::DWord || value.type == RegType::QWord)
+        return static_cast<int>(static_cast<quint32>(value.number));
+    if (value.type == RegType::String || value.type == RegType::ExpandString) {
+        bool ok = false;
+        const int number = value.text.trimmed().toInt(&ok);
+        if (ok)
+            return number;
+    }
+    return defaultValue;
+}
+
+bool WriteProfileInt(const QString& section, const QString& entry, int value)
+{
+    return plat::Registry::setValue(RegRoot::CurrentUser, ProfileSectionPath(section), entry,
+                                    RegValue::fromDWord(static_cast<quint32>(value)))
+        == plat::RegOk;
+}
+
+QString GetProfileString(const QString& section, const QString& entry, const QString& defaultValue)
+{
+    RegValue value;
+    if (plat::Registry::queryValue(RegRoot::CurrentUser, ProfileSectionPath(section), entry, value) != plat::RegOk)
+        return defaultValue;
+    if (value.type == RegType::String || value.type == RegType::ExpandString)
+        return value.text;
+    return defaultValue;
+}
+
+bool WriteProfileString(const QString& section, const QString& entry, const QString& value)
+{
+    return plat::Registry::setValue(RegRoot::CurrentUser, ProfileSectionPath(section), entry, RegValue::fromString(value))
+        == plat::RegOk;
+}

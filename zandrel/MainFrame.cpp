@@ -1,0 +1,521 @@
+#include "zandrel/MainFrame.h"
+
+#include "zandrel/AppProfile.h"
+#include "zandrel/AutoRefreshRule.h"
+#include "zandrel/ComboToolBar.h"
+#include "zandrel/NotAvailable.h"
+#include "zandrel/ZandrelStrings.h"
+#include "zandrel/ZandrelView.h"
+#include "zandrel/model/DisplayFilter.h"
+#include "zandrel/model/ZandrelDoc.h"
+
+#include "Common/DropCombo.h"
+#include "Common/FileHelpers.h"
+#include "Common/ProgramLog.h"
+#include "Common/RegistryHelpers.h"
+
+#include <QtCore/QDateTime>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStatusBar>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
+#ifndef QT_NO_SESSIONMANAGER
+#include <QtGui/QSessionManager>
+#endif
+
+namespace {
+
+const QString kSettings = QStringLiteral("Settings");
+const QString kMisc = QStringLiteral("Misc.");
+
+qint64 nowSeconds()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(const DisplayFilter& filter, QWidget* parent)
+    : QMainWindow(parent), m_strHistoryKey(AppProfileKeyPath() + QStringLiteral("\\MRU\\Dir2Open")), m_filter(filter)
+{
+    setObjectName(QStringLiteral("ZandrelMainFrame"));
+    resize(1000, 700);
+    m_pView = new CZandrelView(this, filter, this);
+    setCentralWidget(m_pView);
+    m_pDoc = std::make_unique<CZandrelDoc>(*m_pView);
+
+    createMenus();
+    createBars();
+    ResizePathBars(-1);
+
+    // Auto refresh: off unless the stored switch is 0; the interval is at least two minutes.
+    const int disabled = GetProfileInt(kMisc, QStringLiteral("AutoRefreshDisabled"), 1);
+    WriteProfileInt(kMisc, QStringLiteral("AutoRefreshDisabled"), disabled);
+    const unsigned stored = static_cast<unsigned>(GetProfileInt(kMisc, QStringLiteral("TimerIntervalInSecond"), 0));
+    m_nRefreshInterval = EffectiveRefreshInterval(stored);
+    if (m_nRefreshInterval != stored)
+        WriteProfileInt(kMisc, QStringLiteral("TimerIntervalInSecond"), static_cast<int>(m_nRefreshInterval));
+    connect(&m_refreshTimer, &QTimer::timeout, this, [this] { OnTimer(nowSeconds()); });
+    if (disabled != 1)
+        armRefreshTimer();
+
+#ifndef QT_NO_SESSIONMANAGER
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { OnQueryEndSession(); });
+#endif
+
+    m_pView->OnInitialUpdate();
+    OnUpdateFrameTitle();
+    UpdateCommandUI();
+}
+
+CMainFrame::~CMainFrame()
+{
+    StopTimers();
+}
+
+CDropCombo* CMainFrame::PathCombo(int side) const
+{
+    return PathBar(side)->m_wndCombo;
+}
+
+void CMainFrame::createMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QMenu* open = file->addMenu(QStringLiteral("&Open"));
+    m_actOpenLeft = open->addAction(QStringLiteral("Open Folder in &Left-view"), m_pView, &CZandrelView::OnOpenLeftFolder);
+    m_actOpenRight =
+        open->addAction(QStringLiteral("Open Folder in &Right-view"), m_pView, &CZandrelView::OnOpenRightFolder);
+    file->addSeparator();
+    m_actAppExit = file->addAction(QStringLiteral("E&xit"));
+    connect(m_actAppExit, &QAction::triggered, this, [this] {
+        StopTimers();
+        close();
+    });
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    m_actRefresh = view->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("&Refresh"), this,
+                                   [this] { m_pView->AutoRefresh(); });
+    m_actRefresh->setShortcut(QKeySequence(Qt::Key_F5));
+    m_actRescan = view->addAction(QStringLiteral("Res&can Folders"), this, [this] { m_pView->OnRescanFolders(); });
+    m_actRescan->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
+
+    QMenu* action = menuBar()->addMenu(QStringLiteral("&Action"));
+    QMenu* copyDiff = action->addMenu(QStringLiteral("Copy Diff &Files"));
+    m_actCopyDiff[0] = copyDiff->addAction(QStringLiteral("from Left Folder to..."), this,
+                                           &CMainFrame::OnCopyDifferentFilesFromLeft);
+    m_actCopyDiff[1] = copyDiff->addAction(QStringLiteral("from Right Folder to..."), this,
+                                           &CMainFrame::OnCopyDifferentFilesFromRight);
+    m_actCopyDiff[2] = copyDiff->addAction(QStringLiteral("from Both Folders to..."), this,
+                                           &CMainFrame::OnCopyDifferentFilesFromBoth);
+
+    QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
+    QMenu* autoRefresh = options->addMenu(QStringLiteral("&Auto Refresh"));
+    m_actAutoRefreshInterval = autoRefresh->addAction(QStringLiteral(" Auto-Refresh &Interval..."), this,
+                                                      &CMainFrame::OnAutoRefreshInterval);
+    m_actEnableAutoRefresh =
+        autoRefresh->addAction(QStringLiteral("&Enable Auto-Refresh"), this, &CMainFrame::OnEnableAutoRefresh);
+    m_actDisableAutoRefresh =
+        autoRefresh->addAction(QStringLiteral("&Disable  Auto-Refresh"), this, &CMainFrame::OnDisableAutoRefresh);
+    options->addAction(QStringLiteral("&Shell Menus..."), this, &CMainFrame::OnShellMenus);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    m_actHelpContents = help->addAction(style()->standardIcon(QStyle::SP_MessageBoxQuestion), QStringLiteral("&Contents"));
+    m_actHelpContents->setShortcut(QKeySequence(Qt::Key_F1));
+    m_actHelpHotkeys = help->addAction(QStringLiteral("&Hotkeys Reference"));
+    m_actHelpHotkeys->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1));
+    help->addSeparator();
+    m_actAppAbout = help->addAction(QStringLiteral("&About Zandrel..."));
+
+    for (QMenu* menu : {file, view, action, options, help})
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+}
+
+void CMainFrame::createBars()
+{
+    m_wndToolBar = addToolBar(QStringLiteral("Main"));
+    m_wndToolBar->setObjectName(QStringLiteral("MainToolBar"));
+    m_wndToolBar->setMovable(false);
+    m_wndToolBar->addAction(m_actRefresh);
+    m_wndToolBar->addSeparator();
+    m_wndToolBar->addAction(m_actHelpContents);
+    addToolBarBreak();
+
+    m_wndReBar = addToolBar(QStringLiteral("Folders"));
+    m_wndReBar->setObjectName(QStringLiteral("ReBar"));
+    m_wndReBar->setMovable(false);
+    m_wndReBar->setFloatable(false);
+    m_wndReBar->setContentsMargins(0, 0, 0, 0);
+    m_wndReBar->layout()->setSpacing(0);
+    m_wndLeftPathBar = new CComboToolBar(0, m_wndReBar);
+    m_wndRightPathBar = new CComboToolBar(1, m_wndReBar);
+    m_wndReBar->addWidget(m_wndLeftPathBar);
+    m_wndReBar->addWidget(m_wndRightPathBar);
+    connectPathBar(m_wndLeftPathBar, 0);
+    connectPathBar(m_wndRightPathBar, 1);
+
+    m_wndStatusBar = statusBar();
+    for (int pane = 0; pane < 3; ++pane) {
+        m_statusPanes[pane] = new QLabel(m_wndStatusBar);
+        m_statusPanes[pane]->setTextInteractionFlags(Qt::NoTextInteraction);
+        m_wndStatusBar->addWidget(m_statusPanes[pane]);
+    }
+    m_statusPanes[0]->setFixedWidth(0);
+}
+
+void CMainFrame::connectPathBar(CComboToolBar* bar, int side)
+{
+    CDropCombo* combo = bar->m_wndCombo;
+    combo->setCompleter(nullptr);
+    combo->installEventFilter(this);
+    if (combo->lineEdit()) {
+        combo->lineEdit()->installEventFilter(this);
+        connect(combo->lineEdit(), &QLineEdit::returnPressed, this, [this, side] { m_pView->OpenTypedPath(side); });
+    }
+    connect(combo, &QComboBox::activated, this, [this, side](int index) { m_pView->OnPathComboCloseUp(side, index); });
+    connect(combo, &QComboBox::editTextChanged, this, &CMainFrame::UpdateCommandUI);
+    connect(bar->m_wndBrowse, &QPushButton::clicked, m_pView,
+            side == 0 ? &CZandrelView::OnOpenLeftFolder : &CZandrelView::OnOpenRightFolder);
+    connect(bar->m_wndReload, &QToolButton::clicked, m_pView,
+            side == 0 ? &CZandrelView::OnReloadLeft : &CZandrelView::OnReloadRight);
+    connect(bar->m_wndSetRoot, &QToolButton::clicked, this,
+            [] { ShowNotAvailableYet(QStringLiteral("Making the current folder a root")); });
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    for (int side = 0; side < 2; ++side) {
+        CDropCombo* combo = PathBar(side) ? PathCombo(side) : nullptr;
+        if (!combo || (watched != combo && watched != combo->lineEdit()))
+            continue;
+        if (event->type() == QEvent::FocusIn) {
+            m_pView->OnPathComboSetFocus(side);
+        } else if (event->type() == QEvent::FocusOut) {
+            // The opened list takes the focus for a moment; that is no loss of focus.
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::PopupFocusReason && !combo->hasFocus())
+                m_pView->OnPathComboKillFocus(side);
+        }
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- Roots and history ---------------------------------------------------------------------
+
+bool CMainFrame::OpenDocument(const QString& path)
+{
+    const bool opened = m_pDoc->OnOpenDocument(path);
+    OnUpdateFrameTitle();
+    UpdateCommandUI();
+    return opened;
+}
+
+void CMainFrame::AddFolderToHistory(const QString& path, int side)
+{
+    const QString folder = path.trimmed();
+    if (!folder.isEmpty()) {
+        RegSaveMRUEntry(m_strHistoryKey, folder, kFolderHistorySize);
+        CDropCombo* combo = PathCombo(side);
+        for (int i = combo->count() - 1; i >= 0; --i) {
+            if (combo->itemText(i).compare(folder, Qt::CaseInsensitive) == 0)
+                combo->removeItem(i);
+        }
+        combo->insertItem(0, folder);
+        combo->setCurrentIndex(0);
+    }
+    m_pView->setFocus();
+}
+
+void CMainFrame::OpenLeftFolder()
+{
+    QString folder = m_strFiles[0];
+    if (!BrowseForFolder(this, LoadResString(IDS_SELECT_FIRST_FOLDER), folder) || folder == m_strFiles[0])
+        return;
+    const int previous = m_nNextFile;
+    m_nNextFile = 0;
+    if (OpenDocument(folder)) {
+        if (previous == 2)
+            m_nNextFile = 2;
+        AddFolderToHistory(folder, 0);
+    } else {
+        m_nNextFile = previous;
+    }
+    UpdateCommandUI();
+}
+
+void CMainFrame::OpenRightFolder()
+{
+    // The picker starts at the root of the slot before the open one; with no root set there is
+    // none, and the command is disabled.
+    if (m_nNextFile <= 0 || m_nNextFile > 2)
+        return;
+    QString folder = m_strFiles[m_nNextFile - 1];
+    if (!BrowseForFolder(this, LoadResString(IDS_SELECT_SECOND_FOLDER), folder) || folder == m_strFiles[1])
+        return;
+    const int previous = m_nNextFile;
+    m_nNextFile = 1;
+    if (OpenDocument(folder))
+        AddFolderToHistory(folder, 1);
+    else
+        m_nNextFile = previous;
+    UpdateCommandUI();
+}
+
+// ---- Bars, panes, title ----------------------------------------------------------------------
+
+void CMainFrame::SetPathBarsRedraw(bool on)
+{
+    for (int side = 0; side < 2; ++side) {
+        CDropCombo* combo = PathCombo(side);
+        combo->setUpdatesEnabled(on);
+        if (on)
+            combo->update();
+    }
+}
+
+void CMainFrame::ResizePathBars(int width)
+{
+    if (width == -1)
+        width = (centralWidget() ? centralWidget()->width() : this->width()) / 2;
+    if (m_wndReBar) {
+        m_wndLeftPathBar->ResizeBar(width);
+        m_wndRightPathBar->ResizeBar(width);
+    }
+    if (m_pView)
+        m_pView->setFocus();
+}
+
+void CMainFrame::SetStatusPaneText(int pane, const QString& text)
+{
+    if (pane >= 0 && pane < 3 && m_statusPanes[pane])
+        m_statusPanes[pane]->setText(text);
+}
+
+QString CMainFrame::StatusPaneText(int pane) const
+{
+    return pane >= 0 && pane < 3 && m_statusPanes[pane] ? m_statusPanes[pane]->text() : QString();
+}
+
+void CMainFrame::SetStatusPaneWidths(int halfWidth)
+{
+    if (!m_statusPanes[0])
+        return;
+    m_statusPanes[0]->setFixedWidth(0);
+    m_statusPanes[1]->setFixedWidth(halfWidth);
+    m_statusPanes[2]->setFixedWidth(halfWidth);
+}
+
+void CMainFrame::OnUpdateFrameTitle()
+{
+    setWindowTitle(m_filter.m_bFilterOn ? QStringLiteral("Zandrel - Filtered View") : QStringLiteral("Zandrel"));
+}
+
+void CMainFrame::UpdateCommandUI()
+{
+    const bool bothRoots = !m_strFiles[0].isEmpty() && !m_strFiles[1].isEmpty();
+    const bool rightPickerUsable = m_nNextFile != 0;
+    if (m_actOpenRight)
+        m_actOpenRight->setEnabled(rightPickerUsable);
+    if (m_wndRightPathBar)
+        m_wndRightPathBar->m_wndBrowse->setEnabled(rightPickerUsable);
+    for (int side = 0; side < 2; ++side) {
+        if (CComboToolBar* bar = PathBar(side))
+            bar->m_wndReload->setEnabled(IsDirectory(bar->m_wndCombo->currentText()));
+    }
+    for (QAction* copy : m_actCopyDiff) {
+        if (copy)
+            copy->setEnabled(bothRoots);
+    }
+    const bool canRefresh = m_pView && m_pView->OnUpdateRefresh();
+    if (m_actRefresh)
+        m_actRefresh->setEnabled(canRefresh);
+    if (m_actRescan)
+        m_actRescan->setEnabled(canRefresh);
+    if (m_actEnableAutoRefresh) {
+        m_actAutoRefreshInterval->setEnabled(!IsAutoRefreshRunning());
+        m_actEnableAutoRefresh->setEnabled(!IsAutoRefreshRunning());
+        m_actDisableAutoRefresh->setEnabled(IsAutoRefreshRunning());
+    }
+}
+
+// ---- Window placement ------------------------------------------------------------------------
+
+WINDOWPLACEMENT CMainFrame::GetWindowPlacement() const
+{
+    WINDOWPLACEMENT placement;
+    placement.showCmd = isMaximized() ? SW_SHOWMAXIMIZED : (isMinimized() ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
+    const QRect normal = normalGeometry().isValid() && !normalGeometry().isEmpty() ? normalGeometry() : geometry();
+    placement.SetNormalRect(normal);
+    return placement;
+}
+
+bool CMainFrame::LoadWindowPlacement(WINDOWPLACEMENT& placement) const
+{
+    const QString text = GetProfileString(kSettings, QStringLiteral("WindowPos"));
+    return !text.isEmpty() && ParseWindowPlacement(text, placement);
+}
+
+void CMainFrame::SaveWindowPlacement(const WINDOWPLACEMENT& placement)
+{
+    WriteProfileString(kSettings, QStringLiteral("WindowPos"), FormatWindowPlacement(placement));
+}
+
+void CMainFrame::RestoreWindow(unsigned showCmd)
+{
+    WINDOWPLACEMENT placement;
+    if (!LoadWindowPlacement(placement)) {
+        if (showCmd == SW_HIDE)
+            hide();
+        else
+            show();
+        return;
+    }
+    if (showCmd != SW_SHOWNORMAL)
+        placement.showCmd = showCmd;
+    const QRect normal = placement.NormalRect();
+    if (normal.isValid() && !normal.isEmpty())
+        setGeometry(normal);
+    switch (placement.showCmd) {
+    case SW_HIDE:
+        hide();
+        break;
+    case SW_SHOWMINIMIZED:
+        showMinimized();
+        break;
+    case SW_SHOWMAXIMIZED:
+        showMaximized();
+        break;
+    default:
+        showNormal();
+        break;
+    }
+
+    QStringList history;
+    RegLoadMRUList(m_strHistoryKey, history);
+    for (int side = 0; side < 2; ++side) {
+        CDropCombo* combo = PathCombo(side);
+        for (const QString& entry : history) {
+            if (!entry.isEmpty())
+                combo->insertItem(0, entry);
+        }
+        combo->setCurrentIndex(-1);
+        combo->clearEditText();
+    }
+    UpdateCommandUI();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    WINDOWPLACEMENT placement = GetWindowPlacement();
+    placement.flags = 0;
+    SaveWindowPlacement(placement);
+    StopTimers();
+    event->accept();
+}
+
+// ---- Auto refresh ----------------------------------------------------------------------------
+
+void CMainFrame::armRefreshTimer()
+{
+    m_refreshTimer.start(static_cast<int>(qMin<quint64>(quint64(m_nRefreshInterval) * 1000, INT_MAX)));
+    m_nRefreshTimer = kRefreshTimerId;
+    m_tRefreshStart = nowSeconds();
+}
+
+void CMainFrame::killRefreshTimer()
+{
+    m_refreshTimer.stop();
+    m_nRefreshTimer = 0;
+}
+
+void CMainFrame::StopTimers()
+{
+    m_bRefreshWasRunning = IsAutoRefreshRunning();
+    killRefreshTimer();
+}
+
+void CMainFrame::RestartTimers()
+{
+    if (!IsAutoRefreshRunning() && m_bRefreshWasRunning)
+        armRefreshTimer();
+}
+
+void CMainFrame::ToggleAutoRefresh()
+{
+    if (IsAutoRefreshRunning())
+        killRefreshTimer();
+    else
+        armRefreshTimer();
+    UpdateCommandUI();
+}
+
+void CMainFrame::OnTimer(qint64 now)
+{
+    const double elapsed = static_cast<double>(now - m_tRefreshStart);
+    LogText(QStringLiteral("OnTimer(): start=%1, finish=%2, elapse=%3, interval=%4")
+                .arg(m_tRefreshStart)
+                .arg(now)
+                .arg(elapsed, 0, 'f', 0)
+                .arg(m_nRefreshInterval));
+    killRefreshTimer();
+    if (GetProfileInt(kMisc, QStringLiteral("AutoRefreshDisabled"), 1) != 0) {
+        UpdateCommandUI();
+        return;
+    }
+    armRefreshTimer();
+    m_tRefreshStart = now;
+    if (elapsed > static_cast<double>(m_nRefreshInterval) + 2.0)
+        return;   // late: the program was busy or the machine asleep
+
+    const int compared = m_pView->CountDifferentFiles() + m_pView->CountSameFiles();
+    const bool sideLog = GetProfileInt(kMisc, QStringLiteral("LogRefresh"), 0) == 1;
+    if (sideLog)
+        SwitchLogFile(false, QStringLiteral("timer"), QStringLiteral("txt"));
+    LogPrintf("OnTimer(): Determining AutoRefresh() by # of files (=%d)", compared);
+    if (TickRefreshes(elapsed, m_nRefreshInterval, compared))
+        m_pView->AutoRefresh();
+    if (sideLog)
+        SwitchLogFile(true, QStringLiteral("alt"), QStringLiteral("log"));
+}
+
+void CMainFrame::OnEnableAutoRefresh()
+{
+    if (!IsAutoRefreshRunning())
+        ToggleAutoRefresh();
+    WriteProfileInt(kMisc, QStringLiteral("AutoRefreshDisabled"), 0);
+    UpdateCommandUI();
+}
+
+void CMainFrame::OnDisableAutoRefresh()
+{
+    if (IsAutoRefreshRunning())
+        ToggleAutoRefresh();
+    WriteProfileInt(kMisc, QStringLiteral("AutoRefreshDisabled"), 1);
+    UpdateCommandUI();
+}
+
+void CMainFrame::OnAutoRefreshInterval()
+{
+    ShowNotAvailableYet(QStringLiteral("The Auto-Refresh Interval dialog"));
+}
+
+void CMainFrame::OnShellMenus()
+{
+    ShowNotAvailableYet(QStringLiteral("The Shell Menus configuration"));
+}
+
+void CMainFrame::OnQueryEndSession()
+{
+    m_pView->ReleaseAll();
+    // Should the end be cancelled after all, the program goes on with an empty list.
+    m_pView->LookUpSiblingPrograms();
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The arithmetic of drawing one row of the folder list, apart from any widget: colours (kept as
+// COLORREF values, red in the low byte, as the settings store them), shortened cell texts, the
+// status colours and the geometry of connector lines and expander boxes.
+#include <QtCore/QRect>
+#include <QtCore/QString>
+#include <QtGui/QColor>
+
+class QFontMetrics;
+struct struct_TreeItem;
+
+using COLORREF = quint32;
+
+/// The colour of a COLORREF value.
+QColor ColorRefToQColor(COLORREF color);
+
+/// Each channel of color plus the channel of addend, clamped to 255; the top byte is 0.
+COLORREF LightenColor(COLORREF color, COLORREF addend);
+
+/// What the three lightened colours add to their base colours.
+inline constexpr COLORREF kSameDilution = 0x707070;
+inline constexpr COLORREF kRightOnlyDilution = 0x666666;
+/// The left-only colour is lightened by the same amount whenever it is computed, so that it
+/// does not change once the settings have been saved.
+inline constexpr COLORREF kLeftOnlyDilution = 0x404040;
+
+/// Text colours of the rows.
+struct RowColors {
+    COLORREF m_crSame = 0;
+    COLORREF m_crDiff = 255;
+    COLORREF m_crLeftOnly = 0x9B00;
+    COLORREF m_crRightOnly = 0xFF0000;
+    COLORREF m_crSameDiluted = 0;
+    COLORREF m_crLeftOnlyDiluted = 0;
+    COLORREF m_crRightOnlyDiluted = 0;
+
+    /// Computes the three lightened colours from their base colours.
+    void ComputeDiluted();
+};
+
+/// The text colour of a record's row: by kind and status; a highlighted row takes the light
+/// colours that stand out on the highlight; folder rows take the lightened colours when
+/// diluted (the display filter is on and its diluted-colours choice is set).
+COLORREF RowTextColor(const struct_TreeItem* item, bool highlighted, bool diluted, const RowColors& colors);
+
+/// The text as it fits a cell: unchanged when empty or when its width plus margin is at most
+/// width; otherwise the longest beginning (at least one character) whose width plus that of
+/// "..." plus margin fits, with "..." appended.
+QString MakeShortString(const QFontMetrics& metrics, const QString& text, int width, int margin);
+
+/// Connector lines and expander boxes of one name cell, for images of cxImage x cyImage.
+struct TreeGeometry {
+    int cxImage = 16;
+    int cyImage = 16;
+
+    /// x of the connector of indent level (cell left + level images - half an image).
+    int LevelX(int cellLeft, int level) const { return cellLeft + level * cxImage - cxImage / 2; }
+    /// y of the horizontal connectors of a cell.
+    int MiddleY(int cellTop, int cellHeight) const { return cellTop + (cellHeight - cyImage) / 2 + cxImage / 2; }
+    /// y just below the image of a cell.
+    int ImageBottomY(int cellTop, int cellHeight) const { return cellTop + (cellHeight - cyImage) / 2 + cyImage; }
+    /// The expander box of a record of indent in a cell: centred on its connector.
+    QRect ExpanderBox(int cellLeft, int cellTop, int cellHeight, int indent) const;
+};
+
+/// True when point lies inside box (its right and bottom edges excluded).
+bool HitExpanderBox(const QRect& box, const QPoint& point);

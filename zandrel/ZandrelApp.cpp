@@ -1,0 +1,203 @@
+#include "zandrel/ZandrelApp.h"
+
+#include "zandrel/AboutDlg.h"
+#include "zandrel/AppProfile.h"
+#include "zandrel/MainFrame.h"
+#include "zandrel/NotAvailable.h"
+#include "zandrel/SiblingHandOff.h"
+#include "zandrel/ZandrelView.h"
+#include "zandrel/model/ZandrelDoc.h"
+
+#include "Common/MessageBoxDialog.h"
+#include "Common/ProgressWnd.h"
+#include "Common/ProgramLog.h"
+#include "Common/RegistryHelpers.h"
+#include "Common/Shortcuts.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QAction>
+#include <QtWidgets/QApplication>
+
+namespace {
+
+CZandrelApp* g_pApp = nullptr;
+
+} // namespace
+
+CZandrelApp* GetZandrelApp()
+{
+    return g_pApp;
+}
+
+CZandrelApp::CZandrelApp()
+{
+    g_pApp = this;
+    QCoreApplication::setOrganizationName(QStringLiteral("Varrick"));
+    QCoreApplication::setApplicationName(QStringLiteral("Zandrel"));
+    m_strModulePath = QCoreApplication::applicationFilePath().left(1024);
+    m_previousHandler = SetAppMessageBoxHandler(
+        [this](const QString& text, const QString& title, unsigned style, int helpId) {
+            return DoMessageBox(text, style, static_cast<unsigned>(helpId), title);
+        });
+}
+
+CZandrelApp::~CZandrelApp()
+{
+    m_pMainWnd.reset();
+    SetAppMessageBoxHandler(std::move(m_previousHandler));
+    if (g_pApp == this)
+        g_pApp = nullptr;
+}
+
+int CZandrelApp::DoMessageBox(const QString& text, unsigned style, unsigned promptId, const QString& title)
+{
+    QWidget* parent = QApplication::activeWindow();
+    if (!parent)
+        parent = m_pMainWnd.get();
+    CMessageBoxDialog box(parent, text, title, style, promptId);
+    return box.DoModal();
+}
+
+bool CZandrelApp::InitInstance(const QStringList& args)
+{
+    switch (LoneRegistrationSwitch(args)) {
+    case RegistrationSwitch::Register:
+        ShowNotAvailableYet(QStringLiteral("Registering the shell integration (-Reg)"));
+        return false;
+    case RegistrationSwitch::Unregister:
+        ShowNotAvailableYet(QStringLiteral("Removing the shell integration (-Unreg)"));
+        return false;
+    case RegistrationSwitch::None:
+        break;
+    }
+
+    m_pMainWnd = std::make_unique<CMainFrame>(*this);
+    SetMainFrame(m_pMainWnd.get());
+    connect(m_pMainWnd->m_actAppAbout, &QAction::triggered, this, &CZandrelApp::OnAppAbout);
+    connect(m_pMainWnd->m_actHelpContents, &QAction::triggered, this, &CZandrelApp::OnHelpContents);
+    connect(m_pMainWnd->m_actHelpHotkeys, &QAction::triggered, this, &CZandrelApp::OnHelpHotkeys);
+    LoadFilterSettings();
+
+    if (args.isEmpty()) {
+        showMainWindow();
+        return true;
+    }
+    return actOnCommandLine(args);
+}
+
+void CZandrelApp::showMainWindow()
+{
+    m_pMainWnd->RestoreWindow(SW_SHOWNORMAL);
+    m_pMainWnd->OnUpdateFrameTitle();
+    m_pMainWnd->show();
+}
+
+bool CZandrelApp::actOnCommandLine(const QStringList& args)
+{
+    const ZandrelCommandLine commandLine = ParseZandrelCommandLine(args);
+    if (commandLine.bFilter) {
+        m_bFilterOn = true;
+        if (commandLine.nFilterFlags)
+            m_nFilterFlags = *commandLine.nFilterFlags;
+        if (commandLine.strFilterExt)
+            m_strFilterExt = *commandLine.strFilterExt;
+    }
+    LogPrintf("cmd args = %s", args.join(u' ') + u' ');
+
+    m_lastPlan = PlanStartAction(commandLine);
+    switch (m_lastPlan.action) {
+    case StartAction::Sync:
+        ShowNotAvailableYet(QStringLiteral("Folder synchronisation (-Sync)"));
+        return false;
+    case StartAction::Config:
+        ShowNotAvailableYet(QStringLiteral("The Shell Menus configuration (-Config)"));
+        return false;
+    case StartAction::Pdf:
+        ShowNotAvailableYet(QStringLiteral("PDF rendition (-PDF)"));
+        return false;
+    case StartAction::SARename:
+        ShowNotAvailableYet(QStringLiteral("Multiple File Rename (-SARename)"));
+        return false;
+    case StartAction::EmptyList:
+        showMainWindow();
+        return true;
+    case StartAction::HandToSibling: {
+        const CZandrelView* view = m_pMainWnd->GetActiveView();
+        HandFilesToSibling(m_lastPlan.paths, m_lastPlan.bBinary, view->m_strTabrithPath, view->m_strTolveryPath);
+        return false;
+    }
+    case StartAction::OpenFolders:
+        break;
+    }
+
+    m_pMainWnd->RestoreWindow(SW_SHOWNORMAL);
+    m_pMainWnd->OpenDocument(m_lastPlan.paths[0]);
+    m_pMainWnd->AddFolderToHistory(m_lastPlan.paths[0], 0);
+    if (m_lastPlan.paths.size() > 1) {
+        m_pMainWnd->OpenDocument(m_lastPlan.paths[1]);
+        m_pMainWnd->AddFolderToHistory(m_lastPlan.paths[1], 1);
+    }
+    m_pMainWnd->OnUpdateFrameTitle();
+    m_pMainWnd->show();
+    return true;
+}
+
+void CZandrelApp::LoadFilterSettings()
+{
+    const QString filter = QStringLiteral("Filter");
+    m_nFilterFlags = static_cast<quint32>(GetProfileInt(filter, QStringLiteral("Flags"), 0));
+    m_bFilterOn = IsFilterOnFlags(m_nFilterFlags);
+    m_bExpandAll = GetProfileInt(filter, QStringLiteral("ExpandAll"), 0) == 1;
+    if (!m_bFilterOn)
+        return;
+
+    // A stored include or exclude mode needs its extension list; without one it shows all.
+    auto loadList = [&](FilterFlags mode, const QString& key) {
+        QStringList list;
+        RegLoadMRUList(ProfileSectionPath(filter) + u'\\' + key, list);
+        m_strFilterExt = list.isEmpty() ? QString() : list.last();
+        if (m_strFilterExt.isEmpty())
+            m_nFilterFlags = (m_nFilterFlags & ~quint32(mode)) | FILTER_ALL_EXTENSIONS;
+    };
+    if (m_nFilterFlags & FILTER_INCLUDE_EXTENSIONS)
+        loadList(FILTER_INCLUDE_EXTENSIONS, QStringLiteral("MRU_ext_inclusion"));
+    else if (m_nFilterFlags & FILTER_EXCLUDE_EXTENSIONS)
+        loadList(FILTER_EXCLUDE_EXTENSIONS, QStringLiteral("MRU_ext_exclusion"));
+    if (!m_strFilterExt.isEmpty())
+        m_strFilterExt = NormalizeFilterExtensions(m_strFilterExt);
+}
+
+CZandrelDoc* CZandrelApp::OpenDocumentFile(const QString& path)
+{
+    if (m_bSkipNextOpen) {
+        m_bSkipNextOpen = false;
+        return nullptr;
+    }
+    if (!m_pMainWnd)
+        return nullptr;
+    return m_pMainWnd->OpenDocument(path) ? m_pMainWnd->GetActiveDocument() : nullptr;
+}
+
+void CZandrelApp::OnAppExit()
+{
+    if (!m_pMainWnd)
+        return;
+    m_pMainWnd->StopTimers();
+    m_pMainWnd->close();
+}
+
+void CZandrelApp::OnAppAbout()
+{
+    CAboutDlg about(m_strModulePath, m_pMainWnd.get());
+    about.DoModal();
+}
+
+void CZandrelApp::OnHelpContents()
+{
+    OpenOnlineHelp(QStringLiteral("Zandrel.htm"));
+}
+
+void CZandrelApp::OnHelpHotkeys()
+{
+    OpenOnlineHelp(QStringLiteral("Appendix.htm"), QStringLiteral("_a_hotkeys"));
+}

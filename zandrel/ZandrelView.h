@@ -1,0 +1,187 @@
+#pragma once
+// CZandrelView: the one view of the folder compare program. A list of one row per shown record
+// of the merged item tree, the left side's columns on the left half and the right side's on the
+// right half, drawn by CListViewEx. The tree half (reading, comparing, refreshing) is the folder
+// compare model, which the view is; the view is also the model's host, so the model's changes
+// reach the rows.
+//
+// The view's commands are spread over several files by concern: ZandrelView.cpp (construction,
+// settings, columns, rows), ZandrelViewExpand.cpp (expanding, collapsing and entering folders),
+// ZandrelViewPathBars.cpp (the root folder bars' handlers).
+#include "zandrel/ListViewEx.h"
+#include "zandrel/model/FolderCompareHost.h"
+#include "zandrel/model/FolderCompareModel.h"
+
+#include <QtGui/QFont>
+
+#include <memory>
+
+class CMainFrame;
+class CZandrelDoc;
+struct DisplayFilter;
+struct struct_TreeItem;
+
+/// Column widths and header texts of both sides (left side's columns first), shared by the
+/// view and its printer; g_nHalfWidth is half the view's client width.
+inline int g_nColumnWidth[8] = {};
+inline QString g_strColumnHeader[8];
+inline int g_nHalfWidth = 0;
+
+class CZandrelView : public CListViewEx, public CFolderCompareHost, public CFolderCompareModel {
+    Q_OBJECT
+
+public:
+    /// frame may be null (a view without main frame has no roots and loads nothing).
+    CZandrelView(CMainFrame* frame, const DisplayFilter& filter, QWidget* parent = nullptr);
+    ~CZandrelView() override;
+
+    // ---- Data ----------------------------------------------------------------------------
+    bool m_bGridLines = true;
+    /// The drag format of list items, private to this run.
+    QString m_cfItems;
+    /// Digits of the program log's time stamp; tags the undo backups of this run.
+    QString m_strRunTag;
+    QString m_strWinZipPath;
+    QFont m_fontList;
+    QFont m_fontHeader;
+    QString m_strFontName;
+    QString m_strBrisnalPath;
+    QString m_strRondavyPath;
+    int m_nOutputDiffOption = 0;
+    int m_nColumns = 2;
+    int m_nFontSize = -11;
+    int m_nShowTimestamp = 1;
+    bool m_bDetailTimestamp = false;
+    bool m_bCompareOptionsChanged = false;
+    bool m_bColumnsChanged = false;
+    bool m_bEnableUndo = true;
+    bool m_bIncludeFoldersForDiffs = true;
+    bool m_bPostScriptPrinter = true;
+    int m_nViewNonTextWith = 0;
+    bool m_bUseDilutedColor = true;
+    bool m_bPathDropLeft = false;
+    bool m_bPathDropRight = false;
+    int m_nPathSelLeft = -1;
+    int m_nPathSelRight = -1;
+    QString m_strPathAtFocus;
+    bool m_bPerforceMenu = false;
+    /// The cell being renamed in place; -1 when no rename runs.
+    int m_nEditRow = -1;
+    int m_nEditColumn = 0;
+    /// Side a drag of list items started from; -1 when none.
+    int m_nDragSide = -1;
+
+    // ---- Life cycle and settings ---------------------------------------------------------
+    /// First display: grid lines, images, fonts, row height.
+    void OnInitialUpdate();
+    /// Frees the tree (a fresh empty root stays, so that the view goes on working), clears the
+    /// rows and saves the settings. Runs at destruction and when the session ends.
+    void ReleaseAll();
+    void LoadSettings();
+    void SaveSettings();
+    /// Looks up the sibling programs the view starts.
+    void LookUpSiblingPrograms();
+    /// Grid lines between the cells follow m_bGridLines.
+    void ApplyGridLines();
+
+    // ---- Columns and rows ----------------------------------------------------------------
+    /// Fills the column tables for both sides from g_nHalfWidth and the shown columns.
+    void SetColumnLayout();
+    /// Writes one record into one row (inserting a row when asked).
+    void SetListItemRow(struct_TreeItem* item, int row, bool insert);
+    /// Deletes the row and frees the record with its subtree.
+    void DeleteListItem(struct_TreeItem* item, int row);
+    /// Gives every row's record its row number.
+    void RenumberListItems();
+    /// True when the column is a time-stamp column of either side.
+    bool IsTimestampColumn(int column) const override;
+    /// Column layout and the status bar panes for the present half width.
+    void UpdateStatusPanes();
+    /// The side (0 left, 1 right) of a viewport x position.
+    int GetSideFromX(int x) const;
+    /// The records of the rows, in order.
+    std::vector<struct_TreeItem*> RowItems() const;
+    /// Different files (status 1) and identical files (status 0) among the rows.
+    int CountDifferentFiles() const;
+    int CountSameFiles() const;
+
+    // ---- Expanding, collapsing and entering folders --------------------------------------
+    /// A left click at a viewport point: true when it hit an expander box and expanded or
+    /// collapsed the folder.
+    bool ExpandFolder(int x, int y);
+    /// Enter or a double-click on a row.
+    void ENTERkeyOnThisItemID(int row);
+    /// Right and Left arrow keys on a row.
+    void HandleArrowKey(int row, int key, bool readWholeTree);
+    /// Reads a folder's children on both sides, assigns their statuses and inserts their rows.
+    void ReadFolderBothSides(struct_TreeItem* item, int row, bool readWholeTree);
+    /// Marks the folder open and inserts its children's rows after row; returns the last row.
+    int ExpandFolderItem(struct_TreeItem* item, int& row, bool recursive);
+    /// Closes an open folder: removes its descendants' rows and frees them.
+    void CollapseEx(struct_TreeItem* item, int row);
+    void CollapseAndFreeChildren(struct_TreeItem* item, int row);
+    /// Removes the rows of the record's shown descendants.
+    void CollapseFolderRows(struct_TreeItem* item, int row);
+    /// Expands a folder, with a progress window when it holds many entries.
+    void ExpandWithProgress(struct_TreeItem* item, int row, bool recursiveCount);
+
+    // ---- Root folder bars ----------------------------------------------------------------
+    void OnOpenLeftFolder();
+    void OnOpenRightFolder();
+    void OnReloadLeft();
+    void OnReloadRight();
+    void OnPathComboSetFocus(int side);
+    void OnPathComboCloseUp(int side, int index);
+    void OnPathComboKillFocus(int side);
+    void OpenTypedPath(int side);
+    void AddPathToSideHistory(const QString& path, int side);
+
+    CMainFrame* GetMainFrame() const { return m_pFrame; }
+    CZandrelDoc* GetDocument() const;
+
+    // ---- CFolderCompareHost ----------------------------------------------------------------
+    RootFolders* GetRootFolders() override;
+    void StopTimers() override;
+    void RestartTimers() override;
+    void SetStatusPaneText(int pane, const QString& text) override;
+    void SetPathBarsRedraw(bool redraw) override;
+    std::unique_ptr<LoadProgressWindow> CreateLoadProgress(bool enableCancel) override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+    void BeginListUpdate() override;
+    void EndListUpdate() override;
+    void ClearListAndColumns() override;
+    void FillListFromTree(struct_TreeItem* first, bool createColumns) override;
+    void DeleteListRow(int row, const struct_TreeItem* item) override;
+    void RewriteRowCells(int row, struct_TreeItem* item) override;
+    bool ListHasRows() const override;
+    int GetFirstSelectedRow() const override;
+    void SelectOnlyRow(int row) override;
+    void RedrawNow() override;
+
+    /// The right side's cells stay blank while no right root is set.
+    bool IsRightSideBlank() const override;
+    /// Folder rows take the lightened colours: the display filter is on and its "diluted
+    /// colors" choice is set.
+    bool UseDilutedColors() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    /// The columns of both sides for the shown column set and g_nHalfWidth.
+    std::vector<ListColumn> columnLayout() const;
+    void applyColumnWidths();
+    /// A folder chosen in or typed into a path combo box: into the history and opened there.
+    void openChosenFolder(const QString& folder, int side);
+    void openIntoSlot(const QString& path, int side);
+
+    CMainFrame* m_pFrame;
+    const DisplayFilter& m_displayFilter;
+    int m_nListUpdateDepth = 0;
+    bool m_bUpdatesWereEnabled = true;
+};

@@ -1,0 +1,230 @@
+// CZandrelView: expanding, collapsing and entering folders. A load reads one level of each root;
+// deeper folders are read when they are expanded, and collapsing frees their records again, so
+// that the next expansion reads the disk afresh.
+#include "zandrel/ZandrelView.h"
+
+#include "zandrel/MainFrame.h"
+#include "zandrel/NotAvailable.h"
+#include "zandrel/ZandrelStrings.h"
+#include "zandrel/model/DisplayFilter.h"
+#include "zandrel/model/TreeItem.h"
+
+#include "Common/FileHelpers.h"
+#include "Common/ProgramLog.h"
+#include "Common/ProgressWnd.h"
+#include "platform/Paths.h"
+
+namespace {
+
+// A folder with more entries than this is expanded under a progress window.
+constexpr qint64 kExpandProgressThreshold = 100;
+
+const QString kDotDot = QStringLiteral("..");
+
+bool isOpen(const struct_TreeItem* item)
+{
+    return item->bExpanded[0] || item->bExpanded[1];
+}
+
+} // namespace
+
+bool CZandrelView::ExpandFolder(int x, int y)
+{
+    const QPoint point(x, y);
+    const QModelIndex index = indexAt(point);
+    if (!index.isValid())
+        return false;
+    const int row = index.row();
+    struct_TreeItem* item = GetTreeItem(row);
+    if (!item)
+        return false;
+    const int side = GetSideFromX(x);
+    if ((side != 0 && side != 1) || !item->bHasChildren[side] || !HitExpanderBox(ExpanderBoxOfRow(row, side), point))
+        return false;
+
+    BeginWaitCursor();
+    BeginListUpdate();
+    if (item->bExpanded[side])
+        CollapseEx(item, row);
+    else
+        ExpandWithProgress(item, row, false);
+    EndListUpdate();
+    RedrawListItem(row);
+    EndWaitCursor();
+    return true;
+}
+
+void CZandrelView::ExpandWithProgress(struct_TreeItem* item, int row, bool recursiveCount)
+{
+    CProgressWnd progress(this, QStringLiteral("Zandrel"), true, true);
+    qint64 size = 0;
+    const qint64 count = CountFolderItems(item, size, recursiveCount);
+    const bool shown = count > kExpandProgressThreshold;
+    ProgressSink* previous = g_pProgressWnd;
+    if (shown) {
+        g_pProgressWnd = &progress;
+        progress.Begin(2 * count, LoadResString(IDS_READING_FOLDERS, QStringLiteral("Reading folder(s)...")));
+    }
+    ReadFolderBothSides(item, row, m_bReadWholeTree);
+    if (shown) {
+        progress.Hide();
+        g_pProgressWnd = previous;
+    }
+}
+
+void CZandrelView::ReadFolderBothSides(struct_TreeItem* item, int row, bool readWholeTree)
+{
+    if (!item || item->pFirstChild)
+        return;
+    if (CFolderCompareModel::ReadFolderBothSides(item, readWholeTree)) {
+        if (g_pProgressWnd)
+            g_pProgressWnd->SetText(LoadResString(IDS_SETTING_GUI_ATTRIBUTES, QStringLiteral("Setting GUI attributes...")));
+        int last = row;
+        ExpandFolderItem(item, last, readWholeTree);
+    } else {
+        // A side whose folder turned out empty has lost its box.
+        RewriteRowCells(row, item);
+    }
+}
+
+int CZandrelView::ExpandFolderItem(struct_TreeItem* item, int& row, bool recursive)
+{
+    const bool closedSide =
+        (item->bHasChildren[0] && !item->bExpanded[0]) || (item->bHasChildren[1] && !item->bExpanded[1]);
+    if (!closedSide)
+        return row;
+    MarkFolderItemOpen(item, recursive);
+    RewriteRowCells(row, item);
+
+    std::vector<struct_TreeItem*> items;
+    CollectTreeRows(item->pFirstChild, items);
+    std::vector<CFolderListModel::Row> rows;
+    rows.reserve(items.size());
+    for (struct_TreeItem* child : items)
+        rows.push_back(CFolderListModel::MakeRow(child));
+    ListModel()->InsertRows(row + 1, std::move(rows));
+    row += static_cast<int>(items.size());
+    RenumberListItems();
+    return row;
+}
+
+void CZandrelView::CollapseFolderRows(struct_TreeItem* item, int row)
+{
+    int count = 0;
+    while (row + 1 + count < ListModel()->RowCount() && IsDescendantOf(GetTreeItem(row + 1 + count), item))
+        ++count;
+    ListModel()->RemoveRows(row + 1, count);
+}
+
+void CZandrelView::CollapseAndFreeChildren(struct_TreeItem* item, int row)
+{
+    CollapseFolderRows(item, row);
+    FreeTreeItems(item);
+    for (int side = 0; side < 2; ++side) {
+        if (item->bHasChildren[side]) {
+            item->bExpanded[side] = false;
+            item->nImage[side] = ICON_CLOSE;
+        }
+    }
+    RewriteRowCells(row, item);
+    RenumberListItems();
+}
+
+void CZandrelView::CollapseEx(struct_TreeItem* item, int row)
+{
+    CollapseAndFreeChildren(item, row);
+    UpdateHasChildren(item->pParent);
+    RebuildListIfEmpty(row);
+    LogPrintf("CollapseEx for %s", item->strName);
+}
+
+void CZandrelView::ENTERkeyOnThisItemID(int row)
+{
+    LogPrintf("Entering ENTERkeyOnThisItemID()... with selected item #%d", row);
+    struct_TreeItem* item = GetTreeItem(row);
+    if (!item) {
+        LogPrintf("pItem retrieved using item #d is NULL... Returning...");
+        return;
+    }
+    LogPrintf("Double-click/ENTER key on item [%d] (= 1st Dir[%s], 2nd Dir[%s])", row, item->strPath[0],
+              item->strPath[1]);
+
+    if (item->nType == TREEITEM_FILE) {
+        const bool both = ItemHasSide(item, 0) && ItemHasSide(item, 1);
+        ShowNotAvailableYet(both ? QStringLiteral("Comparing two files") : QStringLiteral("Opening a file"));
+    } else if (item->strName != kDotDot) {
+        BeginWaitCursor();
+        BeginListUpdate();
+        if (isOpen(item))
+            CollapseEx(item, row);
+        else
+            ExpandWithProgress(item, row, false);
+        EndListUpdate();
+        RedrawListItem(row);
+        if (row < ListModel()->RowCount())
+            scrollTo(ListModel()->index(row, 0));
+        EndWaitCursor();
+    } else if (RootFolders* roots = GetRootFolders()) {
+        // Going up: each side moves to its root's parent; the file system's root stays.
+        const QString before[2] = {roots->m_strFiles[0], roots->m_strFiles[1]};
+        for (int side = 0; side < 2; ++side) {
+            if (!item->strPath[side].isEmpty() && !plat::isRoot(item->strPath[side]))
+                ChangePathLevel(roots->m_strFiles[side], kDotDot);
+        }
+        if (roots->m_strFiles[0] != before[0] || roots->m_strFiles[1] != before[1]) {
+            BeginWaitCursor();
+            BeginListUpdate();
+            RemoveTrailingBackslash(roots->m_strFiles[0]);
+            RemoveTrailingBackslash(roots->m_strFiles[1]);
+            m_bReadWholeTree = m_displayFilter.m_bFilterOn && m_displayFilter.m_bExpandAll && roots->m_nNextFile == 2;
+            LoadAndFillList(roots->m_strFiles[0], roots->m_strFiles[1], false);
+            SelectOnlyRow(0);
+            EndListUpdate();
+            RedrawNow();
+            if (row < ListModel()->RowCount())
+                scrollTo(ListModel()->index(row, 0));
+            EndWaitCursor();
+        }
+    }
+    LogPrintf("Leaving ENTERkeyOnThisItemID()...");
+}
+
+void CZandrelView::HandleArrowKey(int row, int key, bool readWholeTree)
+{
+    struct_TreeItem* item = GetTreeItem(row);
+    if (!item || item->strName == kDotDot)
+        return;
+    BeginWaitCursor();
+    if (item->nType == TREEITEM_FOLDER) {
+        BeginListUpdate();
+        if (key == Qt::Key_Right) {
+            if (isOpen(item)) {
+                int target = -1;
+                if (item->pFirstChild)
+                    target = item->pFirstChild->nItem;
+                else if (row + 1 < ListModel()->RowCount())
+                    target = row + 1;
+                SelectOnlyRow(target);
+            } else {
+                ExpandWithProgress(item, row, readWholeTree);
+            }
+        } else if (key == Qt::Key_Left) {
+            if (isOpen(item)) {
+                CollapseEx(item, row);
+            } else if (!item->pParent) {
+                SelectOnlyRow(row);
+            } else if (item->pParent->nItem >= 0) {
+                SelectOnlyRow(item->pParent->nItem);
+            }
+        }
+        EndListUpdate();
+        RedrawListItem(row);
+    } else if (key == Qt::Key_Left && item->pParent && item->pParent->nItem >= 0) {
+        SelectOnlyRow(item->pParent->nItem);
+        RedrawListItem(row);
+    }
+    const int selected = GetFirstSelectedRow();
+    if (selected >= 0)
+        scrollTo(ListModel()->index(selected, 0));
+    EndWaitCursor();
+}

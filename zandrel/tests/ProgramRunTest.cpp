@@ -1,0 +1,105 @@
+// The real Zandrel program, started offscreen on temporary folders: what its start-up did is
+// written to a dump file (ZANDREL_TEST_DUMP, honoured only under ZANDREL_TESTING).
+#include "ZandrelTestSupport.h"
+
+#include "Common/SiblingPrograms.h"
+#include "platform/Process.h"
+
+#include <QtCore/QFile>
+
+namespace zandreltest {
+namespace {
+
+class ProgramRunTest : public ZandrelFixture {
+protected:
+    ProgramRunTest() : programs(dir.file("programs")), dump(dir.file("dump.txt")) {}
+
+    // Runs the program with args; the dump's lines, empty when it did not end in time.
+    QStringList Run(const QStringList& args)
+    {
+        QFile::remove(dump);
+        qputenv("ZANDREL_TEST_DUMP", dump.toLocal8Bit());
+        plat::ChildProcess child;
+        const bool started = child.start(QStringLiteral(ZANDREL_EXE), args);
+        qunsetenv("ZANDREL_TEST_DUMP");
+        if (!started) {
+            ADD_FAILURE() << qPrintable(child.errorText());
+            return {};
+        }
+        if (!child.waitForFinished(60000)) {
+            child.terminate();
+            ADD_FAILURE() << "the program did not end";
+            return {};
+        }
+        EXPECT_EQ(child.exitCode(), 0);
+        QFile file(dump);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    QString programs;
+    QString dump;
+};
+
+TEST_F(ProgramRunTest, TwoFoldersSideBySide)
+{
+    for (testsupport::TreeBuilder* side : {&left, &right})
+        side->file("same.txt", "same").file("both/inner", "i");
+    left.file("diff.txt", "left").file("left.txt", "l").folder("onlyLeft");
+    right.file("diff.txt", "right!").file("right.txt", "r").file("onlyRight/x", "x");
+    const QStringList lines = Run({left.root() + "/", right.root()});
+    EXPECT_EQ(lines, QStringList({
+                         "result: 1",
+                         "title: Zandrel",
+                         "left: " + left.root(),
+                         "right: " + right.root(),
+                         "row: 0\tD\t2\t..\t..\t0\t0",
+                         "row: 1\tD\t2\tboth\tboth\t0\t0",
+                         "row: 1\tD\t0\tonlyLeft\t\t0\t6",
+                         "row: 1\tD\t1\t\tonlyRight\t6\t0",
+                         "row: 1\tF\t1\tdiff.txt\tdiff.txt\t3\t3",
+                         "row: 1\tF\t2\tleft.txt\t\t4\t7",
+                         "row: 1\tF\t3\t\tright.txt\t7\t5",
+                         "row: 1\tF\t0\tsame.txt\tsame.txt\t2\t2",
+                     }));
+}
+
+TEST_F(ProgramRunTest, FilterSwitchShowsInTheTitle)
+{
+    left.file("a.cpp", "1").file("b.txt", "1");
+    right.file("a.cpp", "2").file("b.txt", "2");
+    const QStringList lines = Run({"-FILTER:258:cpp", left.root(), right.root()});
+    EXPECT_TRUE(lines.contains("title: Zandrel - Filtered View")) << qPrintable(lines.join('\n'));
+    EXPECT_TRUE(lines.contains("row: 1\tF\t1\ta.cpp\ta.cpp\t3\t3"));
+    EXPECT_FALSE(lines.join('\n').contains("b.txt")) << "only the listed extension is read";
+}
+
+TEST_F(ProgramRunTest, ATextPairIsHandedToTheRegisteredTextCompareProgram)
+{
+    left.file("a.txt", "one\n");
+    right.file("b.txt", "two\n");
+    StandInProgram tabrith(programs, "tabrith");
+    tabrith.Register("Tabrith.exe");
+    const QStringList lines = Run({left.path("a.txt"), right.path("b.txt")});
+    EXPECT_EQ(lines.value(0), QStringLiteral("result: 0")) << "the program ends after the hand-off";
+    EXPECT_EQ(tabrith.Received(), QStringList({"--", left.path("a.txt"), right.path("b.txt")}));
+}
+
+TEST_F(ProgramRunTest, WithoutTheTextCompareProgramTheUserIsTold)
+{
+    left.file("a.txt", "one\n");
+    right.file("b.txt", "two\n");
+    const QStringList lines = Run({left.path("a.txt"), right.path("b.txt")});
+    EXPECT_EQ(lines.mid(0, 2), QStringList({"result: 0", "dialog: Tabrith name is empty."}));
+}
+
+TEST_F(ProgramRunTest, ASwitchOfALaterVersionSaysSo)
+{
+    const QStringList lines = Run({"-Sync", left.root(), right.root()});
+    EXPECT_EQ(lines.mid(0, 2),
+              QStringList({"result: 0", "dialog: Folder synchronisation (-Sync) is not available yet."}));
+}
+
+} // namespace
+} // namespace zandreltest

@@ -1,0 +1,399 @@
+// The folder view: rows of a load, expanding, collapsing and entering folders, the keys and the
+// expander box, tips, columns and the end of a session.
+#include "ZandrelTestSupport.h"
+
+#include "zandrel/ComboToolBar.h"
+#include "zandrel/model/ZandrelDoc.h"
+
+#include "Common/MessageBoxConstants.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtTest/QTest>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QPushButton>
+
+namespace zandreltest {
+namespace {
+
+class ViewTest : public ZandrelFixture {
+protected:
+    // Every row's record carries its row number.
+    static void ExpectNumbered(const CZandrelView& view)
+    {
+        for (int row = 0; row < view.ListModel()->RowCount(); ++row)
+            ASSERT_EQ(view.GetTreeItem(row)->nItem, row) << "row " << row;
+    }
+};
+
+TEST_F(ViewTest, LoadShowsOneRowPerRecordWithStatusesAndImages)
+{
+    left.file("same.txt", "a").file("diff.txt", "aa").file("left.txt", "x").file("onlyL/in.txt", "i").file("sub/a", "1");
+    right.file("same.txt", "a").file("diff.txt", "b").file("right.txt", "y").file("onlyR/in.txt", "i").file("sub/a", "1");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    EXPECT_EQ(RowLines(view), QStringList({
+                                  "..|.. s2",
+                                  "  onlyL| s0 +",
+                                  "  |onlyR s1 +",
+                                  "  sub|sub s2 + +",
+                                  "  diff.txt|diff.txt s1",
+                                  "  left.txt| s2",
+                                  "  |right.txt s3",
+                                  "  same.txt|same.txt s0",
+                              }));
+    struct {
+        const char* name;
+        int left, right;
+    } images[] = {
+        {"onlyL", ICON_CLOSE, ICON_BLANK_DIR}, {"onlyR", ICON_BLANK_DIR, ICON_CLOSE},  {"diff.txt", ICON_DIFF, ICON_DIFF},
+        {"left.txt", ICON_1ST, ICON_BLANK_FILE}, {"right.txt", ICON_BLANK_FILE, ICON_2ND}, {"same.txt", ICON_SAME, ICON_SAME},
+    };
+    for (const auto& image : images) {
+        const struct_TreeItem* item = view.GetTreeItem(RowOf(view, QString::fromLatin1(image.name)));
+        ASSERT_TRUE(item) << image.name;
+        EXPECT_EQ(item->nImage[0], image.left) << image.name;
+        EXPECT_EQ(item->nImage[1], image.right) << image.name;
+    }
+    ExpectNumbered(view);
+    EXPECT_EQ(frame->StatusPaneText(1), left.root());
+    EXPECT_EQ(frame->StatusPaneText(2), right.root());
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Zandrel"));
+}
+
+TEST_F(ViewTest, EnterExpandsAndCollapsesAFolderOnBothSides)
+{
+    for (testsupport::TreeBuilder* side : {&left, &right})
+        side->file("sub/a.txt", "1").file("sub/deeper/x", "x").file("z.txt", "z");
+    right.file("sub/b.txt", "2");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    const QStringList closed = RowLines(view);
+
+    const int row = RowOf(view, "sub");
+    view.ENTERkeyOnThisItemID(row);
+    EXPECT_EQ(RowLines(view), QStringList({
+                                  "..|.. s2",
+                                  "  sub|sub s2 - -",
+                                  "    deeper|deeper s2 + +",
+                                  "    a.txt|a.txt s0",
+                                  "    |b.txt s3",
+                                  "  z.txt|z.txt s0",
+                              }));
+    const struct_TreeItem* sub = view.GetTreeItem(row);
+    EXPECT_EQ(sub->nImage[0], ICON_OPEN);
+    EXPECT_EQ(sub->nImage[1], ICON_OPEN);
+    ExpectNumbered(view);
+
+    view.ENTERkeyOnThisItemID(row);
+    EXPECT_EQ(RowLines(view), closed);
+    EXPECT_EQ(view.GetTreeItem(row)->pFirstChild, nullptr) << "collapsing frees the child records";
+    EXPECT_EQ(view.GetTreeItem(row)->nImage[0], ICON_CLOSE);
+    ExpectNumbered(view);
+}
+
+TEST_F(ViewTest, ExpandingOneSidedAndHalfEmptyFolders)
+{
+    left.file("onlyL/in.txt", "i").file("half/x.txt", "x");
+    right.file("half/gone.txt", "g");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+
+    view.ENTERkeyOnThisItemID(RowOf(view, "onlyL"));
+    const struct_TreeItem* in = view.GetTreeItem(RowOf(view, "in.txt"));
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->nStatus, STATUS_FILE_LEFT);
+    EXPECT_EQ(in->nImage[1], ICON_BLANK_FILE);
+    EXPECT_EQ(view.ListModel()->CellText(RowOf(view, "in.txt"), view.m_nColumnsPerSide), QString())
+        << "the right cell stays blank";
+
+    // The right side of "half" empties after the load: only the left side opens.
+    ASSERT_TRUE(QFile::remove(right.path("half/gone.txt")));
+    const int half = RowOf(view, "half");
+    view.ENTERkeyOnThisItemID(half);
+    EXPECT_EQ(RowLines(view).mid(half, 2), QStringList({"  half|half s2 -", "    x.txt| s2"}));
+}
+
+TEST_F(ViewTest, ExpandingAgainReadsTheDiskAgain)
+{
+    for (testsupport::TreeBuilder* side : {&left, &right})
+        side->file("sub/a", "1");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    const int row = RowOf(view, "sub");
+    view.ENTERkeyOnThisItemID(row);
+    view.ENTERkeyOnThisItemID(row);
+    left.file("sub/new", "n");
+    view.ENTERkeyOnThisItemID(row);
+    EXPECT_EQ(RowLines(view).mid(row), QStringList({"  sub|sub s2 - -", "    a|a s0", "    new| s2"}));
+}
+
+TEST_F(ViewTest, ProgressWindowAboveOneHundredEntries)
+{
+    for (int i = 0; i < 101; ++i)
+        left.file(QStringLiteral("big/f%1").arg(i), "x");
+    for (int i = 0; i < 100; ++i)
+        left.file(QStringLiteral("hundred/f%1").arg(i), "x");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame, false));
+    CZandrelView& view = View(*frame);
+
+    view.ENTERkeyOnThisItemID(RowOf(view, "hundred"));
+    EXPECT_FALSE(SawKind(answers, "CProgressWnd")) << "100 entries: no progress window";
+    view.ENTERkeyOnThisItemID(RowOf(view, "big"));
+    EXPECT_TRUE(SawKind(answers, "CProgressWnd")) << "101 entries: a progress window";
+    EXPECT_EQ(view.ListModel()->RowCount(), 1 + 2 + 100 + 101);
+    EXPECT_EQ(g_pProgressWnd, nullptr) << "the progress window is no longer the active one";
+}
+
+TEST_F(ViewTest, EnterOnDotDotMovesBothRootsUp)
+{
+    left.file("a/b/f", "1");
+    right.file("x/f", "1");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(frame->OpenDocument(left.path("a/b")));
+    ASSERT_TRUE(frame->OpenDocument(right.path("x")));
+    CZandrelView& view = View(*frame);
+
+    view.ENTERkeyOnThisItemID(0);
+    EXPECT_EQ(frame->m_strFiles[0], left.path("a"));
+    EXPECT_EQ(frame->m_strFiles[1], right.root());
+    EXPECT_EQ(RowLines(view), QStringList({"..|.. s2", "  b| s0 +", "  |x s1 +"}));
+    EXPECT_EQ(view.GetFirstSelectedRow(), 0);
+}
+
+TEST_F(ViewTest, TheFileSystemRootStaysARoot)
+{
+    right.file("x/f", "1");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(frame->OpenDocument(QStringLiteral("/")));
+    ASSERT_TRUE(frame->OpenDocument(right.path("x")));
+    CZandrelView& view = View(*frame);
+    const struct_TreeItem* dotDot = view.GetTreeItem(0);
+    EXPECT_EQ(view.DisplayName(dotDot, "..", 0), QStringLiteral("/")) << "the way up from '/' shows '/'";
+    EXPECT_EQ(view.DisplayName(dotDot, "..", 1), QStringLiteral(".."));
+
+    view.ENTERkeyOnThisItemID(0);
+    EXPECT_EQ(frame->m_strFiles[0], QStringLiteral("/")) << "'/' has no parent";
+    EXPECT_EQ(frame->m_strFiles[1], right.root());
+}
+
+TEST_F(ViewTest, ArrowKeys)
+{
+    for (testsupport::TreeBuilder* side : {&left, &right})
+        side->file("sub/a.txt", "1").file("sub/b.txt", "2");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    view.setFocus();
+    const int sub = RowOf(view, "sub");
+
+    view.SelectOnlyRow(sub);
+    QTest::keyClick(&view, Qt::Key_Right);
+    EXPECT_EQ(RowOf(view, "a.txt"), sub + 1) << "Right on a closed folder expands it";
+    EXPECT_EQ(view.GetFirstSelectedRow(), sub);
+    QTest::keyClick(&view, Qt::Key_Right);
+    EXPECT_EQ(view.GetFirstSelectedRow(), sub + 1) << "Right on an open folder moves to its first child";
+
+    view.SelectOnlyRow(RowOf(view, "b.txt"));
+    QTest::keyClick(&view, Qt::Key_Left);
+    EXPECT_EQ(view.GetFirstSelectedRow(), sub) << "Left on a file selects its folder";
+    QTest::keyClick(&view, Qt::Key_Left);
+    EXPECT_EQ(RowOf(view, "a.txt"), -1) << "Left on an open folder collapses it";
+
+    view.SelectOnlyRow(0);
+    QTest::keyClick(&view, Qt::Key_Right);
+    EXPECT_EQ(view.ListModel()->RowCount(), 2) << "the '..' row is left alone";
+}
+
+TEST_F(ViewTest, EnterOnAFileSaysWhatIsNotAvailable)
+{
+    answers.always(IDOK, "CMessageBoxDialog");
+    left.file("pair.txt", "1").file("one.txt", "1");
+    right.file("pair.txt", "2");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    view.ENTERkeyOnThisItemID(RowOf(view, "pair.txt"));
+    view.ENTERkeyOnThisItemID(RowOf(view, "one.txt"));
+    EXPECT_EQ(Seen(answers), QStringList({"CMessageBoxDialog: Comparing two files is not available yet.",
+                                          "CMessageBoxDialog: Opening a file is not available yet."}));
+}
+
+TEST_F(ViewTest, AClickOnTheExpanderBoxTogglesThatFolder)
+{
+    for (testsupport::TreeBuilder* side : {&left, &right})
+        side->file("sub/a.txt", "1");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    const int row = RowOf(view, "sub");
+    const QRect leftBox = view.ExpanderBoxOfRow(row, 0);
+    ASSERT_TRUE(leftBox.isValid());
+
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, leftBox.center());
+    EXPECT_EQ(RowOf(view, "a.txt"), row + 1);
+    const QRect rightBox = view.ExpanderBoxOfRow(row, 1);
+    EXPECT_GE(rightBox.left(), view.columnViewportPosition(view.m_nColumnsPerSide));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, rightBox.center());
+    EXPECT_EQ(RowOf(view, "a.txt"), -1) << "the right box collapses the folder";
+
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, leftBox.center() + QPoint(40, 0));
+    EXPECT_EQ(RowOf(view, "a.txt"), -1) << "a click beside the box only selects";
+    EXPECT_EQ(view.GetFirstSelectedRow(), row);
+}
+
+TEST_F(ViewTest, TipsShowWhatTheCellCuts)
+{
+    const QString longName = QStringLiteral("a_very_long_file_name_that_cannot_fit_into_the_narrow_name_column.txt");
+    left.file(longName, "1").file("b", "2");
+    auto frame = MakeFrame(520, 400);
+    ASSERT_TRUE(Open(*frame, false));
+    CZandrelView& view = View(*frame);
+    const int row = RowOf(view, longName);
+    EXPECT_EQ(view.ToolTipText(row, 0), longName) << "the whole name, however long";
+    EXPECT_EQ(view.ToolTipText(RowOf(view, "b"), 0), QString()) << "a text that fits has no tip";
+
+    ASSERT_TRUE(view.IsTimestampColumn(1));
+    const QString fullTime = view.GetTreeItem(row)->strTime[0];
+    ASSERT_TRUE(fullTime.contains(u' '));
+    EXPECT_EQ(view.ListModel()->CellText(row, 1), fullTime.left(fullTime.indexOf(u' '))) << "the column shows the date";
+    EXPECT_EQ(view.ToolTipText(row, 1), fullTime) << "the tip shows the time of day too";
+}
+
+TEST_F(ViewTest, ColumnsFollowTheWindowWidthOnly)
+{
+    left.file("a", "1");
+    auto frame = MakeFrame(1000, 500);
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    QHeaderView* header = view.horizontalHeader();
+    ASSERT_EQ(view.ListModel()->columnCount(), 6) << "name, time stamp, size per side";
+    const int half = view.viewport()->width() / 2;
+    EXPECT_EQ(g_nHalfWidth, half);
+    EXPECT_EQ(header->sectionSize(0), half - 75 - 85);
+    EXPECT_EQ(header->sectionSize(1), 75);
+    EXPECT_EQ(header->sectionSize(2), 85);
+    EXPECT_EQ(header->sectionSize(3), half - 75 - 85);
+    EXPECT_EQ(view.ListModel()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Size"));
+    EXPECT_TRUE(view.ListModel()->Columns()[2].alignment & Qt::AlignRight) << "the size column is right-aligned";
+
+    // Dragging a divider changes nothing.
+    const int divider = header->sectionViewportPosition(0) + header->sectionSize(0) - 1;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(divider, 5));
+    QTest::mouseMove(header->viewport(), QPoint(divider - 60, 5));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(divider - 60, 5));
+    EXPECT_EQ(header->sectionSize(0), half - 75 - 85);
+
+    frame->resize(800, 500);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(0), view.viewport()->width() / 2 - 75 - 85) << "the widths follow the window";
+}
+
+TEST_F(ViewTest, ColumnSetFromTheSettings)
+{
+    const QString settings = QStringLiteral("Software\\Varrick\\Zandrel\\Settings");
+    plat::Registry::setValue(plat::RegRoot::CurrentUser, settings, "FileVersion", plat::RegValue::fromDWord(1));
+    plat::Registry::setValue(plat::RegRoot::CurrentUser, settings, "DetailTimestamp", plat::RegValue::fromDWord(1));
+    plat::Registry::setValue(plat::RegRoot::CurrentUser, settings, "FileSize", plat::RegValue::fromDWord(0));
+    left.file("a", "1");
+    auto frame = MakeFrame(1000, 500);
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    ASSERT_EQ(view.m_nColumnsPerSide, 3);
+    const int half = view.viewport()->width() / 2;
+    EXPECT_EQ(view.horizontalHeader()->sectionSize(0), half - 90 - 100);
+    EXPECT_EQ(view.horizontalHeader()->sectionSize(1), 90);
+    EXPECT_EQ(view.horizontalHeader()->sectionSize(2), 100) << "detailed time stamps are wider";
+    EXPECT_TRUE(view.ListModel()->Columns()[2].alignment & Qt::AlignLeft) << "the last column is not a size column";
+    EXPECT_TRUE(view.IsTimestampColumn(2));
+    EXPECT_TRUE(view.IsTimestampColumn(5));
+    EXPECT_FALSE(view.IsTimestampColumn(1));
+}
+
+TEST_F(ViewTest, RightHalfStaysBlankWithOneRoot)
+{
+    left.file("a", "1");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame, false));
+    CZandrelView& view = View(*frame);
+    EXPECT_TRUE(view.IsRightSideBlank());
+    ASSERT_TRUE(frame->OpenDocument(right.root()));
+    EXPECT_FALSE(view.IsRightSideBlank());
+}
+
+TEST_F(ViewTest, DilutedColoursFollowTheFilterAndTheChoice)
+{
+    auto frame = MakeFrame();
+    CZandrelView& view = View(*frame);
+    struct {
+        bool filterOn, diluted, expected;
+    } cases[] = {{false, true, false}, {true, true, true}, {true, false, false}};
+    for (const auto& c : cases) {
+        filter.m_bFilterOn = c.filterOn;
+        view.m_bUseDilutedColor = c.diluted;
+        EXPECT_EQ(view.UseDilutedColors(), c.expected) << c.filterOn << c.diluted;
+    }
+}
+
+TEST_F(ViewTest, GridLinesFollowTheSetting)
+{
+    plat::Registry::setValue(plat::RegRoot::CurrentUser, "Software\\Varrick\\Zandrel\\Misc.", "GridlinesEnabled",
+                             plat::RegValue::fromDWord(0));
+    auto frame = MakeFrame();
+    EXPECT_FALSE(View(*frame).showGrid());
+    frame.reset();
+    plat::Registry::setValue(plat::RegRoot::CurrentUser, "Software\\Varrick\\Zandrel\\Misc.", "GridlinesEnabled",
+                             plat::RegValue::fromDWord(1));
+    frame = MakeFrame();
+    EXPECT_TRUE(View(*frame).showGrid());
+}
+
+TEST_F(ViewTest, TheRightPickerWaitsForALeftRoot)
+{
+    left.file("a", "1");
+    auto frame = MakeFrame();
+    CZandrelView& view = View(*frame);
+    EXPECT_FALSE(frame->PathBar(1)->m_wndBrowse->isEnabled());
+    view.OnOpenRightFolder();
+    EXPECT_FALSE(SawKind(answers, "BrowseForFolder")) << "no picker without a root to start from";
+
+    ASSERT_TRUE(frame->OpenDocument(left.root()));
+    EXPECT_TRUE(frame->PathBar(1)->m_wndBrowse->isEnabled());
+    answers.answer(1, "BrowseForFolder");
+    view.OnOpenRightFolder();
+    QStringList pickerStarts;
+    for (const plat::DialogRequest& request : answers.seen()) {
+        if (request.kind == QLatin1String("BrowseForFolder"))
+            pickerStarts << request.text;
+    }
+    EXPECT_EQ(pickerStarts, QStringList({left.root()})) << "the picker starts at the left root";
+    EXPECT_EQ(frame->m_strFiles[1], left.root());
+}
+
+TEST_F(ViewTest, SessionEndLeavesAWorkingView)
+{
+    for (testsupport::TreeBuilder* side : {&left, &right})
+        side->file("sub/a", "1");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    view.ENTERkeyOnThisItemID(RowOf(view, "sub"));
+
+    frame->OnQueryEndSession();
+    EXPECT_EQ(view.ListModel()->RowCount(), 0) << "no row points at a freed record";
+    ASSERT_NE(view.m_pRoot, nullptr);
+    EXPECT_EQ(view.m_pRoot->pFirstChild, nullptr);
+
+    // The end was cancelled: the program goes on.
+    view.AutoRefresh();
+    view.OnRescanFolders();
+    EXPECT_EQ(RowLines(view), QStringList({"..|.. s2", "  sub|sub s2 + +"}));
+}
+
+} // namespace
+} // namespace zandreltest
