@@ -88,7 +88,8 @@ bool ExtractEmbeddedFile(const QString& target, const QByteArray& name, qint64 l
         LogError(ENOENT, "ExtractEmbeddedFile");
         return false;
     }
-    const QByteArray data = resource.read(length);
+    // Never more than the data holds: a length beyond it is refused before anything is read.
+    const QByteArray data = length <= resource.size() ? resource.read(length) : QByteArray();
     if (data.size() != length) {
         LogError(EINVAL, "ExtractEmbeddedFile: %s holds %lld bytes, %lld asked", name, qint64(resource.size()), length);
         return false;

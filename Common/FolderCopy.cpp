@@ -19,6 +19,7 @@ namespace {
 const char kExclusionFileName[] = "Zandrel.exc";
 // "$Zandrelundo" is the list's historic text; undo backups are named "$diffundo...".
 const char kExclusionText[] = "$Zandrelundo\n$diffundo\n";
+const QLatin1String kUndoBackupText("$diffundo");
 
 QByteArray trimmed(const QString& path)
 {
@@ -177,8 +178,12 @@ bool XCopyDirectory(const QString& source, const QString& target, bool useExclus
         return false;
     }
     CopyRun run;
-    if (useExclusions)
+    if (useExclusions) {
         run.exclusions = GetXCopyExclusions();
+        // A list from an earlier run, or one its user edited, may lack the backups' name.
+        if (!run.exclusions.contains(kUndoBackupText, Qt::CaseInsensitive))
+            run.exclusions.append(kUndoBackupText);
+    }
     const QByteArray from = trimmed(source), to = trimmed(target);
     if (PathExists(target))
         clearReadOnlyBelow(to, true);

@@ -16,8 +16,8 @@ QStringList GetXCopyExclusions();
 
 /// Copies the tree below source into target (created when missing). An existing target first
 /// has the read-only mark taken off everything below it. With useExclusions, every entry
-/// whose path below source contains one of GetXCopyExclusions (case ignored) is left out,
-/// with all below it. True when every other entry was copied; false (logged) for an empty
+/// whose path below source contains one of GetXCopyExclusions or "$diffundo" (the undo
+/// backups, whatever the list holds; case ignored) is left out, with all below it. True when every other entry was copied; false (logged) for an empty
 /// source or target, a source that is not a folder, a target inside the source, or any entry
 /// that could not be copied.
 bool XCopyDirectory(const QString& source, const QString& target, bool useExclusions);

@@ -90,7 +90,10 @@ bool MappedFile_Open(MappedFile& file)
 
     void* view = nullptr;
     if (file.writeAccess) {
-        if (fileSize < file.size && ::ftruncate(file.fileHandle, static_cast<off_t>(file.size)) != 0) {
+        // The blocks of the whole view are taken now (growing the file where it is shorter): a
+        // write through the view into a hole would take them only then, and on a full disk the
+        // process would be killed instead of this open failing. No byte of the file changes.
+        if (::posix_fallocate(file.fileHandle, 0, static_cast<off_t>(file.size)) != 0) {
             release(file);
             return false;
         }

@@ -20,7 +20,7 @@ struct MappedFile {
     /// TRUNCATE_EXISTING.
     int creationDisposition = OPEN_EXISTING;
     /// Bytes to map; 0: the file's size, measured at opening. A writable file shorter than a
-    /// non-zero size grows to it.
+    /// non-zero size grows to it, and the disk space of a writable view is reserved at opening.
     std::uint32_t size = 0;
     /// Set by MappedFile_Open, cleared by MappedFile_Close or a failed open.
     int fileHandle = -1;
@@ -33,7 +33,8 @@ struct MappedFile {
 /// Opens the record's file and, for a non-zero size, maps it whole. An empty file (size 0
 /// after measuring) opens without a view. False, with everything released and the handles
 /// cleared, when the file cannot be opened, its size cannot be read or is 4 GiB or more, a
-/// read-only file is shorter than the size asked for, or the mapping fails.
+/// read-only file is shorter than the size asked for, the disk has no room for a writable
+/// view, or the mapping fails.
 bool MappedFile_Open(MappedFile& file);
 /// Releases the view; with newSize other than -1 cuts or extends the file to newSize bytes;
 /// with flush writes everything to disk; closes the file. Always true.

@@ -723,8 +723,9 @@ bool RegKey::WriteInt(const QString& name, int value)
 
 bool RegKey::WriteFloat(const QString& name, double value)
 {
-    // "%f" in the C locale, whatever locale the program runs in.
-    return WriteString(name, QString::number(value, 'f', 6).left(100));
+    // "%f" in the C locale, whatever locale the program runs in; never cut (a cut text would
+    // be another number).
+    return WriteString(name, QString::number(value, 'f', 6));
 }
 
 bool RegKey::WriteString(const QString& name, const QString& text)

@@ -285,7 +285,7 @@ public:
 
     bool WriteDword(const QString& name, std::uint32_t value);
     bool WriteInt(const QString& name, int value);
-    /// The number as "%f" text (REG_SZ).
+    /// The number as "%f" text (REG_SZ), however long.
     bool WriteFloat(const QString& name, double value);
     bool WriteString(const QString& name, const QString& text);
 

@@ -493,6 +493,7 @@ CEntityMap::CEntityMap(bool defaults)
 void CEntityMap::Set(const QString& name, const QString& value)
 {
     m_map.insert(name, value);
+    m_longestName = qMax(m_longestName, name.size());
 }
 
 bool CEntityMap::Lookup(const QString& name, QString& value) const
@@ -521,12 +522,16 @@ QString DecodeEntities(const QString& text, const CEntityMap& map)
     QString out;
     out.reserve(text.size());
     qsizetype i = 0;
+    // The ";" after the current "&", found once for every "&" before it, so that a text of many
+    // "&" and a far ";" is not searched again for each of them.
+    qsizetype semicolon = -1;
     while (i < text.size()) {
         if (text[i] != u'&') {
             out += text[i++];
             continue;
         }
-        const qsizetype semicolon = text.indexOf(u';', i + 1);
+        if (semicolon <= i)
+            semicolon = text.indexOf(u';', i + 1);
         if (semicolon < 0) {
             out += QStringView(text).mid(i);
             break;
@@ -539,7 +544,7 @@ QString DecodeEntities(const QString& text, const CEntityMap& map)
             replaced = parseCharacterReference(name, code);
             if (replaced)
                 replacement = QString::fromUcs4(&code, 1);
-        } else {
+        } else if (name.size() <= map.LongestName()) {
             replaced = map.Lookup(name.toString(), replacement);
         }
         if (replaced) {

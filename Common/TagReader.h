@@ -102,9 +102,12 @@ public:
     /// converter (opened to "UTF-16LE"). May throw DllProxyException (see CCharsetConverter).
     void AddDeclarations(CTagReader& reader, CCharsetConverter& converter);
     qsizetype Count() const { return m_map.size(); }
+    /// The length of the longest name that has a replacement (a longer one has none).
+    qsizetype LongestName() const { return m_longestName; }
 
 private:
     QHash<QString, QString> m_map;
+    qsizetype m_longestName = 0;
 };
 
 /// Replaces each "&name;" of text: "&#" and decimal digits or "&#x" and hexadecimal digits give

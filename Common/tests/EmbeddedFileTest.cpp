@@ -167,6 +167,7 @@ TEST_F(EmbeddedFileTest, FailuresLeaveNothingThatLooksDone)
     const Case cases[] = {
         {"missing", 10, "no such data"},
         {"tool.bin", 23, "more bytes asked than the data holds"},
+        {"tool.bin", qint64(1) << 40, "far more asked than memory holds: no attempt to read that much"},
         {"tool.bin", 0, "nothing asked"},
     };
     const QString target = m_dir.file(QStringLiteral("tool.exe"));

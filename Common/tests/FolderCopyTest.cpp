@@ -89,6 +89,37 @@ TEST(FolderCopyTest, ExclusionFileIsPrivateAndListsTheBackups)
     QFile::remove(path);
 }
 
+// The private temporary folder outlives a run: a list written by an earlier program holds only
+// "$Zandrelundo", or whatever its user put there. The undo backups stay behind all the same.
+TEST(FolderCopyTest, AnEarlierExclusionFileStillLeavesOutUndoBackups)
+{
+    const QString path = GetXCopyExclusionFile();
+    ASSERT_FALSE(path.isEmpty());
+    // The next test that asks for the list finds none, as in a fresh folder.
+    const struct Removal {
+        QString path;
+        ~Removal() { QFile::remove(path); }
+    } removal{path};
+    for (const QByteArray& list : {QByteArray("$Zandrelundo\n"), QByteArray(".obj\n"), QByteArray()}) {
+        SCOPED_TRACE(list.toStdString());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(list);
+        file.close();
+        testsupport::TempDir dir;
+        testsupport::TreeBuilder tree(dir.path());
+        tree.file(QStringLiteral("src/a.txt"), "a")
+            .file(QStringLiteral("src/$diffundo0612_0001$a.txt"), "old a")
+            .file(QStringLiteral("src/$DiffUndo0612_0002$dir/b.txt"), "in a backed-up folder");
+        EXPECT_TRUE(XCopyDirectory(dir.file(QStringLiteral("src")), dir.file(QStringLiteral("dst")), true));
+        EXPECT_EQ(commontest::entriesBelow(dir.file(QStringLiteral("dst"))), QStringList{QStringLiteral("a.txt")});
+        EXPECT_EQ(GetXCopyExclusionFile(), path);
+        QFile check(path);
+        ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+        EXPECT_EQ(check.readAll(), list) << "the file itself is used as it stands";
+    }
+}
+
 TEST(FolderCopyTest, CopyOverAnExistingTargetKeepsTimesAndModes)
 {
     testsupport::TempDir dir;

@@ -8,6 +8,10 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <csignal>
+#include <cstdlib>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -96,6 +100,62 @@ TEST(MappedFileTest, WritingANewFileThroughItsView)
     MappedFile_Close(again, 12, false);
     EXPECT_EQ(testsupport::TreeBuilder(dir.path()).read(QStringLiteral("out.bin")),
               QByteArray("CONVertedx\0\0", 12));
+}
+
+// Writing through a shared view into a hole of the file takes its disk blocks only then, and on
+// a full disk the process would be killed (SIGBUS) instead of the open failing: the blocks of
+// the whole view are reserved at opening, holes of an existing file included, its bytes kept.
+TEST(MappedFileTest, WritableViewHasItsDiskSpaceReservedAtOpening)
+{
+    testsupport::TempDir dir;
+    constexpr std::uint32_t kSize = 1 << 20;
+    const QString fresh = dir.file(QStringLiteral("new.bin"));
+    const QString sparse = dir.file(QStringLiteral("sparse.bin"));
+    testsupport::TreeBuilder(dir.path()).file(QStringLiteral("sparse.bin"), "head");
+    ASSERT_EQ(::truncate(QFile::encodeName(sparse).constData(), off_t(kSize)), 0);
+
+    struct Case {
+        QString path;
+        int disposition;
+        const char* why;
+    };
+    const Case cases[] = {
+        {fresh, CREATE_ALWAYS, "a new file grown to the size"},
+        {sparse, OPEN_EXISTING, "an existing file whose bytes are mostly a hole"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        MappedFile out = record(c.path, 1, c.disposition, kSize);
+        ASSERT_TRUE(MappedFile_Open(out));
+        struct stat st {};
+        ASSERT_EQ(::fstat(out.fileHandle, &st), 0);
+        EXPECT_EQ(st.st_size, off_t(kSize));
+        EXPECT_GE(std::uint64_t(st.st_blocks) * 512, std::uint64_t(kSize)) << "every block of the view is on disk";
+        MappedFile_Close(out, -1, false);
+    }
+    EXPECT_EQ(testsupport::TreeBuilder(dir.path()).read(QStringLiteral("sparse.bin")).left(5), QByteArray("head\0", 5))
+        << "the reservation changes no byte";
+}
+
+// The open that finds no room for the view fails with everything released (the room here is
+// cut by the file-size limit of a child process).
+namespace {
+[[noreturn]] void openWithoutRoomAndExit(const QString& path)
+{
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {};
+    limit.rlim_cur = limit.rlim_max = 64 * 1024;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    MappedFile out = record(path, 1, CREATE_ALWAYS, 1 << 20);
+    const bool opened = MappedFile_Open(out);
+    std::_Exit(!opened && out.fileHandle == -1 && out.view == nullptr ? 0 : 1);
+}
+} // namespace
+
+TEST(MappedFileDeathTest, WritableViewWithoutRoomFailsTheOpen)
+{
+    testsupport::TempDir dir;
+    EXPECT_EXIT(openWithoutRoomAndExit(dir.file(QStringLiteral("out.bin"))), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(MappedFileTest, OpenFailuresReleaseEverything)

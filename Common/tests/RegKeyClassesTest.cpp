@@ -279,6 +279,11 @@ TEST_F(RegKeyClassesTest, RegKeyReadsWithDefaults)
     EXPECT_EQ(int(writer.ReadDword(QStringLiteral("I"), 0)), -2);
     EXPECT_EQ(writer.ReadString(QStringLiteral("F"), {}), QStringLiteral("2.250000"));
     EXPECT_DOUBLE_EQ(writer.ReadFloat(QStringLiteral("F"), 0), 2.25);
+    // A number whose "%f" text is long is stored whole, never cut into another number; too long
+    // for the float read, it reads as the default.
+    EXPECT_TRUE(writer.WriteFloat(QStringLiteral("Huge"), 1e120));
+    EXPECT_EQ(writer.ReadString(QStringLiteral("Huge"), {}), QString::asprintf("%f", 1e120));
+    EXPECT_DOUBLE_EQ(writer.ReadFloat(QStringLiteral("Huge"), 7), 7);
     EXPECT_EQ(writer.ReadString(QStringLiteral("S"), {}), QStringLiteral("text"));
     writer.Close();
     EXPECT_NE(writer.Open(HKEY_CURRENT_USER, QStringLiteral("Software\\Nope"), KEY_READ), 0);

@@ -268,6 +268,22 @@ TEST(TagReaderTest, DecodesEntities)
     EXPECT_EQ(DecodeEntities(EncodeEntities(mixed), map), mixed);
 }
 
+// Decoding is one pass over the text, also where every "&" looks for a far ";" (a text of a
+// million such took minutes when each one searched and copied the rest of the text).
+TEST(TagReaderTest, DecodesLongTextsInOnePass)
+{
+    CEntityMap map;
+    map.Set(QStringLiteral("a-long-entity-name"), QStringLiteral("!"));
+    constexpr qsizetype kCount = 1000000;
+    const QString lone = QString(kCount, u'&') + QStringLiteral(";");
+    EXPECT_EQ(DecodeEntities(lone, map), lone) << "no name between an & and the ; is in the table";
+    QString names;
+    for (qsizetype i = 0; i < kCount / 8; ++i)
+        names += QStringLiteral("&x y z ");
+    names += QStringLiteral("&lt;&a-long-entity-name;&#33;");
+    EXPECT_EQ(DecodeEntities(names, map), names.chopped(29) + QStringLiteral("<!!"));
+}
+
 TEST(TagReaderTest, ReadsEntityDeclarations)
 {
     Bytes bytes("<!ENTITY copy \"&#169;\"><!ENTITY % pe 'p'><other x='1'><!ENTITY nbsp \"\xC2\xA0\">");
