@@ -110,8 +110,8 @@ long UpdateStartMenuShortcut(const QString& target, const QStringList& arguments
     const QString name = linkFileName(linkName);
     if (name.isEmpty() || !isSafeGroupFolder(groupFolder))
         return ShortcutInvalidArg;
-    // The desktop has one per-user menu folder that the user may write; it serves whether or
-    // not user account control would have chosen the all-users menu.
+    // There is one per-user programs folder of our own, which the user may write; it serves
+    // whether or not user account control would have chosen the all-users menu.
     const QString programs = plat::specialFolder(plat::SpecialFolder::Programs, false);
     if (programs.isEmpty()) {
         LogError(plat::RegNotFound, "Querying %s's \"%s\" value data.", "HKCU", "Programs");

@@ -84,14 +84,22 @@ void fromFileTime(FileTime ft, std::int64_t& unixSeconds, std::int64_t& nanoseco
 
 QDateTime fileTimeToDateTime(FileTime ft)
 {
-    return QDateTime::fromMSecsSinceEpoch(floorDiv(ft - kUnixEpochAsFileTime, kTicksPerMillisecond), Qt::UTC);
+    std::int64_t ticks = 0;
+    if (__builtin_sub_overflow(ft, kUnixEpochAsFileTime, &ticks))
+        ticks = std::numeric_limits<std::int64_t>::min();
+    return QDateTime::fromMSecsSinceEpoch(floorDiv(ticks, kTicksPerMillisecond), Qt::UTC);
 }
 
 FileTime dateTimeToFileTime(const QDateTime& dt)
 {
     if (!dt.isValid())
         return 0;
-    return kUnixEpochAsFileTime + dt.toMSecsSinceEpoch() * kTicksPerMillisecond;
+    const std::int64_t ms = dt.toMSecsSinceEpoch();
+    FileTime ticks = 0;
+    if (__builtin_mul_overflow(ms, kTicksPerMillisecond, &ticks) ||
+        __builtin_add_overflow(ticks, kUnixEpochAsFileTime, &ticks))
+        return ms < 0 ? std::numeric_limits<FileTime>::min() : std::numeric_limits<FileTime>::max();
+    return ticks;
 }
 
 bool statPath(const QString& path, FileStat& out, bool followLinks)

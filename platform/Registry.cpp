@@ -4,6 +4,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QSet>
+#include <algorithm>
 #include <optional>
 
 namespace plat {
@@ -77,11 +78,21 @@ RegValue normalized(const RegValue& v)
     return {};
 }
 
-/// Splits a key path at "\"; false when a part is empty. The empty path is the hive's top.
+/// Splits a key path at "\"; false when a part is empty or the path is too deep. The empty
+/// path is the hive's top.
 bool splitPath(const QString& path, QStringList& parts)
 {
     parts = path.isEmpty() ? QStringList() : path.split(u'\\');
-    return !parts.contains(QString());
+    return !parts.contains(QString()) && parts.size() <= reg::kMaxKeyDepth;
+}
+
+/// How many levels of keys a key has below it (0 for none).
+int height(const Key& key)
+{
+    int below = 0;
+    for (const Key& c : key.children)
+        below = std::max(below, height(c) + 1);
+    return below;
 }
 
 QString classesPath(const QString& path)
@@ -328,6 +339,8 @@ long copyTree(RegRoot fromRoot, const QString& fromPath, RegRoot toRoot, const Q
                 return long(RegNotFound);
             snapshot = *source; // a copy: creating the target may move the source
         }
+        if (parts.size() + height(*snapshot) > reg::kMaxKeyDepth)
+            return long(RegInvalidParameter);
         reg::mergeKey(top.makePath(parts), *snapshot, true);
         return long(RegOk);
     });

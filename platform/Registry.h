@@ -42,7 +42,8 @@ enum RegError : long {
     RegOk = 0,                // ERROR_SUCCESS
     RegNotFound = 2,          // ERROR_FILE_NOT_FOUND: key or value missing
     RegAccessDenied = 5,      // ERROR_ACCESS_DENIED: the file system refused the write
-    RegInvalidParameter = 87, // ERROR_INVALID_PARAMETER: bad key name (holds "\" parts that are empty)
+    RegInvalidParameter = 87, // ERROR_INVALID_PARAMETER: bad key name (an empty part between "\", or keys
+                              // nested more than 512 deep, also by a copy)
     RegKeyHasChildren = 1020, // ERROR_KEY_HAS_CHILDREN: RegDeleteKey on a key with sub-keys
 };
 

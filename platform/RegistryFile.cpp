@@ -1,6 +1,7 @@
 #include "RegistryFile.h"
 
 #include <QtCore/QStringDecoder>
+#include <QtCore/QStringEncoder>
 #include <algorithm>
 
 namespace plat::reg {
@@ -41,6 +42,17 @@ QString unitCode(QChar escape, char16_t c)
     return escape + u'u' + QString::number(c, 16).rightJustified(4, u'0');
 }
 
+// True when no code unit of s needs more than itself in the file (most names and texts).
+bool standsForItself(const QString& s, char16_t special)
+{
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7f || u == special || u == u'"' || u == u'\\' || QChar::isSurrogate(u))
+            return false;
+    }
+    return true;
+}
+
 QString quote(const QString& s)
 {
     QString out = QStringLiteral("\"");
@@ -64,6 +76,8 @@ QString quote(const QString& s)
 
 QString escapeKeyName(const QString& s)
 {
+    if (standsForItself(s, u'%'))
+        return s;
     QString out;
     for (qsizetype i = 0; i < s.size(); ++i) {
         if (s[i] == u'%')
@@ -82,7 +96,11 @@ bool parseHex(QStringView digits, int maxDigits, quint64& out)
         return false;
     out = 0;
     for (QChar c : digits) {
-        const int d = QStringLiteral("0123456789abcdef").indexOf(c, 0, Qt::CaseInsensitive);
+        const char16_t u = c.unicode();
+        const int d = u >= u'0' && u <= u'9' ? u - u'0'
+                      : u >= u'a' && u <= u'f' ? u - u'a' + 10
+                      : u >= u'A' && u <= u'F' ? u - u'A' + 10
+                                                : -1;
         if (d < 0)
             return false;
         out = out * 16 + quint64(d);
@@ -109,13 +127,15 @@ bool readQuoted(QStringView text, qsizetype& pos, QString& out)
         return false;
     ++pos;
     while (pos < text.size()) {
-        const QChar c = text[pos++];
-        if (c == u'"')
+        qsizetype plainEnd = pos;
+        while (plainEnd < text.size() && text[plainEnd] != u'"' && text[plainEnd] != u'\\')
+            ++plainEnd;
+        out += text.sliced(pos, plainEnd - pos);
+        pos = plainEnd;
+        if (pos == text.size())
+            return false;
+        if (text[pos++] == u'"')
             return true;
-        if (c != u'\\') {
-            out += c;
-            continue;
-        }
         if (pos >= text.size())
             return false;
         const QChar e = text[pos];
@@ -172,15 +192,110 @@ bool readList(QStringView text, ReadItem readItem)
     return true;
 }
 
-void writeSection(QString& out, const Key& key, const QString& path)
+// Collects the file text as UTF-8 piece by piece, without a UTF-16 copy of the whole file.
+class Utf8Writer {
+public:
+    Utf8Writer& operator<<(QStringView s)
+    {
+        const qsizetype old = m_out.size();
+        const qsizetype need = old + m_encoder.requiredSpace(s.size());
+        if (need > m_out.capacity())
+            m_out.reserve(qMax(need, 2 * m_out.capacity()));
+        m_out.resize(need);
+        m_out.resize(m_encoder.appendToBuffer(m_out.data() + old, s) - m_out.constData());
+        return *this;
+    }
+    QByteArray take() { return std::move(m_out); }
+
+private:
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    QByteArray m_out;
+};
+
+// Collects a value's text for formatValue and formatValueLine.
+struct TextWriter {
+    QString text;
+    TextWriter& operator<<(QStringView s)
+    {
+        text += s;
+        return *this;
+    }
+};
+
+// The writers take pieces, so that a hive of many values is written without a string per piece.
+template <typename Writer>
+void writeQuoted(Writer& out, const QString& s)
 {
-    out += QStringLiteral("\n[") + path + QStringLiteral("]\n");
-    for (const NamedValue& v : key.values())
-        out += formatValueLine(v.name, v.value) + u'\n';
+    if (standsForItself(s, u'"'))
+        out << u"\"" << s << u"\"";
+    else
+        out << quote(s);
+}
+
+template <typename Writer>
+void writeHex(Writer& out, quint64 n, int digits)
+{
+    char16_t text[16];
+    for (int i = digits - 1; i >= 0; --i, n >>= 4)
+        text[i] = u"0123456789abcdef"[n & 15];
+    out << QStringView(text, digits);
+}
+
+template <typename Writer>
+void writeValue(Writer& out, const RegValue& v)
+{
+    switch (v.type) {
+    case RegType::String:
+    case RegType::ExpandString:
+        out << (v.type == RegType::String ? u"sz:" : u"expand:");
+        writeQuoted(out, v.text);
+        break;
+    case RegType::DWord:
+        out << u"dword:";
+        writeHex(out, quint32(v.number), 8);
+        break;
+    case RegType::QWord:
+        out << u"qword:";
+        writeHex(out, v.number, 16);
+        break;
+    case RegType::Binary:
+        out << u"hex:" << QString::fromLatin1(v.bytes.toHex(','));
+        break;
+    case RegType::MultiString:
+        out << u"multi:";
+        for (qsizetype i = 0; i < v.strings.size(); ++i) {
+            if (i > 0)
+                out << u",";
+            writeQuoted(out, v.strings[i]);
+        }
+        break;
+    case RegType::None:
+        break;
+    }
+}
+
+template <typename Writer>
+void writeValueLine(Writer& out, const QString& name, const RegValue& v)
+{
+    if (name.isEmpty())
+        out << u"@";
+    else
+        writeQuoted(out, name);
+    out << u"=";
+    writeValue(out, v);
+}
+
+void writeSection(Utf8Writer& out, const Key& key, const QString& path)
+{
+    out << u"\n[" << path << u"]\n";
+    for (const NamedValue& v : key.values()) {
+        writeValueLine(out, v.name, v.value);
+        out << u"\n";
+    }
 }
 
 // A key with sub-keys and no values needs no section: its sub-keys' sections imply it.
-void writeKey(QString& out, const Key& key, const QString& path)
+void writeKey(Utf8Writer& out, const Key& key, const QString& path)
 {
     if (!key.values().empty() || key.children.empty())
         writeSection(out, key, path);
@@ -315,32 +430,16 @@ void mergeKey(Key& to, const Key& from, bool overwrite)
 
 QString formatValue(const RegValue& v)
 {
-    switch (v.type) {
-    case RegType::String:
-        return QStringLiteral("sz:") + quote(v.text);
-    case RegType::ExpandString:
-        return QStringLiteral("expand:") + quote(v.text);
-    case RegType::DWord:
-        return QStringLiteral("dword:") + QString::number(quint32(v.number), 16).rightJustified(8, u'0');
-    case RegType::QWord:
-        return QStringLiteral("qword:") + QString::number(v.number, 16).rightJustified(16, u'0');
-    case RegType::Binary:
-        return QStringLiteral("hex:") + QString::fromLatin1(v.bytes.toHex(','));
-    case RegType::MultiString: {
-        QStringList quoted;
-        for (const QString& s : v.strings)
-            quoted << quote(s);
-        return QStringLiteral("multi:") + quoted.join(u',');
-    }
-    case RegType::None:
-        break;
-    }
-    return {};
+    TextWriter out;
+    writeValue(out, v);
+    return out.text;
 }
 
 QString formatValueLine(const QString& name, const RegValue& v)
 {
-    return (name.isEmpty() ? QStringLiteral("@") : quote(name)) + u'=' + formatValue(v);
+    TextWriter out;
+    writeValueLine(out, name, v);
+    return out.text;
 }
 
 bool parseValue(QStringView text, RegValue& out)
@@ -386,71 +485,88 @@ bool parseValue(QStringView text, RegValue& out)
 
 QByteArray formatHive(const Key& top)
 {
-    QString out = kHeaderPrefix + QString::number(kFormatVersion) + u'\n';
+    Utf8Writer out;
+    out << kHeaderPrefix << QString::number(kFormatVersion) << u"\n";
     if (!top.values().empty())
         writeSection(out, top, QString());
     for (const Key& c : top.children)
         writeKey(out, c, escapeKeyName(c.name));
-    return out.toUtf8();
+    return out.take();
+}
+
+// The 1-based number of the first line of text that is not valid UTF-8.
+int firstBadUtf8Line(const QByteArray& text)
+{
+    const QList<QByteArray> lines = text.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QStringDecoder decode(QStringDecoder::Utf8);
+        (void)QString(decode(lines[i]));
+        if (decode.hasError())
+            return int(i + 1);
+    }
+    return int(lines.size());
 }
 
 ParseResult parseHive(const QByteArray& text)
 {
     ParseResult r;
-    const QList<QByteArray> lines = text.split('\n');
+    auto fail = [&r](qsizetype lineIndex, const QString& why) {
+        r.top = Key();
+        r.errorLine = int(lineIndex + 1);
+        r.error = why;
+        return r;
+    };
+    QStringDecoder decode(QStringDecoder::Utf8);
+    const QString all = decode(text);
+    if (decode.hasError())
+        return fail(firstBadUtf8Line(text) - 1, QStringLiteral("not valid UTF-8"));
     bool header = false;
     Key* current = nullptr; // only section lines change the tree's shape, and they reset this
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        auto fail = [&](const QString& why) {
-            r.top = Key();
-            r.errorLine = int(i + 1);
-            r.error = why;
-            return r;
-        };
-        QStringDecoder decode(QStringDecoder::Utf8);
-        QString line = decode(lines[i]);
-        if (decode.hasError())
-            return fail(QStringLiteral("not valid UTF-8"));
-        line = line.trimmed();
+    qsizetype i = -1;
+    for (QStringView rawLine : QStringView(all).tokenize(u'\n')) {
+        ++i;
+        const QStringView line = rawLine.trimmed();
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
         if (!header) {
             bool ok = false;
-            const int version = line.startsWith(kHeaderPrefix) ? line.mid(kHeaderPrefix.size()).toInt(&ok) : 0;
+            const int version = line.startsWith(kHeaderPrefix) ? line.sliced(kHeaderPrefix.size()).toInt(&ok) : 0;
             if (!ok)
-                return fail(QStringLiteral("the first line is not \"%1N\"").arg(kHeaderPrefix));
+                return fail(i, QStringLiteral("the first line is not \"%1N\"").arg(kHeaderPrefix));
             if (version != kFormatVersion)
-                return fail(QStringLiteral("format %1 is not one this program reads").arg(version));
+                return fail(i, QStringLiteral("format %1 is not one this program reads").arg(version));
             header = true;
             continue;
         }
         if (line.startsWith(u'[')) {
             if (!line.endsWith(u']'))
-                return fail(QStringLiteral("a key line must end with \"]\""));
-            const QString path = line.mid(1, line.size() - 2);
+                return fail(i, QStringLiteral("a key line must end with \"]\""));
+            const QStringView path = line.sliced(1, line.size() - 2);
+            if (path.count(u'\\') >= kMaxKeyDepth)
+                return fail(i, QStringLiteral("a key path deeper than %1 keys").arg(kMaxKeyDepth));
             QStringList parts;
-            for (QStringView part : QStringView(path).split(u'\\')) {
+            for (QStringView part : path.split(u'\\')) {
                 if (path.isEmpty())
                     break; // "[]": the top of the hive
                 parts << QString();
                 if (!unescapeKeyName(part, parts.back()))
-                    return fail(QStringLiteral("bad key name"));
+                    return fail(i, QStringLiteral("bad key name"));
             }
             current = &r.top.makePath(parts);
             continue;
         }
         if (!current)
-            return fail(QStringLiteral("a value before the first key line"));
+            return fail(i, QStringLiteral("a value before the first key line"));
         QString name;
         qsizetype pos = 1;
         if (line[0] != u'@') {
             pos = 0;
             if (!readQuoted(line, pos, name))
-                return fail(QStringLiteral("bad value name"));
+                return fail(i, QStringLiteral("bad value name"));
         }
         RegValue v;
-        if (pos >= line.size() || line[pos] != u'=' || !parseValue(QStringView(line).sliced(pos + 1), v))
-            return fail(QStringLiteral("bad value"));
+        if (pos >= line.size() || line[pos] != u'=' || !parseValue(line.sliced(pos + 1), v))
+            return fail(i, QStringLiteral("bad value"));
         current->setValue(name, v);
     }
     return r;

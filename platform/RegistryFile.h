@@ -26,6 +26,11 @@
 
 namespace plat::reg {
 
+/// Keys nest at most this deep below a hive's top, as in the Windows registry. Deeper paths
+/// are refused (and a file holding one is malformed), so that no walk of a tree can run out
+/// of stack.
+constexpr int kMaxKeyDepth = 512;
+
 /// Names of keys and values compare without regard to case.
 bool sameName(const QString& a, const QString& b);
 /// Sub-key order: without regard to case, ties broken by code units.

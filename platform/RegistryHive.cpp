@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,10 +62,30 @@ Stamp stampOf(const struct stat& st)
     return {true, st.st_dev, st.st_ino, st.st_size, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
+// The stamp of the file at path now (exists = false when there is none); false when the
+// file system cannot say.
+bool currentStamp(const QString& path, Stamp& stamp)
+{
+    struct stat st;
+    if (::stat(native(path).constData(), &st) == 0) {
+        stamp = stampOf(st);
+        return true;
+    }
+    stamp = Stamp();
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
+// A stamp alone does not tell files apart: writers replace the hive by renames, the file
+// system soon hands a freed inode number to a new file, and a coarse clock gives writes close
+// together one modification time. A tree is therefore cached only with its file held open,
+// so that no other file can have that inode number while the tree is cached.
+using Pin = std::shared_ptr<const Fd>;
+
 struct Loaded {
     enum State { Ok, Unreadable, Malformed } state = Ok;
     Stamp stamp;
     std::shared_ptr<Key> tree = std::make_shared<Key>();
+    Pin pin; // the file the tree was read from, while it exists
     int line = 0;
     QString error;
 };
@@ -97,6 +118,7 @@ Loaded readFile(const QString& path)
         }
         bytes.append(buffer, n);
     }
+    l.pin = std::make_shared<const Fd>(fd.release());
     ParseResult parsed = parseHive(bytes);
     if (!parsed.error.isEmpty()) {
         l.state = Loaded::Malformed;
@@ -210,8 +232,8 @@ bool writeAll(int fd, const QByteArray& bytes)
 }
 
 // Replaces the file by bytes: temp file, fsync, rename, fsync of the folder. On failure the
-// old file is untouched, errno tells why, and stamp is left alone.
-bool replaceFile(const HiveFile& hive, const QByteArray& bytes, Stamp& stamp)
+// old file is untouched, errno tells why, and stamp and pin are left alone.
+bool replaceFile(const HiveFile& hive, const QByteArray& bytes, Stamp& stamp, Pin& pin)
 {
     QByteArray temp = native(hive.path + QStringLiteral(".tmp-XXXXXX"));
     Fd fd(::mkostemp(temp.data(), O_CLOEXEC)); // exclusive, mode 0600
@@ -220,6 +242,7 @@ bool replaceFile(const HiveFile& hive, const QByteArray& bytes, Stamp& stamp)
     struct stat st;
     bool ok = (hive.userPrivate || ::fchmod(fd.get(), 0644) == 0) && writeAll(fd.get(), bytes) &&
               ::fsync(fd.get()) == 0 && ::fstat(fd.get(), &st) == 0;
+    auto kept = std::make_shared<const Fd>(ok ? ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0) : -1);
     ok = ::close(fd.release()) == 0 && ok;
     ok = ok && ::rename(temp.constData(), native(hive.path).constData()) == 0;
     if (!ok) {
@@ -229,6 +252,7 @@ bool replaceFile(const HiveFile& hive, const QByteArray& bytes, Stamp& stamp)
         return false;
     }
     stamp = stampOf(st); // a rename keeps inode, size and mtime
+    pin = kept->get() >= 0 ? kept : nullptr;
     Fd folder(::open(native(folderOf(hive.path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0)
         ::fsync(folder.get());
@@ -238,16 +262,48 @@ bool replaceFile(const HiveFile& hive, const QByteArray& bytes, Stamp& stamp)
 struct CacheEntry {
     Stamp stamp;
     std::shared_ptr<const Key> tree;
+    Pin pin;
+    bool content = true; // the tree is what the file holds (not the empty stand-in for a bad file)
 };
 
 std::mutex g_cacheMutex;
 QHash<QString, CacheEntry> g_cache; // by hive path
 std::mutex g_writeMutex;            // one writer per process at a time; flock orders processes
 
-void remember(const QString& path, const Stamp& stamp, std::shared_ptr<const Key> tree)
+void remember(const QString& path, const Loaded& l)
 {
     std::lock_guard lock(g_cacheMutex);
-    g_cache.insert(path, {stamp, std::move(tree)});
+    if (l.stamp.exists && !l.pin)
+        g_cache.remove(path);
+    else
+        g_cache.insert(path, {l.stamp, l.tree, l.pin, l.state == Loaded::Ok});
+}
+
+// The cached entry of the file at path as it is now, if there is one.
+std::optional<CacheEntry> cached(const QString& path)
+{
+    Stamp now;
+    if (!currentStamp(path, now))
+        return std::nullopt;
+    std::lock_guard lock(g_cacheMutex);
+    const auto it = g_cache.constFind(path);
+    if (it == g_cache.cend() || it->stamp != now)
+        return std::nullopt;
+    return *it;
+}
+
+// The hive as it is now, for a change under the lock: a copy of the cached tree when the file
+// has not changed since it was read or written, else the file read again.
+Loaded loadForChange(const QString& path)
+{
+    const std::optional<CacheEntry> entry = cached(path);
+    if (!entry || !entry->content)
+        return readFile(path);
+    Loaded l;
+    l.stamp = entry->stamp;
+    l.tree = std::make_shared<Key>(*entry->tree);
+    l.pin = entry->pin;
+    return l;
 }
 
 long denied(const QString& path, const QString& why)
@@ -260,21 +316,13 @@ long denied(const QString& path, const QString& why)
 
 std::shared_ptr<const Key> readHive(const HiveFile& hive)
 {
-    Stamp now;
-    struct stat st;
-    if (::stat(native(hive.path).constData(), &st) == 0)
-        now = stampOf(st);
-    {
-        std::lock_guard lock(g_cacheMutex);
-        const auto it = g_cache.constFind(hive.path);
-        if (it != g_cache.cend() && it->stamp == now)
-            return it->tree;
-    }
+    if (const std::optional<CacheEntry> entry = cached(hive.path))
+        return entry->tree;
     Loaded l = readFile(hive.path);
     if (l.state == Loaded::Malformed)
         l = recoverMalformed(hive);
     if (l.state != Loaded::Unreadable)
-        remember(hive.path, l.stamp, l.tree);
+        remember(hive.path, l);
     return l.tree;
 }
 
@@ -286,7 +334,7 @@ long modifyHive(const HiveFile& hive, const std::function<long(Key&)>& change)
     HiveLock lock(hive);
     if (lock.error() != 0)
         return denied(hive.path, errnoText(lock.error()));
-    Loaded l = readFile(hive.path);
+    Loaded l = loadForChange(hive.path);
     if (l.state == Loaded::Unreadable)
         return denied(hive.path, l.error);
     if (l.state == Loaded::Malformed) {
@@ -296,15 +344,15 @@ long modifyHive(const HiveFile& hive, const std::function<long(Key&)>& change)
     }
     const long rc = change(*l.tree);
     if (rc == kUnchanged) {
-        remember(hive.path, l.stamp, l.tree);
+        remember(hive.path, l);
         return RegOk;
     }
     if (rc != RegOk)
         return rc;
     removeStaleTemps(hive.path);
-    if (!replaceFile(hive, formatHive(*l.tree), l.stamp))
+    if (!replaceFile(hive, formatHive(*l.tree), l.stamp, l.pin))
         return denied(hive.path, errnoText(errno));
-    remember(hive.path, l.stamp, l.tree);
+    remember(hive.path, l);
     return RegOk;
 }
 

@@ -13,6 +13,13 @@ QString writable(QStandardPaths::StandardLocation location)
     return QStandardPaths::writableLocation(location);
 }
 
+// A folder the desktop does not have, under the user's data folder.
+QString ownFolder(const QString& relative)
+{
+    const QString data = writable(QStandardPaths::GenericDataLocation);
+    return data.isEmpty() ? QString() : joinPath(data, QStringLiteral("Varrick/") + relative);
+}
+
 QString locationOf(SpecialFolder which)
 {
     switch (which) {
@@ -26,13 +33,12 @@ QString locationOf(SpecialFolder which)
         return writable(QStandardPaths::GenericDataLocation);
     case SpecialFolder::AppData:
         return writable(QStandardPaths::GenericConfigLocation);
-    case SpecialFolder::SendTo: {
-        const QString data = writable(QStandardPaths::GenericDataLocation);
-        return data.isEmpty() ? QString() : joinPath(data, QStringLiteral("Varrick/SendTo"));
-    }
+    case SpecialFolder::SendTo:
+        return ownFolder(QStringLiteral("SendTo"));
     case SpecialFolder::StartMenu:
+        return ownFolder(QStringLiteral("Start Menu"));
     case SpecialFolder::Programs:
-        return writable(QStandardPaths::ApplicationsLocation);
+        return ownFolder(QStringLiteral("Start Menu/Programs"));
     }
     return {};
 }

@@ -12,8 +12,8 @@ enum class SpecialFolder {
     LocalAppData,   // $XDG_DATA_HOME (~/.local/share)
     AppData,        // $XDG_CONFIG_HOME (~/.config)
     SendTo,         // $XDG_DATA_HOME/Varrick/SendTo
-    StartMenu,      // $XDG_DATA_HOME/applications
-    Programs,       // $XDG_DATA_HOME/applications
+    StartMenu,      // $XDG_DATA_HOME/Varrick/Start Menu
+    Programs,       // $XDG_DATA_HOME/Varrick/Start Menu/Programs
 };
 
 /// The folder's path without trailing "/". create = true makes it when missing. "" when

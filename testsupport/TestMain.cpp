@@ -2,30 +2,69 @@
 // its own: the registry files, the user's data and config folders and the temporary folder all
 // point into a fresh folder that is removed at the end, so no test can touch the user's real
 // settings or files even when it forgets a fixture.
-#include <QtCore/QDir>
-#include <QtCore/QTemporaryDir>
+//
+// The sandbox is set up with plain system calls, before Qt or the platform layer has run at
+// all, so nothing can have read the user's folders first.
 #include <QtWidgets/QApplication>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// Where the sandbox is made: the caller's $TMPDIR when it names a folder, else /tmp; without
+// a trailing "/", so that the paths set below are the clean paths Qt gives back.
+std::string sandboxParent()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string parent = tmp && tmp[0] == '/' ? tmp : "/tmp";
+    while (!parent.empty() && parent.back() == '/')
+        parent.pop_back();
+    return parent;
+}
+
+// Removes path with everything below it. A folder a test left read-only is opened up first;
+// a symbolic link is removed, never followed.
+void removeTree(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return;
+    if (!S_ISDIR(st.st_mode)) {
+        ::unlink(path.c_str());
+        return;
+    }
+    ::chmod(path.c_str(), 0700);
+    if (DIR* dir = ::opendir(path.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                removeTree(path + '/' + name);
+        }
+        ::closedir(dir);
+    }
+    ::rmdir(path.c_str());
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    char pattern[] = "/tmp/zandrel-test-XXXXXX";
-    const char* base = ::mkdtemp(pattern);
-    if (!base) {
+    std::string pattern = sandboxParent() + "/zandrel-test-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
         std::perror("mkdtemp");
         return 2;
     }
-    const QString sandbox = QString::fromLocal8Bit(base);
+    const std::string sandbox = pattern;
     for (const char* sub : {"config", "xdg", "data", "cache", "tmp", "home", "runtime"})
-        QDir().mkpath(sandbox + u'/' + QLatin1String(sub));
-    ::chmod((sandbox + QStringLiteral("/runtime")).toLocal8Bit().constData(), 0700);
-    auto put = [&](const char* name, const char* sub) {
-        ::setenv(name, (sandbox + u'/' + QLatin1String(sub)).toLocal8Bit().constData(), 1);
-    };
+        ::mkdir((sandbox + '/' + sub).c_str(), 0700);
+    auto put = [&](const char* name, const char* sub) { ::setenv(name, (sandbox + '/' + sub).c_str(), 1); };
     put("XDG_CONFIG_HOME", "config");
     put("XDG_CONFIG_DIRS", "xdg");
     put("XDG_DATA_HOME", "data");
@@ -35,7 +74,9 @@ int main(int argc, char** argv)
     put("TMPDIR", "tmp");
     put("HOME", "home");
     ::setenv("ZANDREL_TESTING", "1", 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Headless whatever the caller's session says: a display platform would show windows on
+    // the user's screen, and one that needs XDG_RUNTIME_DIR (Wayland) cannot start in here.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     int result;
     {
@@ -43,7 +84,13 @@ int main(int argc, char** argv)
         ::testing::InitGoogleMock(&argc, argv);
         result = RUN_ALL_TESTS();
     }
-    if (!std::getenv("ZANDREL_KEEP_SANDBOX"))
-        QDir(sandbox).removeRecursively();
+    if (std::getenv("ZANDREL_KEEP_SANDBOX")) {
+        std::fprintf(stderr, "Test sandbox kept in %s\n", sandbox.c_str());
+    } else {
+        removeTree(sandbox);
+        struct stat st;
+        if (::lstat(sandbox.c_str(), &st) == 0)
+            std::fprintf(stderr, "Test sandbox %s could not be removed completely\n", sandbox.c_str());
+    }
     return result;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Builds a folder tree for a test: files with content or size, folders, symbolic links,
-// modification times and modes. Each call aborts the test (ADD_FAILURE + false) when the
-// file system refuses.
+// modification times and modes. A call that the file system refuses records a test failure
+// (ADD_FAILURE) and the test goes on.
 #include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
 #include <QtCore/QString>

@@ -60,6 +60,14 @@ TEST(FileInfo, FileTimesOutOfRangeSaturateInsteadOfOverflowing)
     plat::fromFileTime(kMin, seconds, nanoseconds);
     EXPECT_LT(seconds, 0) << "the smallest file time stays in the past";
     EXPECT_GE(nanoseconds, 0);
+
+    // The same for dates: the extremes keep their side of 1970 and their order.
+    const QDateTime epoch = QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
+    EXPECT_LT(plat::fileTimeToDateTime(kMin), epoch) << "the smallest file time as a date";
+    EXPECT_GT(plat::fileTimeToDateTime(kMax), epoch) << "the largest file time as a date";
+    const QDate farFuture(200000, 1, 1), farPast(-200000, 1, 1);
+    EXPECT_EQ(plat::dateTimeToFileTime(QDateTime(farFuture, QTime(0, 0), Qt::UTC)), kMax) << "a date past the last file time";
+    EXPECT_EQ(plat::dateTimeToFileTime(QDateTime(farPast, QTime(0, 0), Qt::UTC)), kMin) << "a date before the first file time";
 }
 
 TEST(FileInfo, AttributesTable)

@@ -8,6 +8,7 @@
 #include <QtCore/QProcess>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,14 +94,23 @@ TEST_F(RegistryTest, KeyNamesMayHoldSlashesAndValueNamesBackslashesToo)
     EXPECT_EQ(text(CU, S("K\\a/b"), S("x\\y")), S("backslash"));
     EXPECT_EQ(text(CU, S("K\\a/b"), S("x/y")), S("slash"));
 
-    // "\" separates keys, so an empty part is a bad name.
-    for (const char* bad : {"K\\\\x", "\\K", "K\\"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_EQ(Registry::createKey(CU, S(bad)), RegInvalidParameter);
-        EXPECT_EQ(Registry::setValue(CU, S(bad), S("v"), RegValue::fromDWord(1)), RegInvalidParameter);
+    // "\" separates keys, so an empty part is a bad name; and keys nest at most 512 deep.
+    const QString deepest = S("k\\").repeated(511) + S("k");
+    ASSERT_EQ(Registry::setValue(CU, deepest, S("v"), RegValue::fromDWord(1)), RegOk);
+    for (const QString& bad : {S("K\\\\x"), S("\\K"), S("K\\"), deepest + S("\\k")}) {
+        SCOPED_TRACE(bad.left(20).toStdString());
+        EXPECT_EQ(Registry::createKey(CU, bad), RegInvalidParameter);
+        EXPECT_EQ(Registry::setValue(CU, bad, S("v"), RegValue::fromDWord(1)), RegInvalidParameter);
         RegValue v;
-        EXPECT_EQ(Registry::queryValue(CU, S(bad), S("v"), v), RegInvalidParameter);
+        EXPECT_EQ(Registry::queryValue(CU, bad, S("v"), v), RegInvalidParameter);
     }
+    // A copy may not make the tree deeper than that either: the file would not read back.
+    EXPECT_EQ(Registry::copyTree(CU, S("k"), CU, S("Copy\\k")), RegInvalidParameter);
+    EXPECT_FALSE(Registry::keyExists(CU, S("Copy")));
+    ASSERT_EQ(Registry::deleteTree(CU, deepest.section(u'\\', 0, 2)), RegOk); // "k\\k" stays
+    ASSERT_EQ(Registry::copyTree(CU, S("k"), CU, S("Copy\\k")), RegOk);
+    Registry::resetCache();
+    EXPECT_TRUE(Registry::keyExists(CU, S("Copy\\k\\k")));
 }
 
 TEST_F(RegistryTest, EveryKindOfValueComesBackFromTheFile)
@@ -180,6 +190,7 @@ TEST_F(RegistryTest, MalformedTextIsRejectedWithItsLine)
         {"key line without \"]\"", kHeader + "[A\n", 2},
         {"bad % escape in a key name", kHeader + "[A%zz]\n", 2},
         {"invalid UTF-8", kHeader + "[K]\n\"\xff\"=sz:\"\"\n", 3},
+        {"a key path deeper than keys may nest", kHeader + "[" + QByteArray("k\\").repeated(200000) + "k]\n", 2},
     };
     for (const auto& c : cases) {
         const reg::ParseResult r = reg::parseHive(c.text);
@@ -370,6 +381,37 @@ TEST_F(RegistryTest, ReadsFollowTheEnvironmentAndOtherWritersWithoutReset)
     // Another program rewrote the file in place.
     writeFile(Registry::hiveFile(CU), kHeader + "[K]\n\"v\"=sz:\"edited by hand\"\n");
     EXPECT_EQ(text(CU, S("K"), S("v")), S("edited by hand"));
+}
+
+// Other programs replace the hive by renaming a new file over it; the file system soon gives a
+// freed inode number to a new file, and a coarse clock gives writes close together one
+// modification time. Reads must still see the latest file, never a tree cached for an earlier
+// one that had the same inode, size and time.
+TEST_F(RegistryTest, ReadsFollowOtherWritersWhenInodesAndTimesRepeat)
+{
+    const QString file = Registry::hiveFile(CU);
+    ASSERT_EQ(Registry::setValue(CU, S("K"), S("v"), RegValue::fromDWord(0)), RegOk);
+    int unique = 0;
+    // As another program writes: a temp file renamed over the hive, all at one clock tick.
+    auto writeAsAnotherProgram = [&](quint32 value) {
+        reg::Key top;
+        top.makePath({S("K")}).setValue(S("v"), RegValue::fromDWord(value));
+        const QString temp = file + S(".other-") + QString::number(++unique);
+        writeFile(temp, reg::formatHive(top));
+        const struct timespec tick[2] = {{1700000000, 0}, {1700000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(temp).constData(), tick, 0), 0);
+        ASSERT_EQ(::rename(QFile::encodeName(temp).constData(), QFile::encodeName(file).constData()), 0);
+    };
+    writeAsAnotherProgram(0);
+    for (quint32 round = 1; round <= 60; ++round) {
+        EXPECT_EQ(query(CU, S("K"), S("v")), RegValue::fromDWord(3 * round - 3)) << "round " << round;
+        writeAsAnotherProgram(3 * round - 2);
+        writeAsAnotherProgram(3 * round);
+    }
+    // A write re-reads what the others left, so it keeps their value beside its own.
+    ASSERT_EQ(Registry::setValue(CU, S("K"), S("mine"), RegValue::fromDWord(1)), RegOk);
+    Registry::resetCache();
+    EXPECT_EQ(query(CU, S("K"), S("v")), RegValue::fromDWord(180));
 }
 
 TEST_F(RegistryTest, HiveFilesOfTheUserArePrivate)

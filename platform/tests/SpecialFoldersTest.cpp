@@ -28,8 +28,10 @@ TEST(SpecialFolders, FoldersFollowTheXdgVariables)
         {SpecialFolder::LocalAppData, dir.file(u"data"_s), "the user's data folder"},
         {SpecialFolder::AppData, dir.file(u"config"_s), "the user's config folder, without trailing /"},
         {SpecialFolder::SendTo, dir.file(u"data/Varrick/SendTo"_s), "a folder of our own"},
-        {SpecialFolder::StartMenu, dir.file(u"data/applications"_s), "desktop entries"},
-        {SpecialFolder::Programs, dir.file(u"data/applications"_s), "desktop entries"},
+        // The desktop has no Start menu: shortcuts made for one stay in a folder of our own
+        // instead of showing up in the desktop's application menu.
+        {SpecialFolder::StartMenu, dir.file(u"data/Varrick/Start Menu"_s), "a folder of our own"},
+        {SpecialFolder::Programs, dir.file(u"data/Varrick/Start Menu/Programs"_s), "inside the Start menu"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(plat::specialFolder(c.which), c.expected) << c.why;
