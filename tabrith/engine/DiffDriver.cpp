@@ -12,10 +12,12 @@
 
 namespace {
 
-/// The engine's option values and tables are process-wide: one run at a time.
-std::mutex& runMutex()
+/// The engine's option values are process-wide: one run at a time across threads. A run
+/// started on the same thread from inside another (an error callback whose dialog starts the
+/// next rescan) must not wait for itself; the option values nest, so it may go ahead.
+std::recursive_mutex& runMutex()
 {
-    static std::mutex m;
+    static std::recursive_mutex m;
     return m;
 }
 
@@ -188,7 +190,7 @@ void CDiffDriver::addBlocks(EngineFilePair& pair, std::vector<ChangeRecord>& scr
 
 int CDiffDriver::CompareFiles()
 {
-    std::lock_guard<std::mutex> oneRun(runMutex());
+    std::lock_guard<std::recursive_mutex> oneRun(runMutex());
     m_failure = EngineFailure::None;
     m_failureText.clear();
 
@@ -201,10 +203,14 @@ int CDiffDriver::CompareFiles()
 
     WorkingCopies cleanup(working, given);
     if (m_convert) {
-        for (QString& path : working) {
-            if (!path.isEmpty())
-                m_convert(path, !m_keepFiles);
+        // One file on both sides is converted once: the conversion may delete its input.
+        const bool samePath = given[0] == given[1];
+        for (int side = 0; side < (samePath ? 1 : 2); ++side) {
+            if (!working[side].isEmpty())
+                m_convert(working[side], !m_keepFiles);
         }
+        if (samePath)
+            working[1] = working[0];
     }
 
     EngineFilePair pair;

@@ -119,9 +119,12 @@ bool UniLocalFile::ReadPathStatus()
 {
     m_statusState = -1;
     m_lastError.Clear();
-    m_fullPath = absolutePath(m_fullPath);
+    // The status is read through the path as the open will use it: the cleaned full path
+    // drops ".." lexically and may name another file where a symbolic link stands before it.
+    const QString given = m_fullPath;
+    m_fullPath = absolutePath(given);
     plat::FileStat status;
-    if (!plat::statPath(m_fullPath, status)) {
+    if (!plat::statPath(given, status)) {
         m_size = 0;
         m_statusState = 1;
         SetLastError(QStringLiteral("_tstati64"), 0);

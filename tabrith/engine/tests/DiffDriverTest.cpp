@@ -365,3 +365,45 @@ TEST_F(DiffDriverTest, BlocksAddedCountsTheListAfterTheRun)
     ASSERT_EQ(driver.CompareFiles(), 1);
     EXPECT_EQ(fresh.GetSize(), 0) << "no blocks unless asked for";
 }
+
+TEST_F(DiffDriverTest, TheErrorCallbackMayStartAnotherRun)
+{
+    // The owner may answer a failure with a dialog whose event loop starts the next rescan:
+    // a run started from inside the callback must not wait for the one that called it.
+    tree.file("good.txt", "a\n");
+    int nested = -1;
+    bool inside = false;
+    driver.SetErrorCallback([&](const QString&) {
+        if (inside)
+            return;
+        inside = true;
+        CDiffDriver other;
+        CDiffRangeList otherList;
+        other.SetPaths(tree.path("good.txt"), tree.path("good.txt"), true);
+        other.SetDiffList(&otherList);
+        other.SetCreateDiffList(true);
+        otherList.Reset();
+        nested = other.CompareFiles();
+        inside = false;
+    });
+    EXPECT_EQ(comparePaths(dir.file("missing.txt"), tree.path("good.txt")), 0);
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(driver.GetLastFailure(), EngineFailure::OpenFailed);
+}
+
+TEST_F(DiffDriverTest, OneUcs2FileOnBothSidesIsConvertedOnce)
+{
+    // The given files may be deleted (keepFiles 0): converting the path a second time would
+    // find the input gone and fail the run.
+    const QByteArray ucs2("\xFF\xFE" "a\0\n\0", 6);
+    tree.file("same.txt", ucs2);
+    driver.SetPaths(tree.path("same.txt"), tree.path("same.txt"), false);
+    driver.SetDiffList(&list);
+    driver.SetCreateDiffList(true);
+    list.Reset();
+    ASSERT_EQ(driver.CompareFiles(), 1);
+    EXPECT_EQ(status().identical, 1);
+    EXPECT_EQ(status().binary, 0);
+    EXPECT_EQ(list.GetSize(), 0);
+    EXPECT_TRUE(QDir(plat::privateTempFolder()).entryList({"_WM*"}, QDir::Files).isEmpty());
+}

@@ -423,6 +423,20 @@ TEST_F(UniFileTest, AFileOf4GiBIsRefusedBeforeItIsEmptied)
     EXPECT_EQ(QFileInfo(path).size(), size);
 }
 
+TEST_F(UniFileTest, TheSizeCheckLooksAtTheFileThePathNames)
+{
+    // "link/../huge.txt" names real/huge.txt, not a huge.txt beside the link: the size must
+    // be read through the path as given, or the refused file is emptied all the same.
+    m_tree.folder(QStringLiteral("real/sub")).symlink(QStringLiteral("link"), m_tree.path(QStringLiteral("real/sub")));
+    const QString target = put(QByteArray(), QStringLiteral("real/huge.txt"));
+    const qint64 size = qint64(1) << 32;
+    ASSERT_TRUE(QFile::resize(target, size));
+    UniStdioFile file;
+    EXPECT_FALSE(file.OpenForWrite(m_tree.path(QStringLiteral("link/../huge.txt"))));
+    EXPECT_EQ(file.GetLastErrorInfo().desc, QStringLiteral("UniStdioFile cannot handle files over 4 gigabytes"));
+    EXPECT_EQ(QFileInfo(target).size(), size);
+}
+
 TEST_F(UniFileTest, AWriteThatDoesNotReachTheDiskIsReported)
 {
     if (!QFileInfo::exists(QStringLiteral("/dev/full")))
