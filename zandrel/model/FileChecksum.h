@@ -40,7 +40,8 @@ public:
 class CompareFileSource {
 public:
     virtual ~CompareFileSource() = default;
-    /// Opens path for reading; null with error (an errno value) when it cannot be opened.
+    /// Opens path for reading; null with error (an errno value) when it cannot be opened or is
+    /// no regular file (a folder, a pipe, a device).
     virtual std::unique_ptr<OpenedFile> OpenForRead(const QString& path, int& error);
     /// The "a.b.c.d" version text of a Windows program file (empty when it has none).
     virtual QString FileVersionText(const QString& path, bool productVersion);

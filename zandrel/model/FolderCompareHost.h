@@ -73,6 +73,15 @@ public:
         Q_UNUSED(row);
         Q_UNUSED(item);
     }
+    /// Marks a folder whose children were just read open (CFolderCompareModel::
+    /// MarkFolderItemOpen) and inserts the rows of its children after row, which shows the
+    /// folder; returns the last row inserted (row itself when nothing was inserted).
+    virtual int ExpandFolderItem(struct_TreeItem* item, int& row, bool recursive)
+    {
+        Q_UNUSED(item);
+        Q_UNUSED(recursive);
+        return row;
+    }
     /// False when the list has lost its rows.
     virtual bool ListHasRows() const = 0;
     /// First selected row, -1 when none.

@@ -22,6 +22,8 @@ QString textAssigningDiff() { return LoadResString(9033, QStringLiteral("Assigni
 QString textReading() { return LoadResString(9034, QStringLiteral("Reading %s...")); }
 QString textSettingStatus() { return LoadResString(9035, QStringLiteral("Setting Diff status and indent values...")); }
 QString textAssigningIndent() { return LoadResString(9048, QStringLiteral("Assigning indent for\n%s")); }
+QString textReadingFolders() { return LoadResString(185, QStringLiteral("Reading folder(s)...")); }
+QString textSettingGuiAttributes() { return LoadResString(254, QStringLiteral("Setting GUI attributes...")); }
 
 // A progress window is shown for loads above these.
 constexpr qint64 kProgressEntryThreshold = 100;
@@ -137,6 +139,16 @@ void CFolderCompareModel::stepProgress(const QString& text)
         g_pProgressWnd->StepIt(text);
 }
 
+void CFolderCompareModel::beginStatusPassProgress()
+{
+    if (!g_pProgressWnd)
+        return;
+    g_pProgressWnd->SetText(textSettingStatus());
+    // Nothing checks for Cancel from here on: a button that does nothing is switched off.
+    if (m_pActiveProgress && g_pProgressWnd == m_pActiveProgress)
+        m_pActiveProgress->EnableCancel(false);
+}
+
 // ---- Loading -------------------------------------------------------------------------------
 
 bool CFolderCompareModel::LoadAndFillList(const QString& left, const QString& right, bool cancelAllowed)
@@ -177,9 +189,10 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
     // The window exists for every load but shows, and is stepped, only above the thresholds.
     std::unique_ptr<LoadProgressWindow> progress = m_host.CreateLoadProgress(cancelAllowed);
     ProgressSink* previous = g_pProgressWnd;
+    LoadProgressWindow* previousActive = m_pActiveProgress;
     g_pProgressWnd = nullptr;
     if (progress && showProgress) {
-        g_pProgressWnd = progress.get();
+        g_pProgressWnd = m_pActiveProgress = progress.get();
         progress->Begin(2 * count, FormatText(textReading(), left));
     }
 
@@ -193,10 +206,7 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
         completed = ReadFolderSide(right, root, indent, 1, counter, m_bReadWholeTree);
     }
     if (completed) {
-        if (progress && g_pProgressWnd == progress.get()) {
-            progress->SetText(textSettingStatus());
-            progress->EnableCancel(false);
-        }
+        beginStatusPassProgress();
         AssignDiffStatus(right.isEmpty(), root);
     } else {
         FreeTreeItems(root);
@@ -205,6 +215,7 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
     if (progress && g_pProgressWnd == progress.get())
         progress->Hide();
     g_pProgressWnd = previous;
+    m_pActiveProgress = previousActive;
     m_host.RestartTimers();
     return completed;
 }
@@ -251,23 +262,23 @@ bool CFolderCompareModel::ReadFolderSide(const QString& folder, struct_TreeItem*
     // Only a root may be reached through a link; a folder below it is never descended that way.
     const bool atTop = !parent->pParent;
     std::vector<FolderEntry> entries;
-    ListFolderEntries(folder, atTop, entries);
+    bool sawDotDot = false;
+    ListFolderEntries(folder, atTop, entries, &sawDotDot);
     sortListing(entries);
-    return readListedFolder(folder, entries, parent, indent, side, counter, wholeTree);
+    // The top level starts with the ".." record of a listing that holds ".." (every folder
+    // that can be listed; one that cannot has no entries at all).
+    return readListedFolder(folder, entries, parent, indent, side, counter, wholeTree, atTop && sawDotDot);
 }
 
 bool CFolderCompareModel::readListedFolder(const QString& folder, const std::vector<FolderEntry>& entries,
                                            struct_TreeItem* parent, int indent, int side, int& counter,
-                                           bool wholeTree)
+                                           bool wholeTree, bool dotDot)
 {
     const bool progress = g_pProgressWnd != nullptr;
     const QString stepPrefix = progress ? textProcessing() + u'\n' : QString();
 
-    // The top level always starts with the ".." record, whether or not the listing held "..".
-    if (!parent->pParent) {
-        struct_TreeItem* dotDot = newFolderRecord(folder, kDotDot, side, indent);
-        InsertTreeItem(dotDot, parent);
-    }
+    if (dotDot)
+        InsertTreeItem(newFolderRecord(folder, kDotDot, side, indent), parent);
 
     for (const FolderEntry& entry : entries) {
         if (progress)
@@ -293,7 +304,7 @@ bool CFolderCompareModel::readListedFolder(const QString& folder, const std::vec
             struct_TreeItem* standing = InsertTreeItem(item, parent);
             if (standing->bHasChildren[side] && wholeTree && !entry.isLink) {
                 sortListing(subEntries);
-                readListedFolder(subFolder, subEntries, standing, indent + 1, side, counter, wholeTree);
+                readListedFolder(subFolder, subEntries, standing, indent + 1, side, counter, wholeTree, false);
             }
         } else if (PassesExtensionFilter(m_filter, entry.name)) {
             ++counter;
@@ -416,10 +427,15 @@ void CFolderCompareModel::SetItemStatus(struct_TreeItem* item)
         item->nStatus = STATUS_FILE_SAME;
         return;
     }
+    // With the content compared, files of different sizes (sizes not compared as such) are
+    // never identical, also where the checksum would see only their first blocks, or nothing of
+    // big files.
+    if (item->nSize[0] != item->nSize[1]) {
+        item->nStatus = STATUS_FILE_DIFF;
+        return;
+    }
     if (m_nCrcSkipIfBig != 0 && item->nSize[0] >= m_nCrcSkipSize) {
-        // Big files are not read. Sizes not compared may still differ, and files of different
-        // sizes are never identical.
-        item->nStatus = item->nSize[0] == item->nSize[1] ? STATUS_FILE_SAME : STATUS_FILE_DIFF;
+        item->nStatus = STATUS_FILE_SAME;   // big files are not read
         return;
     }
     item->nStatus = checksumsDiffer(item) ? STATUS_FILE_DIFF : STATUS_FILE_SAME;
@@ -453,7 +469,32 @@ qint64 CFolderCompareModel::CountFolderItems(struct_TreeItem* item, qint64& size
     return count;
 }
 
+void CFolderCompareModel::ExpandWithProgress(struct_TreeItem* item, int row, bool recursiveCount)
+{
+    std::unique_ptr<LoadProgressWindow> progress = m_host.CreateLoadProgress(true);
+    qint64 size = 0;
+    const qint64 count = CountFolderItems(item, size, recursiveCount);
+    const bool shown = progress && count > kProgressEntryThreshold;
+    ProgressSink* previous = g_pProgressWnd;
+    LoadProgressWindow* previousActive = m_pActiveProgress;
+    if (shown) {
+        g_pProgressWnd = m_pActiveProgress = progress.get();
+        progress->Begin(2 * count, textReadingFolders());
+    }
+    readFolderBothSides(item, row, m_bReadWholeTree);
+    if (shown) {
+        progress->Hide();
+        g_pProgressWnd = previous;
+        m_pActiveProgress = previousActive;
+    }
+}
+
 bool CFolderCompareModel::ReadFolderBothSides(struct_TreeItem* item, bool wholeTree)
+{
+    return readFolderBothSides(item, item ? item->nItem : -1, wholeTree);
+}
+
+bool CFolderCompareModel::readFolderBothSides(struct_TreeItem* item, int row, bool wholeTree)
 {
     if (!item || item->pFirstChild)
         return false;
@@ -480,9 +521,17 @@ bool CFolderCompareModel::ReadFolderBothSides(struct_TreeItem* item, bool wholeT
     }
     const bool read = completed && counter > 0;
     if (read) {
-        if (g_pProgressWnd)
-            g_pProgressWnd->SetText(textSettingStatus());
+        beginStatusPassProgress();
         AssignDiffStatus(folders[1].isEmpty(), item);
+        if (g_pProgressWnd)
+            g_pProgressWnd->SetText(textSettingGuiAttributes());
+        // The rows go in before the timers run again: an auto refresh in between would find
+        // records without rows.
+        int last = row;
+        m_host.ExpandFolderItem(item, last, wholeTree);
+    } else {
+        // A side found empty has lost its expander box.
+        m_host.RewriteRowCells(row, item);
     }
     m_host.RestartTimers();
     return read;
@@ -500,9 +549,13 @@ void CFolderCompareModel::MarkFolderItemOpen(struct_TreeItem* item, bool recursi
     }
     if (!recursive)
         return;
+    // A sub-folder opens on the sides that hold entries, also when it has no records (every
+    // entry hidden by the filter).
     for (struct_TreeItem* child = item->pFirstChild; child; child = child->pNext) {
-        if (child->nType == TREEITEM_FOLDER && child->pFirstChild)
-            MarkFolderItemOpen(child, true);
+        if (child->nType != TREEITEM_FOLDER)
+            continue;
+        child->bExpanded[0] = child->bExpanded[1] = false;
+        MarkFolderItemOpen(child, true);
     }
 }
 

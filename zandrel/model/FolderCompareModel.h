@@ -78,11 +78,18 @@ public:
     /// GetFolderSize counts them; its size is added to size. 0 for null or a record that
     /// already has children.
     qint64 CountFolderItems(struct_TreeItem* item, qint64& size, bool recursive);
-    /// Reads a folder record's children on both sides and assigns their statuses. A side whose
-    /// folder has no entries is marked empty. True when anything was read.
+    /// Expanding with a progress window (a click on the expander box, Enter, the Right key):
+    /// counts the folder's entries (recursively when asked); above 100 the host's progress
+    /// window shows while ReadFolderBothSides reads the folder (whole tree when
+    /// m_bReadWholeTree is set) and inserts the rows after row, which shows item.
+    void ExpandWithProgress(struct_TreeItem* item, int row, bool recursiveCount);
+    /// Reads a folder record's children on both sides, assigns their statuses and has the host
+    /// open the folder and insert their rows (CFolderCompareHost::ExpandFolderItem after the
+    /// record's row, nItem), all while the frame's timers are stopped. A side whose folder has
+    /// no entries is marked empty. True when anything was read.
     bool ReadFolderBothSides(struct_TreeItem* item, bool wholeTree);
-    /// Marks every side of the folder that has entries open (recursive: its sub-folders too,
-    /// as far as they were read).
+    /// Marks every side of the folder that has entries open (recursive: every sub-folder below
+    /// it is opened afresh the same way, also one whose entries all stayed unread).
     void MarkFolderItemOpen(struct_TreeItem* item, bool recursive);
 
     // ---- Refresh and rescan ---------------------------------------------------------------
@@ -119,12 +126,15 @@ public:
 
 private:
     bool readListedFolder(const QString& folder, const std::vector<FolderEntry>& entries, struct_TreeItem* parent,
-                          int indent, int side, int& counter, bool wholeTree);
+                          int indent, int side, int& counter, bool wholeTree, bool dotDot);
+    bool readFolderBothSides(struct_TreeItem* item, int row, bool wholeTree);
     struct_TreeItem* newFolderRecord(const QString& folder, const QString& name, int side, int indent);
     struct_TreeItem* newFileRecord(const QString& folder, const FolderEntry& entry, int side, int indent);
     QString readVersion(const QString& path);
     bool isProgressCancelled() const;
     void stepProgress(const QString& text);
+    /// The status pass begins: the active progress window says so and Cancel goes off.
+    void beginStatusPassProgress();
     bool checksumsDiffer(const struct_TreeItem* item);
     void rescanFilesOfLevel(struct_TreeItem* level, struct_TreeItem* child, bool& changed);
     void checkFileRecords(struct_TreeItem* first, bool& changed);
@@ -141,6 +151,8 @@ private:
     FileTimeTexts m_timeTexts;
     QString m_strVersionPlaceholder;
     bool m_bStatusPassChanged = false;
+    /// The progress window this model made the active one (g_pProgressWnd), null when none.
+    LoadProgressWindow* m_pActiveProgress = nullptr;
     /// List rows (as numbered before a refresh began) deleted since, ascending: the row a record
     /// has now is its number less the deleted rows above it.
     std::vector<int> m_deletedRows;

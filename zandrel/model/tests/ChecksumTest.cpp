@@ -6,6 +6,7 @@
 #include "testsupport/TreeBuilder.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <gtest/gtest.h>
@@ -68,6 +69,23 @@ TEST(FileChecksum, FailuresGiveTheErrorAndNoChecksum)
 
     source.failAfter.insert("file", 0);   // the open fails
     EXPECT_EQ(ComputeFileCRC32(source, tree.path("file"), true, crc), EACCES);
+}
+
+TEST(FileChecksum, OnlyRegularFilesAreRead)
+{
+    // A pipe would block the open until someone writes to it, a device may never end: neither
+    // has a content to compare, and the checksum says so at once.
+    testsupport::TempDir dir;
+    testsupport::TreeBuilder tree(dir.path());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tree.path("pipe")).constData(), 0600), 0);
+    tree.symlink("zero", "/dev/zero").symlink("null", "/dev/null");
+    for (const char* name : {"pipe", "zero", "null"}) {
+        for (bool firstBlocks : {false, true}) {
+            quint32 crc = 1;
+            EXPECT_NE(ComputeFileCRC32(DefaultCompareFileSource(), tree.path(name), firstBlocks, crc), 0) << name;
+            EXPECT_EQ(crc, 0u) << name;
+        }
+    }
 }
 
 // A file that ends before the size it had when it was opened.

@@ -119,6 +119,7 @@ ModelFixture::ModelFixture()
     left = testsupport::TreeBuilder(dir.file(QStringLiteral("L")));
     right = testsupport::TreeBuilder(dir.file(QStringLiteral("R")));
     model.SetCompareFileSource(&source);
+    host.model = &model;
 }
 
 ModelFixture::~ModelFixture() = default;

@@ -115,6 +115,35 @@ public:
     bool ListHasRows() const override { return !rows.empty(); }
     int GetFirstSelectedRow() const override { return selected; }
     void SelectOnlyRow(int row) override { selected = row < 0 ? -1 : qMin(row, static_cast<int>(rows.size()) - 1); }
+
+    // Expanding as the view does: the folder opens and its children's rows follow its row.
+    CFolderCompareModel* model = nullptr;
+    int expansions = 0;
+    bool timersRunningAtInsert = false;   ///< rows were inserted while the auto refresh could run
+    FakeProgress::Log progressAtInsert;
+    int ExpandFolderItem(struct_TreeItem* item, int& row, bool recursive) override
+    {
+        const bool closedSide =
+            (item->bHasChildren[0] && !item->bExpanded[0]) || (item->bHasChildren[1] && !item->bExpanded[1]);
+        if (!closedSide)
+            return row;
+        ++expansions;
+        timersRunningAtInsert = timersRunningAtInsert || timerRestarts >= timerStops;
+        progressAtInsert = progress;
+        if (row < 0 || row >= static_cast<int>(rows.size()) || rows[row] != item) {
+            rowMismatch = true;
+            return row;
+        }
+        if (model)
+            model->MarkFolderItemOpen(item, recursive);
+        std::vector<struct_TreeItem*> children;
+        CollectTreeRows(item->pFirstChild, children);
+        rows.insert(rows.begin() + row + 1, children.begin(), children.end());
+        for (size_t i = 0; i < rows.size(); ++i)
+            rows[i]->nItem = static_cast<int>(i);
+        row += static_cast<int>(children.size());
+        return row;
+    }
 };
 
 /// Reads through the real file system, counting opens and content reads, with failures on

@@ -5,6 +5,8 @@
 
 #include <QtCore/QDateTime>
 
+#include <sys/stat.h>
+
 namespace modeltest {
 namespace {
 
@@ -68,6 +70,8 @@ TEST_F(ReadCompare, FileStatusesByTheEnabledProperties)
         {{2000000, 1, 0, ""}, {2000000, 2, 0, ""}, {}, 0, "1 MB and more of equal size are not read"},
         {{2000000, 1, 0, ""}, {2000000, 2, 0, ""}, {0, 0, 1, 2, 0}, 1, "read when the size limit is off"},
         {{2000000, 1, 0, ""}, {2000001, 1, 0, ""}, {0, 0, 0, 2, 1}, 1, "sizes not compared, still never identical"},
+        {{20000, 1, 0, ""}, {20500, 1, 0, ""}, {0, 0, 0, 2, 1}, 1,
+         "sizes not compared, first blocks equal: files of different sizes are never identical"},
         {{100, 1, 0, ""}, {100, 2, 0, ""}, {0, 0, 1, 0, 1}, 0, "no checksum: equal size is enough"},
         {{100, 1, 0, ""}, {150, 1, 0, ""}, {0, 0, 0, 0, 1}, 0, "neither size nor checksum compared"},
         {{100, 1, at1210, ""}, {100, 1, at1210b, ""}, {0, 1, 1, 2, 1}, 0, "time texts of the same minute"},
@@ -165,6 +169,18 @@ TEST_F(ReadCompare, AFileThatVanishesBeforeItsChecksumIsDifferent)
     };
     ASSERT_TRUE(Load());
     EXPECT_EQ(Status("gone"), STATUS_FILE_DIFF);
+}
+
+TEST_F(ReadCompare, PipesAndDevicesAreComparedWithoutReadingThem)
+{
+    for (testsupport::TreeBuilder* side : {&left, &right}) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(side->path("pipe")).constData(), 0600), 0);
+        side->symlink("zero", "/dev/zero");
+    }
+    model.m_nCrcMode = 1;
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(Status("pipe"), STATUS_FILE_DIFF) << "no content could be compared";
+    EXPECT_EQ(Status("zero"), STATUS_FILE_DIFF);
 }
 
 TEST_F(ReadCompare, FolderStatusesAndOneSidedFiles)
@@ -328,6 +344,23 @@ TEST_F(ReadCompare, ALargeFileTotalShowsProgress)
     left.sizedFile("big", 30000001);
     ASSERT_TRUE(Load());
     EXPECT_TRUE(host.progress.begun);
+}
+
+TEST_F(ReadCompare, ARootThatCannotBeListedHasNoDotDotHalf)
+{
+    left.file("a", "1");
+    const QString missing = dir.file("missing");
+    host.folders.m_strFiles[0] = left.root();
+    host.folders.m_strFiles[1] = missing;
+    ASSERT_TRUE(model.LoadAndFillList(left.root(), missing, true));
+    EXPECT_EQ(Outline(model.m_pRoot), QStringList({"../ s0", "  a s2"})) << "no right half of \"..\"";
+    EXPECT_TRUE(model.m_pRoot->pFirstChild->strPath[1].isEmpty());
+
+    // Neither root lists: nothing to show, and still a completed load.
+    host.folders.m_strFiles[0] = missing;
+    ASSERT_TRUE(model.LoadAndFillList(missing, missing, true));
+    EXPECT_EQ(model.m_pRoot->pFirstChild, nullptr);
+    EXPECT_TRUE(host.rows.empty());
 }
 
 TEST_F(ReadCompare, LoadFailsWithoutLeftRootOrFrame)
