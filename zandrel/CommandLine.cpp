@@ -6,7 +6,19 @@
 #include "Common/TextEncoding.h"
 #include "platform/Switches.h"
 
+#include <QtCore/QDir>
+
 namespace {
+
+// A path as it names the entry from anywhere: a relative one is taken from the current folder,
+// so that a root, the folder history and the way up ("..") do not depend on where the program
+// was started.
+QString absolutePath(const QString& path)
+{
+    if (path.isEmpty() || QDir::isAbsolutePath(path))
+        return path;
+    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
 
 const QList<plat::SwitchName>& switchNames()
 {
@@ -45,10 +57,14 @@ RegistrationSwitch LoneRegistrationSwitch(const QStringList& args)
 {
     if (args.size() != 1)
         return RegistrationSwitch::None;
-    const QString& arg = args.first();
-    if (isOneOf(arg, "-Reg") || isOneOf(arg, "/Reg"))
+    // "-Reg", "/Reg" and, as every switch of the suite may be led, "--Reg".
+    const QList<plat::CommandArgument> parsed = plat::parseCommandLine(args, switchNames());
+    if (parsed.size() != 1 || !parsed.first().isSwitch)
+        return RegistrationSwitch::None;
+    const QString& name = parsed.first().text;
+    if (isOneOf(name, "Reg"))
         return RegistrationSwitch::Register;
-    if (isOneOf(arg, "-Unreg") || isOneOf(arg, "/Unreg"))
+    if (isOneOf(name, "Unreg"))
         return RegistrationSwitch::Unregister;
     return RegistrationSwitch::None;
 }
@@ -115,9 +131,12 @@ ZandrelCommandLine ParseZandrelCommandLine(const QStringList& args)
 StartPlan PlanStartAction(const ZandrelCommandLine& commandLine)
 {
     StartPlan plan;
+    QStringList paths;
+    for (const QString& path : commandLine.paths)
+        paths.append(absolutePath(path));
     if (commandLine.bSync) {
         plan.action = StartAction::Sync;
-        plan.paths = commandLine.paths.mid(0, 2);
+        plan.paths = paths.mid(0, 2);
         return plan;
     }
     if (commandLine.bConfig) {
@@ -126,20 +145,20 @@ StartPlan PlanStartAction(const ZandrelCommandLine& commandLine)
     }
     if (commandLine.bPdf) {
         plan.action = StartAction::Pdf;
-        plan.paths = commandLine.paths.mid(0, 1);
+        plan.paths = paths.mid(0, 1);
         return plan;
     }
     if (commandLine.bSARename) {
         plan.action = StartAction::SARename;
-        plan.paths = commandLine.paths;
+        plan.paths = paths;
         return plan;
     }
-    if (commandLine.paths.isEmpty()) {
+    if (paths.isEmpty()) {
         plan.action = StartAction::EmptyList;
         return plan;
     }
 
-    plan.paths = commandLine.paths.mid(0, 2);
+    plan.paths = paths.mid(0, 2);
     const int firstKind = GetPathType(plan.paths[0]);
     plan.bBinary = firstKind == 1 && IsBinaryFile(plan.paths[0]);
     if (plan.paths.size() == 2) {

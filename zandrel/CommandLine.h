@@ -12,7 +12,8 @@
 
 enum class RegistrationSwitch { None, Register, Unregister };
 
-/// "-Reg"/"/Reg" or "-Unreg"/"/Unreg" (any case) as the one and only argument.
+/// "-Reg"/"/Reg" or "-Unreg"/"/Unreg" (any case; "--" may lead as "-" does) as the one and
+/// only argument.
 RegistrationSwitch LoneRegistrationSwitch(const QStringList& args);
 
 /// What the argument loop gathers.
@@ -56,8 +57,9 @@ enum class StartAction {
 
 struct StartPlan {
     StartAction action = StartAction::EmptyList;
-    /// The paths that take part: one or two (a second path of another kind, or a second file
-    /// whose text/binary kind differs from the first, is dropped).
+    /// The paths that take part, each absolute (a relative one is taken from the current
+    /// folder): one or two (a second path of another kind, or a second file whose text/binary
+    /// kind differs from the first, is dropped); every path for -SARename.
     QStringList paths;
     /// HandToSibling: the first file is binary (document viewer) rather than text.
     bool bBinary = false;

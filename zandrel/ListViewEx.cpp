@@ -92,15 +92,28 @@ int CListViewEx::GetItemImage(const struct_TreeItem* item, int side) const
     return item ? item->nImage[side] : 0;
 }
 
+QRect CListViewEx::rowBounds(int row) const
+{
+    QRect bounds = visualRect(m_pListModel->index(row, 0));
+    bounds.setLeft(0);
+    bounds.setRight(viewport()->width());
+    return bounds;
+}
+
 void CListViewEx::RedrawListItem(int row)
 {
     if (row == -1 || row >= m_pListModel->RowCount())
         return;
-    const QModelIndex first = m_pListModel->index(row, 0);
-    QRect bounds = visualRect(first);
-    bounds.setLeft(0);
-    bounds.setRight(viewport()->width());
-    viewport()->repaint(bounds);
+    viewport()->repaint(rowBounds(row));
+}
+
+void CListViewEx::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    for (const QModelIndex& index : {previous, current}) {
+        if (index.isValid() && index.row() < m_pListModel->RowCount())
+            viewport()->update(rowBounds(index.row()));
+    }
 }
 
 void CListViewEx::RepaintSelection()

@@ -95,8 +95,12 @@ protected:
 
     /// Applies the row height for the list's font.
     void SetRowHeight(int height);
+    /// The focus rectangle runs around the whole row: both rows are drawn again whole.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    /// A row's bounds across the whole client width.
+    QRect rowBounds(int row) const;
     void drawNameCell(QPainter* painter, const QRect& cell, int row, struct_TreeItem* item, int side,
                       bool highlighted);
     void drawImage(QPainter* painter, int image, int x, int y, int visibleWidth, bool highlighted) const;

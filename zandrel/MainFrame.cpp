@@ -177,6 +177,10 @@ void CMainFrame::connectPathBar(CComboToolBar* bar, int side)
     combo->setCompleter(nullptr);
     combo->installEventFilter(this);
     if (combo->lineEdit()) {
+        // On leaving the edit field the box itself would choose the entry that matches the typed
+        // text (without regard to case) and report it as chosen, which opens it: only Enter and
+        // a choice from the list open a folder.
+        disconnect(combo->lineEdit(), &QLineEdit::editingFinished, combo, nullptr);
         combo->lineEdit()->installEventFilter(this);
         connect(combo->lineEdit(), &QLineEdit::returnPressed, this, [this, side] { m_pView->OpenTypedPath(side); });
     }
@@ -196,13 +200,14 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
         CDropCombo* combo = PathBar(side) ? PathCombo(side) : nullptr;
         if (!combo || (watched != combo && watched != combo->lineEdit()))
             continue;
-        if (event->type() == QEvent::FocusIn) {
+        // The opened list takes the focus for a moment and gives it back: that is neither a
+        // loss of focus nor a new one (a new one would take typed text for the text to restore).
+        const bool popup = (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+                           && static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason;
+        if (event->type() == QEvent::FocusIn && !popup) {
             m_pView->OnPathComboSetFocus(side);
-        } else if (event->type() == QEvent::FocusOut) {
-            // The opened list takes the focus for a moment; that is no loss of focus.
-            const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::PopupFocusReason && !combo->hasFocus())
-                m_pView->OnPathComboKillFocus(side);
+        } else if (event->type() == QEvent::FocusOut && !popup && !combo->hasFocus()) {
+            m_pView->OnPathComboKillFocus(side);
         }
         break;
     }

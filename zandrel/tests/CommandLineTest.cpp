@@ -5,9 +5,22 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+
 #include <gtest/gtest.h>
 
 namespace {
+
+// Makes folder the current folder while it lives.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const QString& folder) : m_old(QDir::currentPath()) { QDir::setCurrent(folder); }
+    ~CurrentFolder() { QDir::setCurrent(m_old); }
+
+private:
+    QString m_old;
+};
 
 struct SwitchCase {
     QStringList args;
@@ -93,6 +106,10 @@ TEST(ZandrelCommandLine, LoneRegistrationSwitch)
     EXPECT_EQ(LoneRegistrationSwitch({"/REG"}), RegistrationSwitch::Register);
     EXPECT_EQ(LoneRegistrationSwitch({"-Unreg"}), RegistrationSwitch::Unregister);
     EXPECT_EQ(LoneRegistrationSwitch({"/unreg"}), RegistrationSwitch::Unregister);
+    EXPECT_EQ(LoneRegistrationSwitch({"--Reg"}), RegistrationSwitch::Register) << "'--' leads a switch as '-' does";
+    EXPECT_EQ(LoneRegistrationSwitch({"--unreg"}), RegistrationSwitch::Unregister);
+    EXPECT_EQ(LoneRegistrationSwitch({"--"}), RegistrationSwitch::None) << "the end of the switches alone";
+    EXPECT_EQ(LoneRegistrationSwitch({"/Regs"}), RegistrationSwitch::None);
     EXPECT_EQ(LoneRegistrationSwitch({"-Reg", "/tmp"}), RegistrationSwitch::None) << "not alone";
     EXPECT_EQ(LoneRegistrationSwitch({"-Register"}), RegistrationSwitch::None);
     EXPECT_EQ(LoneRegistrationSwitch({}), RegistrationSwitch::None);
@@ -151,6 +168,34 @@ TEST_F(StartPlanTest, KindsOfPaths)
         EXPECT_EQ(plan.action, c.action) << c.why;
         EXPECT_EQ(plan.paths, c.paths) << c.why;
         EXPECT_EQ(plan.bBinary, c.binary) << c.why;
+    }
+}
+
+TEST_F(StartPlanTest, RelativePathsBecomeAbsolute)
+{
+    // A root kept as "f1" would mean another folder once the program runs elsewhere: the folder
+    // history would hold it, and "..", which moves a root to its parent, would find none.
+    const CurrentFolder current(dir.path());
+    struct Case {
+        QStringList args;
+        StartAction action;
+        QStringList paths;
+        const char* why;
+    } cases[] = {
+        {{"f1", "./f2/"}, StartAction::OpenFolders, {P("f1"), P("f2")}, "two folders below the current one"},
+        {{"f1/../f2"}, StartAction::OpenFolders, {P("f2")}, "dot-dot steps are resolved"},
+        {{"a.txt", "b.txt"}, StartAction::HandToSibling, {P("a.txt"), P("b.txt")}, "files too"},
+        {{"missing"}, StartAction::EmptyList, {}, "a missing relative path: an empty list"},
+    };
+    for (const Case& c : cases) {
+        const StartPlan plan = Plan(c.args);
+        EXPECT_EQ(plan.action, c.action) << c.why;
+        ASSERT_EQ(plan.paths.size(), c.paths.size()) << c.why;
+        for (qsizetype i = 0; i < plan.paths.size(); ++i) {
+            EXPECT_TRUE(QDir::isAbsolutePath(plan.paths[i])) << qPrintable(plan.paths[i]) << " " << c.why;
+            EXPECT_EQ(QFileInfo(plan.paths[i]).canonicalFilePath(), QFileInfo(c.paths[i]).canonicalFilePath())
+                << c.why;
+        }
     }
 }
 

@@ -6,10 +6,12 @@
 #include "Common/DropCombo.h"
 #include "Common/MessageBoxConstants.h"
 #include "Common/ProgressSink.h"
+#include "Common/RegistryHelpers.h"
 #include "platform/Registry.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtGui/QFocusEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QToolButton>
@@ -195,6 +197,89 @@ TEST_F(FrameTest, FoldersDifferingInCaseAreDifferentFolders)
     View(*frame).OpenTypedPath(0);
     EXPECT_EQ(frame->m_strFiles[0], left.path("data"));
     EXPECT_NE(RowOf(View(*frame), "b"), -1);
+}
+
+TEST_F(FrameTest, EnterInTheComboBoxOpensWhatWasTyped)
+{
+    answers.always(IDOK, "CMessageBoxDialog");
+    left.file("Data/a", "1").file("data/b", "2");
+    const QString vanished = dir.file("vanished");
+    auto frame = MakeFrame();
+    CDropCombo* combo = frame->PathCombo(0);
+    QLineEdit* edit = combo->lineEdit();
+    ASSERT_TRUE(edit);
+    combo->addItem(left.path("Data"));
+    combo->addItem(vanished);
+
+    auto typeAndEnter = [&](const QString& text) {
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+    // A history entry that differs only in case is another folder.
+    typeAndEnter(left.path("data"));
+    EXPECT_EQ(frame->m_strFiles[0], left.path("data"));
+    EXPECT_NE(RowOf(View(*frame), "b"), -1);
+
+    // A vanished folder typed as the history holds it: one message, the typed form.
+    const int before = answers.seen().size();
+    typeAndEnter(vanished);
+    EXPECT_EQ(Seen(answers).mid(before),
+              QStringList({"CMessageBoxDialog: The following folder no longer exists:\n\t\"" + vanished + "\""}));
+    EXPECT_EQ(frame->m_strFiles[0], left.path("data"));
+}
+
+TEST_F(FrameTest, TheFocusComingBackFromTheOpenedListIsNoNewFocus)
+{
+    // Text typed, the list opened and closed again, then the focus leaves: the box shows the
+    // root again, and what was typed does not go into the folder history.
+    left.file("a", "1");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(frame->OpenDocument(left.root()));
+    frame->AddFolderToHistory(left.root(), 0);
+    CDropCombo* combo = frame->PathCombo(0);
+    QLineEdit* edit = combo->lineEdit();
+    ASSERT_TRUE(edit);
+    edit->setFocus();
+    QCoreApplication::processEvents();
+    const QString typed = dir.file("half-typed");
+    edit->setText(typed);
+    QFocusEvent back(QEvent::FocusIn, Qt::PopupFocusReason);
+    QCoreApplication::sendEvent(edit, &back);
+    View(*frame).setFocus();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(combo->currentText(), left.root());
+    QStringList history;
+    RegLoadMRUList(frame->m_strHistoryKey, history);
+    EXPECT_FALSE(history.contains(typed)) << qPrintable(history.join(' '));
+    for (int i = 0; i < combo->count(); ++i)
+        EXPECT_NE(combo->itemText(i), typed);
+}
+
+TEST_F(FrameTest, LeavingTheComboBoxOpensNothing)
+{
+    // Only Enter and a choice from the list open a folder; text typed over an empty box that
+    // matches a history entry stays text when the focus leaves.
+    left.file("a", "1");
+    auto frame = MakeFrame();
+    CDropCombo* combo = frame->PathCombo(0);
+    combo->addItem(left.root());
+    combo->setCurrentIndex(-1);
+    QLineEdit* edit = combo->lineEdit();
+    ASSERT_TRUE(edit);
+    for (const QString& typed : {left.root(), left.root().toUpper()}) {
+        edit->setFocus();
+        QCoreApplication::processEvents();
+        edit->clear();
+        QTest::keyClicks(edit, typed);
+        View(*frame).setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(frame->m_strFiles[0], QString()) << qPrintable(typed);
+        EXPECT_EQ(View(*frame).ListModel()->RowCount(), 0) << qPrintable(typed);
+    }
 }
 
 class CopyDiffTest : public ZandrelFixture {

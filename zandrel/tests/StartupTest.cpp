@@ -11,6 +11,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtGui/QAction>
 
 namespace zandreltest {
@@ -84,6 +85,27 @@ TEST_F(StartupTest, TwoFoldersOpenSideBySide)
               QStringList({"..|.. s2", "  a.txt| s2", "  |b.txt s3", "  bin| s2"}));
     EXPECT_TRUE(frame->isVisible());
     EXPECT_TRUE(Messages().isEmpty());
+}
+
+TEST_F(StartupTest, RelativeFoldersAreKeptAsAbsolutePaths)
+{
+    const QString current = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    CZandrelApp app;
+    const bool run = app.InitInstance({"L", "./R/"});
+    QDir::setCurrent(current);
+    ASSERT_TRUE(run);
+    CMainFrame* frame = app.GetMainFrame();
+    for (int side = 0; side < 2; ++side) {
+        const QString root = frame->m_strFiles[side];
+        EXPECT_TRUE(QDir::isAbsolutePath(root)) << qPrintable(root);
+        const QString expected = side == 0 ? left.root() : right.root();
+        EXPECT_EQ(QFileInfo(root).canonicalFilePath(), QFileInfo(expected).canonicalFilePath());
+        EXPECT_EQ(frame->PathCombo(side)->currentText(), root) << "the history holds what was opened";
+    }
+    plat::RegValue stored;
+    plat::Registry::queryValue(plat::RegRoot::CurrentUser, frame->m_strHistoryKey, "MRU01", stored);
+    EXPECT_TRUE(QDir::isAbsolutePath(stored.text)) << qPrintable(stored.text);
 }
 
 TEST_F(StartupTest, AFolderAndAFileOpenTheFolderOnly)

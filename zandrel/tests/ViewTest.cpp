@@ -9,6 +9,8 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtGui/QPaintEvent>
+#include <QtGui/QRegion>
 #include <QtTest/QTest>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QPushButton>
@@ -263,6 +265,49 @@ TEST_F(ViewTest, TipsShowWhatTheCellCuts)
     ASSERT_TRUE(fullTime.contains(u' '));
     EXPECT_EQ(view.ListModel()->CellText(row, 1), fullTime.left(fullTime.indexOf(u' '))) << "the column shows the date";
     EXPECT_EQ(view.ToolTipText(row, 1), fullTime) << "the tip shows the time of day too";
+}
+
+// Records the regions the viewport repaints.
+class PaintRecorder : public QObject {
+public:
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST_F(ViewTest, TheFocusRectangleLeavesTheWholeRowItLeaves)
+{
+    // The focus rectangle runs around the whole row: when the focus moves on, every cell of
+    // the old row and of the new one is drawn again, not just the first.
+    left.file("a", "1").file("b", "2");
+    right.file("a", "1").file("b", "3");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    view.setFocus();
+    // The focus on a row that is not selected, as after a load.
+    view.selectionModel()->clearSelection();
+    view.selectionModel()->setCurrentIndex(view.ListModel()->index(1, 0), QItemSelectionModel::NoUpdate);
+    QCoreApplication::processEvents();
+    PaintRecorder recorder;
+    view.viewport()->installEventFilter(&recorder);
+    QTest::keyClick(&view, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    view.viewport()->removeEventFilter(&recorder);
+    ASSERT_EQ(view.currentIndex().row(), 2);
+    const int lastColumn = view.ListModel()->columnCount() - 1;
+    for (int row : {1, 2}) {
+        for (int column = 0; column <= lastColumn; ++column) {
+            const QRect cell = view.visualRect(view.ListModel()->index(row, column));
+            EXPECT_TRUE(recorder.painted.contains(cell)) << "row " << row << " column " << column;
+        }
+    }
 }
 
 TEST_F(ViewTest, ColumnsFollowTheWindowWidthOnly)
