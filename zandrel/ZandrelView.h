@@ -113,17 +113,14 @@ public:
     void ENTERkeyOnThisItemID(int row);
     /// Right and Left arrow keys on a row.
     void HandleArrowKey(int row, int key, bool readWholeTree);
-    /// Reads a folder's children on both sides, assigns their statuses and inserts their rows.
-    void ReadFolderBothSides(struct_TreeItem* item, int row, bool readWholeTree);
     /// Marks the folder open and inserts its children's rows after row; returns the last row.
-    int ExpandFolderItem(struct_TreeItem* item, int& row, bool recursive);
+    /// The model calls it once a folder's children are read and their statuses set.
+    int ExpandFolderItem(struct_TreeItem* item, int& row, bool recursive) override;
     /// Closes an open folder: removes its descendants' rows and frees them.
     void CollapseEx(struct_TreeItem* item, int row);
     void CollapseAndFreeChildren(struct_TreeItem* item, int row);
     /// Removes the rows of the record's shown descendants.
     void CollapseFolderRows(struct_TreeItem* item, int row);
-    /// Expands a folder, with a progress window when it holds many entries.
-    void ExpandWithProgress(struct_TreeItem* item, int row, bool recursiveCount);
 
     // ---- Root folder bars ----------------------------------------------------------------
     void OnOpenLeftFolder();

@@ -16,9 +16,6 @@
 
 namespace {
 
-// A folder with more entries than this is expanded under a progress window.
-constexpr qint64 kExpandProgressThreshold = 100;
-
 const QString kDotDot = QStringLiteral("..");
 
 bool isOpen(const struct_TreeItem* item)
@@ -52,39 +49,6 @@ bool CZandrelView::ExpandFolder(int x, int y)
     RedrawListItem(row);
     EndWaitCursor();
     return true;
-}
-
-void CZandrelView::ExpandWithProgress(struct_TreeItem* item, int row, bool recursiveCount)
-{
-    CProgressWnd progress(this, QStringLiteral("Zandrel"), true, true);
-    qint64 size = 0;
-    const qint64 count = CountFolderItems(item, size, recursiveCount);
-    const bool shown = count > kExpandProgressThreshold;
-    ProgressSink* previous = g_pProgressWnd;
-    if (shown) {
-        g_pProgressWnd = &progress;
-        progress.Begin(2 * count, LoadResString(IDS_READING_FOLDERS, QStringLiteral("Reading folder(s)...")));
-    }
-    ReadFolderBothSides(item, row, m_bReadWholeTree);
-    if (shown) {
-        progress.Hide();
-        g_pProgressWnd = previous;
-    }
-}
-
-void CZandrelView::ReadFolderBothSides(struct_TreeItem* item, int row, bool readWholeTree)
-{
-    if (!item || item->pFirstChild)
-        return;
-    if (CFolderCompareModel::ReadFolderBothSides(item, readWholeTree)) {
-        if (g_pProgressWnd)
-            g_pProgressWnd->SetText(LoadResString(IDS_SETTING_GUI_ATTRIBUTES, QStringLiteral("Setting GUI attributes...")));
-        int last = row;
-        ExpandFolderItem(item, last, readWholeTree);
-    } else {
-        // A side whose folder turned out empty has lost its box.
-        RewriteRowCells(row, item);
-    }
 }
 
 int CZandrelView::ExpandFolderItem(struct_TreeItem* item, int& row, bool recursive)
