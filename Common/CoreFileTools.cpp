@@ -1,6 +1,7 @@
 #include "Common/CoreFileTools.h"
 
 #include "platform/FileInfo.h"
+#include "platform/FileRead.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/SpecialFolders.h"
@@ -345,15 +346,7 @@ qint64 WriteStringToHandle(const QString& text, int fd)
         bytes.append(char(c.unicode() >> 8));
     }
     qint64 written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        written += n;
-    }
+    plat::writeToDescriptor(fd, bytes.constData(), bytes.size(), &written);
     return written;
 }
 

@@ -19,7 +19,8 @@ struct DirEntry {
 int ReadDirEntries(const QByteArray& folder, bool followLink, std::vector<DirEntry>& out);
 /// ReadDirEntries of a folder the caller holds open (the descriptor stays the caller's and is
 /// read from its start), so that a walk relative to descriptors never re-resolves a path.
-int ReadDirEntriesAt(int folderFd, std::vector<DirEntry>& out);
+/// sawDotDot (when given) tells whether the listing held "..".
+int ReadDirEntriesAt(int folderFd, std::vector<DirEntry>& out, bool* sawDotDot = nullptr);
 /// ReadDirEntries without the error: an unreadable folder has no entries.
 std::vector<DirEntry> ReadDirEntries(const QByteArray& folder, bool followLink);
 /// folder + "/" + name, without doubling a trailing "/".

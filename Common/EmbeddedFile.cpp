@@ -1,6 +1,7 @@
 #include "Common/EmbeddedFile.h"
 
 #include "Common/ProgramLog.h"
+#include "platform/FileRead.h"
 #include "platform/TempFolder.h"
 
 #include <QtCore/QFile>
@@ -15,15 +16,8 @@ namespace {
 // Writes all bytes and syncs them; returns 0 or the errno of the failure.
 int writeAllAndSync(int fd, const char* data, qint64 length)
 {
-    while (length > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(length));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n < 0 ? errno : EIO;
-        data += n;
-        length -= n;
-    }
+    if (const int err = plat::writeToDescriptor(fd, data, length))
+        return err;
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
@@ -40,25 +34,6 @@ int existingTarget(const QString& path)
         return -1;
     ::close(fd);
     return 1;
-}
-
-// The file-creation mask, read without changing it (umask() would change it for every thread
-// for a moment); 022 when the system does not tell.
-mode_t processUmask()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        while (!status.atEnd()) {
-            const QByteArray line = status.readLine(256);
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok)
-                    return static_cast<mode_t>(mask & 0777);
-            }
-        }
-    }
-    return 022;
 }
 
 } // namespace
@@ -105,7 +80,7 @@ bool ExtractEmbeddedFile(const QString& target, const QByteArray& name, qint64 l
         LogError(err, "ExtractEmbeddedFile: writing %s", target);
         return false;   // the partial file goes with its owner
     }
-    ::fchmod(part.fd(), 0666 & ~processUmask());
+    ::fchmod(part.fd(), plat::newFileMode());
     part.close();
     if (::rename(QFile::encodeName(part.path()).constData(), QFile::encodeName(target).constData()) != 0) {
         LogError(errno, "ExtractEmbeddedFile: writing %s", target);

@@ -41,17 +41,6 @@ int failWith(int code, bool show, const QString& text)
     return code;
 }
 
-// The index of the last "/" that separates a folder from a name, or -1.
-qsizetype lastSeparator(const QString& path)
-{
-    return path.lastIndexOf(u'/');
-}
-
-QString folderBefore(const QString& path, qsizetype separator)
-{
-    return separator == 0 ? QStringLiteral("/") : path.left(separator);
-}
-
 // Marks the module this code is linked into.
 void moduleAnchor() {}
 
@@ -120,29 +109,22 @@ bool IsReadOnlyEx(const QString& path, bool* statusRead)
 
 QString GetFolderFromPath(const QString& path)
 {
-    const qsizetype separator = lastSeparator(path);
-    return separator < 0 ? QString() : folderBefore(path, separator);
+    return GetFolderOfPath(path);
 }
 
 bool SplitPathAtLastSeparator(const QString& path, QString& folder, QString& name)
 {
-    const qsizetype separator = lastSeparator(path);
-    if (separator < 0) {
-        folder.clear();
-        name.clear();
-        return false;
-    }
-    folder = folderBefore(path, separator);
-    name = path.mid(separator + 1);
-    return true;
+    const bool split = path.contains(u'/');
+    folder = split ? GetFolderOfPath(path) : QString();
+    name = split ? GetNamePart(path) : QString();
+    return split;
 }
 
 QString SplitPathLower(const QString& path, QString& name, QString& extension)
 {
     const QString lower = path.toLower();
-    const qsizetype separator = lastSeparator(lower);
-    const QString folder = separator < 0 ? QString() : folderBefore(lower, separator);
-    const QString namePart = lower.mid(separator + 1);
+    const QString folder = GetFolderOfPath(lower);
+    const QString namePart = GetNamePart(lower);
     const qsizetype dot = namePart.lastIndexOf(u'.');
     if (dot < 0) {
         name = namePart;

@@ -1,6 +1,8 @@
 #include "Common/FileCopy.h"
 
 #include "Common/ProgressSink.h"
+#include "platform/FileRead.h"
+#include "platform/UniqueFd.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QRandomGenerator>
@@ -58,21 +60,6 @@ int copyLink(const QByteArray& source, const struct stat& st, const QByteArray& 
     return 0;
 }
 
-int writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return 0;
-}
-
 // The new file a copy is written to before it takes the target's name: beside the target, of
 // a random name that O_EXCL makes ours alone, readable by the user only while it fills, and
 // removed unless kept. The folder stays in the file system's bytes, so that a folder whose name
@@ -121,21 +108,6 @@ private:
     QByteArray m_path;
 };
 
-class FdCloser {
-public:
-    explicit FdCloser(int fd) : m_fd(fd) {}
-    ~FdCloser()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FdCloser(const FdCloser&) = delete;
-    FdCloser& operator=(const FdCloser&) = delete;
-
-private:
-    int m_fd;
-};
-
 } // namespace
 
 int CopyEntryReplacing(const QString& source, const QString& target, const CopyEntryOptions& options)
@@ -156,7 +128,7 @@ int CopyEntryReplacing(const QByteArray& src, const QByteArray& target, const Co
     const int in = ::open(src.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0)
         return errno;
-    FdCloser closeIn(in);
+    const plat::UniqueFd closeIn(in);
     if (::fstat(in, &st) != 0)
         return errno;
     if (!S_ISREG(st.st_mode))
@@ -181,7 +153,7 @@ int CopyEntryReplacing(const QByteArray& src, const QByteArray& target, const Co
         }
         if (n == 0)
             break;
-        if (const int err = writeAll(temp.fd(), buffer.get(), static_cast<size_t>(n)))
+        if (const int err = plat::writeToDescriptor(temp.fd(), buffer.get(), n))
             return err;
         done += n;
         if (options.sink && done < total && options.sink->ReportFileBytes(options.displayName, done, total))

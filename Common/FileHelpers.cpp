@@ -1,5 +1,6 @@
 #include "Common/FileHelpers.h"
 
+#include "Common/CoreFileTools.h"
 #include "Common/FileCopy.h"
 #include "Common/Messages.h"
 #include "Common/ProgramLog.h"
@@ -326,8 +327,7 @@ QString MakeTempPSFileName(const QString& sourceName)
 
 QString GetFileNameFromPath(const QString& path)
 {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash < 0 ? path : path.mid(slash + 1);
+    return GetNamePart(path);
 }
 
 void RemoveTrailingBackslash(QString& path)

@@ -4,6 +4,7 @@
 #include "Common/FileCopy.h"
 #include "Common/FileHelpers.h"
 #include "Common/ProgramLog.h"
+#include "platform/UniqueFd.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -20,32 +21,10 @@ namespace {
 // Paths inside the walks stay in the file system's bytes (DirEntries.h), so that names which
 // are not valid UTF-8 are copied, moved and deleted like any other.
 
-class FdOwner {
-public:
-    explicit FdOwner(int fd = -1) : m_fd(fd) {}
-    ~FdOwner()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FdOwner(const FdOwner&) = delete;
-    FdOwner& operator=(const FdOwner&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 bool startsWithNoCase(const QByteArray& name, const char* prefix)
 {
     const qsizetype length = static_cast<qsizetype>(qstrlen(prefix));
     return name.size() >= length && qstrnicmp(name.constData(), prefix, length) == 0;
-}
-
-// Undo backups and the FTP compare program's folder marker: never counted as content.
-bool isMarkerFile(const QByteArray& name)
-{
-    return startsWithNoCase(name, "$diffundo") || startsWithNoCase(name, "$mosquelmosquelupdated");
 }
 
 QString decoded(const QByteArray& path)
@@ -128,7 +107,7 @@ void deleteContents(int folderFd)
     ReadDirEntriesAt(folderFd, entries);
     for (const DirEntry& entry : entries) {
         if (entry.isFolder()) {
-            FdOwner sub(openFolderForDelete(folderFd, entry.name.constData()));
+            plat::UniqueFd sub(openFolderForDelete(folderFd, entry.name.constData()));
             if (sub.get() >= 0)
                 deleteContents(sub.get());
             ::unlinkat(folderFd, entry.name.constData(), AT_REMOVEDIR);
@@ -275,7 +254,7 @@ qint64 folderSize(const QByteArray& path, bool isRoot, qint64& count, bool recur
                 ++count;
             if (recursive)
                 size += folderSize(ChildPath(path, entry.name), false, count, recursive, countFolders);
-        } else if (!isMarkerFile(entry.name)) {
+        } else if (!IsMarkerFileName(entry.name)) {
             ++count;
             size += entry.st.st_size;
         }
@@ -302,7 +281,7 @@ bool DeleteDirectory(const QString& path)
     if (target == "/")
         return false;   // never the whole file system, whatever went wrong above the call
     {
-        FdOwner fd(openFolderForDelete(AT_FDCWD, target.constData()));
+        plat::UniqueFd fd(openFolderForDelete(AT_FDCWD, target.constData()));
         if (fd.get() >= 0)
             deleteContents(fd.get());
     }
@@ -380,6 +359,17 @@ qint64 GetPathsTotalSize(const QString& paths, qint64& count, bool countFolders)
     return total;
 }
 
+// Undo backups and the FTP compare program's markers: never counted as content.
+bool IsMarkerFileName(const QByteArray& name)
+{
+    return startsWithNoCase(name, "$diffundo") || startsWithNoCase(name, "$mosquelmosquelupdated");
+}
+
+bool IsMarkerFolderName(const QByteArray& name)
+{
+    return name.contains("$diffundo") || name.contains("$mosquelbu");
+}
+
 bool FolderHasItems(const QString& path)
 {
     if (path.endsWith(u':'))
@@ -391,9 +381,9 @@ bool FolderHasItems(const QString& path)
         return false;
     for (const DirEntry& entry : entries) {
         if (entry.isFolder()) {
-            if (!entry.name.contains("$diffundo") && !entry.name.contains("$mosquelbu"))
+            if (!IsMarkerFolderName(entry.name))
                 return true;
-        } else if (!isMarkerFile(entry.name)) {
+        } else if (!IsMarkerFileName(entry.name)) {
             return true;
         }
     }

@@ -56,3 +56,8 @@ qint64 GetPathsTotalSize(const QString& paths, qint64& count, bool countFolders)
 /// "$diffundo" nor "$mosquelmosquelupdated". True for a path ending in ":"; false for a file,
 /// a missing path or a folder that cannot be listed.
 bool FolderHasItems(const QString& path);
+/// The marker files of FolderHasItems: the name begins (ASCII case ignored) with "$diffundo"
+/// or "$mosquelmosquelupdated".
+bool IsMarkerFileName(const QByteArray& name);
+/// The marker folders of FolderHasItems: the name holds "$diffundo" or "$mosquelbu".
+bool IsMarkerFolderName(const QByteArray& name);

@@ -177,13 +177,8 @@ void DeleteAllLogFiles(const QString& prefix, const QString& extension)
     if (folder.isEmpty())
         return;
     const QByteArray base = QFile::encodeName(folder);
-    const QString head = prefix + u'-';
-    const QString tail = u'.' + extension;
-    for (const DirEntry& entry : ReadDirEntries(base, true)) {
-        const QString name = QFile::decodeName(entry.name);
-        if (!entry.isFolder() && name.size() >= head.size() + tail.size() && name.startsWith(head) && name.endsWith(tail))
-            ::unlink(ChildPath(base, entry.name).constData());
-    }
+    for (const DirEntry& entry : LogFileEntries(folder, prefix, extension))
+        ::unlink(ChildPath(base, entry.name).constData());
 }
 
 QString StartFixedLog(const QString& prefix)

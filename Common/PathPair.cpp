@@ -1,5 +1,6 @@
 #include "Common/PathPair.h"
 
+#include "Common/CoreFileTools.h"
 #include "Common/FileHelpers.h"
 #include "platform/DesktopFile.h"
 #include "platform/FileInfo.h"
@@ -256,10 +257,7 @@ QString GetParentFolder(const QString& path)
     QString p = path;
     if (p.size() > 1 && p.endsWith(kSep))
         p.chop(1);
-    const qsizetype slash = p.lastIndexOf(kSep);
-    if (slash < 0)
-        return {};
-    return slash == 0 ? QString(kSep) : p.left(slash);
+    return GetFolderOfPath(p);
 }
 
 QString GetLastPathComponent(const QString& path)

@@ -1,7 +1,9 @@
 #include "Common/ProgramLog.h"
 
+#include "Common/DirEntries.h"
 #include "Common/FileTextFormat.h"
 #include "platform/CodePage.h"
+#include "platform/FileRead.h"
 #include "platform/Registry.h"
 #include "platform/TempFolder.h"
 
@@ -9,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,6 +115,19 @@ QString CreateLogFileName(const QString& prefix, const QString& extension, bool 
     return g_szLogFile;
 }
 
+std::vector<DirEntry> LogFileEntries(const QString& folder, const QString& prefix, const QString& extension)
+{
+    const QString head = prefix + u'-';
+    const QString tail = u'.' + extension;
+    std::vector<DirEntry> logs;
+    for (DirEntry& entry : ReadDirEntries(encodePath(folder), true)) {
+        const QString name = QFile::decodeName(entry.name);
+        if (!entry.isFolder() && name.size() >= head.size() + tail.size() && name.startsWith(head) && name.endsWith(tail))
+            logs.push_back(std::move(entry));
+    }
+    return logs;
+}
+
 void CleanupOldLogFiles(const QString& prefix, const QString& extension)
 {
     if (prefix.isEmpty() || extension.isEmpty())
@@ -121,40 +135,25 @@ void CleanupOldLogFiles(const QString& prefix, const QString& extension)
     const QString folder = GetLogFolder();
     if (folder.isEmpty())
         return;
-    DIR* dir = ::opendir(encodePath(folder).constData());
-    if (!dir)
-        return;
+    std::vector<DirEntry> logs = LogFileEntries(folder, prefix, extension);
+    std::erase_if(logs, [](const DirEntry& entry) { return !S_ISREG(entry.st.st_mode); });
 
     // Names carry no year, so name order breaks at the new year; the modification time
     // (the time of a log's last line) orders runs across it. The name breaks ties.
-    struct Log {
-        QString name;
-        std::int64_t mtimeNs;
-    };
-    std::vector<Log> logs;
-    const QString head = prefix + u'-';
-    const QString tail = u'.' + extension;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        if (name.size() < head.size() + tail.size() || !name.startsWith(head) || !name.endsWith(tail))
-            continue;
-        struct stat st;
-        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        logs.push_back({name, static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec});
-    }
-    ::closedir(dir);
-
     constexpr size_t kKeep = 3;
     if (logs.size() <= kKeep)
         return;
-    std::sort(logs.begin(), logs.end(), [](const Log& a, const Log& b) {
-        if (a.mtimeNs != b.mtimeNs)
-            return a.mtimeNs > b.mtimeNs;
-        return a.name > b.name;
+    const auto mtimeNs = [](const DirEntry& entry) {
+        return static_cast<std::int64_t>(entry.st.st_mtim.tv_sec) * 1000000000 + entry.st.st_mtim.tv_nsec;
+    };
+    std::sort(logs.begin(), logs.end(), [&](const DirEntry& a, const DirEntry& b) {
+        if (mtimeNs(a) != mtimeNs(b))
+            return mtimeNs(a) > mtimeNs(b);
+        return QFile::decodeName(a.name) > QFile::decodeName(b.name);
     });
+    const QByteArray base = encodePath(folder);
     for (size_t i = kKeep; i < logs.size(); ++i)
-        ::unlink(encodePath(folder + u'/' + logs[i].name).constData());
+        ::unlink(ChildPath(base, logs[i].name).constData());
 }
 
 QString ComposeLogLine(const QString& text, bool withTimestamp)
@@ -176,17 +175,7 @@ void AppendLogBytes(const QByteArray& bytes, bool startAfresh)
     const int fd = ::open(encodePath(g_szLogFile).constData(), flags, 0600);
     if (fd < 0)
         return;
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        data += n;
-        left -= n;
-    }
+    plat::writeToDescriptor(fd, bytes.constData(), bytes.size());
     ::close(fd);
 }
 

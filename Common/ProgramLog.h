@@ -7,6 +7,7 @@
 // the file, in the ANSI code page, with LF line ends.
 //
 // The state is process-wide and unguarded: the log belongs to the user-interface thread.
+#include "Common/DirEntries.h"
 #include "Common/PrintfFormat.h"
 
 #include <QtCore/QByteArray>
@@ -35,6 +36,8 @@ QString CreateLogFileName(const QString& prefix, const QString& extension, bool 
 /// Deletes all but the three newest "<prefix>-*.<extension>" files of the log folder (newest by
 /// modification time, then by name); other prefixes are never touched.
 void CleanupOldLogFiles(const QString& prefix, const QString& extension);
+/// The entries of folder, folders aside, named "<prefix>-*.<extension>".
+std::vector<DirEntry> LogFileEntries(const QString& folder, const QString& prefix, const QString& extension);
 /// The log folder (created 0700 and cached on first use); "" when it cannot be had.
 QString GetLogFolder();
 

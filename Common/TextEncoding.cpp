@@ -1,10 +1,11 @@
 #include "Common/TextEncoding.h"
 
 #include "Common/FileHelpers.h"
+#include "platform/CodePage.h"
+#include "platform/FileRead.h"
 
 #include <QtCore/QFile>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -71,42 +72,27 @@ int DetectTextEncoding(const QString& path, TextEncoding& encoding, bool& hasBom
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return TP_OPEN_FAILED;
-    unsigned char buffer[kProbeBytes + 1] = {};
-    qsizetype count = 0;
-    while (count < kProbeBytes) {
-        const ssize_t n = ::read(fd, buffer + count, static_cast<size_t>(kProbeBytes - count));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno == EAGAIN)
-            break;
-        if (n < 0) {
-            ::close(fd);
-            return TP_READ_FAILED;
-        }
-        if (n == 0)
-            break;
-        count += n;
-    }
+    QByteArray head;
+    const int err = plat::readFromDescriptor(fd, kProbeBytes, head);
     ::close(fd);
+    if (err)
+        return TP_READ_FAILED;
     hasBom = false;
+    const auto* buffer = reinterpret_cast<const unsigned char*>(head.constData());
+    const qsizetype count = head.size();
 
-    if (count >= 2 && buffer[0] == 0xFF && buffer[1] == 0xFE) {
-        encoding = TE_UTF16LE;
-        hasBom = true;
-        return TP_ESTABLISHED;
+    switch (plat::byteOrderMark(head.constData(), count)) {
+    case plat::kCpUtf16LE: encoding = TE_UTF16LE; break;
+    case plat::kCpUtf16BE: encoding = TE_UTF16BE; break;
+    case plat::kCpUtf8: encoding = TE_UTF8; break;
+    default: break;
     }
-    if (count >= 2 && buffer[0] == 0xFE && buffer[1] == 0xFF) {
-        encoding = TE_UTF16BE;
+    if (encoding != TE_UNDETERMINED) {
         hasBom = true;
         return TP_ESTABLISHED;
     }
     if (count < 3)
         return TP_NO_EVIDENCE;
-    if (buffer[0] == 0xEF && buffer[1] == 0xBB && buffer[2] == 0xBF) {
-        encoding = TE_UTF8;
-        hasBom = true;
-        return TP_ESTABLISHED;
-    }
     // "<?xml " in single bytes is an 8-bit file whatever its declaration names: a UTF-16 file
     // would hold zero bytes between these characters (and is found by the statistics below).
     if (startsWithNoCase(buffer, count, "<?xml ")) {

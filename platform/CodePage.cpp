@@ -646,6 +646,25 @@ QByteArray fromUtf16(const QString& text, int codePage, bool* lossy)
     return out;
 }
 
+int byteOrderMark(const char* bytes, qsizetype size, int* markLength)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    int codePage = 0, length = 0;
+    if (size >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+        codePage = kCpUtf16LE;
+        length = 2;
+    } else if (size >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+        codePage = kCpUtf16BE;
+        length = 2;
+    } else if (size >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+        codePage = kCpUtf8;
+        length = 3;
+    }
+    if (markLength)
+        *markLength = length;
+    return codePage;
+}
+
 int codePageFromCharsetName(const QByteArray& name)
 {
     const QByteArray wanted = normalisedName(name);

@@ -34,6 +34,10 @@ QString toUtf16(const char* data, qsizetype size, int codePage, bool* lossy = nu
 /// UTF-16 to bytes in codePage; a character the code page lacks becomes "?" and sets lossy.
 QByteArray fromUtf16(const QString& text, int codePage, bool* lossy = nullptr);
 
+/// The byte-order mark that bytes begin with: kCpUtf16LE (FF FE), kCpUtf16BE (FE FF) or kCpUtf8
+/// (EF BB BF), its length in markLength (when given); 0 when they begin with none.
+int byteOrderMark(const char* bytes, qsizetype size, int* markLength = nullptr);
+
 /// Windows code-page number of an iconv/locale charset name ("ISO-8859-1" gives 28591,
 /// "UTF-8" 65001), 0 when unknown.
 int codePageFromCharsetName(const QByteArray& name);

@@ -23,10 +23,36 @@ void setError(QString* errorText, const QString& text)
         *errorText = text;
 }
 
-/// Reads from fd until end of file or maxBytes (-1: no limit). The size seen when opening is
-/// only a hint: a file that grows or shrinks meanwhile is read as it is now.
-bool readFrom(int fd, qint64 maxBytes, QByteArray& out, QString* errorText)
+bool readPath(const QString& path, qint64 maxBytes, QByteArray& out, QString* errorText)
 {
+    out.clear();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        setError(errorText, qt_error_string(errno));
+        return false;
+    }
+    const int err = readFromDescriptor(fd, maxBytes, out);
+    ::close(fd);
+    if (err)
+        setError(errorText, qt_error_string(err));
+    return err == 0;
+}
+
+bool syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+int readFromDescriptor(int fd, qint64 maxBytes, QByteArray& out)
+{
+    // The size seen now is only a hint: a file that grows or shrinks meanwhile is read as it is.
     struct stat st;
     qint64 hint = kReadChunk;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
@@ -44,37 +70,43 @@ bool readFrom(int fd, qint64 maxBytes, QByteArray& out, QString* errorText)
             buffer.resize(qsizetype(grown));
         }
         const ssize_t got = ::read(fd, buffer.data() + used, size_t(buffer.size() - used));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            setError(errorText, qt_error_string(errno));
-            return false;
-        }
-        if (got == 0)
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && errno != EAGAIN)
+            return errno;
+        if (got <= 0)
             break;
         used += got;
     }
     buffer.resize(qsizetype(used));
     out = buffer;
-    return true;
+    return 0;
 }
 
-bool readPath(const QString& path, qint64 maxBytes, QByteArray& out, QString* errorText)
+int writeToDescriptor(int fd, const char* data, qint64 size, qint64* written)
 {
-    out.clear();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        setError(errorText, qt_error_string(errno));
-        return false;
+    qint64 done = 0;
+    int err = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : EIO;
+            break;
+        }
+        done += n;
     }
-    const bool ok = readFrom(fd, maxBytes, out, errorText);
-    ::close(fd);
-    return ok;
+    if (written)
+        *written = done;
+    if (err)
+        errno = err;
+    return err;
 }
 
-// The process umask, read without changing it (umask() would race with other threads).
-mode_t currentUmask()
+unsigned newFileMode()
 {
+    // umask() would change the mask for every thread for a moment.
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly)) {
         const QList<QByteArray> lines = status.readAll().split('\n');
@@ -83,24 +115,12 @@ mode_t currentUmask()
                 bool ok = false;
                 const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
                 if (ok)
-                    return mode_t(mask & 0777);
+                    return 0666 & ~(mask & 0777);
             }
         }
     }
-    return 022;
+    return 0666 & ~0022u;
 }
-
-bool syncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-} // namespace
 
 bool readWholeFile(const QString& path, QByteArray& out, QString* errorText)
 {
@@ -123,7 +143,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
             target = QFile::decodeName(resolved);
     }
 
-    mode_t mode = 0666 & ~currentUmask();
+    mode_t mode = newFileMode();
     if (::stat(QFile::encodeName(target).constData(), &st) == 0)
         mode = st.st_mode & 07777;
 

@@ -1,6 +1,8 @@
 #include "RegistryHive.h"
 
+#include "FileRead.h"
 #include "PlatformLog.h"
+#include "UniqueFd.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
@@ -35,19 +37,6 @@ QString errnoText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() { if (m_fd >= 0) ::close(m_fd); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
-
 struct Stamp {
     bool exists = false;
     dev_t dev = 0;
@@ -79,7 +68,7 @@ bool currentStamp(const QString& path, Stamp& stamp)
 // system soon hands a freed inode number to a new file, and a coarse clock gives writes close
 // together one modification time. A tree is therefore cached only with its file held open,
 // so that no other file can have that inode number while the tree is cached.
-using Pin = std::shared_ptr<const Fd>;
+using Pin = std::shared_ptr<const UniqueFd>;
 
 struct Loaded {
     enum State { Ok, Unreadable, Malformed } state = Ok;
@@ -93,7 +82,7 @@ struct Loaded {
 Loaded readFile(const QString& path)
 {
     Loaded l;
-    Fd fd(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
     struct stat st;
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
         if (errno != ENOENT && errno != ENOTDIR) {
@@ -104,21 +93,12 @@ Loaded readFile(const QString& path)
     }
     l.stamp = stampOf(st);
     QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            l.state = Loaded::Unreadable;
-            l.error = errnoText(errno);
-            return l;
-        }
-        bytes.append(buffer, n);
+    if (const int err = readFromDescriptor(fd.get(), -1, bytes)) {
+        l.state = Loaded::Unreadable;
+        l.error = errnoText(err);
+        return l;
     }
-    l.pin = std::make_shared<const Fd>(fd.release());
+    l.pin = std::make_shared<const UniqueFd>(fd.release());
     ParseResult parsed = parseHive(bytes);
     if (!parsed.error.isEmpty()) {
         l.state = Loaded::Malformed;
@@ -146,7 +126,7 @@ public:
     int error() const { return m_error; }
 
 private:
-    Fd m_fd;
+    UniqueFd m_fd;
     int m_error = 0;
 };
 
@@ -220,29 +200,18 @@ void removeStaleTemps(const QString& path)
     ::closedir(dir);
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno != EINTR)
-            return false;
-        done += n > 0 ? n : 0;
-    }
-    return true;
-}
-
 // Replaces the file by bytes: temp file, fsync, rename, fsync of the folder. On failure the
 // old file is untouched, errno tells why, and stamp and pin are left alone.
 bool replaceFile(const HiveFile& hive, const QByteArray& bytes, Stamp& stamp, Pin& pin)
 {
     QByteArray temp = native(hive.path + QStringLiteral(".tmp-XXXXXX"));
-    Fd fd(::mkostemp(temp.data(), O_CLOEXEC)); // exclusive, mode 0600
+    UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC)); // exclusive, mode 0600
     if (fd.get() < 0)
         return false;
     struct stat st;
-    bool ok = (hive.userPrivate || ::fchmod(fd.get(), 0644) == 0) && writeAll(fd.get(), bytes) &&
+    bool ok = (hive.userPrivate || ::fchmod(fd.get(), 0644) == 0) && writeToDescriptor(fd.get(), bytes.constData(), bytes.size()) == 0 &&
               ::fsync(fd.get()) == 0 && ::fstat(fd.get(), &st) == 0;
-    auto kept = std::make_shared<const Fd>(ok ? ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0) : -1);
+    auto kept = std::make_shared<const UniqueFd>(ok ? ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0) : -1);
     ok = ::close(fd.release()) == 0 && ok;
     ok = ok && ::rename(temp.constData(), native(hive.path).constData()) == 0;
     if (!ok) {
@@ -253,7 +222,7 @@ bool replaceFile(const HiveFile& hive, const QByteArray& bytes, Stamp& stamp, Pi
     }
     stamp = stampOf(st); // a rename keeps inode, size and mtime
     pin = kept->get() >= 0 ? kept : nullptr;
-    Fd folder(::open(native(folderOf(hive.path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd folder(::open(native(folderOf(hive.path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0)
         ::fsync(folder.get());
     return true;

@@ -1,4 +1,5 @@
 #include "platform/TempFolder.h"
+#include "platform/FileRead.h"
 #include "platform/PlatformLog.h"
 
 #include <QtCore/QFile>
@@ -257,18 +258,9 @@ bool TempFile::write(const QByteArray& bytes)
         m_error = QStringLiteral("The temporary file is not open");
         return false;
     }
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(m_fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            m_error = qt_error_string(errno);
-            return false;
-        }
-        data += written;
-        left -= written;
+    if (const int err = writeToDescriptor(m_fd, bytes.constData(), bytes.size())) {
+        m_error = qt_error_string(err);
+        return false;
     }
     return true;
 }

@@ -2,8 +2,8 @@
 // A registry of the test's own: XDG_CONFIG_HOME and XDG_CONFIG_DIRS point into a temporary
 // folder for the fixture's lifetime, so HKCU and HKLM are fresh files there. The previous
 // values come back (and the registry cache is dropped) when it ends.
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
-#include <QtCore/QByteArray>
 
 namespace testsupport {
 
@@ -19,8 +19,8 @@ public:
 
 private:
     TempDir m_dir;
-    QByteArray m_oldHome, m_oldDirs;
-    bool m_hadHome = false, m_hadDirs = false;
+    ScopedEnv m_home{"XDG_CONFIG_HOME", configHome().toLocal8Bit()};
+    ScopedEnv m_dirs{"XDG_CONFIG_DIRS", configDir().toLocal8Bit()};
 };
 
 } // namespace testsupport

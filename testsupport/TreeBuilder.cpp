@@ -27,14 +27,24 @@ static bool makeParent(const QString& full)
     return false;
 }
 
+void writeFile(const QString& path, const QByteArray& content)
+{
+    if (!makeParent(path))
+        return;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size())
+        ADD_FAILURE() << "cannot write " << qPrintable(path);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 TreeBuilder& TreeBuilder::file(const QString& relative, const QByteArray& content)
 {
-    const QString full = path(relative);
-    if (!makeParent(full))
-        return *this;
-    QFile f(full);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size())
-        ADD_FAILURE() << "cannot write " << qPrintable(full);
+    writeFile(path(relative), content);
     return *this;
 }
 
@@ -117,10 +127,7 @@ TreeBuilder& TreeBuilder::mode(const QString& relative, unsigned int mode)
 
 QByteArray TreeBuilder::read(const QString& relative) const
 {
-    QFile f(path(relative));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
+    return readFile(path(relative));
 }
 
 } // namespace testsupport

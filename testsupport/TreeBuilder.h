@@ -37,4 +37,9 @@ private:
     QString m_root;
 };
 
+/// Writes content as the whole file at path, its folder made when missing.
+void writeFile(const QString& path, const QByteArray& content);
+/// The whole content of the file at path ("" when it cannot be read).
+QByteArray readFile(const QString& path);
+
 } // namespace testsupport

@@ -2,6 +2,7 @@
 // Small helpers shared by the common library's tests.
 #include "Common/LogVariants.h"
 #include "Common/ProgramLog.h"
+#include "testsupport/TreeBuilder.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QDir>
@@ -40,12 +41,7 @@ inline QStringList entriesBelow(const QString& root)
     return all;
 }
 
-/// The whole content of a file; empty when it cannot be read.
-inline QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testsupport::readFile;
 
 /// Gives the program log the state of a fresh process: no file and no stamp, logging and
 /// detailed logging off, stamps on, no size limit, the system's clock.

@@ -2,6 +2,7 @@
 
 #include "Common/DroppedFiles.h"
 #include "platform/DesktopFile.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
@@ -145,11 +146,8 @@ TEST_F(FileDropListCtrlTest, FindsAnApplicationEntryProgramInThePath)
     m_tree.file("bin/zandrel-test-tool").mode("bin/zandrel-test-tool", 0755);
     const QString link = m_tree.path("Tool.desktop");
     writeDesktop(link, QStringLiteral("Application"), QStringLiteral("zandrel-test-tool"), QString());
-    const QByteArray oldPath = qgetenv("PATH");
-    qputenv("PATH", m_tree.path("bin").toLocal8Bit());
-    const QString found = CFileDropListCtrl::GetShortcutTarget(link);
-    qputenv("PATH", oldPath);
-    EXPECT_EQ(found, m_tree.path("bin/zandrel-test-tool"));
+    const testsupport::ScopedEnv path("PATH", m_tree.path("bin").toLocal8Bit());
+    EXPECT_EQ(CFileDropListCtrl::GetShortcutTarget(link), m_tree.path("bin/zandrel-test-tool"));
 }
 
 TEST_F(FileDropListCtrlTest, DimsHiddenEntries)

@@ -5,6 +5,7 @@
 #include "platform/TempFolder.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/QtPrinters.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
@@ -297,9 +298,10 @@ TEST_F(FileHelpersTest, PathTexts)
     EXPECT_TRUE(GetLongFullPathName(QString()).isEmpty());
     EXPECT_EQ(GetLongFullPathName(m_dir.path() + QStringLiteral("/a/../b")), m_dir.path() + QStringLiteral("/b"));
     EXPECT_EQ(GetLongFullPathName(QStringLiteral("rel")), QDir::currentPath() + QStringLiteral("/rel"));
-    qputenv("ZANDREL_TEST_FOLDER", m_dir.path().toLocal8Bit());
-    EXPECT_EQ(GetLongFullPathName(QStringLiteral("%ZANDREL_TEST_FOLDER%/x")), m_dir.path() + QStringLiteral("/x"));
-    qunsetenv("ZANDREL_TEST_FOLDER");
+    {
+        const testsupport::ScopedEnv env("ZANDREL_TEST_FOLDER", m_dir.path().toLocal8Bit());
+        EXPECT_EQ(GetLongFullPathName(QStringLiteral("%ZANDREL_TEST_FOLDER%/x")), m_dir.path() + QStringLiteral("/x"));
+    }
 
     struct Level {
         const char* path;

@@ -2,6 +2,7 @@
 #include "Common/PathPair.h"
 #include "platform/DesktopFile.h"
 #include "platform/TempFolder.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
@@ -40,7 +41,7 @@ QString privateFolder()
 TEST(NormalizePathTest, ByTable)
 {
     testsupport::TempDir dir;
-    qputenv("ZANDREL_NORMALIZE_TEST", dir.path().toLocal8Bit());
+    const testsupport::ScopedEnv env("ZANDREL_NORMALIZE_TEST", dir.path().toLocal8Bit());
     struct {
         QString input;
         QString expected;
@@ -58,7 +59,6 @@ TEST(NormalizePathTest, ByTable)
         NormalizePath(p);
         EXPECT_EQ(p, c.expected);
     }
-    qunsetenv("ZANDREL_NORMALIZE_TEST");
 }
 
 TEST(PathPairTest, SettersNormaliseConstructorDoesNot)

@@ -2,6 +2,7 @@
 
 #include "platform/DesktopFile.h"
 #include "platform/SpecialFolders.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 
 #include <QtCore/QCoreApplication>
@@ -102,11 +103,12 @@ TEST(ShortcutsTest, CreateShortcutRejectsAnEmptyLinkAndExpandsVariables)
     testsupport::TempDir dir;
     EXPECT_EQ(CreateShortcut(QStringLiteral("/bin/true"), {}, QString(), QString(), true), ShortcutInvalidArg);
 
-    qputenv("ZANDREL_TEST_LINKS", dir.path().toLocal8Bit());
-    EXPECT_EQ(CreateShortcut(QStringLiteral("/bin/true"), {}, QString(),
-                             QStringLiteral("%ZANDREL_TEST_LINKS%/deep/folder/True.desktop"), true),
-              ShortcutOk);
-    qunsetenv("ZANDREL_TEST_LINKS");
+    {
+        const testsupport::ScopedEnv links("ZANDREL_TEST_LINKS", dir.path().toLocal8Bit());
+        EXPECT_EQ(CreateShortcut(QStringLiteral("/bin/true"), {}, QString(),
+                                 QStringLiteral("%ZANDREL_TEST_LINKS%/deep/folder/True.desktop"), true),
+                  ShortcutOk);
+    }
     EXPECT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("deep/folder/True.desktop"))))
         << "the link's folder chain is created";
 }
@@ -152,10 +154,10 @@ TEST(ShortcutsTest, OnlineHelpIsOpenedWithTheAddressAsOneArgument)
                     .toLocal8Bit());
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    const QByteArray oldPath = qgetenv("PATH");
-    qputenv("PATH", dir.path().toLocal8Bit() + ':' + oldPath);
-    OpenOnlineHelp(QStringLiteral("Zandrel.htm"), QStringLiteral("_a_hotkeys"));
-    qputenv("PATH", oldPath);
+    {
+        const testsupport::ScopedEnv path("PATH", dir.path().toLocal8Bit() + ':' + qgetenv("PATH"));
+        OpenOnlineHelp(QStringLiteral("Zandrel.htm"), QStringLiteral("_a_hotkeys"));
+    }
 
     QDeadlineTimer deadline(10000);
     while (!QFileInfo::exists(record) && !deadline.hasExpired())

@@ -3,6 +3,7 @@
 #include "Common/ProgramLog.h"
 #include "Common/tests/CommonTestUtil.h"
 #include "platform/Registry.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TempRegistry.h"
 
@@ -49,14 +50,13 @@ TEST_F(SiblingProgramsTest, RegisteredProgramIsFound)
 
 TEST_F(SiblingProgramsTest, EnvironmentVariablesAreExpandedBeforeTheTest)
 {
-    qputenv("ZANDREL_TEST_PROGRAMS", m_dir.file(QStringLiteral("Program Files")).toLocal8Bit());
+    const testsupport::ScopedEnv env("ZANDREL_TEST_PROGRAMS", m_dir.file(QStringLiteral("Program Files")).toLocal8Bit());
     const QString program = m_dir.file(QStringLiteral("Program Files/Varrick/Brisnal"));
     touch(program);
     registerProgram(QStringLiteral("Brisnal.exe"),
                     RegValue::fromString(QStringLiteral("%ZANDREL_TEST_PROGRAMS%/Varrick/Brisnal"),
                                          plat::RegType::ExpandString));
     EXPECT_EQ(GetBrisnalPath(), program);
-    qunsetenv("ZANDREL_TEST_PROGRAMS");
 }
 
 TEST_F(SiblingProgramsTest, MissingRegistrationIsLogged)

@@ -6,6 +6,7 @@
 
 #include "platform/DialogHook.h"
 #include "testsupport/DialogAnswers.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TempRegistry.h"
 #include "testsupport/TreeBuilder.h"
@@ -284,7 +285,7 @@ namespace {
 // Puts a stand-in xdg-open first in PATH that writes its arguments, one a line, to a file.
 class FakeOpener {
 public:
-    explicit FakeOpener(bool present) : m_old(qgetenv("PATH"))
+    explicit FakeOpener(bool present)
     {
         testsupport::TreeBuilder tree(m_dir.path());
         if (present) {
@@ -294,9 +295,7 @@ public:
         } else {
             tree.folder("bin");
         }
-        qputenv("PATH", tree.path("bin").toLocal8Bit());
     }
-    ~FakeOpener() { qputenv("PATH", m_old); }
 
     /// The arguments the stand-in received (waits up to 5 seconds for them).
     QStringList arguments() const
@@ -314,7 +313,7 @@ public:
 
 private:
     testsupport::TempDir m_dir;
-    QByteArray m_old;
+    testsupport::ScopedEnv m_path{"PATH", (m_dir.path() + QStringLiteral("/bin")).toLocal8Bit()};
 };
 
 } // namespace

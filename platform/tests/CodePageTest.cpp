@@ -367,3 +367,28 @@ TEST(CodePage, UnsupportedCodePageSaysSo)
     EXPECT_EQ(plat::fromUtf16(QStringLiteral("a\u20ac"), 4242, &lossy), QByteArray("a?"));
     EXPECT_TRUE(lossy);
 }
+
+TEST(CodePage, ByteOrderMarkAtTheStart)
+{
+    struct Case {
+        const char* bytes;
+        int codePage;
+        int length;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"fffe41", plat::kCpUtf16LE, 2, "UTF-16 little-endian"},
+        {"feff0041", plat::kCpUtf16BE, 2, "UTF-16 big-endian"},
+        {"efbbbf41", plat::kCpUtf8, 3, "UTF-8"},
+        {"efbb", 0, 0, "a UTF-8 mark cut short is none"},
+        {"ff", 0, 0, "one byte holds no mark"},
+        {"41fffe", 0, 0, "a mark counts only at the start"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QByteArray bytes = hex(c.bytes);
+        int length = -1;
+        EXPECT_EQ(plat::byteOrderMark(bytes.constData(), bytes.size(), &length), c.codePage);
+        EXPECT_EQ(length, c.length);
+    }
+}

@@ -1,5 +1,6 @@
 #include "platform/DesktopFile.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/TreeBuilder.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -7,18 +8,8 @@
 
 namespace {
 
-void writeText(const QString& path, const QByteArray& text)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
-
-QByteArray readText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 void expectSameEntry(const plat::DesktopEntry& a, const plat::DesktopEntry& b)
 {
@@ -124,7 +115,7 @@ TEST(DesktopFile, WrittenFileReadsBackEqual)
     const QString path = dir.file(QStringLiteral("zandrel.desktop"));
     QString error;
     ASSERT_TRUE(plat::writeDesktopFile(path, entry, &error)) << error.toStdString();
-    EXPECT_TRUE(readText(path).startsWith("[Desktop Entry]\n"));
+    EXPECT_TRUE(readFile(path).startsWith("[Desktop Entry]\n"));
 
     plat::DesktopEntry back;
     ASSERT_TRUE(plat::readDesktopFile(path, back, &error)) << error.toStdString();
@@ -151,7 +142,7 @@ TEST(DesktopFile, ValuesCannotAddKeysOrGroups)
     const QString path = dir.file(QStringLiteral("a.desktop"));
     ASSERT_TRUE(plat::writeDesktopFile(path, entry));
 
-    const QList<QByteArray> lines = readText(path).split('\n');
+    const QList<QByteArray> lines = readFile(path).split('\n');
     int execLines = 0;
     for (const QByteArray& line : lines) {
         EXPECT_FALSE(line.startsWith("[Desktop Action"));
@@ -167,7 +158,7 @@ TEST(DesktopFile, ReadsFilesOfOtherWriters)
 {
     testsupport::TempDir dir;
     const QString path = dir.file(QStringLiteral("other.desktop"));
-    writeText(path,
+    writeFile(path,
               "\xef\xbb\xbf[Desktop Entry]\r\n"
               "# made elsewhere, with a byte order mark and CR LF\r\n"
               "Version=1.0\r\n"
@@ -210,7 +201,7 @@ TEST(DesktopFile, ReadFailures)
         SCOPED_TRACE(c.why);
         const QString path = dir.file(QString::fromLatin1(c.name));
         if (c.content)
-            writeText(path, c.content);
+            writeFile(path, c.content);
         plat::DesktopEntry entry;
         QString error;
         EXPECT_FALSE(plat::readDesktopFile(path, entry, &error));

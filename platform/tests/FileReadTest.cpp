@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,6 +99,31 @@ TEST(FileRead, HeadStopsAtTheLimit)
         EXPECT_TRUE(plat::readFileHead(dir.file(c.name), c.max, out)) << c.max;
         EXPECT_EQ(out, c.expected) << qPrintable(c.name) << " " << c.max;
     }
+}
+
+TEST(FileRead, DescriptorsAreReadFromWhereTheyStandAndWrittenWhole)
+{
+    int pipeFds[2];
+    ASSERT_EQ(::pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC), 0);
+    QByteArray out = "stale";
+    // An empty non-blocking pipe has nothing to give: no data, and no failure.
+    EXPECT_EQ(plat::readFromDescriptor(pipeFds[0], -1, out), 0);
+    EXPECT_EQ(out, QByteArray());
+
+    qint64 written = -1;
+    EXPECT_EQ(plat::writeToDescriptor(pipeFds[1], "abcdef", 6, &written), 0);
+    EXPECT_EQ(written, 6);
+    EXPECT_EQ(plat::readFromDescriptor(pipeFds[0], 4, out), 0);
+    EXPECT_EQ(out, QByteArray("abcd"));
+    EXPECT_EQ(plat::readFromDescriptor(pipeFds[0], -1, out), 0);
+    EXPECT_EQ(out, QByteArray("ef"));
+
+    // The read end takes no writes: the errno comes back and nothing counts as written.
+    EXPECT_EQ(plat::writeToDescriptor(pipeFds[0], "x", 1, &written), EBADF);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(plat::readFromDescriptor(pipeFds[1], -1, out), EBADF);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
 }
 
 TEST(FileRead, AtomicWriteKeepsTheModeAndLeavesNoTemporaryFile)

@@ -1,5 +1,6 @@
 #include "platform/FileVersion.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/TreeBuilder.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QtEndian>
@@ -163,12 +164,7 @@ TestImage buildImage(const QByteArray& resource, bool pe32Plus = false)
     return image;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using testsupport::writeFile;
 
 } // namespace
 

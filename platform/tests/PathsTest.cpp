@@ -1,5 +1,5 @@
 #include "platform/Paths.h"
-#include "platform/tests/ScopedEnv.h"
+#include "testsupport/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -92,9 +92,9 @@ TEST(Paths, JoiningAndSeparators)
 
 TEST(Paths, ExpandEnvironment)
 {
-    ScopedEnv a("ZANDREL_TEST_A", "/opt/a");
-    ScopedEnv empty("ZANDREL_TEST_EMPTY", "");
-    ScopedEnv percent("ZANDREL_TEST_PCT", "50%");
+    testsupport::ScopedEnv a("ZANDREL_TEST_A", "/opt/a");
+    testsupport::ScopedEnv empty("ZANDREL_TEST_EMPTY", "");
+    testsupport::ScopedEnv percent("ZANDREL_TEST_PCT", "50%");
     struct Case {
         QString text;
         QString expected;

@@ -1,5 +1,5 @@
 #include "platform/Process.h"
-#include "platform/tests/ScopedEnv.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 
 #include <QtCore/QDir>
@@ -109,7 +109,7 @@ TEST(Process, ExitCodesArePassedBack)
 {
     testsupport::TempDir dir;
     for (const char* code : {"0", "3", "255"}) {
-        ScopedEnv exitCode("ECHO_EXIT", code);
+        testsupport::ScopedEnv exitCode("ECHO_EXIT", code);
         EXPECT_EQ(plat::runAndWait(kEcho, {dir.file(QStringLiteral("o"))}), std::atoi(code)) << code;
     }
 }
@@ -160,13 +160,13 @@ TEST(Process, BareNamesAreLookedUpInAbsolutePathEntriesOnly)
     const QString out = dir.file(QStringLiteral("o"));
 
     {
-        ScopedEnv path("PATH", QFile::encodeName(dir.file(QStringLiteral("bin"))));
+        testsupport::ScopedEnv path("PATH", QFile::encodeName(dir.file(QStringLiteral("bin"))));
         EXPECT_EQ(plat::runAndWait(QStringLiteral("zandrel-echo"), {out, QStringLiteral("found")}), 0);
         EXPECT_EQ(echoedArguments(out), QList<QByteArray>{"found"});
     }
     {
         // A relative entry would run a program out of whatever folder is current.
-        ScopedEnv path("PATH", "rel");
+        testsupport::ScopedEnv path("PATH", "rel");
         QString error;
         EXPECT_EQ(plat::runAndWait(QStringLiteral("zandrel-echo"), {out}, dir.file(QStringLiteral("work")), &error), -1);
         EXPECT_FALSE(error.isEmpty());

@@ -1,7 +1,9 @@
 #include "platform/PlatformLog.h"
 #include "platform/Registry.h"
 #include "platform/RegistryFile.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/TempRegistry.h"
+#include "testsupport/TreeBuilder.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
@@ -44,20 +46,7 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-// Collects the platform log while it lives.
-struct LogCapture {
-    QStringList lines;
-    LogSink previous = setLogSink([this](const QString& line) { lines << line; });
-    ~LogCapture() { setLogSink(previous); }
-};
+using testsupport::writeFile;
 
 // Names, values and texts that a careless file format would lose.
 const QString kTricky = S("quote \" back\\slash ] [x] %u0041 %% \n\r\t \x01\x7f Grüße 日本 😀 ") + QChar(0) +
@@ -432,7 +421,7 @@ TEST_F(RegistryTest, HiveFilesOfTheUserArePrivate)
 
 TEST_F(RegistryTest, MalformedHiveIsKeptAsideAndReadAsEmpty)
 {
-    LogCapture log;
+    testsupport::LogCapture log;
     const QString file = Registry::hiveFile(CU);
     const QString folder = QFileInfo(file).path();
     const QByteArray bad = kHeader + "[Key]\n\"v\"=dword:zz\n";
@@ -446,9 +435,9 @@ TEST_F(RegistryTest, MalformedHiveIsKeptAsideAndReadAsEmpty)
 
     EXPECT_FALSE(Registry::keyExists(CU, S("Key")));
     EXPECT_TRUE(Registry::enumKeys(CU, QString()).isEmpty());
-    ASSERT_EQ(log.lines.size(), 1);
-    EXPECT_TRUE(log.lines[0].contains(file)) << log.lines[0].toStdString();
-    EXPECT_TRUE(log.lines[0].contains(S("line 3"))) << log.lines[0].toStdString();
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines()[0].contains(file)) << log.lines()[0].toStdString();
+    EXPECT_TRUE(log.lines()[0].contains(S("line 3"))) << log.lines()[0].toStdString();
     EXPECT_EQ(asides(), QList<QByteArray>{bad});
     EXPECT_FALSE(QFile::exists(file));
 
@@ -462,7 +451,7 @@ TEST_F(RegistryTest, MalformedHiveIsKeptAsideAndReadAsEmpty)
     const QByteArray bad2 = "not a hive at all\n";
     writeFile(file, bad2);
     ASSERT_EQ(Registry::setValue(CU, S("Other"), S("v"), RegValue::fromDWord(2)), RegOk);
-    EXPECT_EQ(log.lines.size(), 2);
+    EXPECT_EQ(log.lines().size(), 2);
     const QList<QByteArray> after = asides();
     EXPECT_EQ(after.size(), before.size() + 1);
     for (const QByteArray& content : before + QList<QByteArray>{bad2})
@@ -474,7 +463,7 @@ TEST_F(RegistryTest, MalformedHiveIsKeptAsideAndReadAsEmpty)
 
 TEST_F(RegistryTest, WriteBelowARegularFileIsDenied)
 {
-    LogCapture log;
+    testsupport::LogCapture log;
     const QString blocker = m_registry.configHome() + S("/blocker");
     writeFile(blocker, "x");
     qputenv("XDG_CONFIG_HOME", blocker.toLocal8Bit());
@@ -482,14 +471,14 @@ TEST_F(RegistryTest, WriteBelowARegularFileIsDenied)
     EXPECT_EQ(Registry::createKey(CU, S("K")), RegAccessDenied);
     EXPECT_FALSE(Registry::keyExists(CU, S("K")));
     EXPECT_EQ(readFile(blocker), "x");
-    EXPECT_FALSE(log.lines.isEmpty());
+    EXPECT_FALSE(log.lines().isEmpty());
 }
 
 TEST_F(RegistryTest, WriteIntoAReadOnlyFolderIsDenied)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root writes into read-only folders";
-    LogCapture log;
+    testsupport::LogCapture log;
     ASSERT_EQ(Registry::setValue(CU, S("K"), S("v"), RegValue::fromDWord(1)), RegOk);
     const QByteArray folder = QFile::encodeName(QFileInfo(Registry::hiveFile(CU)).path());
     ASSERT_EQ(::chmod(folder.constData(), 0500), 0);

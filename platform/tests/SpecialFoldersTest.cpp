@@ -1,5 +1,5 @@
 #include "platform/SpecialFolders.h"
-#include "platform/tests/ScopedEnv.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 
 #include <QtCore/QDir>
@@ -14,9 +14,9 @@ using plat::SpecialFolder;
 TEST(SpecialFolders, FoldersFollowTheXdgVariables)
 {
     testsupport::TempDir dir;
-    ScopedEnv home("HOME", QFile::encodeName(dir.file(u"home"_s)));
-    ScopedEnv data("XDG_DATA_HOME", QFile::encodeName(dir.file(u"data"_s)));
-    ScopedEnv config("XDG_CONFIG_HOME", QFile::encodeName(dir.file(u"config"_s) + u'/'));
+    testsupport::ScopedEnv home("HOME", QFile::encodeName(dir.file(u"home"_s)));
+    testsupport::ScopedEnv data("XDG_DATA_HOME", QFile::encodeName(dir.file(u"data"_s)));
+    testsupport::ScopedEnv config("XDG_CONFIG_HOME", QFile::encodeName(dir.file(u"config"_s) + u'/'));
 
     struct Case {
         SpecialFolder which;
@@ -52,7 +52,7 @@ TEST(SpecialFolders, AFolderThatCannotBeMadeGivesEmpty)
 {
     testsupport::TempDir dir;
     QFile(dir.file(u"file"_s)).open(QIODevice::WriteOnly);
-    ScopedEnv data("XDG_DATA_HOME", QFile::encodeName(dir.file(u"file"_s)));
+    testsupport::ScopedEnv data("XDG_DATA_HOME", QFile::encodeName(dir.file(u"file"_s)));
     EXPECT_EQ(plat::specialFolder(SpecialFolder::SendTo, true), QString());
 }
 

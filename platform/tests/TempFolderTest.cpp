@@ -1,6 +1,7 @@
 #include "platform/PlatformLog.h"
 #include "platform/TempFolder.h"
-#include "platform/tests/ScopedEnv.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 
 #include <QtCore/QDir>
@@ -40,26 +41,11 @@ struct stat lstatOf(const QString& path)
     return ::testing::AssertionSuccess();
 }
 
-/// Collects what the platform layer logs while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        m_previous = plat::setLogSink([this](const QString& line) { m_lines.append(line); });
-    }
-    ~LogCapture() { plat::setLogSink(m_previous); }
-    const QStringList& lines() const { return m_lines; }
-
-private:
-    plat::LogSink m_previous;
-    QStringList m_lines;
-};
-
 /// TMPDIR pointing at a fresh folder of the test's own.
 class TempFolderTest : public ::testing::Test {
 protected:
     testsupport::TempDir m_root;
-    ScopedEnv m_tmpdir{"TMPDIR", native(m_root.path())};
+    testsupport::ScopedEnv m_tmpdir{"TMPDIR", native(m_root.path())};
     const QString m_expected = m_root.path() + QStringLiteral("/zandrel-%1").arg(::geteuid());
 };
 
@@ -76,7 +62,7 @@ TEST_F(TempFolderTest, AFreshFolderIsMadePrivateEvenWithAnOpenUmask)
 
 TEST_F(TempFolderTest, TrailingSlashOfTmpdirDoesNotDoubleTheSeparator)
 {
-    ScopedEnv slash("TMPDIR", native(m_root.path() + QStringLiteral("//")));
+    testsupport::ScopedEnv slash("TMPDIR", native(m_root.path() + QStringLiteral("//")));
     EXPECT_EQ(plat::privateTempFolder(), m_expected);
 }
 
@@ -118,12 +104,12 @@ TEST(TempFolder, AnUnsoundExistingFolderIsRefusedAndLeftAsItWas)
         if (c.needsRoot && ::geteuid() != 0)
             continue;   // only root can plant a folder owned by someone else
         testsupport::TempDir root;
-        ScopedEnv tmpdir("TMPDIR", native(root.path()));
+        testsupport::ScopedEnv tmpdir("TMPDIR", native(root.path()));
         const QString planted = root.path() + QStringLiteral("/zandrel-%1").arg(::geteuid());
         c.plant(planted, root.path());
         const struct stat before = lstatOf(planted);
 
-        LogCapture log;
+        testsupport::LogCapture log;
         QString error;
         const QString folder = plat::privateTempFolder(&error);
         EXPECT_NE(folder, planted) << c.why;
@@ -149,7 +135,7 @@ TEST(TempFolder, ALogSinkThatUsesTheTempFolderIsServed)
     // The program log is written into a temp sub-folder: logging a refusal must not lock up
     // or recurse when the sink asks for that folder again.
     testsupport::TempDir root;
-    ScopedEnv tmpdir("TMPDIR", native(root.path()));
+    testsupport::ScopedEnv tmpdir("TMPDIR", native(root.path()));
     const QString planted = root.path() + QStringLiteral("/zandrel-%1").arg(::geteuid());
     ::mkdir(native(planted).constData(), 0777);
     ::chmod(native(planted).constData(), 0777);
@@ -174,11 +160,11 @@ TEST(TempFolder, FolderFollowsAChangeOfTmpdir)
     testsupport::TempDir second;
     const QString name = QStringLiteral("/zandrel-%1").arg(::geteuid());
     {
-        ScopedEnv tmpdir("TMPDIR", native(first.path()));
+        testsupport::ScopedEnv tmpdir("TMPDIR", native(first.path()));
         EXPECT_EQ(plat::privateTempFolder(), first.path() + name);
     }
     {
-        ScopedEnv tmpdir("TMPDIR", native(second.path()));
+        testsupport::ScopedEnv tmpdir("TMPDIR", native(second.path()));
         EXPECT_EQ(plat::privateTempFolder(), second.path() + name);
     }
 }
@@ -186,8 +172,8 @@ TEST(TempFolder, FolderFollowsAChangeOfTmpdir)
 TEST(TempFolder, FailsClearlyWhenNoFolderCanBeMade)
 {
     testsupport::TempDir root;
-    ScopedEnv tmpdir("TMPDIR", native(root.file(QStringLiteral("missing"))));
-    LogCapture log;
+    testsupport::ScopedEnv tmpdir("TMPDIR", native(root.file(QStringLiteral("missing"))));
+    testsupport::LogCapture log;
     QString error;
     EXPECT_EQ(plat::privateTempFolder(&error), QString());
     EXPECT_FALSE(error.isEmpty());
@@ -206,7 +192,7 @@ TEST_F(TempFolderTest, SubFoldersAreCheckedLikeTheFolder)
     const QString open = m_expected + QStringLiteral("/open");
     ::mkdir(native(open).constData(), 0700);
     ::chmod(native(open).constData(), 0777);
-    LogCapture capture;
+    testsupport::LogCapture capture;
     QString error;
     EXPECT_EQ(plat::privateTempSubFolder(QStringLiteral("open"), &error), QString());
     EXPECT_TRUE(error.contains(open)) << qPrintable(error);

@@ -204,6 +204,16 @@ int PutEncodingMark(unsigned char* out, int encoding)
     }
 }
 
+int EncodingOfMark(const unsigned char* bytes, qsizetype size, int& markLength)
+{
+    switch (plat::byteOrderMark(reinterpret_cast<const char*>(bytes), size, &markLength)) {
+    case plat::kCpUtf16LE: return kEncodingUcs2LE;
+    case plat::kCpUtf16BE: return kEncodingUcs2BE;
+    case plat::kCpUtf8: return kEncodingUtf8;
+    default: return kEncoding8Bit;
+    }
+}
+
 int ResolveCodePage(int codePage)
 {
     // The locale's default, ANSI and OEM are one code page here: the one the locale gives.

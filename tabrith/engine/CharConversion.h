@@ -43,6 +43,9 @@ char16_t GetCharAt(const unsigned char* p, int encoding, int codePage);
 QString MultiByteToString(const char* bytes, qsizetype count, int codePage, bool* lossy = nullptr);
 /// Writes the byte-order mark of encoding 1, 2 or 3 and returns its length; 0 for others.
 int PutEncodingMark(unsigned char* out, int encoding);
+/// The encoding (1, 2 or 3) whose byte-order mark bytes begin with, and the mark's length in
+/// markLength; 0 (length 0) when they begin with no mark.
+int EncodingOfMark(const unsigned char* bytes, qsizetype size, int& markLength);
 
 /// Turns the special code pages into real ones: 3 (the locale's default), 0 (ANSI) and 1
 /// (OEM, the ANSI code page here) become the system ANSI code page.

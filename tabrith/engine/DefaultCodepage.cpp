@@ -14,27 +14,21 @@ std::atomic<int> g_defaultCodepage{0};
 
 constexpr qint64 kGuessBytes = 4096;
 
-/// How the first four bytes of a file begin, as far as the guess cares.
-enum class FileStart { Other, EightBit, Utf8Mark, Utf16LEMark, Utf16BEMark };
-
-FileStart classifyStart(const QByteArray& head)
+/// The encoding the first four bytes of a file show, as far as the guess cares: that of their
+/// byte-order mark, 8-bit text when the first two are not zero, else -1 (short files included).
+int encodingOfStart(const QByteArray& head)
 {
     if (head.size() < 4)
-        return FileStart::Other;
+        return -1;
     const auto b = [&](int i) { return static_cast<unsigned char>(head.at(i)); };
     // UCS-4 marks begin like the UTF-16 ones and must be ruled out first.
     if ((b(0) == 0xFF && b(1) == 0xFE && b(2) == 0 && b(3) == 0)
         || (b(0) == 0 && b(1) == 0 && b(2) == 0xFE && b(3) == 0xFF))
-        return FileStart::Other;
-    if (b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF)
-        return FileStart::Utf8Mark;
-    if (b(0) == 0xFF && b(1) == 0xFE)
-        return FileStart::Utf16LEMark;
-    if (b(0) == 0xFE && b(1) == 0xFF)
-        return FileStart::Utf16BEMark;
-    if (b(0) != 0 && b(1) != 0)
-        return FileStart::EightBit;
-    return FileStart::Other;
+        return -1;
+    int markLength = 0;
+    if (const int marked = EncodingOfMark(reinterpret_cast<const unsigned char*>(head.constData()), 4, markLength))
+        return marked;
+    return b(0) != 0 && b(1) != 0 ? kEncoding8Bit : -1;
 }
 
 bool isSpace(char c)
@@ -190,23 +184,11 @@ void GuessFileEncoding(const QString& path, int& encoding, int& codePage, bool g
     QByteArray head;
     if (!plat::readFileHead(path, kGuessBytes, head))
         return;
-    switch (classifyStart(head)) {
-    case FileStart::Utf8Mark:
-        encoding = kEncodingUtf8;
-        break;
-    case FileStart::Utf16LEMark:
-        encoding = kEncodingUcs2LE;
-        break;
-    case FileStart::Utf16BEMark:
-        encoding = kEncodingUcs2BE;
-        break;
-    case FileStart::EightBit:
-        if (guessFromContent) {
-            if (const int guessed = GuessCodepageFromContent(path, head))
-                codePage = guessed;
-        }
-        break;
-    case FileStart::Other:
-        break;
+    const int start = encodingOfStart(head);
+    if (start > 0) {
+        encoding = start;
+    } else if (start == kEncoding8Bit && guessFromContent) {
+        if (const int guessed = GuessCodepageFromContent(path, head))
+            codePage = guessed;
     }
 }

@@ -260,17 +260,10 @@ bool UniMemFile::DetectEncoding()
     const auto* data = reinterpret_cast<const unsigned char*>(m_data.constData());
     const qsizetype size = m_data.size();
     bool recognised = false;
-    if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
-        SetEncoding(kEncodingUcs2LE);
-        m_dataStart = 2;
-        recognised = true;
-    } else if (size >= 2 && data[0] == 0xFE && data[1] == 0xFF) {
-        SetEncoding(kEncodingUcs2BE);
-        m_dataStart = 2;
-        recognised = true;
-    } else if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
-        SetEncoding(kEncodingUtf8);
-        m_dataStart = 3;
+    int markLength = 0;
+    if (const int marked = EncodingOfMark(data, size, markLength)) {
+        SetEncoding(marked);
+        m_dataStart = markLength;
         recognised = true;
     } else if (size < 5) {
         recognised = false;
@@ -623,17 +616,10 @@ bool UniStdioFile::DetectEncoding()
     const size_t got = std::fread(head, 1, 3, m_stream);
     m_dataOffset = 0;
     m_charSize = 1;
-    if (got >= 2 && head[0] == 0xFF && head[1] == 0xFE) {
-        SetEncoding(kEncodingUcs2LE);
-        m_dataOffset = 2;
-        m_markless = false;
-    } else if (got >= 2 && head[0] == 0xFE && head[1] == 0xFF) {
-        SetEncoding(kEncodingUcs2BE);
-        m_dataOffset = 2;
-        m_markless = false;
-    } else if (got >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) {
-        SetEncoding(kEncodingUtf8);
-        m_dataOffset = 3;
+    int markLength = 0;
+    if (const int marked = EncodingOfMark(head, qsizetype(got), markLength)) {
+        SetEncoding(marked);
+        m_dataOffset = markLength;
         m_markless = false;
     } else {
         std::rewind(m_stream);

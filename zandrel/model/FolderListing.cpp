@@ -1,6 +1,8 @@
 #include "zandrel/model/FolderListing.h"
 
+#include "Common/DirEntries.h"
 #include "Common/FileHelpers.h"
+#include "Common/FolderTree.h"
 
 #include <QtCore/QFile>
 
@@ -8,7 +10,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,21 +51,10 @@ DIR* openFolder(int dirFd, const char* name, bool followLink)
     return dir;
 }
 
-bool startsWithNoCase(const char* name, const char* prefix)
+// The entry's name without a copy.
+QByteArray nameOf(const dirent* entry)
 {
-    return ::strncasecmp(name, prefix, std::strlen(prefix)) == 0;
-}
-
-// Files that never count as content of a folder: undo backups and the FTP cache's marker.
-bool isMarkerFileName(const char* name)
-{
-    return startsWithNoCase(name, "$diffundo") || startsWithNoCase(name, "$mosquelmosquelupdated");
-}
-
-// Folders that never count as content: undo backups and the FTP program's backups.
-bool isMarkerFolderName(const char* name)
-{
-    return std::strstr(name, "$diffundo") || std::strstr(name, "$mosquelbu");
+    return QByteArray::fromRawData(entry->d_name, qsizetype(std::strlen(entry->d_name)));
 }
 
 // Kind of an entry without following a link: 1 folder, 0 anything else, -1 vanished.
@@ -96,7 +86,7 @@ qint64 countEntries(DIR* dir, bool recursive)
                 if (sub.get())
                     count += countEntries(sub.get(), true);
             }
-        } else if (!isMarkerFileName(entry->d_name)) {
+        } else if (!IsMarkerFileName(nameOf(entry))) {
             ++count;
         }
     }
@@ -113,29 +103,22 @@ int ListFolderEntries(const QString& folder, bool followLink, std::vector<Folder
     if (!dir.get())
         return errno;
     const int fd = ::dirfd(dir.get());
-    errno = 0;
-    while (const dirent* d = ::readdir(dir.get())) {
-        if (isDotOrDotDot(d->d_name)) {
-            if (d->d_name[1] == '.' && sawDotDot)
-                *sawDotDot = true;
-            continue;
-        }
-        struct stat st;
-        if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;   // vanished since the folder was read
+    std::vector<DirEntry> listed;
+    if (const int err = ReadDirEntriesAt(fd, listed, sawDotDot))
+        return err;
+    for (DirEntry& d : listed) {
         FolderEntry entry;
-        entry.name = QFile::decodeName(d->d_name);
-        if (S_ISLNK(st.st_mode)) {
+        entry.name = QFile::decodeName(d.name);
+        if (S_ISLNK(d.st.st_mode)) {
             entry.isLink = true;
             struct stat target;
-            if (::fstatat(fd, d->d_name, &target, 0) == 0)
-                st = target;
+            if (::fstatat(fd, d.name.constData(), &target, 0) == 0)
+                d.st = target;
         }
-        entry.isFolder = S_ISDIR(st.st_mode);
-        entry.size = entry.isFolder ? 0 : st.st_size;
-        entry.modified = plat::toFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+        entry.isFolder = d.isFolder();
+        entry.size = entry.isFolder ? 0 : d.st.st_size;
+        entry.modified = plat::toFileTime(d.st.st_mtim.tv_sec, d.st.st_mtim.tv_nsec);
         entries.push_back(std::move(entry));
-        errno = 0;
     }
     return 0;
 }
@@ -168,13 +151,9 @@ bool ListingHasItems(const std::vector<FolderEntry>& entries)
 {
     for (const FolderEntry& entry : entries) {
         // A link is no folder of the listing's own (FolderHasItems looks without following it).
-        if (entry.isFolder && !entry.isLink) {
-            if (!entry.name.contains(QLatin1StringView("$diffundo")) && !entry.name.contains(QLatin1StringView("$mosquelbu")))
-                return true;
-        } else if (!IsUndoBackupName(entry.name)
-                   && !startsWithAsciiNoCase(entry.name, QLatin1StringView("$mosquelmosquelupdated"))) {
+        const QByteArray name = QFile::encodeName(entry.name);
+        if (entry.isFolder && !entry.isLink ? !IsMarkerFolderName(name) : !IsMarkerFileName(name))
             return true;
-        }
     }
     return false;
 }
@@ -194,7 +173,7 @@ bool FolderHasItemsQuick(const QString& path)
         const int folder = entryIsFolder(dir.get(), entry);
         if (folder < 0)
             continue;
-        if (folder ? !isMarkerFolderName(entry->d_name) : !isMarkerFileName(entry->d_name))
+        if (folder ? !IsMarkerFolderName(nameOf(entry)) : !IsMarkerFileName(nameOf(entry)))
             return true;
     }
     return false;

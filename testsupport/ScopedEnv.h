@@ -1,9 +1,13 @@
 #pragma once
-// Sets an environment variable for the life of a test and puts the old value back after.
+// An environment variable set for the life of a test.
 #include <QtCore/QByteArray>
 
 #include <cstdlib>
 
+namespace testsupport {
+
+/// Sets an environment variable for the life of a test and puts the old value (or its absence)
+/// back after.
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const QByteArray& value) : m_name(name)
@@ -29,3 +33,5 @@ private:
     QByteArray m_oldValue;
     bool m_hadValue = false;
 };
+
+} // namespace testsupport
