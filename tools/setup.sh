@@ -8,6 +8,7 @@ ZANDREL_PACKAGES=(
   libcurl4-openssl-dev libsodium-dev zlib1g-dev
   ghostscript xdg-utils python3-pyftpdlib
   clang
+  fonts-dejavu-core fonts-dejavu-extra
 )
 
 zandrel_missing_packages() {
@@ -31,7 +32,7 @@ zandrel_install_packages() {
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq || return 1
   # shellcheck disable=SC2086
-  apt-get install -y -qq --no-install-recommends $missing >/dev/null || return 1
+  apt-get install -y -qq $missing >/dev/null || return 1
 }
 
 # zandrel_build <build-dir> [extra cmake args...]
