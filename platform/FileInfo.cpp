@@ -15,6 +15,7 @@ namespace {
 constexpr std::int64_t kTicksPerSecond = 10000000;
 constexpr std::int64_t kNanosecondsPerTick = 100;
 constexpr std::int64_t kTicksPerMillisecond = 10000;
+constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
 
 // Division rounding towards minus infinity, so that times before 1970 split into a whole
 // second and a non-negative remainder.
@@ -25,6 +26,15 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b)
         --q;
     return q;
 }
+
+// The remainder that goes with floorDiv: 0 <= result < b for b > 0.
+std::int64_t floorMod(std::int64_t a, std::int64_t b)
+{
+    const std::int64_t r = a % b;
+    return r != 0 && ((r < 0) != (b < 0)) ? r + b : r;
+}
+
+static_assert(kUnixEpochAsFileTime % kTicksPerSecond == 0, "the epoch is a whole number of seconds");
 
 FileTime fileTimeOf(const struct timespec& ts)
 {
@@ -62,32 +72,37 @@ quint32 attributesOf(const QString& path, const struct stat& st, bool isLink)
 FileTime toFileTime(std::int64_t unixSeconds, std::int64_t nanoseconds)
 {
     // Some file systems store seconds far beyond what 100-ns ticks can hold: saturate rather
-    // than overflow.
+    // than overflow. Seconds since 1601 and the ticks within the second are joined so that no
+    // step leaves the range when the result is in it, so every file time comes back exactly
+    // from what fromFileTime makes of it.
     const FileTime limit = unixSeconds < 0 ? std::numeric_limits<FileTime>::min()
                                            : std::numeric_limits<FileTime>::max();
+    const std::int64_t withinSecond = floorMod(nanoseconds, kNanosecondsPerSecond) / kNanosecondsPerTick;
+    std::int64_t seconds = 0;
     FileTime ticks = 0;
-    if (__builtin_mul_overflow(unixSeconds, kTicksPerSecond, &ticks)
-        || __builtin_add_overflow(ticks, floorDiv(nanoseconds, kNanosecondsPerTick), &ticks)
-        || __builtin_add_overflow(ticks, kUnixEpochAsFileTime, &ticks))
+    if (__builtin_add_overflow(unixSeconds, kUnixEpochAsFileTime / kTicksPerSecond, &seconds)
+        || __builtin_add_overflow(seconds, floorDiv(nanoseconds, kNanosecondsPerSecond), &seconds))
+        return limit;
+    // Below 1601 the whole seconds alone may lie below the range that the ticks bring back in.
+    const bool negative = seconds < 0;
+    if (__builtin_mul_overflow(negative ? seconds + 1 : seconds, kTicksPerSecond, &ticks)
+        || __builtin_add_overflow(ticks, negative ? withinSecond - kTicksPerSecond : withinSecond, &ticks))
         return limit;
     return ticks;
 }
 
 void fromFileTime(FileTime ft, std::int64_t& unixSeconds, std::int64_t& nanoseconds)
 {
-    std::int64_t ticks = 0;
-    if (__builtin_sub_overflow(ft, kUnixEpochAsFileTime, &ticks))
-        ticks = std::numeric_limits<std::int64_t>::min();
-    unixSeconds = floorDiv(ticks, kTicksPerSecond);
-    nanoseconds = (ticks - unixSeconds * kTicksPerSecond) * kNanosecondsPerTick;
+    // The epoch is a whole number of seconds, so seconds and remainder split without ever
+    // leaving the range of the tick count.
+    unixSeconds = floorDiv(ft, kTicksPerSecond) - kUnixEpochAsFileTime / kTicksPerSecond;
+    nanoseconds = floorMod(ft, kTicksPerSecond) * kNanosecondsPerTick;
 }
 
 QDateTime fileTimeToDateTime(FileTime ft)
 {
-    std::int64_t ticks = 0;
-    if (__builtin_sub_overflow(ft, kUnixEpochAsFileTime, &ticks))
-        ticks = std::numeric_limits<std::int64_t>::min();
-    return QDateTime::fromMSecsSinceEpoch(floorDiv(ticks, kTicksPerMillisecond), Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(
+        floorDiv(ft, kTicksPerMillisecond) - kUnixEpochAsFileTime / kTicksPerMillisecond, Qt::UTC);
 }
 
 FileTime dateTimeToFileTime(const QDateTime& dt)
@@ -95,9 +110,10 @@ FileTime dateTimeToFileTime(const QDateTime& dt)
     if (!dt.isValid())
         return 0;
     const std::int64_t ms = dt.toMSecsSinceEpoch();
+    std::int64_t msSince1601 = 0;
     FileTime ticks = 0;
-    if (__builtin_mul_overflow(ms, kTicksPerMillisecond, &ticks) ||
-        __builtin_add_overflow(ticks, kUnixEpochAsFileTime, &ticks))
+    if (__builtin_add_overflow(ms, kUnixEpochAsFileTime / kTicksPerMillisecond, &msSince1601) ||
+        __builtin_mul_overflow(msSince1601, kTicksPerMillisecond, &ticks))
         return ms < 0 ? std::numeric_limits<FileTime>::min() : std::numeric_limits<FileTime>::max();
     return ticks;
 }

@@ -70,6 +70,59 @@ TEST(FileInfo, FileTimesOutOfRangeSaturateInsteadOfOverflowing)
     EXPECT_EQ(plat::dateTimeToFileTime(QDateTime(farPast, QTime(0, 0), Qt::UTC)), kMin) << "a date before the first file time";
 }
 
+// Stamps of any value reach the conversions (a file can carry a modification time of -10^12 s):
+// each direction gives the exact answer where there is one and saturates where there is none,
+// without overflowing on the way.
+TEST(FileInfo, FileTimesAtTheEdgesConvertExactlyOrSaturate)
+{
+    constexpr FileTime kMax = std::numeric_limits<FileTime>::max();
+    constexpr FileTime kMin = std::numeric_limits<FileTime>::min();
+    constexpr std::int64_t kBig = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kSmall = std::numeric_limits<std::int64_t>::min();
+
+    const struct {
+        const char* why;
+        FileTime fileTime;
+        std::int64_t seconds, nanoseconds;
+    } split[] = {
+        {"the smallest file time", kMin, -933981677286, 522419200},
+        {"one tick above it", kMin + 1, -933981677286, 522419300},
+        {"the largest file time", kMax, 910692730085, 477580700},
+        {"one tick before 1601", -1, -11644473601, 999999900},
+    };
+    for (const auto& c : split) {
+        std::int64_t seconds = 0, nanoseconds = 0;
+        plat::fromFileTime(c.fileTime, seconds, nanoseconds);
+        EXPECT_EQ(seconds, c.seconds) << c.why;
+        EXPECT_EQ(nanoseconds, c.nanoseconds) << c.why;
+        EXPECT_EQ(plat::toFileTime(seconds, nanoseconds), c.fileTime) << c.why << ": back again";
+    }
+
+    const struct {
+        const char* why;
+        std::int64_t seconds, nanoseconds;
+        FileTime fileTime;
+    } join[] = {
+        {"-10^12 s is before the first file time", -1000000000000, 0, kMin},
+        {"the smallest seconds", kSmall, 0, kMin},
+        {"the smallest seconds with the largest nanoseconds", kSmall, kBig, kMin},
+        {"the largest seconds", kBig, 999999999, kMax},
+        {"the largest seconds with the smallest nanoseconds", kBig, kSmall, kMax},
+        {"nanoseconds far below zero count back from the epoch", 0, kSmall, 24211015631452241},
+        {"the last whole second before the largest file time", 910692730085, 0, kMax - 4775807},
+    };
+    for (const auto& c : join)
+        EXPECT_EQ(plat::toFileTime(c.seconds, c.nanoseconds), c.fileTime) << c.why;
+
+    // Dates hold milliseconds: a file time on a millisecond comes back from its date.
+    for (const FileTime ft : {kMin + 5808, kMax - 5807, FileTime(-10000), FileTime(0)}) {
+        const QDateTime date = plat::fileTimeToDateTime(ft);
+        ASSERT_TRUE(date.isValid()) << ft;
+        EXPECT_EQ(plat::dateTimeToFileTime(date), ft) << ft;
+    }
+    EXPECT_LT(plat::fileTimeToDateTime(plat::toFileTime(-1000000000000, 0)), QDateTime(QDate(1601, 1, 1), QTime(0, 0), Qt::UTC));
+}
+
 TEST(FileInfo, AttributesTable)
 {
     testsupport::TempDir dir;
