@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <ftw.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,10 +17,40 @@ namespace plat {
 
 namespace {
 
+int removeEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    ::remove(path);
+    return 0;
+}
+
 // Fallback folders made with mkdtemp, by the $TMPDIR they were made in, so that a process
-// makes one at most per temp root and does not log the refusal again on every call.
+// makes one at most per temp root and does not log the refusal again on every call. Such a
+// folder is this process's alone (no other finds it by name), so it goes when the process
+// exits; a child forked from the process leaves it to its parent.
+class FallbackFolders {
+public:
+    FallbackFolders() = default;
+    FallbackFolders(const FallbackFolders&) = delete;
+    FallbackFolders& operator=(const FallbackFolders&) = delete;
+    ~FallbackFolders()
+    {
+        for (const Made& made : std::as_const(m_byRoot))
+            if (made.owner == ::getpid()) // links inside are removed, never followed
+                ::nftw(QFile::encodeName(made.folder).constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+    QString value(const QString& root) const { return m_byRoot.value(root).folder; }
+    void insert(const QString& root, const QString& folder) { m_byRoot.insert(root, {folder, ::getpid()}); }
+
+private:
+    struct Made {
+        QString folder;
+        pid_t owner = 0;
+    };
+    QHash<QString, Made> m_byRoot;
+};
+
 std::mutex g_folderMutex;
-QHash<QString, QString> g_fallbackFolders;
+FallbackFolders g_fallbackFolders;
 
 // The program log lives in a temp sub-folder, so a log sink may come back here while we log;
 // what it would log from there is dropped rather than recursing.

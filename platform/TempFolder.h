@@ -4,8 +4,9 @@
 // The folder is $TMPDIR/zandrel-<uid> (TMPDIR defaults to /tmp), created with mode 0700. An
 // existing one is used only when it is a real folder (not a symlink), owned by this user and
 // not open to group or others; otherwise a fresh folder zandrel-<uid>.XXXXXX is made with
-// mkdtemp for this process, or, when that fails too, privateTempFolder() returns "" and says
-// why. Files are created with O_CREAT|O_EXCL and mode 0600 and never re-created by name.
+// mkdtemp for this process (and removed with everything in it when the process that made it
+// exits normally), or, when that fails too, privateTempFolder() returns "" and says why. Files
+// are created with O_CREAT|O_EXCL and mode 0600 and never re-created by name.
 #include <QtCore/QString>
 #include <functional>
 

@@ -6,6 +6,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
 #include <QtCore/QSet>
 #include <gtest/gtest.h>
 
@@ -127,6 +128,48 @@ TEST(TempFolder, AnUnsoundExistingFolderIsRefusedAndLeftAsItWas)
 
         const QString file = plat::createTempFile(QStringLiteral("x"));
         EXPECT_TRUE(file.startsWith(folder + u'/')) << c.why << ": files go into the fallback";
+    }
+}
+
+// A fallback folder is found by no other process, so nothing but its maker can clean it up: it
+// goes with everything in it when the process exits, whichever way it exits, but never through
+// a child that the process forked, and never through a link inside it.
+TEST(TempFolder, AFallbackFolderIsRemovedWhenItsProcessExits)
+{
+    const struct {
+        const char* mode;
+        int exitCode;
+        QByteArray childSaw; // what the helper printed after the path
+    } cases[] = {
+        {"return", 0, ""},
+        {"exit", 3, ""},
+        {"fork", 0, "kept\n"},
+    };
+    for (const auto& c : cases) {
+        testsupport::TempDir root;
+        const QString planted = root.path() + QStringLiteral("/zandrel-%1").arg(::geteuid());
+        ASSERT_EQ(::mkdir(native(planted).constData(), 0700), 0);
+        ASSERT_EQ(::chmod(native(planted).constData(), 0777), 0);
+        testsupport::TempDir outside;
+        const QString precious = outside.file(QStringLiteral("precious"));
+        QFile(precious).open(QIODevice::WriteOnly);
+
+        QProcess helper;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), root.path());
+        helper.setProcessEnvironment(env);
+        helper.start(QStringLiteral(TEMP_FALLBACK_PATH), {QString::fromLatin1(c.mode), outside.path()});
+        ASSERT_TRUE(helper.waitForFinished(60000)) << c.mode;
+        EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit) << c.mode;
+        EXPECT_EQ(helper.exitCode(), c.exitCode) << c.mode << ": " << helper.readAllStandardError().toStdString();
+        const QByteArray out = helper.readAllStandardOutput();
+        const qsizetype lineEnd = out.indexOf('\n');
+        const QString folder = QFile::decodeName(out.left(lineEnd));
+        EXPECT_TRUE(folder.startsWith(planted + u'.')) << c.mode << ": " << qPrintable(folder);
+        EXPECT_EQ(out.mid(lineEnd + 1), c.childSaw) << c.mode;
+        EXPECT_EQ(lstatOf(folder).st_mode, 0u) << c.mode << ": the fallback folder is still there";
+        EXPECT_TRUE(S_ISDIR(lstatOf(planted).st_mode)) << c.mode << ": the refused folder is not ours to remove";
+        EXPECT_TRUE(QFile::exists(precious)) << c.mode << ": the link inside was followed";
     }
 }
 
