@@ -3,6 +3,7 @@
 #include <QtCore/QStringDecoder>
 #include <QtCore/QStringEncoder>
 #include <algorithm>
+#include <map>
 
 namespace plat::reg {
 
@@ -16,12 +17,52 @@ QString fold(const QString& s)
     return s.toCaseFolded();
 }
 
+thread_local quint64 t_treeSteps = 0;
+
+// Sub-keys are ordered without regard to case; no two sub-keys of a key compare equal.
+int compareNames(const QString& a, const QString& b)
+{
+    ++t_treeSteps;
+    return a.compare(b, Qt::CaseInsensitive);
+}
+
 auto lowerBound(auto& children, const QString& name)
 {
-    return std::lower_bound(children.begin(), children.end(), name, [](const Key& k, const QString& n) {
-        return k.name.compare(n, Qt::CaseInsensitive) < 0;
-    });
+    return std::lower_bound(children.begin(), children.end(), name,
+                            [](const Key& k, const QString& n) { return compareNames(k.name, n) < 0; });
 }
+
+struct NameOrder {
+    bool operator()(const QString& a, const QString& b) const { return compareNames(a, b) < 0; }
+};
+
+// A key while the hive's text is read. Key lines may come in any order (edited or merged by
+// hand); inserting each sub-key into a sorted vector would move half of its siblings every
+// time, so sub-keys are kept in a search tree and become the sorted vector at the end.
+struct ParseNode {
+    Key key; // name and values; sub-keys are added by finish()
+    std::map<QString, std::unique_ptr<ParseNode>, NameOrder> children;
+
+    ParseNode& child(const QString& name)
+    {
+        auto [it, inserted] = children.try_emplace(name);
+        if (inserted) {
+            it->second = std::make_unique<ParseNode>();
+            it->second->key.name = name;
+        }
+        return *it->second;
+    }
+
+    Key finish()
+    {
+        Key k = std::move(key);
+        k.children.reserve(children.size());
+        for (auto& entry : children)
+            k.children.push_back(entry.second->finish());
+        children.clear();
+        return k;
+    }
+};
 
 // Code units that cannot stand for themselves in the file: line breaks and other control
 // characters, and halves of surrogate pairs without their partner (UTF-8 cannot carry them).
@@ -305,6 +346,26 @@ void writeKey(Utf8Writer& out, const Key& key, const QString& path)
 
 } // namespace
 
+quint64 treeSteps()
+{
+    return t_treeSteps;
+}
+
+namespace detail {
+
+MoveCounter::MoveCounter(MoveCounter&&) noexcept
+{
+    ++t_treeSteps;
+}
+
+MoveCounter& MoveCounter::operator=(MoveCounter&&) noexcept
+{
+    ++t_treeSteps;
+    return *this;
+}
+
+} // namespace detail
+
 bool sameName(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -424,8 +485,32 @@ void mergeKey(Key& to, const Key& from, bool overwrite)
     for (const NamedValue& v : from.values())
         if (overwrite || !to.value(v.name))
             to.setValue(v.name, v.value);
-    for (const Key& c : from.children)
-        mergeKey(to.makeChild(c.name), c, overwrite);
+    if (from.children.empty())
+        return;
+    // Both lists are sorted: one pass merges them, where an insert per sub-key of from would
+    // move the sub-keys of to behind it each time.
+    std::vector<Key> merged;
+    merged.reserve(to.children.size() + from.children.size());
+    auto mine = to.children.begin();
+    const auto end = to.children.end();
+    for (const Key& theirs : from.children) {
+        int order = -1;
+        while (mine != end && (order = compareNames(mine->name, theirs.name)) < 0)
+            merged.push_back(std::move(*mine++));
+        if (mine != end && order == 0) {
+            merged.push_back(std::move(*mine++));
+            mergeKey(merged.back(), theirs, overwrite);
+        } else {
+            merged.push_back(theirs);
+        }
+    }
+    std::move(mine, end, std::back_inserter(merged));
+    to.children = std::move(merged);
+}
+
+QString formatKeyName(const QString& name)
+{
+    return escapeKeyName(name);
 }
 
 QString formatValue(const RegValue& v)
@@ -521,6 +606,7 @@ ParseResult parseHive(const QByteArray& text)
     if (decode.hasError())
         return fail(firstBadUtf8Line(text) - 1, QStringLiteral("not valid UTF-8"));
     bool header = false;
+    ParseNode top;
     Key* current = nullptr; // only section lines change the tree's shape, and they reset this
     qsizetype i = -1;
     for (QStringView rawLine : QStringView(all).tokenize(u'\n')) {
@@ -544,15 +630,16 @@ ParseResult parseHive(const QByteArray& text)
             const QStringView path = line.sliced(1, line.size() - 2);
             if (path.count(u'\\') >= kMaxKeyDepth)
                 return fail(i, QStringLiteral("a key path deeper than %1 keys").arg(kMaxKeyDepth));
-            QStringList parts;
+            ParseNode* node = &top;
+            QString name;
             for (QStringView part : path.split(u'\\')) {
                 if (path.isEmpty())
                     break; // "[]": the top of the hive
-                parts << QString();
-                if (!unescapeKeyName(part, parts.back()))
+                if (!unescapeKeyName(part, name))
                     return fail(i, QStringLiteral("bad key name"));
+                node = &node->child(name);
             }
-            current = &r.top.makePath(parts);
+            current = &node->key;
             continue;
         }
         if (!current)
@@ -569,6 +656,7 @@ ParseResult parseHive(const QByteArray& text)
             return fail(i, QStringLiteral("bad value"));
         current->setValue(name, v);
     }
+    r.top = top.finish();
     return r;
 }
 

@@ -31,6 +31,22 @@ namespace plat::reg {
 /// of stack.
 constexpr int kMaxKeyDepth = 512;
 
+/// Work done by sub-key searches, inserts, sorts and merges on this thread so far: a step per
+/// name comparison and per sub-key moved. Tests bound it to show that reading a hive or merging
+/// trees of n keys takes in the order of n log n steps, however the keys come.
+quint64 treeSteps();
+
+namespace detail {
+/// Counts the moves of the Key it is a member of as tree steps.
+struct MoveCounter {
+    MoveCounter() = default;
+    MoveCounter(const MoveCounter&) = default;
+    MoveCounter(MoveCounter&&) noexcept;
+    MoveCounter& operator=(const MoveCounter&) = default;
+    MoveCounter& operator=(MoveCounter&&) noexcept;
+};
+} // namespace detail
+
 /// Names of keys and values compare without regard to case.
 bool sameName(const QString& a, const QString& b);
 /// Sub-key order: without regard to case, ties broken by code units.
@@ -71,10 +87,12 @@ public:
 private:
     std::vector<NamedValue> m_values;
     QHash<QString, qsizetype> m_index; // case-folded name -> position in m_values
+    [[no_unique_address]] detail::MoveCounter m_moves;
 };
 
-/// Adds the values and sub-keys of from into to, recursively. With overwrite, values of from
-/// replace those already in to; without, to keeps its own.
+/// Adds the values and sub-keys of from into to, recursively, in one pass over both lists of
+/// sub-keys. With overwrite, values of from replace those already in to; without, to keeps its
+/// own. from must not lie inside to.
 void mergeKey(Key& to, const Key& from, bool overwrite);
 
 /// The whole file text of a hive.
@@ -85,9 +103,13 @@ struct ParseResult {
     int errorLine = 0; // 1-based line of the first error
     QString error;     // empty when the text was well formed
 };
-/// Reads the file text of a hive. An empty text is an empty hive.
+/// Reads the file text of a hive, in n log n steps for n keys in any order of key lines. An
+/// empty text is an empty hive.
 ParseResult parseHive(const QByteArray& text);
 
+/// A key name as a key line writes it ("%" doubled, a code unit that cannot stand for itself
+/// as %uXXXX).
+QString formatKeyName(const QString& name);
 /// The text right of "name=" for a value, e.g. dword:0000002a.
 QString formatValue(const RegValue& v);
 /// A value's line in the file: "name"=... or @=... for the default value.

@@ -21,7 +21,9 @@ const char kUsage[] =
     "  varrick-reg list <root> [<key>]\n"
     "roots: HKCU, HKLM, HKCR (or HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT)\n"
     "keys use \\ between names; the name \"\" is the key's default value\n"
-    "types: sz, expand, dword, qword (decimal or 0x...), hex (01,02,ff), multi (a value per string)\n";
+    "types: sz, expand, dword, qword (decimal or 0x...), hex (01,02,ff), multi (a value per string)\n"
+    "get prints the value itself: texts whole (NULs too), numbers in decimal, binary as hex,\n"
+    "  a multi-string one string a line; list prints keys and values as the hive file has them\n";
 
 int usage(const char* why)
 {
@@ -29,9 +31,11 @@ int usage(const char* why)
     return 2;
 }
 
+// Writes the line whole: a value may hold NULs, which a C string would end at.
 void print(const QString& line)
 {
-    std::printf("%s\n", line.toLocal8Bit().constData());
+    const QByteArray bytes = line.toLocal8Bit() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
 }
 
 int check(long rc, const QString& what)
@@ -149,7 +153,7 @@ int main(int argc, char** argv)
         if (!Registry::keyExists(*root, key))
             return check(RegNotFound, key);
         for (const QString& sub : Registry::enumKeys(*root, key))
-            print(sub + u'\\');
+            print(reg::formatKeyName(sub) + u'\\');
         for (const QString& name : Registry::enumValues(*root, key)) {
             RegValue v;
             Registry::queryValue(*root, key, name, v);
