@@ -142,13 +142,15 @@ RegRoot classesWriteRoot(const QString& path)
                                                                                        : RegRoot::CurrentUser;
 }
 
-// Runs change on the key at path in a locked, re-read hive (CurrentUser or LocalMachine).
-long modifyKey(RegRoot root, const QString& path, const std::function<long(Key& top, const QStringList& parts)>& change)
+// Runs change on the key at path in a locked, re-read hive (CurrentUser or LocalMachine). A
+// batch runs it again at its end, so changes hold what they use by value.
+using KeyChange = std::function<long(Key& top, const QStringList& parts)>;
+long modifyKey(RegRoot root, const QString& path, const KeyChange& change)
 {
     QStringList parts;
     if (!splitPath(path, parts))
         return RegInvalidParameter;
-    return reg::modifyHive(hive(root), [&](Key& top) { return change(top, parts); });
+    return reg::modifyHive(hive(root), [change, parts](Key& top) { return change(top, parts); });
 }
 
 // A key's parent and last name, for the changes that remove or rename it.
@@ -156,7 +158,7 @@ long withParent(RegRoot root, const QString& path, const std::function<long(Key&
 {
     if (path.isEmpty())
         return RegInvalidParameter;
-    return modifyKey(root, path, [&](Key& top, const QStringList& parts) {
+    return modifyKey(root, path, [change](Key& top, const QStringList& parts) {
         Key* parent = top.find(parts.mid(0, parts.size() - 1));
         if (!parent || !parent->child(parts.back()))
             return long(RegNotFound);
@@ -236,7 +238,7 @@ long setValue(RegRoot root, const QString& path, const QString& name, const RegV
     const RegValue v = normalized(value);
     if (v.type == RegType::None)
         return RegInvalidParameter;
-    return modifyKey(root, path, [&](Key& top, const QStringList& parts) {
+    return modifyKey(root, path, [name, v](Key& top, const QStringList& parts) {
         Key& key = top.makePath(parts);
         const RegValue* old = key.value(name);
         if (old && *old == v)
@@ -264,7 +266,7 @@ long deleteValue(RegRoot root, const QString& path, const QString& name)
 {
     if (root == RegRoot::ClassesRoot)
         return removeFromClasses([&](RegRoot r, const QString& p) { return deleteValue(r, p, name); }, path);
-    return modifyKey(root, path, [&](Key& top, const QStringList& parts) {
+    return modifyKey(root, path, [name](Key& top, const QStringList& parts) {
         Key* key = top.find(parts);
         return key && key->removeValue(name) ? RegOk : RegNotFound;
     });
@@ -323,25 +325,28 @@ long copyTree(RegRoot fromRoot, const QString& fromPath, RegRoot toRoot, const Q
     if (!splitPath(fromPath, fromParts))
         return RegInvalidParameter;
     // From the hive being written, the source is read from the re-read tree under its lock.
-    std::optional<Key> snapshot;
+    std::shared_ptr<const Key> snapshot;
     if (fromRoot != toRoot) {
         const std::vector<Layer> from = layers(fromRoot, fromPath);
         if (from.empty())
             return RegNotFound;
-        snapshot = *from[0].key;
+        auto merged = std::make_shared<Key>(*from[0].key);
         for (size_t i = 1; i < from.size(); ++i)
-            reg::mergeKey(*snapshot, *from[i].key, false);
+            reg::mergeKey(*merged, *from[i].key, false);
+        snapshot = std::move(merged);
     }
-    return modifyKey(toRoot, toPath, [&](Key& top, const QStringList& parts) {
-        if (!snapshot) {
-            const Key* source = top.find(fromParts);
-            if (!source)
+    return modifyKey(toRoot, toPath, [snapshot, fromParts](Key& top, const QStringList& parts) {
+        std::optional<Key> own;
+        const Key* source = snapshot.get();
+        if (!source) {
+            const Key* inTop = top.find(fromParts);
+            if (!inTop)
                 return long(RegNotFound);
-            snapshot = *source; // a copy: creating the target may move the source
+            source = &own.emplace(*inTop); // a copy: creating the target may move the source
         }
-        if (parts.size() + height(*snapshot) > reg::kMaxKeyDepth)
+        if (parts.size() + height(*source) > reg::kMaxKeyDepth)
             return long(RegInvalidParameter);
-        reg::mergeKey(top.makePath(parts), *snapshot, true);
+        reg::mergeKey(top.makePath(parts), *source, true);
         return long(RegOk);
     });
 }
@@ -352,7 +357,7 @@ long renameKey(RegRoot root, const QString& path, const QString& newName)
         return RegInvalidParameter;
     if (root == RegRoot::ClassesRoot)
         return path.isEmpty() ? RegInvalidParameter : renameKey(classesWriteRoot(path), classesPath(path), newName);
-    return withParent(root, path, [&](Key& parent, const QString& name) {
+    return withParent(root, path, [newName](Key& parent, const QString& name) {
         const Key* existing = parent.child(newName);
         if (existing && existing != parent.child(name))
             return long(RegAccessDenied);
@@ -362,4 +367,22 @@ long renameKey(RegRoot root, const QString& path, const QString& newName)
 }
 
 } // namespace Registry
+
+RegistryBatch::RegistryBatch()
+{
+    reg::beginBatch();
+}
+
+RegistryBatch::~RegistryBatch()
+{
+    commit();
+}
+
+long RegistryBatch::commit()
+{
+    if (!std::exchange(m_open, false))
+        return RegOk;
+    return reg::endBatch();
+}
+
 } // namespace plat

@@ -13,7 +13,7 @@
 // when it is there, else to the user's; a delete removes the user's copy when there is one,
 // else the machine's. Every write re-reads the file under an advisory lock, changes the one
 // thing it was asked to and replaces the file atomically, so programs running at once keep
-// each other's values.
+// each other's values; a RegistryBatch (below) makes several writes one such rewrite.
 //
 // Results are Win32-style error codes (RegError below).
 
@@ -100,4 +100,44 @@ QString hiveFile(RegRoot root);
 void resetCache();
 
 } // namespace Registry
+
+/// Writes that belong together (a list, a window's settings) in one rewrite of each hive they
+/// touch, instead of one locked rewrite and fsync per value:
+///
+///     {
+///         plat::RegistryBatch batch;
+///         Registry::setValue(...);   // checked and applied to this thread's view, file untouched
+///         Registry::setValue(...);
+///     }                              // one lock, one re-read, one temp file, one fsync, one rename
+///
+/// While a batch lives, every write of this thread returns what it would return alone, judged on
+/// the hive as this thread's batch sees it (reads of this thread see the batch's writes; other
+/// threads and programs see none of them until the end). The first write to a hive checks the
+/// file as a write alone would (its folder, its lock, its kind), so a hive that cannot be
+/// written fails that write at once. When the batch ends, each hive it changed is locked and
+/// re-read once, the writes are applied again in their order to what the file holds then, so
+/// values that other programs wrote meanwhile stay, and the file is replaced once. A write that
+/// no longer applies then (a key another program removed meanwhile) is skipped.
+///
+/// A batch made while another lives on the same thread joins it: only the outermost one writes.
+/// The final rewrite can still fail (the disk full, the folder made read-only meanwhile): the
+/// writes of the batch are then lost although each returned RegOk. commit() ends the batch at
+/// once and returns that result (RegOk or RegAccessDenied, which is also logged); callers that
+/// must know call it. A batch that ends without commit() commits in its destructor, where a
+/// failure is only logged. commit() of a joined batch, and a second commit(), return RegOk.
+/// Keep batches short: their writes reach the file only at the end.
+class RegistryBatch {
+public:
+    RegistryBatch();
+    ~RegistryBatch();
+    RegistryBatch(const RegistryBatch&) = delete;
+    RegistryBatch& operator=(const RegistryBatch&) = delete;
+
+    /// Ends the batch now; see above.
+    long commit();
+
+private:
+    bool m_open = true;
+};
+
 } // namespace plat

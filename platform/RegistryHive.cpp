@@ -7,8 +7,11 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -71,19 +74,48 @@ bool currentStamp(const QString& path, Stamp& stamp)
 using Pin = std::shared_ptr<const UniqueFd>;
 
 struct Loaded {
-    enum State { Ok, Unreadable, Malformed } state = Ok;
+    enum State { Ok, Unreadable, NotRegular, Malformed } state = Ok;
     Stamp stamp;
     std::shared_ptr<Key> tree = std::make_shared<Key>();
     Pin pin; // the file the tree was read from, while it exists
-    int line = 0;
+    int line = 0; // of the first malformed line; 0 when the file as a whole is refused
     QString error;
 };
 
-Loaded readFile(const QString& path)
+QString kindOf(mode_t mode)
+{
+    return S_ISFIFO(mode)   ? QStringLiteral("a FIFO")
+           : S_ISCHR(mode)  ? QStringLiteral("a character device")
+           : S_ISBLK(mode)  ? QStringLiteral("a block device")
+           : S_ISDIR(mode)  ? QStringLiteral("a folder")
+           : S_ISSOCK(mode) ? QStringLiteral("a socket")
+                            : QStringLiteral("not a regular file");
+}
+
+Loaded notRegular(const struct stat& st)
 {
     Loaded l;
-    UniqueFd fd(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
+    l.state = Loaded::NotRegular;
+    l.stamp = stampOf(st);
+    l.error = kindOf(st.st_mode);
+    return l;
+}
+
+QString tooLargeText(qint64 size)
+{
+    return QStringLiteral("it holds %1 bytes, more than the %2 a hive may have").arg(size).arg(kMaxHiveSize);
+}
+
+Loaded readFile(const QString& path)
+{
+    // Only a regular file is read: opening a FIFO waits for a writer that may never come, and a
+    // device such as /dev/zero never ends. One found before opening is not opened at all; one
+    // swapped in before the open is caught by fstat, and O_NONBLOCK keeps that open from waiting.
     struct stat st;
+    if (::stat(native(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return notRegular(st);
+    Loaded l;
+    UniqueFd fd(::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
         if (errno != ENOENT && errno != ENOTDIR) {
             l.state = Loaded::Unreadable;
@@ -91,14 +123,23 @@ Loaded readFile(const QString& path)
         }
         return l;
     }
+    if (!S_ISREG(st.st_mode))
+        return notRegular(st);
     l.stamp = stampOf(st);
     QByteArray bytes;
-    if (const int err = readFromDescriptor(fd.get(), -1, bytes)) {
-        l.state = Loaded::Unreadable;
-        l.error = errnoText(err);
-        return l;
+    if (st.st_size <= kMaxHiveSize) {
+        if (const int err = readFromDescriptor(fd.get(), kMaxHiveSize + 1, bytes)) {
+            l.state = Loaded::Unreadable;
+            l.error = errnoText(err);
+            return l;
+        }
     }
     l.pin = std::make_shared<const UniqueFd>(fd.release());
+    if (st.st_size > kMaxHiveSize || bytes.size() > kMaxHiveSize) {
+        l.state = Loaded::Malformed;
+        l.error = tooLargeText(qMax<qint64>(st.st_size, bytes.size()));
+        return l;
+    }
     ParseResult parsed = parseHive(bytes);
     if (!parsed.error.isEmpty()) {
         l.state = Loaded::Malformed;
@@ -108,6 +149,27 @@ Loaded readFile(const QString& path)
     }
     *l.tree = std::move(parsed.top);
     return l;
+}
+
+// Where the hive's content really lives: the end of a chain of symbolic links (dotfile
+// managers link the hive into a repository of their own), else the path itself. A link's
+// relative target counts from the link's folder as the system resolves it, so the path is not
+// cleaned by text.
+QString resolvedTarget(const QString& path)
+{
+    QString current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(native(current).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        QByteArray target(PATH_MAX + 1, Qt::Uninitialized);
+        const ssize_t length = ::readlink(native(current).constData(), target.data(), size_t(target.size()));
+        if (length <= 0 || length > PATH_MAX)
+            return current;
+        const QString next = QFile::decodeName(target.left(length));
+        current = next.startsWith(u'/') ? next : folderOf(current) + u'/' + next;
+    }
+    return current; // a loop: opening it fails, and so the write
 }
 
 // Holds the hive's advisory lock (an exclusive flock on "<hive>.lock") while it lives.
@@ -132,25 +194,28 @@ private:
 
 QString malformedText(const QString& path, const Loaded& l)
 {
+    if (l.line == 0)
+        return QStringLiteral("Registry file %1 cannot be read as a hive (%2)").arg(path, l.error);
     return QStringLiteral("Registry file %1 is malformed at line %2 (%3)").arg(path).arg(l.line).arg(l.error);
 }
 
-// Moves a malformed hive out of the way under a name no earlier one has; needs the lock.
-bool setAside(const QString& path, const Loaded& l)
+// Moves a malformed hive (the file at target, where path's links lead) out of the way under a
+// name no earlier one has, beside it, so that links to it stay links; needs the lock.
+bool setAside(const QString& path, const QString& target, const Loaded& l)
 {
-    const QString base = path + QStringLiteral(".bad-") +
+    const QString base = target + QStringLiteral(".bad-") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = base;
+    QString aside = base;
     struct stat st;
-    for (int n = 2; ::lstat(native(target).constData(), &st) == 0; ++n)
-        target = base + u'-' + QString::number(n);
-    if (::rename(native(path).constData(), native(target).constData()) != 0) {
+    for (int n = 2; ::lstat(native(aside).constData(), &st) == 0; ++n)
+        aside = base + u'-' + QString::number(n);
+    if (::rename(native(target).constData(), native(aside).constData()) != 0) {
         logLine(malformedText(path, l) + QStringLiteral("; it could not be renamed to %1 (%2), so it is "
                                                         "read as empty and not written")
-                                             .arg(target, errnoText(errno)));
+                                             .arg(aside, errnoText(errno)));
         return false;
     }
-    logLine(malformedText(path, l) + QStringLiteral("; kept as %1, starting with an empty hive").arg(target));
+    logLine(malformedText(path, l) + QStringLiteral("; kept as %1, starting with an empty hive").arg(aside));
     return true;
 }
 
@@ -163,7 +228,7 @@ Loaded recoverMalformed(const HiveFile& hive)
         return l;
     if (lock.error() != 0)
         logLine(malformedText(hive.path, l) + QStringLiteral("; read as empty"));
-    else if (setAside(hive.path, l))
+    else if (setAside(hive.path, resolvedTarget(hive.path), l))
         return Loaded();
     l.tree = std::make_shared<Key>(); // cached under the bad file's stamp: logged once
     return l;
@@ -185,12 +250,12 @@ bool makeFolders(const QString& path, mode_t mode)
     return errno == ENOENT && makeFolders(folderOf(path), mode) && makeFolder(path, mode);
 }
 
-// Removes temp files of writers that died; only called with the lock held, when no live
-// writer can have one.
-void removeStaleTemps(const QString& path)
+// Removes temp files of writers that died (beside target, the file the hive's links lead to);
+// only called with the lock held, when no live writer can have one.
+void removeStaleTemps(const QString& target)
 {
-    const QString folder = folderOf(path);
-    const QByteArray prefix = native(path.mid(folder.size() + 1) + QStringLiteral(".tmp-"));
+    const QString folder = folderOf(target);
+    const QByteArray prefix = native(target.mid(folder.size() + 1) + QStringLiteral(".tmp-"));
     DIR* dir = ::opendir(native(folder).constData());
     if (!dir)
         return;
@@ -200,11 +265,14 @@ void removeStaleTemps(const QString& path)
     ::closedir(dir);
 }
 
-// Replaces the file by bytes: temp file, fsync, rename, fsync of the folder. On failure the
-// old file is untouched, errno tells why, and stamp and pin are left alone.
-bool replaceFile(const HiveFile& hive, const QByteArray& bytes, Stamp& stamp, Pin& pin)
+std::atomic<quint64> g_rewrites = 0;
+
+// Replaces the file at target (where the hive's links lead) by bytes: temp file beside it,
+// fsync, rename, fsync of the folder. On failure the old file is untouched, errno tells why,
+// and stamp and pin are left alone.
+bool replaceFile(const HiveFile& hive, const QString& target, const QByteArray& bytes, Stamp& stamp, Pin& pin)
 {
-    QByteArray temp = native(hive.path + QStringLiteral(".tmp-XXXXXX"));
+    QByteArray temp = native(target + QStringLiteral(".tmp-XXXXXX"));
     UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC)); // exclusive, mode 0600
     if (fd.get() < 0)
         return false;
@@ -213,16 +281,17 @@ bool replaceFile(const HiveFile& hive, const QByteArray& bytes, Stamp& stamp, Pi
               ::fsync(fd.get()) == 0 && ::fstat(fd.get(), &st) == 0;
     auto kept = std::make_shared<const UniqueFd>(ok ? ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0) : -1);
     ok = ::close(fd.release()) == 0 && ok;
-    ok = ok && ::rename(temp.constData(), native(hive.path).constData()) == 0;
+    ok = ok && ::rename(temp.constData(), native(target).constData()) == 0;
     if (!ok) {
         const int error = errno;
         ::unlink(temp.constData());
         errno = error;
         return false;
     }
+    ++g_rewrites;
     stamp = stampOf(st); // a rename keeps inode, size and mtime
     pin = kept->get() >= 0 ? kept : nullptr;
-    UniqueFd folder(::open(native(folderOf(hive.path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd folder(::open(native(folderOf(target)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0)
         ::fsync(folder.get());
     return true;
@@ -281,21 +350,25 @@ long denied(const QString& path, const QString& why)
     return RegAccessDenied;
 }
 
-} // namespace
-
-std::shared_ptr<const Key> readHive(const HiveFile& hive)
+// A hive that is not a regular file is logged once (per file it is), not on every read.
+void reportNotRegular(const QString& path, const Loaded& l)
 {
-    if (const std::optional<CacheEntry> entry = cached(hive.path))
-        return entry->tree;
-    Loaded l = readFile(hive.path);
-    if (l.state == Loaded::Malformed)
-        l = recoverMalformed(hive);
-    if (l.state != Loaded::Unreadable)
-        remember(hive.path, l);
-    return l.tree;
+    static std::mutex mutex;
+    static QSet<QString> reported;
+    const QString key = QStringLiteral("%1|%2|%3").arg(path).arg(l.stamp.dev).arg(l.stamp.ino);
+    {
+        std::lock_guard lock(mutex);
+        if (reported.contains(key))
+            return;
+        reported.insert(key);
+    }
+    logLine(QStringLiteral("Registry file %1 is %2, not a regular file; it is read as empty and not written")
+                .arg(path, l.error));
 }
 
-long modifyHive(const HiveFile& hive, const std::function<long(Key&)>& change)
+// With the process's write mutex and the hive's lock held, loads the hive as it is now (a
+// malformed one set aside: empty) and runs use on it and on the path of the file to replace.
+long withLockedHive(const HiveFile& hive, const std::function<long(Loaded&, const QString& target)>& use)
 {
     std::lock_guard writer(g_writeMutex);
     if (!makeFolders(folderOf(hive.path), hive.userPrivate ? 0700 : 0755))
@@ -303,26 +376,143 @@ long modifyHive(const HiveFile& hive, const std::function<long(Key&)>& change)
     HiveLock lock(hive);
     if (lock.error() != 0)
         return denied(hive.path, errnoText(lock.error()));
+    const QString target = resolvedTarget(hive.path);
     Loaded l = loadForChange(hive.path);
     if (l.state == Loaded::Unreadable)
         return denied(hive.path, l.error);
+    if (l.state == Loaded::NotRegular) // never replaced: it is not ours to move
+        return denied(hive.path, QStringLiteral("it is %1, not a regular file").arg(l.error));
     if (l.state == Loaded::Malformed) {
-        if (!setAside(hive.path, l))
+        if (!setAside(hive.path, target, l))
             return RegAccessDenied;
         l = Loaded();
     }
-    const long rc = change(*l.tree);
-    if (rc == kUnchanged) {
+    return use(l, target);
+}
+
+long writeHive(const HiveFile& hive, const std::function<long(Key&)>& change)
+{
+    return withLockedHive(hive, [&](Loaded& l, const QString& target) {
+        const long rc = change(*l.tree);
+        if (rc == kUnchanged) {
+            remember(hive.path, l);
+            return long(RegOk);
+        }
+        if (rc != RegOk)
+            return rc;
+        const QByteArray bytes = formatHive(*l.tree);
+        if (bytes.size() > kMaxHiveSize) // it would be set aside on the next read
+            return denied(hive.path, tooLargeText(bytes.size()));
+        removeStaleTemps(target);
+        if (!replaceFile(hive, target, bytes, l.stamp, l.pin))
+            return denied(hive.path, errnoText(errno));
         remember(hive.path, l);
-        return RegOk;
+        return long(RegOk);
+    });
+}
+
+// The writes of this thread's batch: per hive, the tree as the batch sees it and the changes
+// to make again on the file as it is when the batch ends.
+struct PendingHive {
+    HiveFile hive;
+    std::shared_ptr<Key> tree;
+    std::vector<std::function<long(Key&)>> changes;
+};
+
+struct Batch {
+    int depth = 0;
+    std::vector<PendingHive> hives; // a program has two hives
+    PendingHive* find(const QString& path)
+    {
+        for (PendingHive& p : hives)
+            if (p.hive.path == path)
+                return &p;
+        return nullptr;
     }
-    if (rc != RegOk)
+};
+
+thread_local Batch t_batch;
+
+long changeInBatch(const HiveFile& hive, const std::function<long(Key&)>& change)
+{
+    PendingHive* pending = t_batch.find(hive.path);
+    if (!pending) {
+        // The first write of the batch to this hive meets what a write alone would meet: a
+        // folder or lock that is refused, a file that is not a regular one, a malformed one.
+        std::shared_ptr<Key> tree;
+        const long rc = withLockedHive(hive, [&](Loaded& l, const QString&) {
+            tree = l.tree;
+            return long(RegOk);
+        });
+        if (rc != RegOk)
+            return rc;
+        t_batch.hives.push_back({hive, tree, {}});
+        pending = &t_batch.hives.back();
+    }
+    if (pending->tree.use_count() > 1) // a reader of this thread still holds the earlier view
+        pending->tree = std::make_shared<Key>(*pending->tree);
+    const long rc = change(*pending->tree);
+    if (rc != RegOk && rc != kUnchanged)
         return rc;
-    removeStaleTemps(hive.path);
-    if (!replaceFile(hive, formatHive(*l.tree), l.stamp, l.pin))
-        return denied(hive.path, errnoText(errno));
-    remember(hive.path, l);
+    pending->changes.push_back(change);
     return RegOk;
+}
+
+} // namespace
+
+std::shared_ptr<const Key> readHive(const HiveFile& hive)
+{
+    if (const PendingHive* pending = t_batch.find(hive.path))
+        return pending->tree;
+    if (const std::optional<CacheEntry> entry = cached(hive.path))
+        return entry->tree;
+    Loaded l = readFile(hive.path);
+    if (l.state == Loaded::Malformed)
+        l = recoverMalformed(hive);
+    if (l.state == Loaded::NotRegular)
+        reportNotRegular(hive.path, l);
+    else if (l.state != Loaded::Unreadable)
+        remember(hive.path, l);
+    return l.tree;
+}
+
+long modifyHive(const HiveFile& hive, const std::function<long(Key&)>& change)
+{
+    return t_batch.depth > 0 ? changeInBatch(hive, change) : writeHive(hive, change);
+}
+
+void beginBatch()
+{
+    ++t_batch.depth;
+}
+
+long endBatch()
+{
+    if (t_batch.depth == 0 || --t_batch.depth > 0)
+        return RegOk;
+    std::vector<PendingHive> hives = std::move(t_batch.hives);
+    t_batch.hives.clear();
+    long result = RegOk;
+    for (const PendingHive& pending : hives) {
+        if (pending.changes.empty())
+            continue;
+        // A change that no longer applies to the file as it is now (another program removed
+        // its key meanwhile) is skipped, as if it had come before the other program's.
+        const long rc = writeHive(pending.hive, [&](Key& top) {
+            bool changed = false;
+            for (const auto& change : pending.changes)
+                changed = change(top) == RegOk || changed;
+            return changed ? long(RegOk) : kUnchanged;
+        });
+        if (result == RegOk)
+            result = rc;
+    }
+    return result;
+}
+
+quint64 hiveRewrites()
+{
+    return g_rewrites;
 }
 
 void dropHiveCache()

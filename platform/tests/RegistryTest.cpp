@@ -1,6 +1,7 @@
 #include "platform/PlatformLog.h"
 #include "platform/Registry.h"
 #include "platform/RegistryFile.h"
+#include "platform/RegistryHive.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempRegistry.h"
 #include "testsupport/TreeBuilder.h"
@@ -10,7 +11,15 @@
 #include <QtCore/QProcess>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fcntl.h>
+#include <numeric>
+#include <optional>
+#include <random>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -502,32 +511,35 @@ TEST_F(RegistryTest, TempFileOfAKilledWriterIsIgnoredAndCleanedUp)
     EXPECT_EQ(text(CU, S("K"), S("w")), S("new"));
 }
 
+/// Runs the command line tool; its exit code (-1 when it did not end normally) and output.
+int runTool(const QStringList& args, QByteArray* out = nullptr)
+{
+    QProcess p;
+    p.start(S(VARRICK_REG_PATH), args);
+    if (!p.waitForFinished(30000))
+        return -1;
+    if (out)
+        *out = p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
 TEST_F(RegistryTest, ToolRegistersAppPathsAndEditsValues)
 {
-    auto run = [](const QStringList& args, QByteArray* out = nullptr) {
-        QProcess p;
-        p.start(S(VARRICK_REG_PATH), args);
-        if (!p.waitForFinished(30000))
-            return -1;
-        if (out)
-            *out = p.readAllStandardOutput();
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    };
     const QString appPaths = S("Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Tabrith.exe");
-    ASSERT_EQ(run({S("app-path"), S("Tabrith"), S("/opt/suite/bin/Tabrith")}), 0);
+    ASSERT_EQ(runTool({S("app-path"), S("Tabrith"), S("/opt/suite/bin/Tabrith")}), 0);
     EXPECT_EQ(text(LM, appPaths, QString()), S("/opt/suite/bin/Tabrith"));
     EXPECT_EQ(text(LM, appPaths, S("Path")), S("/opt/suite/bin"));
 
-    ASSERT_EQ(run({S("set"), S("HKCU"), S("Software\\T"), S("n"), S("dword"), S("0x2a")}), 0);
+    ASSERT_EQ(runTool({S("set"), S("HKCU"), S("Software\\T"), S("n"), S("dword"), S("0x2a")}), 0);
     EXPECT_EQ(query(CU, S("Software\\T"), S("n")), RegValue::fromDWord(42));
-    ASSERT_EQ(run({S("set"), S("HKCU"), S("Software\\T"), QString(), S("multi"), S("a"), QString()}), 0);
+    ASSERT_EQ(runTool({S("set"), S("HKCU"), S("Software\\T"), QString(), S("multi"), S("a"), QString()}), 0);
     EXPECT_EQ(query(CU, S("Software\\T"), QString()), RegValue::fromMultiString({S("a"), QString()}));
     QByteArray out;
-    ASSERT_EQ(run({S("get"), S("HKCU"), S("Software\\T"), S("N")}, &out), 0);
+    ASSERT_EQ(runTool({S("get"), S("HKCU"), S("Software\\T"), S("N")}, &out), 0);
     EXPECT_EQ(out, "42\n");
-    ASSERT_EQ(run({S("delete-value"), S("HKCU"), S("Software\\T"), S("n")}), 0);
+    ASSERT_EQ(runTool({S("delete-value"), S("HKCU"), S("Software\\T"), S("n")}), 0);
     EXPECT_EQ(Registry::enumValues(CU, S("Software\\T")), QStringList{QString()});
-    ASSERT_EQ(run({S("delete-tree"), S("HKCU"), S("Software\\T")}), 0);
+    ASSERT_EQ(runTool({S("delete-tree"), S("HKCU"), S("Software\\T")}), 0);
     EXPECT_FALSE(Registry::keyExists(CU, S("Software\\T")));
 
     const struct {
@@ -543,7 +555,455 @@ TEST_F(RegistryTest, ToolRegistersAppPathsAndEditsValues)
         {"bad key name", {S("set"), S("HKCU"), S("K\\\\L"), S("n"), S("sz"), S("x")}, 1},
     };
     for (const auto& f : failures)
-        EXPECT_EQ(run(f.args), f.exitCode) << f.why;
+        EXPECT_EQ(runTool(f.args), f.exitCode) << f.why;
+}
+
+// get prints a value itself, list as the hive file has it; neither may stop at a NUL.
+TEST_F(RegistryTest, ToolPrintsValuesHoldingNulsWhole)
+{
+    const QString nul(QChar(0));
+    const QString key = S("Software\\T");
+    ASSERT_EQ(Registry::setValue(CU, key, S("text"), RegValue::fromString(S("a") + nul + S("b"))), RegOk);
+    ASSERT_EQ(Registry::setValue(CU, key, S("expand"), RegValue::fromString(nul + S("%HOME%"), RegType::ExpandString)), RegOk);
+    ASSERT_EQ(Registry::setValue(CU, key, S("multi"), RegValue::fromMultiString({S("x") + nul + S("y"), S("z")})), RegOk);
+    ASSERT_EQ(Registry::createKey(CU, key + S("\\sub") + nul + S("100%")), RegOk);
+    const struct {
+        const char* why;
+        QStringList args;
+        QByteArray out;
+    } cases[] = {
+        {"a text, NUL and all", {S("get"), S("HKCU"), key, S("text")}, QByteArray("a\0b\n", 4)},
+        {"an expandable text starting with NUL", {S("get"), S("HKCU"), key, S("expand")}, QByteArray("\0%HOME%\n", 8)},
+        {"each string of a multi-string whole", {S("get"), S("HKCU"), key, S("multi")}, QByteArray("x\0y\nz\n", 6)},
+        {"list writes keys and values as the file does",
+         {S("list"), S("HKCU"), key},
+         "sub%u0000100%%\\\n"
+         "\"text\"=sz:\"a\\u0000b\"\n"
+         "\"expand\"=expand:\"\\u0000%HOME%\"\n"
+         "\"multi\"=multi:\"x\\u0000y\",\"z\"\n"},
+    };
+    for (const auto& c : cases) {
+        QByteArray out;
+        EXPECT_EQ(runTool(c.args, &out), 0) << c.why;
+        EXPECT_EQ(out, c.out) << c.why;
+    }
+}
+
+// Key lines may come in any order (a hive edited or merged by hand). Reading must not move
+// every earlier sub-key for each new one: the work is counted in tree steps (name comparisons
+// and sub-key moves), which must stay in the order of n log n; n^2 would be 100 times more.
+TEST(RegistryTree, ReadingAndMergingTakeNLogNStepsInAnyOrder)
+{
+    constexpr int kKeys = 20000;
+    const quint64 budget = quint64(4 * kKeys * std::log2(double(kKeys)));
+    auto keyName = [](int i) {
+        return QStringLiteral("%1%2").arg(i % 2 ? S("Key") : S("kEY")).arg(i, 5, 10, QChar(u'0'));
+    };
+    auto hiveText = [&](const std::vector<int>& order, bool nested) {
+        QByteArray text = kHeader;
+        for (int i : order) {
+            const QString group = nested ? S("Group") + QString::number(i % 200) + u'\\' : QString();
+            text += "[Root\\" + (group + keyName(i)).toUtf8() + "]\n\"v\"=dword:" + QByteArray::number(i, 16) + "\n";
+        }
+        return text;
+    };
+    std::vector<int> ascending(kKeys);
+    std::iota(ascending.begin(), ascending.end(), 0);
+    std::vector<int> descending(ascending.rbegin(), ascending.rend());
+    std::vector<int> shuffled = ascending;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(20240607));
+
+    const struct {
+        const char* why;
+        const std::vector<int>& order;
+        bool nested;
+    } cases[] = {
+        {"sorted", ascending, false},
+        {"reversed", descending, false},
+        {"shuffled", shuffled, false},
+        {"shuffled over many parents", shuffled, true},
+        {"reversed over many parents", descending, true},
+    };
+    for (const auto& c : cases) {
+        const QByteArray text = hiveText(c.order, c.nested);
+        const quint64 before = reg::treeSteps();
+        const reg::ParseResult parsed = reg::parseHive(text);
+        const quint64 steps = reg::treeSteps() - before;
+        ASSERT_TRUE(parsed.error.isEmpty()) << c.why << ": " << parsed.error.toStdString();
+        EXPECT_LE(steps, budget) << c.why;
+        EXPECT_EQ(reg::formatHive(parsed.top), reg::formatHive(reg::parseHive(hiveText(ascending, c.nested)).top))
+            << c.why << ": the order of the lines does not change the tree";
+    }
+
+    // Merging two trees whose sub-keys interleave: one pass, not an insert per key.
+    reg::Key even, odd;
+    for (int i = 0; i < kKeys; ++i)
+        (i % 2 ? odd : even).makeChild(keyName(i)).setValue(S("v"), RegValue::fromDWord(quint32(i)));
+    const quint64 before = reg::treeSteps();
+    reg::mergeKey(even, odd, true);
+    EXPECT_LE(reg::treeSteps() - before, budget) << "merge";
+    ASSERT_EQ(even.children.size(), size_t(kKeys));
+    for (int i = 0; i < kKeys; ++i) {
+        const reg::Key* k = even.child(keyName(i));
+        ASSERT_NE(k, nullptr) << i;
+        EXPECT_EQ(*k->value(S("v")), RegValue::fromDWord(quint32(i)));
+    }
+    EXPECT_TRUE(std::is_sorted(even.children.begin(), even.children.end(),
+                               [](const reg::Key& a, const reg::Key& b) { return reg::nameLess(a.name, b.name); }));
+}
+
+/// What the link at path holds ("" when it is no link).
+QString linkTarget(const QString& path)
+{
+    char target[4096];
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
+    return length > 0 ? QFile::decodeName(QByteArray(target, length)) : QString();
+}
+
+/// The entries of a folder whose names contain part.
+QStringList entriesWith(const QString& folder, const QString& part)
+{
+    return QDir(folder).entryList({S("*") + part + S("*")}, QDir::Files | QDir::System | QDir::Hidden);
+}
+
+// Dotfile managers keep the hive in a repository of their own and link it into place. A write
+// replaces the file at the end of the links, so the links stay links and the repository gets
+// the new content; a malformed target is set aside beside itself.
+TEST(RegistryLinks, AHiveThatIsALinkIsWrittenThroughAndStaysALink)
+{
+    const QByteArray old = kHeader + "[Old]\n\"v\"=dword:00000001\n";
+    const struct {
+        const char* why;
+        QByteArray content; // of the target; empty: the target does not exist yet
+        bool relative;      // the link holds a relative path
+        bool chain;         // a link to a link to the target
+        bool malformed;
+    } cases[] = {
+        {"absolute link", old, false, false, false},
+        {"relative link", old, true, false, false},
+        {"a chain of links", old, false, true, false},
+        {"a link whose target is not there yet", QByteArray(), false, false, false},
+        {"a link to a malformed hive", "not a hive\n", false, false, true},
+    };
+    for (const auto& c : cases) {
+        testsupport::TempRegistry registry;
+        testsupport::LogCapture log;
+        const QString hive = Registry::hiveFile(CU);
+        const QString varrick = QFileInfo(hive).path();
+        const QString dotfiles = registry.configHome() + S("/dotfiles");
+        const QString target = dotfiles + S("/HKCU.reg");
+        ASSERT_TRUE(QDir().mkpath(varrick));
+        ASSERT_TRUE(QDir().mkpath(dotfiles));
+        if (!c.content.isEmpty())
+            writeFile(target, c.content);
+        QString linkTo = c.relative ? S("../dotfiles/HKCU.reg") : target;
+        if (c.chain) {
+            const QString middle = registry.configHome() + S("/middle.reg");
+            ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(middle).constData()), 0);
+            linkTo = middle;
+        }
+        ASSERT_EQ(::symlink(QFile::encodeName(linkTo).constData(), QFile::encodeName(hive).constData()), 0);
+
+        ASSERT_EQ(Registry::setValue(CU, S("New"), S("w"), RegValue::fromDWord(2)), RegOk) << c.why;
+        ASSERT_EQ(Registry::setValue(CU, S("New"), S("x"), RegValue::fromDWord(3)), RegOk) << c.why;
+
+        EXPECT_EQ(linkTarget(hive), linkTo) << c.why << ": the link was replaced";
+        EXPECT_TRUE(QFileInfo(target).isFile() && !QFileInfo(target).isSymLink()) << c.why;
+        const reg::ParseResult inTarget = reg::parseHive(readFile(target));
+        ASSERT_TRUE(inTarget.error.isEmpty()) << c.why;
+        ASSERT_NE(inTarget.top.find({S("New")}), nullptr) << c.why << ": the target did not get the write";
+        EXPECT_EQ(*inTarget.top.find({S("New")})->value(S("x")), RegValue::fromDWord(3)) << c.why;
+        EXPECT_EQ(inTarget.top.find({S("Old")}) != nullptr, c.content == old) << c.why << ": earlier values stay";
+        EXPECT_EQ(entriesWith(dotfiles, S(".bad-")).size(), c.malformed ? 1 : 0) << c.why;
+        EXPECT_TRUE(entriesWith(dotfiles, S(".tmp-")).isEmpty()) << c.why;
+        EXPECT_TRUE(entriesWith(varrick, S(".tmp-")).isEmpty()) << c.why;
+        Registry::resetCache();
+        EXPECT_EQ(query(CU, S("New"), S("w")), RegValue::fromDWord(2)) << c.why;
+    }
+}
+
+// A hive that is no regular file is not ours to read, move or replace: a FIFO would block every
+// program, a link to /dev/zero would be read until memory runs out. Each case runs in a child
+// process that a hang or a crash cannot take the tests down with; it reports what it saw.
+TEST(RegistrySpecialFiles, AHiveThatIsNoRegularFileReadsAsEmptyAndRefusesWrites)
+{
+    struct Case {
+        const char* why;
+        std::function<void(const QString& hive, const QString& elsewhere)> make;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const QString& hive, const QString&) { ASSERT_EQ(::mkfifo(QFile::encodeName(hive).constData(), 0600), 0); }},
+        {"a link to a FIFO",
+         [](const QString& hive, const QString& elsewhere) {
+             const QByteArray fifo = QFile::encodeName(elsewhere + S("/fifo"));
+             ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+             ASSERT_EQ(::symlink(fifo.constData(), QFile::encodeName(hive).constData()), 0);
+         }},
+        {"a link to /dev/zero", [](const QString& hive, const QString&) { ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(hive).constData()), 0); }},
+        {"a folder", [](const QString& hive, const QString&) { ASSERT_TRUE(QDir().mkpath(hive)); }},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempRegistry registry;
+        testsupport::TempDir elsewhere;
+        const QString hive = Registry::hiveFile(CU);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(hive).path()));
+        c.make(hive, elsewhere.path());
+        struct stat before;
+        ASSERT_EQ(::lstat(QFile::encodeName(hive).constData(), &before), 0);
+
+        int results[2];
+        ASSERT_EQ(::pipe(results), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(results[0]);
+            ::alarm(120); // a read that blocks ends the child instead of the test run
+#ifndef __SANITIZE_ADDRESS__
+            const struct rlimit memory = {qint64(2) << 30, qint64(2) << 30};
+            ::setrlimit(RLIMIT_AS, &memory); // a read without end fails soon
+#endif
+            QStringList logged;
+            plat::setLogSink([&](const QString& line) { logged << line; });
+            QByteArray seen = "keys=" + QByteArray::number(Registry::enumKeys(CU, QString()).size());
+            seen += " exists=" + QByteArray::number(Registry::keyExists(CU, S("K")));
+            seen += " set=" + QByteArray::number(Registry::setValue(CU, S("K"), S("v"), RegValue::fromDWord(1)));
+            seen += " create=" + QByteArray::number(Registry::createKey(CU, S("K")));
+            {
+                RegistryBatch batch;
+                seen += " batch=" + QByteArray::number(Registry::setValue(CU, S("K"), S("v"), RegValue::fromDWord(1)));
+            }
+            seen += " after=" + QByteArray::number(Registry::keyExists(CU, S("K")));
+            seen += " logged=" + QByteArray::number(logged.size());
+            for (const QString& line : logged)
+                seen += line.contains(hive) ? "" : " (a line without the file)";
+            (void)!::write(results[1], seen.constData(), size_t(seen.size()));
+            ::_exit(0);
+        }
+        ::close(results[1]);
+        QByteArray seen;
+        char buffer[512];
+        for (ssize_t got; (got = ::read(results[0], buffer, sizeof buffer)) > 0;)
+            seen.append(buffer, got);
+        ::close(results[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status)) << c.why << ": the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        // One line when it is first read, one for each refused write.
+        EXPECT_EQ(seen, "keys=0 exists=0 set=5 create=5 batch=5 after=0 logged=4") << c.why;
+
+        struct stat after;
+        ASSERT_EQ(::lstat(QFile::encodeName(hive).constData(), &after), 0) << c.why;
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.why << ": the entry was replaced";
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.why;
+        const QString folder = QFileInfo(hive).path();
+        EXPECT_TRUE(entriesWith(folder, S(".bad-")).isEmpty()) << c.why;
+        EXPECT_TRUE(entriesWith(folder, S(".tmp-")).isEmpty()) << c.why;
+    }
+}
+
+// A regular file over the size limit is no hive our programs wrote: it is set aside like a
+// malformed one (even when its text would read). A write that would make the hive that large
+// is refused, since the next read would set it aside.
+TEST_F(RegistryTest, AHiveOverTheSizeLimitIsSetAsideAndNoWriteMakesOne)
+{
+    testsupport::LogCapture log;
+    const QString file = Registry::hiveFile(CU);
+    const QString folder = QFileInfo(file).path();
+    const QByteArray valid = kHeader + "[K]\n\"v\"=dword:00000001\n";
+    QByteArray big = valid + ';' + QByteArray(reg::kMaxHiveSize - valid.size(), 'x') + '\n';
+    ASSERT_GT(big.size(), reg::kMaxHiveSize);
+    writeFile(file, big);
+
+    EXPECT_FALSE(Registry::keyExists(CU, S("K")));
+    const QStringList asides = entriesWith(folder, S(".bad-"));
+    ASSERT_EQ(asides.size(), 1);
+    EXPECT_EQ(QFileInfo(folder + u'/' + asides[0]).size(), big.size());
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines()[0].contains(file)) << log.lines()[0].toStdString();
+    EXPECT_TRUE(log.lines()[0].contains(QString::number(reg::kMaxHiveSize))) << log.lines()[0].toStdString();
+    big.clear();
+
+    ASSERT_EQ(Registry::setValue(CU, S("K"), S("small"), RegValue::fromDWord(1)), RegOk);
+    const QByteArray before = readFile(file);
+    EXPECT_EQ(Registry::setValue(CU, S("K"), S("huge"), RegValue::fromBinary(QByteArray(reg::kMaxHiveSize / 3 + 1, 'x'))),
+              RegAccessDenied);
+    EXPECT_EQ(readFile(file), before);
+    Registry::resetCache();
+    EXPECT_EQ(Registry::enumValues(CU, S("K")), QStringList{S("small")});
+}
+
+// Values that belong together are written in one rewrite: one lock, one temp file, one fsync,
+// one rename per hive, counted by the hive layer.
+TEST_F(RegistryTest, WritesOfABatchAreOneRewritePerHive)
+{
+    auto setMany = [](RegRoot root, const QString& key, int count, int base = 0) {
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(Registry::setValue(root, key, S("v%1").arg(i), RegValue::fromDWord(quint32(base + i))), RegOk);
+    };
+    const struct {
+        const char* why;
+        std::function<void()> writes;
+        bool batch;
+        quint64 rewrites;
+    } cases[] = {
+        {"twenty values alone", [&] { setMany(CU, S("Alone"), 20); }, false, 20},
+        {"twenty values in a batch", [&] { setMany(CU, S("Group"), 20); }, true, 1},
+        {"a batch inside the batch joins it",
+         [&] {
+             setMany(CU, S("Nested"), 5);
+             {
+                 RegistryBatch inner;
+                 setMany(CU, S("Nested\\Inner"), 5);
+                 EXPECT_EQ(inner.commit(), RegOk);
+             }
+             setMany(CU, S("Nested\\After"), 5);
+         },
+         true, 1},
+        {"both hives: one rewrite each",
+         [&] {
+             setMany(CU, S("Both"), 5);
+             setMany(LM, S("Both"), 5);
+         },
+         true, 2},
+        {"values as they are already", [&] { setMany(CU, S("Group"), 20); }, true, 0},
+        {"every kind of write",
+         [&] {
+             ASSERT_EQ(Registry::createKey(CU, S("Kinds\\Made")), RegOk);
+             setMany(CU, S("Kinds\\Src"), 3);
+             ASSERT_EQ(Registry::copyTree(CU, S("Kinds\\Src"), CU, S("Kinds\\Copy")), RegOk);
+             ASSERT_EQ(Registry::renameKey(CU, S("Kinds\\Copy"), S("Renamed")), RegOk);
+             ASSERT_EQ(Registry::deleteValue(CU, S("Kinds\\Renamed"), S("v0")), RegOk);
+             ASSERT_EQ(Registry::deleteTree(CU, S("Kinds\\Src")), RegOk);
+             ASSERT_EQ(Registry::deleteKey(CU, S("Kinds\\Made")), RegOk);
+             ASSERT_EQ(Registry::setValue(CR, S(".kind"), QString(), RegValue::fromString(S("user class"))), RegOk);
+         },
+         true, 1},
+    };
+    for (const auto& c : cases) {
+        const quint64 before = reg::hiveRewrites();
+        {
+            std::optional<RegistryBatch> batch;
+            if (c.batch)
+                batch.emplace();
+            c.writes();
+        }
+        EXPECT_EQ(reg::hiveRewrites() - before, c.rewrites) << c.why;
+    }
+
+    Registry::resetCache();
+    for (const char* key : {"Alone", "Group", "Nested", "Nested\\Inner", "Nested\\After", "Both"})
+        EXPECT_EQ(query(CU, S(key), S("v4")), RegValue::fromDWord(4)) << key;
+    EXPECT_EQ(query(LM, S("Both"), S("v4")), RegValue::fromDWord(4));
+    EXPECT_EQ(Registry::enumKeys(CU, S("Kinds")), QStringList{S("Renamed")});
+    EXPECT_EQ(Registry::enumValues(CU, S("Kinds\\Renamed")), (QStringList{S("v1"), S("v2")}));
+    EXPECT_EQ(text(CU, S("Software\\Classes\\.kind"), QString()), S("user class"));
+}
+
+// Inside a batch each write answers as it would alone, and this thread's reads see the writes;
+// the file, and so every other program, sees them only when the batch ends.
+TEST_F(RegistryTest, WritesInABatchAnswerAsAloneAndOnlyThisThreadSeesThemEarly)
+{
+    ASSERT_EQ(Registry::setValue(CU, S("P\\Child"), S("v"), RegValue::fromDWord(1)), RegOk);
+    ASSERT_EQ(Registry::createKey(CU, S("P\\Other")), RegOk);
+    const QString file = Registry::hiveFile(CU);
+    const QByteArray before = readFile(file);
+    {
+        RegistryBatch batch;
+        const struct {
+            const char* why;
+            std::function<long()> write;
+            long rc;
+        } steps[] = {
+            {"a new value", [] { return Registry::setValue(CU, S("P"), S("n"), RegValue::fromDWord(7)); }, RegOk},
+            {"a value that is not there", [] { return Registry::deleteValue(CU, S("P"), S("missing")); }, RegNotFound},
+            {"a key with sub-keys", [] { return Registry::deleteKey(CU, S("P")); }, RegKeyHasChildren},
+            {"a bad key name", [] { return Registry::createKey(CU, S("P\\\\x")); }, RegInvalidParameter},
+            {"a taken name", [] { return Registry::renameKey(CU, S("P\\Child"), S("OTHER")); }, RegAccessDenied},
+            {"a key removed earlier in the batch", [] { return Registry::deleteTree(CU, S("P\\Other")); }, RegOk},
+            {"and so gone now", [] { return Registry::deleteKey(CU, S("P\\Other")); }, RegNotFound},
+            {"its name is free now", [] { return Registry::renameKey(CU, S("P\\Child"), S("Other")); }, RegOk},
+        };
+        for (const auto& s : steps)
+            EXPECT_EQ(s.write(), s.rc) << s.why;
+        EXPECT_EQ(query(CU, S("P"), S("n")), RegValue::fromDWord(7)) << "this thread reads its batch";
+        EXPECT_EQ(Registry::enumKeys(CU, S("P")), QStringList{S("Other")});
+        EXPECT_EQ(readFile(file), before) << "the file waits for the end";
+        RegValue seenByAnother;
+        std::thread([&] { Registry::queryValue(CU, S("P"), S("n"), seenByAnother); }).join();
+        EXPECT_EQ(seenByAnother.type, RegType::None) << "another thread reads the file";
+    }
+    Registry::resetCache();
+    EXPECT_EQ(query(CU, S("P"), S("n")), RegValue::fromDWord(7));
+    EXPECT_EQ(Registry::enumKeys(CU, S("P")), QStringList{S("Other")});
+    EXPECT_EQ(query(CU, S("P\\Other"), S("v")), RegValue::fromDWord(1));
+}
+
+// At its end a batch re-reads the file and makes its writes again on it: what another program
+// wrote meanwhile stays, and a write that no longer applies is left out.
+TEST_F(RegistryTest, ABatchKeepsWhatAnotherProgramWroteMeanwhile)
+{
+    ASSERT_EQ(Registry::setValue(CU, S("K"), S("gone"), RegValue::fromDWord(1)), RegOk);
+    ASSERT_EQ(Registry::setValue(CU, S("Shared"), S("x"), RegValue::fromDWord(1)), RegOk);
+    const QString file = Registry::hiveFile(CU);
+    {
+        RegistryBatch batch;
+        ASSERT_EQ(Registry::setValue(CU, S("K"), S("mine"), RegValue::fromDWord(2)), RegOk);
+        ASSERT_EQ(Registry::deleteTree(CU, S("Shared")), RegOk);
+        ASSERT_EQ(Registry::setValue(CU, S("K"), S("gone"), RegValue::fromDWord(3)), RegOk);
+        // Another program rewrites the hive: a value of its own, "Shared" back with more in it,
+        // and K's "gone" removed.
+        reg::Key theirs;
+        theirs.makePath({S("K")}).setValue(S("theirs"), RegValue::fromDWord(4));
+        theirs.makePath({S("Shared")}).setValue(S("y"), RegValue::fromDWord(5));
+        theirs.makePath({S("Untouched")}).setValue(S("z"), RegValue::fromDWord(6));
+        writeFile(file + S(".other"), reg::formatHive(theirs));
+        ASSERT_EQ(::rename(QFile::encodeName(file + S(".other")).constData(), QFile::encodeName(file).constData()), 0);
+        EXPECT_EQ(batch.commit(), RegOk);
+    }
+    Registry::resetCache();
+    EXPECT_EQ(Registry::enumValues(CU, S("K")), (QStringList{S("theirs"), S("mine"), S("gone")}));
+    EXPECT_EQ(query(CU, S("K"), S("gone")), RegValue::fromDWord(3));
+    EXPECT_FALSE(Registry::keyExists(CU, S("Shared"))) << "the batch's delete comes after their write";
+    EXPECT_EQ(query(CU, S("Untouched"), S("z")), RegValue::fromDWord(6));
+}
+
+// The final rewrite can fail although every write of the batch was accepted: commit() says
+// so, the failure is logged, and the file is left as it was.
+TEST_F(RegistryTest, AFailedFinalRewriteIsReportedAndChangesNothing)
+{
+    testsupport::LogCapture log;
+    ASSERT_EQ(Registry::setValue(CU, S("K"), S("v"), RegValue::fromDWord(1)), RegOk);
+    const QString file = Registry::hiveFile(CU);
+    const QByteArray file8 = QFile::encodeName(file);
+    const QByteArray aside = file8 + ".kept";
+    for (const bool explicitCommit : {true, false}) {
+        SCOPED_TRACE(explicitCommit ? "commit()" : "destructor");
+        const int logged = int(log.lines().size());
+        {
+            RegistryBatch batch;
+            ASSERT_EQ(Registry::setValue(CU, S("K"), S("v"), RegValue::fromDWord(2)), RegOk);
+            // The hive becomes something that no write may replace before the batch ends.
+            ASSERT_EQ(::rename(file8.constData(), aside.constData()), 0);
+            ASSERT_EQ(::mkdir(file8.constData(), 0700), 0);
+            if (explicitCommit) {
+                EXPECT_EQ(batch.commit(), RegAccessDenied);
+            }
+        }
+        EXPECT_GT(log.lines().size(), logged);
+        EXPECT_TRUE(QFileInfo(file).isDir());
+        ASSERT_EQ(::rmdir(file8.constData()), 0);
+        ASSERT_EQ(::rename(aside.constData(), file8.constData()), 0);
+        Registry::resetCache();
+        EXPECT_EQ(query(CU, S("K"), S("v")), RegValue::fromDWord(1));
+    }
+
+    // A batch whose first write to a hive meets a file it may not replace fails that write.
+    ASSERT_EQ(::rename(file8.constData(), aside.constData()), 0);
+    ASSERT_EQ(::mkdir(file8.constData(), 0700), 0);
+    RegistryBatch batch;
+    EXPECT_EQ(Registry::setValue(CU, S("K"), S("v"), RegValue::fromDWord(3)), RegAccessDenied);
+    EXPECT_EQ(batch.commit(), RegOk) << "nothing was left to write";
+    ::rmdir(file8.constData());
 }
 
 } // namespace
