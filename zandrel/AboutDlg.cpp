@@ -1,7 +1,7 @@
 #include "zandrel/AboutDlg.h"
 
-#include "Common/FileHelpers.h"
-#include "Common/StaticLink.h"
+#include "Common/files/FileHelpers.h"
+#include "Common/ui/StaticLink.h"
 #include "platform/ModalDialog.h"
 
 #include <QtWidgets/QDialogButtonBox>

@@ -1,6 +1,6 @@
 #include "zandrel/AppProfile.h"
 
-#include "Common/RegistryHelpers.h"
+#include "Common/registry/RegistryHelpers.h"
 #include "platform/Registry.h"
 
 using plat::RegRoot;

@@ -1,6 +1,6 @@
 #include "zandrel/ComboToolBar.h"
 
-#include "Common/DropCombo.h"
+#include "Common/ui/DropCombo.h"
 
 #include <QtGui/QFontDatabase>
 #include <QtWidgets/QApplication>

@@ -2,8 +2,8 @@
 
 #include "zandrel/model/DisplayFilter.h"
 
-#include "Common/FileHelpers.h"
-#include "Common/TextEncoding.h"
+#include "Common/files/FileHelpers.h"
+#include "Common/text/TextEncoding.h"
 #include "platform/Switches.h"
 
 #include <QtCore/QDir>

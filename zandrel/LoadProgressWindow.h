@@ -3,7 +3,7 @@
 // LoadProgressWindow interface.
 #include "zandrel/model/FolderCompareHost.h"
 
-#include "Common/ProgressWnd.h"
+#include "Common/ui/ProgressWnd.h"
 
 class CLoadProgressWindow : public LoadProgressWindow {
 public:

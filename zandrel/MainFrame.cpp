@@ -9,10 +9,10 @@
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/ZandrelDoc.h"
 
-#include "Common/DropCombo.h"
-#include "Common/FileHelpers.h"
-#include "Common/ProgramLog.h"
-#include "Common/RegistryHelpers.h"
+#include "Common/ui/DropCombo.h"
+#include "Common/files/FileHelpers.h"
+#include "Common/log/ProgramLog.h"
+#include "Common/registry/RegistryHelpers.h"
 
 #include <QtCore/QDateTime>
 #include <QtGui/QCloseEvent>

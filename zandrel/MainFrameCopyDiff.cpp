@@ -5,10 +5,10 @@
 #include "zandrel/ZandrelView.h"
 #include "zandrel/model/TreeItem.h"
 
-#include "Common/FileHelpers.h"
-#include "Common/Messages.h"
-#include "Common/ProgressWnd.h"
-#include "Common/RegistryHelpers.h"
+#include "Common/files/FileHelpers.h"
+#include "Common/feedback/Messages.h"
+#include "Common/ui/ProgressWnd.h"
+#include "Common/registry/RegistryHelpers.h"
 #include "platform/Paths.h"
 
 #include <QtCore/QDir>

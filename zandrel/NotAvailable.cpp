@@ -1,6 +1,6 @@
 #include "zandrel/NotAvailable.h"
 
-#include "Common/Messages.h"
+#include "Common/feedback/Messages.h"
 
 void ShowNotAvailableYet(const QString& what)
 {

@@ -2,9 +2,9 @@
 
 #include "zandrel/ZandrelStrings.h"
 
-#include "Common/FileHelpers.h"
-#include "Common/Messages.h"
-#include "Common/ProgramLog.h"
+#include "Common/files/FileHelpers.h"
+#include "Common/feedback/Messages.h"
+#include "Common/log/ProgramLog.h"
 #include "platform/Process.h"
 
 namespace {

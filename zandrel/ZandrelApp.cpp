@@ -8,11 +8,11 @@
 #include "zandrel/ZandrelView.h"
 #include "zandrel/model/ZandrelDoc.h"
 
-#include "Common/MessageBoxDialog.h"
-#include "Common/ProgressWnd.h"
-#include "Common/ProgramLog.h"
-#include "Common/RegistryHelpers.h"
-#include "Common/Shortcuts.h"
+#include "Common/ui/MessageBoxDialog.h"
+#include "Common/ui/ProgressWnd.h"
+#include "Common/log/ProgramLog.h"
+#include "Common/registry/RegistryHelpers.h"
+#include "Common/system/Shortcuts.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>

@@ -6,7 +6,7 @@
 #include "zandrel/CommandLine.h"
 #include "zandrel/model/DisplayFilter.h"
 
-#include "Common/Messages.h"
+#include "Common/feedback/Messages.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>

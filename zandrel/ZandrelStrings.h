@@ -1,7 +1,7 @@
 #pragma once
 // Numbers of the folder compare program's texts in the suite's string table
 // (Common/StringTable.h).
-#include "Common/StringTable.h"
+#include "Common/text/StringTable.h"
 
 enum ZandrelStringId : int {
     IDS_SELECT_FIRST_FOLDER = 129,

@@ -9,11 +9,11 @@
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/TreeItem.h"
 
-#include "Common/FileHelpers.h"
-#include "Common/MessageBoxDialog.h"
-#include "Common/ProgramLog.h"
-#include "Common/RegistryHelpers.h"
-#include "Common/SiblingPrograms.h"
+#include "Common/files/FileHelpers.h"
+#include "Common/ui/MessageBoxDialog.h"
+#include "Common/log/ProgramLog.h"
+#include "Common/registry/RegistryHelpers.h"
+#include "Common/system/SiblingPrograms.h"
 #include "platform/Registry.h"
 
 #include <QtGui/QKeyEvent>

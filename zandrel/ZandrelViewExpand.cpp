@@ -9,9 +9,9 @@
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/TreeItem.h"
 
-#include "Common/FileHelpers.h"
-#include "Common/ProgramLog.h"
-#include "Common/ProgressWnd.h"
+#include "Common/files/FileHelpers.h"
+#include "Common/log/ProgramLog.h"
+#include "Common/ui/ProgressWnd.h"
 #include "platform/Paths.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include "zandrel/MainFrame.h"
 
-#include "Common/DropCombo.h"
-#include "Common/FileHelpers.h"
-#include "Common/Messages.h"
+#include "Common/ui/DropCombo.h"
+#include "Common/files/FileHelpers.h"
+#include "Common/feedback/Messages.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 //   cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZANDREL_FUZZ=ON
 //   ninja -C build-fuzz Common_fuzz_tagreader
 //   build-fuzz/Common/Common_fuzz_tagreader -max_total_time=300 -max_len=4096
-#include "Common/MappedText.h"
-#include "Common/TagReader.h"
+#include "Common/text/MappedText.h"
+#include "Common/text/TagReader.h"
 
 #include <cstdint>
 #include <cstdlib>

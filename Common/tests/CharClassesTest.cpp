@@ -1,7 +1,7 @@
 // Word characters, system error texts and the nested wait cursor with its status texts.
-#include "Common/CharClasses.h"
-#include "Common/Messages.h"
-#include "Common/StatusWaitCursor.h"
+#include "Common/text/CharClasses.h"
+#include "Common/feedback/Messages.h"
+#include "Common/ui/StatusWaitCursor.h"
 
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>

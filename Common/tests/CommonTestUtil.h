@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers shared by the common library's tests.
-#include "Common/LogVariants.h"
-#include "Common/ProgramLog.h"
+#include "Common/log/LogVariants.h"
+#include "Common/log/ProgramLog.h"
 #include "testsupport/TreeBuilder.h"
 
 #include <QtCore/QByteArray>

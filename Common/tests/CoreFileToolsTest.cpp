@@ -1,6 +1,6 @@
 // Path splitting, editor file names, file facts, exclusive files, processes, the clipboard and
 // locale numbers.
-#include "Common/CoreFileTools.h"
+#include "Common/files/CoreFileTools.h"
 #include "platform/Process.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"

@@ -1,6 +1,6 @@
-#include "Common/EmbeddedFile.h"
+#include "Common/files/EmbeddedFile.h"
 
-#include "Common/ProgramLog.h"
+#include "Common/log/ProgramLog.h"
 #include "Common/tests/CommonTestUtil.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"

@@ -1,6 +1,6 @@
-#include "Common/FileChecks.h"
+#include "Common/files/FileChecks.h"
 
-#include "Common/Messages.h"
+#include "Common/feedback/Messages.h"
 #include "platform/TempFolder.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"

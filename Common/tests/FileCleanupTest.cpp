@@ -1,6 +1,6 @@
-#include "Common/FileCleanup.h"
+#include "Common/files/FileCleanup.h"
 
-#include "Common/CoreFileTools.h"
+#include "Common/files/CoreFileTools.h"
 #include "Common/tests/CommonTestUtil.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"

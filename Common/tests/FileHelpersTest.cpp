@@ -1,6 +1,6 @@
-#include "Common/FileHelpers.h"
-#include "Common/Messages.h"
-#include "Common/ProgramLog.h"
+#include "Common/files/FileHelpers.h"
+#include "Common/feedback/Messages.h"
+#include "Common/log/ProgramLog.h"
 
 #include "platform/TempFolder.h"
 #include "testsupport/DialogAnswers.h"

@@ -1,7 +1,7 @@
-#include "Common/FolderCopy.h"
+#include "Common/files/FolderCopy.h"
 
-#include "Common/FileHelpers.h"
-#include "Common/ProgramLog.h"
+#include "Common/files/FileHelpers.h"
+#include "Common/log/ProgramLog.h"
 #include "Common/tests/CommonTestUtil.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"

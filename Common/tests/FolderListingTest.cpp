@@ -1,8 +1,8 @@
-#include "Common/FolderListing.h"
+#include "Common/files/FolderListing.h"
 
-#include "Common/Messages.h"
-#include "Common/ProgressSink.h"
-#include "Common/StringTable.h"
+#include "Common/feedback/Messages.h"
+#include "Common/feedback/ProgressSink.h"
+#include "Common/text/StringTable.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"

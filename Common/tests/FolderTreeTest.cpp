@@ -1,6 +1,6 @@
-#include "Common/FileHelpers.h"
-#include "Common/FolderTree.h"
-#include "Common/ProgramLog.h"
+#include "Common/files/FileHelpers.h"
+#include "Common/files/FolderTree.h"
+#include "Common/log/ProgramLog.h"
 
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"

@@ -1,7 +1,7 @@
-#include "Common/LazyFunctionTable.h"
+#include "Common/system/LazyFunctionTable.h"
 
-#include "Common/CoreFileTools.h"
-#include "Common/MessageBoxDialog.h"
+#include "Common/files/CoreFileTools.h"
+#include "Common/ui/MessageBoxDialog.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"
 

@@ -1,7 +1,7 @@
-#include "Common/LogSetup.h"
+#include "Common/log/LogSetup.h"
 
-#include "Common/LogVariants.h"
-#include "Common/ProgramLog.h"
+#include "Common/log/LogVariants.h"
+#include "Common/log/ProgramLog.h"
 #include "platform/Registry.h"
 #include "Common/tests/CommonTestUtil.h"
 #include "testsupport/TempRegistry.h"

@@ -1,4 +1,4 @@
-#include "Common/LogVariants.h"
+#include "Common/log/LogVariants.h"
 
 #include "Common/tests/CommonTestUtil.h"
 #include "testsupport/TempDir.h"

@@ -1,4 +1,4 @@
-#include "Common/MappedFile.h"
+#include "Common/files/MappedFile.h"
 
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"

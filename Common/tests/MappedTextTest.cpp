@@ -1,4 +1,4 @@
-#include "Common/MappedText.h"
+#include "Common/text/MappedText.h"
 
 #include "testsupport/TempDir.h"
 

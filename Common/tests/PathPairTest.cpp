@@ -1,5 +1,5 @@
 // The compared path pair, the temporary copies and the path functions around them.
-#include "Common/PathPair.h"
+#include "Common/files/PathPair.h"
 #include "platform/DesktopFile.h"
 #include "platform/TempFolder.h"
 #include "testsupport/ScopedEnv.h"

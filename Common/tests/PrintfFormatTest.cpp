@@ -1,5 +1,5 @@
-#include "Common/Messages.h"
-#include "Common/PrintfFormat.h"
+#include "Common/feedback/Messages.h"
+#include "Common/text/PrintfFormat.h"
 #include "testsupport/QtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Common/ProgramLog.h"
+#include "Common/log/ProgramLog.h"
 
 #include "Common/tests/CommonTestUtil.h"
 #include "platform/CodePage.h"

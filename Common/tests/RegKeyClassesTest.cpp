@@ -1,4 +1,4 @@
-#include "Common/RegKeyClasses.h"
+#include "Common/registry/RegKeyClasses.h"
 
 #include "testsupport/TempRegistry.h"
 

@@ -1,4 +1,4 @@
-#include "Common/RegistryHelpers.h"
+#include "Common/registry/RegistryHelpers.h"
 
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"

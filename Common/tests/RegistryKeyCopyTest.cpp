@@ -1,6 +1,6 @@
-#include "Common/RegistryKeyCopy.h"
+#include "Common/registry/RegistryKeyCopy.h"
 
-#include "Common/ProgramLog.h"
+#include "Common/log/ProgramLog.h"
 #include "Common/tests/CommonTestUtil.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TempRegistry.h"

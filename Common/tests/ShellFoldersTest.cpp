@@ -1,4 +1,4 @@
-#include "Common/ShellFolders.h"
+#include "Common/system/ShellFolders.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QStandardPaths>

@@ -1,4 +1,4 @@
-#include "Common/Shortcuts.h"
+#include "Common/system/Shortcuts.h"
 
 #include "platform/DesktopFile.h"
 #include "platform/SpecialFolders.h"

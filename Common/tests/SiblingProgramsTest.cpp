@@ -1,6 +1,6 @@
-#include "Common/SiblingPrograms.h"
+#include "Common/system/SiblingPrograms.h"
 
-#include "Common/ProgramLog.h"
+#include "Common/log/ProgramLog.h"
 #include "Common/tests/CommonTestUtil.h"
 #include "platform/Registry.h"
 #include "testsupport/ScopedEnv.h"

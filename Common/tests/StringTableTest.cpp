@@ -1,7 +1,7 @@
 // The numbered string table, its fallbacks, and message boxes built from its texts.
-#include "Common/MessageBoxDialog.h"
-#include "Common/Messages.h"
-#include "Common/StringTable.h"
+#include "Common/ui/MessageBoxDialog.h"
+#include "Common/feedback/Messages.h"
+#include "Common/text/StringTable.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/QtPrinters.h"
 

@@ -1,6 +1,6 @@
-#include "Common/TagReader.h"
+#include "Common/text/TagReader.h"
 
-#include "Common/LazyFunctionTable.h"
+#include "Common/system/LazyFunctionTable.h"
 
 #include <gtest/gtest.h>
 

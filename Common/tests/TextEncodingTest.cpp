@@ -1,5 +1,5 @@
-#include "Common/TextEncoding.h"
-#include "Common/TextFile.h"
+#include "Common/text/TextEncoding.h"
+#include "Common/text/TextFile.h"
 
 #include "platform/CodePage.h"
 #include "testsupport/TempDir.h"

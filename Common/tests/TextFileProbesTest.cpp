@@ -1,6 +1,6 @@
-#include "Common/TextFileProbes.h"
+#include "Common/text/TextFileProbes.h"
 
-#include "Common/TextLines.h"
+#include "Common/text/TextLines.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 

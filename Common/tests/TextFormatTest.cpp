@@ -1,6 +1,6 @@
 // Texts, numbers, size texts and time conversions.
-#include "Common/ProgramLog.h"
-#include "Common/TextFormat.h"
+#include "Common/log/ProgramLog.h"
+#include "Common/text/TextFormat.h"
 #include "Common/tests/CommonTestUtil.h"
 #include "testsupport/QtPrinters.h"
 #include "testsupport/TempDir.h"

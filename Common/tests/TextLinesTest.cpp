@@ -1,4 +1,4 @@
-#include "Common/TextLines.h"
+#include "Common/text/TextLines.h"
 
 #include "platform/CodePage.h"
 #include "testsupport/TempDir.h"

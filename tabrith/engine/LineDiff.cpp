@@ -1,6 +1,6 @@
 #include "tabrith/engine/LineDiff.h"
 
-#include "Common/CharClasses.h"
+#include "Common/text/CharClasses.h"
 
 namespace stringdiffs {
 

@@ -1,6 +1,6 @@
 #include "zandrel/model/FileChecksum.h"
 
-#include "Common/FileHelpers.h"
+#include "Common/files/FileHelpers.h"
 
 #include <QtCore/QFile>
 

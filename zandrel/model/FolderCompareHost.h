@@ -2,7 +2,7 @@
 // What the folder compare model asks of the window around it: the main frame's roots and
 // timers, the list of rows that shows the tree, the selection and the progress window of a
 // load. The folder view implements it with widgets; tests implement it with plain vectors.
-#include "Common/ProgressSink.h"
+#include "Common/feedback/ProgressSink.h"
 
 #include <QtCore/QString>
 

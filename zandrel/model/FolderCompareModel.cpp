@@ -3,11 +3,11 @@
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/TreeItem.h"
 
-#include "Common/FileHelpers.h"
-#include "Common/FileTextFormat.h"
-#include "Common/FolderTree.h"
-#include "Common/ProgramLog.h"
-#include "Common/StringTable.h"
+#include "Common/files/FileHelpers.h"
+#include "Common/text/FileTextFormat.h"
+#include "Common/files/FolderTree.h"
+#include "Common/log/ProgramLog.h"
+#include "Common/text/StringTable.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 

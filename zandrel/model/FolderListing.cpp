@@ -1,8 +1,8 @@
 #include "zandrel/model/FolderListing.h"
 
-#include "Common/DirEntries.h"
-#include "Common/FileHelpers.h"
-#include "Common/FolderTree.h"
+#include "Common/files/DirEntries.h"
+#include "Common/files/FileHelpers.h"
+#include "Common/files/FolderTree.h"
 
 #include <QtCore/QFile>
 

@@ -3,9 +3,9 @@
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/FolderCompareModel.h"
 
-#include "Common/FileHelpers.h"
-#include "Common/ProgramLog.h"
-#include "Common/TextEncoding.h"
+#include "Common/files/FileHelpers.h"
+#include "Common/log/ProgramLog.h"
+#include "Common/text/TextEncoding.h"
 #include "platform/Process.h"
 
 bool CZandrelDoc::OnOpenDocument(const QString& path)

@@ -3,10 +3,10 @@
 
 #include "zandrel/ComboToolBar.h"
 
-#include "Common/DropCombo.h"
-#include "Common/MessageBoxConstants.h"
-#include "Common/ProgressSink.h"
-#include "Common/RegistryHelpers.h"
+#include "Common/ui/DropCombo.h"
+#include "Common/feedback/MessageBoxConstants.h"
+#include "Common/feedback/ProgressSink.h"
+#include "Common/registry/RegistryHelpers.h"
 #include "platform/Registry.h"
 
 #include <QtCore/QDir>

@@ -2,7 +2,7 @@
 // written to a dump file (ZANDREL_TEST_DUMP, honoured only under ZANDREL_TESTING).
 #include "ZandrelTestSupport.h"
 
-#include "Common/SiblingPrograms.h"
+#include "Common/system/SiblingPrograms.h"
 #include "platform/Process.h"
 
 #include <QtCore/QFile>

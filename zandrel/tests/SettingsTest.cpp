@@ -4,8 +4,8 @@
 
 #include "zandrel/ComboToolBar.h"
 
-#include "Common/DropCombo.h"
-#include "Common/ProgramLog.h"
+#include "Common/ui/DropCombo.h"
+#include "Common/log/ProgramLog.h"
 #include "platform/Registry.h"
 
 #include <QtWidgets/QHeaderView>

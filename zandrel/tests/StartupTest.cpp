@@ -4,9 +4,9 @@
 
 #include "zandrel/ZandrelApp.h"
 
-#include "Common/DropCombo.h"
-#include "Common/MessageBoxConstants.h"
-#include "Common/SiblingPrograms.h"
+#include "Common/ui/DropCombo.h"
+#include "Common/feedback/MessageBoxConstants.h"
+#include "Common/system/SiblingPrograms.h"
 #include "platform/Registry.h"
 
 #include <QtCore/QDir>

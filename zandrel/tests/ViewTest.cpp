@@ -5,7 +5,7 @@
 #include "zandrel/ComboToolBar.h"
 #include "zandrel/model/ZandrelDoc.h"
 
-#include "Common/MessageBoxConstants.h"
+#include "Common/feedback/MessageBoxConstants.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

@@ -1,6 +1,6 @@
 #include "ZandrelTestSupport.h"
 
-#include "Common/SiblingPrograms.h"
+#include "Common/system/SiblingPrograms.h"
 #include "platform/Registry.h"
 
 #include <QtCore/QCoreApplication>

@@ -1,7 +1,7 @@
 #include "zandrel/model/FolderListing.h"
 
-#include "Common/FileHelpers.h"
-#include "Common/FolderTree.h"
+#include "Common/files/FileHelpers.h"
+#include "Common/files/FolderTree.h"
 
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"

@@ -1,6 +1,6 @@
 #include "zandrel/model/TreeItem.h"
 
-#include "Common/FileTextFormat.h"
+#include "Common/text/FileTextFormat.h"
 
 #include <QtCore/QStringList>
 

@@ -1,0 +1,63 @@
+#pragma once
+// Whole folder trees: delete, copy with progress and Cancel, move, size and item count, and
+// the test whether a folder holds anything that matters.
+//
+// Every walk takes all entries but "." and ".." (dot-folders such as ".git" included) and
+// never follows a symbolic link into a folder: a link is an entry of its own, which a delete
+// removes, a copy re-creates as a link, a move moves, and a size counts by its own size.
+//
+// Undo backups (names beginning "$diffundo") and the FTP compare program's marker and backup
+// names (beginning "$mosquel") are treated specially, as each function says.
+#include "Common/feedback/ProgressSink.h"
+
+#include <QtCore/QString>
+
+/// Deletes the tree, read-only parts included. True when no folder is left at the path; true
+/// at once for an empty or missing path. A symbolic link given as the path is removed itself;
+/// the root "/" is refused (false).
+bool DeleteDirectory(const QString& path);
+
+/// Copies the tree below source into target (created with its missing parents; an existing
+/// target is merged into, its files replaced). Files and links keep modification time and
+/// permission bits; folders the copy creates get theirs once their content is in (folders
+/// merged into keep their own). Each file appears under its name only when it is complete.
+/// - errorText: a line (LogError's line: the source path, the system error code and message)
+///   and "\n" is appended per item that could not be copied;
+/// - skipMarkerFiles: files whose names begin "$diff" or "$mosquel" (any case) are left out;
+/// - stepProgress: g_pProgressWnd is stepped once per file and asked between the chunks of a
+///   big file, and Cancel stops the copy (the partial file is removed);
+/// - topLevel: kept for callers; every call is a whole copy.
+/// Returns COPYDIR_ALL when every item was copied, COPYDIR_SOME when some were, COPYDIR_NONE
+/// when none were (or for an empty or missing source, an empty target, or a target inside the
+/// source), COPYDIR_CANCELLED when stepping and Cancel was pressed. A cancelled progress window
+/// ends the listings early also without stepping; the result then says what was copied.
+int CopyDirectory(const QString& source, const QString& target, QString& errorText, bool skipMarkerFiles,
+                  bool stepProgress, bool topLevel = true);
+
+/// Moves the tree: in one rename when the file system allows, else entry by entry (folders,
+/// empty ones included, are created at the target with their modes and times, files are
+/// moved across, emptied source folders removed). A file that cannot be moved is logged and
+/// stays. True when the source no longer exists; true at once (nothing done) for an empty or
+/// missing source or an empty target; false for a target inside the source. No progress.
+/// topLevel: kept for callers; every call is a whole move.
+bool MoveDirectory(const QString& source, const QString& target, bool topLevel = true);
+
+/// Total size in bytes of the files of the folder, raising count per file and, with
+/// countFolders, per sub-folder; recursive descends into sub-folders. Files beginning
+/// "$diffundo" or "$mosquelmosquelupdated" (any case) are neither counted nor measured.
+qint64 GetFolderSize(const QString& path, qint64& count, bool recursive, bool countFolders);
+
+/// Total size of a list of paths separated by "|": folders by GetFolderSize (recursive, with
+/// countFolders), files by their size (not counted). 0 for an empty list.
+qint64 GetPathsTotalSize(const QString& paths, qint64& count, bool countFolders);
+
+/// True when the folder holds an item that is not a marker: a sub-folder whose name holds
+/// neither "$diffundo" nor "$mosquelbu", or a file whose name begins (any case) with neither
+/// "$diffundo" nor "$mosquelmosquelupdated". True for a path ending in ":"; false for a file,
+/// a missing path or a folder that cannot be listed.
+bool FolderHasItems(const QString& path);
+/// The marker files of FolderHasItems: the name begins (ASCII case ignored) with "$diffundo"
+/// or "$mosquelmosquelupdated".
+bool IsMarkerFileName(const QByteArray& name);
+/// The marker folders of FolderHasItems: the name holds "$diffundo" or "$mosquelbu".
+bool IsMarkerFolderName(const QByteArray& name);

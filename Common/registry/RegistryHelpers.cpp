@@ -1,0 +1,145 @@
+#include "Common/registry/RegistryHelpers.h"
+
+#include "platform/ModalDialog.h"
+#include "platform/Paths.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtWidgets/QFileDialog>
+
+using plat::RegRoot;
+using plat::RegType;
+using plat::RegValue;
+namespace Registry = plat::Registry;
+
+namespace {
+
+QString mruValueName(int number)
+{
+    return QString::asprintf("MRU%.2d", number);
+}
+
+bool isTextValue(const RegValue& value)
+{
+    return value.type == RegType::String || value.type == RegType::ExpandString;
+}
+
+} // namespace
+
+void RegSaveMRUEntry(const QString& keyPath, const QString& entry, int maxCount)
+{
+    if (Registry::createKey(RegRoot::CurrentUser, keyPath) != plat::RegOk)
+        return;
+
+    QStringList kept;
+    for (const QString& name : Registry::enumValues(RegRoot::CurrentUser, keyPath)) {
+        RegValue value;
+        if (Registry::queryValue(RegRoot::CurrentUser, keyPath, name, value) != plat::RegOk
+            || !isTextValue(value))
+            continue;
+        if (value.text.compare(entry, Qt::CaseInsensitive) != 0)
+            kept.append(value.text);
+    }
+
+    // The key is rebuilt so that the names run MRU01.. without gaps and enumerate oldest first.
+    Registry::deleteTree(RegRoot::CurrentUser, keyPath);
+    if (Registry::createKey(RegRoot::CurrentUser, keyPath) != plat::RegOk)
+        return;
+
+    if (!kept.isEmpty() && kept.size() >= maxCount)
+        kept.removeFirst();
+    const int room = qMax(0, maxCount - 1);
+    int number = 1;
+    for (const QString& text : kept) {
+        if (number > room)
+            break;
+        Registry::setValue(RegRoot::CurrentUser, keyPath, mruValueName(number), RegValue::fromString(text));
+        ++number;
+    }
+    Registry::setValue(RegRoot::CurrentUser, keyPath, mruValueName(number), RegValue::fromString(entry));
+}
+
+void RegLoadMRUList(const QString& keyPath, QStringList& list)
+{
+    if (!Registry::keyExists(RegRoot::CurrentUser, keyPath))
+        return;
+    for (const QString& name : Registry::enumValues(RegRoot::CurrentUser, keyPath)) {
+        RegValue value;
+        if (Registry::queryValue(RegRoot::CurrentUser, keyPath, name, value) == plat::RegOk && isTextValue(value))
+            list.append(value.text);
+    }
+}
+
+bool RegKeyExists(RegRoot root, const QString& keyPath, bool /*b32BitView*/)
+{
+    return Registry::keyExists(root, keyPath);
+}
+
+bool IsUACEnabled()
+{
+    RegValue value;
+    if (Registry::queryValue(RegRoot::LocalMachine,
+                             QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System"),
+                             QStringLiteral("EnableLUA"), value)
+        != plat::RegOk)
+        return false;
+    return value.type == RegType::DWord && value.number == 1;
+}
+
+bool Is64BitWindows()
+{
+    const QString variable = QStringLiteral("%ProgramW6432%");
+    const QString expanded = plat::expandEnvironment(variable);
+    return expanded.isEmpty() || expanded != variable;
+}
+
+bool RegWriteShellVerb(RegRoot root, const QString& verbKeyPath, const QString& label,
+                       const QString& commandLine, bool bCreate)
+{
+    if (!bCreate) {
+        Registry::deleteTree(root, verbKeyPath);
+        return true;
+    }
+    if (verbKeyPath.isEmpty() || commandLine.isEmpty())
+        return false;
+    if (Registry::createKey(root, verbKeyPath) != plat::RegOk)
+        return true; // a verb that cannot be written is simply missing
+    if (!label.isEmpty())
+        Registry::setValue(root, verbKeyPath, QString(), RegValue::fromString(label));
+    Registry::setValue(root, verbKeyPath + QStringLiteral("\\command"), QString(), RegValue::fromString(commandLine));
+    return true;
+}
+
+bool BrowseForFolder(QWidget* owner, const QString& title, QString& path)
+{
+    QFileDialog dialog(owner, title);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    const QString start = path.left(1024);
+    if (!start.isEmpty())
+        dialog.setDirectory(start);
+
+    plat::DialogRequest request;
+    request.kind = QStringLiteral("BrowseForFolder");
+    request.title = title;
+    request.text = start;
+    if (plat::execModal(dialog, request) != QDialog::Accepted)
+        return false;
+
+    QString chosen = dialog.selectedFiles().value(0);
+    if (!dialog.isVisible() && chosen.isEmpty())
+        chosen = start;
+    if (chosen.isEmpty() || !QFileInfo(chosen).isDir())
+        return false;
+    path = QDir::cleanPath(QFileInfo(chosen).absoluteFilePath());
+    return true;
+}
+
+QString AppProfileKeyPath()
+{
+    QString company = QCoreApplication::organizationName();
+    if (company.isEmpty())
+        company = QStringLiteral("Varrick");
+    return QStringLiteral("Software\\") + company + u'\\' + QCoreApplication::applicationName();
+}

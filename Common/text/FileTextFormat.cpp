@@ -1,0 +1,98 @@
+#include "Common/text/FileTextFormat.h"
+
+#include "Common/text/PrintfFormat.h"
+
+#include <algorithm>
+#include <cstring>
+
+QString FormatFileSizeText(qint64 size)
+{
+    qint64 whole = size;
+    double value = static_cast<double>(size);
+    int steps = 0;
+    // TB is the last unit: a petabyte reads 1024.00 TB, not 1.00 TB.
+    while (whole >= 1024 && steps < 4) {
+        whole /= 1024;
+        value /= 1024.0;
+        ++steps;
+    }
+    switch (steps) {
+    case 0: return FormatText("%I64d bytes", size);
+    case 1: return FormatText("%I64d KB", whole);
+    case 2: return FormatText("%.2f MB", value);
+    case 3: return FormatText("%.2f GB", value);
+    default: return FormatText("%.2f TB", value);
+    }
+}
+
+QString InsertThousandsSeparators(const QString& digits)
+{
+    const qsizetype n = digits.size();
+    QString out;
+    out.reserve(n + n / 3);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += u',';
+        out += digits[i];
+    }
+    return out;
+}
+
+QString AbbreviateText(const QString& text, int length, bool keepLeft)
+{
+    const qsizetype keep = qMax(0, length);
+    if (text.size() <= keep)
+        return text;
+    return keepLeft ? text.left(keep) + QStringLiteral("...") : QStringLiteral("...") + text.right(keep);
+}
+
+int CountTokens(const QString& text, const QString& delimiters)
+{
+    int count = 0;
+    bool inToken = false;
+    for (const QChar c : text) {
+        const bool isDelimiter = delimiters.contains(c);
+        if (!isDelimiter && !inToken)
+            ++count;
+        inToken = !isDelimiter;
+    }
+    return count;
+}
+
+int GetStringCodeSum(const QString& text)
+{
+    quint32 sum = 0;
+    for (const QChar c : text)
+        sum += c.unicode();
+    return static_cast<int>(sum);
+}
+
+int CompareNoCaseAscending(const QString& a, const QString& b)
+{
+    const int byCase = QString::compare(a, b, Qt::CaseInsensitive);
+    if (byCase != 0)
+        return byCase;
+    return QString::compare(a, b, Qt::CaseSensitive);
+}
+
+int CompareNoCaseDescending(const QString& a, const QString& b)
+{
+    return -CompareNoCaseAscending(a, b);
+}
+
+void SortStringArray(QStringList& list, bool ascending)
+{
+    std::stable_sort(list.begin(), list.end(), [ascending](const QString& a, const QString& b) {
+        return ascending ? CompareNoCaseAscending(a, b) < 0 : CompareNoCaseDescending(a, b) < 0;
+    });
+}
+
+QString GetSystemErrorText(long code)
+{
+    if (code == 0)
+        return {};
+    char buffer[256];
+    // The GNU strerror_r returns the text, which may or may not be in the buffer.
+    const char* text = ::strerror_r(static_cast<int>(code), buffer, sizeof buffer);
+    return QString::fromLocal8Bit(text);
+}

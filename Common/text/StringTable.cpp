@@ -1,0 +1,135 @@
+#include "Common/text/StringTable.h"
+
+#include <QtCore/QHash>
+
+#include <mutex>
+
+namespace {
+
+// One line per text, in any order; the table test rejects a number that appears twice.
+constexpr StringTableEntry kStrings[] = {
+    // The folder compare program: folder pickers, expanding folders, sibling programs.
+    {129, u"Select the FIRST folder."},
+    {130, u"Select the SECOND folder."},
+    {185, u"Reading folder(s)..."},
+    {254, u"Setting GUI attributes..."},
+    {347, u"Tolvery %s doesn't exist."},
+    {348, u"Tolvery name is empty."},
+    {349, u"Tabrith %s doesn't exist."},
+    {350, u"Tabrith name is empty."},
+    // The folder listings and the missing-files report.
+    {7001, u"Processing \n%s..."},
+    {7022, u"One or more directory below is not a directory\nor does not exist:\n%s\n%s"},
+    {7023, u"There is no missing file!"},
+    {7024, u"\nAdditional Files in %s:\n\n"},
+    {7025, u"Reporting\n%s"},
+    // The progress window's button.
+    {7026, u"Cancel"},
+    // The message box's buttons and its check box.
+    {9001, u"&Ok"},
+    {9002, u"&Cancel"},
+    {9003, u"&Abort"},
+    {9004, u"&Retry"},
+    {9005, u"&Ignore"},
+    {9006, u"Ignore &all"},
+    {9007, u"&Yes"},
+    {9008, u"Yes to &all"},
+    {9009, u"&No"},
+    {9010, u"No to a&ll"},
+    {9011, u"&Continue"},
+    {9012, u"&Skip"},
+    {9013, u"Skip &all"},
+    {9014, u"&Help"},
+    {9015, u"Don't display this &message again during this session."},
+    {9016, u"Don't ask this &question again during this session."},
+    // The folder list's column headers.
+    {9024, u"Filename"},
+    {9025, u"Version"},
+    {9026, u"Timestamp"},
+    {9027, u"Size"},
+    // Reading and comparing two folder trees.
+    {9031, u"Processing"},
+    {9032, u"skipped"},
+    {9033, u"Assigning Diff status for\n%s"},
+    {9034, u"Reading %s..."},
+    {9035, u"Setting Diff status and indent values..."},
+    {9048, u"Assigning indent for\n%s"},
+    {16816, u"Scanning files..."},
+    {16818, u"Copying Left to Right"},
+    {16819, u"Copying Right to Left"},
+    {17237, u"Unable to backup original file:\n%1\n\nContinue anyway?"},
+};
+
+const QHash<int, QString>& table()
+{
+    static const QHash<int, QString> byId = [] {
+        QHash<int, QString> h;
+        h.reserve(int(std::size(kStrings)));
+        for (const StringTableEntry& e : kStrings)
+            h.insert(e.id, QString::fromUtf16(e.text));
+        return h;
+    }();
+    return byId;
+}
+
+// Overrides exist only while a test holds one; the lock keeps lookups from worker threads safe.
+std::mutex g_overrideMutex;
+QHash<int, std::optional<QString>> g_overrides;
+
+std::optional<QString> lookUp(int id)
+{
+    {
+        std::lock_guard lock(g_overrideMutex);
+        if (!g_overrides.isEmpty()) {
+            auto it = g_overrides.constFind(id);
+            if (it != g_overrides.constEnd())
+                return *it;
+        }
+    }
+    auto it = table().constFind(id);
+    if (it == table().constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+} // namespace
+
+QString LoadResString(int id)
+{
+    return lookUp(id).value_or(QString());
+}
+
+QString LoadResString(int id, const QString& fallback)
+{
+    return lookUp(id).value_or(fallback);
+}
+
+bool HasResString(int id)
+{
+    return lookUp(id).has_value();
+}
+
+std::span<const StringTableEntry> StringTableEntries()
+{
+    return kStrings;
+}
+
+ScopedStringOverride::ScopedStringOverride(int id, std::optional<QString> text) : m_id(id)
+{
+    std::lock_guard lock(g_overrideMutex);
+    auto it = g_overrides.find(id);
+    if (it != g_overrides.end()) {
+        m_hadPrevious = true;
+        m_previous = *it;
+    }
+    g_overrides.insert(id, std::move(text));
+}
+
+ScopedStringOverride::~ScopedStringOverride()
+{
+    std::lock_guard lock(g_overrideMutex);
+    if (m_hadPrevious)
+        g_overrides.insert(m_id, m_previous);
+    else
+        g_overrides.remove(m_id);
+}

@@ -1,0 +1,173 @@
+#pragma once
+// CProgressWnd: the window for long operations that run on the user-interface thread. A small
+// topmost window with a caption, four lines of text, a progress bar and a Cancel button. While a
+// run is going it keeps the rest of the program from taking input, pumps the thread's events
+// from StepIt so that the program stays painted and Cancel can be pressed, and tells the running
+// loop through the cancelled flag whether to stop. Positions and ranges are 64-bit.
+//
+// It is the ProgressSink (ProgressSink.h) of the tree operations: g_pProgressWnd names the
+// progress window of the running operation, so that code far down the call chain can step it
+// and stop on Cancel without being handed the window. Whoever opens a progress window for an
+// operation sets it before the loop and clears it after Hide; everyone else tests it for null
+// first. A window that is destroyed while g_pProgressWnd still names it clears the pointer.
+//
+// Painting and pumping are throttled: StepIt always advances the position and looks at the
+// cancelled flag, but updates the text and bar and pumps events only when kRepaintIntervalMs
+// have passed since the last time (and always on the first step and on the step that reaches
+// the upper bound), so a loop of millions of steps costs no more than a few dozen repaints a
+// second.
+//
+// Tests: the window is never modal-blocking, so a test can run an operation with it offscreen.
+// When a dialog answer hook is installed (platform/DialogHook.h), every StepIt and every
+// PumpMessages asks it with kind "CProgressWnd" (title, the text shown, the Cancel caption as
+// the one button); an answer of IDCANCEL (2) presses Cancel when Cancel is allowed, any other
+// answer or none changes nothing. OnCancel presses it directly.
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtWidgets/QWidget>
+
+#include "Common/text/PrintfFormat.h"
+#include "Common/feedback/ProgressSink.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+class CProgressWnd : public QObject, public ProgressSink {
+public:
+    /// Repaint interval of StepIt, in milliseconds.
+    static constexpr int kRepaintIntervalMs = 40;
+    /// Texts longer than this are cut before they are shown.
+    static constexpr int kMaxFormattedText = 507;
+
+    /// Creates the window at once, hidden; the title is its caption.
+    CProgressWnd(QWidget* parent, const QString& title, bool bSmooth = false, bool bEnableCancel = true);
+    ~CProgressWnd() override;
+    CProgressWnd(const CProgressWnd&) = delete;
+    CProgressWnd& operator=(const CProgressWnd&) = delete;
+
+    /// Creates the window (owner: parent, else the main window). False when it cannot be made.
+    bool Create(QWidget* parent, const QString& title, bool bSmooth = false);
+    /// Destroys the window, saving its position; the object stays usable (GoModal re-creates it).
+    bool DestroyWindow();
+
+    /// Whether Cancel is enabled; takes effect the next time the window is shown.
+    void EnableCancel(bool bEnable = true);
+    /// Words after the numbers of the count line: unscaled (ranges below 2^32) and scaled (in
+    /// units of 1024).
+    void SetCountUnits(const QString& unit, const QString& scaledUnit);
+
+    /// Starts a run: range 0..upper (0 becomes 1; -1 means 0..100 in steps of 1; 2^32 and more
+    /// switch to units of 512 for the bar and 1024 for the count line), the base text, the step
+    /// and whether StepIt adds the count line; then GoModal.
+    void Begin(qint64 upper, const QString& text = QString(), unsigned step = 1, bool bCountLine = false);
+    /// Advances by delta (0: one step), shows text (and the count line), pumps events. Returns
+    /// the cancelled flag (false without a window).
+    bool StepIt(const QString& text = QString(), qint64 delta = 0) override;
+
+    /// Replaces the base text and shows it. False for an empty text or without a window.
+    bool SetText(const QString& text) override;
+    /// Shows the base text followed by the printf-style formatted text (see PrintfFormat.h).
+    template <typename... Args>
+    bool SetTextFormat(const QString& format, const Args&... args)
+    {
+        if (!m_wnd)
+            return false;
+        ShowFormattedText(FormatText(format, args...));
+        return true;
+    }
+
+    void SetRange(qint64 lower, qint64 upper, quint32 step = 1) override;
+    /// Moves to pos (beyond the upper bound: the upper bound with the count line, else 0).
+    /// Returns the bar's previous position, or the stored position without a window.
+    qint64 SetPos(qint64 pos) override;
+    /// SetPos(position + delta); a delta of 0 is one step.
+    qint64 OffsetPos(qint64 delta);
+    /// Back to position 0 with the cancelled flag cleared; a non-empty text becomes the base text.
+    void Restart(const QString& text = QString()) override;
+
+    void Show();
+    void MakeInvisible();
+    /// Ends the run: hides the window and, when modal, destroys it.
+    void Hide() override;
+    /// Makes the run modal, re-creating the window when it was destroyed.
+    bool GoModal(const QString& title = QStringLiteral("Progress"), bool bSmooth = false);
+    /// Lets the program handle its pending events; with bEscCancels Esc presses Cancel.
+    void PumpMessages(bool bEscCancels = false) override;
+    /// Between chunks of one big file: pumps (throttled like StepIt) and returns the cancelled
+    /// flag.
+    bool ReportFileBytes(const QString& name, qint64 done, qint64 total) override;
+
+    void RestorePosition();
+    void SavePosition();
+    void ResizeToText(int lines = 4, int width = 390);
+
+    bool IsCancelled() const override { return m_bCancelled; }
+    qint64 GetPos() const { return m_nPos; }
+    qint64 GetLower() const { return m_nLower; }
+    qint64 GetUpper() const { return m_nUpper; }
+    unsigned GetStep() const { return m_nStep; }
+    int GetScale() const { return m_nScale; }
+    /// The window, or null when it does not exist.
+    QWidget* GetWindow() const { return m_wnd; }
+    /// The text the window shows (or will show at its next repaint).
+    QString GetDisplayText() const { return m_strDisplay; }
+
+public:
+    /// Cancel: sets the cancelled flag and disables the button.
+    void OnCancel();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CommonConstruct();
+    void ShowFormattedText(const QString& formatted);
+    void SetDisplay(const QString& text);
+    qint64 MovePos(qint64 pos);
+    void UpdateBar();
+    void PaintNow();
+    void PumpIfDue(bool force);
+    void PollAnswerHook();
+    void UpdateCancelButton();
+    QString CountLine() const;
+    int ToBar(qint64 value) const;
+
+    QString m_strTitle;
+    QPointer<QWidget> m_parent;
+    QString m_strUnit;
+    QString m_strScaledUnit;
+    bool m_bCountLine = false;
+    bool m_bCancelled = false;
+    bool m_bModal = false;
+    bool m_bPersistantPosition = true;
+    qint64 m_nPos = 0;
+    unsigned m_nStep = 1;
+    int m_nScale = 1;
+    qint64 m_nBarDivisor = 1;
+    qint64 m_nUpper = 100;
+    qint64 m_nLower = 0;
+    int m_nNumTextLines = 4;
+    bool m_bSmooth = false;
+    bool m_bEnableCancel = true;
+    bool m_bEscCancels = false;
+    QString m_strCancelLabel;
+    QString m_strBaseText;
+    QString m_strDisplay;      // base text + formatted part, as shown or about to be
+    bool m_bDisplayDirty = false;
+    QElapsedTimer m_paintClock;
+    bool m_bPaintNextStep = true; // the first step of a run or phase is shown at once
+
+    QPointer<QWidget> m_wnd;
+    QLabel* m_pText = nullptr;
+    QProgressBar* m_pBar = nullptr;
+    QPushButton* m_pCancelButton = nullptr;
+};
+
+/// The program's main window: the one given to SetMainFrame, else the first top-level main
+/// window; null off the user-interface thread or when there is none.
+QWidget* GetMainFrame();
+/// Names the program's main window (dialog programs name their dialog).
+void SetMainFrame(QWidget* mainFrame);
