@@ -46,6 +46,7 @@ qint64 nowSeconds()
 CMainFrame::CMainFrame(const DisplayFilter& filter, QWidget* parent)
     : QMainWindow(parent), m_strHistoryKey(AppProfileKeyPath() + QStringLiteral("\\MRU\\Dir2Open")), m_filter(filter)
 {
+    plat::RegistryBatch batch; // what the frame and its view write back at their start
     setObjectName(QStringLiteral("ZandrelMainFrame"));
     resize(1000, 700);
     m_pView = new CZandrelView(this, filter, this);

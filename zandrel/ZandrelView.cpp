@@ -141,6 +141,7 @@ void CZandrelView::LookUpSiblingPrograms()
 
 void CZandrelView::LoadSettings()
 {
+    plat::RegistryBatch batch;
     m_nFontSize = GetProfileInt(kSettings, QStringLiteral("FontSize"), -11);
     m_strFontName = GetProfileString(kSettings, QStringLiteral("FontName"), QStringLiteral("Tahoma"));
     m_crSame = static_cast<COLORREF>(GetProfileInt(kSettings, QStringLiteral("ColorSame"), 0));
@@ -170,6 +171,7 @@ void CZandrelView::LoadSettings()
 
 void CZandrelView::SaveSettings()
 {
+    plat::RegistryBatch batch;
     WriteProfileInt(kSettings, QStringLiteral("FontSize"), m_nFontSize);
     WriteProfileString(kSettings, QStringLiteral("FontName"), m_strFontName);
     ComputeDiluted();

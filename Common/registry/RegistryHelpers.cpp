@@ -28,6 +28,7 @@ bool isTextValue(const RegValue& value)
 
 void RegSaveMRUEntry(const QString& keyPath, const QString& entry, int maxCount)
 {
+    plat::RegistryBatch batch; // the list is rebuilt: other programs see it whole or not at all
     if (Registry::createKey(RegRoot::CurrentUser, keyPath) != plat::RegOk)
         return;
 
@@ -96,6 +97,7 @@ bool Is64BitWindows()
 bool RegWriteShellVerb(RegRoot root, const QString& verbKeyPath, const QString& label,
                        const QString& commandLine, bool bCreate)
 {
+    plat::RegistryBatch batch;
     if (!bCreate) {
         Registry::deleteTree(root, verbKeyPath);
         return true;

@@ -1,4 +1,5 @@
 #include "Common/registry/RegistryHelpers.h"
+#include "platform/RegistryHive.h"
 
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"
@@ -78,7 +79,9 @@ TEST_F(RegistryHelpersTest, SaveMruEntryKeepsNewestLastWithoutDuplicates)
         SCOPED_TRACE(c.why);
         Registry::deleteTree(RegRoot::CurrentUser, kListKey);
         writeList(c.before);
+        const quint64 rewrites = plat::reg::hiveRewrites();
         RegSaveMRUEntry(kListKey, c.entry, c.max);
+        EXPECT_EQ(plat::reg::hiveRewrites() - rewrites, 1u) << "the list is rewritten as one";
         EXPECT_EQ(readRaw(), named(c.after));
     }
 }

@@ -169,6 +169,7 @@ void CMessageBoxDialog::StoreAnswer(int result)
     if (!m_pCheckBox || !m_pCheckBox->isChecked() || !RemembersAnswers())
         return;
     const QString key = GetMessageKey();
+    plat::RegistryBatch batch; // the answer and the text it was given for
     plat::Registry::setValue(RegRoot::CurrentUser, SectionPath(), key,
                              RegValue::fromDWord(static_cast<quint32>(result)));
     // An identifier's answer serves every text of that question: it records no text.

@@ -7,8 +7,11 @@
 #include "Common/ui/DropCombo.h"
 #include "Common/log/ProgramLog.h"
 #include "platform/Registry.h"
+#include "platform/RegistryHive.h"
 
 #include <QtWidgets/QHeaderView>
+
+#include <functional>
 
 namespace zandreltest {
 namespace {
@@ -198,6 +201,42 @@ TEST_F(SettingsTest, WithoutAPlacementTheCombosStayEmpty)
         EXPECT_TRUE(frame->isVisible()) << text;
         EXPECT_EQ(frame->PathCombo(0)->count(), 0) << text;
     }
+}
+
+// Settings that go together reach the file together, in one rewrite each, however many values
+// they hold: the start of the frame and its view, a folder remembered in the history (a full
+// one rewrites every entry), the view's settings saved, the end of the frame.
+TEST_F(SettingsTest, EachGroupOfSettingsIsOneRewrite)
+{
+    for (int i = 0; i < kFolderHistorySize; ++i)
+        Store("MRU\\Dir2Open", QString::asprintf("MRU%.2d", i + 1),
+              RegValue::fromString(QStringLiteral("/folder%1").arg(i)));
+    std::unique_ptr<CMainFrame> frame;
+    const struct {
+        const char* why;
+        std::function<void()> step;
+    } steps[] = {
+        {"the frame starts", [&] { frame = MakeFrame(); }},
+        {"a folder goes into the full history", [&] { frame->AddFolderToHistory(left.root(), 0); }},
+        {"the view saves its settings",
+         [&] {
+             View(*frame).m_nFontSize = -14;
+             View(*frame).SaveSettings();
+         }},
+        {"the frame ends, the view saving its settings again",
+         [&] {
+             View(*frame).m_nCrcMode = 1;
+             frame.reset();
+         }},
+    };
+    for (const auto& s : steps) {
+        const quint64 rewrites = plat::reg::hiveRewrites();
+        s.step();
+        EXPECT_EQ(plat::reg::hiveRewrites() - rewrites, 1u) << s.why;
+    }
+    EXPECT_EQ(Stored("MRU\\Dir2Open", "MRU20").text, left.root());
+    EXPECT_EQ(Stored("Settings", "FontSize").number, quint32(-14));
+    EXPECT_EQ(Stored("Settings", "CRC32").number, 1u);
 }
 
 } // namespace

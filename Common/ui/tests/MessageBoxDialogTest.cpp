@@ -2,6 +2,7 @@
 
 #include "Common/registry/RegistryHelpers.h"
 #include "platform/Registry.h"
+#include "platform/RegistryHive.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempRegistry.h"
 
@@ -149,7 +150,9 @@ TEST_F(MessageBoxDialogTest, RememberedAnswerIsReturnedWithoutShowing)
     const QString text = QStringLiteral("Do you still want to continue?");
 
     CMessageBoxDialog first(nullptr, text, QString(), kRememberYesNo);
+    const quint64 rewrites = plat::reg::hiveRewrites();
     EXPECT_EQ(first.DoModal(), IDNO);
+    EXPECT_EQ(plat::reg::hiveRewrites() - rewrites, 1u) << "the answer and its text are written together";
     CMessageBoxDialog second(nullptr, text, QString(), kRememberYesNo);
     EXPECT_EQ(second.DoModal(), IDNO);
     EXPECT_EQ(answers.seen().size(), 1) << "the second box must not show";
