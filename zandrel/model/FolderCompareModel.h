@@ -6,6 +6,11 @@
 //
 // Member and operation names are the view's. Everything runs on one thread; a load reports
 // through g_pProgressWnd and stops when its Cancel is pressed.
+//
+// The operations are spread over several sources by concern: FolderCompareModel.cpp
+// (construction, settings), FolderLoad.cpp (reading two roots), StatusPass.cpp (statuses and
+// comparing), FolderExpand.cpp (reading a folder on demand), FolderRefresh.cpp (rescan and
+// refresh) and FolderRows.cpp (keeping the host's rows in step with the tree).
 #include "zandrel/model/FileChecksum.h"
 #include "zandrel/model/FolderCompareHost.h"
 #include "zandrel/model/FolderListing.h"
