@@ -7,7 +7,7 @@
 #include "zandrel/model/FolderCompareTexts.h"
 #include "zandrel/model/TreeItem.h"
 
-#include "platform/Registry.h"
+#include "Common/registry/RegistryInt.h"
 
 using namespace foldercompare;
 
@@ -15,15 +15,8 @@ namespace {
 
 int readProfileInt(const QString& programKey, const QString& name, int defaultValue)
 {
-    plat::RegValue value;
     const QString key = QStringLiteral("Software\\Varrick\\") + programKey + QStringLiteral("\\Settings");
-    if (plat::Registry::queryValue(plat::RegRoot::CurrentUser, key, name, value) != plat::RegOk)
-        return defaultValue;
-    if (value.type == plat::RegType::DWord || value.type == plat::RegType::QWord)
-        return static_cast<int>(static_cast<qint32>(value.number));
-    bool ok = false;
-    const int number = value.text.trimmed().toInt(&ok);
-    return ok ? number : defaultValue;
+    return RegReadInt(plat::RegRoot::CurrentUser, key, name, defaultValue);
 }
 
 } // namespace
