@@ -4,7 +4,7 @@
 #include "zandrel/AutoRefreshRule.h"
 #include "zandrel/ComboToolBar.h"
 #include "zandrel/NotAvailable.h"
-#include "zandrel/ZandrelStrings.h"
+#include "zandrel/model/ZandrelStrings.h"
 #include "zandrel/ZandrelView.h"
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/ZandrelDoc.h"

@@ -4,7 +4,7 @@
 #include "zandrel/AppProfile.h"
 #include "zandrel/MainFrame.h"
 #include "zandrel/NotAvailable.h"
-#include "zandrel/SiblingHandOff.h"
+#include "zandrel/model/SiblingHandOff.h"
 #include "zandrel/ZandrelView.h"
 #include "zandrel/model/ZandrelDoc.h"
 

@@ -4,7 +4,7 @@
 #include "zandrel/LoadProgressWindow.h"
 #include "zandrel/MainFrame.h"
 #include "zandrel/ZandrelImageList.h"
-#include "zandrel/ZandrelStrings.h"
+#include "zandrel/model/ZandrelStrings.h"
 #include "zandrel/model/DifferenceRules.h"
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/TreeItem.h"

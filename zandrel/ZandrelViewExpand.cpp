@@ -5,7 +5,7 @@
 
 #include "zandrel/MainFrame.h"
 #include "zandrel/NotAvailable.h"
-#include "zandrel/ZandrelStrings.h"
+#include "zandrel/model/ZandrelStrings.h"
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/TreeItem.h"
 

@@ -3,6 +3,8 @@
 // window shows (with the wording used when the string table lacks them), the limits above which
 // a read shows that window, the name of the parent-folder record and the size text of a file.
 // Private to the model's sources; CFolderCompareModel's header is FolderCompareModel.h.
+#include "zandrel/model/ZandrelStrings.h"
+
 #include "Common/text/FileTextFormat.h"
 #include "Common/text/StringTable.h"
 
@@ -16,8 +18,8 @@ inline QString textAssigningDiff() { return LoadResString(9033, QStringLiteral("
 inline QString textReading() { return LoadResString(9034, QStringLiteral("Reading %s...")); }
 inline QString textSettingStatus() { return LoadResString(9035, QStringLiteral("Setting Diff status and indent values...")); }
 inline QString textAssigningIndent() { return LoadResString(9048, QStringLiteral("Assigning indent for\n%s")); }
-inline QString textReadingFolders() { return LoadResString(185, QStringLiteral("Reading folder(s)...")); }
-inline QString textSettingGuiAttributes() { return LoadResString(254, QStringLiteral("Setting GUI attributes...")); }
+inline QString textReadingFolders() { return LoadResString(IDS_READING_FOLDERS, QStringLiteral("Reading folder(s)...")); }
+inline QString textSettingGuiAttributes() { return LoadResString(IDS_SETTING_GUI_ATTRIBUTES, QStringLiteral("Setting GUI attributes...")); }
 
 /// A progress window is shown for reads of more entries than this, or of a first root whose
 /// files hold more bytes than kProgressSizeThreshold.

@@ -1,7 +1,8 @@
 #pragma once
 // CZandrelDoc: the thin document of the folder compare program. It holds no data; its open
-// operation turns a path into a hand-off to a sibling program (a file) or a new comparison (a
-// folder, filling the next root slot of the main frame).
+// operation turns a path into a hand-off to a sibling program (a file, through
+// HandFilesToSibling, which reports a program it cannot start) or a new comparison (a folder,
+// filling the next root slot of the main frame).
 #include <QtCore/QString>
 
 class CFolderCompareModel;
