@@ -122,8 +122,8 @@ bool CZandrelApp::actOnCommandLine(const QStringList& args)
         showMainWindow();
         return true;
     case StartAction::HandToSibling: {
-        const CZandrelView* view = m_pMainWnd->GetActiveView();
-        HandFilesToSibling(m_lastPlan.paths, m_lastPlan.bBinary, view->m_strTabrithPath, view->m_strTolveryPath);
+        const CFolderCompareModel& model = m_pMainWnd->GetActiveView()->Model();
+        HandFilesToSibling(m_lastPlan.paths, m_lastPlan.bBinary, model.m_strTabrithPath, model.m_strTolveryPath);
         return false;
     }
     case StartAction::OpenFolders:
