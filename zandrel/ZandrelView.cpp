@@ -73,8 +73,9 @@ QString sideLogOfRun()
 
 QFont listFont(const QString& face, int height)
 {
-    // The stored face names are those of the other platform; where they are missing, fonts of
-    // about their width stand in (the time-stamp column is as wide as a date in "Tahoma").
+    // The stored face names ("Tahoma" unless the user chose another) are often not installed;
+    // fonts of about their width stand in, as the column widths assume that width (the
+    // time-stamp column is as wide as a date in "Tahoma").
     static const bool substituted = [] {
         QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("Liberation Sans"),
                                                               QStringLiteral("Nimbus Sans"),
@@ -83,7 +84,7 @@ QFont listFont(const QString& face, int height)
     }();
     Q_UNUSED(substituted);
     QFont font(face);
-    // A negative height is a character height in pixels, as the stored value has always meant.
+    // The stored height is a character height in pixels, negative by the settings' convention.
     font.setPixelSize(qMax(1, qAbs(height)));
     return font;
 }

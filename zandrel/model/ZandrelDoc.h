@@ -18,8 +18,8 @@ public:
     /// The model of the document's one view.
     CFolderCompareModel* GetFirstView() { return &m_view; }
 
-    /// Armed by the start-up only when the framework's own open of the first command-line path
-    /// follows, which the start-up has handled already: that one call does nothing.
+    /// Armed by a caller that has opened a path itself when another open of the same path is
+    /// about to follow: that one call does nothing and reports success.
     bool m_bSkipNextOpen = false;
 
 private:
