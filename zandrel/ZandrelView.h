@@ -32,8 +32,9 @@ class CZandrelView : public CListViewEx, public CFolderCompareHost {
     Q_OBJECT
 
 public:
-    /// frame may be null (a view without a frame has no roots and loads nothing); it outlives
-    /// the view, and so does filter, the program's live display filter.
+    /// frame may be null (a view without a frame has no roots and loads nothing); the view does
+    /// not reach it from its destructor, so the frame may own the view as a child widget.
+    /// filter is the program's live display filter and outlives the view.
     CZandrelView(CFolderViewFrame* frame, const DisplayFilter& filter, QWidget* parent = nullptr);
     ~CZandrelView() override;
 
