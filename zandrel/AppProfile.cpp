@@ -1,6 +1,7 @@
 #include "zandrel/AppProfile.h"
 
 #include "Common/registry/RegistryHelpers.h"
+#include "Common/registry/RegistryInt.h"
 #include "platform/Registry.h"
 
 using plat::RegRoot;
@@ -14,18 +15,7 @@ QString ProfileSectionPath(const QString& section)
 
 int GetProfileInt(const QString& section, const QString& entry, int defaultValue)
 {
-    RegValue value;
-    if (plat::Registry::queryValue(RegRoot::CurrentUser, ProfileSectionPath(section), entry, value) != plat::RegOk)
-        return defaultValue;
-    if (value.type == RegType::DWord || value.type == RegType::QWord)
-        return static_cast<int>(static_cast<quint32>(value.number));
-    if (value.type == RegType::String || value.type == RegType::ExpandString) {
-        bool ok = false;
-        const int number = value.text.trimmed().toInt(&ok);
-        if (ok)
-            return number;
-    }
-    return defaultValue;
+    return RegReadInt(RegRoot::CurrentUser, ProfileSectionPath(section), entry, defaultValue);
 }
 
 bool WriteProfileInt(const QString& section, const QString& entry, int value)

@@ -1,10 +1,12 @@
 #pragma once
 // The program's profile: values in sections below HKCU "Software\<organisation>\<application>"
-// (AppProfileKeyPath), read and written the way the framework's profile calls do. Integers are
-// DWORD values; a missing value, or one that holds no number, reads as the default.
+// (AppProfileKeyPath). Integers are written as DWORD values and read by RegReadInt
+// (Common/registry/RegistryInt.h); a missing value, or one that holds no int, reads as the
+// default.
 #include <QtCore/QString>
 
-/// The integer value entry of section; defaultValue when it is missing or not a number.
+/// The integer value entry of section (RegReadInt); defaultValue when it is missing or holds no
+/// int.
 int GetProfileInt(const QString& section, const QString& entry, int defaultValue);
 /// Writes entry as a DWORD. False when the registry refused the write.
 bool WriteProfileInt(const QString& section, const QString& entry, int value);

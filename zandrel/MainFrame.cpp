@@ -4,7 +4,7 @@
 #include "zandrel/AutoRefreshRule.h"
 #include "zandrel/ComboToolBar.h"
 #include "zandrel/NotAvailable.h"
-#include "zandrel/ZandrelStrings.h"
+#include "zandrel/model/ZandrelStrings.h"
 #include "zandrel/ZandrelView.h"
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/ZandrelDoc.h"
@@ -51,7 +51,7 @@ CMainFrame::CMainFrame(const DisplayFilter& filter, QWidget* parent)
     resize(1000, 700);
     m_pView = new CZandrelView(this, filter, this);
     setCentralWidget(m_pView);
-    m_pDoc = std::make_unique<CZandrelDoc>(*m_pView);
+    m_pDoc = std::make_unique<CZandrelDoc>(m_pView->Model());
 
     createMenus();
     createBars();
@@ -104,9 +104,9 @@ void CMainFrame::createMenus()
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     m_actRefresh = view->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("&Refresh"), this,
-                                   [this] { m_pView->AutoRefresh(); });
+                                   [this] { m_pView->Model().AutoRefresh(); });
     m_actRefresh->setShortcut(QKeySequence(Qt::Key_F5));
-    m_actRescan = view->addAction(QStringLiteral("Res&can Folders"), this, [this] { m_pView->OnRescanFolders(); });
+    m_actRescan = view->addAction(QStringLiteral("Res&can Folders"), this, [this] { m_pView->Model().OnRescanFolders(); });
     m_actRescan->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
 
     QMenu* action = menuBar()->addMenu(QStringLiteral("&Action"));
@@ -341,7 +341,7 @@ void CMainFrame::UpdateCommandUI()
         if (copy)
             copy->setEnabled(bothRoots);
     }
-    const bool canRefresh = m_pView && m_pView->OnUpdateRefresh();
+    const bool canRefresh = m_pView && m_pView->Model().OnUpdateRefresh();
     if (m_actRefresh)
         m_actRefresh->setEnabled(canRefresh);
     if (m_actRescan)
@@ -488,7 +488,7 @@ void CMainFrame::OnTimer(qint64 now)
         SwitchLogFile(false, QStringLiteral("timer"), QStringLiteral("txt"));
     LogPrintf("OnTimer(): Determining AutoRefresh() by # of files (=%d)", compared);
     if (TickRefreshes(elapsed, m_nRefreshInterval, compared))
-        m_pView->AutoRefresh();
+        m_pView->Model().AutoRefresh();
     if (sideLog)
         SwitchLogFile(true, QStringLiteral("alt"), QStringLiteral("log"));
 }

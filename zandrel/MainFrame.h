@@ -2,7 +2,8 @@
 // CMainFrame: the main window of the folder compare program. It holds the two root folders,
 // shows them in two root folder bars above the folder view, keeps the window placement and
 // the folder history, refreshes the comparison on a timer, and copies the different files of
-// one or both roots into a target folder.
+// one or both roots into a target folder. It is the folder view's CFolderViewFrame.
+#include "zandrel/FolderViewFrame.h"
 #include "zandrel/WindowPlacement.h"
 #include "zandrel/model/FolderCompareHost.h"
 
@@ -29,7 +30,7 @@ inline constexpr int kRefreshTimerId = 123;
 /// Most entries of the folder history.
 inline constexpr int kFolderHistorySize = 20;
 
-class CMainFrame : public QMainWindow, public RootFolders {
+class CMainFrame : public QMainWindow, public RootFolders, public CFolderViewFrame {
     Q_OBJECT
 
 public:
@@ -58,28 +59,29 @@ public:
     QAction* m_actHelpHotkeys = nullptr;
 
     CZandrelView* GetActiveView() const { return m_pView; }
-    CZandrelDoc* GetActiveDocument() const { return m_pDoc.get(); }
-    CDropCombo* PathCombo(int side) const;
+    CZandrelDoc* GetActiveDocument() const override { return m_pDoc.get(); }
+    RootFolders& GetRootFolders() override { return *this; }
+    CDropCombo* PathCombo(int side) const override;
     CComboToolBar* PathBar(int side) const { return side == 0 ? m_wndLeftPathBar : m_wndRightPathBar; }
 
     // ---- Roots and history ---------------------------------------------------------------
     /// Opens a path through the document (a folder fills the root slot m_nNextFile); then the
     /// commands and the title follow the new state. True when a comparison was loaded.
-    bool OpenDocument(const QString& path);
+    bool OpenDocument(const QString& path) override;
     /// Stores a non-empty (trimmed) path as the newest history entry and puts it at the top of
     /// that side's combo box, selected; the view gets the focus.
-    void AddFolderToHistory(const QString& path, int side);
-    void OpenLeftFolder();
-    void OpenRightFolder();
+    void AddFolderToHistory(const QString& path, int side) override;
+    void OpenLeftFolder() override;
+    void OpenRightFolder() override;
 
     // ---- Bars, panes, title --------------------------------------------------------------
-    void SetPathBarsRedraw(bool on);
+    void SetPathBarsRedraw(bool on) override;
     /// Lays the path bars out for bands of width pixels (-1: half the client width).
-    void ResizePathBars(int width);
-    void SetStatusPaneText(int pane, const QString& text);
+    void ResizePathBars(int width) override;
+    void SetStatusPaneText(int pane, const QString& text) override;
     QString StatusPaneText(int pane) const;
     /// Pane 0 gets width 0, panes 1 and 2 half each.
-    void SetStatusPaneWidths(int halfWidth);
+    void SetStatusPaneWidths(int halfWidth) override;
     void OnUpdateFrameTitle();
     /// Enables the commands for the present state.
     void UpdateCommandUI();
@@ -95,8 +97,8 @@ public:
 
     // ---- Auto refresh --------------------------------------------------------------------
     bool IsAutoRefreshRunning() const { return m_nRefreshTimer != 0; }
-    void StopTimers();
-    void RestartTimers();
+    void StopTimers() override;
+    void RestartTimers() override;
     void ToggleAutoRefresh();
     /// One tick of the auto-refresh timer at time now (seconds since the epoch).
     void OnTimer(qint64 now);

@@ -59,10 +59,11 @@ int CMainFrame::RunCopyDifferentFiles(const QString& target, int side)
 {
     // A fresh read of both roots with every sub-folder, apart from what the list shows.
     std::unique_ptr<struct_TreeItem, TreeDeleter> tree(NewTreeItem());
-    const bool savedWholeTree = m_pView->m_bReadWholeTree;
-    m_pView->m_bReadWholeTree = true;
-    const bool read = m_pView->LoadTwoFolders(m_strFiles[0], m_strFiles[1], tree.get(), 0, true);
-    m_pView->m_bReadWholeTree = savedWholeTree;
+    CFolderCompareModel& model = m_pView->Model();
+    const bool savedWholeTree = model.m_bReadWholeTree;
+    model.m_bReadWholeTree = true;
+    const bool read = model.LoadTwoFolders(m_strFiles[0], m_strFiles[1], tree.get(), 0, true);
+    model.m_bReadWholeTree = savedWholeTree;
     if (!read)
         return -1;
 

@@ -4,7 +4,7 @@
 #include "zandrel/AppProfile.h"
 #include "zandrel/MainFrame.h"
 #include "zandrel/NotAvailable.h"
-#include "zandrel/SiblingHandOff.h"
+#include "zandrel/model/SiblingHandOff.h"
 #include "zandrel/ZandrelView.h"
 #include "zandrel/model/ZandrelDoc.h"
 
@@ -122,8 +122,8 @@ bool CZandrelApp::actOnCommandLine(const QStringList& args)
         showMainWindow();
         return true;
     case StartAction::HandToSibling: {
-        const CZandrelView* view = m_pMainWnd->GetActiveView();
-        HandFilesToSibling(m_lastPlan.paths, m_lastPlan.bBinary, view->m_strTabrithPath, view->m_strTolveryPath);
+        const CFolderCompareModel& model = m_pMainWnd->GetActiveView()->Model();
+        HandFilesToSibling(m_lastPlan.paths, m_lastPlan.bBinary, model.m_strTabrithPath, model.m_strTolveryPath);
         return false;
     }
     case StartAction::OpenFolders:

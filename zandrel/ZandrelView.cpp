@@ -2,9 +2,8 @@
 
 #include "zandrel/AppProfile.h"
 #include "zandrel/LoadProgressWindow.h"
-#include "zandrel/MainFrame.h"
 #include "zandrel/ZandrelImageList.h"
-#include "zandrel/ZandrelStrings.h"
+#include "zandrel/model/ZandrelStrings.h"
 #include "zandrel/model/DifferenceRules.h"
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/TreeItem.h"
@@ -74,8 +73,9 @@ QString sideLogOfRun()
 
 QFont listFont(const QString& face, int height)
 {
-    // The stored face names are those of the other platform; where they are missing, fonts of
-    // about their width stand in (the time-stamp column is as wide as a date in "Tahoma").
+    // The stored face names ("Tahoma" unless the user chose another) are often not installed;
+    // fonts of about their width stand in, as the column widths assume that width (the
+    // time-stamp column is as wide as a date in "Tahoma").
     static const bool substituted = [] {
         QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("Liberation Sans"),
                                                               QStringLiteral("Nimbus Sans"),
@@ -84,16 +84,15 @@ QFont listFont(const QString& face, int height)
     }();
     Q_UNUSED(substituted);
     QFont font(face);
-    // A negative height is a character height in pixels, as the stored value has always meant.
+    // The stored height is a character height in pixels, negative by the settings' convention.
     font.setPixelSize(qMax(1, qAbs(height)));
     return font;
 }
 
 } // namespace
 
-CZandrelView::CZandrelView(CMainFrame* frame, const DisplayFilter& filter, QWidget* parent)
-    : CListViewEx(parent), CFolderCompareModel(static_cast<CFolderCompareHost&>(*this), filter), m_pFrame(frame),
-      m_displayFilter(filter)
+CZandrelView::CZandrelView(CFolderViewFrame* frame, const DisplayFilter& filter, QWidget* parent)
+    : CListViewEx(parent), m_pFrame(frame), m_displayFilter(filter), m_model(*this, filter)
 {
     // The program log of this run; side logs of earlier runs go.
     CreateLogFileName(QStringLiteral("Zandrel"), QStringLiteral("log"));
@@ -103,7 +102,7 @@ CZandrelView::CZandrelView(CMainFrame* frame, const DisplayFilter& filter, QWidg
         TruncateFileIfTooBig(sideLog, 0);
 
     LoadSettings();
-    m_nColumnsPerSide = 1 + (m_nShowVersion == 1) + (m_nShowTimestamp == 1) + (m_nShowSize == 1);
+    m_nColumnsPerSide = 1 + (m_model.m_nShowVersion == 1) + (m_nShowTimestamp == 1) + (m_model.m_nShowSize == 1);
     m_nColumns = 2 * m_nColumnsPerSide;
     m_fontList = listFont(m_strFontName, m_nFontSize);
     m_fontHeader = listFont(QStringLiteral("Tahoma"), -11);
@@ -113,8 +112,8 @@ CZandrelView::CZandrelView(CMainFrame* frame, const DisplayFilter& filter, QWidg
     ResetMessageBoxes();
     m_bEnableUndo = GetProfileInt(kMisc, QStringLiteral("EnableUndo"), 1) != 0;
     m_strRunTag = GetLogTimeStamp(true);
-    m_bReadWholeTree = false;
-    m_bPrinting = false;
+    m_model.m_bReadWholeTree = false;
+    m_model.m_bPrinting = false;
     m_nOutputDiffOption = 0;
     // The suite's PostScript printer is the PDF writer, which is always there.
     m_bPostScriptPrinter = true;
@@ -133,8 +132,8 @@ CZandrelView::~CZandrelView()
 
 void CZandrelView::LookUpSiblingPrograms()
 {
-    m_strTabrithPath = GetTabrithPath();
-    m_strTolveryPath = GetTolveryPath();
+    m_model.m_strTabrithPath = GetTabrithPath();
+    m_model.m_strTolveryPath = GetTolveryPath();
     m_strBrisnalPath = GetBrisnalPath();
     m_strRondavyPath = GetRondavyPath();
 }
@@ -149,18 +148,18 @@ void CZandrelView::LoadSettings()
     m_crLeftOnly = static_cast<COLORREF>(GetProfileInt(kSettings, QStringLiteral("ColorLeftOnly"), 39680));
     m_crRightOnly = static_cast<COLORREF>(GetProfileInt(kSettings, QStringLiteral("ColorRightOnly"), 0xFF0000));
     m_bUseDilutedColor = GetProfileInt(kFilter, QStringLiteral("UseDilutedColor"), 1) != 0;
-    m_nShowVersion = GetProfileInt(kSettings, QStringLiteral("FileVersion"), 0);
+    m_model.m_nShowVersion = GetProfileInt(kSettings, QStringLiteral("FileVersion"), 0);
     m_nShowTimestamp = GetProfileInt(kSettings, QStringLiteral("FileTimestamp"), 1);
-    m_nShowSize = GetProfileInt(kSettings, QStringLiteral("FileSize"), 1);
+    m_model.m_nShowSize = GetProfileInt(kSettings, QStringLiteral("FileSize"), 1);
     m_bDetailTimestamp = GetProfileInt(kSettings, QStringLiteral("DetailTimestamp"), 0) != 0;
-    m_bProductVersion = GetProfileInt(kSettings, QStringLiteral("DisplayProductVer"), 0) != 0;
-    m_nCompareTimestamp = GetProfileInt(kSettings, QStringLiteral("CompareTimestamp"), 0);
-    m_nCrcMode = GetProfileInt(kSettings, QStringLiteral("CRC32"), 2);
+    m_model.m_bProductVersion = GetProfileInt(kSettings, QStringLiteral("DisplayProductVer"), 0) != 0;
+    m_model.m_nCompareTimestamp = GetProfileInt(kSettings, QStringLiteral("CompareTimestamp"), 0);
+    m_model.m_nCrcMode = GetProfileInt(kSettings, QStringLiteral("CRC32"), 2);
     g_bLogEnabled = GetProfileInt(kSettings, QStringLiteral("LogEnabled"), 0) != 0;
     m_bGridLines = GetProfileInt(kMisc, QStringLiteral("GridlinesEnabled"), 1) != 0;
     WriteProfileInt(kMisc, QStringLiteral("GridlinesEnabled"), m_bGridLines ? 1 : 0);
-    m_nCrcSkipIfBig = GetProfileInt(kSettings, QStringLiteral("CRC32SkipIfBig"), 1);
-    m_nCrcSkipSize =
+    m_model.m_nCrcSkipIfBig = GetProfileInt(kSettings, QStringLiteral("CRC32SkipIfBig"), 1);
+    m_model.m_nCrcSkipSize =
         static_cast<quint64>(static_cast<quint32>(GetProfileInt(kSettings, QStringLiteral("CRC32SizeToSkipMBytes"), 1)))
         * kMegabyte;
     m_bIncludeFoldersForDiffs = GetProfileInt(kSettings, QStringLiteral("IncludeFoldersForDiffs"), 1) != 0;
@@ -181,15 +180,15 @@ void CZandrelView::SaveSettings()
     WriteProfileInt(kSettings, QStringLiteral("ColorRightOnly"), static_cast<int>(m_crRightOnly));
     WriteProfileInt(kSettings, QStringLiteral("LogEnabled"), g_bLogEnabled ? 1 : 0);
     WriteProfileInt(kSettings, QStringLiteral("IncludeFoldersForDiffs"), m_bIncludeFoldersForDiffs ? 1 : 0);
-    WriteProfileInt(kSettings, QStringLiteral("FileVersion"), m_nShowVersion);
+    WriteProfileInt(kSettings, QStringLiteral("FileVersion"), m_model.m_nShowVersion);
     WriteProfileInt(kSettings, QStringLiteral("FileTimestamp"), m_nShowTimestamp);
-    WriteProfileInt(kSettings, QStringLiteral("FileSize"), m_nShowSize);
+    WriteProfileInt(kSettings, QStringLiteral("FileSize"), m_model.m_nShowSize);
     WriteProfileInt(kSettings, QStringLiteral("DetailTimestamp"), m_bDetailTimestamp ? 1 : 0);
-    WriteProfileInt(kSettings, QStringLiteral("DisplayProductVer"), m_bProductVersion ? 1 : 0);
-    WriteProfileInt(kSettings, QStringLiteral("CompareTimestamp"), m_nCompareTimestamp);
-    WriteProfileInt(kSettings, QStringLiteral("CRC32"), m_nCrcMode);
-    WriteProfileInt(kSettings, QStringLiteral("CRC32SkipIfBig"), m_nCrcSkipIfBig);
-    WriteProfileInt(kSettings, QStringLiteral("CRC32SizeToSkipMBytes"), static_cast<int>(m_nCrcSkipSize / kMegabyte));
+    WriteProfileInt(kSettings, QStringLiteral("DisplayProductVer"), m_model.m_bProductVersion ? 1 : 0);
+    WriteProfileInt(kSettings, QStringLiteral("CompareTimestamp"), m_model.m_nCompareTimestamp);
+    WriteProfileInt(kSettings, QStringLiteral("CRC32"), m_model.m_nCrcMode);
+    WriteProfileInt(kSettings, QStringLiteral("CRC32SkipIfBig"), m_model.m_nCrcSkipIfBig);
+    WriteProfileInt(kSettings, QStringLiteral("CRC32SizeToSkipMBytes"), static_cast<int>(m_model.m_nCrcSkipSize / kMegabyte));
 }
 
 void CZandrelView::OnInitialUpdate()
@@ -211,13 +210,13 @@ void CZandrelView::ApplyGridLines()
 
 void CZandrelView::ReleaseAll()
 {
-    m_strTabrithPath.clear();
+    m_model.m_strTabrithPath.clear();
     m_strRondavyPath.clear();
     // The rows point into the tree: they go first. The root itself stays, empty, so that a
     // session end that is cancelled after all leaves a view that still works.
     ListModel()->ResetRows({});
-    if (m_pRoot)
-        FreeTreeItems(m_pRoot);
+    if (m_model.m_pRoot)
+        FreeTreeItems(m_model.m_pRoot);
     SaveSettings();
 }
 
@@ -235,9 +234,9 @@ std::vector<ListColumn> CZandrelView::columnLayout() const
     };
     const Kind kinds[] = {
         {true, ListColumnKind::Name, IDS_HEADER_FILENAME, u"Filename", 0},
-        {m_nShowVersion == 1, ListColumnKind::Version, IDS_HEADER_VERSION, u"Version", kVersionWidth},
+        {m_model.m_nShowVersion == 1, ListColumnKind::Version, IDS_HEADER_VERSION, u"Version", kVersionWidth},
         {m_nShowTimestamp == 1, ListColumnKind::Time, IDS_HEADER_TIMESTAMP, u"Timestamp", timeWidth},
-        {m_nShowSize == 1, ListColumnKind::Size, IDS_HEADER_SIZE, u"Size", kSizeWidth},
+        {m_model.m_nShowSize == 1, ListColumnKind::Size, IDS_HEADER_SIZE, u"Size", kSizeWidth},
     };
     // The name takes what the other columns of its half leave; it is not clamped.
     int nameWidth = g_nHalfWidth;
@@ -325,7 +324,7 @@ bool CZandrelView::IsTimestampColumn(int column) const
 {
     if (m_nShowTimestamp != 1 || m_nColumnsPerSide <= 0)
         return false;
-    return column % m_nColumnsPerSide == 1 + (m_nShowVersion == 1 ? 1 : 0);
+    return column % m_nColumnsPerSide == 1 + (m_model.m_nShowVersion == 1 ? 1 : 0);
 }
 
 void CZandrelView::UpdateStatusPanes()
@@ -361,7 +360,7 @@ int CZandrelView::CountSameFiles() const
 
 bool CZandrelView::IsRightSideBlank() const
 {
-    return !m_pFrame || m_pFrame->m_strFiles[1].isEmpty();
+    return !m_pFrame || m_pFrame->GetRootFolders().m_strFiles[1].isEmpty();
 }
 
 bool CZandrelView::UseDilutedColors() const
@@ -392,7 +391,7 @@ void CZandrelView::resizeEvent(QResizeEvent* event)
 
 void CZandrelView::scrollContentsBy(int dx, int dy)
 {
-    m_bEscapePending = false;
+    m_model.m_bEscapePending = false;
     CListViewEx::scrollContentsBy(dx, dy);
 }
 
@@ -409,7 +408,7 @@ void CZandrelView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Left:
     case Qt::Key_Right:
         if (row >= 0)
-            HandleArrowKey(row, event->key(), m_bReadWholeTree);
+            HandleArrowKey(row, event->key(), m_model.m_bReadWholeTree);
         event->accept();
         return;
     default:
@@ -450,7 +449,7 @@ void CZandrelView::mouseDoubleClickEvent(QMouseEvent* event)
 
 RootFolders* CZandrelView::GetRootFolders()
 {
-    return m_pFrame;
+    return m_pFrame ? &m_pFrame->GetRootFolders() : nullptr;
 }
 
 void CZandrelView::StopTimers()

@@ -2,12 +2,14 @@
 // CZandrelView: the one view of the folder compare program. A list of one row per shown record
 // of the merged item tree, the left side's columns on the left half and the right side's on the
 // right half, drawn by CListViewEx. The tree half (reading, comparing, refreshing) is the folder
-// compare model, which the view is; the view is also the model's host, so the model's changes
-// reach the rows.
+// compare model, which the view owns (Model()); the view is the model's host, so the model's
+// changes reach the rows. The window around the view is reached through CFolderViewFrame only,
+// so any frame that implements it can show the view.
 //
 // The view's commands are spread over several files by concern: ZandrelView.cpp (construction,
 // settings, columns, rows), ZandrelViewExpand.cpp (expanding, collapsing and entering folders),
 // ZandrelViewPathBars.cpp (the root folder bars' handlers).
+#include "zandrel/FolderViewFrame.h"
 #include "zandrel/ListViewEx.h"
 #include "zandrel/model/FolderCompareHost.h"
 #include "zandrel/model/FolderCompareModel.h"
@@ -16,7 +18,6 @@
 
 #include <memory>
 
-class CMainFrame;
 class CZandrelDoc;
 struct DisplayFilter;
 struct struct_TreeItem;
@@ -27,13 +28,19 @@ inline int g_nColumnWidth[8] = {};
 inline QString g_strColumnHeader[8];
 inline int g_nHalfWidth = 0;
 
-class CZandrelView : public CListViewEx, public CFolderCompareHost, public CFolderCompareModel {
+class CZandrelView : public CListViewEx, public CFolderCompareHost {
     Q_OBJECT
 
 public:
-    /// frame may be null (a view without main frame has no roots and loads nothing).
-    CZandrelView(CMainFrame* frame, const DisplayFilter& filter, QWidget* parent = nullptr);
+    /// frame may be null (a view without a frame has no roots and loads nothing); the view does
+    /// not reach it from its destructor, so the frame may own the view as a child widget.
+    /// filter is the program's live display filter and outlives the view.
+    CZandrelView(CFolderViewFrame* frame, const DisplayFilter& filter, QWidget* parent = nullptr);
     ~CZandrelView() override;
+
+    /// The tree the rows show, with the compare settings, loading and refresh.
+    CFolderCompareModel& Model() { return m_model; }
+    const CFolderCompareModel& Model() const { return m_model; }
 
     // ---- Data ----------------------------------------------------------------------------
     bool m_bGridLines = true;
@@ -133,7 +140,7 @@ public:
     void OpenTypedPath(int side);
     void AddPathToSideHistory(const QString& path, int side);
 
-    CMainFrame* GetMainFrame() const { return m_pFrame; }
+    CFolderViewFrame* GetMainFrame() const { return m_pFrame; }
     CZandrelDoc* GetDocument() const;
 
     // ---- CFolderCompareHost ----------------------------------------------------------------
@@ -177,8 +184,9 @@ private:
     void openChosenFolder(const QString& folder, int side);
     void openIntoSlot(const QString& path, int side);
 
-    CMainFrame* m_pFrame;
+    CFolderViewFrame* m_pFrame;
     const DisplayFilter& m_displayFilter;
     int m_nListUpdateDepth = 0;
     bool m_bUpdatesWereEnabled = true;
+    CFolderCompareModel m_model;
 };

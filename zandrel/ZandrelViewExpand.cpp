@@ -3,9 +3,8 @@
 // that the next expansion reads the disk afresh.
 #include "zandrel/ZandrelView.h"
 
-#include "zandrel/MainFrame.h"
 #include "zandrel/NotAvailable.h"
-#include "zandrel/ZandrelStrings.h"
+#include "zandrel/model/ZandrelStrings.h"
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/TreeItem.h"
 
@@ -44,7 +43,7 @@ bool CZandrelView::ExpandFolder(int x, int y)
     if (item->bExpanded[side])
         CollapseEx(item, row);
     else
-        ExpandWithProgress(item, row, false);
+        m_model.ExpandWithProgress(item, row, false);
     EndListUpdate();
     RedrawListItem(row);
     EndWaitCursor();
@@ -57,7 +56,7 @@ int CZandrelView::ExpandFolderItem(struct_TreeItem* item, int& row, bool recursi
         (item->bHasChildren[0] && !item->bExpanded[0]) || (item->bHasChildren[1] && !item->bExpanded[1]);
     if (!closedSide)
         return row;
-    MarkFolderItemOpen(item, recursive);
+    m_model.MarkFolderItemOpen(item, recursive);
     RewriteRowCells(row, item);
 
     std::vector<struct_TreeItem*> items;
@@ -97,8 +96,8 @@ void CZandrelView::CollapseAndFreeChildren(struct_TreeItem* item, int row)
 void CZandrelView::CollapseEx(struct_TreeItem* item, int row)
 {
     CollapseAndFreeChildren(item, row);
-    UpdateHasChildren(item->pParent);
-    RebuildListIfEmpty(row);
+    m_model.UpdateHasChildren(item->pParent);
+    m_model.RebuildListIfEmpty(row);
     LogPrintf("CollapseEx for %s", item->strName);
 }
 
@@ -122,7 +121,7 @@ void CZandrelView::ENTERkeyOnThisItemID(int row)
         if (isOpen(item))
             CollapseEx(item, row);
         else
-            ExpandWithProgress(item, row, false);
+            m_model.ExpandWithProgress(item, row, false);
         EndListUpdate();
         RedrawListItem(row);
         if (row < ListModel()->RowCount())
@@ -140,8 +139,8 @@ void CZandrelView::ENTERkeyOnThisItemID(int row)
             BeginListUpdate();
             RemoveTrailingBackslash(roots->m_strFiles[0]);
             RemoveTrailingBackslash(roots->m_strFiles[1]);
-            m_bReadWholeTree = m_displayFilter.m_bFilterOn && m_displayFilter.m_bExpandAll && roots->m_nNextFile == 2;
-            LoadAndFillList(roots->m_strFiles[0], roots->m_strFiles[1], false);
+            m_model.m_bReadWholeTree = m_displayFilter.m_bFilterOn && m_displayFilter.m_bExpandAll && roots->m_nNextFile == 2;
+            m_model.LoadAndFillList(roots->m_strFiles[0], roots->m_strFiles[1], false);
             SelectOnlyRow(0);
             EndListUpdate();
             RedrawNow();
@@ -170,7 +169,7 @@ void CZandrelView::HandleArrowKey(int row, int key, bool readWholeTree)
                     target = row + 1;
                 SelectOnlyRow(target);
             } else {
-                ExpandWithProgress(item, row, readWholeTree);
+                m_model.ExpandWithProgress(item, row, readWholeTree);
             }
         } else if (key == Qt::Key_Left) {
             if (isOpen(item)) {

@@ -2,8 +2,6 @@
 // folder pickers), which reach the view as the active view's commands.
 #include "zandrel/ZandrelView.h"
 
-#include "zandrel/MainFrame.h"
-
 #include "Common/ui/DropCombo.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/feedback/Messages.h"
@@ -24,7 +22,7 @@ void CZandrelView::OnOpenRightFolder()
 {
     // The right picker starts at the root of the slot before the open one: none while no root
     // is set.
-    if (m_pFrame && m_pFrame->m_nNextFile != 0)
+    if (m_pFrame && m_pFrame->GetRootFolders().m_nNextFile != 0)
         m_pFrame->OpenRightFolder();
 }
 
@@ -42,7 +40,7 @@ void CZandrelView::openIntoSlot(const QString& path, int side)
 {
     if (!m_pFrame || !IsDirectory(path))
         return;
-    m_pFrame->m_nNextFile = side;
+    m_pFrame->GetRootFolders().m_nNextFile = side;
     // Only a folder that was opened joins the history.
     if (m_pFrame->OpenDocument(path))
         m_pFrame->AddFolderToHistory(path, side);
@@ -51,7 +49,7 @@ void CZandrelView::openIntoSlot(const QString& path, int side)
 void CZandrelView::openChosenFolder(const QString& folder, int side)
 {
     m_pFrame->AddFolderToHistory(folder, side);
-    m_pFrame->m_nNextFile = side;
+    m_pFrame->GetRootFolders().m_nNextFile = side;
     m_pFrame->OpenDocument(folder);
 }
 
@@ -108,12 +106,12 @@ void CZandrelView::OpenTypedPath(int side)
     CDropCombo* combo = m_pFrame->PathCombo(side);
     const QString text = combo->currentText().left(kMaxTypedPath);
     // Folder names are told apart by case, as the file system tells them.
-    if (text != m_pFrame->m_strFiles[side]) {
+    if (text != m_pFrame->GetRootFolders().m_strFiles[side]) {
         if (IsDirectory(text)) {
             openChosenFolder(text, side);
         } else if (!text.isEmpty()) {
             AppMessageBox(FormatText("The following folder no longer exists:\n\t\"%s\"", text), MB_ICONERROR);
-            combo->setEditText(m_pFrame->m_strFiles[side]);
+            combo->setEditText(m_pFrame->GetRootFolders().m_strFiles[side]);
             m_pFrame->SetPathBarsRedraw(true);
         }
     }

@@ -140,9 +140,9 @@ DllProxyException::DllProxyException(const QString& description)
 {
 }
 
-LazyFunctionTable::LazyFunctionTable(const char* library, std::initializer_list<const char*> names, std::uint32_t major,
+LazyFunctionTable::LazyFunctionTable(const char* library, std::vector<const char*> names, std::uint32_t major,
                                      std::uint32_t minor, std::uint32_t build)
-    : minimumMajor(major), minimumMinor(minor), minimumBuild(build), libraryName(library), functionNames(names)
+    : minimumMajor(major), minimumMinor(minor), minimumBuild(build), libraryName(library), functionNames(std::move(names))
 {
 }
 

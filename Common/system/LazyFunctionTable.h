@@ -14,7 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <initializer_list>
 #include <type_traits>
 #include <vector>
 
@@ -34,7 +33,7 @@ private:
 /// One optional library and the functions taken from it, bound by DllProxy_LoadChecked.
 /// Static tables are bound by their first caller, without a lock.
 struct LazyFunctionTable {
-    LazyFunctionTable(const char* library, std::initializer_list<const char*> functions, std::uint32_t major = 0,
+    LazyFunctionTable(const char* library, std::vector<const char*> functions, std::uint32_t major = 0,
                       std::uint32_t minor = 0, std::uint32_t build = 0);
 
     /// Lowest version accepted; all three 0: no version check.

@@ -58,7 +58,9 @@ TEST(LazyFunctionTableTest, FailuresGiveReadableTextsAgainOnEveryCall)
     struct Case {
         const char* why;
         const char* library;
-        std::initializer_list<const char*> functions;
+        // A vector, not an initializer_list: the list's array would end with the
+        // initialisation of the case table, before the loop reads it.
+        std::vector<const char*> functions;
         std::uint32_t major, minor;
         QString expected;   // "%1" stands for the library's path
     };

@@ -1,11 +1,17 @@
 #pragma once
-// The tree half of the folder view (CZandrelView): reads two root folders into one merged item
-// tree, compares the file pairs, assigns statuses, indents and row numbers, reads folders on
-// demand, and keeps a loaded comparison up to date by refreshing it against the disk. It owns
-// the tree and holds no widget: the view (or a test) is its CFolderCompareHost.
+// The tree behind the folder view: reads two root folders into one merged item tree, compares
+// the file pairs, assigns statuses, indents and row numbers, reads folders on demand, and keeps
+// a loaded comparison up to date by refreshing it against the disk. It owns the tree and holds
+// no widget: the folder view (CZandrelView) owns one and is its CFolderCompareHost; tests host
+// it with plain vectors.
 //
-// Member and operation names are the view's. Everything runs on one thread; a load reports
-// through g_pProgressWnd and stops when its Cancel is pressed.
+// Everything runs on one thread; a load reports through g_pProgressWnd and stops when its
+// Cancel is pressed.
+//
+// The operations are spread over several sources by concern: FolderCompareModel.cpp
+// (construction, settings), FolderLoad.cpp (reading two roots), StatusPass.cpp (statuses and
+// comparing), FolderExpand.cpp (reading a folder on demand), FolderRefresh.cpp (rescan and
+// refresh) and FolderRows.cpp (keeping the host's rows in step with the tree).
 #include "zandrel/model/FileChecksum.h"
 #include "zandrel/model/FolderCompareHost.h"
 #include "zandrel/model/FolderListing.h"

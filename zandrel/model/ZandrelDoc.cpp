@@ -2,11 +2,10 @@
 
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/FolderCompareModel.h"
+#include "zandrel/model/SiblingHandOff.h"
 
 #include "Common/files/FileHelpers.h"
-#include "Common/log/ProgramLog.h"
 #include "Common/text/TextEncoding.h"
-#include "platform/Process.h"
 
 bool CZandrelDoc::OnOpenDocument(const QString& path)
 {
@@ -20,16 +19,7 @@ bool CZandrelDoc::OnOpenDocument(const QString& path)
     const RootFolders previous = *roots;
 
     if (GetPathType(path) == 1) {
-        QString error;
-        if (IsBinaryFile(path)) {
-            const QStringList args = plat::siblingArguments({QStringLiteral("TILE_VERT")}, {path});
-            if (!plat::startDetached(m_view.m_strTolveryPath, args, {}, &error))
-                LogPrintf("Reason for failure of launching Tolvery\t%s", error);
-        } else if (PathExists(m_view.m_strTabrithPath)) {
-            LogPrintf("CreateProcess with %s", path);
-            if (!plat::startDetached(m_view.m_strTabrithPath, plat::siblingArguments({}, {path}), {}, &error))
-                LogPrintf("Reason for failure of CreateProcess for %s\t%s", path, error);
-        }
+        HandFilesToSibling({path}, IsBinaryFile(path), m_view.m_strTabrithPath, m_view.m_strTolveryPath);
         return false;
     }
 

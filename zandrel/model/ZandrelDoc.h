@@ -1,23 +1,25 @@
 #pragma once
 // CZandrelDoc: the thin document of the folder compare program. It holds no data; its open
-// operation turns a path into a hand-off to a sibling program (a file) or a new comparison (a
-// folder, filling the next root slot of the main frame).
+// operation turns a path into a hand-off to a sibling program (a file, through
+// HandFilesToSibling, which reports a program it cannot start) or a new comparison (a folder,
+// filling the next root slot of the roots its host keeps).
 #include <QtCore/QString>
 
 class CFolderCompareModel;
 
 class CZandrelDoc {
 public:
-    explicit CZandrelDoc(CFolderCompareModel& view) : m_view(view) {}
+    /// model is the model of the document's one view; it outlives the document.
+    explicit CZandrelDoc(CFolderCompareModel& model) : m_view(model) {}
 
     /// True when a comparison was loaded (or the call was skipped); false for a file handed to
     /// a sibling program and for a failed load, which puts the previous roots back.
     bool OnOpenDocument(const QString& path);
-    /// The document's one view.
+    /// The model of the document's one view.
     CFolderCompareModel* GetFirstView() { return &m_view; }
 
-    /// Armed by the start-up only when the framework's own open of the first command-line path
-    /// follows, which the start-up has handled already: that one call does nothing.
+    /// Armed by a caller that has opened a path itself when another open of the same path is
+    /// about to follow: that one call does nothing and reports success.
     bool m_bSkipNextOpen = false;
 
 private:

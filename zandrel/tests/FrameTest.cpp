@@ -71,7 +71,7 @@ TEST_F(FrameTest, TickCountsOnlyComparedFiles)
 
     ASSERT_TRUE(QFile::remove(right.path("f0")));
     ASSERT_TRUE(QFile::remove(left.path("f0")));
-    view.OnRescanFolders();
+    view.Model().OnRescanFolders();
     const int before = view.ListModel()->RowCount();
     left.file("newer", "n");
     frame->m_tRefreshStart = 6000;
@@ -361,9 +361,9 @@ TEST_F(CopyDiffTest, CancelStopsTheWholeRun)
     ASSERT_TRUE(Open(*frame));
     CZandrelView& view = View(*frame);
     struct_TreeItem* tree = NewTreeItem();
-    view.m_bReadWholeTree = true;
-    ASSERT_TRUE(view.LoadTwoFolders(left.root(), right.root(), tree, 0, true));
-    view.m_bReadWholeTree = false;
+    view.Model().m_bReadWholeTree = true;
+    ASSERT_TRUE(view.Model().LoadTwoFolders(left.root(), right.root(), tree, 0, true));
+    view.Model().m_bReadWholeTree = false;
 
     CancellingSink sink(QStringLiteral("Processing a.txt"));
     CMainFrame::CopyDiffRun run;

@@ -1,5 +1,6 @@
-// The real Zandrel program, started offscreen on temporary folders: what its start-up did is
-// written to a dump file (ZANDREL_TEST_DUMP, honoured only under ZANDREL_TESTING).
+// The program started offscreen on temporary folders. Its test variant (ZandrelTestRun) writes
+// what its start-up did to a dump file (ZANDREL_TEST_DUMP, honoured only under ZANDREL_TESTING);
+// the installed program (Zandrel) has no such hook and ignores the variables.
 #include "ZandrelTestSupport.h"
 
 #include "Common/system/SiblingPrograms.h"
@@ -14,13 +15,14 @@ class ProgramRunTest : public ZandrelFixture {
 protected:
     ProgramRunTest() : programs(dir.file("programs")), dump(dir.file("dump.txt")) {}
 
-    // Runs the program with args; the dump's lines, empty when it did not end in time.
-    QStringList Run(const QStringList& args)
+    // Runs the program (the test variant unless named) with args; the dump's lines, empty when
+    // it did not end in time or wrote no dump.
+    QStringList Run(const QStringList& args, const QString& program = QStringLiteral(ZANDREL_TESTRUN_EXE))
     {
         QFile::remove(dump);
         qputenv("ZANDREL_TEST_DUMP", dump.toLocal8Bit());
         plat::ChildProcess child;
-        const bool started = child.start(QStringLiteral(ZANDREL_EXE), args);
+        const bool started = child.start(program, args);
         qunsetenv("ZANDREL_TEST_DUMP");
         if (!started) {
             ADD_FAILURE() << qPrintable(child.errorText());
@@ -92,6 +94,19 @@ TEST_F(ProgramRunTest, WithoutTheTextCompareProgramTheUserIsTold)
     right.file("b.txt", "two\n");
     const QStringList lines = Run({left.path("a.txt"), right.path("b.txt")});
     EXPECT_EQ(lines.mid(0, 2), QStringList({"result: 0", "dialog: Tabrith name is empty."}));
+}
+
+TEST_F(ProgramRunTest, TheInstalledProgramHasNoTestHook)
+{
+    // A hand-off ends the program without a message box or an event loop, so the installed
+    // program ends by itself here too; it must neither write a dump nor skip the hand-off.
+    left.file("a.txt", "one\n");
+    right.file("b.txt", "two\n");
+    StandInProgram tabrith(programs, "tabrith");
+    tabrith.Register("Tabrith.exe");
+    EXPECT_EQ(Run({left.path("a.txt"), right.path("b.txt")}, QStringLiteral(ZANDREL_EXE)), QStringList());
+    EXPECT_FALSE(QFile::exists(dump));
+    EXPECT_EQ(tabrith.Received(), QStringList({"--", left.path("a.txt"), right.path("b.txt")}));
 }
 
 TEST_F(ProgramRunTest, ASwitchOfALaterVersionSaysSo)

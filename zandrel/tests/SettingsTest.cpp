@@ -46,12 +46,12 @@ TEST_F(SettingsTest, DefaultsAndWhatTheStartWritesBack)
     EXPECT_EQ(view.m_crLeftOnly, 39680u);
     EXPECT_EQ(view.m_crRightOnly, 0xFF0000u);
     EXPECT_TRUE(view.m_bUseDilutedColor);
-    EXPECT_EQ(view.m_nShowVersion, 0);
+    EXPECT_EQ(view.Model().m_nShowVersion, 0);
     EXPECT_EQ(view.m_nShowTimestamp, 1);
-    EXPECT_EQ(view.m_nShowSize, 1);
-    EXPECT_EQ(view.m_nCrcMode, 2);
-    EXPECT_EQ(view.m_nCrcSkipIfBig, 1);
-    EXPECT_EQ(view.m_nCrcSkipSize, 1048576u);
+    EXPECT_EQ(view.Model().m_nShowSize, 1);
+    EXPECT_EQ(view.Model().m_nCrcMode, 2);
+    EXPECT_EQ(view.Model().m_nCrcSkipIfBig, 1);
+    EXPECT_EQ(view.Model().m_nCrcSkipSize, 1048576u);
     EXPECT_TRUE(view.m_bGridLines);
     EXPECT_TRUE(view.m_bIncludeFoldersForDiffs);
     EXPECT_TRUE(view.m_bEnableUndo);
@@ -85,11 +85,11 @@ TEST_F(SettingsTest, SavedAtTheEndAndReadAtTheNextStart)
         view.m_crDiff = 0x0000C0;
         view.m_crLeftOnly = 0x00C000;
         view.m_crRightOnly = 0xC00000;
-        view.m_nShowVersion = 1;
-        view.m_nShowSize = 0;
+        view.Model().m_nShowVersion = 1;
+        view.Model().m_nShowSize = 0;
         view.m_bDetailTimestamp = true;
-        view.m_nCrcMode = 1;
-        view.m_nCrcSkipSize = 5 * 1048576ULL;
+        view.Model().m_nCrcMode = 1;
+        view.Model().m_nCrcSkipSize = 5 * 1048576ULL;
     }
     frame.reset();
 
@@ -116,11 +116,11 @@ TEST_F(SettingsTest, SavedAtTheEndAndReadAtTheNextStart)
     EXPECT_EQ(view.m_crSame, 0x102030u);
     EXPECT_EQ(view.m_crRightOnly, 0xC00000u);
     EXPECT_EQ(view.m_crRightOnlyDiluted, LightenColor(0xC00000, 0x666666));
-    EXPECT_EQ(view.m_nShowVersion, 1);
-    EXPECT_EQ(view.m_nShowSize, 0);
+    EXPECT_EQ(view.Model().m_nShowVersion, 1);
+    EXPECT_EQ(view.Model().m_nShowSize, 0);
     EXPECT_EQ(view.m_nColumnsPerSide, 3) << "name, version, time stamp";
     EXPECT_TRUE(view.m_bDetailTimestamp);
-    EXPECT_EQ(view.m_nCrcSkipSize, 5 * 1048576ULL);
+    EXPECT_EQ(view.Model().m_nCrcSkipSize, 5 * 1048576ULL);
     EXPECT_EQ(view.font().pixelSize(), 13);
     EXPECT_EQ(view.verticalHeader()->defaultSectionSize(), 15) << "rows are the font height + 2";
 }

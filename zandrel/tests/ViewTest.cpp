@@ -6,6 +6,7 @@
 #include "zandrel/model/ZandrelDoc.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
+#include "Common/ui/DropCombo.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -14,6 +15,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
 
 namespace zandreltest {
 namespace {
@@ -431,13 +433,97 @@ TEST_F(ViewTest, SessionEndLeavesAWorkingView)
 
     frame->OnQueryEndSession();
     EXPECT_EQ(view.ListModel()->RowCount(), 0) << "no row points at a freed record";
-    ASSERT_NE(view.m_pRoot, nullptr);
-    EXPECT_EQ(view.m_pRoot->pFirstChild, nullptr);
+    ASSERT_NE(view.Model().m_pRoot, nullptr);
+    EXPECT_EQ(view.Model().m_pRoot->pFirstChild, nullptr);
 
     // The end was cancelled: the program goes on.
-    view.AutoRefresh();
-    view.OnRescanFolders();
+    view.Model().AutoRefresh();
+    view.Model().OnRescanFolders();
     EXPECT_EQ(RowLines(view), QStringList({"..|.. s2", "  sub|sub s2 + +"}));
+}
+
+// The folder view in a frame of another program: its own roots, document, path boxes, panes
+// and history, and no main frame of the folder compare program.
+class OtherFrame : public QWidget, public CFolderViewFrame {
+public:
+    explicit OtherFrame(const DisplayFilter& filter)
+    {
+        auto* layout = new QVBoxLayout(this);
+        for (CDropCombo*& combo : m_combos) {
+            combo = new CDropCombo(this);
+            combo->setEditable(true);
+            layout->addWidget(combo);
+        }
+        view = new CZandrelView(this, filter, this);
+        layout->addWidget(view);
+        m_doc = std::make_unique<CZandrelDoc>(view->Model());
+        view->OnInitialUpdate();
+    }
+
+    RootFolders& GetRootFolders() override { return roots; }
+    CZandrelDoc* GetActiveDocument() const override { return m_doc.get(); }
+    bool OpenDocument(const QString& path) override { return m_doc->OnOpenDocument(path); }
+    void AddFolderToHistory(const QString& path, int side) override { history << QStringLiteral("%1:%2").arg(side).arg(path); }
+    void OpenLeftFolder() override {}
+    void OpenRightFolder() override {}
+    CDropCombo* PathCombo(int side) const override { return m_combos[side]; }
+    void SetPathBarsRedraw(bool) override {}
+    void ResizePathBars(int width) override { barWidth = width; }
+    void SetStatusPaneText(int pane, const QString& text) override { panes[pane] = text; }
+    void SetStatusPaneWidths(int) override {}
+    void StopTimers() override { ++timerStops; }
+    void RestartTimers() override { ++timerRestarts; }
+
+    CZandrelView* view = nullptr;
+    RootFolders roots;
+    QStringList history;
+    QString panes[3];
+    int barWidth = -1;
+    int timerStops = 0;
+    int timerRestarts = 0;
+
+private:
+    CDropCombo* m_combos[2] = {};
+    std::unique_ptr<CZandrelDoc> m_doc;
+};
+
+TEST_F(ViewTest, AnotherProgramsFrameHostsTheView)
+{
+    left.file("same.txt", "a").file("left.txt", "l").file("sub/a", "1");
+    right.file("same.txt", "a").file("sub/a", "2");
+    OtherFrame frame(filter);
+    frame.resize(800, 500);
+    frame.show();
+    QCoreApplication::processEvents();
+    CZandrelView& view = *frame.view;
+    EXPECT_EQ(view.GetMainFrame(), &frame);
+    EXPECT_EQ(view.GetDocument(), frame.GetActiveDocument());
+    EXPECT_GT(frame.barWidth, 0) << "the path bars follow the view's half width";
+
+    // Typing the roots into the path boxes opens them through this frame's document.
+    frame.PathCombo(0)->setEditText(left.root());
+    view.OpenTypedPath(0);
+    frame.PathCombo(1)->setEditText(right.root());
+    view.OpenTypedPath(1);
+    EXPECT_EQ(frame.roots.m_strFiles[0], left.root());
+    EXPECT_EQ(frame.roots.m_strFiles[1], right.root());
+    EXPECT_EQ(frame.history, QStringList({"0:" + left.root(), "1:" + right.root()}));
+    EXPECT_EQ(RowLines(view), QStringList({
+                                  "..|.. s2",
+                                  "  sub|sub s2 + +",
+                                  "  left.txt| s2",
+                                  "  same.txt|same.txt s0",
+                              }));
+    EXPECT_FALSE(view.IsRightSideBlank());
+    EXPECT_EQ(frame.panes[1], left.root());
+    EXPECT_EQ(frame.panes[2], right.root());
+    EXPECT_GT(frame.timerStops, 0);
+    EXPECT_EQ(frame.timerStops, frame.timerRestarts) << "every load gives the timers back";
+
+    // Entering ".." moves both of this frame's roots up.
+    view.ENTERkeyOnThisItemID(RowOf(view, ".."));
+    EXPECT_EQ(frame.roots.m_strFiles[0], dir.path());
+    EXPECT_EQ(frame.roots.m_strFiles[1], dir.path());
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 #include "zandrel/model/DifferenceRules.h"
 #include "zandrel/model/ZandrelDoc.h"
 
+#include "Common/feedback/MessageBoxConstants.h"
+#include "testsupport/DialogAnswers.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -14,7 +17,8 @@ namespace {
 
 class Doc : public ModelFixture {
 protected:
-    Doc() : doc(model) {}
+    // A program that cannot be started is reported in a message box, answered here.
+    Doc() : doc(model) { answers.always(IDOK, QStringLiteral("CMessageBoxDialog")); }
     // A stand-in sibling program that writes its arguments, one a line, to a file.
     QString FakeProgram(const QString& name)
     {
@@ -41,6 +45,15 @@ protected:
             return {};
         return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
+    // The texts of the message boxes shown so far.
+    QStringList Boxes() const
+    {
+        QStringList texts;
+        for (const plat::DialogRequest& request : answers.seen())
+            texts << request.text;
+        return texts;
+    }
+    testsupport::DialogAnswers answers;
     CZandrelDoc doc;
 };
 
@@ -106,6 +119,36 @@ TEST_F(Doc, FilesGoToTheSiblingPrograms)
 
     model.m_strTabrithPath = dir.file("missing-program");
     EXPECT_FALSE(doc.OnOpenDocument(left.path("text.txt")));
+}
+
+TEST_F(Doc, AProgramThatCannotBeStartedIsReported)
+{
+    left.file("text.txt", "plain text\n").file("image.bin", QByteArray("\x00\x01\x02\x03\x00\x10\x11", 7));
+    const QString missing = dir.file("missing-program");
+    struct Case {
+        const char* file;
+        QString tabrith;
+        QString tolvery;
+        QString box;
+    };
+    const Case cases[] = {
+        // The document used to try an empty viewer path, and to drop a text file silently when
+        // the text compare program was not there.
+        {"image.bin", FakeProgram("tabrith"), QString(), QStringLiteral("Tolvery name is empty.")},
+        {"image.bin", FakeProgram("tabrith"), missing, QStringLiteral("Tolvery %1 doesn't exist.").arg(missing)},
+        {"text.txt", QString(), FakeProgram("tolvery"), QStringLiteral("Tabrith name is empty.")},
+        {"text.txt", missing, FakeProgram("tolvery"), QStringLiteral("Tabrith %1 doesn't exist.").arg(missing)},
+    };
+    for (const Case& c : cases) {
+        const qsizetype before = answers.seen().size();
+        model.m_strTabrithPath = c.tabrith;
+        model.m_strTolveryPath = c.tolvery;
+        EXPECT_FALSE(doc.OnOpenDocument(left.path(c.file))) << c.file;
+        EXPECT_EQ(Boxes().mid(before), QStringList({c.box})) << c.file;
+        EXPECT_EQ(host.folders.m_nNextFile, 0) << "a file fills no root";
+    }
+    EXPECT_FALSE(QFile::exists(dir.file("tabrith.args"))) << "the other program is not started instead";
+    EXPECT_FALSE(QFile::exists(dir.file("tolvery.args")));
 }
 
 TEST_F(Doc, TheArmedSkipSwallowsOneOpen)

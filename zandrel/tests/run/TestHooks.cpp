@@ -1,4 +1,4 @@
-#include "zandrel/TestHooks.h"
+#include "zandrel/tests/run/TestHooks.h"
 
 #include "zandrel/MainFrame.h"
 #include "zandrel/ZandrelApp.h"

@@ -1,6 +1,7 @@
 #pragma once
-// Handing one or two files from the command line to the sibling program that shows them: the
-// text compare program for text files, the document viewer (tiled vertically) for others.
+// Handing one or two files to the sibling program that shows them: the text compare program for
+// text files, the document viewer (tiled vertically) for others. The command line's files and a
+// file opened through the document both go this way.
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 

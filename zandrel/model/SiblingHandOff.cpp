@@ -1,6 +1,6 @@
-#include "zandrel/SiblingHandOff.h"
+#include "zandrel/model/SiblingHandOff.h"
 
-#include "zandrel/ZandrelStrings.h"
+#include "zandrel/model/ZandrelStrings.h"
 
 #include "Common/files/FileHelpers.h"
 #include "Common/feedback/Messages.h"
@@ -22,8 +22,8 @@ bool checkProgramPath(const QString& path, int emptyId, int missingId)
     return true;
 }
 
-// A start that failed is logged as the program always did, and also shown: the program ends
-// right after the hand-off, so without a box the user would see nothing happen at all.
+// A start that failed goes to the log and into a box: after a hand-off from the command line
+// the program ends, so without the box the user would see nothing happen at all.
 void reportStartFailure(const QString& program, const QString& path, const QString& error)
 {
     AppMessageBox(FormatText("%s could not be started:\n%s\n%s", program, path, error), MB_ICONERROR);

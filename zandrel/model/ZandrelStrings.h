@@ -1,6 +1,6 @@
 #pragma once
 // Numbers of the folder compare program's texts in the suite's string table
-// (Common/StringTable.h).
+// (Common/text/StringTable.h), for the model and the views alike.
 #include "Common/text/StringTable.h"
 
 enum ZandrelStringId : int {

@@ -1,8 +1,9 @@
 #pragma once
-// A run of the real program under a test: with ZANDREL_TESTING set and ZANDREL_TEST_DUMP naming
-// a file, the program answers its message boxes with their first button, writes what its
-// start-up did (result, title, roots, message boxes, rows) to that file and ends instead of
-// running its event loop. Without both variables nothing here does anything.
+// A run of the program's test variant (ZandrelTestRun) under a test: with ZANDREL_TESTING set
+// and ZANDREL_TEST_DUMP naming a file, it answers its message boxes with their first button,
+// writes what its start-up did (result, title, roots, message boxes, rows) to that file and ends
+// instead of running its event loop. Without both variables nothing here does anything. Only
+// the test variant links this; the installed program has no such hook.
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 

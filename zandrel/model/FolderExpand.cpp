@@ -1,0 +1,116 @@
+// CFolderCompareModel: reading a folder record's children when it is expanded (a load reads one
+// level unless the whole tree is asked for), with a progress window for big folders, and
+// marking the folder open before the host inserts the children's rows.
+#include "zandrel/model/FolderCompareModel.h"
+
+#include "zandrel/model/FolderCompareTexts.h"
+#include "zandrel/model/TreeItem.h"
+
+#include "Common/files/FolderTree.h"
+#include "Common/text/PrintfFormat.h"
+
+using namespace foldercompare;
+
+qint64 CFolderCompareModel::CountFolderItems(struct_TreeItem* item, qint64& size, bool recursive)
+{
+    if (!item || item->pFirstChild)
+        return 0;
+    QString folder = ItemFullPath(item, 0);
+    if (folder.isEmpty())
+        folder = ItemFullPath(item, 1);
+    if (folder.isEmpty())
+        return 0;
+    qint64 count = 0;
+    size += GetFolderSize(folder, count, recursive, true);
+    return count;
+}
+
+void CFolderCompareModel::ExpandWithProgress(struct_TreeItem* item, int row, bool recursiveCount)
+{
+    std::unique_ptr<LoadProgressWindow> progress = m_host.CreateLoadProgress(true);
+    qint64 size = 0;
+    const qint64 count = CountFolderItems(item, size, recursiveCount);
+    const bool shown = progress && count > kProgressEntryThreshold;
+    ProgressSink* previous = g_pProgressWnd;
+    LoadProgressWindow* previousActive = m_pActiveProgress;
+    if (shown) {
+        g_pProgressWnd = m_pActiveProgress = progress.get();
+        progress->Begin(2 * count, textReadingFolders());
+    }
+    readFolderBothSides(item, row, m_bReadWholeTree);
+    if (shown) {
+        progress->Hide();
+        g_pProgressWnd = previous;
+        m_pActiveProgress = previousActive;
+    }
+}
+
+bool CFolderCompareModel::ReadFolderBothSides(struct_TreeItem* item, bool wholeTree)
+{
+    return readFolderBothSides(item, item ? item->nItem : -1, wholeTree);
+}
+
+bool CFolderCompareModel::readFolderBothSides(struct_TreeItem* item, int row, bool wholeTree)
+{
+    if (!item || item->pFirstChild)
+        return false;
+    m_host.StopTimers();
+    const QString folders[2] = {ItemFullPath(item, 0), ItemFullPath(item, 1)};
+    int counter = 0;
+    bool completed = true;
+    for (int side = 0; side < 2 && completed; ++side) {
+        if (folders[side].isEmpty())
+            continue;
+        if (side == 1 && g_pProgressWnd)
+            g_pProgressWnd->SetText(FormatText(textReading(), folders[side]));
+        const int before = counter;
+        if (!ReadFolderSide(folders[side], item, item->nIndent, side, counter, wholeTree)) {
+            FreeTreeItems(item);
+            completed = false;
+            break;
+        }
+        if (counter == before) {
+            item->bHasChildren[side] = false;
+            item->bExpanded[side] = false;
+            item->nImage[side] = ICON_CLOSE;
+        }
+    }
+    const bool read = completed && counter > 0;
+    if (read) {
+        beginStatusPassProgress();
+        AssignDiffStatus(folders[1].isEmpty(), item);
+        if (g_pProgressWnd)
+            g_pProgressWnd->SetText(textSettingGuiAttributes());
+        // The rows go in before the timers run again: an auto refresh in between would find
+        // records without rows.
+        int last = row;
+        m_host.ExpandFolderItem(item, last, wholeTree);
+    } else {
+        // A side found empty has lost its expander box.
+        m_host.RewriteRowCells(row, item);
+    }
+    m_host.RestartTimers();
+    return read;
+}
+
+void CFolderCompareModel::MarkFolderItemOpen(struct_TreeItem* item, bool recursive)
+{
+    if (!item || item->nType != TREEITEM_FOLDER)
+        return;
+    for (int side = 0; side < 2; ++side) {
+        if (item->bHasChildren[side]) {
+            item->bExpanded[side] = true;
+            item->nImage[side] = ICON_OPEN;
+        }
+    }
+    if (!recursive)
+        return;
+    // A sub-folder opens on the sides that hold entries, also when it has no records (every
+    // entry hidden by the filter).
+    for (struct_TreeItem* child = item->pFirstChild; child; child = child->pNext) {
+        if (child->nType != TREEITEM_FOLDER)
+            continue;
+        child->bExpanded[0] = child->bExpanded[1] = false;
+        MarkFolderItemOpen(child, true);
+    }
+}
