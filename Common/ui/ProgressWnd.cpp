@@ -508,6 +508,7 @@ void CProgressWnd::SavePosition()
     if (!m_wnd)
         return;
     const QPoint topLeft = m_wnd->frameGeometry().topLeft();
+    plat::RegistryBatch batch; // both coordinates or neither
     writeSettingsInt(QStringLiteral("X_Progress"), topLeft.x());
     writeSettingsInt(QStringLiteral("Y_Progress"), topLeft.y());
 }

@@ -225,7 +225,7 @@ TEST_F(SettingsTest, EachGroupOfSettingsIsOneRewrite)
          }},
         {"the frame ends, the view saving its settings again",
          [&] {
-             View(*frame).m_nCrcMode = 1;
+             View(*frame).Model().m_nCrcMode = 1;
              frame.reset();
          }},
     };

@@ -3,6 +3,7 @@
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/registry/RegistryHelpers.h"
 #include "platform/Registry.h"
+#include "platform/RegistryHive.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/QtPrinters.h"
 #include "testsupport/TempRegistry.h"
@@ -232,11 +233,13 @@ TEST_F(ProgressWndTest, PositionIsRememberedAndAnOffScreenOneIsCentred)
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     setSettingsInt("X_Progress", 40);
     setSettingsInt("Y_Progress", 30);
+    const quint64 rewrites = plat::reg::hiveRewrites();
     {
         CProgressWnd wnd(nullptr, QStringLiteral("Zandrel"));
         EXPECT_EQ(wnd.GetWindow()->pos(), QPoint(40, 30));
         wnd.GetWindow()->move(60, 50);
     }
+    EXPECT_EQ(plat::reg::hiveRewrites() - rewrites, 1u) << "both coordinates in one rewrite";
     EXPECT_EQ(settingsInt("X_Progress"), 60) << "saved when the window is destroyed";
     EXPECT_EQ(settingsInt("Y_Progress"), 50);
 
