@@ -46,15 +46,18 @@ inline std::uint64_t lineEndBytes(std::uint64_t w)
     return bytesEqual(w, '\n') | bytesEqual(w, '\r');
 }
 
-/// CR and LF bytes in [from, to): at least the number of lines there, less one.
+/// CR and LF bytes in [from, to): at least the number of lines there, less one. Counted in
+/// rounds of at most 255 bytes into one byte, which compilers turn into vector code.
 std::int64_t countLineEndBytes(const char* b, BytePos from, BytePos to)
 {
     std::int64_t n = 0;
-    BytePos p = from;
-    for (; p + 8 <= to; p += 8)
-        n += std::popcount(lineEndBytes(loadWord(b + p)));
-    for (; p < to; ++p)
-        n += (b[p] == '\n' || b[p] == '\r') ? 1 : 0;
+    for (BytePos p = from; p < to;) {
+        const BytePos stop = std::min<BytePos>(to, p + 255);
+        unsigned char round = 0;
+        for (; p < stop; ++p)
+            round += static_cast<unsigned char>((b[p] == '\n') | (b[p] == '\r'));
+        n += round;
+    }
     return n;
 }
 
@@ -269,11 +272,21 @@ void recordPrefixLines(EngineFile& f)
     f.lineBase = -f.prefixLines;
 }
 
+/// About the number of lines between the identical start and end: the file's lines in the
+/// share of its bytes that lies there.
+std::int64_t expectedHashedLines(const EngineFile& f)
+{
+    if (f.bufferedBytes == 0)
+        return 0;
+    return std::int64_t(double(f.lineEndBytes + 1) * double(f.suffixBegin - f.prefixEnd) / double(f.bufferedBytes)) + 1;
+}
+
 /// The class table shared by both files of a run. Classes are numbered from 1 in the order
 /// in which their first lines come; class 0 is never given to a line.
 class ClassTable {
 public:
-    ClassTable(std::int64_t expectedLines, const EngineFile (&files)[2], const EngineOptions& o)
+    /// expectedLines sizes the buckets; at most maxLines lines are looked up.
+    ClassTable(std::int64_t expectedLines, std::int64_t maxLines, const EngineFile (&files)[2], const EngineOptions& o)
         : m_options(o), m_data{files[0].data(), files[1].data()}
     {
         int bits = 4;
@@ -281,7 +294,7 @@ public:
             ++bits;
         m_shift = 32 - bits;
         m_buckets = ZeroedArray<ClassId>(size_t(1) << bits);
-        m_classes.reserve(size_t(expectedLines) + 1);
+        m_classes.reserve(size_t(maxLines) + 1);
         m_classes.push_back({});
     }
 
@@ -507,14 +520,15 @@ int ReadEngineFiles(EngineFile (&files)[2], bool pretendBinary)
         recordPrefixLines(f0);
         recordPrefixLines(f1);
 
-        // Line-end bytes bound the number of lines; the tables sized for them take memory
-        // only for the lines that are hashed.
+        // Line-end bytes bound the number of lines; the tables reserved for them take memory
+        // only for the lines that are hashed. The hash buckets are all written, so they are
+        // sized for the lines expected between the identical start and end.
         const std::int64_t lines0 = f0.lineEndBytes + 1;
         const std::int64_t lines1 = f1.lineEndBytes + 1;
         f0.classes.reserve(size_t(lines0));
         f1.classes.reserve(size_t(lines1));
         {
-            ClassTable table(lines0 + lines1, files, o);
+            ClassTable table(expectedHashedLines(f0) + expectedHashedLines(f1), lines0 + lines1, files, o);
             hashLines(f0, 0, table, o);
             hashLines(f1, 1, table, o);
             f0.classLimit = f1.classLimit = table.limit();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,26 @@ namespace {
 
 /// Bytes asked of each read: a piece stays in the cache while the sink looks at it.
 constexpr std::int64_t kPiece = 128 * 1024;
+
+/// Asks the system for the pages of a large buffer in one call, ahead of the reads that fill
+/// it: cheaper than taking them one fault at a time as the copy reaches them. Only a hint;
+/// a system that does not know the request ignores it.
+void populate(char* data, std::int64_t size)
+{
+#ifdef MADV_POPULATE_WRITE
+    constexpr std::int64_t kWorthIt = 1 << 20;
+    if (size < kWorthIt)
+        return;
+    const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + std::uintptr_t(size)) & ~(page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
 
 int openForReading(const QString& path, int& error)
 {
@@ -57,6 +78,7 @@ int RegularFileReader::read(std::int64_t maxBytes, QByteArray& out, qsizetype sp
     // One byte more than the size lets the first round see the end of the file.
     std::int64_t room = std::min(m_size + 1, limit);
     QByteArray buffer(qsizetype(room + spare), Qt::Uninitialized);
+    populate(buffer.data(), room);
     std::int64_t used = 0;
     while (used < limit) {
         if (used == room) {
