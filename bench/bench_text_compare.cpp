@@ -12,8 +12,9 @@
 // Every program runs as a child process with its output thrown away: the engine is this same
 // program started with --engine, which runs one compare as the text compare document does
 // (difference blocks made) and reports the time of CompareFiles alone too. Each time is the
-// best of N runs (default 5) after one run that warms the file cache; the memory is the
-// largest peak resident size of the child over the runs.
+// best of N runs (default 5) after one run that warms the file cache, the three programs
+// taking turns in each round; the memory is the largest peak resident size of the child over
+// the runs.
 #include "tabrith/engine/DiffDriver.h"
 
 #include <QtCore/QByteArray>
@@ -311,36 +312,32 @@ ChildRun runChild(const std::vector<std::string>& args, bool keepOutput)
 }
 
 struct Measured {
-    bool ok = false;
+    bool ok = false;   ///< every run ended well
     double best = 1e30;
     long maxRssKb = 0;
     double bestInProcess = 1e30;   // engine only
     int blocks = 0;                // engine only
 };
 
-Measured measure(const std::vector<std::string>& args, int runs, bool engine)
+/// Adds one run to what was measured of a program; the first run only warms the cache.
+void addRun(Measured& m, const std::vector<std::string>& args, bool engine, bool warmUp)
 {
-    Measured m;
-    m.ok = true;
-    for (int r = 0; r <= runs && m.ok; ++r) {
-        const ChildRun run = runChild(args, engine);
-        m.ok = run.ok;
-        if (r == 0)
-            continue;   // warms the cache
-        m.best = std::min(m.best, run.seconds);
-        m.maxRssKb = std::max(m.maxRssKb, run.maxRssKb);
-        if (engine) {
-            double inProcess = 0;
-            int blocks = 0;
-            if (std::sscanf(run.output.c_str(), "%lf %d", &inProcess, &blocks) == 2) {
-                m.bestInProcess = std::min(m.bestInProcess, inProcess);
-                m.blocks = blocks;
-            } else {
-                m.ok = false;
-            }
-        }
+    const ChildRun run = runChild(args, engine);
+    m.ok = m.ok && run.ok;
+    if (warmUp || !m.ok)
+        return;
+    m.best = std::min(m.best, run.seconds);
+    m.maxRssKb = std::max(m.maxRssKb, run.maxRssKb);
+    if (!engine)
+        return;
+    double inProcess = 0;
+    int blocks = 0;
+    if (std::sscanf(run.output.c_str(), "%lf %d", &inProcess, &blocks) != 2) {
+        m.ok = false;
+        return;
     }
-    return m;
+    m.bestInProcess = std::min(m.bestInProcess, inProcess);
+    m.blocks = blocks;
 }
 
 bool haveProgram(const char* name)
@@ -372,11 +369,17 @@ void measurePair(const char* name, const QString& left, const QString& right, in
     const std::string l = QFile::encodeName(left).toStdString();
     const std::string r = QFile::encodeName(right).toStdString();
 
-    const Measured engine = measure({selfPath(), "--engine", l, r}, runs, true);
-    const Measured diff = measure({"diff", l, r}, runs, false);
-    Measured git;
-    if (haveGit)
-        git = measure({"git", "--no-pager", "diff", "--no-index", "--no-color", "--no-ext-diff", l, r}, runs, false);
+    // The programs take turns in every round, so that a machine busy with other work for a
+    // while slows all of them alike.
+    Measured engine, diff, git;
+    engine.ok = diff.ok = true;
+    git.ok = haveGit;
+    for (int round = 0; round <= runs; ++round) {
+        addRun(engine, {selfPath(), "--engine", l, r}, true, round == 0);
+        addRun(diff, {"diff", l, r}, false, round == 0);
+        if (haveGit)
+            addRun(git, {"git", "--no-pager", "diff", "--no-index", "--no-color", "--no-ext-diff", l, r}, false, round == 0);
+    }
 
     const bool withDiff = engine.ok && diff.ok;
     const bool withGit = engine.ok && git.ok;
@@ -442,6 +445,18 @@ int main(int argc, char** argv)
     const bool haveGit = haveProgram("git");
     if (!haveGit)
         std::printf("git not found: its columns stay empty\n");
+
+    // What the engine's process takes before any compare: Qt and the other libraries loaded.
+    const QString empty = base.path() + QStringLiteral("/empty.txt");
+    writeFile(empty, {});
+    const std::string emptyPath = QFile::encodeName(empty).toStdString();
+    Measured floor;
+    floor.ok = true;
+    for (int round = 0; round <= runs; ++round)
+        addRun(floor, {selfPath(), "--engine", emptyPath, emptyPath}, true, round == 0);
+    if (floor.ok)
+        std::printf("engine process on two empty files: %.3f s, %.0f MB (libraries loaded, nothing compared)\n",
+                    floor.best, double(floor.maxRssKb) / 1024.0);
 
     printHeader(runs);
     if (files.size() == 2) {
