@@ -9,6 +9,10 @@
 // most lines are blank or closing braces, and four smaller shapes that make the search's two
 // heuristics cut in. Given two files it measures that pair alone.
 //
+// git, and the profilers used to find where the engine spends its time, come with
+// `zandrel_install_bench_packages` of tools/setup.sh. Configure a Release build folder
+// (-DCMAKE_BUILD_TYPE=Release) for figures worth comparing.
+//
 // Every program runs as a child process with its output thrown away: the engine is this same
 // program started with --engine, which runs one compare as the text compare document does
 // (difference blocks made) and reports the time of CompareFiles alone too. Each time is the
