@@ -11,17 +11,20 @@ ZANDREL_PACKAGES=(
   fonts-dejavu-core fonts-dejavu-extra
 )
 
+# zandrel_missing_packages [package...]: those not installed (of the suite's list by default).
 zandrel_missing_packages() {
-  local missing=() p
-  for p in "${ZANDREL_PACKAGES[@]}"; do
+  local missing=() p wanted=("$@")
+  [ $# -eq 0 ] && wanted=("${ZANDREL_PACKAGES[@]}")
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   echo "${missing[@]}"
 }
 
+# zandrel_install_packages [package...]: installs those missing (of the suite's list by default).
 zandrel_install_packages() {
   local missing
-  missing=$(zandrel_missing_packages)
+  missing=$(zandrel_missing_packages "$@")
   [ -z "$missing" ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
     echo "These Debian packages are missing: $missing" >&2
@@ -44,4 +47,13 @@ zandrel_build() {
     cmake -S "$ZANDREL_ROOT" -B "$dir" -G Ninja "$@" || return 1
   fi
   cmake --build "$dir" -j "$jobs"
+}
+
+# Optional, for benchmarking and profiling only (never installed by test.sh or run.sh): the
+# programs bench_text_compare measures the text engine against (diff comes with every Debian
+# system), a sampling profiler and an instruction-level one.
+ZANDREL_BENCH_PACKAGES=(git linux-perf valgrind)
+
+zandrel_install_bench_packages() {
+  zandrel_install_packages "${ZANDREL_BENCH_PACKAGES[@]}"
 }
