@@ -9,6 +9,7 @@
 // $TMPDIR that is removed at the end; the window is drawn offscreen. Each figure is the best of
 // three runs over a warm file-system cache.
 #include "zandrel/MainFrame.h"
+#include "platform/PathEncoding.h"
 #include "zandrel/ZandrelView.h"
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/TreeItem.h"
@@ -16,7 +17,6 @@
 #include "platform/Registry.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 
@@ -64,7 +64,7 @@ bool buildTrees(const QString& leftRoot, const QString& rightRoot, int files, in
             if (i >= bigFolder && (i - bigFolder) % 1000 == 0 && !QDir().mkpath(root + folder))
                 return false;
             const char fill = side == 1 && i % 10 == 3 ? 'b' : 'a';
-            if (!writeFile(QFile::encodeName(root + folder + name), size, fill, kBaseTime))
+            if (!writeFile(plat::encodePath(root + folder + name), size, fill, kBaseTime))
                 return false;
         }
     }
@@ -78,7 +78,7 @@ double seconds(std::chrono::steady_clock::duration d)
 
 void putEnv(const char* name, const QString& value)
 {
-    ::setenv(name, QFile::encodeName(value).constData(), 1);
+    ::setenv(name, plat::encodePath(value).constData(), 1);
 }
 
 } // namespace

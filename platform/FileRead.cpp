@@ -1,4 +1,5 @@
 #include "platform/FileRead.h"
+#include "PathEncoding.h"
 #include "platform/Paths.h"
 #include "platform/TempFolder.h"
 
@@ -26,7 +27,7 @@ void setError(QString* errorText, const QString& text)
 bool readPath(const QString& path, qint64 maxBytes, QByteArray& out, QString* errorText)
 {
     out.clear();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(encodePath(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         setError(errorText, qt_error_string(errno));
         return false;
@@ -40,7 +41,7 @@ bool readPath(const QString& path, qint64 maxBytes, QByteArray& out, QString* er
 
 bool syncFolder(const QString& folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(encodePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool ok = ::fsync(fd) == 0;
@@ -137,14 +138,14 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     // Replacing a symbolic link would cut it; the file it points at is replaced instead.
     QString target = path;
     struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (::lstat(encodePath(path).constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
         char resolved[PATH_MAX];
-        if (::realpath(QFile::encodeName(path).constData(), resolved))
-            target = QFile::decodeName(resolved);
+        if (::realpath(encodePath(path).constData(), resolved))
+            target = decodePath(resolved);
     }
 
     mode_t mode = newFileMode();
-    if (::stat(QFile::encodeName(target).constData(), &st) == 0)
+    if (::stat(encodePath(target).constData(), &st) == 0)
         mode = st.st_mode & 07777;
 
     QString folder = parentPath(target);
@@ -165,7 +166,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
         return false;
     }
     temp.close();
-    if (::rename(QFile::encodeName(temp.path()).constData(), QFile::encodeName(target).constData()) != 0) {
+    if (::rename(encodePath(temp.path()).constData(), encodePath(target).constData()) != 0) {
         setError(errorText, qt_error_string(errno));
         return false;
     }

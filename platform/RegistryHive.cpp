@@ -1,16 +1,16 @@
 #include "RegistryHive.h"
 
 #include "FileRead.h"
+#include "FolderReader.h"
+#include "PathEncoding.h"
 #include "PlatformLog.h"
 #include "UniqueFd.h"
 
 #include <QtCore/QDateTime>
-#include <QtCore/QFile>
 #include <QtCore/QHash>
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
@@ -24,7 +24,7 @@ namespace {
 
 QByteArray native(const QString& path)
 {
-    return QFile::encodeName(path);
+    return encodePath(path);
 }
 
 QString folderOf(const QString& path)
@@ -191,13 +191,10 @@ void removeStaleTemps(const QString& path)
 {
     const QString folder = folderOf(path);
     const QByteArray prefix = native(path.mid(folder.size() + 1) + QStringLiteral(".tmp-"));
-    DIR* dir = ::opendir(native(folder).constData());
-    if (!dir)
-        return;
-    while (const dirent* e = ::readdir(dir))
+    FolderReader dir(native(folder), true);
+    while (const dirent* e = dir.next())
         if (std::strncmp(e->d_name, prefix.constData(), size_t(prefix.size())) == 0)
-            ::unlinkat(::dirfd(dir), e->d_name, 0);
-    ::closedir(dir);
+            ::unlinkat(dir.fd(), e->d_name, 0);
 }
 
 // Replaces the file by bytes: temp file, fsync, rename, fsync of the folder. On failure the

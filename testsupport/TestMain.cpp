@@ -5,13 +5,14 @@
 //
 // The sandbox is set up with plain system calls, before Qt or the platform layer has run at
 // all, so nothing can have read the user's folders first.
+#include "platform/FolderReader.h"
+
 #include <QtWidgets/QApplication>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,13 +42,10 @@ void removeTree(const std::string& path)
         return;
     }
     ::chmod(path.c_str(), 0700);
-    if (DIR* dir = ::opendir(path.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                removeTree(path + '/' + name);
-        }
-        ::closedir(dir);
+    {
+        plat::FolderReader dir(QByteArray(path.c_str()), false);
+        while (const dirent* entry = dir.next())
+            removeTree(path + '/' + entry->d_name);
     }
     ::rmdir(path.c_str());
 }

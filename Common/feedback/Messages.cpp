@@ -2,17 +2,20 @@
 #include "Common/ui/MessageBoxDialog.h"
 #include "Common/text/StringTable.h"
 #include "platform/DialogHook.h"
+#include "platform/ProcessHook.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QApplication>
 
-#include <mutex>
 #include <string.h>
 
 namespace {
 
-std::mutex g_handlerMutex;
-AppMessageBoxHandler g_handler;
+plat::ProcessHook<AppMessageBoxHandler>& programHandler()
+{
+    static plat::ProcessHook<AppMessageBoxHandler> handler;
+    return handler;
+}
 
 // The default box is the suite's own, so that a program without a handler still gets every
 // button set and flag the style asks for. A process without widgets cannot show one: only the
@@ -31,21 +34,13 @@ int showSuiteMessageBox(const QString& text, const QString& title, unsigned styl
 
 AppMessageBoxHandler SetAppMessageBoxHandler(AppMessageBoxHandler handler)
 {
-    std::lock_guard lock(g_handlerMutex);
-    AppMessageBoxHandler previous = std::move(g_handler);
-    g_handler = std::move(handler);
-    return previous;
+    return programHandler().set(std::move(handler));
 }
 
 int AppMessageBox(const QString& text, unsigned style, int helpId, const QString& title)
 {
     const QString caption = title.isEmpty() ? QCoreApplication::applicationName() : title;
-    AppMessageBoxHandler handler;
-    {
-        std::lock_guard lock(g_handlerMutex);
-        handler = g_handler;
-    }
-    if (handler)
+    if (const AppMessageBoxHandler handler = programHandler().get())
         return handler(text, caption, style, helpId);
     return showSuiteMessageBox(text, caption, style, helpId);
 }

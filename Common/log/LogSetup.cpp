@@ -4,6 +4,7 @@
 #include "Common/files/DirEntries.h"
 #include "Common/log/LogVariants.h"
 #include "Common/log/ProgramLog.h"
+#include "platform/PathEncoding.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -176,7 +177,7 @@ void DeleteAllLogFiles(const QString& prefix, const QString& extension)
     const QString folder = GetLogFolder();
     if (folder.isEmpty())
         return;
-    const QByteArray base = QFile::encodeName(folder);
+    const QByteArray base = plat::encodePath(folder);
     for (const DirEntry& entry : LogFileEntries(folder, prefix, extension))
         ::unlink(ChildPath(base, entry.name).constData());
 }

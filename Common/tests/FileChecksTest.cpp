@@ -1,6 +1,7 @@
 #include "Common/files/FileChecks.h"
 
 #include "Common/feedback/Messages.h"
+#include "platform/PathEncoding.h"
 #include "platform/TempFolder.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"
@@ -190,7 +191,7 @@ TEST(FileChecksTest, TemporaryFileIsMadeAndKept)
     EXPECT_EQ(folder, plat::privateTempFolder());
     EXPECT_EQ(path, folder + u'/' + name);
     struct stat st;
-    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << "the name is never handed out unowned";
+    ASSERT_EQ(::lstat(plat::encodePath(path).constData(), &st), 0) << "the name is never handed out unowned";
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 

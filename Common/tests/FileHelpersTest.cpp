@@ -2,6 +2,7 @@
 #include "Common/feedback/Messages.h"
 #include "Common/log/ProgramLog.h"
 
+#include "platform/PathEncoding.h"
 #include "platform/TempFolder.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/QtPrinters.h"
@@ -29,7 +30,7 @@ qint64 localSeconds(int year, int month, int day, int hour, int minute, int seco
 struct stat lstatOf(const QString& path)
 {
     struct stat st {};
-    ::lstat(QFile::encodeName(path).constData(), &st);
+    ::lstat(plat::encodePath(path).constData(), &st);
     return st;
 }
 
@@ -299,7 +300,7 @@ TEST_F(FileHelpersTest, PathTexts)
     EXPECT_EQ(GetLongFullPathName(m_dir.path() + QStringLiteral("/a/../b")), m_dir.path() + QStringLiteral("/b"));
     EXPECT_EQ(GetLongFullPathName(QStringLiteral("rel")), QDir::currentPath() + QStringLiteral("/rel"));
     {
-        const testsupport::ScopedEnv env("ZANDREL_TEST_FOLDER", m_dir.path().toLocal8Bit());
+        const testsupport::ScopedEnv env("ZANDREL_TEST_FOLDER", plat::encodePath(m_dir.path()));
         EXPECT_EQ(GetLongFullPathName(QStringLiteral("%ZANDREL_TEST_FOLDER%/x")), m_dir.path() + QStringLiteral("/x"));
     }
 

@@ -1,12 +1,12 @@
 #include "tabrith/engine/UniFile.h"
 
+#include "platform/PathEncoding.h"
 #include "tabrith/engine/DefaultCodepage.h"
 
 #include "platform/FileInfo.h"
 #include "platform/FileRead.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLatin1StringView>
 #include <QtCore/QSysInfo>
@@ -543,7 +543,7 @@ bool UniStdioFile::OpenModeRaw(const QString& path, const char* mode)
     }
     // "e": the descriptor is not inherited by programs started meanwhile.
     const QByteArray streamMode = QByteArray(mode) + 'e';
-    m_stream = std::fopen(QFile::encodeName(path).constData(), streamMode.constData());
+    m_stream = std::fopen(plat::encodePath(path).constData(), streamMode.constData());
     if (!m_stream)
         return false;
     m_lineNumber = 0;

@@ -3,6 +3,7 @@
 #include "ZandrelTestSupport.h"
 
 #include "Common/system/SiblingPrograms.h"
+#include "platform/PathEncoding.h"
 #include "platform/Process.h"
 
 #include <QtCore/QFile>
@@ -18,7 +19,7 @@ protected:
     QStringList Run(const QStringList& args)
     {
         QFile::remove(dump);
-        qputenv("ZANDREL_TEST_DUMP", dump.toLocal8Bit());
+        qputenv("ZANDREL_TEST_DUMP", plat::encodePath(dump));
         plat::ChildProcess child;
         const bool started = child.start(QStringLiteral(ZANDREL_EXE), args);
         qunsetenv("ZANDREL_TEST_DUMP");

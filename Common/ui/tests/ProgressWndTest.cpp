@@ -2,6 +2,7 @@
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/registry/RegistryHelpers.h"
+#include "platform/PathEncoding.h"
 #include "platform/Registry.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/QtPrinters.h"
@@ -314,7 +315,7 @@ TEST_F(ProgressWndTest, LayoutKeepsBarLeftOfTheButtonBelowFourLines)
 
     if (const QByteArray dir = qgetenv("ZANDREL_GRAB_DIR"); !dir.isEmpty()) {
         QCoreApplication::processEvents();
-        window->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/progress.png"));
+        window->grab().save(plat::decodePath(dir) + QStringLiteral("/progress.png"));
     }
 }
 
