@@ -16,12 +16,18 @@ function(zandrel_sources out dir)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# zandrel_test(<name> SOURCES ... LIBS ...): one GoogleTest executable per module, registered
-# with CTest under <name>. Tests run headless with their own registry and temp folders.
+# zandrel_test(<name> [WIDGETS] SOURCES ... LIBS ...): one GoogleTest executable per module,
+# registered with CTest under <name>. Tests run headless with their own registry and temp
+# folders (testsupport/Sandbox.h); WIDGETS gives the program a QApplication.
 function(zandrel_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport GTest::gtest GTest::gmock)
+  if(ARG_WIDGETS)
+    set(main testsupport_widgets_main)
+  else()
+    set(main testsupport_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${main} ${ARG_LIBS} testsupport GTest::gtest GTest::gmock)
   zandrel_use_pch(${name})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES

@@ -2,6 +2,9 @@
 
 #include "ProcessHook.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace plat {
 namespace {
 
@@ -29,6 +32,18 @@ std::optional<int> askDialogAnswerHook(const DialogRequest& request)
     if (!hook)
         return std::nullopt;
     return hook(request);
+}
+
+std::optional<int> answerBeforeShowing(const DialogRequest& request)
+{
+    if (auto answer = askDialogAnswerHook(request))
+        return answer;
+    if (qEnvironmentVariableIsSet("ZANDREL_TESTING")) {
+        std::fprintf(stderr, "Unanswered modal dialog under test: %s \"%s\": %s\n", qPrintable(request.kind),
+                     qPrintable(request.title), qPrintable(request.text));
+        std::abort();
+    }
+    return std::nullopt;
 }
 
 } // namespace plat

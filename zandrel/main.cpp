@@ -2,6 +2,8 @@
 #include "zandrel/TestHooks.h"
 #include "zandrel/ZandrelApp.h"
 
+#include "Common/ui/MessageBoxDialog.h"
+
 #include <QtWidgets/QApplication>
 
 #include <memory>
@@ -9,6 +11,7 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    UseSuiteMessageBox();
     const QString dumpFile = TestDumpFile();
     std::unique_ptr<CTestDumpRecorder> recorder;
     if (!dumpFile.isEmpty())

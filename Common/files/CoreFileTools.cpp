@@ -11,11 +11,8 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-#include <QtCore/QMimeData>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimeZone>
-#include <QtGui/QClipboard>
-#include <QtGui/QGuiApplication>
 
 #include <algorithm>
 #include <cerrno>
@@ -415,45 +412,6 @@ bool GetProcessExitCode(plat::ChildProcess& process, int& code)
 bool IsUserAdministrator()
 {
     return ::geteuid() == 0;
-}
-
-// --- Clipboard -----------------------------------------------------------------------------
-
-namespace {
-QClipboard* clipboard()
-{
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
-}
-} // namespace
-
-bool CopyTextToClipboard(const QString& text)
-{
-    QClipboard* board = clipboard();
-    if (text.isEmpty() || !board)
-        return false;
-    board->setText(text);
-    return board->text() == text;
-}
-
-bool GetClipboardText(QString& text)
-{
-    QClipboard* board = clipboard();
-    if (!board || !IsClipboardTextAvailable())
-        return false;
-    text = board->text();
-    return true;
-}
-
-bool IsClipboardTextAvailable()
-{
-    QClipboard* board = clipboard();
-    const QMimeData* data = board ? board->mimeData() : nullptr;
-    return data && data->hasText();
-}
-
-unsigned GetUnicodeClipboardFormat()
-{
-    return 13;
 }
 
 // --- Numbers -------------------------------------------------------------------------------

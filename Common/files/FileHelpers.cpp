@@ -4,6 +4,7 @@
 #include "Common/files/FileCopy.h"
 #include "Common/feedback/Messages.h"
 #include "Common/log/ProgramLog.h"
+#include "Common/text/TextFormat.h"
 #include "platform/FileVersion.h"
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
@@ -195,6 +196,13 @@ QString GetFileSizeText(const QString& path, qint64& size)
     return FormatFileSizeText(size);
 }
 
+QString GetSizeText(const QString& path, std::int64_t size)
+{
+    if (size == -1)
+        size = GetFileSize64(path);
+    return FormatFileSizeText(size);
+}
+
 bool GetFileLastWriteTime(const QString& path, plat::FileTime& time)
 {
     return PathExists(path) && lastWriteTime(path, time);
@@ -234,11 +242,6 @@ int CompareFileTimes(const QString& path1, const QString& path2, bool tolerance)
     if (tolerance && difference >= -5 && difference <= 5)
         return 0;
     return difference > 0 ? 1 : (difference < 0 ? -1 : 0);
-}
-
-qint64 FileTimeToSeconds(plat::FileTime time)
-{
-    return time / 10000000;
 }
 
 QString GetFileVersionText(const QString& path, bool productVersion)
@@ -351,14 +354,6 @@ int ChangePathLevel(QString& path, const QString& name)
     }
     path = plat::joinPath(path, name);
     return 0;
-}
-
-QString AddSuffixBeforeExtension(const QString& fileName, const QString& suffix)
-{
-    const qsizetype dot = fileName.lastIndexOf(u'.');
-    if (dot >= 0 && dot > fileName.lastIndexOf(u'/'))
-        return fileName.left(dot) + suffix + fileName.mid(dot);
-    return fileName + suffix;
 }
 
 QString RemoveIllegalFileNameChars(const QString& name, bool warn)

@@ -1,6 +1,7 @@
 #include "Common/files/FileHelpers.h"
 #include "Common/feedback/Messages.h"
 #include "Common/log/ProgramLog.h"
+#include "Common/text/TextFormat.h"
 
 #include "platform/PathEncoding.h"
 #include "platform/TempFolder.h"

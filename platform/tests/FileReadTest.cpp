@@ -1,4 +1,5 @@
 #include "platform/FileRead.h"
+#include "platform/AtomicFile.h"
 #include "platform/PathEncoding.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"

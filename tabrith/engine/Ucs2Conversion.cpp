@@ -3,7 +3,7 @@
 #include "tabrith/engine/CharConversion.h"
 #include "tabrith/engine/UniFile.h"
 
-#include "platform/FileRead.h"
+#include "platform/AtomicFile.h"
 #include "platform/TempFolder.h"
 
 #include <QtCore/QFile>

@@ -1,4 +1,4 @@
-// The sandbox that main() (TestMain.cpp) puts every test program in, seen from a second run of
+// The sandbox that main() (testsupport/Sandbox.h) puts every test program in, seen from a second run of
 // this program: a probe reports where the environment, Qt and the platform layer point.
 #include "platform/Registry.h"
 #include "platform/PathEncoding.h"

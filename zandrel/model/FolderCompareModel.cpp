@@ -46,7 +46,7 @@ int readProfileInt(const QString& programKey, const QString& name, int defaultVa
 
 QString sizeText(qint64 size)
 {
-    return InsertThousandsSeparators(QString::number(size));
+    return GroupedCountText(size);
 }
 
 // Every record below item in tree order that has a list row.

@@ -1,13 +1,7 @@
-// main() of every test executable. Before anything else runs, the process gets a sandbox of
-// its own: the registry files, the user's data and config folders and the temporary folder all
-// point into a fresh folder that is removed at the end, so no test can touch the user's real
-// settings or files even when it forgets a fixture.
-//
-// The sandbox is set up with plain system calls, before Qt or the platform layer has run at
-// all, so nothing can have read the user's folders first.
+#include "testsupport/Sandbox.h"
+
 #include "platform/FolderReader.h"
 
-#include <QtWidgets/QApplication>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -52,7 +46,9 @@ void removeTree(const std::string& path)
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace testsupport {
+
+int runTestsInSandbox(int argc, char** argv, const ApplicationFactory& makeApplication)
 {
     std::string pattern = sandboxParent() + "/zandrel-test-XXXXXX";
     if (!::mkdtemp(pattern.data())) {
@@ -78,7 +74,7 @@ int main(int argc, char** argv)
 
     int result;
     {
-        QApplication app(argc, argv);
+        const std::unique_ptr<QCoreApplication> application = makeApplication(argc, argv);
         ::testing::InitGoogleMock(&argc, argv);
         result = RUN_ALL_TESTS();
     }
@@ -92,3 +88,5 @@ int main(int argc, char** argv)
     }
     return result;
 }
+
+} // namespace testsupport
