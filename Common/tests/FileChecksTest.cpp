@@ -6,6 +6,7 @@
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
+#include "testsupport/WithoutRootFileAccess.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
@@ -13,15 +14,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-bool runsAsRoot()
-{
-    return ::geteuid() == 0;
-}
-
-} // namespace
 
 TEST(FileChecksTest, ValidateFilePathCodesAndTexts)
 {
@@ -63,11 +55,10 @@ TEST(FileChecksTest, ValidateFilePathCodesAndTexts)
 
 TEST(FileChecksTest, ValidateFilePathOnAFileThatDoesNotOpen)
 {
-    if (runsAsRoot())
-        GTEST_SKIP() << "the administrator opens every file";
     testsupport::TempDir dir;
     testsupport::TreeBuilder(dir.path()).file(QStringLiteral("secret"), "x").mode(QStringLiteral("secret"), 0);
     const QString path = dir.file(QStringLiteral("secret"));
+    const testsupport::WithoutRootFileAccess ordinary;
     testsupport::DialogAnswers answers;
     answers.always(IDOK);
     EXPECT_EQ(ValidateFilePath(path, true), VFP_ACCESS_DENIED);

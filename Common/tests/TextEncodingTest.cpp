@@ -5,6 +5,7 @@
 #include "platform/PathEncoding.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
+#include "testsupport/WithoutRootFileAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -133,8 +134,7 @@ TEST_F(TextEncodingTest, ProbeFailures)
     EXPECT_FALSE(IsBinaryFile(m_dir.file(QStringLiteral("missing"))));
     EXPECT_FALSE(IsBinaryFile(m_dir.path()));
 
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
+    const testsupport::WithoutRootFileAccess ordinary;
     const QString locked = write(QStringLiteral("locked.bin"), QByteArray("ab\0\0cd", 6));
     ASSERT_EQ(::chmod(plat::encodePath(locked).constData(), 0), 0);
     EXPECT_EQ(DetectTextEncoding(locked, encoding, bom), -6);

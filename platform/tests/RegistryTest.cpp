@@ -5,6 +5,7 @@
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempRegistry.h"
 #include "testsupport/TreeBuilder.h"
+#include "testsupport/WithoutRootFileAccess.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
@@ -477,13 +478,14 @@ TEST_F(RegistryTest, WriteBelowARegularFileIsDenied)
 
 TEST_F(RegistryTest, WriteIntoAReadOnlyFolderIsDenied)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
     testsupport::LogCapture log;
     ASSERT_EQ(Registry::setValue(CU, S("K"), S("v"), RegValue::fromDWord(1)), RegOk);
     const QByteArray folder = plat::encodePath(QFileInfo(Registry::hiveFile(CU)).path());
     ASSERT_EQ(::chmod(folder.constData(), 0500), 0);
-    EXPECT_EQ(Registry::setValue(CU, S("K"), S("v"), RegValue::fromDWord(2)), RegAccessDenied);
+    {
+        const testsupport::WithoutRootFileAccess ordinary;
+        EXPECT_EQ(Registry::setValue(CU, S("K"), S("v"), RegValue::fromDWord(2)), RegAccessDenied);
+    }
     ::chmod(folder.constData(), 0700);
     Registry::resetCache();
     EXPECT_EQ(query(CU, S("K"), S("v")), RegValue::fromDWord(1));
