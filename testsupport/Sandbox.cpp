@@ -1,6 +1,7 @@
 #include "testsupport/Sandbox.h"
 
 #include "platform/FolderReader.h"
+#include "platform/PathEncoding.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ std::string sandboxParent()
 
 // Removes path with everything below it. A folder a test left read-only is opened up first;
 // a symbolic link is removed, never followed.
-void removeTree(const std::string& path)
+void removeTreeBytes(const std::string& path)
 {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0)
@@ -39,7 +40,7 @@ void removeTree(const std::string& path)
     {
         plat::FolderReader dir(QByteArray(path.c_str()), false);
         while (const dirent* entry = dir.next())
-            removeTree(path + '/' + entry->d_name);
+            removeTreeBytes(path + '/' + entry->d_name);
     }
     ::rmdir(path.c_str());
 }
@@ -47,6 +48,11 @@ void removeTree(const std::string& path)
 } // namespace
 
 namespace testsupport {
+
+void removeTree(const QString& path)
+{
+    removeTreeBytes(plat::encodePath(path).toStdString());
+}
 
 int runTestsInSandbox(int argc, char** argv, const ApplicationFactory& makeApplication)
 {
@@ -81,7 +87,7 @@ int runTestsInSandbox(int argc, char** argv, const ApplicationFactory& makeAppli
     if (std::getenv("ZANDREL_KEEP_SANDBOX")) {
         std::fprintf(stderr, "Test sandbox kept in %s\n", sandbox.c_str());
     } else {
-        removeTree(sandbox);
+        removeTreeBytes(sandbox);
         struct stat st;
         if (::lstat(sandbox.c_str(), &st) == 0)
             std::fprintf(stderr, "Test sandbox %s could not be removed completely\n", sandbox.c_str());

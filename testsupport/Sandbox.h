@@ -17,6 +17,11 @@ namespace testsupport {
 /// that tests widgets); argc stays alive as long as the object.
 using ApplicationFactory = std::function<std::unique_ptr<QCoreApplication>(int& argc, char** argv)>;
 
+/// Removes path with everything below it, names taken as the bytes they are (QDir and
+/// QTemporaryDir leave a name behind that is not UTF-8). A folder left read-only is opened up
+/// first; a symbolic link is removed, never followed. For what a test makes outside the sandbox.
+void removeTree(const QString& path);
+
 /// Sets up a fresh sandbox, makes the application object in it, runs the tests that the
 /// command line selects and removes the sandbox again. Returns the program's exit code.
 int runTestsInSandbox(int argc, char** argv, const ApplicationFactory& makeApplication);

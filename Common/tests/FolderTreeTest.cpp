@@ -3,6 +3,7 @@
 #include "Common/log/ProgramLog.h"
 
 #include "platform/PathEncoding.h"
+#include "testsupport/Sandbox.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
@@ -402,6 +403,13 @@ TEST_F(FolderTreeTest, MoveToAnotherFileSystemCopiesAndRemoves)
         GTEST_SKIP() << "/dev/shm is on the same file system";
     QTemporaryDir other(QStringLiteral("/dev/shm/zandrel-test-XXXXXX"));
     ASSERT_TRUE(other.isValid());
+    // Outside the sandbox, and the moved tree has names that are not UTF-8, which QTemporaryDir
+    // cannot remove.
+    other.setAutoRemove(false);
+    struct RemovedAtTheEnd {
+        QString path;
+        ~RemovedAtTheEnd() { testsupport::removeTree(path); }
+    } const removed{other.path()};
 
     m_tree.file(QStringLiteral("src/a.txt"), "a")
         .mtime(QStringLiteral("src/a.txt"), 1500000000)
