@@ -18,7 +18,7 @@
 namespace {
 
 const char kExclusionFileName[] = "Zandrel.exc";
-// "$Zandrelundo" is the list's historic text; undo backups are named "$diffundo...".
+// The list holds "$Zandrelundo" and "$diffundo": undo backups are named "$diffundo...".
 const char kExclusionText[] = "$Zandrelundo\n$diffundo\n";
 const QLatin1String kUndoBackupText("$diffundo");
 

@@ -135,7 +135,7 @@ void LogSystemInfo()
         LogPrintfNoStamp("\tCOMPUTERNAME:\t%s", name);
     if (const QString name = userName(); !name.isEmpty())
         LogPrintfNoStamp("\tUSERNAME:\t%s", name);
-    // This system has no Windows and no system folder: those two lines are never written.
+    // There is no Windows folder and no system folder here: those two lines are never written.
     const QString os = operatingSystemText();
     if (os.isEmpty())
         LogPrintfNoStamp("\tOS:\t\tVersion Information Unavailable");

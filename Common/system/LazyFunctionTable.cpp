@@ -93,7 +93,7 @@ QString modulePath(void* module)
     return plat::decodePath(QByteArray(map->l_name).left(4095));
 }
 
-// The messages Windows has for the codes the binding reports.
+// The message texts of the error codes the binding reports.
 QString systemMessage(unsigned long code)
 {
     switch (code) {

@@ -442,8 +442,8 @@ bool CProgressWnd::GoModal(const QString& title, bool bSmooth)
 {
     if (!m_wnd && !Create(m_parent, title, bSmooth))
         return false;
-    // Application modality keeps input away from the program's other windows, as disabling
-    // the main window did; it takes effect when the window is (re-)shown.
+    // Application modality keeps input away from the program's other windows while the run
+    // goes on; it takes effect when the window is (re-)shown.
     if (m_wnd->windowModality() != Qt::ApplicationModal) {
         const bool visible = m_wnd->isVisible();
         if (visible)
