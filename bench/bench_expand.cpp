@@ -9,11 +9,12 @@
 // $TMPDIR that is removed at the end; the window is drawn offscreen. Each figure is the best of
 // three runs over a warm file-system cache.
 #include "zandrel/MainFrame.h"
-#include "platform/PathEncoding.h"
 #include "zandrel/ZandrelView.h"
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/TreeItem.h"
 
+#include "Common/ui/MessageBoxDialog.h"
+#include "platform/PathEncoding.h"
 #include "platform/Registry.h"
 
 #include <QtCore/QDir>
@@ -110,6 +111,7 @@ int main(int argc, char** argv)
     plat::Registry::resetCache();
 
     QApplication app(argc, argv);
+    UseSuiteMessageBox();
     QCoreApplication::setOrganizationName(QStringLiteral("Varrick"));
     QCoreApplication::setApplicationName(QStringLiteral("Zandrel"));
 

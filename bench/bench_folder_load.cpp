@@ -10,11 +10,11 @@
 // The trees are made in a temporary folder below $TMPDIR and removed at the end. Each figure is
 // the best of three runs over a warm file-system cache.
 #include "zandrel/model/DisplayFilter.h"
-#include "platform/PathEncoding.h"
 #include "zandrel/model/FolderCompareHost.h"
 #include "zandrel/model/FolderCompareModel.h"
 #include "zandrel/model/TreeItem.h"
 
+#include "platform/PathEncoding.h"
 #include "platform/Process.h"
 
 #include <QtCore/QCoreApplication>

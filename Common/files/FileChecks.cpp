@@ -1,8 +1,8 @@
 #include "Common/files/FileChecks.h"
 
+#include "Common/feedback/Messages.h"
 #include "Common/files/CoreFileTools.h"
 #include "Common/files/FileHelpers.h"
-#include "Common/feedback/Messages.h"
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
 #include "platform/TempFolder.h"

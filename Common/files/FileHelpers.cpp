@@ -1,8 +1,8 @@
 #include "Common/files/FileHelpers.h"
 
+#include "Common/feedback/Messages.h"
 #include "Common/files/CoreFileTools.h"
 #include "Common/files/FileCopy.h"
-#include "Common/feedback/Messages.h"
 #include "Common/log/ProgramLog.h"
 #include "Common/text/TextFormat.h"
 #include "platform/FileVersion.h"

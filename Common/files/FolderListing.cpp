@@ -1,10 +1,10 @@
 #include "Common/files/FolderListing.h"
 
+#include "Common/feedback/Messages.h"
+#include "Common/feedback/ProgressSink.h"
 #include "Common/files/DirEntries.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/text/FileTextFormat.h"
-#include "Common/feedback/Messages.h"
-#include "Common/feedback/ProgressSink.h"
 #include "Common/text/StringTable.h"
 #include "platform/PathEncoding.h"
 

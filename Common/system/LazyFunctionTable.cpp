@@ -1,8 +1,8 @@
 #include "Common/system/LazyFunctionTable.h"
 
-#include "Common/files/CoreFileTools.h"
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/feedback/Messages.h"
+#include "Common/files/CoreFileTools.h"
 #include "platform/FileVersion.h"
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"

@@ -18,6 +18,7 @@
 #include <QtCore/QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -367,6 +368,12 @@ TEST_F(FileHelpersTest, TextHelpers)
     for (const auto& [in, out] : {std::pair{"", ""}, std::pair{"123", "123"}, std::pair{"1234", "1,234"},
                                   std::pair{"1234567", "1,234,567"}, std::pair{"123456", "123,456"}})
         EXPECT_EQ(InsertThousandsSeparators(QLatin1String(in)), QLatin1String(out));
+    // The grouped count of every size column: the sign stays in front of the groups.
+    for (const auto& [count, text] : {std::pair<qint64, const char*>{0, "0"}, {999, "999"}, {1000, "1,000"},
+                                      {-999, "-999"}, {-1000, "-1,000"}, {-123456, "-123,456"},
+                                      {std::numeric_limits<qint64>::min(), "-9,223,372,036,854,775,808"},
+                                      {std::numeric_limits<qint64>::max(), "9,223,372,036,854,775,807"}})
+        EXPECT_EQ(GroupedCountText(count), QLatin1String(text)) << count;
 
     const QString twenty = QStringLiteral("abcdefghijklmnopqrst");
     EXPECT_EQ(AbbreviateText(twenty, 8, true), QStringLiteral("abcdefgh..."));

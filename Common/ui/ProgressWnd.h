@@ -29,8 +29,8 @@
 
 #include <functional>
 
-#include "Common/text/PrintfFormat.h"
 #include "Common/feedback/ProgressSink.h"
+#include "Common/text/PrintfFormat.h"
 
 class QLabel;
 class QProgressBar;
