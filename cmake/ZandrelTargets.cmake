@@ -38,7 +38,13 @@ function(zandrel_test name)
     set(main testsupport_main)
   endif()
   target_link_libraries(${name} PRIVATE ${main} ${ARG_LIBS} testsupport GTest::gtest GTest::gmock)
-  zandrel_use_pch(${name})
+  # The Qt headers and gtest, which every test file parses, are precompiled where that pays
+  # off (a few files on); the Qt printers come with testsupport either way.
+  list(LENGTH ARG_SOURCES files)
+  if(files GREATER_EQUAL 4)
+    zandrel_use_pch(${name})
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+  endif()
 
   set(environment "QT_QPA_PLATFORM=offscreen;ZANDREL_TESTING=1")
   if(ZANDREL_TEST_PER_CASE)
@@ -61,7 +67,6 @@ function(zandrel_test name)
 
   set(shards ${ARG_SHARDS})
   if(NOT shards)
-    list(LENGTH ARG_SOURCES files)
     math(EXPR shards "(${files} + 3) / 4")
   endif()
   if(shards LESS_EQUAL 1)
