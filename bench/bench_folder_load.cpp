@@ -14,11 +14,11 @@
 #include "zandrel/model/FolderCompareModel.h"
 #include "zandrel/model/TreeItem.h"
 
+#include "platform/PathEncoding.h"
 #include "platform/Process.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
 #include <chrono>
@@ -88,7 +88,7 @@ bool buildTrees(const QString& leftRoot, const QString& rightRoot, int files, bo
             const bool differs = side == 1 && i % 10 == 3;
             const qint64 fileSize = differs && i % 20 == 3 ? size + 1 : size;
             const time_t mtime = differs && i % 20 == 13 ? kBaseTime + 120 : kBaseTime;
-            if (!writeFile(QFile::encodeName(root + folder + name), fileSize, mtime))
+            if (!writeFile(plat::encodePath(root + folder + name), fileSize, mtime))
                 return false;
         }
     }

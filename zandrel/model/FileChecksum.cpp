@@ -1,8 +1,7 @@
 #include "zandrel/model/FileChecksum.h"
 
 #include "Common/files/FileHelpers.h"
-
-#include <QtCore/QFile>
+#include "platform/PathEncoding.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -56,7 +55,7 @@ std::unique_ptr<OpenedFile> CompareFileSource::OpenForRead(const QString& path, 
 {
     // Without O_NONBLOCK the open of a pipe waits for a writer; a pipe or a device (a link to
     // /dev/zero) has no content to compare anyway, so only a regular file is read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(plat::encodePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = errno;
         return nullptr;

@@ -32,7 +32,7 @@ inline const QString kDotDot = QStringLiteral("..");
 /// A file size as the size column shows it: digits with thousands separators.
 inline QString sizeText(qint64 size)
 {
-    return InsertThousandsSeparators(QString::number(size));
+    return GroupedCountText(size);
 }
 
 } // namespace foldercompare
