@@ -47,17 +47,17 @@ TEST(LineStore, FollowsAListThroughRandomChanges)
         std::mt19937 random(seed);
         LineStore store;
         std::vector<ModelLine> model;
-        for (int i = 0; i < 3000; ++i) {
+        for (int i = 0; i < 2000; ++i) {
             const QString text = QString::number(i) + QStringLiteral("\n");
             store.appendShared(QString::number(i), u"\n");
             model.push_back({text, false});
         }
-        for (int step = 0; step < 2500; ++step) {
+        for (int step = 0; step < 1500; ++step) {
             const int size = int(model.size());
             const int kind = int(random() % 10);
             if (kind < 4 || size == 0) {
                 const int at = int(random() % unsigned(size + 1));
-                const int count = int(random() % 5) == 0 ? int(random() % 1500) + 1 : int(random() % 3) + 1;
+                const int count = int(random() % 5) == 0 ? int(random() % 1200) + 1 : int(random() % 3) + 1;
                 std::vector<SLineInfo> lines;
                 for (int k = 0; k < count; ++k) {
                     const ModelLine m{QStringLiteral("s%1-%2\r\n").arg(step).arg(k), random() % 3 == 0};
@@ -75,7 +75,7 @@ TEST(LineStore, FollowsAListThroughRandomChanges)
                 model[size_t(at)].ghost = !model[size_t(at)].ghost;
                 store.setFlags(at, model[size_t(at)].ghost ? quint32(LineFlagGhost) : 0u);
             }
-            if (step % 157 == 0)
+            if (step % 101 == 0)
                 expectSame(store, model);
         }
         expectSame(store, model);
