@@ -190,7 +190,14 @@ void CGhostTextBuffer::FixLineEnds(ITextBufferView* view, int firstLine, int las
 void CGhostTextBuffer::GetTextWithEolMode(int startLine, int startChar, int endLine, int endChar, QString& text,
                                           int mode) const
 {
+    CollectText(startLine, startChar, endLine, endChar, text, mode, nullptr);
+}
+
+void CGhostTextBuffer::CollectText(int startLine, int startChar, int endLine, int endChar, QString& text, int mode,
+                                   std::vector<int>* crSplits) const
+{
     text.clear();
+    bool afterLoneCr = false;
     const int lastReal = GetApparentLastRealLine();
     const QString modeEol = GetEolTextForMode(mode);
     for (int line = startLine; line <= endLine; ++line) {
@@ -198,6 +205,9 @@ void CGhostTextBuffer::GetTextWithEolMode(int startLine, int startChar, int endL
         if (info.flags & LineFlagGhost)
             continue;
         const int from = line == startLine ? startChar : 0;
+        if (crSplits && afterLoneCr && from < info.fullLength() && info.text[from] == u'\n')
+            crSplits->push_back(int(text.size()));
+        afterLoneCr = line != endLine && info.eolCount == 1 && info.text[info.length] == u'\r';
         if (mode != -1) {
             const int to = std::clamp(line == endLine ? endChar : info.length, from, info.length);
             text.append(QStringView(info.text + from, to - from));
@@ -272,8 +282,9 @@ bool CGhostTextBuffer::DeleteText(ITextBufferView* view, int startLine, int star
     const bool endGhost = IsGhostLine(endLine);
     const int realLinesRemoved = ApparentToRealLine(endLine) - ApparentToRealLine(startLine) + (endGhost ? 0 : 1);
     QString removed;
+    std::vector<int> crSplits;
     if (recordUndo)
-        GetTextWithEolMode(startLine, startChar, endLine, endChar, removed, -1);
+        CollectText(startLine, startChar, endLine, endChar, removed, -1, &crSplits);
     if (!CSlateTextBuffer::DeleteText(view, startLine, startChar, endLine, endChar, action, recordUndo)) {
         if (opened)
             m_undoGroupOpen = false;
@@ -286,6 +297,8 @@ bool CGhostTextBuffer::DeleteText(ITextBufferView* view, int startLine, int star
 
     if (recordUndo) {
         AddUndoRecord(false, {startChar, startLine}, {0, -1}, removed, realLinesRemoved, action);
+        if (SUndoRecord* record = LastGhostRecord())
+            record->crSplits = std::move(crSplits);
         if (opened)
             CloseUndoGroup(view);
     }

@@ -101,9 +101,15 @@ protected:
     /// Stores the ghost record of the edit whose plain record was stored last.
     virtual void AddUndoRecord(bool insertion, TextPosition start, TextPosition end, QStringView text, int realLines,
                                int action);
+    /// The record just stored by AddUndoRecord (null when the history was discarded).
+    SUndoRecord* LastGhostRecord();
     void EraseUndoRecords(int first, int count) override;
 
 private:
+    /// GetTextWithEolMode; with crSplits (mode -1) also the offsets of LFs that begin a line
+    /// after a lone CR.
+    void CollectText(int startLine, int startChar, int endLine, int endChar, QString& text, int mode,
+                     std::vector<int>* crSplits) const;
     /// Whether the line is past the end or is not a ghost line (a ghost line is needed there).
     bool NeedsGhostAt(int line) const;
     /// Undoes one record; false when it no longer matches the text.

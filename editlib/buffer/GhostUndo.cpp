@@ -19,6 +19,13 @@ void CGhostTextBuffer::EraseUndoRecords(int first, int count)
         m_ghostUndoRecords.erase(m_ghostUndoRecords.begin() + first, m_ghostUndoRecords.begin() + ghostEnd);
 }
 
+CGhostTextBuffer::SUndoRecord* CGhostTextBuffer::LastGhostRecord()
+{
+    if (m_ghostUndoRecords.empty() || m_ghostUndoRecords.size() != m_undoRecords.size())
+        return nullptr;
+    return &m_ghostUndoRecords.back();
+}
+
 void CGhostTextBuffer::AddUndoRecord(bool insertion, TextPosition start, TextPosition end, QStringView text,
                                      int realLines, int action)
 {
@@ -88,7 +95,8 @@ bool CGhostTextBuffer::UndoRecord(ITextBufferView* view, SUndoRecord& record, Te
     } else {
         int insertedEndLine = 0;
         int insertedEndChar = 0;
-        InsertTextRaw(view, startLine, record.startX, record.text, insertedEndLine, insertedEndChar);
+        InsertTextRaw(view, startLine, record.startX, record.text, insertedEndLine, insertedEndChar,
+                      &record.crSplits);
         position = m_lastChange;
         const bool startGhost = IsGhostLine(startLine);
         for (int line = startLine; line < insertedEndLine; ++line)

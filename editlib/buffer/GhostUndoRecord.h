@@ -6,6 +6,8 @@
 #include <QtCore/QString>
 #include <QtCore/QtGlobal>
 
+#include <vector>
+
 struct GhostUndoRecord {
     quint32 flags = 0;          ///< UndoInsertion, UndoGroupStart (as the plain record's)
     int startX = 0;
@@ -25,6 +27,10 @@ struct GhostUndoRecord {
     int realLinesRemoved = 0;   ///< removals: real lines the removal touched
     int action = UndoActionNone;
     QString text;               ///< ghost lines contribute nothing to it
+    /// Removals: offsets in text of LFs that began a line of their own after a line ending in
+    /// a lone CR. Read back as text, such a CR and LF would become one line end, and every
+    /// later real line number would be off by one.
+    std::vector<int> crSplits;
 
     bool isInsertion() const { return (flags & UndoInsertion) != 0; }
     bool startsGroup() const { return (flags & UndoGroupStart) != 0; }

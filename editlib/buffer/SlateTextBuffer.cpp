@@ -11,8 +11,8 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
 /// Splits text after each line end (CR LF, a lone CR or a lone LF); the last piece may be
-/// empty only when text is.
-std::vector<QStringView> splitAfterLineEnds(QStringView text)
+/// empty only when text is. A CR LF whose LF offset is in crSplits counts as two line ends.
+std::vector<QStringView> splitAfterLineEnds(QStringView text, const std::vector<int>* crSplits)
 {
     std::vector<QStringView> pieces;
     qsizetype start = 0;
@@ -21,7 +21,8 @@ std::vector<QStringView> splitAfterLineEnds(QStringView text)
         const char16_t c = text[i].unicode();
         if (c != u'\r' && c != u'\n')
             continue;
-        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n'
+            && !(crSplits && std::find(crSplits->begin(), crSplits->end(), int(i + 1)) != crSplits->end()))
             ++i;
         pieces.push_back(text.mid(start, i + 1 - start));
         start = i + 1;
@@ -290,7 +291,7 @@ void CSlateTextBuffer::GetTextWithEolMode(int startLine, int startChar, int endL
 }
 
 bool CSlateTextBuffer::InsertTextRaw(ITextBufferView* view, int line, int ch, QStringView text, int& endLine,
-                                     int& endChar)
+                                     int& endChar, const std::vector<int>* crSplits)
 {
     if (m_readOnly)
         return false;
@@ -302,7 +303,7 @@ bool CSlateTextBuffer::InsertTextRaw(ITextBufferView* view, int line, int ch, QS
     const QString tail(reinterpret_cast<const QChar*>(before.text + ch), before.fullLength() - ch);
     TruncateLine(line, ch);
 
-    const std::vector<QStringView> pieces = splitAfterLineEnds(text);
+    const std::vector<QStringView> pieces = splitAfterLineEnds(text, crSplits);
     AppendToLine(line, pieces.front());
     std::vector<SLineInfo> records;
     for (size_t k = 1; k < pieces.size(); ++k)

@@ -166,7 +166,10 @@ protected:
     void UpdateModifiedFromSavedPosition();
     void SetUndoPosition(int position) { m_undoPosition = position; }
 
-    bool InsertTextRaw(ITextBufferView* view, int line, int ch, QStringView text, int& endLine, int& endChar);
+    /// crSplits: offsets in text of LFs that start a line of their own after a lone CR (a CR
+    /// LF there is two line ends, as it was in the lines the text was taken from).
+    bool InsertTextRaw(ITextBufferView* view, int line, int ch, QStringView text, int& endLine, int& endChar,
+                       const std::vector<int>* crSplits = nullptr);
     bool DeleteTextRaw(ITextBufferView* view, int startLine, int startChar, int endLine, int endChar);
     /// Inserts count copies of a line made from text (its line end taken from its end) at
     /// index (-1: at the end).

@@ -231,6 +231,23 @@ TEST(GhostUndo, ViewsAreToldOfEveryChangeAndTheStepEnd)
     EXPECT_EQ(view.notices[0].contextEnd, TextPosition({1, 1}));
 }
 
+TEST(GhostUndo, ALoneCrLineAndAnLfLineComeBackAsTwoLines)
+{
+    // Removed together, "a" CR and an empty LF line read as "a" CR LF; put back as one line,
+    // every real line below would move up one and older records would land on the wrong line.
+    CGhostTextBuffer buffer;
+    fill(buffer, {"a\r", "\n", "x\n", "b"});
+    typeAt(buffer, 3, 1, u"z"_qs);
+    buffer.DeleteText(nullptr, 0, 0, 2, 0);
+    ASSERT_EQ(describe(buffer), QStringLiteral("x\\n|bz"));
+    TextPosition position;
+    ASSERT_TRUE(buffer.Undo(nullptr, position));
+    EXPECT_EQ(describe(buffer), QStringLiteral("a\\r|\\n|x\\n|bz"));
+    ASSERT_TRUE(buffer.Undo(nullptr, position));
+    EXPECT_EQ(describe(buffer), QStringLiteral("a\\r|\\n|x\\n|b"));
+    EXPECT_FALSE(buffer.IsModified());
+}
+
 TEST(GhostUndo, CopyAcrossIsKnownAfterItsUndo)
 {
     CGhostTextBuffer buffer;
