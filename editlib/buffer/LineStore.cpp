@@ -3,6 +3,9 @@
 #include "editlib/buffer/LineFlags.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <sys/mman.h>
 #include <cstring>
 #include <stdexcept>
 
@@ -10,10 +13,17 @@ namespace {
 
 // Lines read from a file fill chunks to kChunkFill; an insertion splits a chunk above
 // kChunkMax; a chunk below kChunkMin joins a neighbour when both fit in one.
-constexpr int kChunkFill = 512;
-constexpr int kChunkMax = 1024;
-constexpr int kChunkMin = 64;
-constexpr qsizetype kBlockChars = qsizetype(1) << 19;
+// Small chunks keep the scan inside a chunk short (a view asks the mapping for every line it
+// paints); many chunks cost only a longer rebuild of the counts when the layout changes.
+constexpr int kChunkFill = 128;
+constexpr int kChunkMax = 256;
+constexpr int kChunkMin = 32;
+// Shared text blocks grow with the text read so far, from kFirstBlockChars to kBlockChars
+// (4 MB, which the kernel may back with huge pages: a large file then costs a few thousand
+// page faults less).
+constexpr qsizetype kFirstBlockChars = qsizetype(1) << 15;
+constexpr qsizetype kBlockChars = qsizetype(1) << 21;
+constexpr size_t kHugePage = size_t(1) << 21;
 
 int capacityFor(int chars)
 {
@@ -26,6 +36,26 @@ bool isReal(const SLineInfo& line)
 }
 
 } // namespace
+
+LineStore::TextBlock::TextBlock(qsizetype chars)
+{
+    const size_t bytes = size_t(chars) * sizeof(char16_t);
+    if (bytes >= kHugePage) {
+        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        m_chars = static_cast<char16_t*>(std::aligned_alloc(kHugePage, rounded));
+        if (m_chars)
+            ::madvise(m_chars, rounded, MADV_HUGEPAGE);
+    } else {
+        m_chars = static_cast<char16_t*>(std::malloc(bytes));
+    }
+    if (!m_chars)
+        throw std::bad_alloc();
+}
+
+LineStore::TextBlock::~TextBlock()
+{
+    std::free(m_chars);
+}
 
 LineStore::LineStore() = default;
 
@@ -128,6 +158,10 @@ LineStore::Place LineStore::locate(int index) const
 {
     if (index < 0 || index >= m_size)
         throw std::invalid_argument("line index out of range");
+    // An edit asks for the same line several times in a row.
+    if (m_cachedChunk >= 0 && index >= m_cachedStart
+        && index - m_cachedStart < int(m_chunks[size_t(m_cachedChunk)].lines.size()))
+        return {m_cachedChunk, index - m_cachedStart};
     ensureCounts();
     // The last chunk whose preceding chunks hold at most index lines holds the line (no chunk
     // is empty).
@@ -141,6 +175,8 @@ LineStore::Place LineStore::locate(int index) const
             rest -= m_lineTree[size_t(next)];
         }
     }
+    m_cachedChunk = pos;
+    m_cachedStart = index - rest;
     return {pos, rest};
 }
 
@@ -230,6 +266,7 @@ void LineStore::insert(int index, std::vector<SLineInfo>&& lines)
     if (lines.empty())
         return;
     ensureCounts();
+    m_cachedChunk = -1;
     int chunkIndex;
     int offset;
     if (m_chunks.empty()) {
@@ -258,6 +295,7 @@ void LineStore::insert(int index, std::vector<SLineInfo>&& lines)
         add(m_realTree, chunkIndex, addedReal);
     }
     splitIfLarge(chunkIndex);
+    m_cachedChunk = -1;
 }
 
 void LineStore::erase(int index, int count)
@@ -267,6 +305,7 @@ void LineStore::erase(int index, int count)
     if (index < 0 || count > m_size - index)
         throw std::invalid_argument("line range out of range");
     Place p = locate(index);
+    m_cachedChunk = -1;
     int left = count;
     int chunkIndex = p.chunk;
     int offset = p.offset;
@@ -297,10 +336,12 @@ void LineStore::erase(int index, int count)
         offset = 0;
     }
     mergeIfSmall(std::min(p.chunk, int(m_chunks.size()) - 1));
+    m_cachedChunk = -1;
 }
 
 int LineStore::eraseFlagged(quint32 mask)
 {
+    m_cachedChunk = -1;
     int removed = 0;
     for (Chunk& chunk : m_chunks) {
         auto kept = chunk.lines.begin();
@@ -328,12 +369,14 @@ int LineStore::eraseFlagged(quint32 mask)
 
 void LineStore::clear()
 {
+    m_cachedChunk = -1;
     for (Chunk& chunk : m_chunks) {
         for (SLineInfo& line : chunk.lines)
             freeLine(line);
     }
     m_chunks.clear();
     m_blocks.clear();
+    m_blockChars = 0;
     m_blockFree = nullptr;
     m_blockLeft = 0;
     m_size = 0;
@@ -345,10 +388,12 @@ void LineStore::appendShared(QStringView text, QStringView eol)
 {
     const qsizetype n = text.size() + eol.size();
     if (m_blockLeft < n + 1) {
-        const qsizetype blockSize = std::max(kBlockChars, n + 1);
-        m_blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(size_t(blockSize)));
-        m_blockFree = m_blocks.back().get();
+        const qsizetype grown = std::clamp(m_blockChars, kFirstBlockChars, kBlockChars);
+        const qsizetype blockSize = std::max(grown, n + 1);
+        m_blocks.push_back(TextBlock(blockSize));
+        m_blockFree = m_blocks.back().data();
         m_blockLeft = blockSize;
+        m_blockChars += blockSize;
     }
     SLineInfo line;
     line.text = m_blockFree;
@@ -366,6 +411,7 @@ void LineStore::appendShared(QStringView text, QStringView eol)
         m_chunks.emplace_back();
         m_chunks.back().lines.reserve(size_t(kChunkFill));
     }
+    m_cachedChunk = -1;
     m_chunks.back().lines.push_back(line);
     ++m_chunks.back().real;
     ++m_size;
@@ -384,6 +430,8 @@ int LineStore::realBefore(int index) const
     const Place p = locate(index);
     const Chunk& chunk = m_chunks[size_t(p.chunk)];
     int count = prefix(m_realTree, p.chunk);
+    if (chunk.real == int(chunk.lines.size()))
+        return count + p.offset;
     for (int k = 0; k < p.offset; ++k)
         count += isReal(chunk.lines[size_t(k)]) ? 1 : 0;
     return count;
@@ -407,6 +455,8 @@ int LineStore::findReal(int real) const
     }
     const Chunk& chunk = m_chunks[size_t(pos)];
     int index = prefix(m_lineTree, pos);
+    if (chunk.real == int(chunk.lines.size()))
+        return index + rest;
     for (const SLineInfo& line : chunk.lines) {
         if (isReal(line) && rest-- == 0)
             return index;

@@ -1,7 +1,7 @@
 #pragma once
 // The line records of a text buffer.
 //
-// Lines are kept in chunks of a few hundred records, with running counts (Fenwick trees) of the
+// Lines are kept in chunks of at most a few hundred records, with running counts (Fenwick trees) of the
 // lines and of the real lines (those without LineFlagGhost) per chunk. Finding a line by index,
 // inserting or removing a line, and counting the real lines above a line (or finding the n-th
 // real line) cost O(log n) plus the work inside one chunk, whatever the number of lines. A
@@ -15,7 +15,7 @@
 #include <QtCore/QStringView>
 #include <QtCore/QtGlobal>
 
-#include <memory>
+#include <utility>
 #include <vector>
 
 /// One line of a buffer.
@@ -101,8 +101,27 @@ private:
     mutable std::vector<int> m_realTree;
     mutable int m_topBit = 0;
     mutable bool m_countsStale = false;
+    // The chunk found last and the index of its first line; -1 after any change of layout.
+    mutable int m_cachedChunk = -1;
+    mutable int m_cachedStart = 0;
 
-    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
+    /// One shared block of line texts.
+    class TextBlock {
+    public:
+        explicit TextBlock(qsizetype chars);
+        ~TextBlock();
+        TextBlock(TextBlock&& other) noexcept : m_chars(std::exchange(other.m_chars, nullptr)) {}
+        TextBlock(const TextBlock&) = delete;
+        TextBlock& operator=(const TextBlock&) = delete;
+        TextBlock& operator=(TextBlock&&) = delete;
+        char16_t* data() const { return m_chars; }
+
+    private:
+        char16_t* m_chars = nullptr;
+    };
+
+    std::vector<TextBlock> m_blocks;
+    qsizetype m_blockChars = 0;   // characters in all blocks
     char16_t* m_blockFree = nullptr;
     qsizetype m_blockLeft = 0;
 };
