@@ -87,10 +87,10 @@ CGhostTextBuffer::SavedPosition CGhostTextBuffer::SavePosition(TextPosition posi
 
 TextPosition CGhostTextBuffer::RestorePosition(const SavedPosition& saved) const
 {
-    if (saved.x < 0)
+    const int count = GetLineCount();
+    if (saved.x < 0 || count == 0)
         return TextPosition();
     const int line = ApparentLineFromOffset(saved.real, saved.ghostOffset);
-    const int count = GetLineCount();
     if (line >= count)
         return {GetLineLength(count - 1), count - 1};
     return {saved.x, std::max(line, 0)};
