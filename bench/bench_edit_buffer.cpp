@@ -9,7 +9,8 @@
 //   - random single-character edits (default 100,000: insertions and deletions at random
 //     places, each an undo step of its own with its records), then as many undos and redos:
 //     time per operation, mean and worst;
-//   - line splits (Enter) and their undos, which add and remove a line each;
+//   - line splits (Enter) and their undos, which add and remove a line each, in two rounds
+//     (the first includes the one-time growth of each chunk of lines that a split touches);
 //   - real-to-apparent line mapping with ghost lines among the lines, per call;
 //   - writing the buffer back.
 // The same edits on a buffer of a hundredth of the lines show that an edit's cost does not
@@ -119,7 +120,7 @@ struct Timing {
     }
     void print(const char* what) const
     {
-        std::printf("  %-34s %8d   mean %7.2f us   worst %8.1f us\n", what, count, 1e6 * total / std::max(count, 1),
+        std::printf("  %-38s %8d   mean %7.2f us   worst %8.1f us\n", what, count, 1e6 * total / std::max(count, 1),
                     1e6 * worst);
     }
 };
@@ -162,22 +163,26 @@ void editRun(CGhostTextBuffer& buffer, int edits, const char* label)
     }
     redo.print("redo");
 
-    Timing split;
-    Timing splitUndo;
-    for (int k = 0; k < edits / 10; ++k) {
-        const int line = numbers.below(buffer.GetLineCount() - 1);
-        int endLine = 0;
-        int endChar = 0;
-        auto start = Clock::now();
-        buffer.InsertText(nullptr, line, numbers.below(buffer.GetLineLength(line) + 1), u"\n", endLine, endChar,
-                          UndoActionTyping);
-        split.add(seconds(start));
-        start = Clock::now();
-        buffer.Undo(nullptr, position);
-        splitUndo.add(seconds(start));
+    // Twice: in the first round the chunk of each line split grows once (new memory, page
+    // faults); the second round shows the steady cost.
+    for (const char* round : {"line splits (Enter), first round", "line splits (Enter), second round"}) {
+        Timing split;
+        Timing splitUndo;
+        for (int k = 0; k < edits / 10; ++k) {
+            const int line = numbers.below(buffer.GetLineCount() - 1);
+            int endLine = 0;
+            int endChar = 0;
+            auto start = Clock::now();
+            buffer.InsertText(nullptr, line, numbers.below(buffer.GetLineLength(line) + 1), u"\n", endLine,
+                              endChar, UndoActionTyping);
+            split.add(seconds(start));
+            start = Clock::now();
+            buffer.Undo(nullptr, position);
+            splitUndo.add(seconds(start));
+        }
+        split.print(round);
+        splitUndo.print("undo of a line split");
     }
-    split.print("line splits (Enter)");
-    splitUndo.print("undo of a line split");
 }
 
 int run(int lines, int edits)
