@@ -9,7 +9,7 @@
 // over the chunks, not over the lines.
 //
 // A line's characters, its line end and a NUL lie in one array. Lines read from a file share
-// large blocks (appendShared: one allocation per megabyte of text instead of one per line); a
+// large blocks (appendShared: a few allocations of up to 4 MB instead of one per line); a
 // line moves to an array of its own (capacity a multiple of 16) the first time its text
 // changes. Blocks are freed by clear().
 #include <QtCore/QStringView>
