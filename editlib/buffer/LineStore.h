@@ -1,8 +1,8 @@
 #pragma once
 // The line records of a text buffer.
 //
-// Lines are kept in chunks of at most a few hundred records, with running counts (Fenwick trees) of the
-// lines and of the real lines (those without LineFlagGhost) per chunk. Finding a line by index,
+// Lines are kept in chunks of at most a few hundred records, with running counts (Fenwick
+// trees) of the lines and of the real lines (those without LineFlagGhost) per chunk. Finding a line by index,
 // inserting or removing a line, and counting the real lines above a line (or finding the n-th
 // real line) cost O(log n) plus the work inside one chunk, whatever the number of lines. A
 // change of the chunk layout (a chunk split, merged or emptied) rebuilds the counts in one pass
