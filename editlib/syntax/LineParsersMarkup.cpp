@@ -47,7 +47,7 @@ class MarkupParser {
 public:
     MarkupParser(MarkupKind kind, quint32 cookie, const char16_t* chars, int length, TextColorBlock* blocks,
                  int& blockCount)
-        : m(kind), m_cookie(cookie), m_line(chars, length, blocks, blockCount)
+        : m{kind}, m_cookie(cookie), m_line(chars, length, blocks, blockCount)
     {
     }
 
