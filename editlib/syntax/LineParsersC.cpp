@@ -3,7 +3,6 @@
 #include "editlib/syntax/LineParsers.h"
 #include "editlib/syntax/ParserKit.h"
 
-#include <array>
 
 using namespace syntax_detail;
 
@@ -22,8 +21,7 @@ struct CLikeRules {
     bool semicolonComment = false;         ///< ";" starts the line comment instead of "//"
     bool literalEscapedByAnyBackslash = false;  ///< a quote after any backslash stays in the literal
     bool dcl = false;                      ///< full stops in words, the name rule, no carried line
-    std::array<ListColor, 3> lists{};
-    int listCount = 0;
+    ListSet lists;
 };
 
 bool IsCWordPart(const LineScan& line, const CLikeRules& rules, int p)
@@ -36,25 +34,13 @@ bool IsCWordPart(const LineScan& line, const CLikeRules& rules, int p)
     return rules.dcl || (p > 0 && !IsWordStartCharAt(line.at(p - 1)) && !IsWordStartCharAt(line.at(p + 1)));
 }
 
-void ClassifyWord(LineScan& line, const CLikeRules& rules, int start, int end)
+void ClassifyCWord(LineScan& line, const CLikeRules& rules, int start, int end)
 {
-    for (int k = 0; k < rules.listCount; ++k) {
-        if (line.inList(rules.lists[std::size_t(k)].list, start, end)) {
-            line.addBlock(start, rules.lists[std::size_t(k)].color);
-            return;
-        }
-    }
-    if (line.isNumber(start, end)) {
-        line.addBlock(start, ColorNumber);
+    if (ClassifyWord(line, rules.lists, !rules.dcl, start, end) || !rules.dcl)
         return;
-    }
-    if (rules.dcl) {
-        const char16_t after = line.at(line.nextNonSpace(end));
-        if (after == u'{' || after == u':' || line.previousNonSpace(start) == u':')
-            line.addBlock(start, ColorFunctionName);
-        return;
-    }
-    if (line.parenthesisFollows(end))
+    // DCL names a tile by the colon or brace after it, or the colon before it.
+    const char16_t after = line.at(line.nextNonSpace(end));
+    if (after == u'{' || after == u':' || line.previousNonSpace(start) == u':')
         line.addBlock(start, ColorFunctionName);
 }
 
@@ -62,39 +48,24 @@ quint32 ParseCLike(const CLikeRules& rules, quint32 cookie, const char16_t* char
                    TextColorBlock* blocks, int& blockCount)
 {
     LineScan line(chars, length, blocks, blockCount);
-    const int n = line.length();
-    if (n == 0)
+    if (line.length() == 0)
         return cookie & kBlockComment;
 
     bool firstChar = (cookie & ~kBlockComment) == 0;
     ScanState s;
-    for (;;) {
-        if (s.redefine) {
-            const int p = s.redefinePos();
-            int color;
-            if (cookie & (kLineComment | kBlockComment))
-                color = ColorComment;
-            else if (cookie & (kString | kCharLiteral))
-                color = ColorString;
-            else if (rules.preprocessor && (cookie & kPreprocessor))
-                color = ColorPreprocessor;
-            else if (IsCWordPart(line, rules, p))
-                color = ColorNormalText;
-            else
-                color = ColorOperator;
-            line.addBlock(p, color);
-            s.afterRedefine(color);
-        }
-        const int i = s.i;
-        if (i >= n)
-            break;
+    const auto classify = [&](int start, int end) { ClassifyCWord(line, rules, start, end); };
+    const auto redefineColor = [&](int p) {
+        if (cookie & (kLineComment | kBlockComment))
+            return int(ColorComment);
+        if (cookie & (kString | kCharLiteral))
+            return int(ColorString);
+        if (rules.preprocessor && (cookie & kPreprocessor))
+            return int(ColorPreprocessor);
+        return int(IsCWordPart(line, rules, p) ? ColorNormalText : ColorOperator);
+    };
+    const auto step = [&](int i) {
         const char16_t c = line.at(i);
         const char16_t before = line.at(i - 1);
-
-        if (cookie & kLineComment) {
-            line.addBlock(i, ColorComment);
-            break;
-        }
         if (cookie & kString) {
             if (c == u'"' && !IsEscapedQuote(line, i)) {
                 cookie &= ~kString;
@@ -118,9 +89,10 @@ quint32 ParseCLike(const CLikeRules& rules, quint32 cookie, const char16_t* char
             if (lineCommentHere) {
                 line.addBlock(s.prev, ColorComment);
                 cookie |= kLineComment;
-                break;
+                return StepResult::EndLine;
             }
             if (rules.preprocessor && (cookie & kPreprocessor)) {
+                // Nothing else happens on a preprocessor line.
                 if (i > 0 && c == u'*' && before == u'/') {
                     line.addBlock(s.prev, ColorComment);
                     cookie |= kBlockComment;
@@ -137,54 +109,42 @@ quint32 ParseCLike(const CLikeRules& rules, quint32 cookie, const char16_t* char
                 s.commentJustOpened = true;
             } else {
                 s.commentJustOpened = false;
-                bool preprocessorStart = false;
                 if (firstChar && rules.preprocessor) {
                     if (c == rules.preprocessor) {
                         line.addBlock(i, ColorPreprocessor);
                         cookie |= kPreprocessor;
-                        preprocessorStart = true;
-                    } else if (!IsSpaceCharAt(c)) {
+                        return StepResult::Advance;
+                    }
+                    if (!IsSpaceCharAt(c))
                         firstChar = false;
-                    }
                 }
-                if (!preprocessorStart && line.hasBlocks()) {
-                    if (IsCWordPart(line, rules, i)) {
-                        if (s.wordStart < 0)
-                            s.wordStart = i;
-                    } else if (s.wordStart >= 0) {
-                        ClassifyWord(line, rules, s.wordStart, i);
-                        s.recolorFromPrevious();
-                        s.wordStart = -1;
-                    }
-                }
+                if (line.hasBlocks())
+                    WordStep(s, IsCWordPart(line, rules, i), classify);
             }
         }
-        s.prev = i;
-        ++s.i;
-    }
+        return StepResult::Advance;
+    };
+    ScanLine(line, s, cookie, true, redefineColor, step);
     if (s.wordStart >= 0)
-        ClassifyWord(line, rules, s.wordStart, s.i);
+        classify(s.wordStart, s.i);
 
     if (rules.dcl)
         return cookie & kBlockComment;
     return CookieAfterLine(line, cookie);
 }
 
-template <typename... Lists>
-CLikeRules Rules(char16_t preprocessor, Lists... lists)
+CLikeRules Rules(char16_t preprocessor, std::initializer_list<ListColor> lists)
 {
     CLikeRules rules;
     rules.preprocessor = preprocessor;
-    const ListColor all[] = {lists...};
-    for (const ListColor& entry : all)
-        rules.lists[std::size_t(rules.listCount++)] = entry;
+    rules.lists = ListSet(lists);
     return rules;
 }
 
 const CLikeRules& CRules()
 {
-    static const CLikeRules rules = Rules(u'#', ListColor{KeywordListId::C, ColorKeyword},
-                                          ListColor{KeywordListId::CUser, ColorUserList1});
+    static const CLikeRules rules = Rules(u'#', {{KeywordListId::C, ColorKeyword},
+                                                 {KeywordListId::CUser, ColorUserList1}});
     return rules;
 }
 
@@ -202,30 +162,29 @@ quint32 ParseCLine(quint32 cookie, const char16_t* chars, int length, TextColorB
 
 quint32 ParseCSharpLine(quint32 cookie, const char16_t* chars, int length, TextColorBlock* blocks, int& blockCount)
 {
-    static const CLikeRules rules = Rules(u'#', ListColor{KeywordListId::CSharp, ColorKeyword});
+    static const CLikeRules rules = Rules(u'#', {{KeywordListId::CSharp, ColorKeyword}});
     return ParseCLike(rules, cookie, chars, length, blocks, blockCount);
 }
 
 quint32 ParseJavaLine(quint32 cookie, const char16_t* chars, int length, TextColorBlock* blocks, int& blockCount)
 {
-    static const CLikeRules rules = Rules(u'#', ListColor{KeywordListId::Java, ColorKeyword});
+    static const CLikeRules rules = Rules(u'#', {{KeywordListId::Java, ColorKeyword}});
     return ParseCLike(rules, cookie, chars, length, blocks, blockCount);
 }
 
 quint32 ParseInstallShieldLine(quint32 cookie, const char16_t* chars, int length, TextColorBlock* blocks,
                                int& blockCount)
 {
-    static const CLikeRules rules = Rules(u'#', ListColor{KeywordListId::InstallShield1, ColorKeyword},
-                                          ListColor{KeywordListId::InstallShield2, ColorUserList1},
-                                          ListColor{KeywordListId::InstallShield3, ColorUserList2});
+    static const CLikeRules rules = Rules(u'#', {{KeywordListId::InstallShield1, ColorKeyword},
+                                                 {KeywordListId::InstallShield2, ColorUserList1},
+                                                 {KeywordListId::InstallShield3, ColorUserList2}});
     return ParseCLike(rules, cookie, chars, length, blocks, blockCount);
 }
 
 quint32 ParseRCLine(quint32 cookie, const char16_t* chars, int length, TextColorBlock* blocks, int& blockCount)
 {
     static const CLikeRules rules = [] {
-        CLikeRules r = Rules(u'#', ListColor{KeywordListId::RC1, ColorKeyword},
-                             ListColor{KeywordListId::RC2, ColorUserList1});
+        CLikeRules r = Rules(u'#', {{KeywordListId::RC1, ColorKeyword}, {KeywordListId::RC2, ColorUserList1}});
         r.literalEscapedByAnyBackslash = true;
         return r;
     }();
@@ -235,8 +194,7 @@ quint32 ParseRCLine(quint32 cookie, const char16_t* chars, int length, TextColor
 quint32 ParseNSISLine(quint32 cookie, const char16_t* chars, int length, TextColorBlock* blocks, int& blockCount)
 {
     static const CLikeRules rules = [] {
-        CLikeRules r = Rules(u'!', ListColor{KeywordListId::NSIS1, ColorKeyword},
-                             ListColor{KeywordListId::NSIS2, ColorUserList1});
+        CLikeRules r = Rules(u'!', {{KeywordListId::NSIS1, ColorKeyword}, {KeywordListId::NSIS2, ColorUserList1}});
         r.semicolonComment = true;
         return r;
     }();
@@ -245,24 +203,24 @@ quint32 ParseNSISLine(quint32 cookie, const char16_t* chars, int length, TextCol
 
 quint32 ParseREXXLine(quint32 cookie, const char16_t* chars, int length, TextColorBlock* blocks, int& blockCount)
 {
-    static const CLikeRules rules = Rules(0, ListColor{KeywordListId::REXX1, ColorKeyword},
-                                          ListColor{KeywordListId::REXX2, ColorUserList1});
+    static const CLikeRules rules = Rules(0, {{KeywordListId::REXX1, ColorKeyword},
+                                              {KeywordListId::REXX2, ColorUserList1}});
     return ParseCLike(rules, cookie, chars, length, blocks, blockCount);
 }
 
 quint32 ParseSQLLine(quint32 cookie, const char16_t* chars, int length, TextColorBlock* blocks, int& blockCount)
 {
-    static const CLikeRules rules = Rules(0, ListColor{KeywordListId::SQL1, ColorKeyword},
-                                          ListColor{KeywordListId::SQL2, ColorUserList1});
+    static const CLikeRules rules = Rules(0, {{KeywordListId::SQL1, ColorKeyword},
+                                              {KeywordListId::SQL2, ColorUserList1}});
     return ParseCLike(rules, cookie, chars, length, blocks, blockCount);
 }
 
 quint32 ParseDCLLine(quint32 cookie, const char16_t* chars, int length, TextColorBlock* blocks, int& blockCount)
 {
     static const CLikeRules rules = [] {
-        CLikeRules r = Rules(0, ListColor{KeywordListId::DCL1, ColorKeyword},
-                             ListColor{KeywordListId::DCL2, ColorUserList1},
-                             ListColor{KeywordListId::DCL3, ColorUserList2});
+        CLikeRules r = Rules(0, {{KeywordListId::DCL1, ColorKeyword},
+                                 {KeywordListId::DCL2, ColorUserList1},
+                                 {KeywordListId::DCL3, ColorUserList2}});
         r.dcl = true;
         return r;
     }();

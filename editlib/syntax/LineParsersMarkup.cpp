@@ -38,6 +38,22 @@ struct Markup {
     }
 };
 
+const ListSet kAspScriptLists{{KeywordListId::ASPScript, ColorKeyword}};
+const ListSet kPhpLists{{KeywordListId::PHP1, ColorKeyword},
+                        {KeywordListId::PHP2, ColorOperator},
+                        {KeywordListId::PHP3, ColorUserList2}};
+
+/// The lists of Sgml or XML inside a tag; after the loop the entity list as well.
+ListSet TagLists(MarkupKind kind, bool withEntities)
+{
+    ListSet lists = kind == MarkupKind::Sgml
+        ? ListSet{{KeywordListId::Sgml1, ColorKeyword}, {KeywordListId::Sgml2, ColorUserList1}}
+        : ListSet{{KeywordListId::XML1, ColorKeyword}, {KeywordListId::XML2, ColorUserList1}};
+    if (withEntities)
+        lists.lists[std::size_t(lists.count++)] = {KeywordListId::HtmlEntity, ColorUserList2};
+    return lists;
+}
+
 bool IsMarkupWordPart(char16_t c)
 {
     return IsWordCharAt(c) || c == u'.';
@@ -59,6 +75,16 @@ private:
     /// Classifies the open word at a word end; true when it got a block (and so ends).
     bool classifyAtWordEnd(int end);
     void classifyAfterLoop();
+    /// A word in an HTML tag: a tag name right after "<" or "/", or an attribute; -1 otherwise.
+    int htmlTagWordColor(int start, int end) const
+    {
+        const char16_t before = m_line.at(start - 1);
+        if ((before == u'<' || before == u'/') && m_line.inList(KeywordListId::HtmlTag, start, end))
+            return ColorKeyword;
+        return m_line.inList(KeywordListId::HtmlAttribute, start, end) ? int(ColorUserList1) : -1;
+    }
+    /// One code unit of the line.
+    StepResult step(int i);
     /// A code unit of an ASP or PHP script section; false when it starts a line comment.
     bool scriptCharacter(int i, char16_t c, char16_t before);
     /// A code unit of markup outside strings, comments and sections (only with blocks).
@@ -105,28 +131,13 @@ bool MarkupParser::classifyAtWordEnd(int end)
     if (inSection() && !(m_cookie & kTag)) {
         if (m.kind == MarkupKind::PHP && (m_cookie & kScript))
             line.addBlock(start, ColorUserList1);
-        color = m.kind == MarkupKind::ASP
-            ? line.listColor({{KeywordListId::ASPScript, ColorKeyword}}, start, end)
-            : line.listColor({{KeywordListId::PHP1, ColorKeyword},
-                              {KeywordListId::PHP2, ColorOperator},
-                              {KeywordListId::PHP3, ColorUserList2}},
-                             start, end);
+        color = ListColorOf(line, m.kind == MarkupKind::ASP ? kAspScriptLists : kPhpLists, start, end);
         if (color < 0 && line.isNumber(start, end))
             color = ColorNumber;
         if (color < 0 && line.parenthesisFollows(end))
             color = ColorFunctionName;
     } else if (m_cookie & kTag) {
-        if (m.html()) {
-            const char16_t before = line.at(start - 1);
-            if ((before == u'<' || before == u'/') && line.inList(KeywordListId::HtmlTag, start, end))
-                color = ColorKeyword;
-            else if (line.inList(KeywordListId::HtmlAttribute, start, end))
-                color = ColorUserList1;
-        } else {
-            color = m.kind == MarkupKind::Sgml
-                ? line.listColor({{KeywordListId::Sgml1, ColorKeyword}, {KeywordListId::Sgml2, ColorUserList1}}, start, end)
-                : line.listColor({{KeywordListId::XML1, ColorKeyword}, {KeywordListId::XML2, ColorUserList1}}, start, end);
-        }
+        color = m.html() ? htmlTagWordColor(start, end) : ListColorOf(line, TagLists(m.kind, false), start, end);
         if (color < 0 && line.isNumber(start, end))
             color = ColorNumber;
     } else if (m_cookie & kEntity) {
@@ -157,23 +168,15 @@ void MarkupParser::classifyAfterLoop()
     LineScan& line = m_line;
     int color = -1;
     if (m.html()) {
-        const char16_t before = line.at(start - 1);
-        if ((before == u'<' || before == u'/') && line.inList(KeywordListId::HtmlTag, start, end))
-            color = ColorKeyword;
-        else if (line.inList(KeywordListId::HtmlAttribute, start, end))
-            color = ColorUserList1;
-        else if (line.inList(KeywordListId::HtmlEntity, start, end))
+        color = htmlTagWordColor(start, end);
+        if (color < 0 && line.inList(KeywordListId::HtmlEntity, start, end))
             color = ColorUserList2;
-        else if (line.isNumber(start, end))
+        if (color < 0 && line.isNumber(start, end))
             color = ColorNumber;
-        else if (line.parenthesisFollows(end))
+        if (color < 0 && line.parenthesisFollows(end))
             color = ColorFunctionName;
     } else {
-        color = m.kind == MarkupKind::Sgml
-            ? line.listColor({{KeywordListId::Sgml1, ColorKeyword}, {KeywordListId::Sgml2, ColorUserList1},
-                              {KeywordListId::HtmlEntity, ColorUserList2}}, start, end)
-            : line.listColor({{KeywordListId::XML1, ColorKeyword}, {KeywordListId::XML2, ColorUserList1},
-                              {KeywordListId::HtmlEntity, ColorUserList2}}, start, end);
+        color = ListColorOf(line, TagLists(m.kind, true), start, end);
         if (color < 0 && line.isNumber(start, end))
             color = ColorNumber;
     }
@@ -283,88 +286,79 @@ void MarkupParser::markupCharacter(int i, char16_t c)
     }
 }
 
-quint32 MarkupParser::run()
+StepResult MarkupParser::step(int i)
 {
     LineScan& line = m_line;
     const int n = line.length();
-    if (n == 0)
-        return m_cookie & m.keptOnEmptyLine();
-
+    const char16_t c = line.at(i);
+    const char16_t before = line.at(i - 1);
     const quint32 section = m.sectionBit();
-    for (;;) {
-        if (s.redefine) {
-            const int p = s.redefinePos();
-            const int color = redefineColor(p);
-            line.addBlock(p, color);
-            s.afterRedefine(color);
-        }
-        const int i = s.i;
-        if (i >= n)
-            break;
-        const char16_t c = line.at(i);
-        const char16_t before = line.at(i - 1);
-        const bool escapes = m.kind != MarkupKind::XML;
+    const bool escapes = m.kind != MarkupKind::XML;
 
-        if (m_cookie & kLineComment) {
-            line.addBlock(i, ColorComment);
-            break;
-        }
-        if (m_cookie & kString) {
-            if (c == u'"' && !(escapes && IsEscapedQuote(line, i))) {
-                m_cookie &= ~kString;
-                s.redefine = true;
-            }
-        } else if (m_cookie & kSingleString) {
-            if (c == u'\'' && !(escapes && IsEscapedQuote(line, i))) {
-                m_cookie &= ~kSingleString;
-                s.redefine = true;
-            }
-        } else if ((m_cookie & kComment) && m.kind == MarkupKind::PHP && (m_cookie & kPhpSection)) {
-            if (i >= 1 && c == u'/' && before == u'*' && !s.commentJustOpened) {
-                m_cookie &= ~kComment;
-                s.redefine = true;
-            }
-            s.commentJustOpened = false;
-        } else if (m_cookie & kComment) {
-            if (i > 1 && c == u'>' && before == u'-' && line.at(i - 2) == u'-') {
-                m_cookie &= ~kComment;
-                s.redefine = true;
-            }
-        } else if (section && (m_cookie & section) && i > 0 && c == u'>' && (before == u'?' || before == u'%')) {
-            m_cookie &= ~section;
+    if (m_cookie & kString) {
+        if (c == u'"' && !(escapes && IsEscapedQuote(line, i))) {
+            m_cookie &= ~kString;
             s.redefine = true;
-        } else if (m.kind == MarkupKind::HTML && (m_cookie & kScript)) {
-            // The rest of an HTML script section is not looked at.
-        } else if (inSection()) {
-            if (!scriptCharacter(i, c, before))
-                break;
-        } else {
-            const bool quotesHere = m.sgmlOrXml() || (m_cookie & kTag);
-            if (quotesHere && c == u'"') {
-                line.addBlock(i, ColorString);
-                m_cookie |= kString;
-            } else if (quotesHere && c == u'\'' && (i == 0 || !IsWordCharAt(before))) {
-                line.addBlock(i, ColorString);
-                m_cookie |= kSingleString;
-            } else if (c == u'<' && n - i >= 4 && line.at(i + 1) == u'!' && line.at(i + 2) == u'-' && line.at(i + 3) == u'-') {
-                line.addBlock(i, ColorComment);
-                m_cookie &= ~kTag;
-                m_cookie |= kComment;
-                s.prev = i + 3;
-                s.i = i + 4;
-                continue;
-            } else if ((m.kind == MarkupKind::ASP || m.kind == MarkupKind::PHP) && c == u'<'
-                       && (line.at(i + 1) == u'?' || line.at(i + 1) == u'%')) {
-                line.addBlock(i, ColorNormalText);
-                m_cookie |= section;
-                dropWord();
-            } else if (line.hasBlocks()) {
-                markupCharacter(i, c);
-            }
         }
-        s.prev = i;
-        ++s.i;
+    } else if (m_cookie & kSingleString) {
+        if (c == u'\'' && !(escapes && IsEscapedQuote(line, i))) {
+            m_cookie &= ~kSingleString;
+            s.redefine = true;
+        }
+    } else if ((m_cookie & kComment) && m.kind == MarkupKind::PHP && (m_cookie & kPhpSection)) {
+        if (i >= 1 && c == u'/' && before == u'*' && !s.commentJustOpened) {
+            m_cookie &= ~kComment;
+            s.redefine = true;
+        }
+        s.commentJustOpened = false;
+    } else if (m_cookie & kComment) {
+        if (i > 1 && c == u'>' && before == u'-' && line.at(i - 2) == u'-') {
+            m_cookie &= ~kComment;
+            s.redefine = true;
+        }
+    } else if (section && (m_cookie & section) && i > 0 && c == u'>' && (before == u'?' || before == u'%')) {
+        m_cookie &= ~section;
+        s.redefine = true;
+    } else if (m.kind == MarkupKind::HTML && (m_cookie & kScript)) {
+        // The rest of an HTML script section is not looked at.
+    } else if (inSection()) {
+        if (!scriptCharacter(i, c, before))
+            return StepResult::EndLine;
+    } else {
+        const bool quotesHere = m.sgmlOrXml() || (m_cookie & kTag);
+        if (quotesHere && c == u'"') {
+            line.addBlock(i, ColorString);
+            m_cookie |= kString;
+        } else if (quotesHere && c == u'\'' && (i == 0 || !IsWordCharAt(before))) {
+            line.addBlock(i, ColorString);
+            m_cookie |= kSingleString;
+        } else if (c == u'<' && n - i >= 4 && line.at(i + 1) == u'!' && line.at(i + 2) == u'-'
+                   && line.at(i + 3) == u'-') {
+            line.addBlock(i, ColorComment);
+            m_cookie &= ~kTag;
+            m_cookie |= kComment;
+            // Scanning goes on after the four characters.
+            s.prev = i + 3;
+            s.i = i + 4;
+            return StepResult::Moved;
+        } else if ((m.kind == MarkupKind::ASP || m.kind == MarkupKind::PHP) && c == u'<'
+                   && (line.at(i + 1) == u'?' || line.at(i + 1) == u'%')) {
+            line.addBlock(i, ColorNormalText);
+            m_cookie |= section;
+            dropWord();
+        } else if (line.hasBlocks()) {
+            markupCharacter(i, c);
+        }
     }
+    return StepResult::Advance;
+}
+
+quint32 MarkupParser::run()
+{
+    if (m_line.length() == 0)
+        return m_cookie & m.keptOnEmptyLine();
+    ScanLine(
+        m_line, s, m_cookie, true, [this](int p) { return redefineColor(p); }, [this](int i) { return step(i); });
     classifyAfterLoop();
     return m_cookie & m.keptAtEnd();
 }

@@ -72,20 +72,19 @@ bool StartQuoted(LineScan& line, int i, quint32& cookie, bool charLiterals = tru
     return false;
 }
 
-/// The word step shared by the parsers whose words end at every other character: a word part
-/// starts or continues the word, anything else classifies an open word and re-colours from
-/// the previous position.
-template <typename Classify>
-void WordStep(ScanState& s, bool wordPart, Classify&& classify)
+/// True when the line holds text (any case, ASCII letters) at i, all of it within the line.
+bool HasTextAt(const LineScan& line, int i, std::u16string_view text)
 {
-    if (wordPart) {
-        if (s.wordStart < 0)
-            s.wordStart = s.i;
-    } else if (s.wordStart >= 0) {
-        classify(s.wordStart, s.i);
-        s.recolorFromPrevious();
-        s.wordStart = -1;
+    if (i < 0 || line.length() - i < int(text.size()))
+        return false;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        char16_t c = line.at(i + int(k));
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - (u'a' - u'A'));
+        if (c != text[k])
+            return false;
     }
+    return true;
 }
 
 // ---- Python, Shell, TCL, Perl, Ruby, Fortran, TEX and Basic --------------------------------
@@ -101,96 +100,76 @@ struct ScriptRules {
     bool basicQuotes = false;         ///< no character literals, strings without escapes
     bool carryWithBackslash = true;   ///< end of line as C; otherwise only bit 0x4 continues
     FunctionRule functionRule = FunctionRule::Parenthesis;
-    std::array<ListColor, 3> lists{};
-    int listCount = 0;
+    ListSet lists;
 };
 
 void ClassifyScriptWord(LineScan& line, const ScriptRules& rules, int start, int end)
 {
-    for (int k = 0; k < rules.listCount; ++k) {
-        if (line.inList(rules.lists[std::size_t(k)].list, start, end)) {
-            line.addBlock(start, rules.lists[std::size_t(k)].color);
-            return;
-        }
-    }
-    if (line.isNumber(start, end)) {
-        line.addBlock(start, ColorNumber);
+    if (ClassifyWord(line, rules.lists, rules.functionRule == FunctionRule::Parenthesis, start, end))
         return;
-    }
-    if ((rules.functionRule == FunctionRule::Parenthesis && line.parenthesisFollows(end))
-        || (rules.functionRule == FunctionRule::DollarNext && line.at(end) == u'$'))
+    if (rules.functionRule == FunctionRule::DollarNext && line.at(end) == u'$')
         line.addBlock(start, ColorFunctionName);
+}
+
+/// The redefine colours that every parser of this family starts with: comments, then strings
+/// and character literals; -1 when neither applies.
+int QuotedOrCommentColor(quint32 cookie, quint32 commentBits)
+{
+    if (cookie & commentBits)
+        return ColorComment;
+    if (cookie & (kString | kCharLiteral))
+        return ColorString;
+    return -1;
 }
 
 quint32 ParseScript(const ScriptRules& rules, quint32 cookie, const char16_t* chars, int length,
                     TextColorBlock* blocks, int& blockCount)
 {
     LineScan line(chars, length, blocks, blockCount);
-    const int n = line.length();
-    if (n == 0)
+    if (line.length() == 0)
         return cookie & kBlockComment;
 
     ScanState s;
     const auto classify = [&](int start, int end) { ClassifyScriptWord(line, rules, start, end); };
-    for (;;) {
-        if (s.redefine) {
-            const int p = s.redefinePos();
-            int color;
-            if (cookie & (kLineComment | kBlockComment))
-                color = ColorComment;
-            else if (cookie & (kString | kCharLiteral))
-                color = ColorString;
-            else if (rules.rubyVariables && (cookie & kState20))
-                color = ColorUserList1;
-            else if (IsWordPart(line, p, rules.allFullStops))
-                color = ColorNormalText;
-            else
-                color = ColorOperator;
-            line.addBlock(p, color);
-            s.afterRedefine(color);
-        }
-        const int i = s.i;
-        if (i >= n)
-            break;
+    const auto redefineColor = [&](int p) {
+        const int color = QuotedOrCommentColor(cookie, kLineComment | kBlockComment);
+        if (color >= 0)
+            return color;
+        if (rules.rubyVariables && (cookie & kState20))
+            return int(ColorUserList1);
+        return int(IsWordPart(line, p, rules.allFullStops) ? ColorNormalText : ColorOperator);
+    };
+    const auto step = [&](int i) {
         const char16_t c = line.at(i);
-
-        if (cookie & kLineComment) {
+        if (EndQuoted(line, s, cookie, !rules.basicQuotes))
+            return StepResult::Advance;
+        if (rules.rubyVariables && (cookie & kState20)) {
+            // A variable runs to the first code unit that is no word character.
+            if (IsWordCharAt(c))
+                return StepResult::Advance;
+            cookie &= ~kState20;
+            s.recolorFromPrevious();
+        }
+        const bool comment = (c == rules.commentChar && !(rules.perlDollarHash && line.at(i - 1) == u'$'))
+                             || (rules.fortranColumnC && i == 0 && (c == u'C' || c == u'c'));
+        if (comment) {
             line.addBlock(i, ColorComment);
-            break;
+            cookie |= kLineComment;
+            return StepResult::EndLine;
         }
-        if (!EndQuoted(line, s, cookie, !rules.basicQuotes)) {
-            bool done = false;
-            if (rules.rubyVariables && (cookie & kState20)) {
-                if (IsWordCharAt(c)) {
-                    done = true;
-                } else {
-                    cookie &= ~kState20;
-                    s.recolorFromPrevious();
-                }
-            }
-            if (!done) {
-                const bool comment = (c == rules.commentChar && !(rules.perlDollarHash && line.at(i - 1) == u'$'))
-                                     || (rules.fortranColumnC && i == 0 && (c == u'C' || c == u'c'));
-                if (comment) {
-                    line.addBlock(i, ColorComment);
-                    cookie |= kLineComment;
-                    break;
-                }
-                if (rules.perlDollarHash && c == u'#') {
-                    line.addBlock(i, ColorOperator);
-                    s.recolorFromPrevious();
-                } else if (StartQuoted(line, i, cookie, !rules.basicQuotes)) {
-                } else if (rules.rubyVariables && (c == u'$' || c == u'@')) {
-                    line.addBlock(i, ColorUserList1);
-                    cookie |= kState20;
-                } else if (line.hasBlocks()) {
-                    WordStep(s, IsWordPart(line, i, rules.allFullStops), classify);
-                }
-            }
+        if (rules.perlDollarHash && c == u'#') {
+            line.addBlock(i, ColorOperator);
+            s.recolorFromPrevious();
+        } else if (StartQuoted(line, i, cookie, !rules.basicQuotes)) {
+        } else if (rules.rubyVariables && (c == u'$' || c == u'@')) {
+            line.addBlock(i, ColorUserList1);
+            cookie |= kState20;
+        } else if (line.hasBlocks()) {
+            WordStep(s, IsWordPart(line, i, rules.allFullStops), classify);
         }
-        s.prev = i;
-        ++s.i;
-    }
+        return StepResult::Advance;
+    };
+    ScanLine(line, s, cookie, true, redefineColor, step);
     if (s.wordStart >= 0)
         classify(s.wordStart, s.i);
     return rules.carryWithBackslash ? CookieAfterLine(line, cookie) : (cookie & kBlockComment);
@@ -198,8 +177,7 @@ quint32 ParseScript(const ScriptRules& rules, quint32 cookie, const char16_t* ch
 
 ScriptRules WithLists(ScriptRules rules, std::initializer_list<ListColor> lists)
 {
-    for (const ListColor& entry : lists)
-        rules.lists[std::size_t(rules.listCount++)] = entry;
+    rules.lists = ListSet(lists);
     return rules;
 }
 
@@ -213,49 +191,27 @@ quint32 ParsePascalFamily(bool innoSetup, quint32 cookie, const char16_t* chars,
     if (n == 0)
         return cookie & (kBlockComment | kState20);
 
+    static const ListSet kPascalLists{{KeywordListId::Pascal, ColorKeyword}};
+    static const ListSet kInnoSetupLists{{KeywordListId::InnoSetup1, ColorKeyword},
+                                         {KeywordListId::InnoSetup2, ColorUserList1}};
     bool firstChar = (cookie & ~kBlockComment) == 0;
     ScanState s;
     const auto classify = [&](int start, int end) {
-        const int color = innoSetup
-            ? line.listColor({{KeywordListId::InnoSetup1, ColorKeyword}, {KeywordListId::InnoSetup2, ColorUserList1}},
-                             start, end)
-            : line.listColor({{KeywordListId::Pascal, ColorKeyword}}, start, end);
-        if (color >= 0)
-            line.addBlock(start, color);
-        else if (line.isNumber(start, end))
-            line.addBlock(start, ColorNumber);
-        else if (line.parenthesisFollows(end))
-            line.addBlock(start, ColorFunctionName);
+        ClassifyWord(line, innoSetup ? kInnoSetupLists : kPascalLists, true, start, end);
     };
-    for (;;) {
-        if (s.redefine) {
-            const int p = s.redefinePos();
-            int color;
-            if (cookie & (kLineComment | kBlockComment | kState20))
-                color = ColorComment;
-            else if (cookie & (kString | kCharLiteral))
-                color = ColorString;
-            else if (innoSetup && (cookie & kLabel))
-                color = ColorPreprocessor;
-            else if (innoSetup && (cookie & kState40))
-                color = ColorFunctionName;
-            else if (IsWordPart(line, p, false))
-                color = ColorNormalText;
-            else
-                color = ColorOperator;
-            line.addBlock(p, color);
-            s.afterRedefine(color);
-        }
-        const int i = s.i;
-        if (i >= n)
-            break;
+    const auto redefineColor = [&](int p) {
+        const int color = QuotedOrCommentColor(cookie, kLineComment | kBlockComment | kState20);
+        if (color >= 0)
+            return color;
+        if (innoSetup && (cookie & kLabel))
+            return int(ColorPreprocessor);
+        if (innoSetup && (cookie & kState40))
+            return int(ColorFunctionName);
+        return int(IsWordPart(line, p, false) ? ColorNormalText : ColorOperator);
+    };
+    const auto step = [&](int i) {
         const char16_t c = line.at(i);
         const char16_t before = line.at(i - 1);
-
-        if (cookie & kLineComment) {
-            line.addBlock(i, ColorComment);
-            break;
-        }
         if (EndQuoted(line, s, cookie)) {
         } else if (cookie & kBlockComment) {
             // "(*)" opens a comment without closing it.
@@ -271,7 +227,7 @@ quint32 ParsePascalFamily(bool innoSetup, quint32 cookie, const char16_t* chars,
         } else if (i > 0 && c == u'/' && before == u'/') {
             line.addBlock(s.prev, ColorComment);
             cookie |= kLineComment;
-            break;
+            return StepResult::EndLine;
         } else if (innoSetup && (cookie & kState40)) {
             if (c == u']') {
                 cookie &= ~kState40;
@@ -285,30 +241,31 @@ quint32 ParsePascalFamily(bool innoSetup, quint32 cookie, const char16_t* chars,
             line.addBlock(i, ColorComment);
             cookie |= kState20;
         } else {
-            bool used = false;
             if (innoSetup && firstChar) {
-                if (c == u';') {
-                    line.addBlock(i, ColorComment);
-                    cookie |= kLineComment;
-                    used = true;
-                } else if (c == u'#') {
-                    line.addBlock(i, ColorPreprocessor);
-                    cookie |= kLabel;
-                    used = true;
-                } else if (c == u'[') {
-                    line.addBlock(i, ColorFunctionName);
-                    cookie |= kState40;
-                    used = true;
-                } else if (!IsSpaceCharAt(c)) {
-                    firstChar = false;
+                // A comment begun here is completed at the next position.
+                const struct {
+                    char16_t c;
+                    int color;
+                    quint32 state;
+                } kLineStarts[] = {{u';', ColorComment, kLineComment},
+                                   {u'#', ColorPreprocessor, kLabel},
+                                   {u'[', ColorFunctionName, kState40}};
+                for (const auto& start : kLineStarts) {
+                    if (c == start.c) {
+                        line.addBlock(i, start.color);
+                        cookie |= start.state;
+                        return StepResult::Advance;
+                    }
                 }
+                if (!IsSpaceCharAt(c))
+                    firstChar = false;
             }
-            if (!used && line.hasBlocks())
+            if (line.hasBlocks())
                 WordStep(s, IsWordPart(line, i, false), classify);
         }
-        s.prev = i;
-        ++s.i;
-    }
+        return StepResult::Advance;
+    };
+    ScanLine(line, s, cookie, true, redefineColor, step);
     if (s.wordStart >= 0)
         classify(s.wordStart, s.i);
     return line.at(n - 1) == u'\\' ? cookie : (cookie & (kBlockComment | kState20));
@@ -320,60 +277,35 @@ quint32 ParseLispFamily(bool siod, quint32 cookie, const char16_t* chars, int le
                         int& blockCount)
 {
     LineScan line(chars, length, blocks, blockCount);
-    const int n = line.length();
-    if (n == 0)
+    if (line.length() == 0)
         return cookie & kBlockComment;
 
+    static const ListSet kAutoLispLists{{KeywordListId::AutoLISP, ColorKeyword}};
+    static const ListSet kSiodLists{{KeywordListId::SIOD1, ColorKeyword},
+                                    {KeywordListId::SIOD2, ColorUserList1},
+                                    {KeywordListId::SIOD3, ColorUserList2}};
     ScanState s;
     bool defunSeen = false;
     const auto classify = [&](int start, int end) {
-        const int color = siod ? line.listColor({{KeywordListId::SIOD1, ColorKeyword},
-                                                 {KeywordListId::SIOD2, ColorUserList1},
-                                                 {KeywordListId::SIOD3, ColorUserList2}},
-                                                start, end)
-                               : line.listColor({{KeywordListId::AutoLISP, ColorKeyword}}, start, end);
-        if (color >= 0) {
-            static constexpr char16_t kDefun[] = u"defun";
-            bool defun = end - start >= 5;
-            for (int k = 0; defun && k < 5; ++k) {
-                char16_t w = line.at(start + k);
-                if (w >= u'A' && w <= u'Z')
-                    w = char16_t(w + (u'a' - u'A'));
-                defun = w == kDefun[k];
-            }
-            defunSeen = defunSeen || defun;
+        if (const int color = ListColorOf(line, siod ? kSiodLists : kAutoLispLists, start, end); color >= 0) {
+            // After a keyword that begins with "defun" (any case), an opening parenthesis before
+            // a word no longer makes it a function name.
+            defunSeen = defunSeen || (end - start >= 5 && HasTextAt(line, start, u"DEFUN"));
             line.addBlock(start, color);
-        } else if (line.isNumber(start, end)) {
+        } else if (line.isNumber(start, end))
             line.addBlock(start, ColorNumber);
-        } else if ((!defunSeen && line.previousNonSpace(start) == u'(') || line.at(end) == u'(') {
+        else if ((!defunSeen && line.previousNonSpace(start) == u'(') || line.at(end) == u'(')
             line.addBlock(start, ColorFunctionName);
-        }
     };
-    for (;;) {
-        if (s.redefine) {
-            const int p = s.redefinePos();
-            int color;
-            if (cookie & (kLineComment | kBlockComment))
-                color = ColorComment;
-            else if (cookie & (kString | kCharLiteral))
-                color = ColorString;
-            else if (IsWordPart(line, p, true))
-                color = ColorNormalText;
-            else
-                color = ColorOperator;
-            line.addBlock(p, color);
-            s.afterRedefine(color);
-        }
-        const int i = s.i;
-        if (i >= n)
-            break;
+    const auto redefineColor = [&](int p) {
+        const int color = QuotedOrCommentColor(cookie, kLineComment | kBlockComment);
+        if (color >= 0)
+            return color;
+        return int(IsWordPart(line, p, true) ? ColorNormalText : ColorOperator);
+    };
+    const auto step = [&](int i) {
         const char16_t c = line.at(i);
         const char16_t before = line.at(i - 1);
-
-        if (cookie & kLineComment) {
-            line.addBlock(i, ColorComment);
-            break;
-        }
         if (EndQuoted(line, s, cookie)) {
         } else if (cookie & kBlockComment) {
             if (i >= 1 && c == u';' && before == u'|' && !s.commentJustOpened) {
@@ -388,16 +320,16 @@ quint32 ParseLispFamily(bool siod, quint32 cookie, const char16_t* chars, int le
         } else if (i > 0 && before == u';') {
             line.addBlock(siod ? i : s.prev, ColorComment);
             cookie |= kLineComment;
-            break;
+            return StepResult::EndLine;
         } else if (StartQuoted(line, i, cookie)) {
         } else {
             s.commentJustOpened = false;
             if (line.hasBlocks())
                 WordStep(s, IsWordPart(line, i, true), classify);
         }
-        s.prev = i;
-        ++s.i;
-    }
+        return StepResult::Advance;
+    };
+    ScanLine(line, s, cookie, true, redefineColor, step);
     if (s.wordStart >= 0)
         classify(s.wordStart, s.i);
     return cookie & kBlockComment;
@@ -509,44 +441,24 @@ quint32 ParseSIODLine(quint32 cookie, const char16_t* chars, int length, TextCol
 quint32 ParseINILine(quint32 cookie, const char16_t* chars, int length, TextColorBlock* blocks, int& blockCount)
 {
     LineScan line(chars, length, blocks, blockCount);
-    const int n = line.length();
-    if (n == 0)
+    if (line.length() == 0)
         return cookie & kBlockComment;
 
     bool firstChar = (cookie & ~kBlockComment) == 0;
     ScanState s;
-    const auto classify = [&](int start, int end) {
-        if (line.isNumber(start, end))
-            line.addBlock(start, ColorNumber);
+    const auto classify = [&](int start, int end) { ClassifyWord(line, ListSet(), false, start, end); };
+    const auto redefineColor = [&](int p) {
+        const int color = QuotedOrCommentColor(cookie, kLineComment | kBlockComment);
+        if (color >= 0)
+            return color;
+        if (cookie & kState20)
+            return int(ColorFunctionName);
+        if (cookie & kState40)
+            return int(ColorKeyword);
+        return int(IsWordPart(line, p, false) ? ColorNormalText : ColorOperator);
     };
-    for (;;) {
-        if (s.redefine) {
-            const int p = s.redefinePos();
-            int color;
-            if (cookie & (kLineComment | kBlockComment))
-                color = ColorComment;
-            else if (cookie & (kString | kCharLiteral))
-                color = ColorString;
-            else if (cookie & kState20)
-                color = ColorFunctionName;
-            else if (cookie & kState40)
-                color = ColorKeyword;
-            else if (IsWordPart(line, p, false))
-                color = ColorNormalText;
-            else
-                color = ColorOperator;
-            line.addBlock(p, color);
-            s.afterRedefine(color);
-        }
-        const int i = s.i;
-        if (i >= n)
-            break;
+    const auto step = [&](int i) {
         const char16_t c = line.at(i);
-
-        if (cookie & kLineComment) {
-            line.addBlock(i, ColorComment);
-            break;
-        }
         if (EndQuoted(line, s, cookie)) {
         } else if (cookie & kState20) {
             if (c == u']') {
@@ -562,30 +474,29 @@ quint32 ParseINILine(quint32 cookie, const char16_t* chars, int length, TextColo
             }
         } else if (StartQuoted(line, i, cookie)) {
         } else {
-            bool used = false;
+            // A section header leaves the flag set: what follows "]" starts a key name.
             if (firstChar) {
                 if (c == u';') {
                     line.addBlock(i, ColorComment);
                     cookie |= kLineComment;
-                    break;
+                    return StepResult::EndLine;
                 }
                 if (c == u'[') {
                     line.addBlock(i, ColorFunctionName);
                     cookie |= kState20;
-                    used = true;
-                } else {
-                    line.addBlock(i, ColorKeyword);
-                    cookie |= kState40;
-                    if (!IsSpaceCharAt(c))
-                        firstChar = false;
+                    return StepResult::Advance;
                 }
+                line.addBlock(i, ColorKeyword);
+                cookie |= kState40;
+                if (!IsSpaceCharAt(c))
+                    firstChar = false;
             }
-            if (!used && line.hasBlocks())
+            if (line.hasBlocks())
                 WordStep(s, IsWordPart(line, i, false), classify);
         }
-        s.prev = i;
-        ++s.i;
-    }
+        return StepResult::Advance;
+    };
+    ScanLine(line, s, cookie, true, redefineColor, step);
     if (s.wordStart >= 0)
         classify(s.wordStart, s.i);
     return cookie & kBlockComment;
@@ -598,21 +509,6 @@ namespace {
 bool IsBatchWordChar(char16_t c)
 {
     return c == u'_' || c == u'@' || c == u'.' || IsWordCharAt(c);
-}
-
-/// True when the line holds text (any case, ASCII letters) at i, all of it within the line.
-bool HasTextAt(const LineScan& line, int i, std::u16string_view text)
-{
-    if (i < 0 || line.length() - i < int(text.size()))
-        return false;
-    for (std::size_t k = 0; k < text.size(); ++k) {
-        char16_t c = line.at(i + int(k));
-        if (c >= u'a' && c <= u'z')
-            c = char16_t(c - (u'a' - u'A'));
-        if (c != text[k])
-            return false;
-    }
-    return true;
 }
 
 /// True when the word is in the second Batch list, also with ".COM" or ".EXE" after an entry.
@@ -640,7 +536,10 @@ quint32 ParseBatchLine(quint32 cookie, const char16_t* chars, int length, TextCo
             line.addBlock(start, ColorComment);
         } else if (line.inList(KeywordListId::Batch1, start, end)) {
             line.addBlock(start, ColorKeyword);
-            if ((end - start == 4 && HasTextAt(line, start, u"GOTO")) || (end - start == 5 && HasTextAt(line, start, u"GOSUB")))
+            // The rest of the line is the label to go to.
+            const int wordLength = end - start;
+            if ((wordLength == 4 && HasTextAt(line, start, u"GOTO"))
+                || (wordLength == 5 && HasTextAt(line, start, u"GOSUB")))
                 cookie = kLabel;
         } else if (InBatchPrograms(line, start, end)) {
             line.addBlock(start, ColorUserList1);
@@ -650,74 +549,62 @@ quint32 ParseBatchLine(quint32 cookie, const char16_t* chars, int length, TextCo
             line.addBlock(start, ColorNumber);
         }
     };
-    for (;;) {
-        if (s.redefine) {
-            const int p = s.redefinePos();
-            int color;
-            if (cookie & (kLineComment | kBlockComment))
-                color = ColorComment;
-            else if (cookie & (kString | kCharLiteral))
-                color = ColorString;
-            else if (cookie & kLabel)
-                color = ColorPreprocessor;
-            else if (IsBatchWordChar(line.at(p)))
-                color = ColorNormalText;
-            else
-                color = ColorOperator;
-            line.addBlock(p, color);
-            s.afterRedefine(color);
-        }
-        const int i = s.i;
-        if (i >= n)
-            break;
+    const auto redefineColor = [&](int p) {
+        const int color = QuotedOrCommentColor(cookie, kLineComment | kBlockComment);
+        if (color >= 0)
+            return color;
+        if (cookie & kLabel)
+            return int(ColorPreprocessor);
+        return int(IsBatchWordChar(line.at(p)) ? ColorNormalText : ColorOperator);
+    };
+    const auto comment = [&](int i) {
+        line.addBlock(i, ColorComment);
+        cookie |= kLineComment;
+        return StepResult::EndLine;
+    };
+    const auto step = [&](int i) {
         const char16_t c = line.at(i);
-
-        if (cookie & kLineComment) {
-            line.addBlock(i, ColorComment);
-            break;
-        }
-        if (EndQuoted(line, s, cookie)) {
-        } else if (cookie & kLabel) {
+        if (EndQuoted(line, s, cookie))
+            return StepResult::Advance;
+        if (cookie & kLabel) {
             line.addBlock(i, ColorPreprocessor);
-            break;
-        } else if (StartQuoted(line, i, cookie)) {
-        } else {
-            bool wordStep = true;
-            if (firstChar) {
-                wordStep = false;
-                if (HasTextAt(line, i, u"TEXT")) {
-                    line.addBlock(i, ColorComment);
-                    cookie |= kBlockComment;
-                } else if (HasTextAt(line, i, u"ENDTEXT")) {
-                    line.addBlock(i, ColorComment);
-                    cookie &= ~kBlockComment;
-                } else if (!(cookie & kBlockComment)) {
-                    const char16_t next = line.at(i + 1);
-                    if (HasTextAt(line, i, u"REM") && (i + 3 >= n || IsSpaceCharAt(line.at(i + 3)))) {
-                        line.addBlock(i, ColorComment);
-                        cookie |= kLineComment;
-                        break;
-                    }
-                    if (c == u':' && n - i - 1 >= 2 && !IsBatchWordChar(next) && !IsSpaceCharAt(next)) {
-                        line.addBlock(i, ColorComment);
-                        cookie |= kLineComment;
-                        break;
-                    }
-                    if (c == u':') {
-                        line.addBlock(i, ColorPreprocessor);
-                        cookie |= kLabel;
-                    } else if (!IsSpaceCharAt(c)) {
-                        firstChar = false;
-                        wordStep = true;
-                    }
-                }
-            }
-            if (wordStep && line.hasBlocks())
-                WordStep(s, IsBatchWordChar(c), classify);
+            return StepResult::EndLine;
         }
-        s.prev = i;
-        ++s.i;
-    }
+        if (StartQuoted(line, i, cookie))
+            return StepResult::Advance;
+        if (firstChar) {
+            if (HasTextAt(line, i, u"TEXT")) {
+                line.addBlock(i, ColorComment);
+                cookie |= kBlockComment;
+                return StepResult::Advance;
+            }
+            if (HasTextAt(line, i, u"ENDTEXT")) {
+                line.addBlock(i, ColorComment);
+                cookie &= ~kBlockComment;
+                return StepResult::Advance;
+            }
+            // Inside a TEXT block the rest of a line that began with blanks gets nothing.
+            if (cookie & kBlockComment)
+                return StepResult::Advance;
+            const char16_t next = line.at(i + 1);
+            if (HasTextAt(line, i, u"REM") && (i + 3 >= n || IsSpaceCharAt(line.at(i + 3))))
+                return comment(i);
+            if (c == u':' && n - i - 1 >= 2 && !IsBatchWordChar(next) && !IsSpaceCharAt(next))
+                return comment(i);
+            if (c == u':') {
+                line.addBlock(i, ColorPreprocessor);
+                cookie |= kLabel;
+                return StepResult::Advance;
+            }
+            if (IsSpaceCharAt(c))
+                return StepResult::Advance;
+            firstChar = false;
+        }
+        if (line.hasBlocks())
+            WordStep(s, IsBatchWordChar(c), classify);
+        return StepResult::Advance;
+    };
+    ScanLine(line, s, cookie, true, redefineColor, step);
     if (s.wordStart >= 0)
         classify(s.wordStart, s.i);
     return cookie & kBlockComment;
@@ -729,40 +616,30 @@ quint32 ParseCSSLine(quint32 cookie, const char16_t* chars, int length, TextColo
 {
     constexpr quint32 kKept = kBlockComment | kState20 | kState40;
     LineScan line(chars, length, blocks, blockCount);
-    const int n = line.length();
-    if (n == 0)
+    if (line.length() == 0)
         return cookie & kKept;
 
     const auto isWordChar = [](char16_t c) { return IsWordCharAt(c) || c == u'%' || c == u'-' || c == u'.'; };
+    static const ListSet kCssLists{{KeywordListId::CSS1, ColorUserList1}, {KeywordListId::CSS2, ColorUserList2}};
     ScanState s;
     // A property name or value that no list holds stays open: the next word end looks up the
     // text from its start.
     const auto lookUp = [&](int start, int end) {
-        const int color = line.listColor({{KeywordListId::CSS1, ColorUserList1}, {KeywordListId::CSS2, ColorUserList2}},
-                                         start, end);
+        const int color = ListColorOf(line, kCssLists, start, end);
         if (color < 0)
             return false;
         line.addBlock(start, color);
         return true;
     };
-    for (;;) {
-        if (s.redefine) {
-            const int p = s.redefinePos();
-            int color;
-            if (cookie & kBlockComment)
-                color = ColorComment;
-            else if (isWordChar(line.at(p)))
-                color = (cookie & kState40) ? ColorString : ColorNormalText;
-            else
-                color = ColorOperator;
-            line.addBlock(p, color);
-            s.afterRedefine(color);
-        }
-        const int i = s.i;
-        if (i >= n)
-            break;
+    const auto redefineColor = [&](int p) {
+        if (cookie & kBlockComment)
+            return int(ColorComment);
+        if (isWordChar(line.at(p)))
+            return int((cookie & kState40) ? ColorString : ColorNormalText);
+        return int(ColorOperator);
+    };
+    const auto step = [&](int i) {
         const char16_t c = line.at(i);
-
         if (cookie & kState20) {
             if (c == u':')
                 cookie |= kState40;
@@ -777,28 +654,26 @@ quint32 ParseCSSLine(quint32 cookie, const char16_t* chars, int length, TextColo
                 s.redefine = true;
             }
             s.commentJustOpened = false;
-        } else {
-            if (c == u'{')
-                cookie |= kState20;
-            if (i > 0 && c == u'*' && line.at(i - 1) == u'/') {
-                line.addBlock(s.prev, ColorComment);
-                cookie |= kBlockComment;
-                s.commentJustOpened = true;
-            } else if (line.hasBlocks()) {
-                if (isWordChar(c)) {
-                    if (s.wordStart < 0)
-                        s.wordStart = i;
-                } else if (s.wordStart >= 0) {
-                    if (!(cookie & kState40) || lookUp(s.wordStart, i)) {
-                        s.wordStart = -1;
-                        s.recolorFromPrevious();
-                    }
-                }
+            return StepResult::Advance;
+        }
+        if (c == u'{')
+            cookie |= kState20;
+        if (i > 0 && c == u'*' && line.at(i - 1) == u'/') {
+            line.addBlock(s.prev, ColorComment);
+            cookie |= kBlockComment;
+            s.commentJustOpened = true;
+        } else if (line.hasBlocks()) {
+            if (isWordChar(c)) {
+                if (s.wordStart < 0)
+                    s.wordStart = i;
+            } else if (s.wordStart >= 0 && (!(cookie & kState40) || lookUp(s.wordStart, i))) {
+                s.wordStart = -1;
+                s.recolorFromPrevious();
             }
         }
-        s.prev = i;
-        ++s.i;
-    }
+        return StepResult::Advance;
+    };
+    ScanLine(line, s, cookie, false, redefineColor, step);
     if (s.wordStart >= 0 && (cookie & kState40))
         lookUp(s.wordStart, s.i);
     return cookie & kKept;

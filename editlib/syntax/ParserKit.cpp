@@ -83,13 +83,31 @@ bool LineScan::inList(KeywordListId list, int start, int end) const
     return keywords.contains(m_chars + start, end - start);
 }
 
-int LineScan::listColor(std::initializer_list<ListColor> lists, int start, int end) const
+int ListColorOf(const LineScan& line, const ListSet& lists, int start, int end)
 {
-    for (const ListColor& entry : lists) {
-        if (inList(entry.list, start, end))
+    for (int k = 0; k < lists.count; ++k) {
+        const ListColor& entry = lists.lists[std::size_t(k)];
+        if (line.inList(entry.list, start, end))
             return entry.color;
     }
     return -1;
+}
+
+bool ClassifyWord(LineScan& line, const ListSet& lists, bool functionNames, int start, int end)
+{
+    if (const int color = ListColorOf(line, lists, start, end); color >= 0) {
+        line.addBlock(start, color);
+        return true;
+    }
+    if (line.isNumber(start, end)) {
+        line.addBlock(start, ColorNumber);
+        return true;
+    }
+    if (functionNames && line.parenthesisFollows(end)) {
+        line.addBlock(start, ColorFunctionName);
+        return true;
+    }
+    return false;
 }
 
 } // namespace syntax_detail

@@ -13,6 +13,7 @@
 
 #include <QtCore/QtGlobal>
 
+#include <array>
 #include <initializer_list>
 
 namespace syntax_detail {
@@ -78,8 +79,6 @@ public:
 
     /// True when the word [start, end) is in the list.
     bool inList(KeywordListId list, int start, int end) const;
-    /// The colour of the first list in lists that holds the word [start, end); -1 when none does.
-    int listColor(std::initializer_list<ListColor> lists, int start, int end) const;
 
 private:
     const char16_t* m_chars;
@@ -122,6 +121,80 @@ struct ScanState {
 } // namespace syntax_detail
 
 namespace syntax_detail {
+
+/// What a parser's step did with the code unit at its position.
+enum class StepResult {
+    Advance,  ///< go on with the next position
+    EndLine,  ///< the rest of the line needs nothing more (a line comment began)
+    Moved,    ///< the step set the next position itself (ScanState::i and prev)
+};
+
+/// The one pass that every parser makes over a line. At each position, the deferred redefine
+/// step first (a block at ScanState::redefinePos() in redefineColor(p)); at the end of the line
+/// the pass stops; with lineCommentBit, a position inside a line comment (cookie bit 0x1) gets
+/// the comment colour and the pass stops; otherwise step(i) handles the code unit.
+template <typename RedefineColor, typename Step>
+void ScanLine(LineScan& line, ScanState& s, const quint32& cookie, bool lineCommentBit, RedefineColor&& redefineColor,
+              Step&& step)
+{
+    for (;;) {
+        if (s.redefine) {
+            const int p = s.redefinePos();
+            const int color = redefineColor(p);
+            line.addBlock(p, color);
+            s.afterRedefine(color);
+        }
+        if (s.i >= line.length())
+            return;
+        if (lineCommentBit && (cookie & 0x1u)) {
+            line.addBlock(s.i, ColorComment);
+            return;
+        }
+        const StepResult result = step(s.i);
+        if (result == StepResult::EndLine)
+            return;
+        if (result == StepResult::Advance) {
+            s.prev = s.i;
+            ++s.i;
+        }
+    }
+}
+
+/// The word step of the parsers whose words end at every other code unit: a word part starts
+/// or continues the word; anything else classifies an open word (classify(start, end)) and
+/// re-colours from the previous position.
+template <typename Classify>
+void WordStep(ScanState& s, bool wordPart, Classify&& classify)
+{
+    if (wordPart) {
+        if (s.wordStart < 0)
+            s.wordStart = s.i;
+    } else if (s.wordStart >= 0) {
+        classify(s.wordStart, s.i);
+        s.recolorFromPrevious();
+        s.wordStart = -1;
+    }
+}
+
+/// Up to three keyword lists, tried in order, each with the colour of a hit.
+struct ListSet {
+    std::array<ListColor, 3> lists{};
+    int count = 0;
+    ListSet() = default;
+    ListSet(std::initializer_list<ListColor> entries)
+    {
+        for (const ListColor& entry : entries)
+            lists[std::size_t(count++)] = entry;
+    }
+};
+
+/// The colour of the first list in lists that holds the word [start, end); -1 when none does.
+int ListColorOf(const LineScan& line, const ListSet& lists, int start, int end);
+
+/// The classification most parsers share: the first list that holds the word [start, end)
+/// gives its colour, else the number test, else (with functionNames) an opening parenthesis as
+/// the next non-blank makes a function name. True when the word got a block.
+bool ClassifyWord(LineScan& line, const ListSet& lists, bool functionNames, int start, int end);
 
 /// The C escape rule: the quote at i is escaped when the code unit before it is a backslash
 /// that is not itself preceded by a backslash.
