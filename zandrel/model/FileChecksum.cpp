@@ -1,10 +1,12 @@
 #include "zandrel/model/FileChecksum.h"
 
 #include "Common/files/FileHelpers.h"
+#include "platform/UniqueFd.h"
 
 #include <QtCore/QFile>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,29 +18,34 @@ namespace {
 // it starts again rather than grow without end.
 constexpr qsizetype kMaxCacheEntries = 1000000;
 
+FileIdentity identityOf(const struct stat& st)
+{
+    FileIdentity identity;
+    identity.size = st.st_size;
+    identity.modified = plat::toFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    identity.changed = plat::toFileTime(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+    identity.device = st.st_dev;
+    identity.inode = st.st_ino;
+    return identity;
+}
+
 class PosixOpenedFile final : public OpenedFile {
 public:
-    explicit PosixOpenedFile(int fd) : m_fd(fd) {}
-    ~PosixOpenedFile() override { ::close(m_fd); }
+    PosixOpenedFile(int fd, const struct stat& st) : m_fd(fd), m_identity(identityOf(st)) {}
     PosixOpenedFile(const PosixOpenedFile&) = delete;
     PosixOpenedFile& operator=(const PosixOpenedFile&) = delete;
 
+    // The status taken right after the open: nothing else can have opened this descriptor.
     bool Identify(FileIdentity& identity) override
     {
-        struct stat st;
-        if (::fstat(m_fd, &st) != 0)
-            return false;
-        identity.size = st.st_size;
-        identity.modified = plat::toFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-        identity.changed = plat::toFileTime(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
-        identity.inode = st.st_ino;
+        identity = m_identity;
         return true;
     }
 
     qint64 Read(char* buffer, qint64 size) override
     {
         for (;;) {
-            const ssize_t got = ::read(m_fd, buffer, static_cast<size_t>(size));
+            const ssize_t got = ::read(m_fd.get(), buffer, static_cast<size_t>(size));
             if (got >= 0)
                 return got;
             if (errno != EINTR)
@@ -47,34 +54,57 @@ public:
     }
 
 private:
-    int m_fd;
+    plat::UniqueFd m_fd;
+    FileIdentity m_identity;
 };
 
 } // namespace
 
 std::unique_ptr<OpenedFile> CompareFileSource::OpenForRead(const QString& path, int& error)
 {
-    // Without O_NONBLOCK the open of a pipe waits for a writer; a pipe or a device (a link to
-    // /dev/zero) has no content to compare anyway, so only a regular file is read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    // The type is looked at before the open: opening a pipe, even without waiting, would release
+    // a writer that waits for a reader, and a device has no content to compare.
+    QByteArray target = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(target.constData(), &st) != 0) {
         error = errno;
         return nullptr;
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        error = errno;
-        ::close(fd);
-        return nullptr;
+    if (S_ISLNK(st.st_mode)) {
+        // The file the link leads to, by a path without links, so that the open below follows
+        // none and opens what was looked at.
+        char* resolved = ::realpath(target.constData(), nullptr);
+        if (!resolved) {
+            error = errno;
+            return nullptr;
+        }
+        target = QByteArray(resolved);
+        std::free(resolved);
+        if (::lstat(target.constData(), &st) != 0) {
+            error = errno;
+            return nullptr;
+        }
     }
     if (!S_ISREG(st.st_mode)) {
         error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
         return nullptr;
     }
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    plat::UniqueFd fd(::open(target.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    if (fd.get() < 0) {
+        error = errno;
+        return nullptr;
+    }
+    struct stat opened;
+    if (::fstat(fd.get(), &opened) != 0) {
+        error = errno;
+        return nullptr;
+    }
+    if (!S_ISREG(opened.st_mode) || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
+        error = ESTALE;   // replaced between the look and the open
+        return nullptr;
+    }
     error = 0;
-    return std::make_unique<PosixOpenedFile>(fd);
+    return std::make_unique<PosixOpenedFile>(fd.release(), opened);
 }
 
 QString CompareFileSource::FileVersionText(const QString& path, bool productVersion)
@@ -98,11 +128,13 @@ int checksumOpenFile(OpenedFile& file, bool firstBlocksOnly, qint64 expectedSize
     char buffer[kChunk];
     uLong sum = ::crc32(0L, Z_NULL, 0);
     qint64 total = 0;
-    for (;;) {
+    // With the size known, the read that would only find the end is left out: the checksum is
+    // of the file as it was when it was opened.
+    while (expected < 0 || total < expected) {
         const qint64 want = limit < 0 ? kChunk : qMin(kChunk, limit - total);
         if (want <= 0)
             break;
-        const qint64 got = file.Read(buffer, want);
+        const qint64 got = file.Read(buffer, expected < 0 ? want : qMin(want, expected - total));
         if (got < 0)
             return static_cast<int>(-got);
         if (got == 0)
@@ -145,37 +177,54 @@ int ChecksumCache::Compute(CompareFileSource& source, const QString& path, bool 
         return error ? error : ENOENT;
     FileIdentity identity;
     const bool identified = file->Identify(identity);
-    if (identified) {
-        const auto found = m_entries.constFind(path);
-        if (found != m_entries.cend() && found->identity == identity) {
-            if (firstBlocksOnly && found->hasFirst) {
-                crc = found->first;
-                return 0;
-            }
-            if (!firstBlocksOnly && found->hasWhole) {
-                crc = found->whole;
-                return 0;
-            }
-        }
-    }
+    if (identified && find(identity, firstBlocksOnly, crc))
+        return 0;
     quint32 sum = 0;
     const int result = checksumOpenFile(*file, firstBlocksOnly, identified ? identity.size : -1, sum);
     if (result != 0)
         return result;
     crc = sum;
-    if (identified) {
-        if (m_entries.size() >= kMaxCacheEntries)
-            m_entries.clear();
-        Entry& entry = m_entries[path];
-        if (!(entry.identity == identity))
-            entry = Entry{identity};
-        if (firstBlocksOnly) {
-            entry.hasFirst = true;
-            entry.first = sum;
-        } else {
-            entry.hasWhole = true;
-            entry.whole = sum;
-        }
-    }
+    if (identified)
+        store(identity, firstBlocksOnly, sum);
     return 0;
+}
+
+void ChecksumCache::Clear()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_entries.clear();
+}
+
+qsizetype ChecksumCache::Size() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_entries.size();
+}
+
+bool ChecksumCache::find(const FileIdentity& identity, bool firstBlocksOnly, quint32& crc) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_entries.constFind(Key{identity.device, identity.inode});
+    if (found == m_entries.cend() || !(found->identity == identity)
+        || !(firstBlocksOnly ? found->hasFirst : found->hasWhole))
+        return false;
+    crc = firstBlocksOnly ? found->first : found->whole;
+    return true;
+}
+
+void ChecksumCache::store(const FileIdentity& identity, bool firstBlocksOnly, quint32 crc)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_entries.size() >= kMaxCacheEntries)
+        m_entries.clear();
+    Entry& entry = m_entries[Key{identity.device, identity.inode}];
+    if (!(entry.identity == identity))
+        entry = Entry{identity};
+    if (firstBlocksOnly) {
+        entry.hasFirst = true;
+        entry.first = crc;
+    } else {
+        entry.hasWhole = true;
+        entry.whole = crc;
+    }
 }

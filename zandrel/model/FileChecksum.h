@@ -5,12 +5,16 @@
 // The compare reads files through CompareFileSource, so that a test can put failures in. A
 // checksum that cannot be finished (the file does not open, a read fails, the file ends before
 // the size it had when it was opened) is an error, never a checksum of part of the file.
+//
+// Only regular files are read: the type is known before the open, so that a pipe (whose open
+// would release a writer waiting for a reader) or a device is never opened at all.
 #include "platform/FileInfo.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QString>
 
 #include <memory>
+#include <mutex>
 
 /// Bytes of the first blocks that the short checksum covers.
 inline constexpr qint64 kCrcFirstBlocksBytes = 3 * 4096;
@@ -21,6 +25,7 @@ struct FileIdentity {
     qint64 size = -1;
     plat::FileTime modified = 0;
     plat::FileTime changed = 0;
+    quint64 device = 0;
     quint64 inode = 0;
     bool operator==(const FileIdentity&) const = default;
 };
@@ -36,12 +41,16 @@ public:
 };
 
 /// What the compare reads of a file beyond its listing: its content and its version. One real
-/// implementation; tests make their own.
+/// implementation; tests make their own. The compare calls a source from several worker threads
+/// at once.
 class CompareFileSource {
 public:
     virtual ~CompareFileSource() = default;
     /// Opens path for reading; null with error (an errno value) when it cannot be opened or is
-    /// no regular file (a folder, a pipe, a device).
+    /// no regular file (a folder, a pipe, a device), which is told from its status before any
+    /// open. A symbolic link is read as the file it leads to (the listing shows that file's size
+    /// and time); a link to anything but a regular file is not opened either. Opening never
+    /// waits.
     virtual std::unique_ptr<OpenedFile> OpenForRead(const QString& path, int& error);
     /// The "a.b.c.d" version text of a Windows program file (empty when it has none).
     virtual QString FileVersionText(const QString& path, bool productVersion);
@@ -56,17 +65,24 @@ int GetFileCRC32(const QString& path, quint32& crc);
 /// The same over at most the first kCrcFirstBlocksBytes of the file.
 int GetFileCRC32FirstBlocks(const QString& path, quint32& crc);
 
-/// Checksums by file, so that an unchanged file (same path and FileIdentity) is read once
-/// however often a pair is compared again.
+/// Checksums by file, so that an unchanged file (same FileIdentity: the same file, not written
+/// since) is read once however often a pair is compared again, under whatever path. Several
+/// threads may compute through one cache at once.
 class ChecksumCache {
 public:
     /// Checksum of path through source (whole file, or the first blocks). 0 or an errno as
     /// GetFileCRC32; failures are not cached.
     int Compute(CompareFileSource& source, const QString& path, bool firstBlocksOnly, quint32& crc);
-    void Clear() { m_entries.clear(); }
-    qsizetype Size() const { return m_entries.size(); }
+    void Clear();
+    qsizetype Size() const;
 
 private:
+    struct Key {
+        quint64 device;
+        quint64 inode;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& key, size_t seed) { return qHashMulti(seed, key.device, key.inode); }
     struct Entry {
         FileIdentity identity;
         bool hasWhole = false;
@@ -74,7 +90,11 @@ private:
         quint32 whole = 0;
         quint32 first = 0;
     };
-    QHash<QString, Entry> m_entries;
+    bool find(const FileIdentity& identity, bool firstBlocksOnly, quint32& crc) const;
+    void store(const FileIdentity& identity, bool firstBlocksOnly, quint32 crc);
+
+    mutable std::mutex m_mutex;
+    QHash<Key, Entry> m_entries;
 };
 
 /// Reads the file through source and computes its checksum (no cache).

@@ -17,6 +17,7 @@
 #include <QtCore/QStringList>
 
 #include <functional>
+#include <mutex>
 #include <gtest/gtest.h>
 
 namespace modeltest {
@@ -147,7 +148,7 @@ public:
 };
 
 /// Reads through the real file system, counting opens and content reads, with failures on
-/// request.
+/// request. The model reads through it from several threads at once.
 class TestFileSource : public CompareFileSource {
 public:
     /// Files (by name) whose read fails after this many bytes (0: the open fails).
@@ -157,6 +158,11 @@ public:
     int versionReads = 0;   ///< for sources that give versions of their own
 
     std::unique_ptr<OpenedFile> OpenForRead(const QString& path, int& error) override;
+    /// Counts one read of content.
+    void CountRead();
+
+private:
+    std::mutex m_countMutex;
 };
 
 /// One line per record in tree order: indent (two blanks each), name, "/" for a folder,
