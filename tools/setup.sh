@@ -11,24 +11,18 @@ ZANDREL_PACKAGES=(
   fonts-dejavu-core fonts-dejavu-extra
 )
 
-# What the benchmarks in bench/ run beside the programs to compare their speed with. The build
-# and the tests do not need them, so test.sh does not install them.
-ZANDREL_BENCH_PACKAGES=(
-  rsync
-)
-
-# The packages named as arguments that are not installed (all of ZANDREL_PACKAGES without any).
+# zandrel_missing_packages [package...]: those not installed (of the suite's list by default).
 zandrel_missing_packages() {
-  local missing=() p
-  [ $# -eq 0 ] && set -- "${ZANDREL_PACKAGES[@]}"
-  for p in "$@"; do
+  local missing=() p wanted=("$@")
+  [ $# -eq 0 ] && wanted=("${ZANDREL_PACKAGES[@]}")
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   echo "${missing[@]}"
 }
 
-# zandrel_install_missing <package...>: installs those that are missing (as root).
-zandrel_install_missing() {
+# zandrel_install_packages [package...]: installs those missing (of the suite's list by default).
+zandrel_install_packages() {
   local missing
   missing=$(zandrel_missing_packages "$@")
   [ -z "$missing" ] && return 0
@@ -44,14 +38,6 @@ zandrel_install_missing() {
   apt-get install -y -qq $missing >/dev/null || return 1
 }
 
-zandrel_install_packages() {
-  zandrel_install_missing "${ZANDREL_PACKAGES[@]}"
-}
-
-zandrel_install_bench_packages() {
-  zandrel_install_missing "${ZANDREL_BENCH_PACKAGES[@]}"
-}
-
 # zandrel_build <build-dir> [extra cmake args...]
 zandrel_build() {
   local dir=$1; shift
@@ -61,4 +47,13 @@ zandrel_build() {
     cmake -S "$ZANDREL_ROOT" -B "$dir" -G Ninja "$@" || return 1
   fi
   cmake --build "$dir" -j "$jobs"
+}
+
+# Optional, for benchmarking and profiling only (never installed by test.sh or run.sh): the
+# programs bench_text_compare and bench_folder_load measure against (diff and find come with
+# every Debian system), a sampling profiler and an instruction-level one.
+ZANDREL_BENCH_PACKAGES=(git rsync linux-perf valgrind)
+
+zandrel_install_bench_packages() {
+  zandrel_install_packages "${ZANDREL_BENCH_PACKAGES[@]}"
 }

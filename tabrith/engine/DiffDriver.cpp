@@ -1,14 +1,16 @@
 #include "tabrith/engine/DiffDriver.h"
 
+#include "tabrith/engine/RegularFile.h"
 #include "tabrith/engine/Ucs2Conversion.h"
-
-#include "platform/FileInfo.h"
 
 #include <QtCore/QFile>
 
+#include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -113,49 +115,60 @@ bool CDiffDriver::openPair(EngineFilePair& pair, const QString (&paths)[2])
             file.status = pair.files[0].status;
             continue;
         }
-        plat::FileStat st;
-        if (path.isEmpty() || !plat::statPath(path, st)) {
-            fail(EngineFailure::OpenFailed, QStringLiteral("Cannot open \"%1\"").arg(path));
+        // The file is opened without waiting and its kind read from the descriptor: a FIFO
+        // or a device would stall the run or feed it without end.
+        RegularFileReader input(path);
+        switch (input.state()) {
+        case RegularFileReader::State::Open:
+            break;
+        case RegularFileReader::State::Failed:
+            fail(EngineFailure::OpenFailed, QStringLiteral("Cannot open \"%1\": %2").arg(path, qt_error_string(input.error())));
             return false;
-        }
-        if (st.isDir) {
+        case RegularFileReader::State::Folder:
             fail(EngineFailure::OpenFailed, QStringLiteral("\"%1\" is not a file").arg(path));
             return false;
+        case RegularFileReader::State::NotRegular:
+            fail(EngineFailure::OpenFailed, QStringLiteral("\"%1\" is not a regular file").arg(path));
+            return false;
         }
-        if (st.size >= kMaxEngineFileSize) {
+        if (input.size() >= kMaxEngineFileSize) {
             fail(EngineFailure::TooLarge, QStringLiteral("\"%1\" is too large to compare (2 GiB or more)").arg(path));
             return false;
         }
-        QFile probe(path);
-        if (!probe.open(QIODevice::ReadOnly)) {
-            fail(EngineFailure::OpenFailed, QStringLiteral("Cannot open \"%1\": %2").arg(path, probe.errorString()));
-            return false;
-        }
         file.hasFile = true;
-        file.status.size = st.size;
-        file.status.regular = probe.size() == st.size && !probe.isSequential();
-        std::int64_t nanoseconds = 0;
-        plat::fromFileTime(st.modified, file.status.modified, nanoseconds);
+        file.status.size = input.size();
+        file.status.modified = input.modified();
     }
     pair.open = true;
     return true;
 }
 
-int CDiffDriver::RunEngine(EngineFilePair& pair, std::vector<ChangeRecord>& script, int& binaryResult)
+bool CDiffDriver::guarded(const std::function<bool()>& step)
 {
-    script.clear();
     try {
-        script = CompareLineFiles(pair.files, binaryResult);
-        return 1;
+        return step();
     } catch (const EngineFatalError& e) {
         fail(e.kind(), e.text());
     } catch (const std::bad_alloc&) {
+        fail(EngineFailure::OutOfMemory, QStringLiteral("Not enough memory to compare the files"));
+    } catch (const std::length_error&) {
         fail(EngineFailure::OutOfMemory, QStringLiteral("Not enough memory to compare the files"));
     } catch (const std::exception& e) {
         fail(EngineFailure::Unexpected, QString::fromLocal8Bit(e.what()));
     } catch (...) {
         fail(EngineFailure::Unexpected, QStringLiteral("The compare failed"));
     }
+    return false;
+}
+
+int CDiffDriver::RunEngine(EngineFilePair& pair, std::vector<ChangeRecord>& script, int& binaryResult)
+{
+    script.clear();
+    if (guarded([&] {
+            script = CompareLineFiles(pair.files, binaryResult);
+            return true;
+        }))
+        return 1;
     script.clear();
     return 0;
 }
@@ -164,6 +177,7 @@ void CDiffDriver::addBlocks(EngineFilePair& pair, std::vector<ChangeRecord>& scr
 {
     const EngineFile& left = pair.files[0];
     const EngineFile& right = pair.files[1];
+    m_diffList->ReserveMore(int(std::min<size_t>(script.size(), size_t(std::numeric_limits<int>::max()))));
     for (ChangeRecord& change : script) {
         const HunkLines h = ClassifyHunk(change, pair.files);
         DiffOpCode op;
@@ -202,19 +216,24 @@ int CDiffDriver::CompareFiles()
         m_blocksAdded = m_diffList->GetSize();
 
     WorkingCopies cleanup(working, given);
-    if (m_convert) {
-        // One file on both sides is converted once: the conversion may delete its input.
-        const bool samePath = given[0] == given[1];
-        for (int side = 0; side < (samePath ? 1 : 2); ++side) {
-            if (!working[side].isEmpty())
-                m_convert(working[side], !m_keepFiles);
-        }
-        if (samePath)
-            working[1] = working[0];
-    }
-
     EngineFilePair pair;
-    if (!openPair(pair, working))
+    const bool opened = guarded([&] {
+        if (m_convert) {
+            // One file on both sides is converted once: the conversion may delete its input.
+            const bool samePath = given[0] == given[1];
+            for (int side = 0; side < (samePath ? 1 : 2); ++side) {
+                if (working[side].isEmpty())
+                    continue;
+                errno = 0;
+                if (!m_convert(working[side], !m_keepFiles) && errno == ENOMEM)
+                    throw std::bad_alloc();
+            }
+            if (samePath)
+                working[1] = working[0];
+        }
+        return openPair(pair, working);
+    });
+    if (!opened)
         return 0;
 
     std::vector<ChangeRecord> script;

@@ -54,6 +54,8 @@ public:
     using ErrorCallback = std::function<void(const QString& text)>;
     /// Replaces a little-endian UCS-2 file by a UTF-8 copy: on a conversion, path names the
     /// new file (deleting the input when deleteInput is set); otherwise path is unchanged.
+    /// False with errno ENOMEM ends the run with OutOfMemory; any other false result leaves
+    /// the file to be compared as it is.
     using PreCompareConversion = std::function<bool(QString& path, bool deleteInput)>;
 
     CDiffDriver();
@@ -67,7 +69,8 @@ public:
     bool SetCreateDiffList(bool create);
 
     /// One run. 1 when the engine ran to its end, 0 when a file could not be opened or read,
-    /// was too large, or the engine failed; the status then keeps its previous contents.
+    /// was no regular file (a FIFO or a device: refused, never waited for), was too large, or
+    /// the engine failed (memory included); the status then keeps its previous contents.
     int CompareFiles();
     void GetStatus(DiffRunStatus& status) const { status = m_status; }
 
@@ -93,6 +96,8 @@ public:
 
 private:
     bool openPair(EngineFilePair& pair, const QString (&paths)[2]);
+    /// Runs one step of a run; an exception that leaves it becomes the run's failure (false).
+    bool guarded(const std::function<bool()>& step);
     void fail(EngineFailure kind, const QString& text);
     void addBlocks(EngineFilePair& pair, std::vector<ChangeRecord>& script);
 

@@ -86,6 +86,17 @@ int CDiffRangeList::AddDiff(const DiffRangeInfo& block)
     return GetSize() - 1;
 }
 
+void CDiffRangeList::ReserveMore(int count)
+{
+    if (count <= 0)
+        return;
+    try {
+        m_blocks.reserve(m_blocks.size() + size_t(count));
+    } catch (const std::exception&) {
+        // Only a hint: the blocks are still appended one by one.
+    }
+}
+
 int CDiffRangeList::CountSignificant() const
 {
     int count = 0;

@@ -54,6 +54,9 @@ public:
     int SetDiff(int index, const DiffRangeInfo& block);
     /// Appends a block with both links -1 and returns its index.
     int AddDiff(const DiffRangeInfo& block);
+    /// Makes room for count more blocks, so that appending them moves nothing (when the memory
+    /// is there; without it nothing changes).
+    void ReserveMore(int count);
 
     int CountSignificant() const;
     /// Whether the block at an index inside the list is not DO_IGNORED.

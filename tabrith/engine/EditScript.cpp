@@ -11,7 +11,8 @@ constexpr LineIndex kSnakeLimit = 20;
 /// The speed heuristic looks at the search only from this cost on.
 constexpr LineIndex kHeuristicCost = 200;
 
-constexpr LineIndex kLineMax = std::numeric_limits<LineIndex>::max();
+/// Beyond every line position: what a backward diagonal not reached yet holds.
+constexpr std::int32_t kLineMax = std::numeric_limits<std::int32_t>::max();
 
 /// changed flag of line i of a file; lines outside [-1, hashedLines] read as unchanged.
 inline bool flagAt(const EngineFile& f, LineIndex i)
@@ -112,7 +113,7 @@ void judgeRuns(std::vector<char>& discards)
 
 // ---------------------------------------------------------------------------------------------
 
-DiagonalSearch::DiagonalSearch(const LineIndex* left, LineIndex leftCount, const LineIndex* right,
+DiagonalSearch::DiagonalSearch(const ClassId* left, LineIndex leftCount, const ClassId* right,
                                LineIndex rightCount, bool speedHeuristic)
     : m_x(left), m_y(right), m_speedHeuristic(speedHeuristic), m_offset(rightCount + 1)
 {
@@ -121,14 +122,14 @@ DiagonalSearch::DiagonalSearch(const LineIndex* left, LineIndex leftCount, const
         limit <<= 1;
     m_tooExpensive = std::max<LineIndex>(256, limit);
     const size_t diagonals = size_t(leftCount + rightCount + 3);
-    m_forward.assign(diagonals, 0);
-    m_backward.assign(diagonals, 0);
+    m_forward.reset(new std::int32_t[diagonals]);
+    m_backward.reset(new std::int32_t[diagonals]);
 }
 
 SplitPoint DiagonalSearch::FindSplitPoint(LineIndex xlo, LineIndex xhi, LineIndex ylo, LineIndex yhi, bool minimal)
 {
-    const LineIndex* xv = m_x;
-    const LineIndex* yv = m_y;
+    const ClassId* xv = m_x;
+    const ClassId* yv = m_y;
     const LineIndex dmin = xlo - yhi;
     const LineIndex dmax = xhi - ylo;
     const LineIndex fmid = xlo - ylo;
@@ -137,8 +138,8 @@ SplitPoint DiagonalSearch::FindSplitPoint(LineIndex xlo, LineIndex xhi, LineInde
     LineIndex bmin = bmid, bmax = bmid;
     const bool odd = ((fmid - bmid) & 1) != 0;
 
-    fd(fmid) = xlo;
-    bd(bmid) = xhi;
+    fd(fmid) = std::int32_t(xlo);
+    bd(bmid) = std::int32_t(xhi);
 
     for (LineIndex c = 1;; ++c) {
         bool bigSnake = false;
@@ -162,7 +163,7 @@ SplitPoint DiagonalSearch::FindSplitPoint(LineIndex xlo, LineIndex xhi, LineInde
                 ++x, ++y;
             if (x - x0 > kSnakeLimit)
                 bigSnake = true;
-            fd(d) = x;
+            fd(d) = std::int32_t(x);
             if (odd && bmin <= d && d <= bmax && bd(d) <= x)
                 return {x, y, true, true};
         }
@@ -186,7 +187,7 @@ SplitPoint DiagonalSearch::FindSplitPoint(LineIndex xlo, LineIndex xhi, LineInde
                 --x, --y;
             if (x0 - x > kSnakeLimit)
                 bigSnake = true;
-            bd(d) = x;
+            bd(d) = std::int32_t(x);
             if (!odd && fmin <= d && d <= fmax && x <= fd(d))
                 return {x, y, true, true};
         }
@@ -243,7 +244,7 @@ SplitPoint DiagonalSearch::FindSplitPoint(LineIndex xlo, LineIndex xhi, LineInde
         if (c >= m_tooExpensive) {
             LineIndex fxybest = -1, fxbest = 0;
             for (LineIndex d = fmax; d >= fmin; d -= 2) {
-                LineIndex x = std::min(fd(d), xhi);
+                LineIndex x = std::min<LineIndex>(fd(d), xhi);
                 LineIndex y = x - d;
                 if (yhi < y) {
                     x = yhi + d;
@@ -256,7 +257,7 @@ SplitPoint DiagonalSearch::FindSplitPoint(LineIndex xlo, LineIndex xhi, LineInde
             }
             LineIndex bxybest = kLineMax, bxbest = 0;
             for (LineIndex d = bmax; d >= bmin; d -= 2) {
-                LineIndex x = std::max(xlo, bd(d));
+                LineIndex x = std::max<LineIndex>(xlo, bd(d));
                 LineIndex y = x - d;
                 if (y < ylo) {
                     x = ylo + d;
@@ -281,46 +282,51 @@ namespace {
 void DiscardUnmatchedLines(EngineFile (&files)[2])
 {
     const LineIndex limit = std::max(files[0].classLimit, LineIndex(1));
-    std::vector<LineIndex> counts[2];
+    std::vector<std::uint32_t> counts[2];
     for (int f = 0; f < 2; ++f) {
         counts[f].assign(size_t(limit), 0);
-        for (LineIndex c : files[f].classes)
-            ++counts[f][size_t(c)];
+        for (ClassId c : files[f].classes)
+            ++counts[f][c];
     }
 
     std::vector<char> discards[2];
     for (int f = 0; f < 2; ++f) {
         const EngineFile& file = files[f];
-        const std::vector<LineIndex>& other = counts[1 - f];
+        const std::vector<std::uint32_t>& other = counts[1 - f];
         const LineIndex n = file.hashedLines;
         LineIndex many = 5;
         for (LineIndex t = n / 64; (t >>= 2) > 0;)
             many *= 2;
         discards[f].assign(size_t(n), 0);
         for (LineIndex i = 0; i < n; ++i) {
-            const LineIndex c = file.classes[size_t(i)];
+            const ClassId c = file.classes[size_t(i)];
             if (c == 0)
                 continue;
-            const LineIndex matches = other[size_t(c)];
+            const LineIndex matches = other[c];
             if (matches == 0)
                 discards[f][size_t(i)] = 1;
             else if (matches > many)
                 discards[f][size_t(i)] = 2;
         }
     }
+    for (std::vector<std::uint32_t>& c : counts)
+        std::vector<std::uint32_t>().swap(c);
     for (int f = 0; f < 2; ++f)
         judgeRuns(discards[f]);
 
     for (int f = 0; f < 2; ++f) {
         EngineFile& file = files[f];
+        const LineIndex kept = LineIndex(std::count(discards[f].begin(), discards[f].end(), 0));
         file.keptClasses.clear();
         file.keptIndexes.clear();
+        file.keptClasses.reserve(size_t(kept));
+        file.keptIndexes.reserve(size_t(kept));
         for (LineIndex i = 0; i < file.hashedLines; ++i) {
             if (discards[f][size_t(i)]) {
                 file.setChanged(i, 1);
             } else {
                 file.keptClasses.push_back(file.classes[size_t(i)]);
-                file.keptIndexes.push_back(i);
+                file.keptIndexes.push_back(std::int32_t(i));
             }
         }
         file.keptCount = LineIndex(file.keptClasses.size());
@@ -331,8 +337,8 @@ void DiscardUnmatchedLines(EngineFile (&files)[2])
 /// replaces recursion, so a long chain of uneven splits cannot exhaust the stack.
 void CompareSubranges(EngineFile (&files)[2], DiagonalSearch& search)
 {
-    const LineIndex* xv = files[0].keptClasses.data();
-    const LineIndex* yv = files[1].keptClasses.data();
+    const ClassId* xv = files[0].keptClasses.data();
+    const ClassId* yv = files[1].keptClasses.data();
     struct Range {
         LineIndex xoff, xlim, yoff, ylim;
         bool minimal;
@@ -379,7 +385,7 @@ void SlideChangeRuns(EngineFile (&files)[2])
     for (int f = 0; f < 2; ++f) {
         EngineFile& file = files[f];
         const EngineFile& other = files[1 - f];
-        const std::vector<LineIndex>& classes = file.classes;
+        const std::vector<ClassId>& classes = file.classes;
         auto changed = [&](LineIndex i) -> bool { return flagAt(file, i); };
         auto otherChanged = [&](LineIndex j) -> bool { return flagAt(other, j); };
 
@@ -443,9 +449,10 @@ ChangeRecord NewChangeRecord(LineIndex leftLine, LineIndex rightLine, LineIndex 
     return r;
 }
 
-std::vector<ChangeRecord> BuildChangeScript(const EngineFile (&files)[2])
+/// Calls change(leftLine, rightLine, deleted, inserted) for every run of changes, last first.
+template <typename Change>
+void forEachChangeFromTheEnd(const EngineFile (&files)[2], Change change)
 {
-    std::vector<ChangeRecord> script;
     LineIndex i0 = files[0].hashedLines;
     LineIndex i1 = files[1].hashedLines;
     while (i0 >= 0 || i1 >= 0) {
@@ -456,13 +463,29 @@ std::vector<ChangeRecord> BuildChangeScript(const EngineFile (&files)[2])
                 --i0;
             while (flagAt(files[1], i1 - 1))
                 --i1;
-            script.push_back(NewChangeRecord(i0, i1, line0 - i0, line1 - i1));
+            change(i0, i1, line0 - i0, line1 - i1);
         }
         --i0;
         --i1;
     }
-    std::reverse(script.begin(), script.end());
+}
+
+/// The script in file order, in a table of exactly its size (a counting walk goes first).
+std::vector<ChangeRecord> BuildChangeScript(const EngineFile (&files)[2])
+{
+    size_t count = 0;
+    forEachChangeFromTheEnd(files, [&](LineIndex, LineIndex, LineIndex, LineIndex) { ++count; });
+    std::vector<ChangeRecord> script(count);
+    forEachChangeFromTheEnd(files, [&](LineIndex left, LineIndex right, LineIndex deleted, LineIndex inserted) {
+        script[--count] = NewChangeRecord(left, right, deleted, inserted);
+    });
     return script;
+}
+
+template <typename T>
+void release(std::vector<T>& table)
+{
+    std::vector<T>().swap(table);
 }
 
 bool isBlankLine(const EngineFile& f, LineIndex i)
@@ -519,8 +542,14 @@ std::vector<ChangeRecord> CompareLineFiles(EngineFile (&files)[2], int& binaryRe
                                   files[1].keptCount, CurrentEngineOptions().speedHeuristic != 0);
             CompareSubranges(files, search);
         }
+        for (EngineFile& f : files) {
+            release(f.keptClasses);
+            release(f.keptIndexes);
+        }
         SlideChangeRuns(files);
         std::vector<ChangeRecord> script = BuildChangeScript(files);
+        for (EngineFile& f : files)
+            release(f.changed);
 
         if (CurrentEngineOptions().ignoreBlankLines && !script.empty()) {
             bool allIgnorable = true;

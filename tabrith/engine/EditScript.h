@@ -7,6 +7,7 @@
 // inputs, and a last pass slides runs of changes to tidier places.
 #include "tabrith/engine/LineReader.h"
 
+#include <memory>
 #include <vector>
 
 /// One change, in file order.
@@ -57,21 +58,24 @@ void ToFileLines(const EngineFile& file, LineIndex first, LineIndex last, LineIn
 /// the tests; tooExpensive bounds the cost before the give-up heuristic cuts the search.
 class DiagonalSearch {
 public:
-    DiagonalSearch(const LineIndex* left, LineIndex leftCount, const LineIndex* right, LineIndex rightCount,
+    DiagonalSearch(const ClassId* left, LineIndex leftCount, const ClassId* right, LineIndex rightCount,
                    bool speedHeuristic);
     SplitPoint FindSplitPoint(LineIndex xlo, LineIndex xhi, LineIndex ylo, LineIndex yhi, bool minimal);
     LineIndex tooExpensive() const { return m_tooExpensive; }
     void setTooExpensive(LineIndex limit) { m_tooExpensive = limit; }
 
 private:
-    LineIndex& fd(LineIndex d) { return m_forward[size_t(d + m_offset)]; }
-    LineIndex& bd(LineIndex d) { return m_backward[size_t(d + m_offset)]; }
+    /// The furthest point reached on each diagonal, forward and backward. Positions are line
+    /// indexes below 2^31; the search writes an entry before it reads it, so the tables are
+    /// left uninitialised and only the diagonals the search reaches ever take memory.
+    std::int32_t& fd(LineIndex d) { return m_forward[size_t(d + m_offset)]; }
+    std::int32_t& bd(LineIndex d) { return m_backward[size_t(d + m_offset)]; }
 
-    const LineIndex* m_x;
-    const LineIndex* m_y;
+    const ClassId* m_x;
+    const ClassId* m_y;
     bool m_speedHeuristic;
     LineIndex m_offset;
     LineIndex m_tooExpensive;
-    std::vector<LineIndex> m_forward;
-    std::vector<LineIndex> m_backward;
+    std::unique_ptr<std::int32_t[]> m_forward;
+    std::unique_ptr<std::int32_t[]> m_backward;
 };

@@ -1,20 +1,18 @@
 #include "tabrith/engine/LineReader.h"
 
-#include "platform/FileRead.h"
+#include "tabrith/engine/RegularFile.h"
+#include "tabrith/engine/ZeroedArray.h"
+
+#include <QtCore/QtEndian>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
 
 /// Bytes tested for a NUL when deciding whether a file is binary.
 constexpr BytePos kBinaryTestBytes = 8192;
-
-/// Bucket counts of the class hash table.
-constexpr std::int64_t kPrimes[] = {
-    509, 1021, 2039, 4093, 8191, 16381, 32749, 65521, 131071, 262139, 524287, 1048573,
-    2097143, 4194301, 8388593, 16777213, 33554393, 67108859, 134217689, 268435399,
-    536870909, 1073741789, 2147483647};
 
 inline unsigned char byteAt(const char* p, BytePos i) { return static_cast<unsigned char>(p[i]); }
 
@@ -26,26 +24,147 @@ inline std::uint32_t hashStep(std::uint32_t h, unsigned char c)
     return ((h << 7) | (h >> 25)) + c;
 }
 
+// ---- words of eight bytes ----------------------------------------------------------------
+// The scans below read a buffer eight bytes at a time; the padding after the data keeps every
+// such read inside the buffer. Byte k of a word is bits 8k..8k+7 whatever the host's order.
+
+inline std::uint64_t loadWord(const char* p)
+{
+    return qFromLittleEndian<quint64>(p);
+}
+
+/// Bit 7 of every byte of w that equals c, nothing else (exact, no borrow between bytes).
+inline std::uint64_t bytesEqual(std::uint64_t w, unsigned char c)
+{
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t x = w ^ (0x0101010101010101ull * c);
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+inline std::uint64_t lineEndBytes(std::uint64_t w)
+{
+    return bytesEqual(w, '\n') | bytesEqual(w, '\r');
+}
+
+/// CR and LF bytes in [from, to): at least the number of lines there, less one. Counted in
+/// rounds of at most 255 bytes into one byte, which compilers turn into vector code.
+std::int64_t countLineEndBytes(const char* b, BytePos from, BytePos to)
+{
+    std::int64_t n = 0;
+    for (BytePos p = from; p < to;) {
+        const BytePos stop = std::min<BytePos>(to, p + 255);
+        unsigned char round = 0;
+        for (; p < stop; ++p)
+            round += static_cast<unsigned char>((b[p] == '\n') | (b[p] == '\r'));
+        n += round;
+    }
+    return n;
+}
+
+/// The last byte of the line that starts at p: the first LF, or a CR that no LF follows
+/// (the LF after a CR, when one follows). end - 1 when no line ends before end.
+BytePos findLineEnd(const char* b, BytePos p, BytePos end)
+{
+    for (; p < end; p += 8) {
+        const std::uint64_t found = lineEndBytes(loadWord(b + p));
+        if (found == 0)
+            continue;
+        const BytePos q = p + std::countr_zero(found) / 8;
+        if (q >= end)
+            break;
+        if (b[q] == '\r' && b[q + 1] == '\n')
+            return q + 1 < end ? q + 1 : q;
+        return q;
+    }
+    return end - 1;
+}
+
+/// Hash of the bytes [start, end) when no option changes what a line compares equal to.
+/// Any function of the bytes serves: in that case a line's class is decided by its bytes.
+std::uint32_t hashBytes(const char* b, BytePos start, BytePos end)
+{
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = std::uint64_t(end - start) * kMultiplier;
+    BytePos p = start;
+    for (; p + 8 <= end; p += 8)
+        h = (std::rotl(h, 23) ^ loadWord(b + p)) * kMultiplier;
+    if (p < end) {
+        const std::uint64_t mask = (std::uint64_t(1) << (8 * (end - p))) - 1;
+        h = (std::rotl(h, 23) ^ (loadWord(b + p) & mask)) * kMultiplier;
+    }
+    h ^= h >> 29;
+    h *= kMultiplier;
+    return std::uint32_t(h ^ (h >> 32));
+}
+
+/// Hash of a line's text as the options see it: what they ignore adds nothing.
+std::uint32_t hashWithOptions(const char* b, BytePos start, BytePos eol, const EngineOptions& o)
+{
+    std::uint32_t h = 0;
+    for (BytePos i = start; i < eol; ++i) {
+        unsigned char c = byteAt(b, i);
+        if (o.ignoreLineEnds && (c == '\r' || c == '\n'))
+            continue;
+        if (o.ignoreAllSpace && IsEngineSpace(c))
+            continue;
+        if (o.ignoreSpaceChange && IsEngineSpace(c)) {
+            BytePos j = i;
+            while (j < eol && IsEngineSpace(byteAt(b, j)))
+                ++j;
+            if (j == eol)
+                break;           // trailing white space adds nothing
+            h = hashStep(h, ' ');
+            i = j - 1;
+            continue;
+        }
+        if (o.ignoreCase)
+            c = lowerAscii(c);
+        h = hashStep(h, c);
+    }
+    return h;
+}
+
+[[noreturn]] void refuse(EngineFailure kind, const EngineFile& file, const QString& why)
+{
+    throw EngineFatalError(kind, QStringLiteral("%1: %2").arg(file.name, why));
+}
+
 /// Reads the bytes of a file from its path (unless it has none or was given bytes).
 void loadFile(EngineFile& file)
 {
     if (file.preloaded || file.sharesBuffer)
         return;
     file.buffer.clear();
+    file.lineEndBytes = 0;
     if (!file.hasFile)
         return;
-    if (file.status.regular && file.status.size >= kMaxEngineFileSize)
-        throw EngineFatalError(EngineFailure::TooLarge,
-                               QStringLiteral("%1: file is too large to compare (2 GiB or more)").arg(file.name));
-    QString error;
-    QByteArray bytes;
+    RegularFileReader input(file.name);
+    switch (input.state()) {
+    case RegularFileReader::State::Open:
+        break;
+    case RegularFileReader::State::Failed:
+        refuse(EngineFailure::ReadFailed, file, qt_error_string(input.error()));
+    case RegularFileReader::State::Folder:
+        refuse(EngineFailure::OpenFailed, file, QStringLiteral("not a file"));
+    case RegularFileReader::State::NotRegular:
+        refuse(EngineFailure::OpenFailed, file, QStringLiteral("not a regular file"));
+    }
+    const QString tooLarge = QStringLiteral("file is too large to compare (2 GiB or more)");
+    if (input.size() >= kMaxEngineFileSize)
+        refuse(EngineFailure::TooLarge, file, tooLarge);
     // Reading stops at the limit: a file that grew to it since its status was read is refused too.
-    if (!plat::readFileHead(file.name, kMaxEngineFileSize, bytes, &error))
-        throw EngineFatalError(EngineFailure::ReadFailed, QStringLiteral("%1: %2").arg(file.name, error));
+    // The line ends are counted piece by piece as the bytes arrive: counting them later would
+    // take one more pass over the whole file through memory.
+    QByteArray bytes;
+    std::int64_t lineEnds = 0;
+    const int error = input.read(kMaxEngineFileSize, bytes, 1 + EngineFile::kBufferPadding,
+                                 [&](const char* piece, qsizetype count) { lineEnds += countLineEndBytes(piece, 0, count); });
+    if (error)
+        refuse(EngineFailure::ReadFailed, file, qt_error_string(error));
     if (bytes.size() >= kMaxEngineFileSize)
-        throw EngineFatalError(EngineFailure::TooLarge,
-                               QStringLiteral("%1: file is too large to compare (2 GiB or more)").arg(file.name));
+        refuse(EngineFailure::TooLarge, file, tooLarge);
     file.buffer = std::move(bytes);
+    file.lineEndBytes = lineEnds;
 }
 
 bool looksBinary(const EngineFile& file)
@@ -54,37 +173,42 @@ bool looksBinary(const EngineFile& file)
     return n > 0 && std::memchr(file.buffer.constData(), 0, size_t(n)) != nullptr;
 }
 
-/// Appends the missing final LF and the four zero bytes that end every buffer.
+/// Appends the missing final LF and the zero bytes that end every buffer.
 void finishBuffer(EngineFile& file, const EngineOptions& o)
 {
     const BytePos n = file.buffer.size();
     file.missingNewline = 0;
     file.appendedNewline = false;
-    file.buffer.reserve(qsizetype(n + 5));
+    file.buffer.reserve(qsizetype(n + 1 + EngineFile::kBufferPadding));
     if (n > 0 && file.buffer.at(qsizetype(n - 1)) != '\n') {
         file.buffer.append('\n');
         file.appendedNewline = true;
         file.missingNewline = o.ignoreBlankLines ? 0 : 1;
     }
     file.bufferedBytes = file.buffer.size();
-    file.buffer.append(4, '\0');
+    file.buffer.append(EngineFile::kBufferPadding, '\0');
 }
 
-/// Index of the first byte at which the two buffers differ, at most min(n0, n1).
+/// Index of the first byte at which the two buffers differ, at most n.
 BytePos firstDifference(const char* a, const char* b, BytePos n)
 {
     BytePos i = 0;
-    while (i + 8 <= n) {
-        std::uint64_t wa, wb;
-        std::memcpy(&wa, a + i, 8);
-        std::memcpy(&wb, b + i, 8);
-        if (wa != wb)
-            break;
+    while (i + 8 <= n && loadWord(a + i) == loadWord(b + i))
         i += 8;
-    }
     while (i < n && a[i] == b[i])
         ++i;
     return i;
+}
+
+/// Number of equal bytes just before aEnd and bEnd, at most n.
+BytePos commonTail(const char* aEnd, const char* bEnd, BytePos n)
+{
+    BytePos k = 0;
+    while (k + 8 <= n && loadWord(aEnd - k - 8) == loadWord(bEnd - k - 8))
+        k += 8;
+    while (k < n && aEnd[-k - 1] == bEnd[-k - 1])
+        ++k;
+    return k;
 }
 
 /// Sets prefixEnd and suffixBegin of both files.
@@ -118,8 +242,9 @@ void findIdenticalEnds(EngineFile& f0, EngineFile& f1, const EngineOptions& o)
     BytePos p1 = n1;
     if (f0.missingNewline == f1.missingNewline || robust) {
         const BytePos stop0 = f0.prefixEnd + (n0 > n1 ? n0 - n1 : 0);
-        while (p0 > stop0 && b0[p0 - 1] == b1[p1 - 1])
-            --p0, --p1;
+        const BytePos equal = p0 > stop0 ? commonTail(b0 + p0, b1 + p1, p0 - stop0) : 0;
+        p0 -= equal;
+        p1 -= equal;
         const bool atLineStart = (p0 == 0 || b0[p0 - 1] == '\n') && (p1 == 0 || b1[p1 - 1] == '\n');
         int giveUp = std::max(0, o.horizonLines) + (atLineStart ? 0 : 1);
         BytePos q0 = p0;
@@ -134,61 +259,62 @@ void findIdenticalEnds(EngineFile& f0, EngineFile& f1, const EngineOptions& o)
     f1.suffixBegin = p1;
 }
 
-/// LF bytes between the identical start and end: about the number of lines to hash.
-std::int64_t countLineFeeds(const EngineFile& f)
-{
-    const char* b = f.data();
-    return std::int64_t(std::count(b + f.prefixEnd, b + f.suffixBegin, '\n'));
-}
-
-/// Line starts of the identical start: lines end after LF or after a lone CR.
+/// Line starts of the identical start: lines end after LF or after a lone CR. The table is
+/// sized once for every line of the file.
 void recordPrefixLines(EngineFile& f)
 {
     const char* b = f.data();
-    std::vector<BytePos> starts;
-    BytePos p = 0;
-    while (p < f.prefixEnd) {
-        starts.push_back(p);
-        while (p < f.prefixEnd) {
-            const char c = b[p++];
-            if (c == '\n' || (c == '\r' && b[p] != '\n'))
-                break;
-        }
-    }
-    f.prefixLines = LineIndex(starts.size());
+    f.lineStarts.clear();
+    f.lineStarts.reserve(size_t(f.lineEndBytes + 2));
+    for (BytePos p = 0; p < f.prefixEnd; p = findLineEnd(b, p, f.prefixEnd) + 1)
+        f.lineStarts.push_back(std::uint32_t(p));
+    f.prefixLines = LineIndex(f.lineStarts.size());
     f.lineBase = -f.prefixLines;
-    f.lineStarts = std::move(starts);
 }
 
-/// The class table shared by both files of a run.
+/// About the number of lines between the identical start and end: the file's lines in the
+/// share of its bytes that lies there.
+std::int64_t expectedHashedLines(const EngineFile& f)
+{
+    if (f.bufferedBytes == 0)
+        return 0;
+    return std::int64_t(double(f.lineEndBytes + 1) * double(f.suffixBegin - f.prefixEnd) / double(f.bufferedBytes)) + 1;
+}
+
+/// The class table shared by both files of a run. Classes are numbered from 1 in the order
+/// in which their first lines come; class 0 is never given to a line.
 class ClassTable {
 public:
-    ClassTable(std::int64_t expectedLines, const EngineOptions& o) : m_options(o)
+    /// expectedLines sizes the buckets; at most maxLines lines are looked up.
+    ClassTable(std::int64_t expectedLines, std::int64_t maxLines, const EngineFile (&files)[2], const EngineOptions& o)
+        : m_options(o), m_data{files[0].data(), files[1].data()}
     {
-        const std::int64_t third = expectedLines / 3;
-        std::int64_t buckets = kPrimes[std::size(kPrimes) - 1];
-        for (std::int64_t prime : kPrimes) {
-            if (prime >= third) {
-                buckets = prime;
-                break;
-            }
-        }
-        m_buckets.assign(size_t(buckets), 0);
-        m_classes.reserve(size_t(std::min<std::int64_t>(expectedLines, 1 << 20)) + 1);
-        m_classes.push_back({});   // class 0 is never given to a line
+        int bits = 4;
+        while (bits < 31 && (std::int64_t(1) << bits) < expectedLines)
+            ++bits;
+        m_shift = 32 - bits;
+        m_buckets = ZeroedArray<ClassId>(size_t(1) << bits);
+        m_classes.reserve(size_t(maxLines) + 1);
+        m_classes.push_back({});
     }
 
-    LineIndex classOf(std::uint32_t hash, const char* text, std::int64_t length)
+    /// Brings the bucket of a hash into the cache ahead of its lookup.
+    void prefetch(std::uint32_t hash) const { __builtin_prefetch(&m_buckets[bucketOf(hash)]); }
+
+    /// The class of the line of a side starting at start with the given compared length.
+    /// Among classes of the same hash the newest is tried first.
+    ClassId classOf(std::uint32_t hash, int side, BytePos start, std::int64_t length)
     {
-        LineIndex& head = m_buckets[hash % m_buckets.size()];
-        for (LineIndex c = head; c != 0; c = m_classes[size_t(c)].next) {
-            const LineClass& k = m_classes[size_t(c)];
+        const char* text = m_data[side] + start;
+        ClassId& head = m_buckets[bucketOf(hash)];
+        for (ClassId c = head; c != 0; c = m_classes[c].next) {
+            const LineClass& k = m_classes[c];
             if (k.hash == hash && (k.length == length || m_options.lengthVaries)
-                && CompareLineTexts(k.text, k.length, text, length) == 0)
+                && CompareLineTexts(m_data[k.ref >> 31] + (k.ref & kStartBits), k.length, text, length) == 0)
                 return c;
         }
-        const LineIndex created = LineIndex(m_classes.size());
-        m_classes.push_back({head, hash, text, length});
+        const ClassId created = ClassId(m_classes.size());
+        m_classes.push_back({head, hash, std::uint32_t(side) << 31 | std::uint32_t(start), std::uint32_t(length)});
         head = created;
         return created;
     }
@@ -196,21 +322,29 @@ public:
     LineIndex limit() const { return LineIndex(m_classes.size()); }
 
 private:
-    /// One class: the next class of its bucket, its hash, and the first line that made it.
+    static constexpr std::uint32_t kStartBits = 0x7FFFFFFF;
+
+    /// The next class of its bucket, its hash, where its first line is (side in the top bit,
+    /// start below; inputs stay below 2^31 bytes) and that line's compared length.
     struct LineClass {
-        LineIndex next = 0;
+        ClassId next = 0;
         std::uint32_t hash = 0;
-        const char* text = nullptr;
-        std::int64_t length = 0;
+        std::uint32_t ref = 0;
+        std::uint32_t length = 0;
     };
+
+    std::uint32_t bucketOf(std::uint32_t hash) const { return (hash * 0x9E3779B9u) >> m_shift; }
+
     const EngineOptions& m_options;
-    std::vector<LineIndex> m_buckets;
+    const char* m_data[2];
+    int m_shift = 28;
+    ZeroedArray<ClassId> m_buckets;
     std::vector<LineClass> m_classes;
 };
 
 /// Hashes the lines between the identical start and end and records the line starts of the
 /// identical end.
-void hashLines(EngineFile& f, ClassTable& table, const EngineOptions& o)
+void hashLines(EngineFile& f, int side, ClassTable& table, const EngineOptions& o)
 {
     const char* b = f.data();
     const BytePos end = f.suffixBegin;
@@ -218,71 +352,65 @@ void hashLines(EngineFile& f, ClassTable& table, const EngineOptions& o)
     const bool trimMissing = f.missingNewline && !IsEditScriptStyle(o);
     const bool anySpaceRule = o.ignoreLineEnds || o.ignoreAllSpace || o.ignoreSpaceChange || o.ignoreCase;
 
-    f.classes.clear();
-    BytePos p = f.prefixEnd;
-    while (p < end) {
-        const BytePos start = p;
-        // The line ends at LF or at a CR that no LF follows.
-        BytePos eol = start;
-        while (eol < end) {
-            const char c = b[eol];
-            if (c == '\n' || (c == '\r' && b[eol + 1] != '\n'))
-                break;
-            ++eol;
-        }
-        if (eol == end)   // cannot happen for a well-formed region; keep the scan bounded
-            eol = end - 1;
+    // A few lines are hashed ahead of their lookup, so that the table is read from the cache.
+    struct Pending {
+        BytePos start;
+        std::int64_t length;
+        std::uint32_t hash;
+    };
+    constexpr size_t kAhead = 8;
+    Pending pending[kAhead];
+    size_t queued = 0;
+    size_t next = 0;
+    auto lookUp = [&](const Pending& line) {
+        f.lineStarts.push_back(std::uint32_t(line.start));
+        f.classes.push_back(table.classOf(line.hash, side, line.start, line.length));
+    };
 
-        std::uint32_t h = 0;
+    f.classes.clear();
+    for (BytePos p = f.prefixEnd; p < end;) {
+        const BytePos start = p;
+        const BytePos eol = findLineEnd(b, start, end);
+        std::int64_t length = eol + 1 - start;
+        std::uint32_t h;
         if (!anySpaceRule) {
-            for (BytePos i = start; i < eol; ++i)
-                h = hashStep(h, byteAt(b, i));
+            const bool trimmed = trimMissing && eol == lastByte;
+            length -= trimmed ? 1 : 0;
+            // The last line of a file without its line end compares as its bytes without the
+            // appended LF, yet it is not the line that holds those bytes and a line end: the
+            // lowest bit of its hash keeps the two apart.
+            h = (hashBytes(b, start, eol) & ~1u) | (trimmed ? 1u : 0u);
         } else {
-            for (BytePos i = start; i < eol; ++i) {
-                unsigned char c = byteAt(b, i);
-                if (o.ignoreLineEnds && (c == '\r' || c == '\n'))
-                    continue;
-                if (o.ignoreAllSpace && IsEngineSpace(c))
-                    continue;
-                if (o.ignoreSpaceChange && IsEngineSpace(c)) {
-                    BytePos j = i;
-                    while (j < eol && IsEngineSpace(byteAt(b, j)))
-                        ++j;
-                    if (j == eol)
-                        break;           // trailing white space adds nothing
-                    h = hashStep(h, ' ');
-                    i = j - 1;
-                    continue;
-                }
-                if (o.ignoreCase)
-                    c = lowerAscii(c);
-                h = hashStep(h, c);
+            h = hashWithOptions(b, start, eol, o);
+            if (o.ignoreLineEnds) {
+                // The whole line end is left out, also an appended LF with the CR before it.
+                const bool crlf = b[eol] == '\n' && eol > start && b[eol - 1] == '\r';
+                length -= crlf ? 2 : 1;
+            } else if (trimMissing && eol == lastByte) {
+                length -= 1;
             }
         }
-
-        std::int64_t length = eol + 1 - start;
-        if (o.ignoreLineEnds) {
-            // The whole line end is left out, also an appended LF with the CR before it.
-            const bool crlf = b[eol] == '\n' && eol > start && b[eol - 1] == '\r';
-            length -= crlf ? 2 : 1;
-        } else if (trimMissing && eol == lastByte) {
-            length -= 1;
-        }
-
-        f.lineStarts.push_back(start);
-        f.classes.push_back(table.classOf(h, b + start, length));
+        table.prefetch(h);
+        if (queued == kAhead)
+            lookUp(pending[next]);
+        else
+            ++queued;
+        pending[next] = {start, length, h};
+        next = (next + 1) % kAhead;
         p = eol + 1;
     }
+    for (size_t k = kAhead - queued; k < kAhead; ++k)
+        lookUp(pending[(next + k) % kAhead]);
     f.hashedLines = LineIndex(f.classes.size());
 
     // The identical end: lines split at LF only, then the end of the last line.
-    p = end;
+    BytePos p = end;
     while (p < f.bufferedBytes) {
-        f.lineStarts.push_back(p);
+        f.lineStarts.push_back(std::uint32_t(p));
         const void* lf = std::memchr(b + p, '\n', size_t(f.bufferedBytes - p));
         p = lf ? BytePos(static_cast<const char*>(lf) - b) + 1 : f.bufferedBytes;
     }
-    f.lineStarts.push_back(f.bufferedBytes - (f.appendedNewline ? 1 : 0));
+    f.lineStarts.push_back(std::uint32_t(f.bufferedBytes - (f.appendedNewline ? 1 : 0)));
     f.validLines = LineIndex(f.lineStarts.size()) - f.prefixLines;
 }
 
@@ -345,10 +473,10 @@ int compareLineTexts(const EngineOptions& o, const char* t1, std::int64_t len1, 
 void SetEngineFileBytes(EngineFile& file, const QByteArray& bytes)
 {
     file.buffer = bytes;
+    file.lineEndBytes = -1;
     file.hasFile = true;
     file.preloaded = true;
     file.status.size = bytes.size();
-    file.status.regular = true;
 }
 
 int CompareLineTexts(const char* text1, std::int64_t length1, const char* text2, std::int64_t length2)
@@ -364,17 +492,26 @@ int ReadEngineFiles(EngineFile (&files)[2], bool pretendBinary)
     return RunEngineStage([&]() -> int {
         loadFile(f0);
         loadFile(f1);
+        for (const EngineFile& f : files) {
+            if (f.buffer.size() >= kMaxEngineFileSize)
+                refuse(EngineFailure::TooLarge, f, QStringLiteral("file is too large to compare (2 GiB or more)"));
+        }
         if (pretendBinary)
             return 1;
         if (!o.alwaysText && (looksBinary(f0) || (!f1.sharesBuffer && looksBinary(f1))))
             return 1;
 
+        for (EngineFile& f : files) {
+            if (f.lineEndBytes < 0 && !f.sharesBuffer)
+                f.lineEndBytes = countLineEndBytes(f.buffer.constData(), 0, f.buffer.size());
+        }
         finishBuffer(f0, o);
         if (f1.sharesBuffer) {
             f1.buffer = f0.buffer;   // shared, never written to again
             f1.bufferedBytes = f0.bufferedBytes;
             f1.missingNewline = f0.missingNewline;
             f1.appendedNewline = f0.appendedNewline;
+            f1.lineEndBytes = f0.lineEndBytes;
         } else {
             finishBuffer(f1, o);
         }
@@ -383,17 +520,17 @@ int ReadEngineFiles(EngineFile (&files)[2], bool pretendBinary)
         recordPrefixLines(f0);
         recordPrefixLines(f1);
 
-        // Counting the LFs is cheap next to hashing, and sizes the tables to the text.
-        const std::int64_t guess0 = countLineFeeds(f0) + 16;
-        const std::int64_t guess1 = countLineFeeds(f1) + 16;
-        f0.lineStarts.reserve(f0.lineStarts.size() + size_t(guess0));
-        f1.lineStarts.reserve(f1.lineStarts.size() + size_t(guess1));
-        f0.classes.reserve(size_t(guess0));
-        f1.classes.reserve(size_t(guess1));
+        // Line-end bytes bound the number of lines; the tables reserved for them take memory
+        // only for the lines that are hashed. The hash buckets are all written, so they are
+        // sized for the lines expected between the identical start and end.
+        const std::int64_t lines0 = f0.lineEndBytes + 1;
+        const std::int64_t lines1 = f1.lineEndBytes + 1;
+        f0.classes.reserve(size_t(lines0));
+        f1.classes.reserve(size_t(lines1));
         {
-            ClassTable table(guess0 + guess1 + 1, o);
-            hashLines(f0, table, o);
-            hashLines(f1, table, o);
+            ClassTable table(expectedHashedLines(f0) + expectedHashedLines(f1), lines0 + lines1, files, o);
+            hashLines(f0, 0, table, o);
+            hashLines(f1, 1, table, o);
             f0.classLimit = f1.classLimit = table.limit();
         }
         return 0;

@@ -21,17 +21,21 @@
 using LineIndex = std::int64_t;
 /// Byte positions in a file's buffer.
 using BytePos = std::int64_t;
+/// Class number of a line. Inputs stay below kMaxEngineFileSize bytes, so the tables that hold
+/// a value per line keep positions, line indexes and classes in 32 bits: half the memory.
+using ClassId = std::uint32_t;
 
 /// What the driver learnt of a file when it opened it.
 struct EngineFileStatus {
     std::int64_t size = 0;
-    bool regular = true;         ///< a regular file (its size is known before reading)
     std::int64_t modified = 0;   ///< Unix seconds
 };
 
 /// Per-file state of one run. The buffer holds the file's bytes, an appended LF when the
-/// last line lacks one, then four zero bytes.
+/// last line lacks one, then kBufferPadding zero bytes (room for reads a word at a time).
 struct EngineFile {
+    static constexpr int kBufferPadding = 8;
+
     // Where the bytes come from.
     QString name;                 ///< path; also used in error texts
     bool hasFile = false;         ///< false: no file, read as empty
@@ -41,10 +45,11 @@ struct EngineFile {
 
     QByteArray buffer;
     BytePos bufferedBytes = 0;    ///< valid bytes, the appended LF included
+    std::int64_t lineEndBytes = -1;   ///< CR and LF bytes of the file, counted as it was read; -1 not yet
 
     /// Line starts; index i is at lineStarts[i - lineBase]. Negative indexes are the lines
     /// of the identical start; the entry after a line's last entry is that line's end.
-    std::vector<BytePos> lineStarts;
+    std::vector<std::uint32_t> lineStarts;
     LineIndex lineBase = 0;       ///< lowest valid index (0 or -prefixLines)
     LineIndex hashedLines = 0;    ///< lines between the identical start and end
     LineIndex validLines = 0;     ///< valid entries from index 0
@@ -53,9 +58,10 @@ struct EngineFile {
     LineIndex prefixLines = 0;    ///< lines in the identical start
     BytePos suffixBegin = 0;      ///< start of the identical end (a line start or the buffer end)
 
-    std::vector<LineIndex> classes;      ///< class number of each hashed line
-    std::vector<LineIndex> keptClasses;  ///< classes of the lines that survive discarding
-    std::vector<LineIndex> keptIndexes;  ///< hashed-line index of each kept line
+    std::vector<ClassId> classes;            ///< class number of each hashed line
+    // The tables of the search below are released again before CompareLineFiles returns.
+    std::vector<ClassId> keptClasses;        ///< classes of the lines that survive discarding
+    std::vector<std::int32_t> keptIndexes;   ///< hashed-line index of each kept line
     LineIndex keptCount = 0;
 
     /// Per hashed line: 1 when inserted or deleted; one extra 0 before the first and after
@@ -77,7 +83,8 @@ void SetEngineFileBytes(EngineFile& file, const QByteArray& bytes);
 
 /// Reads both files, splits and hashes them. Returns 1 when the pair is to be treated as
 /// binary (nothing hashed; also when pretendBinary is set), else 0. Throws EngineFatalError
-/// on a read error, an input of kMaxEngineFileSize bytes or more, or exhausted memory.
+/// when a path names no regular file (OpenFailed), on a read error, an input of
+/// kMaxEngineFileSize bytes or more, or exhausted memory.
 int ReadEngineFiles(EngineFile (&files)[2], bool pretendBinary);
 
 /// 0 when the two line texts (with their compared lengths) are equal under the current

@@ -1,6 +1,7 @@
 #include "tabrith/engine/Ucs2Conversion.h"
 
 #include "tabrith/engine/CharConversion.h"
+#include "tabrith/engine/RegularFile.h"
 #include "tabrith/engine/UniFile.h"
 
 #include "platform/FileRead.h"
@@ -9,18 +10,51 @@
 #include <QtCore/QFile>
 #include <QtCore/QtEndian>
 
+#include <cerrno>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 namespace {
 
+/// Bytes read to learn whether a file is UCS-2 little-endian.
+constexpr std::int64_t kProbeBytes = 4096;
+/// Files this large are not read into memory for a conversion.
+constexpr std::int64_t kLargestInput = std::int64_t(1) << 31;
+
 enum class Conversion { NotUnicode, Converted, Refused };
 
+/// What the first bytes of source say: NotUnicode and Refused are final; Converted means the
+/// file is (or may be) UCS-2 little-endian and is to be read whole. Most files are settled
+/// here without being read whole.
+Conversion probe(const QString& source)
+{
+    RegularFileReader input(source);
+    if (input.state() != RegularFileReader::State::Open || input.size() >= kLargestInput)
+        return Conversion::NotUnicode;
+    QByteArray head;
+    if (input.read(kProbeBytes, head) != 0)
+        return Conversion::NotUnicode;
+    TextEncodingGuess guess;
+    if (!GuessTextEncoding(head, head.size() < kProbeBytes, guess))
+        return Conversion::Converted;
+    if (!guess.recognised)
+        return Conversion::NotUnicode;
+    return guess.encoding == kEncodingUcs2LE ? Conversion::Converted : Conversion::Refused;
+}
+
 /// Reads source once and, when it is UCS-2 little-endian, gives its UTF-8 form in out.
+/// Throws std::bad_alloc when memory runs out.
 Conversion convertUcs2ToUtf8(const QString& source, bool withMark, QByteArray& out)
 {
+    if (const Conversion settled = probe(source); settled != Conversion::Converted)
+        return settled;
     UniMemFile file;
-    if (!file.OpenRead(source) || !file.DetectEncoding())
+    if (!file.OpenRead(source) || !file.DetectEncoding()) {
+        if (file.GetLastErrorInfo().syserrnum == ENOMEM)
+            throw std::bad_alloc();
         return Conversion::NotUnicode;
+    }
     if (file.GetEncoding() != kEncodingUcs2LE)
         return Conversion::Refused;
 
@@ -40,12 +74,25 @@ Conversion convertUcs2ToUtf8(const QString& source, bool withMark, QByteArray& o
     return Conversion::Converted;
 }
 
+/// convertUcs2ToUtf8 that reports exhausted memory as Refused with errno ENOMEM.
+Conversion convertOrRefuse(const QString& source, bool withMark, QByteArray& out)
+{
+    try {
+        return convertUcs2ToUtf8(source, withMark, out);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    out = QByteArray();
+    errno = ENOMEM;
+    return Conversion::Refused;
+}
+
 } // namespace
 
 bool ConvertUcs2FileToUtf8(const QString& source, const QString& destination, int& convertedCount, bool withMark)
 {
     QByteArray converted;
-    switch (convertUcs2ToUtf8(source, withMark, converted)) {
+    switch (convertOrRefuse(source, withMark, converted)) {
     case Conversion::NotUnicode:
         return true;
     case Conversion::Refused:
@@ -61,18 +108,18 @@ bool ConvertUcs2FileToUtf8(const QString& source, const QString& destination, in
 
 bool ConvertToUtf8TempFile(QString& path, bool deleteInput)
 {
-    plat::TempFile temp;
-    if (!temp.create(QStringLiteral("_WM")))
-        return false;
     QByteArray converted;
-    switch (convertUcs2ToUtf8(path, false, converted)) {
+    switch (convertOrRefuse(path, false, converted)) {
     case Conversion::NotUnicode:
-        return true;   // the temporary file goes with its owner
+        return true;
     case Conversion::Refused:
         return false;
     case Conversion::Converted:
         break;
     }
+    plat::TempFile temp;
+    if (!temp.create(QStringLiteral("_WM")))
+        return false;
     // Written through the descriptor made with the file: the name is never opened again.
     if (!temp.write(converted))
         return false;

@@ -2,8 +2,9 @@
 
 #include "tabrith/engine/DefaultCodepage.h"
 
+#include "tabrith/engine/RegularFile.h"
+
 #include "platform/FileInfo.h"
-#include "platform/FileRead.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -81,6 +84,38 @@ bool isContinuationByte(unsigned char byte)
 constexpr std::uint32_t kShortestForm[5] = {0, 0, 0x80, 0x800, 0x10000};
 
 } // namespace
+
+bool GuessTextEncoding(QByteArrayView bytes, bool complete, TextEncodingGuess& guess)
+{
+    guess = TextEncodingGuess();
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype size = bytes.size();
+    int markLength = 0;
+    if (const int marked = EncodingOfMark(data, size, markLength)) {
+        guess = {true, marked, markLength, false};
+        return true;
+    }
+    if (size < 5)
+        return complete;
+    if (bytes.startsWith("<?xml")) {
+        // The declaration is the first line, ended by CR (or else LF); a zero byte ends the
+        // search as the end of the data does. Short of a zero, only a CR among the first
+        // bytes settles where the line ends: a CR further on would come before any LF.
+        const qsizetype zero = bytes.indexOf('\0');
+        const qsizetype limit = zero < 0 ? size : zero;
+        const char* begin = bytes.data();
+        const char* cr = std::find(begin, begin + limit, '\r');
+        if (cr == begin + limit && zero < 0 && !complete)
+            return false;
+        const char* lineEnd = cr != begin + limit ? cr : std::find(begin, begin + limit, '\n');
+        if (lineEnd == begin + limit || xmlDeclarationSaysUtf8(QByteArray(begin, lineEnd - begin).toLower()))
+            guess = {true, kEncodingUtf8, 0, true};
+        return true;
+    }
+    if (const int utf16 = sniffUtf16(data, size))
+        guess = {true, utf16, 0, true};
+    return true;
+}
 
 // ---- UniLocalFile ----
 
@@ -206,26 +241,35 @@ bool UniMemFile::OpenMappedRaw(const QString& path)
     m_statusState = -1;
     m_lastError.Clear();
 
-    // The size is checked before anything is read, so a huge file is never loaded.
-    plat::FileStat status;
-    errno = 0;
-    if (!plat::statPath(path, status)) {
-        SetLastError(QStringLiteral("CreateFile"), errno != 0 ? errno : ENOENT);
+    // The size is checked before anything is read, so a huge file is never loaded; the open
+    // does not wait, so a FIFO is refused rather than waited for.
+    RegularFileReader input(path);
+    switch (input.state()) {
+    case RegularFileReader::State::Open:
+        break;
+    case RegularFileReader::State::Failed:
+        SetLastError(QStringLiteral("CreateFile"), input.error());
         return false;
-    }
-    if (status.isDir) {
+    case RegularFileReader::State::Folder:
         SetLastError(QStringLiteral("CreateFile"), EISDIR);
         return false;
+    case RegularFileReader::State::NotRegular:
+        SetLastErrorText(QStringLiteral("UniMemFile reads regular files only"));
+        return false;
     }
-    if (status.size >= kMemFileLimit) {
+    if (input.size() >= kMemFileLimit) {
         SetLastErrorText(memLimitText);
         return false;
     }
-    // At most one byte over the limit: a file that grew meanwhile, or one that is no regular
-    // file and never ends, is refused like a big one.
-    errno = 0;
-    if (!plat::readFileHead(path, kMemFileLimit, m_data)) {
-        SetLastError(QStringLiteral("CreateFile"), errno != 0 ? errno : EIO);
+    // At most one byte over the limit: a file that grew meanwhile is refused like a big one.
+    try {
+        if (const int error = input.read(kMemFileLimit, m_data)) {
+            SetLastError(QStringLiteral("CreateFile"), error);
+            m_data = QByteArray();
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        SetLastError(QStringLiteral("CreateFile"), ENOMEM);
         m_data = QByteArray();
         return false;
     }
@@ -256,39 +300,20 @@ bool UniMemFile::DetectEncoding()
     m_charSize = 1;
     m_dataStart = 0;
     m_current = 0;
-
-    const auto* data = reinterpret_cast<const unsigned char*>(m_data.constData());
-    const qsizetype size = m_data.size();
-    bool recognised = false;
-    int markLength = 0;
-    if (const int marked = EncodingOfMark(data, size, markLength)) {
-        SetEncoding(marked);
-        m_dataStart = markLength;
-        recognised = true;
-    } else if (size < 5) {
-        recognised = false;
-    } else if (m_data.startsWith("<?xml")) {
-        // The declaration is the first line, ended by CR (or else LF); a zero byte ends the
-        // search as the end of the data does.
-        const qsizetype zero = m_data.indexOf('\0');
-        const qsizetype limit = zero < 0 ? size : zero;
-        const char* begin = m_data.constData();
-        const char* cr = std::find(begin, begin + limit, '\r');
-        const char* lineEnd = cr != begin + limit ? cr : std::find(begin, begin + limit, '\n');
-        if (lineEnd == begin + limit
-            || xmlDeclarationSaysUtf8(QByteArray(begin, lineEnd - begin).toLower())) {
-            SetEncoding(kEncodingUtf8);
-            m_markless = true;
-            recognised = true;
-        }
-    } else if (const int utf16 = sniffUtf16(data, size)) {
-        SetEncoding(utf16);
-        m_markless = true;
-        recognised = true;
+    TextEncodingGuess guess;
+    try {
+        GuessTextEncoding(m_data, true, guess);
+    } catch (const std::bad_alloc&) {
+        SetLastError(QStringLiteral("DetectEncoding"), ENOMEM);
+    }
+    if (guess.recognised) {
+        SetEncoding(guess.encoding);
+        m_dataStart = guess.markLength;
+        m_markless = guess.markless;
     }
     m_current = m_dataStart;
     m_markExamined = true;
-    return recognised;
+    return guess.recognised;
 }
 
 bool UniMemFile::ReadLineWithEol(QString& line, QString& eol)
@@ -297,16 +322,26 @@ bool UniMemFile::ReadLineWithEol(QString& line, QString& eol)
     eol.clear();
     if (!IsOpen())
         return false;
-    switch (m_encoding) {
-    case kEncodingUcs2LE:
-        return ReadUcs2Line(line, eol, false);
-    case kEncodingUcs2BE:
-        return ReadUcs2Line(line, eol, true);
-    case kEncodingUtf8:
-        return ReadUtf8Line(line, eol);
-    default:
-        return Read8BitLine(line, eol);
+    try {
+        switch (m_encoding) {
+        case kEncodingUcs2LE:
+            return ReadUcs2Line(line, eol, false);
+        case kEncodingUcs2BE:
+            return ReadUcs2Line(line, eol, true);
+        case kEncodingUtf8:
+            return ReadUtf8Line(line, eol);
+        default:
+            return Read8BitLine(line, eol);
+        }
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
     }
+    // A line longer than the memory left: reading ends here, and the caller learns why.
+    line = QString();
+    eol = QString();
+    m_current = m_data.size();
+    SetLastError(QStringLiteral("ReadLineWithEol"), ENOMEM);
+    return false;
 }
 
 qsizetype UniMemFile::TakeLineEnd(qsizetype pos, int charSize, bool bigEndian, QString& eol)

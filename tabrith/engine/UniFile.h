@@ -20,6 +20,19 @@
 
 #include <cstdio>
 
+/// What the first bytes of a file say about its encoding.
+struct TextEncodingGuess {
+    bool recognised = false;   ///< false: 8-bit text, whose code page the caller sets
+    int encoding = kEncoding8Bit;
+    int markLength = 0;        ///< bytes of the byte-order mark
+    bool markless = false;     ///< recognised without a mark
+};
+
+/// Decides the encoding as UniMemFile::DetectEncoding does. bytes are the whole file when
+/// complete is set, else its first bytes (at least 512 of them). False, with guess unset,
+/// when first bytes do not settle it (an XML declaration whose line may end beyond them).
+bool GuessTextEncoding(QByteArrayView bytes, bool complete, TextEncodingGuess& guess);
+
 /// What reading lines met. Offsets are bytes from the start of the file, mark included.
 struct UniFileTextStats {
     int crCount = 0;           // line ends that were a lone CR
@@ -54,7 +67,8 @@ public:
     virtual QString GetFullPath() const = 0;
     virtual UniError GetLastErrorInfo() const = 0;
     /// True when the file's encoding was recognised (a mark, an XML declaration, UTF-16 by its
-    /// zero bytes); false means 8-bit text, whose code page the caller then sets.
+    /// zero bytes); false means 8-bit text, whose code page the caller then sets (or, with
+    /// ENOMEM recorded, that memory ran out).
     virtual bool DetectEncoding() = 0;
     virtual int GetEncoding() const = 0;
     virtual void SetEncoding(int encoding) = 0;
@@ -63,7 +77,8 @@ public:
     virtual bool IsMarkless() const = 0;
     virtual void SetMarkless(bool markless) = 0;
     /// The next line and its line end ("\r", "\n", "\r\n" or ""). False at the end of the
-    /// data; see the rule on the last line in the class comments.
+    /// data; see the rule on the last line in the class comments. A line too long for the
+    /// memory left gives false with the error ENOMEM recorded, and reading ends there.
     virtual bool ReadLineWithEol(QString& line, QString& eol) = 0;
     virtual bool ReadLine(QString& line) = 0;
     /// Line ends read so far; -1 while closed.
@@ -140,7 +155,9 @@ public:
     /// OpenMappedRaw, closing again on failure.
     bool OpenMapped(const QString& path);
     /// Reads the file into memory. Records "CreateFile" with the error number when it cannot
-    /// be read, and refuses a file of 2 GiB or more with a message. An empty file opens.
+    /// be read (EISDIR for a folder, ENOMEM when memory runs out), and refuses with a message a
+    /// file of 2 GiB or more and anything that is no regular file (a FIFO, a device; the open
+    /// never waits for one). A symbolic link is read as the file it names. An empty file opens.
     bool OpenMappedRaw(const QString& path);
 
     /// The bytes after the byte-order mark (the whole data before DetectEncoding).

@@ -3,8 +3,9 @@
 //   cmake -S /work/main -B /work/main/build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZANDREL_FUZZ=ON && ninja -C /work/main/build-fuzz tabrith_unifile_fuzz && /work/main/build-fuzz/tabrith/engine/tabrith_unifile_fuzz -max_total_time=300 -max_len=4096
 //
 // Byte 0 chooses the code page of 8-bit text (1252 or UTF-8); the rest is the file. What must
-// hold for any file: the counts agree with the lines read, and a file read without loss
-// (lossyCount 0) is written back byte for byte.
+// hold for any file: its first bytes, where they settle the encoding, settle it as the whole
+// file does; the counts agree with the lines read; and a file read without loss (lossyCount 0)
+// is written back byte for byte.
 #include "tabrith/engine/UniFile.h"
 
 #include "platform/TempFolder.h"
@@ -43,6 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QFile f(in);
         check(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         check(f.write(bytes) == bytes.size());
+    }
+
+    // The first bytes decide as the whole file does whenever they settle the encoding.
+    TextEncodingGuess whole;
+    check(GuessTextEncoding(bytes, true, whole));
+    for (const qsizetype headSize : {qsizetype(512), qsizetype(1024)}) {
+        TextEncodingGuess head;
+        if (bytes.size() > headSize && GuessTextEncoding(QByteArrayView(bytes).first(headSize), false, head)) {
+            check(head.recognised == whole.recognised && head.encoding == whole.encoding);
+            check(head.markLength == whole.markLength && head.markless == whole.markless);
+        }
     }
 
     UniMemFile reader;

@@ -3,6 +3,8 @@
 // pass for success.
 #include "tabrith/engine/DiffDriver.h"
 
+#include "EngineTestUtil.h"
+
 #include "platform/TempFolder.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
@@ -406,4 +408,79 @@ TEST_F(DiffDriverTest, OneUcs2FileOnBothSidesIsConvertedOnce)
     EXPECT_EQ(status().binary, 0);
     EXPECT_EQ(list.GetSize(), 0);
     EXPECT_TRUE(QDir(plat::privateTempFolder()).entryList({"_WM*"}, QDir::Files).isEmpty());
+}
+
+TEST_F(DiffDriverTest, WhatIsNoRegularFileIsRefusedWithoutWaitingOrReadingIt)
+{
+    // A FIFO without a writer would hold the run for ever, /dev/zero would feed it 2 GiB of
+    // zeros; both are refused as they are opened. A link is followed to what it names.
+    enginetest::UnwrittenFifo fifo(dir.file("pipe"));
+    ASSERT_TRUE(fifo.made());
+    tree.file("right.txt", "a\n").symlink("to-pipe", dir.file("pipe")).symlink("to-right", tree.path("right.txt"));
+    QStringList reported;
+    driver.SetErrorCallback([&](const QString& text) { reported << text; });
+    const struct {
+        QString left, right;
+        const char* why;
+    } cases[] = {
+        {dir.file("pipe"), tree.path("right.txt"), "a FIFO on the left"},
+        {tree.path("right.txt"), dir.file("pipe"), "a FIFO on the right"},
+        {dir.file("pipe"), dir.file("pipe"), "one FIFO on both sides"},
+        {tree.path("to-pipe"), tree.path("right.txt"), "a link to a FIFO"},
+        {QStringLiteral("/dev/zero"), tree.path("right.txt"), "a device without end"},
+    };
+    for (const auto& c : cases) {
+        reported.clear();
+        EXPECT_EQ(comparePaths(c.left, c.right), 0) << c.why;
+        EXPECT_EQ(driver.GetLastFailure(), EngineFailure::OpenFailed) << c.why;
+        ASSERT_EQ(reported.size(), 1) << c.why;
+        EXPECT_TRUE(reported.front().contains(QStringLiteral("not a regular file"))) << qPrintable(reported.front());
+    }
+    EXPECT_FALSE(fifo.releasedAReader()) << "the run waited for a writer";
+    ASSERT_EQ(comparePaths(tree.path("to-right"), tree.path("right.txt")), 1) << "a link to a regular file";
+    EXPECT_EQ(status().identical, 1);
+}
+
+TEST_F(DiffDriverTest, TheEngineRefusesAFifoHandedToItDirectly)
+{
+    // The engine's own read is guarded too, for a path that changed after the driver looked.
+    enginetest::UnwrittenFifo fifo(dir.file("pipe"));
+    ASSERT_TRUE(fifo.made());
+    tree.file("right.txt", "a\n");
+    EngineFilePair pair;
+    pair.files[0].hasFile = true;
+    pair.files[0].name = dir.file("pipe");
+    pair.files[1].hasFile = true;
+    pair.files[1].name = tree.path("right.txt");
+    std::vector<ChangeRecord> script;
+    int binary = 0;
+    EXPECT_EQ(driver.RunEngine(pair, script, binary), 0);
+    EXPECT_EQ(driver.GetLastFailure(), EngineFailure::OpenFailed);
+    EXPECT_TRUE(driver.GetLastFailureText().contains(QStringLiteral("pipe")));
+    EXPECT_FALSE(fifo.releasedAReader()) << "the run waited for a writer";
+}
+
+TEST_F(DiffDriverTest, MemoryRunningOutBeforeTheCompareFailsTheRun)
+{
+    if (!enginetest::addressSpaceLimitsWork())
+        GTEST_SKIP() << "address-space limits do not work under the address sanitizer";
+    // 16 MiB of UCS-2 (sparse: U+0000 after the mark). Its conversion needs more than the
+    // 24 MiB the child may add, so an allocation fails on the way.
+    const QString wide = dir.file("wide.txt");
+    tree.file("wide.txt", QByteArray("\xFF\xFE", 2)).file("small.txt", "a\n");
+    ASSERT_TRUE(QFile::resize(wide, 16 << 20));
+    const QString small = tree.path("small.txt");
+    auto run = [&] {
+        CDiffDriver driver;
+        CDiffRangeList blocks;
+        driver.SetPaths(wide, small, true);
+        driver.SetDiffList(&blocks);
+        driver.SetCreateDiffList(true);
+        if (driver.CompareFiles() != 0)
+            return 1;
+        return driver.GetLastFailure() == EngineFailure::OutOfMemory ? 0 : 2;
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(::_exit(enginetest::underMemoryLimit(24ll << 20, run)), ::testing::ExitedWithCode(0), "")
+        << "exit code 1: the run passed, 2: another failure; a signal: an exception escaped and aborted";
 }

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QList>
+
+#include <random>
+#include <vector>
+
 namespace {
 
 struct Options {
@@ -262,4 +267,111 @@ TEST(ReadEngineFiles, LineEndsTakePartUnlessIgnored)
     readPair(r, "y\nz", "x\nz\n", o);
     ASSERT_EQ(r.files[0].hashedLines, 2);
     EXPECT_EQ(r.files[0].classes[1], r.files[1].classes[1]) << "a final line without line end, line ends ignored";
+}
+
+TEST(ReadEngineFiles, TheLastLineWithoutItsLineEndIsNoLineEndedByALoneCr)
+{
+    // "a\r" at the end of a file without line end compares as the bytes "a\r", as a line "a"
+    // ended by a lone CR does; yet one holds a CR and the other a line end, and they stay apart.
+    // Two such last lines are one class.
+    ReadPair p;
+    readPair(p, "x\na\r", "x\na\rb\n");
+    ASSERT_EQ(p.files[0].hashedLines, 1);
+    ASSERT_EQ(p.files[1].hashedLines, 2);
+    EXPECT_NE(p.files[0].classes[0], p.files[1].classes[0]);
+
+    EngineOptions wholeFiles;
+    wholeFiles.horizonLines = 1;   // the equal last lines are not set aside
+    ReadPair q;
+    readPair(q, "x\na\r", "y\na\r", wholeFiles);
+    ASSERT_EQ(q.files[0].hashedLines, 2);
+    EXPECT_EQ(q.files[0].classes[1], q.files[1].classes[1]);
+}
+
+namespace {
+
+/// Where a file's lines start between from and to, one byte at a time: a line ends at LF or
+/// at a CR that no LF follows.
+std::vector<BytePos> referenceLineStarts(const QByteArray& bytes, BytePos from, BytePos to)
+{
+    std::vector<BytePos> starts;
+    BytePos p = from;
+    while (p < to) {
+        starts.push_back(p);
+        while (p < to) {
+            const char c = bytes[qsizetype(p++)];
+            if (c == '\n' || (c == '\r' && (p >= bytes.size() || bytes[qsizetype(p)] != '\n')))
+                break;
+        }
+    }
+    return starts;
+}
+
+} // namespace
+
+TEST(ReadEngineFiles, LinesAndClassesMatchAByteAtATimeReference)
+{
+    // Lines of every length around the eight-byte steps of the scan, with CR, LF and CR LF
+    // ends anywhere in a step, and files with and without their last line end. Two hashed
+    // lines share a class exactly when their compared bytes are equal and either both or
+    // neither are a last line without its line end.
+    std::mt19937 rng(5150);
+    auto below = [&](int n) { return int(rng() % unsigned(n)); };
+    auto randomLine = [&] {
+        static const char alphabet[] = {'a', 'b', ' ', '\r'};
+        QByteArray line;
+        const int length = below(4) == 0 ? below(3) : below(20);
+        for (int i = 0; i < length; ++i)
+            line += alphabet[below(4)];
+        static const char* const ends[] = {"\n", "\r\n", "\r"};
+        return line + ends[below(3)];
+    };
+    for (int n = 0; n < 1500; ++n) {
+        QList<QByteArray> pool;
+        for (int i = 0; i < 6; ++i)
+            pool.append(randomLine());
+        QByteArray left, right;
+        const int lines = below(30);
+        for (int i = 0; i < lines; ++i) {
+            const QByteArray line = below(3) ? pool[below(6)] : randomLine();
+            left += line;
+            right += below(5) ? line : randomLine();
+        }
+        if (!left.isEmpty() && below(3) == 0)
+            left.chop(1);
+        if (!right.isEmpty() && below(3) == 0)
+            right.chop(1);
+
+        ReadPair p;
+        readPair(p, left, right);
+        ASSERT_EQ(p.binary, 0);
+        struct Key {
+            QByteArray text;
+            bool trimmed;
+            bool operator==(const Key&) const = default;
+        };
+        std::vector<std::pair<Key, ClassId>> seen;
+        for (const EngineFile& f : p.files) {
+            const QByteArray buffer(f.data(), qsizetype(f.bufferedBytes));
+            const std::vector<BytePos> expected = referenceLineStarts(buffer, 0, f.suffixBegin);
+            ASSERT_EQ(LineIndex(expected.size()), f.prefixLines + f.hashedLines) << "case " << n;
+            for (LineIndex i = -f.prefixLines; i < f.hashedLines; ++i)
+                ASSERT_EQ(f.lineStart(i), expected[size_t(i + f.prefixLines)]) << "case " << n << " line " << i;
+            for (LineIndex i = 0; i < f.hashedLines; ++i) {
+                // The end of the last line leaves out an appended LF.
+                const BytePos start = f.lineStart(i);
+                const BytePos end = f.lineStart(i + 1);
+                const bool trimmed = f.missingNewline && i == f.hashedLines - 1 && f.suffixBegin == f.bufferedBytes;
+                const Key key{buffer.mid(qsizetype(start), qsizetype(end - start)), trimmed};
+                const ClassId c = f.classes[size_t(i)];
+                for (const auto& [otherKey, otherClass] : seen)
+                    ASSERT_EQ(otherKey == key, otherClass == c)
+                        << "case " << n << ": " << key.text.toPercentEncoding().toStdString() << " trimmed " << key.trimmed
+                        << " against " << otherKey.text.toPercentEncoding().toStdString() << " trimmed " << otherKey.trimmed
+                        << "\nleft " << left.toPercentEncoding().toStdString() << "\nright "
+                        << right.toPercentEncoding().toStdString();
+                seen.push_back({key, c});
+            }
+        }
+    }
 }

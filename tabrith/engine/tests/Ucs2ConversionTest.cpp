@@ -1,5 +1,7 @@
 #include "tabrith/engine/Ucs2Conversion.h"
 
+#include "EngineTestUtil.h"
+
 #include "platform/TempFolder.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
@@ -86,6 +88,8 @@ TEST_F(Ucs2ConversionTest, ConvertedContent)
         {"characters of two and three bytes", kMarkLE + utf16LE(QString::fromUtf8("\xC3\xA9\xE2\x82\xAC\r\n")), "\xC3\xA9\xE2\x82\xAC\r\n"},
         {"a surrogate pair: two three-byte sequences", kMarkLE + utf16LE(QString::fromUtf8("\xF0\x9F\x98\x80")), "\xED\xA0\xBD\xED\xB8\x80"},
         {"without a mark: from the first byte on", utf16LE(QStringLiteral("xyz\r\n")), "xyz\r\n"},
+        {"without a mark, longer than the first bytes the check reads", utf16LE(QString(3000, u'x') + u'\n'),
+         QByteArray(3000, 'x') + '\n'},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -110,6 +114,10 @@ TEST_F(Ucs2ConversionTest, OtherFilesStayAsTheyAre)
         {"UTF-8 is refused", "\xEF\xBB\xBFtext", false},
         {"UCS-2 BE is refused", QByteArray("\xFE\xFF\0t", 4), false},
         {"UTF-16 declared in an XML file of single bytes is no UCS-2", "<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<a/>", false},
+        // The declaration reaches to the first CR when there is one, wherever it is.
+        {"an XML declaration line ends at a CR beyond the first 4 KiB",
+         "<?xml version=\"1.0\"?>\n" + QByteArray(5000, 'a') + "\n<a encoding=\"iso-8859-1\"/>\r\n", true},
+        {"without a CR it ends at the first LF", "<?xml version=\"1.0\"?>\n" + QByteArray(5000, 'a') + "\n<a encoding=\"iso-8859-1\"/>\n", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -121,6 +129,19 @@ TEST_F(Ucs2ConversionTest, OtherFilesStayAsTheyAre)
         EXPECT_EQ(m_tree.read(QStringLiteral("in.txt")), c.bytes);
         EXPECT_TRUE(convertedFiles().isEmpty());
     }
+}
+
+TEST_F(Ucs2ConversionTest, WhatIsNoRegularFileIsLeftAsItIsWithoutWaitingForIt)
+{
+    enginetest::UnwrittenFifo fifo(m_dir.file(QStringLiteral("pipe")));
+    ASSERT_TRUE(fifo.made());
+    for (const QString& given : {m_dir.file(QStringLiteral("pipe")), QStringLiteral("/dev/zero")}) {
+        QString path = given;
+        EXPECT_TRUE(ConvertToUtf8TempFile(path, false)) << qPrintable(given);
+        EXPECT_EQ(path, given);
+        EXPECT_TRUE(convertedFiles().isEmpty());
+    }
+    EXPECT_FALSE(fifo.releasedAReader()) << "the check waited for a writer";
 }
 
 TEST_F(Ucs2ConversionTest, AMissingFileIsComparedAsItIs)

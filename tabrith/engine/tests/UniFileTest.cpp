@@ -2,6 +2,8 @@
 
 #include "tabrith/engine/DefaultCodepage.h"
 
+#include "EngineTestUtil.h"
+
 #include "platform/CodePage.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
@@ -316,6 +318,42 @@ TEST_F(UniFileTest, DetectionTable)
     }
 }
 
+TEST_F(UniFileTest, FirstBytesSettleTheEncodingUnlessAnXmlLineRunsOn)
+{
+    // As DetectEncoding decides for the whole file; only an XML declaration without a CR or
+    // NUL among the first bytes needs the rest (a CR further on would end its line).
+    const QByteArray text(600, 'a');
+    const struct {
+        const char* why;
+        QByteArray head;
+        bool settled;
+        bool recognised;
+        int encoding;
+    } cases[] = {
+        {"a mark", QByteArray("\xFF\xFE", 2) + text, true, true, kEncodingUcs2LE},
+        {"UCS-2 by its zero bytes", utf16(QString(300, u'x'), true), true, true, kEncodingUcs2BE},
+        {"8-bit text", text, true, false, kEncoding8Bit},
+        {"XML, the line ends at a CR", "<?xml version=\"1.0\"?>\r\n" + text, true, true, kEncodingUtf8},
+        {"XML, a NUL ends the search", "<?xml version=\"1.0\"?>" + QByteArray(1, '\0') + text, true, true, kEncodingUtf8},
+        {"XML, only an LF", "<?xml version=\"1.0\"?>\n" + text, false, false, kEncoding8Bit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TextEncodingGuess guess;
+        ASSERT_EQ(GuessTextEncoding(c.head, false, guess), c.settled);
+        if (!c.settled)
+            continue;
+        EXPECT_EQ(guess.recognised, c.recognised);
+        EXPECT_EQ(guess.encoding, c.encoding);
+        // The whole file says the same.
+        TextEncodingGuess whole;
+        ASSERT_TRUE(GuessTextEncoding(c.head, true, whole));
+        EXPECT_EQ(whole.recognised, guess.recognised);
+        EXPECT_EQ(whole.encoding, guess.encoding);
+        EXPECT_EQ(whole.markLength, guess.markLength);
+    }
+}
+
 TEST_F(UniFileTest, AStreamDetectsMarksAndDeclarations)
 {
     const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + QByteArray(100, 'x');
@@ -397,6 +435,76 @@ TEST_F(UniFileTest, AFileThatCannotBeReadRecordsTheFailingCall)
         EXPECT_EQ(error.apiname, QStringLiteral("CreateFile"));
         EXPECT_EQ(error.syserrnum, c.error);
         EXPECT_TRUE(error.desc.isEmpty());
+    }
+}
+
+TEST_F(UniFileTest, WhatIsNoRegularFileIsRefusedWithoutWaitingOrReadingIt)
+{
+    enginetest::UnwrittenFifo fifo(m_dir.file(QStringLiteral("pipe")));
+    ASSERT_TRUE(fifo.made());
+    m_tree.symlink(QStringLiteral("to-pipe"), m_dir.file(QStringLiteral("pipe")));
+    const struct {
+        const char* why;
+        QString path;
+    } cases[] = {
+        {"a FIFO without a writer", m_dir.file(QStringLiteral("pipe"))},
+        {"a link to it", m_tree.path(QStringLiteral("to-pipe"))},
+        {"a device without end", QStringLiteral("/dev/zero")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        UniMemFile file;
+        EXPECT_FALSE(file.OpenRead(c.path));
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_EQ(file.GetLastErrorInfo().desc, QStringLiteral("UniMemFile reads regular files only"));
+    }
+    EXPECT_FALSE(fifo.releasedAReader()) << "the open waited for a writer";
+    // A link to a regular file reads as that file.
+    m_tree.file(QStringLiteral("real.txt"), "text\n").symlink(QStringLiteral("to-real"), m_tree.path(QStringLiteral("real.txt")));
+    const ReadResult linked = readAll(m_tree.path(QStringLiteral("to-real")), 1252);
+    ASSERT_EQ(linked.lines.size(), 2u);
+    EXPECT_EQ(linked.lines[0].text, QStringLiteral("text"));
+}
+
+TEST_F(UniFileTest, ALineLongerThanTheMemoryLeftEndsTheReadingWithENOMEM)
+{
+    if (!enginetest::addressSpaceLimitsWork())
+        GTEST_SKIP() << "address-space limits do not work under the address sanitizer";
+    // One line of 16 MiB (sparse: NUL characters after the first bytes) in each encoding; its
+    // text takes more than the 24 MiB the child may add once the file is in memory.
+    const struct {
+        const char* why;
+        QByteArray head;
+        int encoding;
+    } cases[] = {
+        {"8-bit text", QByteArray("x"), kEncoding8Bit},
+        {"UTF-8", QByteArray("\xEF\xBB\xBFx"), kEncodingUtf8},
+        {"UCS-2 little-endian", QByteArray("\xFF\xFEx\0", 4), kEncodingUcs2LE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString path = put(c.head, QStringLiteral("long.txt"));
+        ASSERT_TRUE(QFile::resize(path, 16 << 20));
+        auto read = [&] {
+            UniMemFile file;
+            if (!file.OpenRead(path))
+                return 1;
+            if (!file.DetectEncoding())
+                file.SetCodePage(1252);
+            if (file.GetEncoding() != c.encoding)
+                return 2;
+            QString line, eol;
+            if (file.ReadLineWithEol(line, eol) || !line.isEmpty() || !eol.isEmpty())
+                return 3;
+            const UniFile::UniError error = file.GetLastErrorInfo();
+            if (error.syserrnum != ENOMEM || error.apiname != QStringLiteral("ReadLineWithEol"))
+                return 4;
+            return file.ReadLineWithEol(line, eol) ? 5 : 0;
+        };
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(::_exit(enginetest::underMemoryLimit(24ll << 20, read)), ::testing::ExitedWithCode(0), "")
+            << "exit code 1: not opened, 2: wrong encoding, 3: a line was read, 4: no ENOMEM recorded, 5: reading "
+               "went on; a signal: the exception escaped and aborted";
     }
 }
 
