@@ -23,7 +23,9 @@
 #include <vector>
 
 struct DisplayFilter;
+struct ListedFolder;
 struct struct_TreeItem;
+class WorkerPool;
 
 class CFolderCompareModel {
 public:
@@ -138,8 +140,15 @@ public:
     void RemoveSideFromSubtree(struct_TreeItem* folder, int side);
 
 private:
-    bool readListedFolder(const QString& folder, const std::vector<FolderEntry>& entries, struct_TreeItem* parent,
-                          int indent, int side, int& counter, bool wholeTree, bool dotDot);
+    /// Has the pool list folder (and, for the whole tree, every folder below it that is no
+    /// link) ahead of the merge.
+    std::unique_ptr<ListedFolder> listFolderAhead(WorkerPool& pool, const QString& folder, bool followLink,
+                                                  bool wholeTree);
+    /// Merges one side's listed folder into parent's children, waiting for the listings as it
+    /// reaches them. topLevel: a root's listing, which leads with "..".
+    bool readListedFolder(WorkerPool& pool, const QString& folder, ListedFolder& listed, struct_TreeItem* parent,
+                          int indent, int side, int& counter, bool wholeTree, bool topLevel);
+    void waitForListing(WorkerPool& pool, const ListedFolder& listed);
     bool readFolderBothSides(struct_TreeItem* item, int row, bool wholeTree);
     struct_TreeItem* newFolderRecord(const QString& folder, const QString& name, int side, int indent);
     struct_TreeItem* newFileRecord(const QString& folder, const FolderEntry& entry, int side, int indent);
