@@ -201,11 +201,16 @@ qsizetype ChecksumCache::Size() const
     return m_entries.size();
 }
 
+bool ChecksumCache::sameState(const Entry& entry, const FileIdentity& identity)
+{
+    return entry.size == identity.size && entry.modified == identity.modified && entry.changed == identity.changed;
+}
+
 bool ChecksumCache::find(const FileIdentity& identity, bool firstBlocksOnly, quint32& crc) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto found = m_entries.constFind(Key{identity.device, identity.inode});
-    if (found == m_entries.cend() || !(found->identity == identity)
+    if (found == m_entries.cend() || !sameState(*found, identity)
         || !(firstBlocksOnly ? found->hasFirst : found->hasWhole))
         return false;
     crc = firstBlocksOnly ? found->first : found->whole;
@@ -218,8 +223,8 @@ void ChecksumCache::store(const FileIdentity& identity, bool firstBlocksOnly, qu
     if (m_entries.size() >= kMaxCacheEntries)
         m_entries.clear();
     Entry& entry = m_entries[Key{identity.device, identity.inode}];
-    if (!(entry.identity == identity))
-        entry = Entry{identity};
+    if (!sameState(entry, identity))
+        entry = Entry{identity.size, identity.modified, identity.changed};
     if (firstBlocksOnly) {
         entry.hasFirst = true;
         entry.first = crc;

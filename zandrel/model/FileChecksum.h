@@ -83,13 +83,17 @@ private:
         bool operator==(const Key&) const = default;
     };
     friend size_t qHash(const Key& key, size_t seed) { return qHashMulti(seed, key.device, key.inode); }
+    /// The identity without device and inode, which the key holds.
     struct Entry {
-        FileIdentity identity;
+        qint64 size = -1;
+        plat::FileTime modified = 0;
+        plat::FileTime changed = 0;
         bool hasWhole = false;
         bool hasFirst = false;
         quint32 whole = 0;
         quint32 first = 0;
     };
+    static bool sameState(const Entry& entry, const FileIdentity& identity);
     bool find(const FileIdentity& identity, bool firstBlocksOnly, quint32& crc) const;
     void store(const FileIdentity& identity, bool firstBlocksOnly, quint32 crc);
 

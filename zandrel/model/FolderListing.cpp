@@ -3,6 +3,7 @@
 #include "Common/files/DirEntries.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/files/FolderTree.h"
+#include "Common/text/FileTextFormat.h"
 
 #include <QtCore/QFile>
 
@@ -196,5 +197,17 @@ QString FileTimeTexts::Text(plat::FileTime modified)
         return *found;
     const QString text = FileTimeToLocalText(modified, false, false);
     m_texts.insert(seconds, text);
+    return text;
+}
+
+QString FileSizeTexts::Text(qint64 size)
+{
+    const auto found = m_texts.constFind(size);
+    if (found != m_texts.cend())
+        return *found;
+    if (m_texts.size() >= kMaxTexts)
+        m_texts.clear();
+    const QString text = InsertThousandsSeparators(QString::number(size));
+    m_texts.insert(size, text);
     return text;
 }

@@ -52,3 +52,16 @@ public:
 private:
     QHash<qint64, QString> m_texts;
 };
+
+/// The size text of a file as the list shows it (digits with thousands separators), kept per
+/// size, so that the many files of one size, and the two halves of a pair, share one text. At
+/// most kMaxTexts are kept: past that the texts start again.
+class FileSizeTexts {
+public:
+    static constexpr qsizetype kMaxTexts = 65536;
+    QString Text(qint64 size);
+    void Clear() { m_texts.clear(); }
+
+private:
+    QHash<qint64, QString> m_texts;
+};

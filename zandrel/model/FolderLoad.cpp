@@ -79,6 +79,7 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
         return false;
     m_host.StopTimers();
     m_timeTexts.Clear();
+    m_sizeTexts.Clear();
 
     // Both sides are listed ahead, from now on while the count below runs; the left one first,
     // as it is merged first. The pool goes before the listings its tasks write to.
@@ -165,7 +166,7 @@ struct_TreeItem* CFolderCompareModel::newFileRecord(const QString& folder, const
         item->strVersion[side] = m_strVersionPlaceholder;
     item->strName = entry.name;
     item->nSize[side] = static_cast<quint64>(entry.size);
-    item->strSize[side] = sizeText(entry.size);
+    item->strSize[side] = m_sizeTexts.Text(entry.size);
     return item;
 }
 

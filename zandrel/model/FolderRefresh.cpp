@@ -107,6 +107,7 @@ bool CFolderCompareModel::Refresh2Dirs()
     bool changed = false;
     m_deletedRows.clear();
     m_timeTexts.Clear();
+    m_sizeTexts.Clear();
     RescanFileList(m_pRoot, changed);
     m_host.EndListUpdate();
 
@@ -361,7 +362,7 @@ void CFolderCompareModel::rescanFilesOfLevel(struct_TreeItem* level, struct_Tree
             if (entry.isFolder || IsUndoBackupName(entry.name))
                 continue;
             const QString timeText = m_timeTexts.Text(entry.modified);
-            const QString size = sizeText(entry.size);
+            const QString size = m_sizeTexts.Text(entry.size);
             struct_TreeItem* item = FindChildItem(level, TREEITEM_FILE, entry.name);
             if (item && item->strPath[0] != folder && item->strPath[1] != folder)
                 item = nullptr;

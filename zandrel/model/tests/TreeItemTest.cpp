@@ -143,7 +143,7 @@ TEST(TreeItem, IndexedParentsKeepOrderAndFindTwins)
         InsertTreeItem(makeItem(TREEITEM_FILE, name, 1), &root);
         InsertTreeItem(makeItem(TREEITEM_FOLDER, name, 0), &root);
     }
-    ASSERT_NE(root.pChildIndex, nullptr);
+    ASSERT_TRUE(HasChildIndex(&root));
     EXPECT_TRUE(linksConsistent(&root));
 
     QStringList files, folders;
