@@ -107,6 +107,17 @@ std::unique_ptr<OpenedFile> CompareFileSource::OpenForRead(const QString& path, 
     return std::make_unique<PosixOpenedFile>(fd.release(), opened);
 }
 
+int CompareFileSource::ListFolder(const QString& folder, bool followLink, std::vector<FolderEntry>& entries,
+                                  bool* sawDotDot)
+{
+    return ListFolderEntries(folder, followLink, entries, sawDotDot);
+}
+
+bool CompareFileSource::FolderHasItems(const QString& folder, int& error)
+{
+    return FolderHasItemsQuick(folder, &error);
+}
+
 QString CompareFileSource::FileVersionText(const QString& path, bool productVersion)
 {
     return GetFileVersionText(path, productVersion);

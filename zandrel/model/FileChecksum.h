@@ -2,12 +2,15 @@
 // CRC-32 checksums of file contents (the common CRC-32 of IEEE 802.3, as zlib computes it): of
 // the whole file, or of its first three 4096-byte blocks.
 //
-// The compare reads files through CompareFileSource, so that a test can put failures in. A
+// The compare reads the disk (listings too) through CompareFileSource, so that a test can put
+// failures in. A
 // checksum that cannot be finished (the file does not open, a read fails, the file ends before
 // the size it had when it was opened) is an error, never a checksum of part of the file.
 //
 // Only regular files are read: the type is known before the open, so that a pipe (whose open
 // would release a writer waiting for a reader) or a device is never opened at all.
+#include "zandrel/model/FolderListing.h"
+
 #include "platform/FileInfo.h"
 
 #include <QtCore/QHash>
@@ -15,6 +18,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 /// Bytes of the first blocks that the short checksum covers.
 inline constexpr qint64 kCrcFirstBlocksBytes = 3 * 4096;
@@ -40,12 +44,18 @@ public:
     virtual qint64 Read(char* buffer, qint64 size) = 0;
 };
 
-/// What the compare reads of a file beyond its listing: its content and its version. One real
+/// What the compare reads from the disk: folder listings, file contents and versions. One real
 /// implementation; tests make their own. The compare calls a source from several worker threads
 /// at once.
 class CompareFileSource {
 public:
     virtual ~CompareFileSource() = default;
+    /// ListFolderEntries of folder: 0, or the errno of a folder that cannot be listed.
+    virtual int ListFolder(const QString& folder, bool followLink, std::vector<FolderEntry>& entries,
+                           bool* sawDotDot);
+    /// FolderHasItemsQuick of folder, error receiving the errno of a folder that cannot be
+    /// looked into (else 0).
+    virtual bool FolderHasItems(const QString& folder, int& error);
     /// Opens path for reading; null with error (an errno value) when it cannot be opened or is
     /// no regular file (a folder, a pipe, a device), which is told from its status before any
     /// open. A symbolic link is read as the file it leads to (the listing shows that file's size

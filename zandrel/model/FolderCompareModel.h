@@ -149,6 +149,9 @@ private:
     bool readListedFolder(WorkerPool& pool, const QString& folder, ListedFolder& listed, struct_TreeItem* parent,
                           int indent, int side, int& counter, bool wholeTree, bool topLevel);
     void waitForListing(WorkerPool& pool, const ListedFolder& listed);
+    /// A folder record's side whose listing failed (error not 0) is marked and logged, one that
+    /// was listed (0) loses its mark.
+    void markReadError(struct_TreeItem* item, int side, const QString& folder, int error);
     bool readFolderBothSides(struct_TreeItem* item, int row, bool wholeTree);
     struct_TreeItem* newFolderRecord(const QString& folder, const QString& name, int side, int indent);
     struct_TreeItem* newFileRecord(const QString& folder, const FolderEntry& entry, int side, int indent);

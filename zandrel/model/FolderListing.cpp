@@ -159,15 +159,20 @@ bool ListingHasItems(const std::vector<FolderEntry>& entries)
     return false;
 }
 
-bool FolderHasItemsQuick(const QString& path)
+bool FolderHasItemsQuick(const QString& path, int* error)
 {
+    if (error)
+        *error = 0;
     if (path.endsWith(u':'))
         return true;
     if (path.isEmpty())
         return false;
     DirOwner dir(openFolder(AT_FDCWD, QFile::encodeName(path).constData(), true));
-    if (!dir.get())
+    if (!dir.get()) {
+        if (error)
+            *error = errno;
         return false;
+    }
     while (const dirent* entry = ::readdir(dir.get())) {
         if (isDotOrDotDot(entry->d_name))
             continue;

@@ -11,6 +11,7 @@
 #include "zandrel/model/WorkerPool.h"
 
 #include "Common/files/FolderTree.h"
+#include "Common/log/ProgramLog.h"
 #include "Common/text/PrintfFormat.h"
 #include "platform/Paths.h"
 
@@ -26,11 +27,13 @@ using namespace foldercompare;
 struct ListedFolder {
     std::vector<FolderEntry> entries;   ///< in display order
     bool sawDotDot = false;
+    int error = 0;                      ///< errno of a listing that failed (then no entries)
     /// Whole tree: the listing of each entry that is a folder (no link, no undo backup), by
     /// entry; the main thread drops each once merged.
     std::vector<std::unique_ptr<ListedFolder>> subFolders;
-    /// One level: whether each entry that is a folder holds items (FolderHasItemsQuick).
-    std::vector<char> hasItems;
+    /// One level: what each entry that is a folder holds (FolderHasItemsQuick): 1 items, 0
+    /// none, below 0 the negated errno of a folder that cannot be looked into.
+    std::vector<int> subFolderItems;
     std::atomic<bool> ready{false};
 };
 
@@ -192,23 +195,26 @@ std::unique_ptr<ListedFolder> CFolderCompareModel::listFolderAhead(WorkerPool& p
     // destroyed (its tasks run out or dropped) before the nodes that are not merged.
     struct Lister {
         WorkerPool& pool;
+        CompareFileSource& source;
         bool wholeTree;
         void operator()(ListedFolder* node, QString path, bool followLink) const
         {
             std::vector<FolderEntry> entries;
-            ListFolderEntries(path, followLink, entries, &node->sawDotDot);
+            node->error = source.ListFolder(path, followLink, entries, &node->sawDotDot);
             sortListing(entries);
             if (wholeTree)
                 node->subFolders.resize(entries.size());
             else
-                node->hasItems.resize(entries.size());
+                node->subFolderItems.resize(entries.size());
             // Queued last to first, so that the pool, newest first, lists them in tree order.
             for (size_t i = entries.size(); i-- > 0;) {
                 if (!isListedSubFolder(entries[i]))
                     continue;
                 const QString subFolder = plat::joinPath(path, entries[i].name);
                 if (!wholeTree) {
-                    node->hasItems[i] = FolderHasItemsQuick(subFolder);
+                    int error = 0;
+                    const bool hasItems = source.FolderHasItems(subFolder, error);
+                    node->subFolderItems[i] = error ? -error : (hasItems ? 1 : 0);
                     continue;
                 }
                 node->subFolders[i] = std::make_unique<ListedFolder>();
@@ -220,10 +226,17 @@ std::unique_ptr<ListedFolder> CFolderCompareModel::listFolderAhead(WorkerPool& p
             node->ready.store(true, std::memory_order_release);
         }
     };
-    const Lister lister{pool, wholeTree};
+    const Lister lister{pool, *m_pSource, wholeTree};
     ListedFolder* node = listed.get();
     pool.Submit([lister, node, folder, followLink] { lister(node, folder, followLink); });
     return listed;
+}
+
+void CFolderCompareModel::markReadError(struct_TreeItem* item, int side, const QString& folder, int error)
+{
+    SetItemReadError(item, side, error);
+    if (error != 0)
+        LogError(error, "Folder [%s] could not be read", folder);
 }
 
 void CFolderCompareModel::waitForListing(WorkerPool& pool, const ListedFolder& listed)
@@ -242,6 +255,8 @@ bool CFolderCompareModel::readListedFolder(WorkerPool& pool, const QString& fold
                                            bool wholeTree, bool topLevel)
 {
     waitForListing(pool, listed);
+    if (!topLevel)
+        markReadError(parent, side, folder, listed.error);
     const bool progress = g_pProgressWnd != nullptr;
     const QString stepPrefix = progress ? textProcessing() + u'\n' : QString();
 
@@ -266,8 +281,11 @@ bool CFolderCompareModel::readListedFolder(WorkerPool& pool, const QString& fold
             } else if (wholeTree) {
                 waitForListing(pool, *sub);
                 hasItems = ListingHasItems(sub->entries);
+                markReadError(item, side, plat::joinPath(folder, entry.name), sub->error);
             } else {
-                hasItems = listed.hasItems[i] != 0;
+                const int items = listed.subFolderItems[i];
+                hasItems = items > 0;
+                markReadError(item, side, plat::joinPath(folder, entry.name), items < 0 ? -items : 0);
             }
             item->bHasChildren[side] = hasItems;
             item->bExpanded[side] = hasItems && wholeTree;

@@ -89,6 +89,26 @@ std::unique_ptr<OpenedFile> TestFileSource::OpenForRead(const QString& path, int
     return std::make_unique<TestFile>(std::move(file), fail != failAfter.cend() ? *fail : -1, *this);
 }
 
+int TestFileSource::ListFolder(const QString& folder, bool followLink, std::vector<FolderEntry>& entries,
+                               bool* sawDotDot)
+{
+    if (unreadableFolders.contains(folder)) {
+        if (sawDotDot)
+            *sawDotDot = false;
+        return EACCES;
+    }
+    return CompareFileSource::ListFolder(folder, followLink, entries, sawDotDot);
+}
+
+bool TestFileSource::FolderHasItems(const QString& folder, int& error)
+{
+    if (unreadableFolders.contains(folder)) {
+        error = EACCES;
+        return false;
+    }
+    return CompareFileSource::FolderHasItems(folder, error);
+}
+
 QStringList Outline(const struct_TreeItem* root)
 {
     QStringList lines;

@@ -156,8 +156,13 @@ public:
     int opens = 0;
     int reads = 0;          ///< reads of file content
     int versionReads = 0;   ///< for sources that give versions of their own
+    /// Folders (full paths) whose listing fails with EACCES, as one without read permission does.
+    QSet<QString> unreadableFolders;
 
     std::unique_ptr<OpenedFile> OpenForRead(const QString& path, int& error) override;
+    int ListFolder(const QString& folder, bool followLink, std::vector<FolderEntry>& entries,
+                   bool* sawDotDot) override;
+    bool FolderHasItems(const QString& folder, int& error) override;
     /// Counts one read of content.
     void CountRead();
 
