@@ -6,7 +6,10 @@
 #include <QtCore/QFile>
 
 #include <cerrno>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +20,9 @@ namespace {
 // A cache of a few hundred thousand files is a few tens of megabytes; beyond a million entries
 // it starts again rather than grow without end.
 constexpr qsizetype kMaxCacheEntries = 1000000;
+
+// A file of kCrcPiecesFrom bytes or more is checksummed by up to this many threads at once.
+constexpr int kPieceThreads = 4;
 
 FileIdentity identityOf(const struct stat& st)
 {
@@ -46,6 +52,19 @@ public:
     {
         for (;;) {
             const ssize_t got = ::read(m_fd.get(), buffer, static_cast<size_t>(size));
+            if (got >= 0)
+                return got;
+            if (errno != EINTR)
+                return -errno;
+        }
+    }
+
+    bool CanReadAt() const override { return true; }
+
+    qint64 ReadAt(char* buffer, qint64 size, qint64 offset) override
+    {
+        for (;;) {
+            const ssize_t got = ::pread(m_fd.get(), buffer, static_cast<size_t>(size), static_cast<off_t>(offset));
             if (got >= 0)
                 return got;
             if (errno != EINTR)
@@ -131,27 +150,83 @@ CompareFileSource& DefaultCompareFileSource()
 
 namespace {
 
+uLong addToCrc(uLong sum, const char* data, qint64 size)
+{
+    return ::crc32(sum, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(size));
+}
+
+// The checksum of a big file in pieces on a few threads, each reading its pieces at their
+// offsets, joined with crc32_combine: several cores read and checksum at once. 0, or the errno
+// of a failed read (EIO for a file that ends before expected).
+int checksumInPieces(OpenedFile& file, qint64 expected, uLong& sum)
+{
+    constexpr qint64 kPieceSize = 8 << 20;
+    constexpr qint64 kBufferSize = 256 << 10;
+    const qint64 pieces = (expected + kPieceSize - 1) / kPieceSize;
+    std::vector<uLong> crcs(static_cast<size_t>(pieces), 0);
+    std::atomic<qint64> nextPiece{0};
+    std::atomic<int> failure{0};
+    auto work = [&] {
+        std::unique_ptr<char[]> buffer(new char[kBufferSize]);
+        for (qint64 piece = nextPiece++; piece < pieces && failure == 0; piece = nextPiece++) {
+            const qint64 begin = piece * kPieceSize;
+            const qint64 end = qMin(begin + kPieceSize, expected);
+            uLong crc = ::crc32(0L, Z_NULL, 0);
+            for (qint64 at = begin; at < end;) {
+                const qint64 got = file.ReadAt(buffer.get(), qMin(kBufferSize, end - at), at);
+                if (got <= 0) {
+                    failure = got < 0 ? static_cast<int>(-got) : EIO;
+                    return;
+                }
+                crc = addToCrc(crc, buffer.get(), got);
+                at += got;
+            }
+            crcs[static_cast<size_t>(piece)] = crc;
+        }
+    };
+    const int helpers = static_cast<int>(qMin<qint64>(pieces, kPieceThreads) - 1);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < helpers; ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    if (failure != 0)
+        return failure;
+    for (qint64 piece = 0; piece < pieces; ++piece) {
+        const qint64 length = qMin(kPieceSize, expected - piece * kPieceSize);
+        sum = ::crc32_combine(sum, crcs[static_cast<size_t>(piece)], static_cast<z_off_t>(length));
+    }
+    return 0;
+}
+
 int checksumOpenFile(OpenedFile& file, bool firstBlocksOnly, qint64 expectedSize, quint32& crc)
 {
     const qint64 limit = firstBlocksOnly ? kCrcFirstBlocksBytes : -1;
     const qint64 expected = expectedSize < 0 ? -1 : (limit < 0 ? expectedSize : qMin(expectedSize, limit));
-    static constexpr qint64 kChunk = 64 * 1024;
-    char buffer[kChunk];
     uLong sum = ::crc32(0L, Z_NULL, 0);
     qint64 total = 0;
-    // With the size known, the read that would only find the end is left out: the checksum is
-    // of the file as it was when it was opened.
-    while (expected < 0 || total < expected) {
-        const qint64 want = limit < 0 ? kChunk : qMin(kChunk, limit - total);
-        if (want <= 0)
-            break;
-        const qint64 got = file.Read(buffer, expected < 0 ? want : qMin(want, expected - total));
-        if (got < 0)
-            return static_cast<int>(-got);
-        if (got == 0)
-            break;
-        sum = ::crc32(sum, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(got));
-        total += got;
+    if (!firstBlocksOnly && expected >= kCrcPiecesFrom && file.CanReadAt()) {
+        if (const int error = checksumInPieces(file, expected, sum))
+            return error;
+        total = expected;
+    } else {
+        static constexpr qint64 kChunk = 64 * 1024;
+        char buffer[kChunk];
+        // With the size known, the read that would only find the end is left out: the checksum is
+        // of the file as it was when it was opened.
+        while (expected < 0 || total < expected) {
+            const qint64 want = limit < 0 ? kChunk : qMin(kChunk, limit - total);
+            if (want <= 0)
+                break;
+            const qint64 got = file.Read(buffer, expected < 0 ? want : qMin(want, expected - total));
+            if (got < 0)
+                return static_cast<int>(-got);
+            if (got == 0)
+                break;
+            sum = addToCrc(sum, buffer, got);
+            total += got;
+        }
     }
     // A file that ended before the size it had when it was opened was cut short while it was
     // read (or the read stopped early): its checksum would not be the file's.

@@ -16,12 +16,16 @@
 #include <QtCore/QHash>
 #include <QtCore/QString>
 
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 /// Bytes of the first blocks that the short checksum covers.
 inline constexpr qint64 kCrcFirstBlocksBytes = 3 * 4096;
+/// A whole file from this size on is checksummed in pieces, by several threads at once, when
+/// its OpenedFile can read at offsets.
+inline constexpr qint64 kCrcPiecesFrom = 64 << 20;
 
 /// What tells one state of a file from another: a write changes the size, the modification
 /// time or at least the status-change time, which no one can set back.
@@ -42,6 +46,16 @@ public:
     virtual bool Identify(FileIdentity& identity) = 0;
     /// Reads up to size bytes: the count read, 0 at the end of the file, or -errno on failure.
     virtual qint64 Read(char* buffer, qint64 size) = 0;
+    /// True when ReadAt may be called, from several threads at once.
+    virtual bool CanReadAt() const { return false; }
+    /// Reads up to size bytes at offset, as Read does, without moving the position of Read.
+    virtual qint64 ReadAt(char* buffer, qint64 size, qint64 offset)
+    {
+        Q_UNUSED(buffer);
+        Q_UNUSED(size);
+        Q_UNUSED(offset);
+        return -ENOSYS;
+    }
 };
 
 /// What the compare reads from the disk: folder listings, file contents and versions. One real
