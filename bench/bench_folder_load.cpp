@@ -151,6 +151,8 @@ ChildResult runChild(const std::vector<std::string>& args, bool keepOutput = fal
         const int devNull = ::open("/dev/null", O_RDWR);
         ::dup2(keepOutput ? pipeFds[1] : devNull, STDOUT_FILENO);
         ::dup2(devNull, STDIN_FILENO);
+        if (keepOutput)
+            ::dup2(devNull, STDERR_FILENO);   // the offscreen platform's notes
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
@@ -200,10 +202,10 @@ struct LoadResult {
     int different = 0, leftOnly = 0, rightOnly = 0, same = 0;
 };
 
-LoadResult timeLoad(const QString& leftRoot, const QString& rightRoot, const ModelSettings& settings)
+LoadResult timeLoad(const QString& leftRoot, const QString& rightRoot, const ModelSettings& settings, int runs = kRuns)
 {
     LoadResult best;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         DisplayFilter filter;
         filter.m_nFilterFlags = settings.filterFlags;
         filter.m_bFilterOn = IsFilterOnFlags(settings.filterFlags);
@@ -271,8 +273,9 @@ void sandboxEnvironment(const QString& base)
 
 // The program's start on two folders, as main() makes it, until nothing is left to do; prints
 // the seconds taken and the rows shown.
-int programRun(int argc, char** argv, const QString& left, const QString& right)
+int programRun(int argc, char** argv, const QString& sandbox, const QString& left, const QString& right)
 {
+    sandboxEnvironment(sandbox);
     const auto start = Clock::now();
     QApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Varrick"));
@@ -303,12 +306,13 @@ struct ProgramResult {
     long peakKb = 0;
 };
 
-ProgramResult timeProgram(const char* self, const QString& left, const QString& right)
+ProgramResult timeProgram(const char* self, const QString& sandbox, const QString& left, const QString& right,
+                          int runs = kRuns)
 {
     ProgramResult best;
-    for (int run = 0; run < kRuns; ++run) {
-        const ChildResult child = runChild({self, "--program-run", QFile::encodeName(left).toStdString(),
-                                            QFile::encodeName(right).toStdString()},
+    for (int run = 0; run < runs; ++run) {
+        const ChildResult child = runChild({self, "--program-run", QFile::encodeName(sandbox).toStdString(),
+                                            QFile::encodeName(left).toStdString(), QFile::encodeName(right).toStdString()},
                                            true);
         double taken = -1;
         int rows = -1;
@@ -332,8 +336,8 @@ void printRow(const char* what, double secondsTaken, double floor, const char* n
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], "--program-run") == 0)
-        return programRun(argc, argv, QFile::decodeName(argv[2]), QFile::decodeName(argv[3]));
+    if (argc == 5 && std::strcmp(argv[1], "--program-run") == 0)
+        return programRun(argc, argv, QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), QFile::decodeName(argv[4]));
 
     std::vector<int> sizes;
     bool flat = false;
@@ -356,7 +360,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    sandboxEnvironment(base.path() + QStringLiteral("/home"));
+    const QString sandbox = base.path() + QStringLiteral("/home");
+    sandboxEnvironment(sandbox);
     const char* self = "/proc/self/exe";
     const std::string selfPath = QFile::encodeName(QFile::symLinkTarget(QString::fromLatin1(self))).toStdString();
 
@@ -395,24 +400,35 @@ int main(int argc, char** argv)
         printRow("model, default settings", byDefault.seconds, floor, note);
         const LoadResult serial = timeLoad(leftRoot, rightRoot, {2, 0, 0, 1});
         printRow("model, default settings, one thread", serial.seconds, floor);
-        const LoadResult expandAll = timeLoad(leftRoot, rightRoot, {2, 0, kFilterAnyDifferent, 0});
+        // The model and the program take turns, so that both meet the machine in the same state.
+        LoadResult expandAll;
+        ProgramResult program;
+        for (int run = 0; run < kRuns; ++run) {
+            const LoadResult model = timeLoad(leftRoot, rightRoot, {2, 0, kFilterAnyDifferent, 0}, 1);
+            if (model.seconds < expandAll.seconds)
+                expandAll = model;
+            const ProgramResult once = timeProgram(selfPath.c_str(), sandbox, leftRoot, rightRoot, 1);
+            if (program.seconds < 0 || (once.seconds >= 0 && once.seconds < program.seconds))
+                program = {once.seconds, once.rows, program.peakKb};
+            program.peakKb = std::max(program.peakKb, once.peakKb);
+        }
         printRow("model, expand-all, differences shown", expandAll.seconds, floor);
-        const ProgramResult program = timeProgram(selfPath.c_str(), leftRoot, rightRoot);
         std::snprintf(note, sizeof note, "(%.2f x the model's)", program.seconds / expandAll.seconds);
         printRow("Zandrel, expand-all, differences shown", program.seconds, floor, note);
 
         const QString emptyRoot = base.path() + QStringLiteral("/empty");
         QDir().mkpath(emptyRoot + QStringLiteral("/L"));
         QDir().mkpath(emptyRoot + QStringLiteral("/R"));
-        const ProgramResult idle = timeProgram(selfPath.c_str(), emptyRoot + QStringLiteral("/L"),
+        const ProgramResult idle = timeProgram(selfPath.c_str(), sandbox, emptyRoot + QStringLiteral("/L"),
                                                emptyRoot + QStringLiteral("/R"));
         const double records = double(bySize.records);
         std::printf("  records %zu (rows shown by the program: %d); statuses: %d identical, %d different, %d left only, "
                     "%d right only\n",
                     bySize.records, program.rows, byDefault.same, byDefault.different, byDefault.leftOnly,
                     byDefault.rightOnly);
-        std::printf("  memory: model %.0f B a record; Zandrel peak %.0f MB, %.0f B a record over its %.0f MB at rest\n",
-                    double(bySize.heapBytes) / records, program.peakKb / 1024.0,
+        std::printf("  memory: model %.0f B a record (%.0f B with the checksums of the default settings kept); Zandrel "
+                    "peak %.0f MB, %.0f B a record over its %.0f MB at rest\n",
+                    double(bySize.heapBytes) / records, double(byDefault.heapBytes) / records, program.peakKb / 1024.0,
                     double(program.peakKb - idle.peakKb) * 1024.0 / records, idle.peakKb / 1024.0);
         std::fflush(stdout);
         QDir(base.path() + QStringLiteral("/%1").arg(files)).removeRecursively();
