@@ -13,10 +13,11 @@
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/TreeItem.h"
 
+#include "Common/ui/MessageBoxDialog.h"
+#include "platform/PathEncoding.h"
 #include "platform/Registry.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 
@@ -64,7 +65,7 @@ bool buildTrees(const QString& leftRoot, const QString& rightRoot, int files, in
             if (i >= bigFolder && (i - bigFolder) % 1000 == 0 && !QDir().mkpath(root + folder))
                 return false;
             const char fill = side == 1 && i % 10 == 3 ? 'b' : 'a';
-            if (!writeFile(QFile::encodeName(root + folder + name), size, fill, kBaseTime))
+            if (!writeFile(plat::encodePath(root + folder + name), size, fill, kBaseTime))
                 return false;
         }
     }
@@ -78,7 +79,7 @@ double seconds(std::chrono::steady_clock::duration d)
 
 void putEnv(const char* name, const QString& value)
 {
-    ::setenv(name, QFile::encodeName(value).constData(), 1);
+    ::setenv(name, plat::encodePath(value).constData(), 1);
 }
 
 } // namespace
@@ -110,6 +111,7 @@ int main(int argc, char** argv)
     plat::Registry::resetCache();
 
     QApplication app(argc, argv);
+    UseSuiteMessageBox();
     QCoreApplication::setOrganizationName(QStringLiteral("Varrick"));
     QCoreApplication::setApplicationName(QStringLiteral("Zandrel"));
 

@@ -11,7 +11,7 @@
 //   model, expand-all, differences     default settings, display filter on "any different"
 //   Zandrel, the same                  the program's own start (application object, frame,
 //                                      view, rows) until the event loop is idle, in a child
-//                                      process whose peak memory is measured
+//                                      process (bench_program_run) whose peak memory is measured
 //
 // Times are the best of three runs over a warm file-system cache; ratios are against find.
 // Memory per record: the model's heap after a load without filter, and the program's peak
@@ -22,22 +22,16 @@
 // --large adds 400,000 files per side (making the trees takes a few minutes). --flat puts every
 // file of a side into one folder instead of five levels, which shows the cost of very wide
 // folders. The trees are made in a temporary folder below $TMPDIR and removed at the end.
-#include "zandrel/MainFrame.h"
-#include "zandrel/ZandrelApp.h"
-#include "zandrel/ZandrelView.h"
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/FolderCompareHost.h"
 #include "zandrel/model/FolderCompareModel.h"
 #include "zandrel/model/TreeItem.h"
 
-#include "platform/Registry.h"
+#include "platform/PathEncoding.h"
 
-#include <QtCore/QAbstractEventDispatcher>
-#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
-#include <QtWidgets/QApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -119,7 +113,7 @@ bool buildTrees(const QString& leftRoot, const QString& rightRoot, int files, bo
             const bool differs = side == 1 && i % 10 == 3;
             const qint64 fileSize = differs && i % 20 == 3 ? size + 1 : size;
             const time_t mtime = differs && i % 20 == 13 ? kBaseTime + 120 : kBaseTime;
-            if (!writeFile(QFile::encodeName(root + folder + name), fileSize, mtime))
+            if (!writeFile(plat::encodePath(root + folder + name), fileSize, mtime))
                 return false;
         }
     }
@@ -253,76 +247,31 @@ LoadResult timeLoad(const QString& leftRoot, const QString& rightRoot, const Mod
 
 // ---- The program in a child process ---------------------------------------------------------
 
-void putEnv(const char* name, const QString& value)
-{
-    ::setenv(name, QFile::encodeName(value).constData(), 1);
-}
-
-// Everything the program writes goes below base: its registry, its log and temporary files.
-void sandboxEnvironment(const QString& base)
-{
-    for (const char* sub : {"config", "xdg", "data", "cache", "tmp"})
-        QDir().mkpath(base + u'/' + QLatin1String(sub));
-    putEnv("XDG_CONFIG_HOME", base + QStringLiteral("/config"));
-    putEnv("XDG_CONFIG_DIRS", base + QStringLiteral("/xdg"));
-    putEnv("XDG_DATA_HOME", base + QStringLiteral("/data"));
-    putEnv("XDG_CACHE_HOME", base + QStringLiteral("/cache"));
-    putEnv("TMPDIR", base + QStringLiteral("/tmp"));
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-}
-
-// The program's start on two folders, as main() makes it, until nothing is left to do; prints
-// the seconds taken and the rows shown.
-int programRun(int argc, char** argv, const QString& sandbox, const QString& left, const QString& right)
-{
-    sandboxEnvironment(sandbox);
-    const auto start = Clock::now();
-    QApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Varrick"));
-    QCoreApplication::setApplicationName(QStringLiteral("Zandrel"));
-    plat::Registry::resetCache();
-    const QString filterKey = QStringLiteral("Software\\Varrick\\Zandrel\\Filter");
-    plat::Registry::setValue(plat::RegRoot::CurrentUser, filterKey, QStringLiteral("Flags"),
-                             plat::RegValue::fromDWord(kFilterAnyDifferent));
-    plat::Registry::setValue(plat::RegRoot::CurrentUser, filterKey, QStringLiteral("ExpandAll"),
-                             plat::RegValue::fromDWord(1));
-    CZandrelApp app;
-    if (!app.InitInstance({left, right}))
-        return 1;
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    while (dispatcher->processEvents(QEventLoop::AllEvents))
-        QCoreApplication::sendPostedEvents();
-    const double taken = seconds(Clock::now() - start);
-    const int rows = app.GetMainFrame() ? app.GetMainFrame()->GetActiveView()->ListModel()->RowCount() : -1;
-    std::printf("%.6f %d\n", taken, rows);
-    std::fflush(stdout);
-    // The program's own end is not part of the measurement.
-    ::_exit(0);
-}
-
 struct ProgramResult {
     double seconds = -1;
     int rows = -1;
     long peakKb = 0;
 };
 
-ProgramResult timeProgram(const char* self, const QString& sandbox, const QString& left, const QString& right,
-                          int runs = kRuns)
+// bench_program_run (beside this program) on two folders: the program's own start until it is
+// idle, with everything it writes below sandbox.
+ProgramResult timeProgram(const QString& sandbox, const QString& left, const QString& right, int runs = kRuns)
 {
     ProgramResult best;
     for (int run = 0; run < runs; ++run) {
-        const ChildResult child = runChild({self, "--program-run", QFile::encodeName(sandbox).toStdString(),
-                                            QFile::encodeName(left).toStdString(), QFile::encodeName(right).toStdString()},
+        const ChildResult child = runChild({ZANDREL_PROGRAM_RUN, plat::encodePath(sandbox).toStdString(),
+                                            plat::encodePath(left).toStdString(), plat::encodePath(right).toStdString()},
                                            true);
         double taken = -1;
         int rows = -1;
-        if (child.exitCode != 0 || std::sscanf(child.output.c_str(), "%lf %d", &taken, &rows) != 2) {
+        long peakKb = 0;
+        if (child.exitCode != 0 || std::sscanf(child.output.c_str(), "%lf %d %ld", &taken, &rows, &peakKb) != 3) {
             std::fprintf(stderr, "the program run failed (%d)\n", child.exitCode);
             return {};
         }
         if (best.seconds < 0 || taken < best.seconds)
-            best = {taken, rows, 0};
-        best.peakKb = std::max(best.peakKb, child.peakKb);
+            best = {taken, rows, best.peakKb};
+        best.peakKb = std::max(best.peakKb, peakKb);
     }
     return best;
 }
@@ -336,9 +285,6 @@ void printRow(const char* what, double secondsTaken, double floor, const char* n
 
 int main(int argc, char** argv)
 {
-    if (argc == 5 && std::strcmp(argv[1], "--program-run") == 0)
-        return programRun(argc, argv, QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), QFile::decodeName(argv[4]));
-
     std::vector<int> sizes;
     bool flat = false;
     bool large = false;
@@ -361,9 +307,6 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString sandbox = base.path() + QStringLiteral("/home");
-    sandboxEnvironment(sandbox);
-    const char* self = "/proc/self/exe";
-    const std::string selfPath = QFile::encodeName(QFile::symLinkTarget(QString::fromLatin1(self))).toStdString();
 
     std::printf("layout: %s; %ld cores\n", flat ? "flat (one folder per side)" : "five levels, ten entries per folder",
                 ::sysconf(_SC_NPROCESSORS_ONLN));
@@ -376,8 +319,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "could not build the trees\n");
             return 1;
         }
-        const std::string l = QFile::encodeName(leftRoot).toStdString();
-        const std::string r = QFile::encodeName(rightRoot).toStdString();
+        const std::string l = plat::encodePath(leftRoot).toStdString();
+        const std::string r = plat::encodePath(rightRoot).toStdString();
         const std::vector<std::string> find = {"find", l, r, "-printf", "%s %T@\n"};
         runChild(find);   // warms the cache
 
@@ -407,7 +350,7 @@ int main(int argc, char** argv)
             const LoadResult model = timeLoad(leftRoot, rightRoot, {2, 0, kFilterAnyDifferent, 0}, 1);
             if (model.seconds < expandAll.seconds)
                 expandAll = model;
-            const ProgramResult once = timeProgram(selfPath.c_str(), sandbox, leftRoot, rightRoot, 1);
+            const ProgramResult once = timeProgram(sandbox, leftRoot, rightRoot, 1);
             if (program.seconds < 0 || (once.seconds >= 0 && once.seconds < program.seconds))
                 program = {once.seconds, once.rows, program.peakKb};
             program.peakKb = std::max(program.peakKb, once.peakKb);
@@ -419,7 +362,7 @@ int main(int argc, char** argv)
         const QString emptyRoot = base.path() + QStringLiteral("/empty");
         QDir().mkpath(emptyRoot + QStringLiteral("/L"));
         QDir().mkpath(emptyRoot + QStringLiteral("/R"));
-        const ProgramResult idle = timeProgram(selfPath.c_str(), sandbox, emptyRoot + QStringLiteral("/L"),
+        const ProgramResult idle = timeProgram(sandbox, emptyRoot + QStringLiteral("/L"),
                                                emptyRoot + QStringLiteral("/R"));
         const double records = double(bySize.records);
         std::printf("  records %zu (rows shown by the program: %d); statuses: %d identical, %d different, %d left only, "

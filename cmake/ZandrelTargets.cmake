@@ -16,15 +16,71 @@ function(zandrel_sources out dir)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# zandrel_test(<name> SOURCES ... LIBS ...): one GoogleTest executable per module, registered
-# with CTest under <name>. Tests run headless with their own registry and temp folders.
+include(GoogleTest)
+
+# How ctest sees a test program. A process of its own for every test case costs more than the
+# cases themselves (loading Qt and making the application object take 40 to 250 ms, most tests
+# a few), so by default each program runs as a few shards side by side: ctest -j parallelises
+# without paying that start-up hundreds of times. ZANDREL_TEST_PER_CASE registers every test
+# case on its own instead ("<program>.<Suite>.<Test>", for ctest -R on one case).
+option(ZANDREL_TEST_PER_CASE "One CTest test per test case instead of shards of each test program" OFF)
+
+# zandrel_test(<name> [WIDGETS] [SHARDS <n>] SOURCES ... LIBS ...): one GoogleTest program per
+# module. Its tests run headless in a sandbox of their own (testsupport/Sandbox.h): registry,
+# temporary and user folders all fresh. WIDGETS gives the program a QApplication. SHARDS: how
+# many parts ctest runs it in (default: one per four test files).
 function(zandrel_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS" "SHARDS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport GTest::gtest GTest::gmock)
-  zandrel_use_pch(${name})
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZANDREL_TESTING=1"
-    TIMEOUT 900)
+  if(ARG_WIDGETS)
+    set(main testsupport_widgets_main)
+  else()
+    set(main testsupport_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${main} ${ARG_LIBS} testsupport GTest::gtest GTest::gmock)
+  # The Qt headers and gtest, which every test file parses, are precompiled where that pays
+  # off (a few files on); the Qt printers come with testsupport either way.
+  list(LENGTH ARG_SOURCES files)
+  if(files GREATER_EQUAL 4)
+    zandrel_use_pch(${name})
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+  endif()
+
+  set(environment "QT_QPA_PLATFORM=offscreen;ZANDREL_TESTING=1")
+  if(ZANDREL_TEST_PER_CASE)
+    # Listed when ctest runs, so that building stays as quick as it was.
+    gtest_discover_tests(${name}
+      TEST_PREFIX "${name}."
+      EXTRA_ARGS --gtest_brief=1
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      TEST_LIST ${name}_TESTS)
+    # gtest_discover_tests flattens a property that is a list (the environment), so the cases
+    # get their properties from a file that ctest reads after the one that lists them.
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake
+      "if(${name}_TESTS)\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\" TIMEOUT 300)\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+    return()
+  endif()
+
+  set(shards ${ARG_SHARDS})
+  if(NOT shards)
+    math(EXPR shards "(${files} + 3) / 4")
+  endif()
+  if(shards LESS_EQUAL 1)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 900)
+    return()
+  endif()
+  # GoogleTest's own sharding: shard i of n runs every n-th test case.
+  math(EXPR last "${shards} - 1")
+  foreach(shard RANGE ${last})
+    math(EXPR number "${shard} + 1")
+    add_test(NAME ${name}.${number}of${shards} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name}.${number}of${shards} PROPERTIES
+      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}"
+      TIMEOUT 900)
+  endforeach()
 endfunction()

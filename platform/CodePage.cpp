@@ -559,8 +559,8 @@ int localeCodePage()
 {
     static const int codePage = [] {
         const int fromLocale = codePageFromCharsetName(localeCharset());
-        // The C locale's ASCII says nothing about the text the user has; Windows would
-        // have its Western default there.
+        // The C locale's ASCII says nothing about the text the user has: the Western code
+        // page (1252) stands in for it.
         if (fromLocale == 0 || fromLocale == 20127 || !isCodePageSupported(fromLocale))
             return 1252;
         return fromLocale;

@@ -1,4 +1,6 @@
 #include "platform/DesktopFile.h"
+
+#include "platform/AtomicFile.h"
 #include "platform/FileRead.h"
 
 #include <QtCore/QHash>

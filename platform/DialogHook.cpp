@@ -1,37 +1,49 @@
 #include "DialogHook.h"
 
-#include <mutex>
+#include "ProcessHook.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace plat {
 namespace {
-std::mutex g_hookMutex;
-DialogAnswerHook g_hook;
+
+ProcessHook<DialogAnswerHook>& answerHook()
+{
+    static ProcessHook<DialogAnswerHook> hook;
+    return hook;
 }
+
+} // namespace
 
 DialogAnswerHook setDialogAnswerHook(DialogAnswerHook hook)
 {
-    std::lock_guard lock(g_hookMutex);
-    DialogAnswerHook previous = std::move(g_hook);
-    g_hook = std::move(hook);
-    return previous;
+    return answerHook().set(std::move(hook));
 }
 
 bool hasDialogAnswerHook()
 {
-    std::lock_guard lock(g_hookMutex);
-    return static_cast<bool>(g_hook);
+    return static_cast<bool>(answerHook().get());
 }
 
 std::optional<int> askDialogAnswerHook(const DialogRequest& request)
 {
-    DialogAnswerHook hook;
-    {
-        std::lock_guard lock(g_hookMutex);
-        hook = g_hook;
-    }
+    const DialogAnswerHook hook = answerHook().get();
     if (!hook)
         return std::nullopt;
     return hook(request);
+}
+
+std::optional<int> answerBeforeShowing(const DialogRequest& request)
+{
+    if (auto answer = askDialogAnswerHook(request))
+        return answer;
+    if (qEnvironmentVariableIsSet("ZANDREL_TESTING")) {
+        std::fprintf(stderr, "Unanswered modal dialog under test: %s \"%s\": %s\n", qPrintable(request.kind),
+                     qPrintable(request.title), qPrintable(request.text));
+        std::abort();
+    }
+    return std::nullopt;
 }
 
 } // namespace plat

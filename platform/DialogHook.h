@@ -28,5 +28,9 @@ DialogAnswerHook setDialogAnswerHook(DialogAnswerHook hook);
 bool hasDialogAnswerHook();
 /// Asks the installed hook. nullopt when there is none or it lets the dialog show.
 std::optional<int> askDialogAnswerHook(const DialogRequest& request);
+/// What a dialog about to show asks: the hook's answer, or nullopt to show itself. Under test
+/// (ZANDREL_TESTING set) a dialog that no hook answers is a test fault: it is reported on
+/// standard error and the process aborts rather than block a headless run.
+std::optional<int> answerBeforeShowing(const DialogRequest& request);
 
 } // namespace plat

@@ -1,7 +1,6 @@
 #include "platform/FileInfo.h"
+#include "PathEncoding.h"
 #include "platform/Paths.h"
-
-#include <QtCore/QFile>
 
 #include <limits>
 
@@ -121,7 +120,7 @@ FileTime dateTimeToFileTime(const QDateTime& dt)
 bool statPath(const QString& path, FileStat& out, bool followLinks)
 {
     out = FileStat();
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = encodePath(path);
     struct stat st;
     if (::lstat(native.constData(), &st) != 0)
         return false;
@@ -154,7 +153,7 @@ quint32 fileAttributes(const QString& path)
 
 bool setReadOnly(const QString& path, bool readOnly)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = encodePath(path);
     struct stat st;
     if (::stat(native.constData(), &st) != 0)
         return false;
@@ -180,25 +179,25 @@ bool setFileTimes(const QString& path, FileTime modified, FileTime accessed)
     } else {
         times[1] = toTimespec(modified);
     }
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    return ::utimensat(AT_FDCWD, encodePath(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool pathExists(const QString& path)
 {
     struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::lstat(encodePath(path).constData(), &st) == 0;
 }
 
 bool isDirectory(const QString& path)
 {
     struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(encodePath(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool isSymlink(const QString& path)
 {
     struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+    return ::lstat(encodePath(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 } // namespace plat

@@ -1,6 +1,6 @@
 #include "platform/FileRead.h"
-#include "platform/Paths.h"
-#include "platform/TempFolder.h"
+
+#include "platform/PathEncoding.h"
 
 #include <QtCore/QFile>
 
@@ -26,7 +26,7 @@ void setError(QString* errorText, const QString& text)
 bool readPath(const QString& path, qint64 maxBytes, QByteArray& out, QString* errorText)
 {
     out.clear();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(encodePath(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         setError(errorText, qt_error_string(errno));
         return false;
@@ -36,16 +36,6 @@ bool readPath(const QString& path, qint64 maxBytes, QByteArray& out, QString* er
     if (err)
         setError(errorText, qt_error_string(err));
     return err == 0;
-}
-
-bool syncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
 }
 
 } // namespace
@@ -130,48 +120,6 @@ bool readWholeFile(const QString& path, QByteArray& out, QString* errorText)
 bool readFileHead(const QString& path, qint64 maxBytes, QByteArray& out, QString* errorText)
 {
     return readPath(path, qMax<qint64>(maxBytes, 0), out, errorText);
-}
-
-bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText)
-{
-    // Replacing a symbolic link would cut it; the file it points at is replaced instead.
-    QString target = path;
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(QFile::encodeName(path).constData(), resolved))
-            target = QFile::decodeName(resolved);
-    }
-
-    mode_t mode = newFileMode();
-    if (::stat(QFile::encodeName(target).constData(), &st) == 0)
-        mode = st.st_mode & 07777;
-
-    QString folder = parentPath(target);
-    if (folder.isEmpty())
-        folder = QStringLiteral(".");
-
-    TempFile temp;
-    if (!temp.create(QLatin1Char('.') + fileName(target) + QLatin1Char('.'), QStringLiteral(".tmp"), folder)) {
-        setError(errorText, temp.errorText());
-        return false;
-    }
-    if (!temp.write(bytes)) {
-        setError(errorText, temp.errorText());
-        return false;
-    }
-    if (::fchmod(temp.fd(), mode) != 0 || ::fsync(temp.fd()) != 0) {
-        setError(errorText, qt_error_string(errno));
-        return false;
-    }
-    temp.close();
-    if (::rename(QFile::encodeName(temp.path()).constData(), QFile::encodeName(target).constData()) != 0) {
-        setError(errorText, qt_error_string(errno));
-        return false;
-    }
-    temp.release();
-    syncFolder(folder);
-    return true;
 }
 
 } // namespace plat

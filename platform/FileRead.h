@@ -23,8 +23,4 @@ int writeToDescriptor(int fd, const char* data, qint64 size, qint64* written = n
 /// without changing it; 022 when the system does not tell).
 unsigned newFileMode();
 
-/// Writes a whole file atomically (temp file in the same folder, fsync, rename); the mode of
-/// a file it replaces is kept, a new file gets 0666 & ~umask.
-bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText = nullptr);
-
 } // namespace plat

@@ -1,6 +1,7 @@
 #include "platform/FileVersion.h"
 
-#include <QtCore/QFile>
+#include "PathEncoding.h"
+
 #include <QtCore/QtEndian>
 
 #include <cerrno>
@@ -66,7 +67,7 @@ class FileSource : public ImageSource {
 public:
     explicit FileSource(const QString& path)
     {
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        m_fd = ::open(encodePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         struct stat st;
         if (m_fd >= 0 && ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode)) {
             m_size = quint64(st.st_size);

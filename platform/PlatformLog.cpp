@@ -1,30 +1,28 @@
 #include "PlatformLog.h"
 
+#include "ProcessHook.h"
+
 #include <cstdio>
-#include <mutex>
 
 namespace plat {
 namespace {
-std::mutex g_sinkMutex;
-LogSink g_sink;
+
+ProcessHook<LogSink>& logSink()
+{
+    static ProcessHook<LogSink> sink;
+    return sink;
 }
+
+} // namespace
 
 LogSink setLogSink(LogSink sink)
 {
-    std::lock_guard lock(g_sinkMutex);
-    LogSink previous = std::move(g_sink);
-    g_sink = std::move(sink);
-    return previous;
+    return logSink().set(std::move(sink));
 }
 
 void logLine(const QString& line)
 {
-    LogSink sink;
-    {
-        std::lock_guard lock(g_sinkMutex);
-        sink = g_sink;
-    }
-    if (sink)
+    if (const LogSink sink = logSink().get())
         sink(line);
     else
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());

@@ -1,7 +1,8 @@
 #include "platform/Process.h"
 
+#include "PathEncoding.h"
+
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
 #include <cerrno>
@@ -61,7 +62,7 @@ bool findProgram(const QString& program, QString& resolved, QString& error)
         if (!dir.startsWith(u'/'))
             continue;
         const QString candidate = dir + u'/' + program;
-        const QByteArray native = QFile::encodeName(candidate);
+        const QByteArray native = encodePath(candidate);
         struct stat st;
         if (::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::access(native.constData(), X_OK) == 0) {
             resolved = candidate;
@@ -78,11 +79,11 @@ bool makePlan(const QString& program, const QStringList& args, const QString& wo
     QString resolved;
     if (!findProgram(program, resolved, error))
         return false;
-    plan.program = QFile::encodeName(resolved);
-    plan.workDir = QFile::encodeName(workDir);
-    plan.argStorage.push_back(QFile::encodeName(program));
+    plan.program = encodePath(resolved);
+    plan.workDir = encodePath(workDir);
+    plan.argStorage.push_back(encodePath(program));
     for (const QString& arg : args)
-        plan.argStorage.push_back(arg.toLocal8Bit());
+        plan.argStorage.push_back(encodePath(arg));
     for (QByteArray& arg : plan.argStorage)
         plan.argv.push_back(arg.data());
     plan.argv.push_back(nullptr);

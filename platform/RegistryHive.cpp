@@ -1,11 +1,12 @@
 #include "RegistryHive.h"
 
 #include "FileRead.h"
+#include "FolderReader.h"
+#include "PathEncoding.h"
 #include "PlatformLog.h"
 #include "UniqueFd.h"
 
 #include <QtCore/QDateTime>
-#include <QtCore/QFile>
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 
@@ -13,7 +14,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
@@ -27,7 +27,7 @@ namespace {
 
 QByteArray native(const QString& path)
 {
-    return QFile::encodeName(path);
+    return encodePath(path);
 }
 
 QString folderOf(const QString& path)
@@ -256,13 +256,10 @@ void removeStaleTemps(const QString& target)
 {
     const QString folder = folderOf(target);
     const QByteArray prefix = native(target.mid(folder.size() + 1) + QStringLiteral(".tmp-"));
-    DIR* dir = ::opendir(native(folder).constData());
-    if (!dir)
-        return;
-    while (const dirent* e = ::readdir(dir))
+    FolderReader dir(native(folder), true);
+    while (const dirent* e = dir.next())
         if (std::strncmp(e->d_name, prefix.constData(), size_t(prefix.size())) == 0)
-            ::unlinkat(::dirfd(dir), e->d_name, 0);
-    ::closedir(dir);
+            ::unlinkat(dir.fd(), e->d_name, 0);
 }
 
 std::atomic<quint64> g_rewrites = 0;

@@ -1,8 +1,8 @@
 #include "platform/TempFolder.h"
+#include "PathEncoding.h"
 #include "platform/FileRead.h"
 #include "platform/PlatformLog.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QHash>
 #include <QtCore/QRandomGenerator>
 
@@ -83,7 +83,7 @@ QString octal(unsigned int mode)
 bool isPrivateFolder(const QString& path, QString& why)
 {
     struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+    if (::lstat(encodePath(path).constData(), &st) != 0) {
         why = qt_error_string(errno);
         return false;
     }
@@ -113,7 +113,7 @@ bool isPrivateFolder(const QString& path, QString& why)
 /// Creates path with mode 0700 unless it exists, then checks it as isPrivateFolder does.
 bool makePrivateFolder(const QString& path, QString& why)
 {
-    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST) {
+    if (::mkdir(encodePath(path).constData(), 0700) != 0 && errno != EEXIST) {
         why = qt_error_string(errno);
         return false;
     }
@@ -157,7 +157,7 @@ int openExclusiveFile(const QString& prefix, const QString& suffix, const QStrin
         dir += u'/';
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString candidate = dir + prefix + randomPart() + suffix;
-        const int fd = ::open(QFile::encodeName(candidate).constData(),
+        const int fd = ::open(encodePath(candidate).constData(),
                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             // The umask may only have taken bits away; make the mode exactly 0600.
@@ -197,9 +197,9 @@ QString privateTempFolder(QString* errorText)
         if (makePrivateFolder(folder, why))
             return folder;
 
-        QByteArray pattern = QFile::encodeName(folder + QStringLiteral(".XXXXXX"));
+        QByteArray pattern = encodePath(folder + QStringLiteral(".XXXXXX"));
         if (::mkdtemp(pattern.data()) != nullptr) {
-            result = QFile::decodeName(pattern);
+            result = decodePath(pattern);
             g_fallbackFolders.insert(root, result);
             report = QStringLiteral("Temporary folder \"%1\" not used: %2; using \"%3\" instead").arg(folder, why, result);
         } else {
@@ -316,7 +316,7 @@ void TempFile::remove()
 {
     close();
     if (!m_path.isEmpty()) {
-        ::unlink(QFile::encodeName(m_path).constData());
+        ::unlink(encodePath(m_path).constData());
         m_path.clear();
     }
 }

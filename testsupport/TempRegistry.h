@@ -2,6 +2,7 @@
 // A registry of the test's own: XDG_CONFIG_HOME and XDG_CONFIG_DIRS point into a temporary
 // folder for the fixture's lifetime, so HKCU and HKLM are fresh files there. The previous
 // values come back (and the registry cache is dropped) when it ends.
+#include "platform/PathEncoding.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 
@@ -19,8 +20,8 @@ public:
 
 private:
     TempDir m_dir;
-    ScopedEnv m_home{"XDG_CONFIG_HOME", configHome().toLocal8Bit()};
-    ScopedEnv m_dirs{"XDG_CONFIG_DIRS", configDir().toLocal8Bit()};
+    ScopedEnv m_home{"XDG_CONFIG_HOME", plat::encodePath(configHome())};
+    ScopedEnv m_dirs{"XDG_CONFIG_DIRS", plat::encodePath(configDir())};
 };
 
 } // namespace testsupport

@@ -1,5 +1,7 @@
 #include "testsupport/TreeBuilder.h"
 
+#include "platform/PathEncoding.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -98,7 +100,7 @@ TreeBuilder& TreeBuilder::symlink(const QString& relative, const QString& target
     const QString full = path(relative);
     if (!makeParent(full))
         return *this;
-    if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(full).constData()) != 0)
+    if (::symlink(plat::encodePath(target).constData(), plat::encodePath(full).constData()) != 0)
         ADD_FAILURE() << "cannot link " << qPrintable(full) << ": " << std::strerror(errno);
     return *this;
 }
@@ -108,7 +110,7 @@ TreeBuilder& TreeBuilder::mtime(const QString& relative, qint64 unixSeconds)
     struct timespec times[2];
     times[0].tv_sec = times[1].tv_sec = unixSeconds;
     times[0].tv_nsec = times[1].tv_nsec = 0;
-    if (::utimensat(AT_FDCWD, QFile::encodeName(path(relative)).constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::utimensat(AT_FDCWD, plat::encodePath(path(relative)).constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
         ADD_FAILURE() << "cannot set time of " << qPrintable(path(relative)) << ": " << std::strerror(errno);
     return *this;
 }
@@ -120,7 +122,7 @@ TreeBuilder& TreeBuilder::mtime(const QString& relative, const QDateTime& when)
 
 TreeBuilder& TreeBuilder::mode(const QString& relative, unsigned int mode)
 {
-    if (::chmod(QFile::encodeName(path(relative)).constData(), mode) != 0)
+    if (::chmod(plat::encodePath(path(relative)).constData(), mode) != 0)
         ADD_FAILURE() << "cannot chmod " << qPrintable(path(relative)) << ": " << std::strerror(errno);
     return *this;
 }

@@ -2,7 +2,7 @@
 
 #include "Common/files/FileHelpers.h"
 #include "Common/ui/StaticLink.h"
-#include "platform/ModalDialog.h"
+#include "platform/ui/ModalDialog.h"
 
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QGridLayout>

@@ -9,6 +9,7 @@
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/ZandrelDoc.h"
 
+#include "Common/ui/BrowseForFolder.h"
 #include "Common/ui/DropCombo.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/log/ProgramLog.h"

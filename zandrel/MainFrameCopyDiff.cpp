@@ -7,6 +7,7 @@
 
 #include "Common/files/FileHelpers.h"
 #include "Common/feedback/Messages.h"
+#include "Common/ui/BrowseForFolder.h"
 #include "Common/ui/ProgressWnd.h"
 #include "Common/registry/RegistryHelpers.h"
 #include "platform/Paths.h"

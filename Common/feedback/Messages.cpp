@@ -1,53 +1,48 @@
 #include "Common/feedback/Messages.h"
-#include "Common/ui/MessageBoxDialog.h"
 #include "Common/text/StringTable.h"
 #include "platform/DialogHook.h"
+#include "platform/ProcessHook.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtWidgets/QApplication>
 
-#include <mutex>
 #include <string.h>
 
 namespace {
 
-std::mutex g_handlerMutex;
-AppMessageBoxHandler g_handler;
-
-// The default box is the suite's own, so that a program without a handler still gets every
-// button set and flag the style asks for. A process without widgets cannot show one: only the
-// hook may answer there.
-int showSuiteMessageBox(const QString& text, const QString& title, unsigned style, int helpId)
+plat::ProcessHook<AppMessageBoxHandler>& programHandler()
 {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return plat::askDialogAnswerHook({.kind = QStringLiteral("CMessageBoxDialog"), .title = title, .text = text,
-                                          .style = style, .id = helpId})
-            .value_or(0);
-    CMessageBoxDialog box(QApplication::activeWindow(), text, title, style, static_cast<unsigned>(helpId));
-    return box.DoModal();
+    static plat::ProcessHook<AppMessageBoxHandler> handler;
+    return handler;
+}
+
+plat::ProcessHook<AppMessageBoxHandler>& defaultBox()
+{
+    static plat::ProcessHook<AppMessageBoxHandler> box;
+    return box;
 }
 
 } // namespace
 
 AppMessageBoxHandler SetAppMessageBoxHandler(AppMessageBoxHandler handler)
 {
-    std::lock_guard lock(g_handlerMutex);
-    AppMessageBoxHandler previous = std::move(g_handler);
-    g_handler = std::move(handler);
-    return previous;
+    return programHandler().set(std::move(handler));
+}
+
+AppMessageBoxHandler SetDefaultAppMessageBox(AppMessageBoxHandler box)
+{
+    return defaultBox().set(std::move(box));
 }
 
 int AppMessageBox(const QString& text, unsigned style, int helpId, const QString& title)
 {
     const QString caption = title.isEmpty() ? QCoreApplication::applicationName() : title;
-    AppMessageBoxHandler handler;
-    {
-        std::lock_guard lock(g_handlerMutex);
-        handler = g_handler;
-    }
-    if (handler)
+    if (const AppMessageBoxHandler handler = programHandler().get())
         return handler(text, caption, style, helpId);
-    return showSuiteMessageBox(text, caption, style, helpId);
+    if (const AppMessageBoxHandler box = defaultBox().get())
+        return box(text, caption, style, helpId);
+    return plat::answerBeforeShowing({.kind = QStringLiteral("CMessageBoxDialog"), .title = caption, .text = text,
+                                      .style = style, .id = helpId})
+        .value_or(0);
 }
 
 int FormatMessageBox(int stringId, const QString& argument, unsigned style, int helpId)

@@ -1,11 +1,12 @@
 #pragma once
 // Message texts and the application's message box.
 //
-// Every message box of the common library goes through AppMessageBox. A program that has its
-// own message box (a CMessageBoxDialog that keeps remembered answers per session, say) installs
-// it with SetAppMessageBoxHandler; until then a CMessageBoxDialog of the style is shown, with the
-// help id as its message identifier. Either way the box asks the dialog answer hook first (kind
-// "CMessageBoxDialog"), so tests answer it.
+// Every message box of the common library goes through AppMessageBox, which shows no widget
+// itself: a program that has its own message box (a CMessageBoxDialog that keeps remembered
+// answers per session, say) installs it with SetAppMessageBoxHandler; without one the default
+// box shows. A program with widgets makes the suite's CMessageBoxDialog that default at start
+// (UseSuiteMessageBox, Common/ui/MessageBoxDialog.h). Without any box only the dialog answer
+// hook can answer (kind "CMessageBoxDialog"), so tests answer every box either way.
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/text/PrintfFormat.h"
 
@@ -24,6 +25,10 @@ using AppMessageBoxHandler = std::function<int(const QString& text, const QStrin
 /// Installs the program's own message box for AppMessageBox; an empty function goes back to the
 /// default one. Returns the previous handler.
 AppMessageBoxHandler SetAppMessageBoxHandler(AppMessageBoxHandler handler);
+/// Installs the default box, the one AppMessageBox shows when the program has no handler of its
+/// own; an empty function leaves only the dialog answer hook (a dialog no hook answers then
+/// gives 0, and ends a test run). Returns the previous default.
+AppMessageBoxHandler SetDefaultAppMessageBox(AppMessageBoxHandler box);
 
 /// Shows string number stringId with "%1" replaced by argument, in a box of the given style,
 /// identified by helpId (by stringId when helpId is 0). Returns the button pressed.

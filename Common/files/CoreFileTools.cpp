@@ -1,21 +1,20 @@
 #include "Common/files/CoreFileTools.h"
+#include "Common/files/DirEntries.h"
 
 #include "platform/FileInfo.h"
 #include "platform/FileRead.h"
+#include "platform/PathEncoding.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/SpecialFolders.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QMimeData>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimeZone>
-#include <QtGui/QClipboard>
-#include <QtGui/QGuiApplication>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
@@ -28,11 +27,6 @@
 namespace {
 
 constexpr QChar kSep = u'/';
-
-QByteArray encoded(const QString& path)
-{
-    return QFile::encodeName(path);
-}
 
 /// Calendar fields of a moment in local time.
 SYSTEMTIME localFields(const QDateTime& utc)
@@ -150,7 +144,7 @@ bool IsLocalPath(const QString& path)
 {
     QString probe = path.isEmpty() ? QDir::currentPath() : QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(path));
     struct statfs fs;
-    while (::statfs(encoded(probe).constData(), &fs) != 0) {
+    while (::statfs(plat::encodePath(probe).constData(), &fs) != 0) {
         if (errno != ENOENT && errno != ENOTDIR)
             return false;
         const QString parent = plat::parentPath(probe);
@@ -185,8 +179,8 @@ bool CreateFolderPath(const QString& path)
         if (plat::isDirectory(prefix))
             continue;
         // One retry: a folder another process is making at the same moment is fine either way.
-        if (::mkdir(encoded(prefix).constData(), 0777) != 0)
-            ::mkdir(encoded(prefix).constData(), 0777);
+        if (::mkdir(plat::encodePath(prefix).constData(), 0777) != 0)
+            ::mkdir(plat::encodePath(prefix).constData(), 0777);
     }
     return plat::pathExists(path);
 }
@@ -296,8 +290,10 @@ bool FindFirstFileName(const QString& pattern, QString& name)
         folder = QStringLiteral(".");
     // Entry names hold no "/", so the path-aware conversion matches them like plain names.
     const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(wildcard));
-    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                       QDir::Name);
+    QStringList entries;
+    for (const DirEntry& entry : ReadDirEntries(plat::encodePath(folder), true))
+        entries.append(plat::decodePath(entry.name));
+    std::sort(entries.begin(), entries.end());
     for (const QString& entry : entries) {
         if (re.match(entry).hasMatch()) {
             name = entry;
@@ -327,7 +323,7 @@ int CreateFileExclusive(const QString& path, std::uint32_t access, int dispositi
     if ((flags & O_TRUNC) && (flags & O_ACCMODE) == O_RDONLY)
         return -1;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const int fd = ::open(encoded(path).constData(), flags, 0666);
+        const int fd = ::open(plat::encodePath(path).constData(), flags, 0666);
         if (fd < 0)
             continue;
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
@@ -353,7 +349,7 @@ qint64 WriteStringToHandle(const QString& text, int fd)
 bool GetFreeDiskSpaceText(const QString& root, std::int64_t divisor, QString& text)
 {
     struct statvfs vfs;
-    if (root.isEmpty() || ::statvfs(encoded(root).constData(), &vfs) != 0)
+    if (root.isEmpty() || ::statvfs(plat::encodePath(root).constData(), &vfs) != 0)
         return false;
     const std::uint64_t bytes = std::uint64_t(vfs.f_bavail) * std::uint64_t(vfs.f_frsize);
     if (divisor == 1)
@@ -416,45 +412,6 @@ bool GetProcessExitCode(plat::ChildProcess& process, int& code)
 bool IsUserAdministrator()
 {
     return ::geteuid() == 0;
-}
-
-// --- Clipboard -----------------------------------------------------------------------------
-
-namespace {
-QClipboard* clipboard()
-{
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
-}
-} // namespace
-
-bool CopyTextToClipboard(const QString& text)
-{
-    QClipboard* board = clipboard();
-    if (text.isEmpty() || !board)
-        return false;
-    board->setText(text);
-    return board->text() == text;
-}
-
-bool GetClipboardText(QString& text)
-{
-    QClipboard* board = clipboard();
-    if (!board || !IsClipboardTextAvailable())
-        return false;
-    text = board->text();
-    return true;
-}
-
-bool IsClipboardTextAvailable()
-{
-    QClipboard* board = clipboard();
-    const QMimeData* data = board ? board->mimeData() : nullptr;
-    return data && data->hasText();
-}
-
-unsigned GetUnicodeClipboardFormat()
-{
-    return 13;
 }
 
 // --- Numbers -------------------------------------------------------------------------------

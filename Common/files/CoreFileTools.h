@@ -1,7 +1,7 @@
 #pragma once
-// Core file tools: path and file-name splitting, files, times, free space, processes, the
-// clipboard and numbers in the user's format. Functions report failure by their result (false,
-// 0, -1, an empty text, an invalid descriptor); none shows a message, logs or throws.
+// Core file tools: path and file-name splitting, files, times, free space, processes and
+// numbers in the user's format. Functions report failure by their result (false, 0, -1, an
+// empty text, an invalid descriptor); none shows a message, logs or throws.
 //
 // Paths use "/" as their one separator.
 #include "Common/text/PrintfFormat.h"
@@ -126,16 +126,6 @@ std::unique_ptr<plat::ChildProcess> StartProgram(const QString& program, const Q
 bool GetProcessExitCode(plat::ChildProcess& process, int& code);
 /// True when the process runs with the rights of the administrator (effective user id 0).
 bool IsUserAdministrator();
-
-// --- Clipboard -----------------------------------------------------------------------------
-
-/// Puts text on the clipboard; false for an empty text or when the clipboard refused it.
-bool CopyTextToClipboard(const QString& text);
-/// The clipboard's text; false when it holds none.
-bool GetClipboardText(QString& text);
-bool IsClipboardTextAvailable();
-/// 13, the clipboard format number of Unicode text.
-unsigned GetUnicodeClipboardFormat();
 
 // --- Numbers -------------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include "Common/log/ProgramLog.h"
 #include "platform/FileRead.h"
+#include "platform/PathEncoding.h"
 #include "platform/TempFolder.h"
 
 #include <QtCore/QFile>
@@ -26,7 +27,7 @@ int writeAllAndSync(int fd, const char* data, qint64 length)
 int existingTarget(const QString& path)
 {
     struct stat st;
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = plat::encodePath(path);
     if (::stat(name.constData(), &st) != 0 || S_ISDIR(st.st_mode) || st.st_size == 0)
         return 0;
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -82,11 +83,11 @@ bool ExtractEmbeddedFile(const QString& target, const QByteArray& name, qint64 l
     }
     ::fchmod(part.fd(), plat::newFileMode());
     part.close();
-    if (::rename(QFile::encodeName(part.path()).constData(), QFile::encodeName(target).constData()) != 0) {
+    if (::rename(plat::encodePath(part.path()).constData(), plat::encodePath(target).constData()) != 0) {
         LogError(errno, "ExtractEmbeddedFile: writing %s", target);
         return false;
     }
     part.release();
     struct stat st;
-    return ::stat(QFile::encodeName(target).constData(), &st) == 0 && st.st_size == length;
+    return ::stat(plat::encodePath(target).constData(), &st) == 0 && st.st_size == length;
 }

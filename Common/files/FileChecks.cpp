@@ -1,13 +1,13 @@
 #include "Common/files/FileChecks.h"
 
+#include "Common/feedback/Messages.h"
 #include "Common/files/CoreFileTools.h"
 #include "Common/files/FileHelpers.h"
-#include "Common/feedback/Messages.h"
+#include "platform/PathEncoding.h"
 #include "platform/Paths.h"
 #include "platform/TempFolder.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
 #include <cerrno>
@@ -19,15 +19,10 @@
 
 namespace {
 
-QByteArray encoded(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
 // Opens for reading without waiting on a pipe or device; returns the errno of a failure or 0.
 int tryOpenForReading(const QString& path)
 {
-    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(plat::encodePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return errno;
     ::close(fd);
@@ -51,7 +46,7 @@ int ValidateFilePath(const QString& path, bool showMessages)
     if (path.isEmpty())
         return failWith(VFP_EMPTY, showMessages, QStringLiteral("Empty filename..."));
     struct stat st;
-    const QByteArray name = encoded(path);
+    const QByteArray name = plat::encodePath(path);
     // A folder above the path that may not be searched hides whether the file is there:
     // that is a denied access, not a missing file.
     const bool there = ::stat(name.constData(), &st) == 0;
@@ -67,7 +62,7 @@ int ValidateFilePath(const QString& path, bool showMessages)
 bool IsExistingFile(const QString& path)
 {
     struct stat st;
-    return !path.isEmpty() && ::stat(encoded(path).constData(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return !path.isEmpty() && ::stat(plat::encodePath(path).constData(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool GetFileSize32IfExists(const QString& path, std::uint32_t& size)
@@ -77,7 +72,7 @@ bool GetFileSize32IfExists(const QString& path, std::uint32_t& size)
         return false;
     if (IsDirectory(path))
         return true;
-    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(plat::encodePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return errno == EACCES || errno == EPERM;
     struct stat st;
@@ -92,7 +87,7 @@ bool GetFileModifyTime(const QString& path, std::int64_t& time)
     if (!PathExists(path))
         return false;
     struct stat st;
-    const QByteArray name = encoded(path);
+    const QByteArray name = plat::encodePath(path);
     if (::stat(name.constData(), &st) == 0 || ::lstat(name.constData(), &st) == 0)
         time = st.st_mtim.tv_sec;
     return true;
@@ -154,7 +149,7 @@ QString GetModuleInstancePath()
     if (::dladdr1(reinterpret_cast<void*>(&moduleAnchor), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) != 0
         && map && map->l_name && *map->l_name) {
         // A shared library: the loader's name, made full.
-        const QString library = QFileInfo(QFile::decodeName(map->l_name)).canonicalFilePath();
+        const QString library = QFileInfo(plat::decodePath(map->l_name)).canonicalFilePath();
         if (!library.isEmpty())
             return library;
     }

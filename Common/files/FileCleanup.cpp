@@ -2,8 +2,7 @@
 
 #include "Common/files/DirEntries.h"
 #include "Common/files/FileHelpers.h"
-
-#include <QtCore/QFile>
+#include "platform/PathEncoding.h"
 
 #include <cerrno>
 #include <chrono>
@@ -73,15 +72,15 @@ bool ShellDeleteSilently(const QString& path)
     const QString name = path.mid(slash + 1);
     if (!isWildcard(name)) {
         struct stat st;
-        const QByteArray file = QFile::encodeName(path);
+        const QByteArray file = plat::encodePath(path);
         if (::lstat(file.constData(), &st) != 0 || S_ISDIR(st.st_mode))
             return false;
         return ::unlink(file.constData()) == 0;
     }
-    const QByteArray folder = QFile::encodeName(slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash));
+    const QByteArray folder = plat::encodePath(slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash));
     bool matched = false, allGone = true;
     for (const DirEntry& entry : ReadDirEntries(folder, true)) {
-        if (entry.isFolder() || !matchesFilePattern(QFile::decodeName(entry.name), name))
+        if (entry.isFolder() || !matchesFilePattern(plat::decodePath(entry.name), name))
             continue;
         matched = true;
         if (::unlink(ChildPath(folder, entry.name).constData()) != 0 && errno != ENOENT)
@@ -94,7 +93,7 @@ void DeleteFileWithRetry(bool doDelete, const QString& path)
 {
     if (!doDelete || path.isEmpty() || !PathExists(path))
         return;
-    const QByteArray file = QFile::encodeName(path);
+    const QByteArray file = plat::encodePath(path);
     if (!isFreeForReading(file))
         return;
     if (::unlink(file.constData()) == 0)
@@ -127,7 +126,7 @@ void deleteInTree(const QByteArray& folder, const QString& pattern, bool isRoot)
         if (entry.isFolder())
             deleteInTree(ChildPath(folder, entry.name), pattern, false);
     }
-    ShellDeleteSilently(QFile::decodeName(folder) + u'/' + pattern);
+    ShellDeleteSilently(plat::decodePath(folder) + u'/' + pattern);
 }
 
 } // namespace
@@ -140,7 +139,7 @@ bool RemoveEmptyFolders(const QString& folder, bool recursive)
         return true;
     QString trimmed = folder;
     RemoveTrailingBackslash(trimmed);
-    const QByteArray path = QFile::encodeName(trimmed);
+    const QByteArray path = plat::encodePath(trimmed);
     struct stat st;
     if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;   // a link to a folder: the link is content of its own, never emptied
@@ -153,6 +152,6 @@ bool DeleteFilesByPatternInTree(const QString& folder, const QString& pattern)
         return true;
     QString trimmed = folder;
     RemoveTrailingBackslash(trimmed);
-    deleteInTree(QFile::encodeName(trimmed), pattern, true);
+    deleteInTree(plat::encodePath(trimmed), pattern, true);
     return true;
 }

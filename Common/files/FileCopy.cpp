@@ -2,9 +2,9 @@
 
 #include "Common/feedback/ProgressSink.h"
 #include "platform/FileRead.h"
+#include "platform/PathEncoding.h"
 #include "platform/UniqueFd.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QRandomGenerator>
 
 #include <cerrno>
@@ -112,7 +112,7 @@ private:
 
 int CopyEntryReplacing(const QString& source, const QString& target, const CopyEntryOptions& options)
 {
-    return CopyEntryReplacing(QFile::encodeName(source), QFile::encodeName(target), options);
+    return CopyEntryReplacing(plat::encodePath(source), plat::encodePath(target), options);
 }
 
 int CopyEntryReplacing(const QByteArray& src, const QByteArray& target, const CopyEntryOptions& options)

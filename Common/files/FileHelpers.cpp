@@ -1,15 +1,16 @@
 #include "Common/files/FileHelpers.h"
 
+#include "Common/feedback/Messages.h"
 #include "Common/files/CoreFileTools.h"
 #include "Common/files/FileCopy.h"
-#include "Common/feedback/Messages.h"
 #include "Common/log/ProgramLog.h"
+#include "Common/text/TextFormat.h"
 #include "platform/FileVersion.h"
+#include "platform/PathEncoding.h"
 #include "platform/Paths.h"
 #include "platform/TempFolder.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 
 #include <cerrno>
 #include <ctime>
@@ -20,19 +21,14 @@
 
 namespace {
 
-QByteArray encoded(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
 bool lstatPath(const QString& path, struct stat& st)
 {
-    return !path.isEmpty() && ::lstat(encoded(path).constData(), &st) == 0;
+    return !path.isEmpty() && ::lstat(plat::encodePath(path).constData(), &st) == 0;
 }
 
 bool statPath(const QString& path, struct stat& st)
 {
-    return !path.isEmpty() && ::stat(encoded(path).constData(), &st) == 0;
+    return !path.isEmpty() && ::stat(plat::encodePath(path).constData(), &st) == 0;
 }
 
 bool makeFolderChain(const QString& folder)
@@ -128,7 +124,7 @@ bool DeleteFileForce(const QString& path)
 {
     if (!PathExists(path))
         return true;
-    const QByteArray name = encoded(path);
+    const QByteArray name = plat::encodePath(path);
     int err = ::unlink(name.constData()) == 0 ? 0 : errno;
     if (err == EACCES || err == EPERM) {
         ClearFileAttributes(path);
@@ -147,7 +143,7 @@ bool ClearFileAttributes(const QString& path)
         return false;
     if (S_ISLNK(st.st_mode))
         return true;   // a link has no permission bits of its own
-    return ::chmod(encoded(path).constData(), (st.st_mode & 07777) | S_IWUSR) == 0;
+    return ::chmod(plat::encodePath(path).constData(), (st.st_mode & 07777) | S_IWUSR) == 0;
 }
 
 bool MoveFileReplace(const QString& source, const QString& target)
@@ -156,7 +152,7 @@ bool MoveFileReplace(const QString& source, const QString& target)
         errno = ENOENT;
         return false;
     }
-    const int err = MoveEntryReplacing(encoded(source), encoded(target));
+    const int err = MoveEntryReplacing(plat::encodePath(source), plat::encodePath(target));
     errno = err;
     return err == 0;
 }
@@ -169,7 +165,7 @@ bool CreateEmptyFile(const QString& path)
     }
     if (!makeFolderChain(plat::parentPath(path)))
         return false;
-    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(plat::encodePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
     ::close(fd);
@@ -197,6 +193,13 @@ qint64 GetFileSize64(const QString& path)
 QString GetFileSizeText(const QString& path, qint64& size)
 {
     size = GetFileSize64(path);
+    return FormatFileSizeText(size);
+}
+
+QString GetSizeText(const QString& path, std::int64_t size)
+{
+    if (size == -1)
+        size = GetFileSize64(path);
     return FormatFileSizeText(size);
 }
 
@@ -241,11 +244,6 @@ int CompareFileTimes(const QString& path1, const QString& path2, bool tolerance)
     return difference > 0 ? 1 : (difference < 0 ? -1 : 0);
 }
 
-qint64 FileTimeToSeconds(plat::FileTime time)
-{
-    return time / 10000000;
-}
-
 QString GetFileVersionText(const QString& path, bool productVersion)
 {
     if (!PathExists(path))
@@ -261,7 +259,7 @@ qint64 GetDiskFreeSpace64(const QString& path)
 {
     const QString where = path.isEmpty() ? GetTempFolder(false) : path;
     struct statvfs fs;
-    if (where.isEmpty() || ::statvfs(encoded(where).constData(), &fs) != 0) {
+    if (where.isEmpty() || ::statvfs(plat::encodePath(where).constData(), &fs) != 0) {
         LogError(where.isEmpty() ? ENOENT : errno, "GetDiskFreeSpaceEx( \"%s\" )", where);
         return 0;
     }
@@ -314,7 +312,7 @@ QString MakeTempPSFileName(const QString& sourceName)
     const QString extensionPart = dot >= 0 ? u'_' + name.mid(dot + 1) : QString();
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const QString path = FormatText("%s/%s_%.8ld%s.ps", folder, g_szLogStamp, ++counter, extensionPart);
-        const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd = ::open(plat::encodePath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0) {
             ::close(fd);
             return path;
@@ -356,14 +354,6 @@ int ChangePathLevel(QString& path, const QString& name)
     }
     path = plat::joinPath(path, name);
     return 0;
-}
-
-QString AddSuffixBeforeExtension(const QString& fileName, const QString& suffix)
-{
-    const qsizetype dot = fileName.lastIndexOf(u'.');
-    if (dot >= 0 && dot > fileName.lastIndexOf(u'/'))
-        return fileName.left(dot) + suffix + fileName.mid(dot);
-    return fileName + suffix;
 }
 
 QString RemoveIllegalFileNameChars(const QString& name, bool warn)

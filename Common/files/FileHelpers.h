@@ -8,6 +8,8 @@
 
 #include <QtCore/QString>
 
+#include <cstdint>
+
 // ---- Existence and kind ------------------------------------------------------------------
 
 /// False for an empty or missing path; true for anything that exists (a dangling symbolic
@@ -53,6 +55,9 @@ bool TruncateFileIfTooBig(const QString& path, quint32 limit);
 qint64 GetFileSize64(const QString& path);
 /// The size as text (FormatFileSizeText); size receives GetFileSize64.
 QString GetFileSizeText(const QString& path, qint64& size);
+/// size (the file's own size, GetFileSize64, when -1) as FormatFileSizeText writes it: "n bytes",
+/// "n KB", "n.nn MB", "n.nn GB", "n.nn TB".
+QString GetSizeText(const QString& path, std::int64_t size);
 /// The last-write time; false when the path is missing or its status cannot be read.
 bool GetFileLastWriteTime(const QString& path, plat::FileTime& time);
 /// The last-write time in local time: "MM/DD/YYYY HH:MM:SS", year first "YYYY/MM/DD HH:MM:SS",
@@ -63,8 +68,6 @@ QString FileTimeToLocalText(plat::FileTime time, bool withSeconds, bool yearFirs
 /// Last-write time of path1 against path2 in whole seconds: 1 later, -1 earlier, 0 the same
 /// (with tolerance: within 5 seconds); 0 when either time cannot be read.
 int CompareFileTimes(const QString& path1, const QString& path2, bool tolerance);
-/// Whole seconds of a file time.
-qint64 FileTimeToSeconds(plat::FileTime time);
 /// "a.b.c.d" of the file (or product) version in a Windows program's version resource; empty
 /// for a missing path or a file without one.
 QString GetFileVersionText(const QString& path, bool productVersion);
@@ -95,8 +98,6 @@ void StripQuotes(QString& text);
 /// ".." removes the last level (-1 and no change when there is none); another name is appended
 /// as a level. An empty path or name changes nothing. Returns 0.
 int ChangePathLevel(QString& path, const QString& name);
-/// The suffix before the last "." of the last name, or at the end when it has none.
-QString AddSuffixBeforeExtension(const QString& fileName, const QString& suffix);
 /// The name without \ / : * ? " < > |; when one was removed and warn is set, an error box
 /// lists them.
 QString RemoveIllegalFileNameChars(const QString& name, bool warn);

@@ -4,6 +4,7 @@
 #include "Common/files/FileCopy.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/log/ProgramLog.h"
+#include "platform/PathEncoding.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -17,7 +18,7 @@
 namespace {
 
 const char kExclusionFileName[] = "Zandrel.exc";
-// "$Zandrelundo" is the list's historic text; undo backups are named "$diffundo...".
+// The list holds "$Zandrelundo" and "$diffundo": undo backups are named "$diffundo...".
 const char kExclusionText[] = "$Zandrelundo\n$diffundo\n";
 const QLatin1String kUndoBackupText("$diffundo");
 
@@ -25,7 +26,7 @@ QByteArray trimmed(const QString& path)
 {
     QString p = path;
     RemoveTrailingBackslash(p);
-    return QFile::encodeName(p);
+    return plat::encodePath(p);
 }
 
 bool sameEntry(const struct stat& a, const struct stat& b)
@@ -38,13 +39,13 @@ bool sameEntry(const struct stat& a, const struct stat& b)
 bool liesInside(const QString& inner, const QString& outer)
 {
     struct stat top;
-    if (::stat(QFile::encodeName(outer).constData(), &top) != 0)
+    if (::stat(plat::encodePath(outer).constData(), &top) != 0)
         return false;
     QString existing = QDir::cleanPath(QDir::current().absoluteFilePath(inner));
     struct stat st;
-    while (::stat(QFile::encodeName(existing).constData(), &st) != 0 && existing != QStringLiteral("/"))
+    while (::stat(plat::encodePath(existing).constData(), &st) != 0 && existing != QStringLiteral("/"))
         existing = QFileInfo(existing).path();
-    QByteArray path = QFile::encodeName(existing);
+    QByteArray path = plat::encodePath(existing);
     for (;;) {
         if (::stat(path.constData(), &st) != 0)
             return false;
@@ -86,14 +87,14 @@ struct CopyRun {
     void fail(int err, const QByteArray& path)
     {
         ++failed;
-        LogError(err, "XCopyDirectory: copying %s", QFile::decodeName(path));
+        LogError(err, "XCopyDirectory: copying %s", plat::decodePath(path));
     }
 };
 
 void copyTree(CopyRun& run, const QByteArray& source, const QByteArray& target, const QString& relative, bool isRoot)
 {
     for (const DirEntry& entry : ReadDirEntries(source, isRoot)) {
-        const QString name = QFile::decodeName(entry.name);
+        const QString name = plat::decodePath(entry.name);
         const QString path = relative.isEmpty() ? name : relative + u'/' + name;
         if (run.excluded(path))
             continue;
@@ -131,7 +132,7 @@ QString GetXCopyExclusionFile()
     if (folder.isEmpty())
         return {};
     const QString path = folder + u'/' + QLatin1String(kExclusionFileName);
-    const QByteArray file = QFile::encodeName(path);
+    const QByteArray file = plat::encodePath(path);
     struct stat st;
     if (::lstat(file.constData(), &st) == 0)
         return S_ISREG(st.st_mode) ? path : QString();
@@ -152,7 +153,7 @@ QStringList GetXCopyExclusions()
     if (!file.fileName().isEmpty() && file.open(QIODevice::ReadOnly)) {
         while (!file.atEnd()) {
             const QByteArray line = file.readLine(4096);
-            const QString text = QString::fromLocal8Bit(line).remove(u'\r').remove(u'\n');
+            const QString text = plat::decodePath(line).remove(u'\r').remove(u'\n');
             if (!text.isEmpty())
                 texts.append(text);
         }

@@ -1,13 +1,13 @@
 #include "Common/files/FolderListing.h"
 
+#include "Common/feedback/Messages.h"
+#include "Common/feedback/ProgressSink.h"
 #include "Common/files/DirEntries.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/text/FileTextFormat.h"
-#include "Common/feedback/Messages.h"
-#include "Common/feedback/ProgressSink.h"
 #include "Common/text/StringTable.h"
+#include "platform/PathEncoding.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QSet>
 
 #include <algorithm>
@@ -50,8 +50,8 @@ struct ListedEntry {
 std::vector<ListedEntry> readFolder(const QString& folder)
 {
     std::vector<ListedEntry> entries;
-    for (const DirEntry& entry : ReadDirEntries(QFile::encodeName(folder), true))
-        entries.push_back({QFile::decodeName(entry.name), entry.isFolder()});
+    for (const DirEntry& entry : ReadDirEntries(plat::encodePath(folder), true))
+        entries.push_back({plat::decodePath(entry.name), entry.isFolder()});
     std::sort(entries.begin(), entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
         return CompareNoCaseAscending(a.name, b.name) < 0;
     });

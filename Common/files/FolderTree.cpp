@@ -4,10 +4,10 @@
 #include "Common/files/FileCopy.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/log/ProgramLog.h"
+#include "platform/PathEncoding.h"
 #include "platform/UniqueFd.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
 #include <cerrno>
@@ -27,11 +27,6 @@ bool startsWithNoCase(const QByteArray& name, const char* prefix)
     return name.size() >= length && qstrnicmp(name.constData(), prefix, length) == 0;
 }
 
-QString decoded(const QByteArray& path)
-{
-    return QFile::decodeName(path);
-}
-
 // The path without its trailing "/"s (never turning "/" into ""): a link given as "link/" or
 // "link//" would otherwise be resolved to the folder it leads to.
 QByteArray trimmedPath(const QString& path)
@@ -39,7 +34,7 @@ QByteArray trimmedPath(const QString& path)
     QString p = path;
     while (p.size() > 1 && p.endsWith(u'/'))
         RemoveTrailingBackslash(p);
-    return QFile::encodeName(p);
+    return plat::encodePath(p);
 }
 
 // The path with its existing part resolved (links, "..") and the rest appended.
@@ -139,7 +134,7 @@ struct CopyRun {
     void fail(int err, const QByteArray& path)
     {
         ++failed;
-        errorText += LogError(err, "%s", decoded(path)) + u'\n';
+        errorText += LogError(err, "%s", plat::decodePath(path)) + u'\n';
     }
 };
 
@@ -152,7 +147,7 @@ bool makeTargetFolder(const QByteArray& path, bool withParents, bool& created)
     if (isFolderAt(path))
         return true;
     if (withParents) {
-        created = QDir().mkpath(decoded(path)) && isFolderAt(path);
+        created = QDir().mkpath(plat::decodePath(path)) && isFolderAt(path);
         return created;
     }
     // Private while it fills; it gets the source's bits at the end.
@@ -184,7 +179,7 @@ void copyFolder(CopyRun& run, const QByteArray& source, const QByteArray& target
         if (entry.isFolder()) {
             copyFolder(run, from, to, entry.st, false);
         } else if (!(run.skipMarkers && (startsWithNoCase(entry.name, "$diff") || startsWithNoCase(entry.name, "$mosquel")))) {
-            const QString name = decoded(entry.name);
+            const QString name = plat::decodePath(entry.name);
             bool cancelled = run.stepSink && run.stepSink->StepIt(name, 0);
             if (!cancelled) {
                 CopyEntryOptions options;
@@ -222,24 +217,24 @@ void moveFolder(const QByteArray& source, const QByteArray& target, bool isRoot)
     // folder stays whole.
     bool created = false;
     if (!makeTargetFolder(target, isRoot, created)) {
-        LogError(errno != 0 ? errno : EEXIST, "MoveDirectory: Creating directory (%s)", decoded(target));
+        LogError(errno != 0 ? errno : EEXIST, "MoveDirectory: Creating directory (%s)", plat::decodePath(target));
         return;
     }
     std::vector<DirEntry> entries;
     if (const int err = ReadDirEntries(source, isRoot, entries))
-        LogError(err, "MoveDirectory: Listing directory (%s)", decoded(source));
+        LogError(err, "MoveDirectory: Listing directory (%s)", plat::decodePath(source));
     for (const DirEntry& entry : entries) {
         const QByteArray from = ChildPath(source, entry.name), to = ChildPath(target, entry.name);
         if (entry.isFolder()) {
             moveFolder(from, to, false);
         } else if (const int err = MoveEntryReplacing(from, to)) {
-            LogError(err, "MoveDirectory: Moving file (%s)", decoded(from));
+            LogError(err, "MoveDirectory: Moving file (%s)", plat::decodePath(from));
         }
     }
     if (haveStat && created)
         keepFolderAttributes(target, sourceStat);
     const int err = ::rmdir(source.constData()) == 0 ? 0 : errno;
-    LogError(err, "MoveDirectory: Deleting directory (%s)", decoded(source));
+    LogError(err, "MoveDirectory: Deleting directory (%s)", plat::decodePath(source));
 }
 
 qint64 folderSize(const QByteArray& path, bool isRoot, qint64& count, bool recursive, bool countFolders)
@@ -296,13 +291,13 @@ int CopyDirectory(const QString& source, const QString& target, QString& errorTe
     if (source.isEmpty() || !PathExists(source) || target.isEmpty())
         return COPYDIR_NONE;
     const QByteArray from = trimmedPath(source), to = trimmedPath(target);
-    if (targetInsideSource(decoded(from), decoded(to))) {
-        errorText += LogError(EINVAL, "CopyDirectory: (%s) lies inside (%s)", decoded(to), decoded(from)) + u'\n';
+    if (targetInsideSource(plat::decodePath(from), plat::decodePath(to))) {
+        errorText += LogError(EINVAL, "CopyDirectory: (%s) lies inside (%s)", plat::decodePath(to), plat::decodePath(from)) + u'\n';
         return COPYDIR_NONE;
     }
     struct stat sourceStat;
     if (::stat(from.constData(), &sourceStat) != 0 || !S_ISDIR(sourceStat.st_mode)) {
-        errorText += LogError(errno != 0 ? errno : ENOTDIR, "%s", decoded(from)) + u'\n';
+        errorText += LogError(errno != 0 ? errno : ENOTDIR, "%s", plat::decodePath(from)) + u'\n';
         return COPYDIR_NONE;
     }
     CopyRun run{errorText, skipMarkerFiles, stepProgress ? g_pProgressWnd : nullptr};
@@ -320,21 +315,21 @@ bool MoveDirectory(const QString& source, const QString& target, bool topLevel)
     if (source.isEmpty() || !PathExists(source) || target.isEmpty())
         return true;
     const QByteArray from = trimmedPath(source), to = trimmedPath(target);
-    if (targetInsideSource(decoded(from), decoded(to))) {
-        LogError(EINVAL, "MoveDirectory: (%s) lies inside (%s)", decoded(to), decoded(from));
+    if (targetInsideSource(plat::decodePath(from), plat::decodePath(to))) {
+        LogError(EINVAL, "MoveDirectory: (%s) lies inside (%s)", plat::decodePath(to), plat::decodePath(from));
         return false;
     }
     struct stat st;
     if (::lstat(from.constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {
         // A link (or a file) given as the folder moves as one entry.
         if (const int err = MoveEntryReplacing(from, to))
-            LogError(err, "MoveDirectory: Moving file (%s)", decoded(from));
-        return !PathExists(decoded(from));
+            LogError(err, "MoveDirectory: Moving file (%s)", plat::decodePath(from));
+        return !PathExists(plat::decodePath(from));
     }
     if (::rename(from.constData(), to.constData()) == 0)
         return true;
     moveFolder(from, to, true);
-    return !PathExists(decoded(from));
+    return !PathExists(plat::decodePath(from));
 }
 
 qint64 GetFolderSize(const QString& path, qint64& count, bool recursive, bool countFolders)

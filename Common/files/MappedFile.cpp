@@ -1,6 +1,6 @@
 #include "Common/files/MappedFile.h"
 
-#include <QtCore/QFile>
+#include "platform/PathEncoding.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -69,7 +69,7 @@ bool MappedFile_Open(MappedFile& file)
     int flags = 0;
     if (file.path.isEmpty() || !openFlags(file, flags))
         return false;
-    file.fileHandle = ::open(QFile::encodeName(file.path).constData(), flags, 0666);
+    file.fileHandle = ::open(plat::encodePath(file.path).constData(), flags, 0666);
     if (file.fileHandle < 0)
         return false;
     struct stat st;

@@ -4,6 +4,7 @@
 #include "Common/files/FileHelpers.h"
 #include "platform/DesktopFile.h"
 #include "platform/FileInfo.h"
+#include "platform/PathEncoding.h"
 #include "platform/Paths.h"
 #include "platform/TempFolder.h"
 
@@ -19,11 +20,6 @@
 namespace {
 
 constexpr QChar kSep = u'/';
-
-QByteArray encoded(const QString& path)
-{
-    return QFile::encodeName(path);
-}
 
 int lastErrorOr(int fallback)
 {
@@ -139,7 +135,7 @@ void CTempFilePair::DeleteCopies()
 {
     for (QString* name : {&m_left, &m_right}) {
         if (!name->isEmpty()) {
-            ::unlink(encoded(*name).constData());
+            ::unlink(plat::encodePath(*name).constData());
             name->clear();
         }
     }
@@ -299,7 +295,7 @@ bool CreateMissingFolders(const QString& path)
         prefix = plat::joinPath(prefix, part);
         if (FindExactName(prefix, found))
             continue;
-        if (::mkdir(encoded(prefix).constData(), 0777) != 0 && errno != EEXIST)
+        if (::mkdir(plat::encodePath(prefix).constData(), 0777) != 0 && errno != EEXIST)
             return false;
         if (!FindExactName(prefix, found))
             return false;

@@ -4,6 +4,7 @@
 #include "Common/files/DirEntries.h"
 #include "Common/log/LogVariants.h"
 #include "Common/log/ProgramLog.h"
+#include "platform/PathEncoding.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -134,7 +135,7 @@ void LogSystemInfo()
         LogPrintfNoStamp("\tCOMPUTERNAME:\t%s", name);
     if (const QString name = userName(); !name.isEmpty())
         LogPrintfNoStamp("\tUSERNAME:\t%s", name);
-    // This system has no Windows and no system folder: those two lines are never written.
+    // There is no Windows folder and no system folder here: those two lines are never written.
     const QString os = operatingSystemText();
     if (os.isEmpty())
         LogPrintfNoStamp("\tOS:\t\tVersion Information Unavailable");
@@ -176,7 +177,7 @@ void DeleteAllLogFiles(const QString& prefix, const QString& extension)
     const QString folder = GetLogFolder();
     if (folder.isEmpty())
         return;
-    const QByteArray base = QFile::encodeName(folder);
+    const QByteArray base = plat::encodePath(folder);
     for (const DirEntry& entry : LogFileEntries(folder, prefix, extension))
         ::unlink(ChildPath(base, entry.name).constData());
 }

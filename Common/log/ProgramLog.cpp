@@ -4,10 +4,10 @@
 #include "Common/text/FileTextFormat.h"
 #include "platform/CodePage.h"
 #include "platform/FileRead.h"
+#include "platform/PathEncoding.h"
+#include "platform/ProcessHook.h"
 #include "platform/Registry.h"
 #include "platform/TempFolder.h"
-
-#include <QtCore/QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,11 +28,17 @@ QString s_logFolder;
 QString s_rememberedLogFile;
 bool s_rememberedLogEnabled = false;
 bool s_hasRemembered = false;
-std::function<std::time_t()> s_clock;
+
+plat::ProcessHook<std::function<std::time_t()>>& clockHook()
+{
+    static plat::ProcessHook<std::function<std::time_t()>> clock;
+    return clock;
+}
 
 std::time_t now()
 {
-    return s_clock ? s_clock() : std::time(nullptr);
+    const auto clock = clockHook().get();
+    return clock ? clock() : std::time(nullptr);
 }
 
 bool localNow(std::tm& out)
@@ -57,11 +63,6 @@ bool readSettingsNumber(const QString& programKey, const QString& name, quint64&
     return true;
 }
 
-QByteArray encodePath(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
 // "MMDD_HHMMSS" of a local time.
 QString stampOf(const std::tm& tm)
 {
@@ -84,7 +85,7 @@ QString ascTimeText(const std::tm& tm)
 
 void SetProgramLogClock(std::function<std::time_t()> clock)
 {
-    s_clock = std::move(clock);
+    clockHook().set(std::move(clock));
 }
 
 QString GetLogFolder()
@@ -120,8 +121,8 @@ std::vector<DirEntry> LogFileEntries(const QString& folder, const QString& prefi
     const QString head = prefix + u'-';
     const QString tail = u'.' + extension;
     std::vector<DirEntry> logs;
-    for (DirEntry& entry : ReadDirEntries(encodePath(folder), true)) {
-        const QString name = QFile::decodeName(entry.name);
+    for (DirEntry& entry : ReadDirEntries(plat::encodePath(folder), true)) {
+        const QString name = plat::decodePath(entry.name);
         if (!entry.isFolder() && name.size() >= head.size() + tail.size() && name.startsWith(head) && name.endsWith(tail))
             logs.push_back(std::move(entry));
     }
@@ -149,9 +150,9 @@ void CleanupOldLogFiles(const QString& prefix, const QString& extension)
     std::sort(logs.begin(), logs.end(), [&](const DirEntry& a, const DirEntry& b) {
         if (mtimeNs(a) != mtimeNs(b))
             return mtimeNs(a) > mtimeNs(b);
-        return QFile::decodeName(a.name) > QFile::decodeName(b.name);
+        return plat::decodePath(a.name) > plat::decodePath(b.name);
     });
-    const QByteArray base = encodePath(folder);
+    const QByteArray base = plat::encodePath(folder);
     for (size_t i = kKeep; i < logs.size(); ++i)
         ::unlink(ChildPath(base, logs[i].name).constData());
 }
@@ -172,7 +173,7 @@ void AppendLogBytes(const QByteArray& bytes, bool startAfresh)
 {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (startAfresh ? O_TRUNC : O_APPEND);
     // Logs may name the user's paths: readable by the user alone.
-    const int fd = ::open(encodePath(g_szLogFile).constData(), flags, 0600);
+    const int fd = ::open(plat::encodePath(g_szLogFile).constData(), flags, 0600);
     if (fd < 0)
         return;
     plat::writeToDescriptor(fd, bytes.constData(), bytes.size());
@@ -186,7 +187,7 @@ void WriteLogLine(const QString& text, bool withTimestamp)
     bool startAfresh = false;
     if (g_nLogMaxSize != 0) {
         struct stat st;
-        startAfresh = ::stat(encodePath(g_szLogFile).constData(), &st) == 0 && st.st_size >= g_nLogMaxSize;
+        startAfresh = ::stat(plat::encodePath(g_szLogFile).constData(), &st) == 0 && st.st_size >= g_nLogMaxSize;
     }
     QByteArray bytes = UnicodeToAnsi(ComposeLogLine(text, withTimestamp));
     bytes += '\n';
@@ -273,7 +274,7 @@ QString GetLogTimeStamp(bool digitsOnly)
 void DeleteLogFile()
 {
     if (!g_szLogFile.isEmpty())
-        ::unlink(encodePath(g_szLogFile).constData());
+        ::unlink(plat::encodePath(g_szLogFile).constData());
     g_szLogFile.clear();
 }
 

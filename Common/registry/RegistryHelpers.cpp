@@ -1,11 +1,8 @@
 #include "Common/registry/RegistryHelpers.h"
 
-#include "platform/ModalDialog.h"
 #include "platform/Paths.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
-#include <QtWidgets/QFileDialog>
 
 using plat::RegRoot;
 using plat::RegType;
@@ -109,32 +106,6 @@ bool RegWriteShellVerb(RegRoot root, const QString& verbKeyPath, const QString& 
     if (!label.isEmpty())
         Registry::setValue(root, verbKeyPath, QString(), RegValue::fromString(label));
     Registry::setValue(root, verbKeyPath + QStringLiteral("\\command"), QString(), RegValue::fromString(commandLine));
-    return true;
-}
-
-bool BrowseForFolder(QWidget* owner, const QString& title, QString& path)
-{
-    QFileDialog dialog(owner, title);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    const QString start = path.left(1024);
-    if (!start.isEmpty())
-        dialog.setDirectory(start);
-
-    plat::DialogRequest request;
-    request.kind = QStringLiteral("BrowseForFolder");
-    request.title = title;
-    request.text = start;
-    if (plat::execModal(dialog, request) != QDialog::Accepted)
-        return false;
-
-    QString chosen = dialog.selectedFiles().value(0);
-    if (!dialog.isVisible() && chosen.isEmpty())
-        chosen = start;
-    if (chosen.isEmpty() || !QFileInfo(chosen).isDir())
-        return false;
-    path = QDir::cleanPath(QFileInfo(chosen).absoluteFilePath());
     return true;
 }
 

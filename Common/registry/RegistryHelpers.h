@@ -1,14 +1,12 @@
 #pragma once
 // Small registry and shell helpers shared by the programs: most-recently-used lists kept as
 // registry keys, key tests, the user-account-control and 64-bit tests, Explorer verbs and the
-// folder picker. None keeps state; registry failures are never reported, a list or verb that
-// cannot be written simply stays as it was.
+// program's profile key. None keeps state; registry failures are never reported, a list or
+// verb that cannot be written simply stays as it was.
 #include "platform/Registry.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-
-class QWidget;
 
 /// Longest entry the suite writes to a most-recently-used list.
 inline constexpr int kMruEntryMaxChars = 259;
@@ -37,12 +35,6 @@ bool Is64BitWindows();
 /// "command" sub-key, and returns true.
 bool RegWriteShellVerb(plat::RegRoot root, const QString& verbKeyPath, const QString& label,
                        const QString& commandLine, bool bCreate);
-
-/// The folder picker. path holds the start folder on entry (may be empty) and the chosen
-/// folder on return. True when a folder was chosen. Answerable by the dialog hook (kind
-/// "BrowseForFolder"): an answer of 1 (accepted) chooses the start folder, anything else is
-/// Cancel.
-bool BrowseForFolder(QWidget* owner, const QString& title, QString& path);
 
 /// HKCU key of the running program's profile: "Software\" + registry key + "\" + profile name,
 /// from the application's organization name ("Varrick" when unset) and application name. The

@@ -1,13 +1,13 @@
 #include "Common/system/LazyFunctionTable.h"
 
-#include "Common/files/CoreFileTools.h"
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/feedback/Messages.h"
+#include "Common/files/CoreFileTools.h"
 #include "platform/FileVersion.h"
+#include "platform/PathEncoding.h"
 #include "platform/Paths.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
 
@@ -67,7 +67,7 @@ void* loadLibrary(const char* name)
 {
     if (const SystemLibrary* lib = findSystemLibrary(name))
         return ::dlopen(lib->soname, RTLD_NOW | RTLD_NOLOAD);
-    const QByteArray path = QFile::encodeName(libraryPath(QString::fromUtf8(name)));
+    const QByteArray path = plat::encodePath(libraryPath(QString::fromUtf8(name)));
     return ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
 }
 
@@ -90,10 +90,10 @@ QString modulePath(void* module)
     link_map* map = nullptr;
     if (!module || ::dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name || !*map->l_name)
         return {};
-    return QFile::decodeName(QByteArray(map->l_name).left(4095));
+    return plat::decodePath(QByteArray(map->l_name).left(4095));
 }
 
-// The messages Windows has for the codes the binding reports.
+// The message texts of the error codes the binding reports.
 QString systemMessage(unsigned long code)
 {
     switch (code) {
@@ -213,7 +213,7 @@ bool CLibraryHandle::Load(const QString& path)
     Free();
     if (path.isEmpty())
         return false;
-    const QByteArray native = QFile::encodeName(libraryPath(path));
+    const QByteArray native = plat::encodePath(libraryPath(path));
     m_module = ::dlopen(native.constData(), RTLD_NOW | RTLD_LOCAL);
     return m_module != nullptr;
 }

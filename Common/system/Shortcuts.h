@@ -3,7 +3,7 @@
 //
 // A shortcut is an XDG .desktop file (platform/DesktopFile.h): the target program, its
 // arguments as a list (each one reaches the program as it is, never re-split), a description
-// and an optional icon. Link names get ".desktop" in place of the ".lnk" of the other platform.
+// and an optional icon. A link name gets ".desktop", in place of a ".lnk" it is given with.
 // The SendTo folder and the Start menu are the folders of platform/SpecialFolders.h.
 #include <QtCore/QString>
 #include <QtCore/QStringList>

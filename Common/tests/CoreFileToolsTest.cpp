@@ -243,17 +243,6 @@ TEST(Processes, AdministratorIsEffectiveRoot)
     EXPECT_EQ(IsUserAdministrator(), ::geteuid() == 0);
 }
 
-TEST(Clipboard, RoundTrip)
-{
-    EXPECT_EQ(GetUnicodeClipboardFormat(), 13u);
-    EXPECT_FALSE(CopyTextToClipboard(QString()));
-    ASSERT_TRUE(CopyTextToClipboard(QStringLiteral("copied \u00e9")));
-    EXPECT_TRUE(IsClipboardTextAvailable());
-    QString text;
-    ASSERT_TRUE(GetClipboardText(text));
-    EXPECT_EQ(text, QStringLiteral("copied \u00e9"));
-}
-
 TEST(Numbers, FourDecimalsAndUnitSteps)
 {
     EXPECT_EQ(CompareToFourDecimals(1.00001f, 1.00002f), 0);

@@ -2,6 +2,7 @@
 
 #include "Common/log/ProgramLog.h"
 #include "Common/tests/CommonTestUtil.h"
+#include "platform/PathEncoding.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
@@ -138,7 +139,7 @@ TEST_F(EmbeddedFileTest, WritesTheAskedBytesInOneGo)
         EXPECT_TRUE(onlyTargetIn(QStringLiteral("tool.exe"))) << "no part file left beside it";
     }
     struct stat st;
-    ASSERT_EQ(::stat(QFile::encodeName(m_dir.file(QStringLiteral("tool.exe"))).constData(), &st), 0);
+    ASSERT_EQ(::stat(plat::encodePath(m_dir.file(QStringLiteral("tool.exe"))).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0600, 0600u);
 }
 

@@ -1,10 +1,12 @@
 #include "Common/files/FileChecks.h"
 
 #include "Common/feedback/Messages.h"
+#include "platform/PathEncoding.h"
 #include "platform/TempFolder.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
+#include "testsupport/WithoutRootFileAccess.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
@@ -12,15 +14,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-bool runsAsRoot()
-{
-    return ::geteuid() == 0;
-}
-
-} // namespace
 
 TEST(FileChecksTest, ValidateFilePathCodesAndTexts)
 {
@@ -62,11 +55,10 @@ TEST(FileChecksTest, ValidateFilePathCodesAndTexts)
 
 TEST(FileChecksTest, ValidateFilePathOnAFileThatDoesNotOpen)
 {
-    if (runsAsRoot())
-        GTEST_SKIP() << "the administrator opens every file";
     testsupport::TempDir dir;
     testsupport::TreeBuilder(dir.path()).file(QStringLiteral("secret"), "x").mode(QStringLiteral("secret"), 0);
     const QString path = dir.file(QStringLiteral("secret"));
+    const testsupport::WithoutRootFileAccess ordinary;
     testsupport::DialogAnswers answers;
     answers.always(IDOK);
     EXPECT_EQ(ValidateFilePath(path, true), VFP_ACCESS_DENIED);
@@ -190,7 +182,7 @@ TEST(FileChecksTest, TemporaryFileIsMadeAndKept)
     EXPECT_EQ(folder, plat::privateTempFolder());
     EXPECT_EQ(path, folder + u'/' + name);
     struct stat st;
-    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << "the name is never handed out unowned";
+    ASSERT_EQ(::lstat(plat::encodePath(path).constData(), &st), 0) << "the name is never handed out unowned";
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 

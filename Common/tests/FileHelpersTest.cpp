@@ -1,7 +1,9 @@
 #include "Common/files/FileHelpers.h"
 #include "Common/feedback/Messages.h"
 #include "Common/log/ProgramLog.h"
+#include "Common/text/TextFormat.h"
 
+#include "platform/PathEncoding.h"
 #include "platform/TempFolder.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/QtPrinters.h"
@@ -16,6 +18,7 @@
 #include <QtCore/QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,7 +32,7 @@ qint64 localSeconds(int year, int month, int day, int hour, int minute, int seco
 struct stat lstatOf(const QString& path)
 {
     struct stat st {};
-    ::lstat(QFile::encodeName(path).constData(), &st);
+    ::lstat(plat::encodePath(path).constData(), &st);
     return st;
 }
 
@@ -299,7 +302,7 @@ TEST_F(FileHelpersTest, PathTexts)
     EXPECT_EQ(GetLongFullPathName(m_dir.path() + QStringLiteral("/a/../b")), m_dir.path() + QStringLiteral("/b"));
     EXPECT_EQ(GetLongFullPathName(QStringLiteral("rel")), QDir::currentPath() + QStringLiteral("/rel"));
     {
-        const testsupport::ScopedEnv env("ZANDREL_TEST_FOLDER", m_dir.path().toLocal8Bit());
+        const testsupport::ScopedEnv env("ZANDREL_TEST_FOLDER", plat::encodePath(m_dir.path()));
         EXPECT_EQ(GetLongFullPathName(QStringLiteral("%ZANDREL_TEST_FOLDER%/x")), m_dir.path() + QStringLiteral("/x"));
     }
 
@@ -365,6 +368,12 @@ TEST_F(FileHelpersTest, TextHelpers)
     for (const auto& [in, out] : {std::pair{"", ""}, std::pair{"123", "123"}, std::pair{"1234", "1,234"},
                                   std::pair{"1234567", "1,234,567"}, std::pair{"123456", "123,456"}})
         EXPECT_EQ(InsertThousandsSeparators(QLatin1String(in)), QLatin1String(out));
+    // The grouped count of every size column: the sign stays in front of the groups.
+    for (const auto& [count, text] : {std::pair<qint64, const char*>{0, "0"}, {999, "999"}, {1000, "1,000"},
+                                      {-999, "-999"}, {-1000, "-1,000"}, {-123456, "-123,456"},
+                                      {std::numeric_limits<qint64>::min(), "-9,223,372,036,854,775,808"},
+                                      {std::numeric_limits<qint64>::max(), "9,223,372,036,854,775,807"}})
+        EXPECT_EQ(GroupedCountText(count), QLatin1String(text)) << count;
 
     const QString twenty = QStringLiteral("abcdefghijklmnopqrst");
     EXPECT_EQ(AbbreviateText(twenty, 8, true), QStringLiteral("abcdefgh..."));

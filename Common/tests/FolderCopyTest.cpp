@@ -3,6 +3,7 @@
 #include "Common/files/FileHelpers.h"
 #include "Common/log/ProgramLog.h"
 #include "Common/tests/CommonTestUtil.h"
+#include "platform/PathEncoding.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
@@ -17,7 +18,7 @@ namespace {
 struct stat lstatOf(const QString& path)
 {
     struct stat st {};
-    ::lstat(QFile::encodeName(path).constData(), &st);
+    ::lstat(plat::encodePath(path).constData(), &st);
     return st;
 }
 
@@ -176,9 +177,9 @@ TEST(FolderCopyTest, RefusedCopies)
     const QList<QByteArray> lines = log.bytes().split('\n');
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines[0], "Can't proceed XCopyDirectory() due to empty filename in either Src() or Dst("
-                            + QFile::encodeName(dir.file(QStringLiteral("dst"))) + ")...");
+                            + plat::encodePath(dir.file(QStringLiteral("dst"))) + ")...");
     EXPECT_EQ(lines[1], "Can't proceed XCopyDirectory() due to empty filename in either Src("
-                            + QFile::encodeName(dir.file(QStringLiteral("src"))) + ") or Dst()...");
+                            + plat::encodePath(dir.file(QStringLiteral("src"))) + ") or Dst()...");
 }
 
 TEST(FolderCopyTest, AnEntryThatCannotBeCopiedFailsTheCopy)

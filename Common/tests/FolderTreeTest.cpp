@@ -2,6 +2,8 @@
 #include "Common/files/FolderTree.h"
 #include "Common/log/ProgramLog.h"
 
+#include "platform/PathEncoding.h"
+#include "testsupport/Sandbox.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
@@ -59,7 +61,7 @@ public:
 struct stat lstatOf(const QString& path)
 {
     struct stat st {};
-    ::lstat(QFile::encodeName(path).constData(), &st);
+    ::lstat(plat::encodePath(path).constData(), &st);
     return st;
 }
 
@@ -78,7 +80,7 @@ bool sameContent(const QString& a, const QString& b)
 QByteArray linkText(const QString& path)
 {
     char buffer[4096];
-    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer);
+    const ssize_t n = ::readlink(plat::encodePath(path).constData(), buffer, sizeof buffer);
     return n < 0 ? QByteArray() : QByteArray(buffer, n);
 }
 
@@ -184,7 +186,7 @@ TEST_F(FolderTreeTest, CopyResults)
     };
     auto mkfifo = [](testsupport::TreeBuilder& t, const QString& relative) {
         QDir().mkpath(QFileInfo(t.path(relative)).path());
-        ASSERT_EQ(::mkfifo(QFile::encodeName(t.path(relative)).constData(), 0600), 0);
+        ASSERT_EQ(::mkfifo(plat::encodePath(t.path(relative)).constData(), 0600), 0);
     };
     const Case cases[] = {
         {"three files in one sub-folder: all copied",
@@ -396,11 +398,18 @@ TEST_F(FolderTreeTest, MoveToAnotherFileSystemCopiesAndRemoves)
     struct stat here, shm;
     if (::stat("/dev/shm", &shm) != 0 || ::access("/dev/shm", W_OK) != 0)
         GTEST_SKIP() << "no second file system to move to";
-    ::stat(QFile::encodeName(m_dir.path()).constData(), &here);
+    ::stat(plat::encodePath(m_dir.path()).constData(), &here);
     if (here.st_dev == shm.st_dev)
         GTEST_SKIP() << "/dev/shm is on the same file system";
     QTemporaryDir other(QStringLiteral("/dev/shm/zandrel-test-XXXXXX"));
     ASSERT_TRUE(other.isValid());
+    // Outside the sandbox, and the moved tree has names that are not UTF-8, which QTemporaryDir
+    // cannot remove.
+    other.setAutoRemove(false);
+    struct RemovedAtTheEnd {
+        QString path;
+        ~RemovedAtTheEnd() { testsupport::removeTree(path); }
+    } const removed{other.path()};
 
     m_tree.file(QStringLiteral("src/a.txt"), "a")
         .mtime(QStringLiteral("src/a.txt"), 1500000000)
@@ -463,7 +472,7 @@ TEST_F(FolderTreeTest, FolderSizeCountsFilesBeyondFourGigabytes)
 {
     m_tree.folder(QStringLiteral("big"));
     const QString file = path(QStringLiteral("big/5gb"));
-    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT, 0600);
+    const int fd = ::open(plat::encodePath(file).constData(), O_WRONLY | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
     const qint64 size = qint64(5) << 30;
     const bool sized = ::ftruncate(fd, size) == 0;   // sparse: no disk space taken
@@ -506,7 +515,7 @@ TEST_F(FolderTreeTest, FolderHasItems)
 TEST_F(FolderTreeTest, NamesThatAreNotValidUtf8AreCopiedAndMoved)
 {
     // A folder and a file whose names are bytes no text encoding maps back to themselves.
-    const QByteArray src = QFile::encodeName(path(QStringLiteral("src")));
+    const QByteArray src = plat::encodePath(path(QStringLiteral("src")));
     const QByteArray oddFolder = src + "/dir\xff\xfe";
     ASSERT_EQ(::mkdir(src.constData(), 0755), 0);
     ASSERT_EQ(::mkdir(oddFolder.constData(), 0755), 0);
@@ -516,7 +525,7 @@ TEST_F(FolderTreeTest, NamesThatAreNotValidUtf8AreCopiedAndMoved)
         ASSERT_EQ(::write(fd, "data", 4), 4);
         ::close(fd);
     }
-    const QByteArray dst = QFile::encodeName(path(QStringLiteral("dst")));
+    const QByteArray dst = plat::encodePath(path(QStringLiteral("dst")));
     QString errors;
     EXPECT_EQ(CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("dst")), errors, false, false), COPYDIR_ALL)
         << errors.toStdString();
@@ -530,14 +539,14 @@ TEST_F(FolderTreeTest, NamesThatAreNotValidUtf8AreCopiedAndMoved)
     struct stat here, shm;
     if (::stat("/dev/shm", &shm) != 0 || ::access("/dev/shm", W_OK) != 0)
         return;
-    ::stat(QFile::encodeName(m_dir.path()).constData(), &here);
+    ::stat(plat::encodePath(m_dir.path()).constData(), &here);
     if (here.st_dev == shm.st_dev)
         return;
     QTemporaryDir other(QStringLiteral("/dev/shm/zandrel-test-XXXXXX"));
     ASSERT_TRUE(other.isValid());
     const QString target = other.path() + QStringLiteral("/moved");
     EXPECT_TRUE(MoveDirectory(path(QStringLiteral("src")), target));
-    const QByteArray moved = QFile::encodeName(target) + "/dir\xff\xfe/b\xfd.txt";
+    const QByteArray moved = plat::encodePath(target) + "/dir\xff\xfe/b\xfd.txt";
     struct stat st {};
     EXPECT_EQ(::lstat(moved.constData(), &st), 0);
     EXPECT_FALSE(PathExists(path(QStringLiteral("src"))));
@@ -568,7 +577,7 @@ TEST_F(FolderTreeTest, MoveNeverFollowsALinkThatStandsWhereATargetFolderGoes)
     EXPECT_TRUE(entriesOf(path(QStringLiteral("outside"))).isEmpty()) << "nothing moved through the link";
     EXPECT_EQ(m_tree.read(QStringLiteral("src/sub/a.txt")), QByteArray("a")) << "what could not be moved stays";
     EXPECT_EQ(m_tree.read(QStringLiteral("dst/b.txt")), QByteArray("b"));
-    EXPECT_EQ(linkText(path(QStringLiteral("dst/sub"))), QFile::encodeName(path(QStringLiteral("outside"))));
+    EXPECT_EQ(linkText(path(QStringLiteral("dst/sub"))), plat::encodePath(path(QStringLiteral("outside"))));
 
     // A copy refuses the same target folder.
     m_tree.file(QStringLiteral("src2/sub/a.txt"), "a");

@@ -1,7 +1,7 @@
 #include "Common/system/LazyFunctionTable.h"
 
+#include "Common/feedback/MessageBoxConstants.h"
 #include "Common/files/CoreFileTools.h"
-#include "Common/ui/MessageBoxDialog.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"
 

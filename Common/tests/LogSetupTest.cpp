@@ -2,6 +2,7 @@
 
 #include "Common/log/LogVariants.h"
 #include "Common/log/ProgramLog.h"
+#include "platform/PathEncoding.h"
 #include "platform/Registry.h"
 #include "Common/tests/CommonTestUtil.h"
 #include "testsupport/TempRegistry.h"
@@ -9,7 +10,6 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 #include <gtest/gtest.h>
@@ -108,7 +108,7 @@ TEST_F(LogSetupTest, FixedLogStartsWithTheBannerAndAppends)
     EXPECT_TRUE(info.contains("\tCOMPUTERNAME:\t"));
     EXPECT_TRUE(info.contains("\tUSERNAME:\t"));
     EXPECT_TRUE(info.contains("\tOS:\t\t"));
-    EXPECT_TRUE(info.contains("\tMODULEDIR:\t" + QFile::encodeName(QCoreApplication::applicationDirPath()) + "/\n"));
+    EXPECT_TRUE(info.contains("\tMODULEDIR:\t" + plat::encodePath(QCoreApplication::applicationDirPath()) + "/\n"));
     EXPECT_TRUE(info.endsWith("\tMODULEVERSION:\t4.2.1"));
     EXPECT_FALSE(info.contains("WINDIR")) << "no Windows folder to name";
     for (const QByteArray& line : block)
@@ -135,7 +135,7 @@ TEST_F(LogSetupTest, RestartedFixedLogStartsEmpty)
     EXPECT_FALSE(content.contains("old run"));
     EXPECT_TRUE(content.startsWith(kRule + '\n'));
     struct stat st;
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    ASSERT_EQ(::stat(plat::encodePath(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "logs name the user's paths: private";
 }
 

@@ -1,5 +1,6 @@
 #include "Common/files/MappedFile.h"
 
+#include "platform/PathEncoding.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
@@ -71,7 +72,7 @@ TEST(MappedFileTest, ReadViewSurvivesTheFileBeingCut)
     tree.sizedFile(QStringLiteral("in.bin"), 3 * 4096, 1);
     MappedFile in = record(dir.file(QStringLiteral("in.bin")), 0, OPEN_EXISTING);
     ASSERT_TRUE(MappedFile_Open(in));
-    ASSERT_EQ(::truncate(QFile::encodeName(dir.file(QStringLiteral("in.bin"))).constData(), 0), 0);
+    ASSERT_EQ(::truncate(plat::encodePath(dir.file(QStringLiteral("in.bin"))).constData(), 0), 0);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(in.view) + 2 * 4096, 4096),
               testsupport::TreeBuilder::pattern(3 * 4096, 1).mid(2 * 4096));
     MappedFile_Close(in, -1, false);
@@ -112,7 +113,7 @@ TEST(MappedFileTest, WritableViewHasItsDiskSpaceReservedAtOpening)
     const QString fresh = dir.file(QStringLiteral("new.bin"));
     const QString sparse = dir.file(QStringLiteral("sparse.bin"));
     testsupport::TreeBuilder(dir.path()).file(QStringLiteral("sparse.bin"), "head");
-    ASSERT_EQ(::truncate(QFile::encodeName(sparse).constData(), off_t(kSize)), 0);
+    ASSERT_EQ(::truncate(plat::encodePath(sparse).constData(), off_t(kSize)), 0);
 
     struct Case {
         QString path;
@@ -164,7 +165,7 @@ TEST(MappedFileTest, OpenFailuresReleaseEverything)
     testsupport::TreeBuilder tree(dir.path());
     tree.file(QStringLiteral("small"), "12345").folder(QStringLiteral("folder")).file(QStringLiteral("huge"), "");
     // A sparse file of 4 GiB costs no disk space.
-    ASSERT_EQ(::truncate(QFile::encodeName(dir.file(QStringLiteral("huge"))).constData(), off_t(1) << 32), 0);
+    ASSERT_EQ(::truncate(plat::encodePath(dir.file(QStringLiteral("huge"))).constData(), off_t(1) << 32), 0);
 
     struct Case {
         MappedFile file;

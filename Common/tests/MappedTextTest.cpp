@@ -1,5 +1,6 @@
 #include "Common/text/MappedText.h"
 
+#include "platform/PathEncoding.h"
 #include "testsupport/TempDir.h"
 
 #include <QtCore/QFile>
@@ -132,7 +133,7 @@ TEST(MappedTextTest, WhatCannotBeReadStaysEmpty)
 {
     testsupport::TempDir dir;
     const QString fifo = dir.file("fifo");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(plat::encodePath(fifo).constData(), 0600), 0);
     for (const QString& path : {dir.file("missing"), dir.path(), fifo}) {
         SCOPED_TRACE(path.toStdString());
         CMappedText text;
@@ -147,7 +148,7 @@ TEST(MappedTextTest, LoadsFromTheCallersDescriptorAndLeavesItOpen)
 {
     testsupport::TempDir dir;
     const QString path = writeFile(dir, "le.txt", QByteArray("\xFF\xFEh\0i\0", 6));
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    const int fd = ::open(plat::encodePath(path).constData(), O_RDONLY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::lseek(fd, 3, SEEK_SET), 3) << "the descriptor's position does not matter";
     CMappedText text;

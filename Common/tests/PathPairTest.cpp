@@ -1,6 +1,7 @@
 // The compared path pair, the temporary copies and the path functions around them.
 #include "Common/files/PathPair.h"
 #include "platform/DesktopFile.h"
+#include "platform/PathEncoding.h"
 #include "platform/TempFolder.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
@@ -20,7 +21,7 @@ namespace {
 unsigned int modeOf(const QString& path)
 {
     struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::lstat(plat::encodePath(path).constData(), &st) != 0)
         return 0;
     return st.st_mode & 07777;
 }
@@ -41,7 +42,7 @@ QString privateFolder()
 TEST(NormalizePathTest, ByTable)
 {
     testsupport::TempDir dir;
-    const testsupport::ScopedEnv env("ZANDREL_NORMALIZE_TEST", dir.path().toLocal8Bit());
+    const testsupport::ScopedEnv env("ZANDREL_NORMALIZE_TEST", plat::encodePath(dir.path()));
     struct {
         QString input;
         QString expected;

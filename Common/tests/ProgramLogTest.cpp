@@ -2,6 +2,7 @@
 
 #include "Common/tests/CommonTestUtil.h"
 #include "platform/CodePage.h"
+#include "platform/PathEncoding.h"
 #include "platform/Registry.h"
 #include "platform/TempFolder.h"
 #include "testsupport/TempRegistry.h"
@@ -63,7 +64,7 @@ TEST_F(ProgramLogTest, LogFolderIsPrivateInTheTemporaryFolder)
     ASSERT_FALSE(folder.isEmpty());
     EXPECT_EQ(folder, plat::privateTempFolder() + QStringLiteral("/zandrel_log"));
     struct stat st;
-    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    ASSERT_EQ(::stat(plat::encodePath(folder).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 

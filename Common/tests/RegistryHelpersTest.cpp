@@ -145,19 +145,3 @@ TEST_F(RegistryHelpersTest, UacIsOnOnlyForDwordOne)
     EXPECT_FALSE(IsUACEnabled()) << "a text is not the DWORD 1";
 }
 
-TEST_F(RegistryHelpersTest, FolderPickerAnsweredByTheHookReturnsTheStartFolder)
-{
-    testsupport::TempDir dir;
-    testsupport::DialogAnswers answers;
-    answers.answer(1, QStringLiteral("BrowseForFolder")).answer(0, QStringLiteral("BrowseForFolder"));
-
-    QString path = dir.path();
-    EXPECT_TRUE(BrowseForFolder(nullptr, QStringLiteral("Select the FIRST folder."), path));
-    EXPECT_EQ(path, dir.path());
-    ASSERT_FALSE(answers.seen().isEmpty());
-    EXPECT_EQ(answers.seen().first().title, QStringLiteral("Select the FIRST folder."));
-
-    QString cancelled = dir.path();
-    EXPECT_FALSE(BrowseForFolder(nullptr, QStringLiteral("Select the SECOND folder."), cancelled));
-    EXPECT_EQ(cancelled, dir.path());
-}

@@ -1,5 +1,7 @@
 #include "Common/system/ShellFolders.h"
 
+#include "platform/PathEncoding.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QStandardPaths>
 #include <gtest/gtest.h>
@@ -9,7 +11,7 @@
 // The test program points the user's folders into its sandbox: the lookups name those.
 TEST(ShellFoldersTest, UserFoldersComeFromTheDesktopsFolders)
 {
-    const QString data = QString::fromLocal8Bit(std::getenv("XDG_DATA_HOME"));
+    const QString data = plat::decodePath(std::getenv("XDG_DATA_HOME"));
     ASSERT_FALSE(data.isEmpty());
     EXPECT_EQ(GetLocalAppDataFolder(), QDir::cleanPath(data));
     const QString documents = GetMyDocumentsFolder();

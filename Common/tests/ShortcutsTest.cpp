@@ -1,6 +1,7 @@
 #include "Common/system/Shortcuts.h"
 
 #include "platform/DesktopFile.h"
+#include "platform/PathEncoding.h"
 #include "platform/SpecialFolders.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
@@ -104,7 +105,7 @@ TEST(ShortcutsTest, CreateShortcutRejectsAnEmptyLinkAndExpandsVariables)
     EXPECT_EQ(CreateShortcut(QStringLiteral("/bin/true"), {}, QString(), QString(), true), ShortcutInvalidArg);
 
     {
-        const testsupport::ScopedEnv links("ZANDREL_TEST_LINKS", dir.path().toLocal8Bit());
+        const testsupport::ScopedEnv links("ZANDREL_TEST_LINKS", plat::encodePath(dir.path()));
         EXPECT_EQ(CreateShortcut(QStringLiteral("/bin/true"), {}, QString(),
                                  QStringLiteral("%ZANDREL_TEST_LINKS%/deep/folder/True.desktop"), true),
                   ShortcutOk);
@@ -155,7 +156,7 @@ TEST(ShortcutsTest, OnlineHelpIsOpenedWithTheAddressAsOneArgument)
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     {
-        const testsupport::ScopedEnv path("PATH", dir.path().toLocal8Bit() + ':' + qgetenv("PATH"));
+        const testsupport::ScopedEnv path("PATH", plat::encodePath(dir.path()) + ':' + qgetenv("PATH"));
         OpenOnlineHelp(QStringLiteral("Zandrel.htm"), QStringLiteral("_a_hotkeys"));
     }
 

@@ -2,6 +2,7 @@
 
 #include "Common/log/ProgramLog.h"
 #include "Common/tests/CommonTestUtil.h"
+#include "platform/PathEncoding.h"
 #include "platform/Registry.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
@@ -50,7 +51,7 @@ TEST_F(SiblingProgramsTest, RegisteredProgramIsFound)
 
 TEST_F(SiblingProgramsTest, EnvironmentVariablesAreExpandedBeforeTheTest)
 {
-    const testsupport::ScopedEnv env("ZANDREL_TEST_PROGRAMS", m_dir.file(QStringLiteral("Program Files")).toLocal8Bit());
+    const testsupport::ScopedEnv env("ZANDREL_TEST_PROGRAMS", plat::encodePath(m_dir.file(QStringLiteral("Program Files"))));
     const QString program = m_dir.file(QStringLiteral("Program Files/Varrick/Brisnal"));
     touch(program);
     registerProgram(QStringLiteral("Brisnal.exe"),

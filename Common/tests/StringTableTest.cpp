@@ -1,5 +1,4 @@
 // The numbered string table, its fallbacks, and message boxes built from its texts.
-#include "Common/ui/MessageBoxDialog.h"
 #include "Common/feedback/Messages.h"
 #include "Common/text/StringTable.h"
 #include "testsupport/DialogAnswers.h"
@@ -45,12 +44,10 @@ TEST(StringTable, LookupAndFallback)
 
 TEST(StringTable, HoldsTheTextsCallersHaveBuiltIn)
 {
-    // The message box takes its captions from the table alone.
+    // The message box takes its captions from the table alone (SuiteMessageBoxTest).
     for (unsigned id = 9001; id <= 9016; ++id) {
         SCOPED_TRACE(id);
         ASSERT_TRUE(HasResString(int(id)));
-        const QString inTable = LoadResString(int(id));
-        EXPECT_EQ(CMessageBoxDialog::CaptionText(id), inTable);
     }
     EXPECT_EQ(LoadResString(7026), QStringLiteral("Cancel")) << "the progress window's button";
     // Callers that pass their own wording as the fallback: the table must say the same
@@ -99,26 +96,6 @@ TEST(StringTable, OverrideHidesAndReplacesWhileItLives)
     EXPECT_EQ(LoadResString(16816), QStringLiteral("Scanning files..."));
 }
 
-TEST(FormatMessageBoxTest, InsertsArgumentAndReturnsTheAnswer)
-{
-    testsupport::DialogAnswers answers;
-    answers.answer(IDYES, QStringLiteral("CMessageBoxDialog")).answer(IDNO, QStringLiteral("CMessageBoxDialog"));
-
-    const QString path = QStringLiteral("/home/u/%1 file.txt");
-    EXPECT_EQ(FormatMessageBox(17237, path, MB_YESNO | MB_ICONQUESTION, 0), IDYES);
-    EXPECT_EQ(FormatMessageBox(17237, path, MB_YESNO | MB_ICONQUESTION, 4711), IDNO);
-
-    ASSERT_EQ(answers.seen().size(), 2);
-    const plat::DialogRequest& first = answers.seen().at(0);
-    EXPECT_EQ(first.text, QStringLiteral("Unable to backup original file:\n/home/u/%1 file.txt\n\nContinue anyway?"))
-        << "the argument is inserted once and never scanned again";
-    EXPECT_EQ(first.style, MB_YESNO | MB_ICONQUESTION);
-    EXPECT_EQ(first.id, 17237) << "without a help id the string number identifies the box";
-    EXPECT_EQ(first.title, QCoreApplication::applicationName());
-    EXPECT_EQ(first.buttons, (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No")}));
-    EXPECT_EQ(answers.seen().at(1).id, 4711);
-}
-
 TEST(FormatMessageBoxTest, ProgramHandlerTakesOverEveryBox)
 {
     QStringList shown;
@@ -135,17 +112,51 @@ TEST(FormatMessageBoxTest, ProgramHandlerTakesOverEveryBox)
                                       .arg(QCoreApplication::applicationName())}));
 }
 
-TEST(FormatMessageBoxTest, DefaultBoxOffersTheSuitesButtonSets)
+TEST(FormatMessageBoxTest, WithoutAnyBoxTheHookAloneAnswers)
 {
-    // Without a program handler the box is still the suite's: its own button sets and flags
-    // work, not just the standard ones.
+    // A program without widgets has no default box: the hook gets what the box would show.
+    const AppMessageBoxHandler previous = SetDefaultAppMessageBox({});
     testsupport::DialogAnswers answers;
-    answers.answer(ID_SKIP_ALL, QStringLiteral("CMessageBoxDialog"));
-    EXPECT_EQ(AppMessageBox(QStringLiteral("In use"), MBF_SKIP_SKIPALL_CANCEL | MB_ICONEXCLAMATION, 77), ID_SKIP_ALL);
+    answers.answer(IDNO, QStringLiteral("CMessageBoxDialog"));
+    const int answer = FormatMessageBox(17237, QStringLiteral("/a"), MB_YESNO | MB_ICONQUESTION, 0);
+    SetDefaultAppMessageBox(previous);
+
+    EXPECT_EQ(answer, IDNO);
     ASSERT_EQ(answers.seen().size(), 1);
-    EXPECT_EQ(answers.seen().at(0).buttons,
-              (QStringList{QStringLiteral("&Skip"), QStringLiteral("Skip &all"), QStringLiteral("&Cancel")}));
-    EXPECT_EQ(answers.seen().at(0).id, 77);
+    const plat::DialogRequest& request = answers.seen().first();
+    EXPECT_EQ(request.text, QStringLiteral("Unable to backup original file:\n/a\n\nContinue anyway?"));
+    EXPECT_EQ(request.style, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(request.id, 17237);
+    EXPECT_EQ(request.title, QCoreApplication::applicationName());
+}
+
+TEST(FormatMessageBoxTest, TheProgramHandlerComesBeforeTheDefaultBox)
+{
+    QStringList shown;
+    auto box = [&shown](const char* who, int answer) {
+        return [&shown, who, answer](const QString& text, const QString&, unsigned, int) {
+            shown << QString::fromLatin1(who) + u':' + text;
+            return answer;
+        };
+    };
+    const AppMessageBoxHandler previousDefault = SetDefaultAppMessageBox(box("default", IDOK));
+    const AppMessageBoxHandler previousHandler = SetAppMessageBoxHandler({});
+    testsupport::DialogAnswers answers;
+    answers.always(IDABORT, QStringLiteral("CMessageBoxDialog"));
+
+    EXPECT_EQ(AppMessageBox(QStringLiteral("one"), MB_OK), IDOK);
+    SetAppMessageBoxHandler(box("program", IDCANCEL));
+    EXPECT_EQ(AppMessageBox(QStringLiteral("two"), MB_OK), IDCANCEL);
+    SetAppMessageBoxHandler({});
+    EXPECT_EQ(AppMessageBox(QStringLiteral("three"), MB_OK), IDOK) << "an empty handler goes back to the default box";
+    SetDefaultAppMessageBox({});
+    EXPECT_EQ(AppMessageBox(QStringLiteral("four"), MB_OK), IDABORT) << "no box at all: the hook answers";
+
+    SetAppMessageBoxHandler(previousHandler);
+    SetDefaultAppMessageBox(previousDefault);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("default:one"), QStringLiteral("program:two"),
+                                  QStringLiteral("default:three")}));
+    EXPECT_EQ(answers.seen().size(), 1);
 }
 
 } // namespace

@@ -2,10 +2,11 @@
 #include "Common/text/TextFile.h"
 
 #include "platform/CodePage.h"
+#include "platform/PathEncoding.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
+#include "testsupport/WithoutRootFileAccess.h"
 
-#include <QtCore/QFile>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -133,10 +134,9 @@ TEST_F(TextEncodingTest, ProbeFailures)
     EXPECT_FALSE(IsBinaryFile(m_dir.file(QStringLiteral("missing"))));
     EXPECT_FALSE(IsBinaryFile(m_dir.path()));
 
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
+    const testsupport::WithoutRootFileAccess ordinary;
     const QString locked = write(QStringLiteral("locked.bin"), QByteArray("ab\0\0cd", 6));
-    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+    ASSERT_EQ(::chmod(plat::encodePath(locked).constData(), 0), 0);
     EXPECT_EQ(DetectTextEncoding(locked, encoding, bom), -6);
     EXPECT_FALSE(IsBinaryFile(locked));
 }

@@ -1,4 +1,5 @@
 // Texts, numbers, size texts and time conversions.
+#include "Common/files/FileHelpers.h"
 #include "Common/log/ProgramLog.h"
 #include "Common/text/TextFormat.h"
 #include "Common/tests/CommonTestUtil.h"
@@ -6,8 +7,6 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
-#include <QtGui/QFont>
-#include <QtGui/QFontMetrics>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -189,7 +188,7 @@ TEST(VersionCompare, PartsCompareAsNumbers)
     }
 }
 
-TEST(SizeTexts, FitToLengthAndWidth)
+TEST(SizeTexts, FitToLength)
 {
     EXPECT_EQ(FitSizeTextToLength(123456789, 8), QStringLiteral("120,563 K")) << "the suffix may pass the maximum";
     EXPECT_EQ(FitSizeTextToLength(123456789, 11), QStringLiteral("123,456,789"));
@@ -197,15 +196,6 @@ TEST(SizeTexts, FitToLengthAndWidth)
     EXPECT_EQ(FitSizeTextToLength(-1234567, 10), QStringLiteral("-1,234,567")) << "the sign stays in front";
     EXPECT_EQ(FitSizeTextToLength(-1234567, 9), QStringLiteral("-1,205 K"));
     EXPECT_EQ(FitSizeTextToLength(5LL << 40, 1), QStringLiteral("5 T")) << "after four divisions the text is taken";
-
-    const QFontMetrics metrics{QFont()};
-    const QString full = QStringLiteral("123,456,789");
-    EXPECT_EQ(FitSizeTextToWidth(metrics, 123456789, 10000, 4), full);
-    EXPECT_EQ(FitSizeTextToWidth(metrics, 123456789, metrics.horizontalAdvance(full) + 4, 4), full)
-        << "width exactly margin plus text fits";
-    EXPECT_EQ(FitSizeTextToWidth(metrics, 123456789, 0, 0), QStringLiteral("0 TB"));
-    EXPECT_EQ(FitSizeTextToWidth(metrics, 123456789, metrics.horizontalAdvance(QStringLiteral("120,563")) + 4, 4),
-              QStringLiteral("120,563 KB"));
 }
 
 TEST(SizeTexts, SizeOfAFileOrAGivenCount)

@@ -1,10 +1,10 @@
 #include "Common/text/TextLines.h"
 
 #include "platform/CodePage.h"
+#include "platform/PathEncoding.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
-#include <QtCore/QFile>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,7 +31,7 @@ QByteArray utf16(const QString& text, bool bigEndian)
 
 TextFilePtr openBytes(const QString& path, const char* mode)
 {
-    return TextFilePtr(std::fopen(QFile::encodeName(path).constData(), mode));
+    return TextFilePtr(std::fopen(plat::encodePath(path).constData(), mode));
 }
 
 QStringList readAllLines(std::FILE* stream, TextEncoding encoding)

@@ -38,6 +38,27 @@ QString InsertThousandsSeparators(const QString& digits)
     return out;
 }
 
+QString GroupedCountText(qint64 count)
+{
+    QString digits = QString::number(count);
+    if (!digits.startsWith(u'-'))
+        return InsertThousandsSeparators(digits);
+    digits.remove(0, 1);
+    return u'-' + InsertThousandsSeparators(digits);
+}
+
+QString FitSizeText(qint64 count, const char16_t* const suffixes[4], const std::function<bool(const QString&)>& fits)
+{
+    QString digits = GroupedCountText(count);
+    int divisions = 0;
+    while (divisions < 4 && !fits(digits)) {
+        count /= 1024;
+        digits = GroupedCountText(count);
+        ++divisions;
+    }
+    return divisions == 0 ? digits : digits + QString::fromUtf16(suffixes[divisions - 1]);
+}
+
 QString AbbreviateText(const QString& text, int length, bool keepLeft)
 {
     const qsizetype keep = qMax(0, length);

@@ -1,8 +1,11 @@
 #pragma once
-// Texts for display: sizes, digit groups, shortened texts, token counts, the code sum that keys
-// remembered answers, case-insensitive sorting and the system's error texts.
+// Texts for display: sizes (every size text of the suite is made here), digit groups, shortened
+// texts, token counts, the code sum that keys remembered answers, case-insensitive sorting and
+// the system's error texts.
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+
+#include <functional>
 
 /// A byte count as "1023 bytes", "1 KB" (whole kilobytes), "1.50 MB", "2.00 GB" or "3.00 TB":
 /// divided by 1,024 while it is at least 1,024. A negative count stays in bytes ("-1 bytes").
@@ -11,6 +14,12 @@ QString FormatFileSizeText(qint64 size);
 /// "," before every group of three characters from the right, never in front
 /// ("1234567" gives "1,234,567").
 QString InsertThousandsSeparators(const QString& digits);
+/// A count in decimal with "," between groups of three digits, the sign in front ("-1,234").
+QString GroupedCountText(qint64 count);
+/// The size text of a list column: count as GroupedCountText, divided by 1,024 until fits()
+/// accepts its digits, at most four times; after n divisions suffixes[n - 1] follows the digits
+/// (fits() never sees it, so it may carry the text past the room that was checked).
+QString FitSizeText(qint64 count, const char16_t* const suffixes[4], const std::function<bool(const QString&)>& fits);
 
 /// A text longer than length: its first length characters and "...", or with keepLeft false
 /// "..." and its last length characters; a shorter text as it is.

@@ -1,8 +1,8 @@
 #include "Common/text/MappedText.h"
 
 #include "Common/system/LazyFunctionTable.h"
+#include "platform/PathEncoding.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QStringEncoder>
 
 #include <cerrno>
@@ -99,7 +99,7 @@ const char* CMappedText::Load(const QString& path, std::uint32_t maxBytes, unsig
     Unmap();
     m_class = 0;
     // Non-blocking, so that naming a pipe does not wait for a writer; only regular files are read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(plat::encodePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return nullptr;
     struct Closer {

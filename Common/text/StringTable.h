@@ -1,7 +1,7 @@
 #pragma once
-// The suite's numbered texts: what the Windows programs kept as string resources. One table
-// serves every program; a program asks for a text by its number. A caller that has its own
-// built-in wording for a missing text passes it as the fallback.
+// The suite's numbered texts (string resources). One table serves every program; a program
+// asks for a text by its number. A caller that has its own built-in wording for a missing text
+// passes it as the fallback.
 //
 // Adding a text is one line in StringTable.cpp: { number, u"text" }.
 #include <QtCore/QString>

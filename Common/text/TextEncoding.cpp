@@ -3,8 +3,7 @@
 #include "Common/files/FileHelpers.h"
 #include "platform/CodePage.h"
 #include "platform/FileRead.h"
-
-#include <QtCore/QFile>
+#include "platform/PathEncoding.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -69,7 +68,7 @@ int DetectTextEncoding(const QString& path, TextEncoding& encoding, bool& hasBom
         return TP_LOCKED;
 
     // Non-blocking, so that a named pipe reads as empty instead of waiting for a writer.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(plat::encodePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return TP_OPEN_FAILED;
     QByteArray head;

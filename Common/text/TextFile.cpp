@@ -1,6 +1,7 @@
 #include "Common/text/TextFile.h"
 
 #include "platform/CodePage.h"
+#include "platform/PathEncoding.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QtEndian>
@@ -36,7 +37,7 @@ QByteArray byteOrderMark(TextEncoding encoding)
 
 TextFilePtr openStream(const QString& path, const char* mode)
 {
-    return TextFilePtr(std::fopen(QFile::encodeName(path).constData(), mode));
+    return TextFilePtr(std::fopen(plat::encodePath(path).constData(), mode));
 }
 
 } // namespace

@@ -1,11 +1,10 @@
 #include "Common/text/TextFormat.h"
 
-#include "Common/files/FileHelpers.h"
 #include "Common/log/ProgramLog.h"
+#include "Common/text/FileTextFormat.h"
 #include "platform/CodePage.h"
 
 #include <QtCore/QDate>
-#include <QtGui/QFontMetrics>
 
 #include <cerrno>
 #include <climits>
@@ -54,34 +53,6 @@ QStringList tokens(const QString& text, const QString& delimiters)
     }
     flush();
     return out;
-}
-
-/// The count with "," between groups of three digits (the sign kept in front).
-QString groupedCount(std::int64_t count)
-{
-    QString digits = QString::number(count);
-    QString sign;
-    if (digits.startsWith(u'-')) {
-        sign = QStringLiteral("-");
-        digits.remove(0, 1);
-    }
-    return sign + InsertThousandsSeparators(digits);
-}
-
-/// The size text of FitSizeTextToWidth and FitSizeTextToLength: the count divided by 1024 until
-/// fits() accepts its digits, at most four times; the unit of the divisions follows the digits
-/// (so it may carry the text past the room that was checked).
-template <typename Fits>
-QString fitSizeText(std::int64_t count, const char16_t* const suffixes[4], Fits fits)
-{
-    QString digits = groupedCount(count);
-    int divisions = 0;
-    while (divisions < 4 && !fits(digits)) {
-        count /= 1024;
-        digits = groupedCount(count);
-        ++divisions;
-    }
-    return divisions == 0 ? digits : digits + QString::fromUtf16(suffixes[divisions - 1]);
 }
 
 } // namespace
@@ -221,6 +192,14 @@ QString PadTextLeft(const QString& text, QChar fill, int width)
     return QString(count, fill) + text;
 }
 
+QString AddSuffixBeforeExtension(const QString& fileName, const QString& suffix)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    if (dot >= 0 && dot > fileName.lastIndexOf(u'/'))
+        return fileName.left(dot) + suffix + fileName.mid(dot);
+    return fileName + suffix;
+}
+
 QString InsertBeforeLastDot(const QString& name, const QString& insert)
 {
     return AddSuffixBeforeExtension(name, insert);
@@ -332,28 +311,18 @@ std::int64_t ParseSizeText(const QString& text)
     return number * (1LL << shift);
 }
 
-QString GetSizeText(const QString& path, std::int64_t size)
-{
-    if (size == -1)
-        size = GetFileSize64(path);
-    return FormatFileSizeText(size);
-}
-
-QString FitSizeTextToWidth(const QFontMetrics& metrics, std::int64_t count, int width, int margin)
-{
-    static const char16_t* const kSuffixes[4] = {u" KB", u" MB", u" GB", u" TB"};
-    return fitSizeText(count, kSuffixes, [&](const QString& text) {
-        return width >= margin + metrics.horizontalAdvance(text);
-    });
-}
-
 QString FitSizeTextToLength(std::int64_t count, int maxLength)
 {
     static const char16_t* const kSuffixes[4] = {u" K", u" M", u" G", u" T"};
-    return fitSizeText(count, kSuffixes, [&](const QString& text) { return text.size() <= maxLength; });
+    return FitSizeText(count, kSuffixes, [&](const QString& text) { return text.size() <= maxLength; });
 }
 
 // --- Times ---------------------------------------------------------------------------------
+
+qint64 FileTimeToSeconds(plat::FileTime time)
+{
+    return time / 10000000;
+}
 
 std::int64_t SecondsToFileTime(std::int64_t& seconds, plat::FileTime& fileTime)
 {

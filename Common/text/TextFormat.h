@@ -9,8 +9,6 @@
 #include <QtCore/QStringList>
 #include <cstdint>
 
-class QFontMetrics;
-
 /// A calendar time split into its fields, as the Windows SYSTEMTIME holds it (month 1-12,
 /// day of week 0 = Sunday). Which time zone it is in is up to whoever filled it.
 struct SYSTEMTIME {
@@ -60,6 +58,8 @@ QString PadToWidth(const QString& text, int width);
 /// the width gets one fill character.
 QString PadTextRight(const QString& text, QChar fill, int width);
 QString PadTextLeft(const QString& text, QChar fill, int width);
+/// The suffix before the last "." of the last name, or at the end when it has none.
+QString AddSuffixBeforeExtension(const QString& fileName, const QString& suffix);
 /// The name with insert put before its last "." (a.txt, _1: a_1.txt); at the end when the
 /// name has no ".".
 QString InsertBeforeLastDot(const QString& name, const QString& insert);
@@ -81,17 +81,16 @@ int CompareVersionStrings(const QString& first, const QString& second);
 /// A size text such as "1,024", "2 KB", "3m" or "1T" as a byte count (K, M, G, T with or
 /// without B, any case, by powers of 1024); only the leading integer counts ("1.5K" is 1024).
 std::int64_t ParseSizeText(const QString& text);
-/// size (the file's own size when -1) as "n bytes", "n KB", "n.nn MB", "n.nn GB", "n.nn TB".
-QString GetSizeText(const QString& path, std::int64_t size);
-/// count with "," between groups of three digits, divided by 1024 (" KB", " MB", " GB", " TB")
-/// until its digits fit in width pixels beside margin (the unit may then pass the width); the
-/// TB text is taken whether it fits or not.
-QString FitSizeTextToWidth(const QFontMetrics& metrics, std::int64_t count, int width, int margin);
-/// The same against a length in characters, with " K", " M", " G", " T".
+/// count with "," between groups of three digits, divided by 1024 (" K", " M", " G", " T")
+/// until its digits fit in maxLength characters (the unit may then pass the length); the T text
+/// is taken whether it fits or not. FitSizeTextToWidth (Common/ui/SizeTextFit.h) measures in
+/// pixels instead.
 QString FitSizeTextToLength(std::int64_t count, int maxLength);
 
 // --- Times ---------------------------------------------------------------------------------
 
+/// Whole seconds of a file time.
+qint64 FileTimeToSeconds(plat::FileTime time);
 /// seconds * 10,000,000, stored back into seconds and into fileTime, and returned.
 std::int64_t SecondsToFileTime(std::int64_t& seconds, plat::FileTime& fileTime);
 /// Seconds from 1601-01-01 to 1970-01-01 (11,644,473,600).

@@ -1,7 +1,7 @@
 #include "Common/ui/DropCombo.h"
 
-#include "Common/ui/DroppedFiles.h"
 #include "Common/files/FileHelpers.h"
+#include "Common/ui/DroppedFiles.h"
 #include "Common/ui/MessageBoxDialog.h"
 
 #include <QtCore/QMimeData>

@@ -1,11 +1,12 @@
 #include "Common/ui/MessageBoxDialog.h"
 
-#include "Common/text/PrintfFormat.h"
+#include "Common/feedback/Messages.h"
 #include "Common/registry/RegistryHelpers.h"
 #include "Common/system/Shortcuts.h"
+#include "Common/text/PrintfFormat.h"
 #include "Common/text/StringTable.h"
-#include "platform/ModalDialog.h"
 #include "platform/Registry.h"
+#include "platform/ui/ModalDialog.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
@@ -26,8 +27,7 @@ using plat::RegValue;
 
 namespace {
 
-// The count-down ticks once a second (the timer the other platform numbered 2201; Qt numbers
-// its timers itself).
+// The count-down ticks once a second, on a timer whose id Qt hands out.
 constexpr int kCountdownIntervalMs = 1000;
 
 QString messageBoxesPath(const QString& group)
@@ -45,6 +45,18 @@ QString textHashValueName(const QString& key)
 }
 
 } // namespace
+
+void UseSuiteMessageBox()
+{
+    SetDefaultAppMessageBox([](const QString& text, const QString& title, unsigned style, int helpId) {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return plat::askDialogAnswerHook({.kind = QStringLiteral("CMessageBoxDialog"), .title = title,
+                                              .text = text, .style = style, .id = helpId})
+                .value_or(0);
+        CMessageBoxDialog box(QApplication::activeWindow(), text, title, style, static_cast<unsigned>(helpId));
+        return box.DoModal();
+    });
+}
 
 void ResetMessageBoxes(const QString& group)
 {

@@ -26,6 +26,12 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 
+/// Makes CMessageBoxDialog the default box of AppMessageBox (Common/feedback/Messages.h): a
+/// program with widgets calls it at start, so that a box without a program handler still gets
+/// every button set and flag of its style. In a process without a QApplication the box cannot
+/// show and only the dialog answer hook answers (0 without an answer).
+void UseSuiteMessageBox();
+
 /// Deletes the program's remembered answers: HKCU profile key + "\MessageBoxes" with everything
 /// below it, or with a group name only "MessageBoxes\<group>".
 void ResetMessageBoxes(const QString& group = QString());
@@ -80,7 +86,7 @@ protected:
     void AddButton(int id, unsigned caption, bool bDefault = false, bool bCancel = false);
     int DialogUnitsToPixelsX(int n);
     int DialogUnitsToPixelsY(int n);
-    /// One tick of the count-down (timer 2201).
+    /// One tick of the count-down.
     void OnTimer();
 
     void timerEvent(QTimerEvent* event) override;

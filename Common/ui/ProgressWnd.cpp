@@ -4,9 +4,11 @@
 #include "Common/registry/RegistryHelpers.h"
 #include "Common/text/StringTable.h"
 #include "platform/DialogHook.h"
+#include "platform/ProcessHook.h"
 #include "platform/Registry.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QGuiApplication>
@@ -22,6 +24,24 @@
 #include <limits>
 
 namespace {
+
+plat::ProcessHook<std::function<qint64()>>& throttleClock()
+{
+    static plat::ProcessHook<std::function<qint64()>> clock;
+    return clock;
+}
+
+qint64 throttleNow()
+{
+    if (const std::function<qint64()> clock = throttleClock().get())
+        return clock();
+    static const QElapsedTimer steady = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return steady.elapsed();
+}
 
 constexpr int kEdge = 2; // the frame edge the layout leaves around the button and the bar
 constexpr qint64 kScaledRange = qint64(1) << 32;
@@ -79,6 +99,11 @@ QWidget* GetMainFrame()
 void SetMainFrame(QWidget* mainFrame)
 {
     g_mainFrame = mainFrame;
+}
+
+std::function<qint64()> CProgressWnd::SetThrottleClock(std::function<qint64()> clock)
+{
+    return throttleClock().set(std::move(clock));
 }
 
 CProgressWnd::CProgressWnd(QWidget* parent, const QString& title, bool bSmooth, bool bEnableCancel)
@@ -270,7 +295,7 @@ bool CProgressWnd::ReportFileBytes(const QString& /*name*/, qint64 /*done*/, qin
 
 void CProgressWnd::PumpIfDue(bool force)
 {
-    if (force || m_bPaintNextStep || !m_paintClock.isValid() || m_paintClock.elapsed() >= kRepaintIntervalMs) {
+    if (force || m_bPaintNextStep || m_nLastPaintMs < 0 || throttleNow() - m_nLastPaintMs >= kRepaintIntervalMs) {
         m_bPaintNextStep = false;
         PaintNow();
         PumpMessages(false);
@@ -302,7 +327,7 @@ bool CProgressWnd::SetText(const QString& text)
 
 void CProgressWnd::PaintNow()
 {
-    m_paintClock.start();
+    m_nLastPaintMs = throttleNow();
     if (!m_wnd)
         return;
     if (m_bDisplayDirty) {
@@ -417,8 +442,8 @@ bool CProgressWnd::GoModal(const QString& title, bool bSmooth)
 {
     if (!m_wnd && !Create(m_parent, title, bSmooth))
         return false;
-    // Application modality keeps input away from the program's other windows, as disabling
-    // the main window did; it takes effect when the window is (re-)shown.
+    // Application modality keeps input away from the program's other windows while the run
+    // goes on; it takes effect when the window is (re-)shown.
     if (m_wnd->windowModality() != Qt::ApplicationModal) {
         const bool visible = m_wnd->isVisible();
         if (visible)

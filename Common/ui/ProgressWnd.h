@@ -22,14 +22,15 @@
 // PumpMessages asks it with kind "CProgressWnd" (title, the text shown, the Cancel caption as
 // the one button); an answer of IDCANCEL (2) presses Cancel when Cancel is allowed, any other
 // answer or none changes nothing. OnCancel presses it directly.
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtWidgets/QWidget>
 
-#include "Common/text/PrintfFormat.h"
+#include <functional>
+
 #include "Common/feedback/ProgressSink.h"
+#include "Common/text/PrintfFormat.h"
 
 class QLabel;
 class QProgressBar;
@@ -39,6 +40,10 @@ class CProgressWnd : public QObject, public ProgressSink {
 public:
     /// Repaint interval of StepIt, in milliseconds.
     static constexpr int kRepaintIntervalMs = 40;
+    /// Installs the clock the repaint throttle reads, in milliseconds from any fixed start (an
+    /// empty function: the system's steady clock). Tests move their own clock rather than wait.
+    /// Returns the clock it replaces.
+    static std::function<qint64()> SetThrottleClock(std::function<qint64()> clock);
     /// Texts longer than this are cut before they are shown.
     static constexpr int kMaxFormattedText = 507;
 
@@ -157,7 +162,7 @@ private:
     QString m_strBaseText;
     QString m_strDisplay;      // base text + formatted part, as shown or about to be
     bool m_bDisplayDirty = false;
-    QElapsedTimer m_paintClock;
+    qint64 m_nLastPaintMs = -1; // throttle clock at the last repaint; -1 before the first
     bool m_bPaintNextStep = true; // the first step of a run or phase is shown at once
 
     QPointer<QWidget> m_wnd;

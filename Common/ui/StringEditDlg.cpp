@@ -2,7 +2,7 @@
 
 #include "Common/ui/DialogUnits.h"
 #include "Common/ui/MessageBoxDialog.h"
-#include "platform/ModalDialog.h"
+#include "platform/ui/ModalDialog.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>

@@ -1,8 +1,6 @@
 #include "platform/DialogHook.h"
-#include "platform/ModalDialog.h"
 #include "testsupport/DialogAnswers.h"
 
-#include <QtWidgets/QDialog>
 #include <gtest/gtest.h>
 
 using plat::DialogRequest;
@@ -34,15 +32,6 @@ TEST(DialogHook, ScriptedAnswersAreUsedInOrderAndMatchedByKindAndText)
     EXPECT_EQ(answers.unusedAnswers(), 0);
 }
 
-TEST(DialogHook, ExecModalTakesTheHookAnswerWithoutShowing)
-{
-    testsupport::DialogAnswers answers;
-    answers.answer(42, QStringLiteral("TestDialog"));
-    QDialog dialog;
-    EXPECT_EQ(plat::execModal(dialog, {QStringLiteral("TestDialog")}), 42);
-    EXPECT_FALSE(dialog.isVisible());
-}
-
 TEST(DialogHook, FixtureRestoresThePreviousHook)
 {
     {
@@ -50,4 +39,25 @@ TEST(DialogHook, FixtureRestoresThePreviousHook)
         EXPECT_TRUE(plat::hasDialogAnswerHook());
     }
     EXPECT_FALSE(plat::hasDialogAnswerHook());
+}
+
+TEST(DialogHook, ADialogAboutToShowTakesTheHookAnswer)
+{
+    testsupport::DialogAnswers answers;
+    answers.answer(6, QStringLiteral("Question"));
+    EXPECT_EQ(plat::answerBeforeShowing({QStringLiteral("Question")}), 6);
+
+    // Outside a test run a dialog that no hook answers shows itself.
+    const QByteArray testing = qgetenv("ZANDREL_TESTING");
+    ::unsetenv("ZANDREL_TESTING");
+    const std::optional<int> unanswered = plat::answerBeforeShowing({QStringLiteral("Question")});
+    ::setenv("ZANDREL_TESTING", testing.constData(), 1);
+    EXPECT_FALSE(unanswered.has_value());
+}
+
+TEST(DialogHookDeathTest, ADialogThatNoHookAnswersUnderTestEndsTheRun)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(plat::answerBeforeShowing({QStringLiteral("Lonely"), QStringLiteral("T"), QStringLiteral("nobody answers")}),
+                 "Unanswered modal dialog under test: Lonely \"T\": nobody answers");
 }

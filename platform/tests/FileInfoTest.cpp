@@ -1,8 +1,8 @@
 #include "platform/FileInfo.h"
+#include "platform/PathEncoding.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
-#include <QtCore/QFile>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -216,7 +216,7 @@ TEST(FileInfo, SetFileTimesKeepsNanosecondsAndDoesNotFollowLinks)
     EXPECT_EQ(st.modified, modified);
     EXPECT_EQ(st.accessed, accessed);
     struct stat raw;
-    ASSERT_EQ(::stat(QFile::encodeName(dir.file(u"f.txt"_s)).constData(), &raw), 0);
+    ASSERT_EQ(::stat(plat::encodePath(dir.file(u"f.txt"_s)).constData(), &raw), 0);
     EXPECT_EQ(raw.st_mtim.tv_sec, 1600000000);
     EXPECT_EQ(raw.st_mtim.tv_nsec, 123456700);
 

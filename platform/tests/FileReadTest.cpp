@@ -1,9 +1,10 @@
 #include "platform/FileRead.h"
+#include "platform/AtomicFile.h"
+#include "platform/PathEncoding.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -18,7 +19,7 @@ using namespace Qt::StringLiterals;
 unsigned int modeOf(const QString& path)
 {
     struct stat st = {};
-    ::stat(QFile::encodeName(path).constData(), &st);
+    ::stat(plat::encodePath(path).constData(), &st);
     return st.st_mode & 07777;
 }
 

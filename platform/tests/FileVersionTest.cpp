@@ -1,8 +1,8 @@
 #include "platform/FileVersion.h"
+#include "platform/PathEncoding.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QtEndian>
 #include <gtest/gtest.h>
 
@@ -211,7 +211,7 @@ TEST(FileVersion, OtherFilesHaveNoVersion)
     testsupport::TempDir dir;
     writeFile(dir.file(QStringLiteral("a.txt")), "MZ but not really a program\n");
     writeFile(dir.file(QStringLiteral("empty.dll")), QByteArray());
-    ASSERT_EQ(::mkfifo(dir.file(QStringLiteral("pipe.exe")).toLocal8Bit().constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(plat::encodePath(dir.file(QStringLiteral("pipe.exe"))).constData(), 0600), 0);
 
     // A program without resources at all.
     TestImage bare = buildImage(sampleVersionResource());

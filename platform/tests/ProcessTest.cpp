@@ -1,4 +1,5 @@
 #include "platform/Process.h"
+#include "platform/PathEncoding.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 
@@ -119,7 +120,7 @@ TEST(Process, StartFailuresSayWhy)
     testsupport::TempDir dir;
     const QString notExecutable = dir.file(QStringLiteral("plain.txt"));
     QFile(notExecutable).open(QIODevice::WriteOnly);
-    ::chmod(QFile::encodeName(notExecutable).constData(), 0644);
+    ::chmod(plat::encodePath(notExecutable).constData(), 0644);
 
     struct Case {
         QString program;
@@ -153,14 +154,14 @@ TEST(Process, BareNamesAreLookedUpInAbsolutePathEntriesOnly)
     testsupport::TempDir dir;
     QDir().mkpath(dir.file(QStringLiteral("bin")));
     QDir().mkpath(dir.file(QStringLiteral("work/rel")));
-    ASSERT_EQ(::symlink(QFile::encodeName(kEcho).constData(),
-                        QFile::encodeName(dir.file(QStringLiteral("bin/zandrel-echo"))).constData()), 0);
-    ASSERT_EQ(::symlink(QFile::encodeName(kEcho).constData(),
-                        QFile::encodeName(dir.file(QStringLiteral("work/rel/zandrel-echo"))).constData()), 0);
+    ASSERT_EQ(::symlink(plat::encodePath(kEcho).constData(),
+                        plat::encodePath(dir.file(QStringLiteral("bin/zandrel-echo"))).constData()), 0);
+    ASSERT_EQ(::symlink(plat::encodePath(kEcho).constData(),
+                        plat::encodePath(dir.file(QStringLiteral("work/rel/zandrel-echo"))).constData()), 0);
     const QString out = dir.file(QStringLiteral("o"));
 
     {
-        testsupport::ScopedEnv path("PATH", QFile::encodeName(dir.file(QStringLiteral("bin"))));
+        testsupport::ScopedEnv path("PATH", plat::encodePath(dir.file(QStringLiteral("bin"))));
         EXPECT_EQ(plat::runAndWait(QStringLiteral("zandrel-echo"), {out, QStringLiteral("found")}), 0);
         EXPECT_EQ(echoedArguments(out), QList<QByteArray>{"found"});
     }
@@ -185,7 +186,7 @@ TEST(Process, InheritedDescriptorsAreClosedInTheChild)
 {
     testsupport::TempDir dir;
     // Opened without close-on-exec, as a careless library might.
-    const int leaked = ::open(QFile::encodeName(dir.file(QStringLiteral("leak"))).constData(), O_CREAT | O_WRONLY, 0600);
+    const int leaked = ::open(plat::encodePath(dir.file(QStringLiteral("leak"))).constData(), O_CREAT | O_WRONLY, 0600);
     ASSERT_GE(leaked, 3);
     const auto hasDescriptor = [](int fd) {
         return plat::runAndWait(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("test -e /proc/self/fd/%1").arg(fd)});

@@ -1,10 +1,12 @@
 #include "platform/PlatformLog.h"
+#include "platform/PathEncoding.h"
 #include "platform/Registry.h"
 #include "platform/RegistryFile.h"
 #include "platform/RegistryHive.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempRegistry.h"
 #include "testsupport/TreeBuilder.h"
+#include "testsupport/WithoutRootFileAccess.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
@@ -370,10 +372,10 @@ TEST_F(RegistryTest, ReadsFollowTheEnvironmentAndOtherWritersWithoutReset)
 {
     ASSERT_EQ(Registry::setValue(CU, S("K"), S("v"), RegValue::fromString(S("first"))), RegOk);
     testsupport::TempDir other;
-    qputenv("XDG_CONFIG_HOME", other.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", plat::encodePath(other.path()));
     EXPECT_FALSE(Registry::keyExists(CU, S("K")));
     ASSERT_EQ(Registry::setValue(CU, S("K"), S("v"), RegValue::fromString(S("second"))), RegOk);
-    qputenv("XDG_CONFIG_HOME", m_registry.configHome().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", plat::encodePath(m_registry.configHome()));
     EXPECT_EQ(text(CU, S("K"), S("v")), S("first"));
 
     // Another program rewrote the file in place.
@@ -397,8 +399,8 @@ TEST_F(RegistryTest, ReadsFollowOtherWritersWhenInodesAndTimesRepeat)
         const QString temp = file + S(".other-") + QString::number(++unique);
         writeFile(temp, reg::formatHive(top));
         const struct timespec tick[2] = {{1700000000, 0}, {1700000000, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(temp).constData(), tick, 0), 0);
-        ASSERT_EQ(::rename(QFile::encodeName(temp).constData(), QFile::encodeName(file).constData()), 0);
+        ASSERT_EQ(::utimensat(AT_FDCWD, plat::encodePath(temp).constData(), tick, 0), 0);
+        ASSERT_EQ(::rename(plat::encodePath(temp).constData(), plat::encodePath(file).constData()), 0);
     };
     writeAsAnotherProgram(0);
     for (quint32 round = 1; round <= 60; ++round) {
@@ -418,7 +420,7 @@ TEST_F(RegistryTest, HiveFilesOfTheUserArePrivate)
     ASSERT_EQ(Registry::setValue(LM, S("K"), S("v"), RegValue::fromDWord(1)), RegOk);
     auto mode = [](const QString& path) {
         struct stat st;
-        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        return ::stat(plat::encodePath(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
     };
     const QString user = Registry::hiveFile(CU);
     EXPECT_EQ(mode(user), 0600);
@@ -475,7 +477,7 @@ TEST_F(RegistryTest, WriteBelowARegularFileIsDenied)
     testsupport::LogCapture log;
     const QString blocker = m_registry.configHome() + S("/blocker");
     writeFile(blocker, "x");
-    qputenv("XDG_CONFIG_HOME", blocker.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", plat::encodePath(blocker));
     EXPECT_EQ(Registry::setValue(CU, S("K"), S("v"), RegValue::fromDWord(1)), RegAccessDenied);
     EXPECT_EQ(Registry::createKey(CU, S("K")), RegAccessDenied);
     EXPECT_FALSE(Registry::keyExists(CU, S("K")));
@@ -485,13 +487,14 @@ TEST_F(RegistryTest, WriteBelowARegularFileIsDenied)
 
 TEST_F(RegistryTest, WriteIntoAReadOnlyFolderIsDenied)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
     testsupport::LogCapture log;
     ASSERT_EQ(Registry::setValue(CU, S("K"), S("v"), RegValue::fromDWord(1)), RegOk);
-    const QByteArray folder = QFile::encodeName(QFileInfo(Registry::hiveFile(CU)).path());
+    const QByteArray folder = plat::encodePath(QFileInfo(Registry::hiveFile(CU)).path());
     ASSERT_EQ(::chmod(folder.constData(), 0500), 0);
-    EXPECT_EQ(Registry::setValue(CU, S("K"), S("v"), RegValue::fromDWord(2)), RegAccessDenied);
+    {
+        const testsupport::WithoutRootFileAccess ordinary;
+        EXPECT_EQ(Registry::setValue(CU, S("K"), S("v"), RegValue::fromDWord(2)), RegAccessDenied);
+    }
     ::chmod(folder.constData(), 0700);
     Registry::resetCache();
     EXPECT_EQ(query(CU, S("K"), S("v")), RegValue::fromDWord(1));

@@ -1,4 +1,5 @@
 #include "platform/SpecialFolders.h"
+#include "platform/PathEncoding.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 
@@ -14,9 +15,9 @@ using plat::SpecialFolder;
 TEST(SpecialFolders, FoldersFollowTheXdgVariables)
 {
     testsupport::TempDir dir;
-    testsupport::ScopedEnv home("HOME", QFile::encodeName(dir.file(u"home"_s)));
-    testsupport::ScopedEnv data("XDG_DATA_HOME", QFile::encodeName(dir.file(u"data"_s)));
-    testsupport::ScopedEnv config("XDG_CONFIG_HOME", QFile::encodeName(dir.file(u"config"_s) + u'/'));
+    testsupport::ScopedEnv home("HOME", plat::encodePath(dir.file(u"home"_s)));
+    testsupport::ScopedEnv data("XDG_DATA_HOME", plat::encodePath(dir.file(u"data"_s)));
+    testsupport::ScopedEnv config("XDG_CONFIG_HOME", plat::encodePath(dir.file(u"config"_s) + u'/'));
 
     struct Case {
         SpecialFolder which;
@@ -52,7 +53,7 @@ TEST(SpecialFolders, AFolderThatCannotBeMadeGivesEmpty)
 {
     testsupport::TempDir dir;
     QFile(dir.file(u"file"_s)).open(QIODevice::WriteOnly);
-    testsupport::ScopedEnv data("XDG_DATA_HOME", QFile::encodeName(dir.file(u"file"_s)));
+    testsupport::ScopedEnv data("XDG_DATA_HOME", plat::encodePath(dir.file(u"file"_s)));
     EXPECT_EQ(plat::specialFolder(SpecialFolder::SendTo, true), QString());
 }
 

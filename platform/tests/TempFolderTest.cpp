@@ -1,4 +1,5 @@
 #include "platform/PlatformLog.h"
+#include "platform/PathEncoding.h"
 #include "platform/TempFolder.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedEnv.h"
@@ -18,7 +19,7 @@ namespace {
 
 QByteArray native(const QString& path)
 {
-    return QFile::encodeName(path);
+    return plat::encodePath(path);
 }
 
 /// lstat of path; st_mode 0 when it does not exist.

@@ -1,5 +1,6 @@
 // varrick-reg: the suite's registry from the command line, for install scripts and debugging.
 // Arguments only; exit code 0 on success, 1 when the registry call fails, 2 on bad usage.
+#include "platform/PathEncoding.h"
 #include "platform/Registry.h"
 #include "platform/RegistryFile.h"
 
@@ -107,7 +108,7 @@ int main(int argc, char** argv)
 {
     QStringList args;
     for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+        args << plat::decodePath(argv[i]);
     if (args.isEmpty())
         return usage("no command");
     const QString command = args.takeFirst();

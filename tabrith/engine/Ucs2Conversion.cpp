@@ -4,7 +4,7 @@
 #include "tabrith/engine/RegularFile.h"
 #include "tabrith/engine/UniFile.h"
 
-#include "platform/FileRead.h"
+#include "platform/AtomicFile.h"
 #include "platform/TempFolder.h"
 
 #include <QtCore/QFile>

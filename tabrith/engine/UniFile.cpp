@@ -1,5 +1,6 @@
 #include "tabrith/engine/UniFile.h"
 
+#include "platform/PathEncoding.h"
 #include "tabrith/engine/DefaultCodepage.h"
 
 #include "tabrith/engine/RegularFile.h"
@@ -7,7 +8,6 @@
 #include "platform/FileInfo.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLatin1StringView>
 #include <QtCore/QSysInfo>
@@ -578,7 +578,7 @@ bool UniStdioFile::OpenModeRaw(const QString& path, const char* mode)
     }
     // "e": the descriptor is not inherited by programs started meanwhile.
     const QByteArray streamMode = QByteArray(mode) + 'e';
-    m_stream = std::fopen(QFile::encodeName(path).constData(), streamMode.constData());
+    m_stream = std::fopen(plat::encodePath(path).constData(), streamMode.constData());
     if (!m_stream)
         return false;
     m_lineNumber = 0;

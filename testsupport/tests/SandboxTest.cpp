@@ -1,6 +1,7 @@
-// The sandbox that main() (TestMain.cpp) puts every test program in, seen from a second run of
+// The sandbox that main() (testsupport/Sandbox.h) puts every test program in, seen from a second run of
 // this program: a probe reports where the environment, Qt and the platform layer point.
 #include "platform/Registry.h"
+#include "platform/PathEncoding.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TempFolder.h"
 #include "testsupport/TempDir.h"
@@ -48,8 +49,8 @@ TEST(SandboxProbe, DISABLED_Report)
     const QString locked = QDir::tempPath() + u"/locked"_s;
     ASSERT_TRUE(QDir().mkpath(locked));
     QFile(locked + u"/file"_s).open(QIODevice::WriteOnly);
-    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0500), 0);
-    ASSERT_EQ(::symlink(qgetenv(kProbeOutside).constData(), QFile::encodeName(QDir::tempPath() + u"/outside"_s).constData()), 0);
+    ASSERT_EQ(::chmod(plat::encodePath(locked).constData(), 0500), 0);
+    ASSERT_EQ(::symlink(qgetenv(kProbeOutside).constData(), plat::encodePath(QDir::tempPath() + u"/outside"_s).constData()), 0);
 }
 
 TEST(Sandbox, IsolatesEveryUserFolderAndIsRemovedAfterwards)
@@ -90,7 +91,7 @@ TEST(Sandbox, IsolatesEveryUserFolderAndIsRemovedAfterwards)
         EXPECT_TRUE(it.value().startsWith(sandbox + u'/')) << qPrintable(it.key()) << " is " << qPrintable(it.value());
 
     struct stat st;
-    EXPECT_NE(::lstat(QFile::encodeName(sandbox).constData(), &st), 0) << "the sandbox is left behind";
+    EXPECT_NE(::lstat(plat::encodePath(sandbox).constData(), &st), 0) << "the sandbox is left behind";
     EXPECT_TRUE(QFile::exists(outside + u"/keep"_s)) << "removing the sandbox followed a link out of it";
 }
 

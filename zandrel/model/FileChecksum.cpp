@@ -1,12 +1,11 @@
 #include "zandrel/model/FileChecksum.h"
 
 #include "Common/files/FileHelpers.h"
+#include "platform/PathEncoding.h"
 #include "platform/UniqueFd.h"
 
-#include <QtCore/QFile>
-
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -83,7 +82,7 @@ std::unique_ptr<OpenedFile> CompareFileSource::OpenForRead(const QString& path, 
 {
     // The type is looked at before the open: opening a pipe, even without waiting, would release
     // a writer that waits for a reader, and a device has no content to compare.
-    QByteArray target = QFile::encodeName(path);
+    QByteArray target = plat::encodePath(path);
     struct stat st;
     if (::lstat(target.constData(), &st) != 0) {
         error = errno;
@@ -122,6 +121,7 @@ std::unique_ptr<OpenedFile> CompareFileSource::OpenForRead(const QString& path, 
         error = ESTALE;   // replaced between the look and the open
         return nullptr;
     }
+    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     error = 0;
     return std::make_unique<PosixOpenedFile>(fd.release(), opened);
 }

@@ -4,90 +4,29 @@
 #include "Common/files/FileHelpers.h"
 #include "Common/files/FolderTree.h"
 #include "Common/text/FileTextFormat.h"
+#include "platform/FolderReader.h"
+#include "platform/PathEncoding.h"
 
-#include <QtCore/QFile>
-
-#include <cerrno>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-class DirOwner {
-public:
-    explicit DirOwner(DIR* dir) : m_dir(dir) {}
-    ~DirOwner()
-    {
-        if (m_dir)
-            ::closedir(m_dir);
-    }
-    DirOwner(const DirOwner&) = delete;
-    DirOwner& operator=(const DirOwner&) = delete;
-    DIR* get() const { return m_dir; }
-
-private:
-    DIR* m_dir;
-};
-
-bool isDotOrDotDot(const char* name)
-{
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
-// Opens a folder for listing at dirFd/name (or a path with AT_FDCWD); null with errno set.
-DIR* openFolder(int dirFd, const char* name, bool followLink)
-{
-    const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
-    if (fd < 0)
-        return nullptr;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        const int err = errno;
-        ::close(fd);
-        errno = err;
-    }
-    return dir;
-}
-
-// The entry's name without a copy.
-QByteArray nameOf(const dirent* entry)
-{
-    return QByteArray::fromRawData(entry->d_name, qsizetype(std::strlen(entry->d_name)));
-}
-
-// Kind of an entry without following a link: 1 folder, 0 anything else, -1 vanished.
-int entryIsFolder(DIR* dir, const dirent* entry)
-{
-    if (entry->d_type == DT_DIR)
-        return 1;
-    if (entry->d_type != DT_UNKNOWN)
-        return 0;
-    struct stat st;
-    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return -1;
-    return S_ISDIR(st.st_mode) ? 1 : 0;
-}
-
-qint64 countEntries(DIR* dir, bool recursive)
+qint64 countEntries(plat::FolderReader& dir, bool recursive)
 {
     qint64 count = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (isDotOrDotDot(entry->d_name))
-            continue;
-        const int folder = entryIsFolder(dir, entry);
+    while (const dirent* entry = dir.next()) {
+        const int folder = dir.isFolder(entry);
         if (folder < 0)
             continue;
         if (folder) {
             ++count;
             if (recursive) {
-                DirOwner sub(openFolder(::dirfd(dir), entry->d_name, false));
-                if (sub.get())
-                    count += countEntries(sub.get(), true);
+                plat::FolderReader sub(dir.fd(), entry->d_name, false);
+                if (sub.isOpen())
+                    count += countEntries(sub, true);
             }
-        } else if (!IsMarkerFileName(nameOf(entry))) {
+        } else if (!IsMarkerFileName(plat::FolderReader::nameOf(entry))) {
             ++count;
         }
     }
@@ -100,16 +39,16 @@ int ListFolderEntries(const QString& folder, bool followLink, std::vector<Folder
 {
     if (sawDotDot)
         *sawDotDot = false;
-    DirOwner dir(openFolder(AT_FDCWD, QFile::encodeName(folder).constData(), followLink));
-    if (!dir.get())
-        return errno;
-    const int fd = ::dirfd(dir.get());
+    const plat::FolderReader dir(plat::encodePath(folder), followLink);
+    if (!dir.isOpen())
+        return dir.openError();
+    const int fd = dir.fd();
     std::vector<DirEntry> listed;
     if (const int err = ReadDirEntriesAt(fd, listed, sawDotDot))
         return err;
     for (DirEntry& d : listed) {
         FolderEntry entry;
-        entry.name = QFile::decodeName(d.name);
+        entry.name = plat::decodePath(d.name);
         if (S_ISLNK(d.st.st_mode)) {
             entry.isLink = true;
             struct stat target;
@@ -152,7 +91,7 @@ bool ListingHasItems(const std::vector<FolderEntry>& entries)
 {
     for (const FolderEntry& entry : entries) {
         // A link is no folder of the listing's own (FolderHasItems looks without following it).
-        const QByteArray name = QFile::encodeName(entry.name);
+        const QByteArray name = plat::encodePath(entry.name);
         if (entry.isFolder && !entry.isLink ? !IsMarkerFolderName(name) : !IsMarkerFileName(name))
             return true;
     }
@@ -167,19 +106,18 @@ bool FolderHasItemsQuick(const QString& path, int* error)
         return true;
     if (path.isEmpty())
         return false;
-    DirOwner dir(openFolder(AT_FDCWD, QFile::encodeName(path).constData(), true));
-    if (!dir.get()) {
+    plat::FolderReader dir(plat::encodePath(path), true);
+    if (!dir.isOpen()) {
         if (error)
-            *error = errno;
+            *error = dir.openError();
         return false;
     }
-    while (const dirent* entry = ::readdir(dir.get())) {
-        if (isDotOrDotDot(entry->d_name))
-            continue;
-        const int folder = entryIsFolder(dir.get(), entry);
+    while (const dirent* entry = dir.next()) {
+        const int folder = dir.isFolder(entry);
         if (folder < 0)
             continue;
-        if (folder ? !IsMarkerFolderName(nameOf(entry)) : !IsMarkerFileName(nameOf(entry)))
+        const QByteArray name = plat::FolderReader::nameOf(entry);
+        if (folder ? !IsMarkerFolderName(name) : !IsMarkerFileName(name))
             return true;
     }
     return false;
@@ -189,8 +127,8 @@ qint64 CountFolderEntries(const QString& path, bool recursive)
 {
     if (path.isEmpty())
         return 0;
-    DirOwner dir(openFolder(AT_FDCWD, QFile::encodeName(path).constData(), true));
-    return dir.get() ? countEntries(dir.get(), recursive) : 0;
+    plat::FolderReader dir(plat::encodePath(path), true);
+    return dir.isOpen() ? countEntries(dir, recursive) : 0;
 }
 
 QString FileTimeTexts::Text(plat::FileTime modified)
@@ -212,7 +150,7 @@ QString FileSizeTexts::Text(qint64 size)
         return *found;
     if (m_texts.size() >= kMaxTexts)
         m_texts.clear();
-    const QString text = InsertThousandsSeparators(QString::number(size));
+    const QString text = GroupedCountText(size);
     m_texts.insert(size, text);
     return text;
 }

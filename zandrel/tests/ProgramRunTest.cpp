@@ -4,6 +4,7 @@
 #include "ZandrelTestSupport.h"
 
 #include "Common/system/SiblingPrograms.h"
+#include "platform/PathEncoding.h"
 #include "platform/Process.h"
 
 #include <QtCore/QFile>
@@ -20,7 +21,7 @@ protected:
     QStringList Run(const QStringList& args, const QString& program = QStringLiteral(ZANDREL_TESTRUN_EXE))
     {
         QFile::remove(dump);
-        qputenv("ZANDREL_TEST_DUMP", dump.toLocal8Bit());
+        qputenv("ZANDREL_TEST_DUMP", plat::encodePath(dump));
         plat::ChildProcess child;
         const bool started = child.start(program, args);
         qunsetenv("ZANDREL_TEST_DUMP");

@@ -1,6 +1,7 @@
 #include "ZandrelTestSupport.h"
 
 #include "Common/system/SiblingPrograms.h"
+#include "platform/PathEncoding.h"
 #include "platform/Registry.h"
 
 #include <QtCore/QCoreApplication>
@@ -65,7 +66,7 @@ StandInProgram::StandInProgram(const QString& folder, const QString& name)
         ADD_FAILURE() << "cannot write " << qPrintable(m_path);
         return;
     }
-    const QByteArray output = m_output.toLocal8Bit();
+    const QByteArray output = plat::encodePath(m_output);
     script.write("#!/bin/sh\nout='" + output + "'\n: > \"$out.part\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> "
                  "\"$out.part\"; done\nmv \"$out.part\" \"$out\"\n");
     script.close();

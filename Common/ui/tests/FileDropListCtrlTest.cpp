@@ -2,6 +2,7 @@
 
 #include "Common/ui/DroppedFiles.h"
 #include "platform/DesktopFile.h"
+#include "platform/PathEncoding.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
@@ -146,7 +147,7 @@ TEST_F(FileDropListCtrlTest, FindsAnApplicationEntryProgramInThePath)
     m_tree.file("bin/zandrel-test-tool").mode("bin/zandrel-test-tool", 0755);
     const QString link = m_tree.path("Tool.desktop");
     writeDesktop(link, QStringLiteral("Application"), QStringLiteral("zandrel-test-tool"), QString());
-    const testsupport::ScopedEnv path("PATH", m_tree.path("bin").toLocal8Bit());
+    const testsupport::ScopedEnv path("PATH", plat::encodePath(m_tree.path("bin")));
     EXPECT_EQ(CFileDropListCtrl::GetShortcutTarget(link), m_tree.path("bin/zandrel-test-tool"));
 }
 

@@ -1,6 +1,7 @@
 #include "Common/ui/MessageBoxDialog.h"
 
 #include "Common/registry/RegistryHelpers.h"
+#include "platform/PathEncoding.h"
 #include "platform/Registry.h"
 #include "platform/RegistryHive.h"
 #include "testsupport/DialogAnswers.h"
@@ -338,7 +339,7 @@ TEST_F(MessageBoxDialogTest, LayoutFitsTextCheckBoxAndButtons)
     EXPECT_TRUE(box.button(IDYES)->isDefault());
 
     if (const QByteArray dir = qgetenv("ZANDREL_GRAB_DIR"); !dir.isEmpty())
-        box.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/messagebox.png"));
+        box.grab().save(plat::decodePath(dir) + QStringLiteral("/messagebox.png"));
 }
 
 TEST_F(MessageBoxDialogTest, TextKeyedAndIdentifierKeyedAnswersDoNotAnswerEachOther)

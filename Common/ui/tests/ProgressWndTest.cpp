@@ -2,6 +2,7 @@
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/registry/RegistryHelpers.h"
+#include "platform/PathEncoding.h"
 #include "platform/Registry.h"
 #include "platform/RegistryHive.h"
 #include "testsupport/DialogAnswers.h"
@@ -9,7 +10,6 @@
 #include "testsupport/TempRegistry.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QThread>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
@@ -56,7 +56,16 @@ int settingsInt(const char* name)
 
 class ProgressWndTest : public ::testing::Test {
 protected:
+    // The repaint throttle reads a clock that the test moves (passTime), never the real one.
+    void SetUp() override { m_previousClock = CProgressWnd::SetThrottleClock([this] { return m_nowMs; }); }
+    void TearDown() override { CProgressWnd::SetThrottleClock(m_previousClock); }
+    void passTime(qint64 ms) { m_nowMs += ms; }
+
     testsupport::TempRegistry m_registry;
+
+private:
+    qint64 m_nowMs = 1000;
+    std::function<qint64()> m_previousClock;
 };
 
 TEST_F(ProgressWndTest, BeginTurnsTheUpperBoundIntoARange)
@@ -220,7 +229,7 @@ TEST_F(ProgressWndTest, StepsRepaintOnlyNowAndThen)
     wnd.StepIt(QStringLiteral("two"));
     EXPECT_TRUE(wnd.GetDisplayText().startsWith(QStringLiteral("two\n")));
     EXPECT_TRUE(shownText(wnd).startsWith(QStringLiteral("one\n"))) << "too soon for a repaint";
-    QThread::msleep(CProgressWnd::kRepaintIntervalMs + 10);
+    passTime(CProgressWnd::kRepaintIntervalMs);
     wnd.StepIt(QStringLiteral("three"));
     EXPECT_TRUE(shownText(wnd).startsWith(QStringLiteral("three\n")));
     wnd.StepIt(QStringLiteral("last"), 997);
@@ -317,7 +326,7 @@ TEST_F(ProgressWndTest, LayoutKeepsBarLeftOfTheButtonBelowFourLines)
 
     if (const QByteArray dir = qgetenv("ZANDREL_GRAB_DIR"); !dir.isEmpty()) {
         QCoreApplication::processEvents();
-        window->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/progress.png"));
+        window->grab().save(plat::decodePath(dir) + QStringLiteral("/progress.png"));
     }
 }
 
@@ -335,7 +344,7 @@ TEST_F(ProgressWndTest, StepsPastAFullBarAreThrottledToo)
     EXPECT_EQ(wnd.GetPos(), 3);
     EXPECT_TRUE(wnd.GetDisplayText().startsWith(QStringLiteral("beyond 49\n")));
     EXPECT_TRUE(shownText(wnd).startsWith(QStringLiteral("reaches the end\n"))) << "too soon for a repaint";
-    QThread::msleep(CProgressWnd::kRepaintIntervalMs + 10);
+    passTime(CProgressWnd::kRepaintIntervalMs);
     wnd.StepIt(QStringLiteral("later"));
     EXPECT_TRUE(shownText(wnd).startsWith(QStringLiteral("later\n")));
 }

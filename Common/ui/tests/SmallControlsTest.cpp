@@ -5,6 +5,7 @@
 #include "Common/ui/WhichViewQuestion.h"
 
 #include "platform/DialogHook.h"
+#include "platform/PathEncoding.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
@@ -313,7 +314,7 @@ public:
 
 private:
     testsupport::TempDir m_dir;
-    testsupport::ScopedEnv m_path{"PATH", (m_dir.path() + QStringLiteral("/bin")).toLocal8Bit()};
+    testsupport::ScopedEnv m_path{"PATH", plat::encodePath(m_dir.path() + QStringLiteral("/bin"))};
 };
 
 } // namespace

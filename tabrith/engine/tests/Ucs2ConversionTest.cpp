@@ -2,6 +2,7 @@
 
 #include "EngineTestUtil.h"
 
+#include "platform/PathEncoding.h"
 #include "platform/TempFolder.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
@@ -67,7 +68,7 @@ TEST_F(Ucs2ConversionTest, AUcs2LEFileBecomesAPrivateUtf8File)
     EXPECT_EQ(converted.absolutePath(), plat::privateTempFolder());
     EXPECT_TRUE(converted.fileName().startsWith(QStringLiteral("_WM")));
     struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    ASSERT_EQ(::stat(plat::encodePath(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(contentOf(path), QByteArray("ab"));
     EXPECT_FALSE(QFile::exists(input));   // the input copy was deleted

@@ -2,6 +2,7 @@
 
 #include "ModelTestSupport.h"
 
+#include "platform/PathEncoding.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
@@ -77,7 +78,7 @@ TEST(FileChecksum, OnlyRegularFilesAreRead)
     // has a content to compare, and the checksum says so at once.
     testsupport::TempDir dir;
     testsupport::TreeBuilder tree(dir.path());
-    ASSERT_EQ(::mkfifo(QFile::encodeName(tree.path("pipe")).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(plat::encodePath(tree.path("pipe")).constData(), 0600), 0);
     tree.symlink("zero", "/dev/zero").symlink("null", "/dev/null");
     for (const char* name : {"pipe", "zero", "null"}) {
         for (bool firstBlocks : {false, true}) {

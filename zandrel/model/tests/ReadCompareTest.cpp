@@ -1,6 +1,7 @@
 // Loading two folder trees: order, indents, statuses, filters, progress and Cancel.
 #include "ModelTestSupport.h"
 
+#include "platform/PathEncoding.h"
 #include "platform/Registry.h"
 
 #include <QtCore/QDateTime>
@@ -174,7 +175,7 @@ TEST_F(ReadCompare, AFileThatVanishesBeforeItsChecksumIsDifferent)
 TEST_F(ReadCompare, PipesAndDevicesAreComparedWithoutReadingThem)
 {
     for (testsupport::TreeBuilder* side : {&left, &right}) {
-        ASSERT_EQ(::mkfifo(QFile::encodeName(side->path("pipe")).constData(), 0600), 0);
+        ASSERT_EQ(::mkfifo(plat::encodePath(side->path("pipe")).constData(), 0600), 0);
         side->symlink("zero", "/dev/zero");
     }
     model.m_nCrcMode = 1;

@@ -5,6 +5,8 @@
 #include "zandrel/tests/run/TestHooks.h"
 #include "zandrel/ZandrelApp.h"
 
+#include "Common/ui/MessageBoxDialog.h"
+
 #include <QtWidgets/QApplication>
 
 #include <memory>
@@ -12,6 +14,7 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    UseSuiteMessageBox();
     const QString dumpFile = TestDumpFile();
     std::unique_ptr<CTestDumpRecorder> recorder;
     if (!dumpFile.isEmpty())

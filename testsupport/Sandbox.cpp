@@ -1,17 +1,13 @@
-// main() of every test executable. Before anything else runs, the process gets a sandbox of
-// its own: the registry files, the user's data and config folders and the temporary folder all
-// point into a fresh folder that is removed at the end, so no test can touch the user's real
-// settings or files even when it forgets a fixture.
-//
-// The sandbox is set up with plain system calls, before Qt or the platform layer has run at
-// all, so nothing can have read the user's folders first.
-#include <QtWidgets/QApplication>
+#include "testsupport/Sandbox.h"
+
+#include "platform/FolderReader.h"
+#include "platform/PathEncoding.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,7 +27,7 @@ std::string sandboxParent()
 
 // Removes path with everything below it. A folder a test left read-only is opened up first;
 // a symbolic link is removed, never followed.
-void removeTree(const std::string& path)
+void removeTreeBytes(const std::string& path)
 {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0)
@@ -41,20 +37,24 @@ void removeTree(const std::string& path)
         return;
     }
     ::chmod(path.c_str(), 0700);
-    if (DIR* dir = ::opendir(path.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                removeTree(path + '/' + name);
-        }
-        ::closedir(dir);
+    {
+        plat::FolderReader dir(QByteArray(path.c_str()), false);
+        while (const dirent* entry = dir.next())
+            removeTreeBytes(path + '/' + entry->d_name);
     }
     ::rmdir(path.c_str());
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace testsupport {
+
+void removeTree(const QString& path)
+{
+    removeTreeBytes(plat::encodePath(path).toStdString());
+}
+
+int runTestsInSandbox(int argc, char** argv, const ApplicationFactory& makeApplication)
 {
     std::string pattern = sandboxParent() + "/zandrel-test-XXXXXX";
     if (!::mkdtemp(pattern.data())) {
@@ -80,17 +80,19 @@ int main(int argc, char** argv)
 
     int result;
     {
-        QApplication app(argc, argv);
+        const std::unique_ptr<QCoreApplication> application = makeApplication(argc, argv);
         ::testing::InitGoogleMock(&argc, argv);
         result = RUN_ALL_TESTS();
     }
     if (std::getenv("ZANDREL_KEEP_SANDBOX")) {
         std::fprintf(stderr, "Test sandbox kept in %s\n", sandbox.c_str());
     } else {
-        removeTree(sandbox);
+        removeTreeBytes(sandbox);
         struct stat st;
         if (::lstat(sandbox.c_str(), &st) == 0)
             std::fprintf(stderr, "Test sandbox %s could not be removed completely\n", sandbox.c_str());
     }
     return result;
 }
+
+} // namespace testsupport

@@ -1,6 +1,6 @@
 #pragma once
-// Runs a modal dialog through the dialog answer hook (DialogHook.h).
-#include "DialogHook.h"
+// Runs a modal dialog through the dialog answer hook (platform/DialogHook.h).
+#include "platform/DialogHook.h"
 
 class QDialog;
 

@@ -1,0 +1,13 @@
+#pragma once
+// Size texts fitted to a width in pixels, for list columns drawn with a font.
+#include <QtCore/QString>
+
+#include <cstdint>
+
+class QFontMetrics;
+
+/// count with "," between groups of three digits, divided by 1024 (" KB", " MB", " GB", " TB")
+/// until its digits fit in width pixels beside margin (the unit may then pass the width); the
+/// TB text is taken whether it fits or not. FitSizeTextToLength (Common/text/TextFormat.h)
+/// counts characters instead.
+QString FitSizeTextToWidth(const QFontMetrics& metrics, std::int64_t count, int width, int margin);

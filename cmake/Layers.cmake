@@ -1,0 +1,153 @@
+# Layers: which targets must stay below the widgets, and the test that keeps them there.
+#
+#   zandrel_layer(<target> [LINKS <project targets...>])
+#
+# declares that <target> (a library, or a test program or benchmark of one) is widget-free: it
+# links neither Qt Gui nor Qt Widgets (nor any module built on them), of the project's own
+# targets only those named in LINKS, and its source files include no QtGui/QtWidgets header and
+# no project header outside the folders of itself and of the LINKS targets. A folder belongs to
+# the target whose sources are in it, so a header is of the layer of the library beside it.
+#
+# zandrel_layers_test() (called once every module is added) writes what the check needs into
+# the build folder and registers two tests: "layers", the check itself (cmake/CheckLayers.cmake),
+# and "layers_check_catches_violations", which runs the check on fixtures that break each rule
+# (cmake/CheckLayersSelfTest.cmake).
+
+define_property(GLOBAL PROPERTY ZANDREL_LAYERS BRIEF_DOCS "widget-free targets" FULL_DOCS "see cmake/Layers.cmake")
+
+function(zandrel_layer target)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY ZANDREL_LAYERS ${target})
+  set_property(GLOBAL PROPERTY ZANDREL_LAYER_LINKS_${target} "${ARG_LINKS}")
+endfunction()
+
+# Every target the project defines (imported ones are not the project's).
+function(_zandrel_project_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _zandrel_project_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# A link item without its generator expression: $<LINK_ONLY:x>, $<TARGET_NAME_IF_EXISTS:x> and
+# the like become x; an item that only applies to an install tree is dropped.
+function(_zandrel_link_name item out)
+  if(item MATCHES "^\\$<INSTALL_INTERFACE:")
+    set(item "")
+  endif()
+  while(item MATCHES "^\\$<[^:>]+:(.*)>$")
+    set(item "${CMAKE_MATCH_1}")
+  endwhile()
+  set(${out} "${item}" PARENT_SCOPE)
+endfunction()
+
+# Everything target brings into a link: its own link items and, through each of them that is a
+# target, what that target passes on (INTERFACE_LINK_LIBRARIES, private ones of static
+# libraries included).
+function(_zandrel_link_closure target out)
+  get_target_property(direct ${target} LINK_LIBRARIES)
+  if(NOT direct)
+    set(direct "")
+  endif()
+  set(seen "")
+  set(queue ${direct})
+  while(queue)
+    list(POP_FRONT queue raw)
+    _zandrel_link_name("${raw}" item)
+    if(item STREQUAL "" OR item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen "${item}")
+    if(TARGET "${item}")
+      get_target_property(passed "${item}" INTERFACE_LINK_LIBRARIES)
+      if(passed)
+        list(APPEND queue ${passed})
+      endif()
+    endif()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# A target's own source files (generated ones in the build folder left out) and their folders.
+function(_zandrel_sources_of target files_out folders_out)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(sourceDir ${target} SOURCE_DIR)
+  set(files "")
+  set(folders "")
+  foreach(source IN LISTS sources)
+    if(source MATCHES "^\\$<")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE "${source}")
+      set(source "${sourceDir}/${source}")
+    endif()
+    cmake_path(NORMAL_PATH source)
+    cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${source}" inSources)
+    cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${source}" inBuild)
+    if(inSources AND NOT inBuild)
+      list(APPEND files "${source}")
+      cmake_path(GET source PARENT_PATH folder)
+      list(APPEND folders "${folder}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  set(${files_out} ${files} PARENT_SCOPE)
+  set(${folders_out} ${folders} PARENT_SCOPE)
+endfunction()
+
+function(zandrel_layers_test)
+  _zandrel_project_targets(${CMAKE_SOURCE_DIR} projectTargets)
+  get_property(layers GLOBAL PROPERTY ZANDREL_LAYERS)
+
+  # The folders of the Qt modules a widget-free source may not include from (a bare <QWidget>
+  # is found by looking there).
+  set(forbiddenQtFolders "")
+  foreach(module IN ITEMS Gui Widgets PrintSupport OpenGL OpenGLWidgets)
+    if(TARGET Qt6::${module})
+      get_target_property(includeDirs Qt6::${module} INTERFACE_INCLUDE_DIRECTORIES)
+      foreach(dir IN LISTS includeDirs)
+        if(dir MATCHES "/Qt${module}$")
+          list(APPEND forbiddenQtFolders "${dir}")
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+
+  set(manifest "# Written by zandrel_layers_test() (cmake/Layers.cmake); read by cmake/CheckLayers.cmake.\n")
+  string(APPEND manifest "set(SOURCE_ROOT \"${CMAKE_SOURCE_DIR}\")\n")
+  string(APPEND manifest "set(PROJECT_TARGETS \"${projectTargets}\")\n")
+  string(APPEND manifest "set(FORBIDDEN_QT_FOLDERS \"${forbiddenQtFolders}\")\n")
+  string(APPEND manifest "set(LAYERS \"${layers}\")\n")
+  foreach(layer IN LISTS layers)
+    if(NOT TARGET ${layer})
+      message(FATAL_ERROR "zandrel_layer(${layer}): no such target")
+    endif()
+    get_property(links GLOBAL PROPERTY ZANDREL_LAYER_LINKS_${layer})
+    _zandrel_link_closure(${layer} closure)
+    _zandrel_sources_of(${layer} files folders)
+    set(allowedFolders ${folders})
+    foreach(link IN LISTS links)
+      if(NOT TARGET ${link})
+        message(FATAL_ERROR "zandrel_layer(${layer} LINKS ${link}): no such target")
+      endif()
+      _zandrel_sources_of(${link} linkFiles linkFolders)
+      list(APPEND allowedFolders ${linkFolders})
+    endforeach()
+    string(APPEND manifest "set(LAYER_${layer}_LINKS \"${links}\")\n")
+    string(APPEND manifest "set(LAYER_${layer}_CLOSURE \"${closure}\")\n")
+    string(APPEND manifest "set(LAYER_${layer}_FILES \"${files}\")\n")
+    string(APPEND manifest "set(LAYER_${layer}_FOLDERS \"${folders}\")\n")
+    string(APPEND manifest "set(LAYER_${layer}_ALLOWED_FOLDERS \"${allowedFolders}\")\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/layers/manifest.cmake "${manifest}")
+
+  add_test(NAME layers
+    COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/layers/manifest.cmake
+            -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake)
+  add_test(NAME layers_check_catches_violations
+    COMMAND ${CMAKE_COMMAND} -DCHECKER=${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake
+            -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayersSelfTest.cmake)
+endfunction()

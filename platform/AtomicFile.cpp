@@ -1,0 +1,80 @@
+#include "platform/AtomicFile.h"
+
+#include "platform/FileRead.h"
+#include "platform/PathEncoding.h"
+#include "platform/Paths.h"
+#include "platform/TempFolder.h"
+
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat {
+
+namespace {
+
+void setError(QString* errorText, const QString& text)
+{
+    if (errorText)
+        *errorText = text;
+}
+
+bool syncFolder(const QString& folder)
+{
+    const int fd = ::open(encodePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText)
+{
+    // Replacing a symbolic link would cut it; the file it points at is replaced instead.
+    QString target = path;
+    struct stat st;
+    if (::lstat(encodePath(path).constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(encodePath(path).constData(), resolved))
+            target = decodePath(resolved);
+    }
+
+    mode_t mode = newFileMode();
+    if (::stat(encodePath(target).constData(), &st) == 0)
+        mode = st.st_mode & 07777;
+
+    QString folder = parentPath(target);
+    if (folder.isEmpty())
+        folder = QStringLiteral(".");
+
+    TempFile temp;
+    if (!temp.create(QLatin1Char('.') + fileName(target) + QLatin1Char('.'), QStringLiteral(".tmp"), folder)) {
+        setError(errorText, temp.errorText());
+        return false;
+    }
+    if (!temp.write(bytes)) {
+        setError(errorText, temp.errorText());
+        return false;
+    }
+    if (::fchmod(temp.fd(), mode) != 0 || ::fsync(temp.fd()) != 0) {
+        setError(errorText, qt_error_string(errno));
+        return false;
+    }
+    temp.close();
+    if (::rename(encodePath(temp.path()).constData(), encodePath(target).constData()) != 0) {
+        setError(errorText, qt_error_string(errno));
+        return false;
+    }
+    temp.release();
+    syncFolder(folder);
+    return true;
+}
+
+} // namespace plat
