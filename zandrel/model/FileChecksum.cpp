@@ -4,6 +4,7 @@
 #include "platform/PathEncoding.h"
 #include "platform/UniqueFd.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -285,6 +286,12 @@ qsizetype ChecksumCache::Size() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_entries.size();
+}
+
+void ChecksumCache::Reserve(qsizetype entries)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_entries.reserve(std::min(entries, kMaxCacheEntries));
 }
 
 bool ChecksumCache::sameState(const Entry& entry, const FileIdentity& identity)

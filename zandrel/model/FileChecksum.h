@@ -99,6 +99,9 @@ public:
     int Compute(CompareFileSource& source, const QString& path, bool firstBlocksOnly, quint32& crc);
     void Clear();
     qsizetype Size() const;
+    /// Makes room for entries files in all without growing on the way: a growing table holds
+    /// its old and its new storage at once.
+    void Reserve(qsizetype entries);
 
 private:
     struct Key {

@@ -24,7 +24,7 @@ int readProfileInt(const QString& programKey, const QString& name, int defaultVa
 
 CFolderCompareModel::CFolderCompareModel(CFolderCompareHost& host, const DisplayFilter& filter)
     : m_pRoot(NewTreeItem()), m_host(host), m_filter(filter), m_pSource(&DefaultCompareFileSource()),
-      m_nWorkers(WorkerPool::DefaultWorkers()), m_strVersionPlaceholder(textSkipped())
+      m_nWorkers(WorkerPool::DefaultWorkers())
 {
 }
 

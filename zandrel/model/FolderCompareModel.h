@@ -192,7 +192,6 @@ private:
     std::vector<PrefetchedPair> m_prefetched;
     FileTimeTexts m_timeTexts;
     FileSizeTexts m_sizeTexts;
-    QString m_strVersionPlaceholder;
     bool m_bStatusPassChanged = false;
     /// The progress window this model made the active one (g_pProgressWnd), null when none.
     LoadProgressWindow* m_pActiveProgress = nullptr;

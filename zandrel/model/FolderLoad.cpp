@@ -16,6 +16,7 @@
 #include "platform/Paths.h"
 
 #include <algorithm>
+#include <malloc.h>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -124,6 +125,10 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
     pool.reset();
     listedLeft.reset();
     listedRight.reset();
+    // The listings were made on the workers' heaps, which keep their pages once the listings
+    // are dropped; handed back now, they do not add to what the status pass and the list
+    // take on top of the records.
+    ::malloc_trim(0);
     if (completed) {
         beginStatusPassProgress();
         AssignDiffStatus(right.isEmpty(), root);
@@ -164,9 +169,9 @@ struct_TreeItem* CFolderCompareModel::newFileRecord(const QString& folder, const
     item->strPath[side] = folder;
     item->strTime[side] = m_timeTexts.Text(entry.modified);
     if (m_nShowVersion == 1)
-        item->strVersion[side] = readVersion(plat::joinPath(folder, entry.name));
+        SetItemVersion(item, side, readVersion(plat::joinPath(folder, entry.name)));
     else
-        item->strVersion[side] = m_strVersionPlaceholder;
+        SkipItemVersion(item, side);
     item->strName = entry.name;
     item->nSize[side] = static_cast<quint64>(entry.size);
     item->strSize[side] = m_sizeTexts.Text(entry.size);

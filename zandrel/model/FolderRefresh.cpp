@@ -218,7 +218,7 @@ void CFolderCompareModel::checkFileRecords(struct_TreeItem* first, bool& changed
         } else if (has[0] && has[1] && (!exists[0] || !exists[1])) {
             const int gone = exists[0] ? 1 : 0;
             item->strPath[gone].clear();
-            item->strVersion[gone].clear();
+            SetItemVersion(item, gone, QString());
             item->strTime[gone].clear();
             item->strSize[gone].clear();
             item->nSize[gone] = 0;
@@ -378,8 +378,8 @@ void CFolderCompareModel::rescanFilesOfLevel(struct_TreeItem* level, struct_Tree
                 }
                 if (m_nShowVersion == 1) {
                     const QString version = readVersion(plat::joinPath(folder, entry.name));
-                    if (version != item->strVersion[side]) {
-                        item->strVersion[side] = version;
+                    if (item->bVersionSkipped[side] || version != ItemVersion(item, side)) {
+                        SetItemVersion(item, side, version);
                         changed = true;
                     }
                 }

@@ -98,7 +98,7 @@ void CFolderCompareModel::RemoveSideFromSubtree(struct_TreeItem* folder, int sid
             RemoveSideFromSubtree(child, side);
         child->strPath[side].clear();
         if (child->nType == TREEITEM_FILE) {
-            child->strVersion[side].clear();
+            SetItemVersion(child, side, QString());
             child->strTime[side].clear();
             child->strSize[side].clear();
             child->nSize[side] = 0;

@@ -124,9 +124,7 @@ void CFolderCompareModel::collectChecksumPairs(struct_TreeItem* parent, std::vec
         if (!ItemHasSide(child, 0) || !ItemHasSide(child, 1))
             continue;
         // A version still to be read is read by the pass itself, which then decides.
-        if (m_nShowVersion == 1
-            && (child->strVersion[0].compare(m_strVersionPlaceholder, Qt::CaseInsensitive) == 0
-                || child->strVersion[1].compare(m_strVersionPlaceholder, Qt::CaseInsensitive) == 0))
+        if (m_nShowVersion == 1 && (child->bVersionSkipped[0] || child->bVersionSkipped[1]))
             continue;
         if (statusByListing(child) < 0)
             pairs.push_back(child);
@@ -145,6 +143,7 @@ void CFolderCompareModel::prefetchChecksums(struct_TreeItem* start)
     if (pairs.size() < kBatch)
         return;
     m_prefetched.resize(pairs.size());
+    m_checksums.Reserve(m_checksums.Size() + 2 * qsizetype(pairs.size()));
     const bool firstBlocks = m_nCrcMode == 2;
     {
         WorkerPool pool(m_nWorkers);
@@ -178,8 +177,8 @@ void CFolderCompareModel::SetItemStatus(struct_TreeItem* item)
     if (item->nType == TREEITEM_FILE && ItemHasSide(item, 0) && ItemHasSide(item, 1) && m_nShowVersion == 1) {
         // Versions are read late when the version compare was switched on after the load.
         for (int side = 0; side < 2; ++side) {
-            if (item->strVersion[side].compare(m_strVersionPlaceholder, Qt::CaseInsensitive) == 0)
-                item->strVersion[side] = readVersion(ItemFullPath(item, side));
+            if (item->bVersionSkipped[side])
+                SetItemVersion(item, side, readVersion(ItemFullPath(item, side)));
         }
     }
     const int status = statusByListing(item);
@@ -198,9 +197,12 @@ int CFolderCompareModel::statusByListing(const struct_TreeItem* item) const
     if (item->strPath[0].isEmpty())
         return STATUS_FILE_RIGHT;
 
-    const bool hasVersion[2] = {!item->strVersion[0].isEmpty(), !item->strVersion[1].isEmpty()};
-    // A version on one side only is a difference of a pair present on both sides.
-    if (hasVersion[0] != hasVersion[1] || (hasVersion[0] && item->strVersion[0] != item->strVersion[1]))
+    // A version on one side only is a difference of a pair present on both sides, and so is a
+    // version read on one side only; two versions not read are no difference.
+    if (item->bVersionSkipped[0] != item->bVersionSkipped[1])
+        return STATUS_FILE_DIFF;
+    const QString& version = ItemVersion(item, 0);
+    if (version != ItemVersion(item, 1))
         return STATUS_FILE_DIFF;
     const bool timeEqual = m_nCompareTimestamp == 0 || item->strTime[0] == item->strTime[1];
     const bool sizeEqual = m_nShowSize != 1 || item->nSize[0] == item->nSize[1];

@@ -1,5 +1,7 @@
 #include "zandrel/model/TreeItem.h"
 
+#include "zandrel/model/FolderCompareTexts.h"
+
 #include "Common/text/FileTextFormat.h"
 #include "platform/Paths.h"
 
@@ -105,7 +107,8 @@ void mergeIntoTwin(struct_TreeItem* twin, const struct_TreeItem* item)
             twin->pExtra->strFtpPath[side] = item->pExtra->strFtpPath[side];
         }
         if (item->nType == TREEITEM_FILE) {
-            twin->strVersion[side] = item->strVersion[side];
+            SetItemVersion(twin, side, ItemVersion(item, side));
+            twin->bVersionSkipped[side] = item->bVersionSkipped[side];
             twin->strTime[side] = item->strTime[side];
             twin->strSize[side] = item->strSize[side];
             twin->nSize[side] = item->nSize[side];
@@ -212,6 +215,34 @@ void SetItemReadError(struct_TreeItem* item, int side, int error)
         item->pExtra = std::make_unique<TreeItemExtra>();
     }
     item->pExtra->nReadError[side] = error;
+}
+
+const QString& ItemVersion(const struct_TreeItem* item, int side)
+{
+    static const QString none;
+    return item->pExtra ? item->pExtra->strVersion[side] : none;
+}
+
+void SetItemVersion(struct_TreeItem* item, int side, const QString& version)
+{
+    item->bVersionSkipped[side] = false;
+    if (!item->pExtra) {
+        if (version.isEmpty())
+            return;
+        item->pExtra = std::make_unique<TreeItemExtra>();
+    }
+    item->pExtra->strVersion[side] = version;
+}
+
+void SkipItemVersion(struct_TreeItem* item, int side)
+{
+    SetItemVersion(item, side, QString());
+    item->bVersionSkipped[side] = true;
+}
+
+QString ItemVersionText(const struct_TreeItem* item, int side)
+{
+    return item->bVersionSkipped[side] ? foldercompare::textSkipped() : ItemVersion(item, side);
 }
 
 struct_TreeItem::struct_TreeItem() = default;
@@ -415,7 +446,7 @@ void MakeTreeItemOneSided(int side, struct_TreeItem* item)
         return;
     const int other = 1 - side;
     item->strPath[other].clear();
-    item->strVersion[other].clear();
+    SetItemVersion(item, other, QString());
     item->strTime[other].clear();
     item->strSize[other].clear();
     item->nSize[other] = 0;

@@ -20,7 +20,7 @@ QStringList Dump(const struct_TreeItem* parent, const std::vector<struct_TreeIte
                                   child->strName, QString::number(child->nStatus), QString::number(child->nItem)};
             for (int side = 0; side < 2; ++side) {
                 fields << child->strPath[side] << child->strTime[side] << child->strSize[side]
-                       << child->strVersion[side] << QString::number(child->nSize[side])
+                       << ItemVersionText(child, side) << QString::number(child->nSize[side])
                        << QString::number(child->bHasChildren[side]) << QString::number(child->bExpanded[side])
                        << QString::number(child->nImage[side]);
             }
