@@ -16,7 +16,6 @@
 #include "platform/Paths.h"
 
 #include <algorithm>
-#include <malloc.h>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -125,10 +124,6 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
     pool.reset();
     listedLeft.reset();
     listedRight.reset();
-    // The listings were made on the workers' heaps, which keep their pages once the listings
-    // are dropped; handed back now, they do not add to what the status pass and the list
-    // take on top of the records.
-    ::malloc_trim(0);
     if (completed) {
         beginStatusPassProgress();
         AssignDiffStatus(right.isEmpty(), root);
