@@ -9,8 +9,9 @@
 
 namespace {
 
-// Below this many children a walk of the siblings is cheaper than keeping an index.
-constexpr int kIndexThreshold = 16;
+// Up to this many children a walk of the siblings is cheap enough, and an index would cost
+// more than a third of a record (a set node) for each of them.
+constexpr int kIndexThreshold = 64;
 
 // Display groups: ".." leads, then folders, then files.
 int displayGroup(int type, const QString& name)
