@@ -15,6 +15,7 @@
 #include "editlib/view/SlateTextView.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
@@ -49,12 +50,22 @@ QString lineOf(int i)
     }
 }
 
+/// Paints what the view shows into the target (a paint event of the viewport, as on screen).
+void paintScreen(CSlateTextView& view, QImage& target)
+{
+    if (target.size() != view.viewport()->size())
+        target = QImage(view.viewport()->size(), QImage::Format_RGB32);
+    view.viewport()->render(&target);
+}
+
 /// Mean milliseconds of repeats paints of what the view shows.
 double meanPaint(CSlateTextView& view, int repeats)
 {
+    QImage target;
+    paintScreen(view, target);
     const auto start = Clock::now();
     for (int i = 0; i < repeats; ++i)
-        view.viewport()->repaint();
+        paintScreen(view, target);
     return millisecondsSince(start) / repeats;
 }
 
@@ -107,9 +118,11 @@ int main(int argc, char** argv)
     std::printf("paint at the top:            %.3f ms per screen (mean of %d)\n", top, repeats);
 
     view.ScrollToLine(lines / 2);
-    const double firstMiddle = meanPaint(view, 1);
-    std::printf("first paint at line %d: %.1f ms (cookies of the lines above computed once)\n", lines / 2,
-                firstMiddle);
+    QImage target;
+    const auto firstStart = Clock::now();
+    paintScreen(view, target);
+    std::printf("first paint at line %d: %.1f ms (cookies of the %d lines above computed once)\n", lines / 2,
+                millisecondsSince(firstStart), view.KnownCookieCount());
     const double middle = meanPaint(view, repeats);
     std::printf("paint in the middle:         %.3f ms per screen (mean of %d), %.2f x the top\n", middle, repeats,
                 middle / top);
@@ -129,7 +142,7 @@ int main(int argc, char** argv)
     for (int line = 0; line < lines; line += step) {
         const auto frameStart = Clock::now();
         fresh.ScrollToLine(line);
-        fresh.viewport()->repaint();
+        paintScreen(fresh, target);
         worst = std::max(worst, millisecondsSince(frameStart));
         ++frames;
     }
