@@ -5,6 +5,7 @@
 
 #include <QtCore/QProcessEnvironment>
 #include <QtGui/QImage>
+#include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -521,6 +522,76 @@ TEST_F(TextViewTest, WithoutTheMarginTextStartsOnePixelIn)
     EXPECT_TRUE(anyPixel(image, QRect(1, 0, cw, view.GetLineHeight()), [&](const QColor& p) {
         return p.lightness() < 128 && text.lightness() < 128;
     }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TextViewTest, BoldAndItalicOnlyForLucidaFaces)
+{
+    struct Case {
+        const char* face;
+        bool styled;
+    };
+    const Case cases[] = {{"Lucida Console", true}, {"lucida sans typewriter", true}, {"DejaVu Sans Mono", false},
+                          {"LucidaConsole", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face);
+        SlateLogFont font;
+        font.faceName = QString::fromLatin1(c.face);
+        view.SetFont(font);
+        EXPECT_EQ(view.GetFont(false, true).weight(), c.styled ? QFont::Bold : QFont::Normal);
+        EXPECT_EQ(view.GetFont(true, false).italic(), c.styled);
+        EXPECT_EQ(view.GetFont(false, false).weight(), QFont::Normal);
+        EXPECT_LT(view.GetLogFont().height, 0) << "height 0 becomes a pixel height";
+        EXPECT_GE(view.GetCharWidth(), 1);
+    }
+}
+
+TEST_F(TextViewTest, ScrollBarsAndHorizontalOffset)
+{
+    QStringList lines;
+    for (int i = 0; i < 100; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    lines[50] = QStringLiteral("abcdefgh") + QString(100, u'x');
+    load(buffer, lines);
+    view.AttachAndRecalcBars(&buffer);
+    paint();
+    EXPECT_EQ(view.verticalScrollBar()->maximum(), 100 - view.GetScreenLines());
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), 108 - view.GetScreenChars());
+
+    // Scrolled right by two columns, the selected "c" of line 50 is drawn in the first cell.
+    view.ScrollToLine(50);
+    view.SetSelection(TextPosition{2, 50}, TextPosition{3, 50});
+    view.horizontalScrollBar()->setValue(2);
+    EXPECT_EQ(view.GetFirstColumn(), 2);
+    const QImage image = paint();
+    const int lh = view.GetLineHeight();
+    const int cw = view.GetCharWidth();
+    const QColor selected = colorOf(colors.GetColor(ColorSelectedBackground));
+    EXPECT_EQ(image.pixelColor(view.GetMarginWidth() + 1, 1), selected);
+    EXPECT_NE(image.pixelColor(view.GetMarginWidth() + cw + 1, 1), selected);
+    EXPECT_NE(image.pixelColor(view.GetMarginWidth() + 1, lh + 1), selected) << "the next line";
+}
+
+TEST_F(TextViewTest, EditsMoveTheSelectionAndTheTopLine)
+{
+    load(buffer, {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three"), QStringLiteral("four")});
+    view.AttachAndRecalcBars(&buffer);
+    view.SetSelection(TextPosition{1, 2}, TextPosition{3, 3});
+    view.ScrollToLine(2);
+    int endLine = 0, endChar = 0;
+    buffer.InsertText(&view, 0, 0, u"new\r\nlines\r\n", endLine, endChar);
+    TextPosition from, to;
+    view.GetSelection(from, to);
+    EXPECT_EQ(from, (TextPosition{1, 4}));
+    EXPECT_EQ(to, (TextPosition{3, 5}));
+    EXPECT_EQ(view.GetTopLine(), 4);
+    buffer.DeleteText(&view, 4, 0, 5, 2);
+    view.GetSelection(from, to);
+    EXPECT_EQ(from, (TextPosition{0, 4}));
+    EXPECT_EQ(to, (TextPosition{1, 4}));
 }
 
 } // namespace
