@@ -595,3 +595,52 @@ TEST_F(TextViewTest, EditsMoveTheSelectionAndTheTopLine)
 }
 
 } // namespace
+
+namespace {
+
+/// Cookies computed from line 0 without blocks (the cookie-only form of the parser contract).
+std::vector<quint32> cookiesWithoutBlocks(const CSlateTextBuffer& buffer, const STextTypeInfo* type)
+{
+    std::vector<quint32> cookies;
+    quint32 cookie = 0;
+    for (int line = 0; line < buffer.GetLineCount(); ++line) {
+        int count = 1;
+        cookie = type->parseLine(cookie, buffer.GetLineChars(line), buffer.GetLineLength(line), nullptr, count);
+        cookies.push_back(cookie);
+    }
+    return cookies;
+}
+
+// The cache computes the lines above the screen and drawing stores the drawn ones: both must
+// give the cookies the drawn colours come from, for the markup parsers too, which follow tags
+// and quoted values only while they make blocks.
+TEST_F(TextViewTest, CachedCookiesAgreeWithDrawnOnesForEveryKindOfParser)
+{
+    QStringList markup;
+    for (int i = 0; i < 60; ++i) {
+        markup << QStringLiteral("<p class=\"a%1").arg(i) << QStringLiteral("   b\">text &amp; <!-- c")
+               << QStringLiteral("--> <b>%1</b>").arg(i);
+    }
+    const struct {
+        const char* extension;
+        QStringList lines;
+    } cases[] = {{"c", commentedCode(180)}, {"html", markup}, {"xml", markup}, {"php", markup}};
+    bool blocklessDiffers = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        load(buffer, c.lines);
+        view.AttachAndRecalcBars(&buffer);
+        ASSERT_TRUE(view.SetTextType(QString::fromLatin1(c.extension)));
+        for (const int top : {0, 100, 40, 150}) {
+            view.ScrollToLine(top);
+            paint();
+        }
+        const std::vector<quint32> expected = cookiesFromScratch(buffer, view.CurrentTextType());
+        for (int line = 0; line < view.GetLineCount(); ++line)
+            ASSERT_EQ(view.GetLineCookie(line), expected[line]) << "line " << line;
+        blocklessDiffers |= cookiesWithoutBlocks(buffer, view.CurrentTextType()) != expected;
+    }
+    EXPECT_TRUE(blocklessDiffers) << "the markup fixture should tell the two ways of computing apart";
+}
+
+} // namespace
