@@ -49,7 +49,7 @@ bool CSlateTextBuffer::InitNew(int crlfMode)
     m_readOnly = false;
     m_modified = false;
     m_insertTabs = true;
-    m_tabSize = 4;
+    m_tabSize = kDefaultTabSize;
     m_undoPosition = 0;
     m_savedPosition = 0;
     m_undoGroupOpen = false;

@@ -34,6 +34,12 @@ public:
     using CDeleteContext = ::CDeleteContext;
 
     static constexpr int kDefaultUndoLimit = 1024;
+    static constexpr int kDefaultTabSize = 4;
+    /// The widest tab the indent commands can fill (their indent text holds 64 spaces).
+    static constexpr int kMaxTabSize = 64;
+    /// tabSize when it lies in 1 to kMaxTabSize, else kDefaultTabSize: a stored 0 must never
+    /// reach the column arithmetic, which divides by it.
+    static int ValidTabSize(int tabSize) { return tabSize >= 1 && tabSize <= kMaxTabSize ? tabSize : kDefaultTabSize; }
 
     CSlateTextBuffer();
     virtual ~CSlateTextBuffer();
@@ -55,7 +61,8 @@ public:
     bool GetInsertTabs() const { return m_insertTabs; }
     void SetInsertTabs(bool insertTabs) { m_insertTabs = insertTabs; }
     int GetTabSize() const { return m_tabSize; }
-    void SetTabSize(int tabSize) { m_tabSize = tabSize; }
+    /// An out-of-range size stores kDefaultTabSize (ValidTabSize).
+    void SetTabSize(int tabSize) { m_tabSize = ValidTabSize(tabSize); }
     bool IsModified() const { return m_modified; }
     virtual void SetModified(bool modified);
     TextPosition GetLastChangePos() const { return m_lastChange; }
@@ -194,7 +201,7 @@ protected:
     bool m_modified = false;
     int m_crlfMode = 0;
     bool m_insertTabs = true;
-    int m_tabSize = 4;
+    int m_tabSize = kDefaultTabSize;
     TextPosition m_lastChange;
 
 private:

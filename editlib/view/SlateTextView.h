@@ -1,0 +1,257 @@
+#pragma once
+// CSlateTextView: the editor's display view. Shows the lines of one CSlateTextBuffer in a grid of
+// fixed-width character cells, coloured by the current text type's line parser and the colour
+// table, with the selection, line colour marks, optional glyphs for tabs, spaces and line ends,
+// and a selection margin with bookmark icons.
+//
+// The view keeps per-line caches: the parser cookie at the end of each line (computed
+// incrementally from the nearest known line above, never from line 0 once known) and the
+// display length of each line. Buffer notifications mark the smallest range that can have
+// changed. Every visible line is drawn into one line-high strip image and copied in one block.
+//
+// Positions are TextPosition values (x the character index, y the line). Without a buffer
+// every text query answers as for an empty text (one line, lengths 0, flags 0). A line index
+// outside the caches, or a colour index outside the colour table, raises std::invalid_argument.
+// Caret, keyboard and mouse handling live in the classes above this one; here a selection can
+// only be set by a call.
+#include "editlib/buffer/SlateTextBuffer.h"
+#include "editlib/buffer/TextBufferView.h"
+#include "editlib/buffer/TextPosition.h"
+#include "editlib/syntax/SyntaxColors.h"
+#include "editlib/syntax/TextColorBlock.h"
+#include "editlib/syntax/TextTypeSelection.h"
+
+#include <QtGui/QFont>
+#include <QtGui/QImage>
+#include <QtGui/QPixmap>
+#include <QtGui/QRawFont>
+#include <QtWidgets/QAbstractScrollArea>
+
+#include <array>
+#include <vector>
+
+class ICompareDocumentLink;
+class QPainter;
+
+/// Description of the screen font (the fields of a LOGFONT the view uses). A height below 0 is
+/// the character height in pixels, 0 asks for 11 points at the screen's resolution.
+struct SlateLogFont {
+    QString faceName = QStringLiteral("Lucida Console");
+    int height = 0;
+    int weight = 400;
+    bool italic = false;
+    int charSet = 1;
+};
+
+/// Glyphs shown for white space and line ends.
+namespace WhitespaceGlyphs {
+inline constexpr char16_t kTab = 0x00BB;
+inline constexpr char16_t kSpace = 0x00B7;
+inline constexpr char16_t kCR = 0x00A7;
+inline constexpr char16_t kLF = 0x00B6;
+inline constexpr char16_t kEol = 0x00A4;
+} // namespace WhitespaceGlyphs
+
+/// "No colour": a line colour or text colour that is not given.
+inline constexpr COLORREF kNoColor = 0xFFFFFFFF;
+
+/// Installs the system-colour source of SyntaxColors that reads the application palette (text
+/// background, text and button colours). Every view installs it when made; the program calls it
+/// before it makes its colour table.
+void InstallPaletteColorSource();
+
+class CSlateTextView : public QAbstractScrollArea, public ITextBufferView, public TextTypeSelection {
+public:
+    static constexpr int kMarginWidth = 18;
+    static constexpr int kMarginIconSize = 12;
+
+    explicit CSlateTextView(QWidget* parent = nullptr);
+    ~CSlateTextView() override;
+
+    // ---- state ----
+    /// Scroll position, metrics, positions and caches back to their start values; true.
+    virtual bool ResetDisplayState();
+    /// The colour table (not owned; none gives colour 0 everywhere).
+    void SetColorTable(SyntaxColors* table) { m_colorTable = table; }
+    SyntaxColors* GetColorTable() const { return m_colorTable; }
+    /// The compare document that colours difference lines (not owned; none: no such colouring).
+    void SetCompareDocument(const ICompareDocumentLink* document);
+
+    // ---- buffer ----
+    /// Detaches from the old buffer, attaches to buffer (FindTextBuffer() when null), resets the
+    /// display state and recalculates the vertical scroll bar.
+    virtual void AttachToBuffer(CSlateTextBuffer* buffer = nullptr);
+    /// AttachToBuffer, then the horizontal scroll bar too.
+    virtual void AttachAndRecalcBars(CSlateTextBuffer* buffer = nullptr);
+    virtual void DetachFromBuffer();
+    /// The buffer to attach to when none is given: none here.
+    virtual CSlateTextBuffer* FindTextBuffer() { return nullptr; }
+    CSlateTextBuffer* GetTextBuffer() const { return m_textBuffer; }
+    bool IsTextBufferInitialized() const { return m_textBuffer && m_textBuffer->IsInitialised(); }
+    void BufferChanged(ITextBufferView* source, const CUpdateContext* context, unsigned flags, int line) override;
+
+    // ---- lines ----
+    virtual int GetLineCount() const;
+    virtual int GetLineLength(int line) const;
+    virtual int GetFullLineLength(int line) const;
+    /// The full length when line ends are shown, else the length without line end.
+    virtual int GetShownLineLength(int line) const;
+    /// Cached: tabs to the next tab stop, every other character one column.
+    virtual int GetLineDisplayLength(int line);
+    /// The line's characters (followed by a NUL); an empty text without a buffer.
+    virtual const char16_t* GetLineChars(int line) const;
+    virtual quint32 GetLineFlags(int line) const;
+    /// The text between two positions, lines joined by CR LF.
+    virtual void GetText(TextPosition start, TextPosition end, QString& text) const;
+    QString GetTextBufferEol(int line) const;
+    /// The largest display length of all lines, computed once until lengths change.
+    int GetMaxLineLength();
+    /// The effective tab size: the buffer's, 4 without a buffer, never outside 1 to 64.
+    int GetTabSize() const;
+    /// Stores the size (out of range: the default) in the buffer and forgets the lengths.
+    void SetTabSize(int tabSize);
+
+    // ---- syntax colouring ----
+    /// Parses one line with the current text type's parser (contract in TextColorBlock.h).
+    virtual quint32 ParseLine(quint32 cookie, int line, TextColorBlock* blocks, int& blockCount);
+    /// The colour blocks of a line as drawing makes them (difference colouring or the parser),
+    /// starting from cookie; blocks are cleared and start with (0, 3, 2). Gives the cookie at
+    /// the start of the next line.
+    quint32 ColorLine(quint32 cookie, int line, std::vector<TextColorBlock>& blocks);
+    /// The cookie at the end of line (0 for a negative line).
+    quint32 GetLineCookie(int line);
+    /// How many leading lines have a known cookie.
+    int KnownCookieCount() const { return m_cookiesKnown; }
+
+    // ---- colours ----
+    virtual COLORREF GetColor(int index) const;
+    virtual bool GetBold(int index) const;
+    virtual bool GetItalic(int index) const;
+    /// Background and text colour of a line's colour mark (kNoColor for none) and whether the
+    /// rest of the line is filled with the background.
+    virtual void GetLineColors(int line, COLORREF& background, COLORREF& text, bool& drawWhitespace) const;
+    /// The margin icon of a line's flags; -1 for none.
+    static int MarginIconOfFlags(quint32 flags);
+
+    // ---- display switches ----
+    void SetShowWhitespace(bool on);
+    bool GetShowWhitespace() const { return m_showWhitespace; }
+    void SetShowEols(bool on, bool distinguish);
+    void SetSelectionMargin(bool on);
+    bool GetSelectionMargin() const { return m_selectionMargin; }
+
+    // ---- selection and scrolling ----
+    virtual void SetSelection(TextPosition start, TextPosition end, bool redraw = true);
+    /// The selection with from not after to.
+    void GetSelection(TextPosition& from, TextPosition& to) const;
+    void SetKeepSelectionVisible(bool keep) { m_keepSelectionVisible = keep; }
+    virtual void ScrollToLine(int line);
+    int GetTopLine() const { return m_topLine; }
+    int GetFirstColumn() const { return m_firstColumn; }
+    virtual void UpdateVertScrollBar();
+    virtual void UpdateHorzScrollBar();
+
+    // ---- metrics and fonts ----
+    int GetLineHeight();
+    int GetCharWidth();
+    int GetScreenLines();
+    int GetScreenChars();
+    int GetMarginWidth() const { return m_selectionMargin ? kMarginWidth : 1; }
+    /// Pixels of one character: two cells for a wide character, else one.
+    int GetCharCellWidth(char16_t character);
+    /// Display column of the character index on the line.
+    int CharIndexToColumn(int line, int charIndex);
+    const QFont& GetFont(bool italic, bool bold);
+    void SetFont(const SlateLogFont& font);
+    const SlateLogFont& GetLogFont() const { return m_logFont; }
+    /// Expands count characters from first for drawing, starting at display column
+    /// startColumn: tabs to spaces (or the tab glyph and spaces), white space and line ends to
+    /// glyphs as switched on. Returns the display columns taken.
+    int ExpandForDisplay(const char16_t* chars, int first, int count, QString& out, int startColumn);
+
+    // ---- drawing ----
+    void ResetAndRedraw();
+    void RedrawLines(int first, int last);
+    /// Paints the strips of the viewport that region touches.
+    void OnDraw(QPainter& dc, const QRegion& region);
+    virtual void DrawMargin(QPainter& dc, const QRect& rect, int line, int lineNumber);
+    virtual void DrawLineText(QPainter& dc, const QRect& rect, int line);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool ApplyTextType(const STextTypeInfo* row) override;
+    void OnOptionFlagsChanged() override;
+
+    /// Draws characters [first, first + count) of a line from origin with the blocks, walking
+    /// them from currentBlock (handed back advanced); column is the running display column.
+    void DrawLineBlocks(QPainter& dc, QPoint& origin, const QRect& clip, const TextColorBlock* blocks, int blockCount,
+                        int& currentBlock, COLORREF textColor, COLORREF backgroundColor, bool drawWhitespace,
+                        const char16_t* chars, int first, int count, int& column, int line);
+
+private:
+    void DrawSelectionSplit(QPainter& dc, QPoint& origin, const QRect& clip, int textIndex, int backgroundIndex,
+                            COLORREF textColor, COLORREF backgroundColor, const char16_t* chars, int first, int count,
+                            int& column, int line);
+    void DrawChars(QPainter& dc, QPoint& origin, const QRect& clip, int textIndex, int backgroundIndex,
+                   COLORREF textColor, COLORREF backgroundColor, const char16_t* chars, int first, int count,
+                   int& column);
+    quint32 DiffColorBlocks(quint32 cookie, int line, TextColorBlock* blocks, int& blockCount) const;
+    bool IsDiffColoredLine(int line) const;
+    void StoreLineCookie(int line, quint32 cookie);
+    void SizeCaches();
+    void InvalidateCachesFrom(int line);
+    void ForgetMetrics();
+    void MeasureFont();
+    const QPixmap& MarginIcon(int index);
+    bool IsSelectionDrawn() const { return m_focused || m_keepSelectionVisible; }
+
+    // display switches and metrics
+    bool m_showWhitespace = false;
+    bool m_showEols = false;
+    bool m_distinguishEols = false;
+    bool m_selectionMargin = true;
+    quint32 m_optionWord = 0;
+    int m_lineHeight = -1;
+    int m_charWidth = -1;
+    int m_screenLines = -1;
+    int m_screenChars = -1;
+    int m_maxLineLength = -1;
+    int m_idealColumn = -1;
+    bool m_focused = false;
+    bool m_keepSelectionVisible = true;
+    bool m_holdVertScroll = false;
+    bool m_holdHorzScroll = false;
+
+    // fonts: one per style (regular, italic, bold, bold italic), made on first request
+    SlateLogFont m_logFont;
+    std::array<QFont, 4> m_fonts;
+    std::array<QRawFont, 4> m_rawFonts;
+    std::array<bool, 4> m_fontMade{};
+
+    SyntaxColors* m_colorTable = nullptr;
+    const ICompareDocumentLink* m_compareDocument = nullptr;
+    CSlateTextBuffer* m_textBuffer = nullptr;
+
+    // per-line caches: cookies of lines [0, m_cookiesKnown) are known, the rest unknown
+    std::vector<quint32> m_lineCookies;
+    int m_cookiesKnown = 0;
+    const STextTypeInfo* m_cookieType = nullptr;   ///< the type the cookies were computed for
+    std::vector<int> m_displayLengths;
+    std::vector<TextColorBlock> m_blocks;    ///< scratch blocks of the line being coloured
+
+    TextPosition m_anchorPos{0, 0};
+    TextPosition m_cursorPos{0, 0};
+    TextPosition m_selStart{0, 0};
+    TextPosition m_selEnd{0, 0};
+    bool m_hasBookmarks = false;
+    int m_topLine = 0;
+    int m_firstColumn = 0;
+
+    QImage m_strip;                          ///< off-screen line strip, viewport wide
+    std::vector<QPixmap> m_marginIcons;
+};
