@@ -500,19 +500,25 @@ int CUndoEngine::makeFolders(const QString& folder, QString& created)
     if (parent.isEmpty() || parent == folder)
         return ENOENT;
     QString above;
-    if (const int err = makeFolders(parent, above))
+    if (const int err = makeFolders(parent, above)) {
+        created = above;
         return err;
+    }
     const int err = m_disk->MakeFolder(folder);
     if (err != 0 && !(err == EEXIST && m_disk->Kind(folder) == 0)) {
-        removeMadeFolders(above);
+        if (!above.isEmpty() && m_disk->RemoveFolderWithoutFiles(above) != 0)
+            created = above;
         return err;
     }
     created = above.isEmpty() ? (err == 0 ? folder : QString()) : above;
     return 0;
 }
 
-void CUndoEngine::removeMadeFolders(const QString& created)
+void CUndoEngine::removeMadeFolders(UndoCommand* command, int side, const QString& created)
 {
-    if (!created.isEmpty())
-        m_disk->RemoveFolderWithoutFiles(created);
+    if (created.isEmpty() || m_disk->RemoveFolderWithoutFiles(created) == 0)
+        return;
+    if (command && command->Recording())
+        command->Add(command->NewChild(-1, 0, UNDO_DIRCREATE, side, QString(), QString(),
+                                       side == 0 ? created : QString(), side == 1 ? created : QString()));
 }

@@ -168,10 +168,12 @@ private:
     /// Copies folder to a free backup name of record, starting at backup (updated); all or
     /// nothing.
     int copyAside(const struct_UndoRecord* record, const QString& folder, QString& backup);
-    /// Makes the missing folders of folder; created: the topmost made ("" when none).
+    /// Makes the missing folders of folder; created: the topmost made ("" when none), also when
+    /// a deeper one could not be made and what was made could not be removed again.
     int makeFolders(const QString& folder, QString& created);
-    /// Removes the folders made by makeFolders (as long as they hold no file).
-    void removeMadeFolders(const QString& created);
+    /// Removes the folders made by makeFolders (as long as they hold no file); where that fails
+    /// and the command records, a DirCreate record keeps them, so that Undo takes them away.
+    void removeMadeFolders(UndoCommand* command, int side, const QString& created);
     int removeItem(const QString& path, int type);
     void cleanStep(const QString& text);
     void cleanDelete(const QString& label, const QString& progress, const QString& logLine, const QString& path,

@@ -131,8 +131,10 @@ int CUndoEngine::CopyItem(UndoCommand& command, int row, int targetSide, const Q
         return EEXIST;   // a file never replaces a folder, nor a folder a file
 
     QString created;
-    if (const int err = makeFolders(UndoFolderOf(target), created))
+    if (const int err = makeFolders(UndoFolderOf(target), created)) {
+        removeMadeFolders(&command, targetSide, created);
         return err;
+    }
     const auto copy = [&](bool& partial) {
         partial = false;
         return type == 1 ? m_disk->CopyFile(source, target) : m_disk->CopyTree(source, target, true, &partial);
@@ -151,14 +153,14 @@ int CUndoEngine::CopyItem(UndoCommand& command, int row, int targetSide, const Q
     const auto drop = [&](struct_UndoRecord* child) {
         FreeUndoRecord(&child);
         FreeUndoRecord(&dirCreate);
-        removeMadeFolders(created);
+        removeMadeFolders(&command, targetSide, created);
     };
 
     if (!command.Recording()) {
         bool partial = false;
         const int err = copy(partial);
         if (err != 0 && !partial && targetKind < 0)
-            removeMadeFolders(created);
+            removeMadeFolders(nullptr, targetSide, created);
         return err;
     }
     struct_UndoRecord* child = command.NewChild(row, type, UNDO_COPY, targetSide, onSide(targetSide, 0, target),
@@ -207,8 +209,10 @@ int CUndoEngine::MoveItem(UndoCommand& command, int row, int side, const QString
         return EEXIST;
 
     QString created;
-    if (const int err = makeFolders(UndoFolderOf(target), created))
+    if (const int err = makeFolders(UndoFolderOf(target), created)) {
+        removeMadeFolders(&command, side, created);
         return err;
+    }
     if (!command.Recording()) {
         if (targetKind >= 0) {
             if (const int err = m_disk->RemoveFile(target))
@@ -216,7 +220,7 @@ int CUndoEngine::MoveItem(UndoCommand& command, int row, int side, const QString
         }
         const int err = m_disk->MoveNoReplace(source, target);
         if (err != 0)
-            removeMadeFolders(created);
+            removeMadeFolders(nullptr, side, created);
         return err;
     }
     struct_UndoRecord* child = command.NewChild(row, type, UNDO_RENAME, side, onSide(side, 0, source),
@@ -236,7 +240,7 @@ int CUndoEngine::MoveItem(UndoCommand& command, int row, int side, const QString
     if (const int err = MakeUndoBackups(child)) {
         FreeUndoRecord(&child);
         FreeUndoRecord(&dirCreate);
-        removeMadeFolders(created);
+        removeMadeFolders(&command, side, created);
         return err;
     }
     const int err = m_disk->MoveNoReplace(source, target);
@@ -244,7 +248,7 @@ int CUndoEngine::MoveItem(UndoCommand& command, int row, int side, const QString
         if (DiscardUndoBackups(child)) {
             FreeUndoRecord(&child);
             FreeUndoRecord(&dirCreate);
-            removeMadeFolders(created);
+            removeMadeFolders(&command, side, created);
         } else {
             child->nUndoneSteps |= UNDO_STEP_FIRST;   // the item never moved; only what it replaced
             keep();
@@ -264,8 +268,10 @@ int CUndoEngine::CreateFolder(UndoCommand& command, int side, const QString& pat
     if (m_disk->Kind(path) >= 0)
         return EEXIST;
     QString created;
-    if (const int err = makeFolders(path, created))
+    if (const int err = makeFolders(path, created)) {
+        removeMadeFolders(&command, side, created);
         return err;
+    }
     if (!command.Recording() || created.isEmpty())
         return 0;
     // One record per folder made, the outermost first: undo takes them away innermost first and
