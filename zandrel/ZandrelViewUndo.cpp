@@ -118,7 +118,9 @@ void CZandrelView::SelectUndoneItems(struct_UndoRecord* record)
         for (const QString& path : listedPathsOf(item)) {
             int side = -1;
             const int row = FindTreeItemIndexByPath(path, m_model.m_pRoot, side, item->nType);
-            if (row < 0 || row >= ListModel()->RowCount())
+            // A record below a closed folder keeps the number of a row it no longer has.
+            const struct_TreeItem* shown = row >= 0 && row < ListModel()->RowCount() ? GetTreeItem(row) : nullptr;
+            if (!shown || (ItemFullPath(shown, 0) != path && ItemFullPath(shown, 1) != path))
                 continue;
             selection->select(ListModel()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
             if (first < 0 || row < first)
