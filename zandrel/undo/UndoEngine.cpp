@@ -330,16 +330,23 @@ bool CUndoEngine::undoOne(struct_UndoRecord* record, bool report)
         if (record->nSide != SIDE_LEFT && record->nSide != SIDE_RIGHT)
             return true;
         const int s = sideIndex(record), o = 1 - s;
+        const QString& replaced = record->strBackup[o];
         if (!(record->nUndoneSteps & UNDO_STEP_FIRST)) {
             if (m_disk->MoveNoReplace(record->strBackup[s], record->strPath[s]) != 0) {
                 say(FormatText(LoadResString(IDS_UNDO_MOVE_FAILED), number, record->strBackup[s], record->strPath[s],
                                stays));
+                // The moved item is gone from its place (deleted since): there is nothing to take
+                // back, but what the move replaced must not stay hidden. Once it is back under
+                // that name, the name is never moved back again.
+                if (replaced.isEmpty() || m_disk->Kind(record->strBackup[s]) >= 0
+                    || m_disk->MoveNoReplace(replaced, record->strBackup[s]) != 0)
+                    return false;
+                record->nUndoneSteps |= UNDO_STEP_FIRST | UNDO_STEP_SECOND;
                 return false;
             }
             record->nUndoneSteps |= UNDO_STEP_FIRST;
             UpdateUndoPathsForFolderRename(record, true);
         }
-        const QString& replaced = record->strBackup[o];
         if (!replaced.isEmpty() && !(record->nUndoneSteps & UNDO_STEP_SECOND)) {
             if (m_disk->MoveNoReplace(replaced, record->strBackup[s]) != 0) {
                 say(FormatText(LoadResString(IDS_UNDO_RESTORE_FAILED), number, replaced, record->strBackup[s], stays));

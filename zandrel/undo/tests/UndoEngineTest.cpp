@@ -282,6 +282,26 @@ TEST_F(UndoEngineTest, AMoveThatReplacedAFileBringsItBack)
     EXPECT_EQ(TakeSnapshot(tree.root()).backups, QStringList());
 }
 
+// The moved file was deleted since: undo cannot take it back, but the file it replaced comes
+// back under its name all the same, and a retry never moves that file away again.
+TEST_F(UndoEngineTest, AMovedFileDeletedSinceStillGivesBackWhatItReplaced)
+{
+    tree.file("L/m.txt", "moved").file("R/m.txt", "replaced");
+    {
+        UndoCommand c(engine, UNDO_RENAME, SIDE_RIGHT);
+        ASSERT_EQ(engine.MoveItem(c, 1, SIDE_RIGHT, P("L/m.txt"), P("R/m.txt"), true), 0);
+    }
+    ASSERT_TRUE(QFile::remove(P("R/m.txt")));
+    EXPECT_FALSE(Undo());
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages().first().startsWith(QStringLiteral("OP#[0000] 1/1 MoveFile from\n\"") + P("R/m.txt")));
+    EXPECT_EQ(tree.read("R/m.txt"), "replaced");
+    EXPECT_EQ(TakeSnapshot(tree.root()).backups, QStringList());
+    Undo();
+    EXPECT_EQ(tree.read("R/m.txt"), "replaced");
+    EXPECT_FALSE(QFile::exists(P("L/m.txt")));
+}
+
 TEST_F(UndoEngineTest, AFolderRenameRewritesOnlyPathsInThatFolder)
 {
     tree.file("L/A/x.txt", "in A").file("L/AB/x.txt", "in AB");

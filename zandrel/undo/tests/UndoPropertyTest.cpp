@@ -375,23 +375,36 @@ private:
     {
         m_faults = false;
         QStringList tainted = m_vanished;
-        while (struct_UndoRecord* top = m_engine.m_pUndoList) {
-            if (m_engine.UndoListRecord(top->nUndoNo))
-                continue;
-            // It cannot be undone (what it needs vanished, or a redo made it stale): it is set
-            // aside for the checks, and what it concerns no longer counts.
-            struct_UndoRecord* record = PopUndoRecord(&m_engine.m_pUndoList);
+        const auto taint = [&](struct_UndoRecord* record) {
             ForEachUndoItem(record, [&](struct_UndoRecord* item) {
-                m_dropped += backupsOf(item);
                 for (const QString& p : {item->strPath[0], item->strPath[1], item->strBackup[0], item->strBackup[1]}) {
                     if (!p.isEmpty())
                         tainted.append(p);
                 }
             });
+        };
+        // A record that cannot be undone (what it needs vanished, or a redo made it stale) stays
+        // on the list, so that the undo of an older folder rename keeps its paths in line, and
+        // what it concerns no longer counts; the older records are undone all the same.
+        QSet<struct_UndoRecord*> stuck;
+        for (;;) {
+            struct_UndoRecord* next = m_engine.m_pUndoList;
+            while (next && stuck.contains(next))
+                next = next->pNext;
+            if (!next)
+                break;
+            if (m_engine.UndoListRecord(next->nUndoNo))
+                continue;
+            stuck.insert(next);
+            taint(next);
             EXPECT_TRUE(m_redone || !m_vanished.isEmpty() || !m_userFiles.isEmpty())
                 << "an undo failed on a healthy disk: "
                 << qPrintable(m_answers.seen().isEmpty() ? QString() : m_answers.seen().last().text) << "\n"
                 << qPrintable(m_log.join(u'\n'));
+        }
+        while (struct_UndoRecord* record = PopUndoRecord(&m_engine.m_pUndoList)) {
+            taint(record);
+            ForEachUndoItem(record, [&](struct_UndoRecord* item) { m_dropped += backupsOf(item); });
             FreeUndoRecord(&record);
         }
         CheckInvariants();
