@@ -350,7 +350,9 @@ private:
         const QStringList named = namedBackups();
         for (const QByteArray& content : m_kept)
             EXPECT_TRUE(isKept(content, snap, named)) << "lost: " << content.constData() << "\n" << qPrintable(m_log.join(u'\n'));
-        // A backup that no record names must hide nothing that is not found elsewhere as well.
+        // A backup that no record names must hide nothing that is not found elsewhere as well:
+        // in place, or in a backup that a record names (a folder copy takes the backup folders
+        // inside the copied folder along, duplicates of named ones).
         for (const QString& backup : snap.backups) {
             bool isNamed = false;
             for (const QString& name : named)
@@ -358,13 +360,10 @@ private:
             if (isNamed)
                 continue;
             for (auto it = snap.contentPlaces.cbegin(); it != snap.contentPlaces.cend(); ++it) {
-                bool inside = false, elsewhere = false;
-                for (const QString& place : it.value()) {
-                    if (under(place, backup))
-                        inside = true;
-                    else if (snap.entries.contains(place))
-                        elsewhere = true;
-                }
+                bool inside = false;
+                for (const QString& place : it.value())
+                    inside = inside || under(place, backup);
+                const bool elsewhere = inside && isKept(it.key(), snap, named);
                 EXPECT_FALSE(inside && !elsewhere) << "hidden in " << qPrintable(backup) << ": " << it.key().constData()
                                                     << "\n" << qPrintable(m_log.join(u'\n'));
             }
