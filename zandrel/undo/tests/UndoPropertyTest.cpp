@@ -3,8 +3,7 @@
 // delete that stops half way) and files vanish between steps as a user deletes them.
 //
 // After every step: each file content the user has is in place, or inside a backup that a
-// record of the undo list names; no backup that no record names hides a content found nowhere
-// else. After undoing everything (the disk no longer failing): in sequences without redo, the
+// record of the undo list names, never only in a backup that no record names. After undoing everything (the disk no longer failing): in sequences without redo, the
 // trees equal their start (contents, names, modification times) wherever no vanished file or
 // record that could not be undone is concerned, and no backup is left.
 //
@@ -222,10 +221,11 @@ private:
             if (files.isEmpty() || !chance(m_rng, 40))
                 break;
             const QString item = s + u'/' + files[pick(m_rng, int(files.size()))];
-            m_kept.remove(m_tree.read(item));
+            const QByteArray content = m_tree.read(item);
+            m_kept.remove(content);
             m_vanished.append(path(item));
             QFile::remove(path(item));
-            return QStringLiteral("vanish %1").arg(item);
+            return QStringLiteral("vanish %1 (%2)").arg(item, QString::fromLatin1(content));
         }
         case 10:   // redo
             return redo();
@@ -348,25 +348,18 @@ private:
         m_faults = false;
         const TreeSnapshot snap = TakeSnapshot(m_tree.root());
         const QStringList named = namedBackups();
-        for (const QByteArray& content : m_kept)
-            EXPECT_TRUE(isKept(content, snap, named)) << "lost: " << content.constData() << "\n" << qPrintable(m_log.join(u'\n'));
-        // A backup that no record names must hide nothing that is not found elsewhere as well:
-        // in place, or in a backup that a record names (a folder copy takes the backup folders
-        // inside the copied folder along, duplicates of named ones).
-        for (const QString& backup : snap.backups) {
-            bool isNamed = false;
-            for (const QString& name : named)
-                isNamed = isNamed || under(path(backup), name);
-            if (isNamed)
+        // Every content the user has is in place or in a backup that a record names. One that
+        // only a backup no record names holds is hidden for good: said with where it hides.
+        // (What the user deleted may live on in a backup copy the disk refused to remove, and a
+        // folder copy takes the backup folders inside the copied folder along: duplicates.)
+        for (const QByteArray& content : m_kept) {
+            if (isKept(content, snap, named))
                 continue;
-            for (auto it = snap.contentPlaces.cbegin(); it != snap.contentPlaces.cend(); ++it) {
-                bool inside = false;
-                for (const QString& place : it.value())
-                    inside = inside || under(place, backup);
-                const bool elsewhere = inside && isKept(it.key(), snap, named);
-                EXPECT_FALSE(inside && !elsewhere) << "hidden in " << qPrintable(backup) << ": " << it.key().constData()
-                                                    << "\n" << qPrintable(m_log.join(u'\n'));
-            }
+            QStringList hidden;
+            for (const QString& place : snap.contentPlaces.value(content))
+                hidden.append(place);
+            ADD_FAILURE() << "lost: " << content.constData() << (hidden.isEmpty() ? "" : ", hidden in ")
+                          << qPrintable(hidden.join(QStringLiteral(", "))) << "\n" << qPrintable(m_log.join(u'\n'));
         }
     }
 
