@@ -43,6 +43,37 @@ int removeFoldersWithoutFiles(const QByteArray& folder)
     return errno == EEXIST ? ENOTEMPTY : errno;
 }
 
+bool sameEntry(const struct stat& a, const struct stat& b)
+{
+    return (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT) && a.st_size == b.st_size
+           && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+bool holdsOnlyCopies(const QByteArray& folder, const QList<QByteArray>& originals)
+{
+    std::vector<DirEntry> entries;
+    if (ReadDirEntries(folder, false, entries) != 0)
+        return false;
+    for (const DirEntry& entry : entries) {
+        QList<QByteArray> below;
+        for (const QByteArray& original : originals)
+            below.append(ChildPath(original, entry.name));
+        if (entry.isFolder()) {
+            if (!holdsOnlyCopies(ChildPath(folder, entry.name), below))
+                return false;
+            continue;
+        }
+        bool copy = false;
+        for (const QByteArray& original : below) {
+            struct stat st;
+            copy = copy || (::lstat(original.constData(), &st) == 0 && sameEntry(entry.st, st));
+        }
+        if (!copy)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int RealUndoDisk::Kind(const QString& path)
@@ -121,4 +152,14 @@ int RealUndoDisk::CopyTree(const QString& from, const QString& to, bool skipMark
 int RealUndoDisk::MakeFolder(const QString& path)
 {
     return ::mkdir(plat::encodePath(path).constData(), 0777) == 0 ? 0 : errno;
+}
+
+bool RealUndoDisk::HoldsOnlyCopiesOf(const QString& folder, const QStringList& originals)
+{
+    QList<QByteArray> encoded;
+    for (const QString& original : originals) {
+        if (!original.isEmpty())
+            encoded.append(plat::encodePath(original));
+    }
+    return holdsOnlyCopies(plat::encodePath(folder), encoded);
 }

@@ -6,6 +6,7 @@
 //
 // Every result is 0 or an errno. Paths are full paths with "/".
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 class UndoDisk {
 public:
@@ -31,6 +32,10 @@ public:
     virtual int CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial) = 0;
     /// Makes one folder (its parent must exist); EEXIST when the name is taken.
     virtual int MakeFolder(const QString& path) = 0;
+    /// True when every file (or link) anywhere below folder is a copy of the entry at the same
+    /// place below one of originals: the same kind, size and modification time (copies keep the
+    /// time). False when one is not (put there or changed since), or a folder cannot be read.
+    virtual bool HoldsOnlyCopiesOf(const QString& folder, const QStringList& originals) = 0;
 };
 
 /// The disk itself: platform/RenameNoReplace.h for the moves, Common/files for the rest.
@@ -44,4 +49,5 @@ public:
     int CopyFile(const QString& from, const QString& to) override;
     int CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial) override;
     int MakeFolder(const QString& path) override;
+    bool HoldsOnlyCopiesOf(const QString& folder, const QStringList& originals) override;
 };

@@ -30,6 +30,10 @@ public:
     int CopyFile(const QString& from, const QString& to) override;
     int CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial) override;
     int MakeFolder(const QString& path) override;
+    bool HoldsOnlyCopiesOf(const QString& folder, const QStringList& originals) override
+    {
+        return m_real.HoldsOnlyCopiesOf(folder, originals);
+    }
 
 private:
     DiskFault ask(DiskCall call, const QString& path);

@@ -409,6 +409,51 @@ TEST_F(UndoEngineTest, UndoOfANewFolderKeepsWhatWasPutInItLater)
     EXPECT_EQ(engine.Disk().Kind(P("L/new")), -1);
 }
 
+// The undo of a folder copy removes the copy only while it holds nothing but copies of the
+// source's files and of the files of the folder it was merged into; anything else stays, with
+// the record, until it is gone.
+TEST_F(UndoEngineTest, UndoOfAFolderCopyKeepsWhatIsNotACopy)
+{
+    struct Case {
+        const char* why;
+        bool merged;        // R/f existed and the copy merged into it
+        const char* other;  // the file that is no copy
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"a file put into a new copy", false, "R/f/later.txt", "user's"},
+        {"a file put into a merged copy", true, "R/f/sub/later.txt", "user's"},
+        {"a copied file changed since", false, "R/f/x", "changed"},
+        {"a file of the merged folder changed since", true, "R/f/z", "changed too"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        testsupport::TempDir caseDir;
+        testsupport::TreeBuilder t(caseDir.path());
+        t.file("L/f/x", "X").file("L/f/sub/y", "Y").folder("R");
+        if (c.merged)
+            t.file("R/f/x", "old X").file("R/f/z", "Z").mtime("R/f/z", 5000);
+        const TreeSnapshot start = TakeSnapshot(t.root());
+        {
+            UndoCommand command(engine, UNDO_COPY, SIDE_RIGHT, true);
+            ASSERT_EQ(engine.CopyItem(command, 1, SIDE_RIGHT, t.path("L/f"), t.path("R/f")), 0);
+        }
+        t.file(QLatin1String(c.other), c.content);
+        const qsizetype shown = Messages().size();
+        EXPECT_FALSE(Undo());
+        ASSERT_EQ(Messages().size(), shown + 1);
+        EXPECT_TRUE(Messages().last().startsWith(QStringLiteral("OP#[")) && Messages().last().contains(QStringLiteral(" Deletefolder\n\"") + t.path("R/f") + u'"'))
+            << qPrintable(Messages().last());
+        EXPECT_EQ(t.read(QLatin1String(c.other)), c.content);
+        ASSERT_TRUE(engine.m_pUndoList) << "the record stays";
+        // Once the other file is gone, the undo goes through.
+        ASSERT_TRUE(QFile::remove(t.path(QLatin1String(c.other))));
+        ASSERT_TRUE(Undo());
+        EXPECT_EQ(SnapshotDifferences(start, TakeSnapshot(t.root())), QStringList());
+        EXPECT_EQ(TakeSnapshot(t.root()).backups, QStringList());
+    }
+}
+
 TEST_F(UndoEngineTest, RedoDiscardsOnlyItsOwnRecord)
 {
     tree.file("L/a", "A").file("L/b", "B");

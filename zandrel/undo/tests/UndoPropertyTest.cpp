@@ -230,14 +230,9 @@ private:
         case 10:   // redo
             return redo();
         case 11: {   // the user puts a new file into a folder
-            QStringList places;
-            for (const QString& folder : folders) {
-                if (!underCopiedFolder(path(s + u'/' + folder)))
-                    places.append(folder);
-            }
-            if (places.isEmpty())
+            if (folders.isEmpty())
                 break;
-            const QString file = s + u'/' + places[pick(m_rng, int(places.size()))] + QStringLiteral("/u%1").arg(++m_counter);
+            const QString file = s + u'/' + folders[pick(m_rng, int(folders.size()))] + QStringLiteral("/u%1").arg(++m_counter);
             const QByteArray content = newContent();
             testsupport::writeFile(path(file), content);
             m_kept.insert(content);
@@ -249,20 +244,6 @@ private:
             break;
         }
         return QStringLiteral("nothing");
-    }
-
-    // Undo of a folder copy removes the copied tree: a file put into it later goes with it, as
-    // the removal of any copy does. The user's files go elsewhere.
-    bool underCopiedFolder(const QString& folder) const
-    {
-        bool found = false;
-        for (struct_UndoRecord* head = m_engine.m_pUndoList; head; head = head->pNext) {
-            ForEachUndoItem(head, [&](struct_UndoRecord* item) {
-                if (item->nOperation == UNDO_COPY && item->nType == 0)
-                    found = found || under(folder, item->strPath[item->nSide == SIDE_LEFT ? 0 : 1]);
-            });
-        }
-        return found;
     }
 
     QString redo()
@@ -385,7 +366,11 @@ private:
                 next = next->pNext;
             if (!next)
                 break;
-            if (m_engine.UndoListRecord(next->nUndoNo))
+            const int number = next->nUndoNo;
+            const bool done = m_engine.UndoListRecord(number);
+            m_log.append(QStringLiteral("final undo %1 -> %2").arg(number).arg(done));
+            CheckInvariants();
+            if (done)
                 continue;
             stuck.insert(next);
             taint(next);
