@@ -8,7 +8,8 @@
 // record that could not be undone is concerned, and no backup is left.
 //
 // Each sequence is seeded; ZANDREL_UNDO_SEED=<n> runs that one sequence alone,
-// ZANDREL_UNDO_SEQUENCES=<n> sets how many run.
+// ZANDREL_UNDO_SEQUENCES=<n> sets how many run (seeds 1 to n), ZANDREL_UNDO_FIRST_SEED=<n>
+// where they start.
 #include "FaultyDisk.h"
 #include "TreeSnapshot.h"
 
@@ -416,6 +417,10 @@ private:
             // a duplicate (the invariants above make sure of that), not a hidden original.
             for (const QString& failure : m_disk.failures)
                 excused = excused || (failure.startsWith(QLatin1String("RemoveTree ")) && failure.endsWith(u'/' + UndoNameOf(backup)));
+            // Inside a folder that a record which could not be undone still holds (a folder copy
+            // takes the backup folders inside the copied folder along).
+            for (const QString& t : tainted)
+                excused = excused || under(path(backup), t);
             EXPECT_TRUE(excused) << "left behind: " << qPrintable(backup) << "\n" << qPrintable(m_log.join(u'\n'));
         }
     }
@@ -454,8 +459,11 @@ TEST(UndoProperty, RandomSequencesNeverLoseAFileAndUndoToTheStart)
 {
     const QByteArray one = qgetenv("ZANDREL_UNDO_SEED");
     const int count = qEnvironmentVariableIsSet("ZANDREL_UNDO_SEQUENCES") ? qEnvironmentVariableIntValue("ZANDREL_UNDO_SEQUENCES") : 300;
-    const unsigned first = one.isEmpty() ? 1 : one.toUInt();
-    const unsigned last = one.isEmpty() ? unsigned(count) : first;
+    const unsigned start = qEnvironmentVariableIsSet("ZANDREL_UNDO_FIRST_SEED")
+                               ? unsigned(qEnvironmentVariableIntValue("ZANDREL_UNDO_FIRST_SEED"))
+                               : 1;
+    const unsigned first = one.isEmpty() ? start : one.toUInt();
+    const unsigned last = one.isEmpty() ? start + unsigned(count) - 1 : first;
     for (unsigned seed = first; seed <= last && !::testing::Test::HasFailure(); ++seed) {
         SCOPED_TRACE(::testing::Message() << "ZANDREL_UNDO_SEED=" << seed);
         RestartUndoNumbering();
