@@ -1,5 +1,7 @@
 #include "zandrel/undo/UndoDisk.h"
 
+#include "zandrel/undo/UndoRecord.h"
+
 #include "Common/feedback/ProgressSink.h"
 #include "Common/files/DirEntries.h"
 #include "Common/files/FileHelpers.h"
@@ -55,6 +57,8 @@ bool holdsOnlyCopies(const QByteArray& folder, const QList<QByteArray>& original
     if (ReadDirEntries(folder, false, entries) != 0)
         return false;
     for (const DirEntry& entry : entries) {
+        if (IsUndoBackupFileName(plat::decodePath(entry.name)))
+            continue;   // the engine knows which backups are its own
         QList<QByteArray> below;
         for (const QByteArray& original : originals)
             below.append(ChildPath(original, entry.name));

@@ -35,6 +35,7 @@ public:
     /// True when every file (or link) anywhere below folder is a copy of the entry at the same
     /// place below one of originals: the same kind, size and modification time (copies keep the
     /// time). False when one is not (put there or changed since), or a folder cannot be read.
+    /// Undo backups ("$diffundo..." entries) are left out.
     virtual bool HoldsOnlyCopiesOf(const QString& folder, const QStringList& originals) = 0;
 };
 

@@ -75,6 +75,27 @@ CUndoEngine::~CUndoEngine()
     FreeUndoRecord(&m_pRedoList);
 }
 
+bool CUndoEngine::namesBackupInside(const QString& folder, const struct_UndoRecord* except) const
+{
+    bool found = false;
+    const auto look = [&](struct_UndoRecord* head) {
+        ForEachUndoItem(head, [&](struct_UndoRecord* item) {
+            if (item == except || (item->nOperation != UNDO_DELETE && item->nOperation != UNDO_COPY
+                                   && item->nOperation != UNDO_RENAME))
+                return;
+            for (const QString& backup : item->strBackup) {
+                if (!backup.isEmpty() && backup.startsWith(folder + u'/') && IsUndoBackupFileName(UndoNameOf(backup))
+                    && m_disk->Kind(backup) >= 0)
+                    found = true;
+            }
+        });
+    };
+    for (struct_UndoRecord* head = m_pUndoList; head; head = head->pNext)
+        look(head);
+    look(m_pRedoList);
+    return found;
+}
+
 bool CUndoEngine::UndoComplete(const struct_UndoRecord* record)
 {
     const unsigned required = requiredSteps(record);
@@ -312,7 +333,8 @@ bool CUndoEngine::undoOne(struct_UndoRecord* record, bool report)
             // of the folder it was merged into (which its backup brings back): what was put
             // into it since, or moved there by an operation that could not be undone, stays.
             const bool foreign = record->nType == 0 && m_disk->Kind(copy) == 0
-                                 && !m_disk->HoldsOnlyCopiesOf(copy, {record->strBackup[s], backup});
+                                 && (!m_disk->HoldsOnlyCopiesOf(copy, {record->strBackup[s], backup})
+                                     || namesBackupInside(copy, record));
             if (foreign || removeItem(copy, record->nType) != 0) {
                 const int steps = !backup.isEmpty() && m_disk->Kind(backup) >= 0 ? 2 : 1;
                 say(FormatText(LoadResString(record->nType == 1 ? IDS_UNDO_REMOVE_FILE_FAILED

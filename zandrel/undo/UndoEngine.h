@@ -163,6 +163,9 @@ public:
 private:
     friend class UndoCommand;
     bool undoOne(struct_UndoRecord* record, bool report);
+    /// True when a record of the undo list or the redo record (but except) names a backup that
+    /// lies inside folder and is there.
+    bool namesBackupInside(const QString& folder, const struct_UndoRecord* except) const;
     /// Moves item to a free backup name of record, starting at backup (updated to the name used).
     int setAside(const struct_UndoRecord* record, const QString& item, QString& backup);
     /// Copies folder to a free backup name of record, starting at backup (updated); all or

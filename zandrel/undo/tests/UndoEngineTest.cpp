@@ -454,6 +454,27 @@ TEST_F(UndoEngineTest, UndoOfAFolderCopyKeepsWhatIsNotACopy)
     }
 }
 
+// Backups inside a folder copy: one that another record names keeps the copy (its undo would
+// take the backup along), one that no record names goes with it.
+TEST_F(UndoEngineTest, UndoOfAFolderCopyKeepsBackupsThatRecordsName)
+{
+    tree.file("L/f/x", "X").file("L/f/y", "Y");
+    {
+        UndoCommand c(engine, UNDO_COPY, SIDE_RIGHT, true);
+        ASSERT_EQ(engine.CopyItem(c, 1, SIDE_RIGHT, P("L/f"), P("R/f")), 0);
+    }
+    {
+        UndoCommand c(engine, UNDO_DELETE, SIDE_RIGHT, true);
+        ASSERT_EQ(engine.DeleteItem(c, 1, SIDE_RIGHT, QString(), P("R/f/x")), 0);
+    }
+    tree.file("R/f/$diffundo" + kTag + "0099$left over", "junk");
+    EXPECT_FALSE(engine.UndoListRecord(0)) << "the delete's backup lies in the copy";
+    EXPECT_EQ(tree.read("R/f/$diffundo" + kTag + "0001$x"), "X");
+    ASSERT_TRUE(engine.UndoListRecord(1));
+    ASSERT_TRUE(engine.UndoListRecord(0));
+    EXPECT_EQ(engine.Disk().Kind(P("R/f")), -1);
+}
+
 TEST_F(UndoEngineTest, RedoDiscardsOnlyItsOwnRecord)
 {
     tree.file("L/a", "A").file("L/b", "B");
