@@ -454,11 +454,17 @@ TEST_F(UndoEngineTest, UndoOfAFolderCopyKeepsWhatIsNotACopy)
     }
 }
 
-// Backups inside a folder copy: one that another record names keeps the copy (its undo would
-// take the backup along), one that no record names goes with it.
+// Backups inside a folder copy: one that a newer record names keeps the copy (its undo would
+// take the backup along); one that an older record names comes back with the saved copy of the
+// folder merged into; one that no record names goes with the copy.
 TEST_F(UndoEngineTest, UndoOfAFolderCopyKeepsBackupsThatRecordsName)
 {
-    tree.file("L/f/x", "X").file("L/f/y", "Y");
+    tree.file("L/f/x", "X").file("L/f/y", "Y").file("R/f/z", "Z").mtime("R/f/z", 7000);
+    const TreeSnapshot start = TakeSnapshot(tree.root());
+    {
+        UndoCommand c(engine, UNDO_DELETE, SIDE_RIGHT, true);
+        ASSERT_EQ(engine.DeleteItem(c, 1, SIDE_RIGHT, QString(), P("R/f/z")), 0);
+    }
     {
         UndoCommand c(engine, UNDO_COPY, SIDE_RIGHT, true);
         ASSERT_EQ(engine.CopyItem(c, 1, SIDE_RIGHT, P("L/f"), P("R/f")), 0);
@@ -468,11 +474,13 @@ TEST_F(UndoEngineTest, UndoOfAFolderCopyKeepsBackupsThatRecordsName)
         ASSERT_EQ(engine.DeleteItem(c, 1, SIDE_RIGHT, QString(), P("R/f/x")), 0);
     }
     tree.file("R/f/$diffundo" + kTag + "0099$left over", "junk");
-    EXPECT_FALSE(engine.UndoListRecord(0)) << "the delete's backup lies in the copy";
-    EXPECT_EQ(tree.read("R/f/$diffundo" + kTag + "0001$x"), "X");
+    EXPECT_FALSE(engine.UndoListRecord(1)) << "the newer delete's backup lies in the copy";
+    EXPECT_EQ(tree.read("R/f/$diffundo" + kTag + "0002$x"), "X");
+    ASSERT_TRUE(engine.UndoListRecord(2));
     ASSERT_TRUE(engine.UndoListRecord(1));
     ASSERT_TRUE(engine.UndoListRecord(0));
-    EXPECT_EQ(engine.Disk().Kind(P("R/f")), -1);
+    EXPECT_EQ(SnapshotDifferences(start, TakeSnapshot(tree.root())), QStringList());
+    EXPECT_EQ(TakeSnapshot(tree.root()).backups, QStringList());
 }
 
 TEST_F(UndoEngineTest, RedoDiscardsOnlyItsOwnRecord)
