@@ -75,20 +75,20 @@ CUndoEngine::~CUndoEngine()
     FreeUndoRecord(&m_pRedoList);
 }
 
-bool CUndoEngine::namesBackupInside(const QString& folder, const QString& saved, const struct_UndoRecord* except) const
+bool CUndoEngine::namesBackupInside(const QString& folder, const struct_UndoRecord* record) const
 {
     bool found = false;
     const auto look = [&](struct_UndoRecord* head) {
         ForEachUndoItem(head, [&](struct_UndoRecord* item) {
-            if (item == except || (item->nOperation != UNDO_DELETE && item->nOperation != UNDO_COPY
-                                   && item->nOperation != UNDO_RENAME))
+            // An older record's backup in the folder was there before the copy: it comes back
+            // with the folder's saved copy, or it lies elsewhere by now (its folder set aside
+            // since) and only its path leads here.
+            if (item->nUndoNo <= record->nUndoNo
+                || (item->nOperation != UNDO_DELETE && item->nOperation != UNDO_COPY && item->nOperation != UNDO_RENAME))
                 return;
             for (const QString& backup : item->strBackup) {
-                if (backup.isEmpty() || !backup.startsWith(folder + u'/') || !IsUndoBackupFileName(UndoNameOf(backup))
-                    || m_disk->Kind(backup) < 0)
-                    continue;
-                // One that was there before comes back with the saved copy of the folder.
-                if (saved.isEmpty() || m_disk->Kind(saved + backup.mid(folder.size())) < 0)
+                if (!backup.isEmpty() && backup.startsWith(folder + u'/') && IsUndoBackupFileName(UndoNameOf(backup))
+                    && m_disk->Kind(backup) >= 0)
                     found = true;
             }
         });
@@ -337,7 +337,7 @@ bool CUndoEngine::undoOne(struct_UndoRecord* record, bool report)
             // into it since, or moved there by an operation that could not be undone, stays.
             const bool foreign = record->nType == 0 && m_disk->Kind(copy) == 0
                                  && (!m_disk->HoldsOnlyCopiesOf(copy, {record->strBackup[s], backup})
-                                     || namesBackupInside(copy, backup, record));
+                                     || namesBackupInside(copy, record));
             if (foreign || removeItem(copy, record->nType) != 0) {
                 const int steps = !backup.isEmpty() && m_disk->Kind(backup) >= 0 ? 2 : 1;
                 say(FormatText(LoadResString(record->nType == 1 ? IDS_UNDO_REMOVE_FILE_FAILED

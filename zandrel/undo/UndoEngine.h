@@ -16,7 +16,7 @@
 //   only the rest, and a record leaves the undo list only when every backup of it is back.
 // - The undo of a created folder removes it only while no file is below it; the undo of a
 //   folder copy removes the copy only while it holds nothing but copies of the source's files
-//   and of the files of the folder it merged into, and no backup that another record names.
+//   and of the files of the folder it merged into, and no backup that a newer record names.
 // - The undo of a move whose item was deleted since still puts back what the move replaced.
 // - A folder rename rewrites the other records' paths after it has succeeded, and only paths
 //   that lie in the renamed folder (the whole leading path, followed by "/" or the end).
@@ -166,10 +166,9 @@ public:
 private:
     friend class UndoCommand;
     bool undoOne(struct_UndoRecord* record, bool report);
-    /// True when a record of the undo list or the redo record (but except) names a backup that
-    /// lies inside folder and is there, and saved (the folder's copy set aside, "" when none)
-    /// does not hold it at the same place.
-    bool namesBackupInside(const QString& folder, const QString& saved, const struct_UndoRecord* except) const;
+    /// True when a record of the undo list or the redo record newer than record names a backup
+    /// that lies inside folder and is there.
+    bool namesBackupInside(const QString& folder, const struct_UndoRecord* record) const;
     /// Moves item to a free backup name of record, starting at backup (updated to the name used).
     int setAside(const struct_UndoRecord* record, const QString& item, QString& backup);
     /// Copies folder to a free backup name of record, starting at backup (updated); all or
