@@ -73,6 +73,8 @@ CMainFrame::CMainFrame(const DisplayFilter& filter, QWidget* parent)
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { OnQueryEndSession(); });
 #endif
+    // The backups of the run go when the program ends by any way that lets it clean up.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_pView->CleanAllUndoRecords(true); });
 
     m_pView->OnInitialUpdate();
     OnUpdateFrameTitle();
@@ -103,6 +105,28 @@ void CMainFrame::createMenus()
         close();
     });
 
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    m_actEditUndo = edit->addAction(QStringLiteral("&Undo"), m_pView, &CZandrelView::OnEditUndo);
+    m_actEditUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    m_actEditRedo = edit->addAction(QStringLiteral("R&edo"), m_pView, &CZandrelView::OnEditRedo);
+    m_actEditRedo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    m_actAvailableUndos =
+        edit->addAction(QStringLiteral("A&vailable Undo(s)..."), m_pView, &CZandrelView::OnEditAvailableUndos);
+    m_actAvailableUndos->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+    // A key without a menu entry: the action lives on the frame so that the key works anywhere.
+    m_actShowUndoList = new QAction(QStringLiteral("Undo list"), this);
+    m_actShowUndoList->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    connect(m_actShowUndoList, &QAction::triggered, m_pView, &CZandrelView::OnShowUndoList);
+    addAction(m_actShowUndoList);
+    // A disabled action takes no key, and the undo list changes without the frame hearing of
+    // it: the entries are enabled by state only while the menu shows, and the handlers check
+    // the same state themselves.
+    connect(edit, &QMenu::aboutToShow, this, &CMainFrame::UpdateUndoCommandUI);
+    connect(edit, &QMenu::aboutToHide, this, [this] {
+        for (QAction* undoAction : {m_actEditUndo, m_actEditRedo, m_actAvailableUndos})
+            undoAction->setEnabled(true);
+    });
+
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     m_actRefresh = view->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("&Refresh"), this,
                                    [this] { m_pView->Model().AutoRefresh(); });
@@ -128,6 +152,11 @@ void CMainFrame::createMenus()
     m_actDisableAutoRefresh =
         autoRefresh->addAction(QStringLiteral("&Disable  Auto-Refresh"), this, &CMainFrame::OnDisableAutoRefresh);
     options->addAction(QStringLiteral("&Shell Menus..."), this, &CMainFrame::OnShellMenus);
+    m_actEnableUndo = options->addAction(QStringLiteral("Enable &Undo"), this, [this] {
+        m_pView->OnOptionsEnableUndo();
+        UpdateCommandUI();
+    });
+    m_actEnableUndo->setCheckable(true);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     m_actHelpContents = help->addAction(style()->standardIcon(QStyle::SP_MessageBoxQuestion), QStringLiteral("&Contents"));
@@ -326,6 +355,13 @@ void CMainFrame::OnUpdateFrameTitle()
     setWindowTitle(m_filter.m_bFilterOn ? QStringLiteral("Zandrel - Filtered View") : QStringLiteral("Zandrel"));
 }
 
+void CMainFrame::UpdateUndoCommandUI()
+{
+    m_actEditUndo->setEnabled(m_pView->CanUndo());
+    m_actEditRedo->setEnabled(m_pView->CanRedo());
+    m_actAvailableUndos->setEnabled(m_pView->HasUndoHistory());
+}
+
 void CMainFrame::UpdateCommandUI()
 {
     const bool bothRoots = !m_strFiles[0].isEmpty() && !m_strFiles[1].isEmpty();
@@ -347,6 +383,8 @@ void CMainFrame::UpdateCommandUI()
         m_actRefresh->setEnabled(canRefresh);
     if (m_actRescan)
         m_actRescan->setEnabled(canRefresh);
+    if (m_actEnableUndo && m_pView)
+        m_actEnableUndo->setChecked(m_pView->m_bEnableUndo);
     if (m_actEnableAutoRefresh) {
         m_actAutoRefreshInterval->setEnabled(!IsAutoRefreshRunning());
         m_actEnableAutoRefresh->setEnabled(!IsAutoRefreshRunning());

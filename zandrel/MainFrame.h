@@ -63,6 +63,13 @@ public:
     RootFolders& GetRootFolders() override { return *this; }
     CDropCombo* PathCombo(int side) const override;
     CComboToolBar* PathBar(int side) const { return side == 0 ? m_wndLeftPathBar : m_wndRightPathBar; }
+    /// The Edit menu's Undo, Redo and Available Undo(s)..., the undo-list key (Ctrl+Shift+Z, no
+    /// menu entry) and Options > Enable Undo.
+    QAction* EditUndoAction() const { return m_actEditUndo; }
+    QAction* EditRedoAction() const { return m_actEditRedo; }
+    QAction* AvailableUndosAction() const { return m_actAvailableUndos; }
+    QAction* ShowUndoListAction() const { return m_actShowUndoList; }
+    QAction* EnableUndoAction() const { return m_actEnableUndo; }
 
     // ---- Roots and history ---------------------------------------------------------------
     /// Opens a path through the document (a folder fills the root slot m_nNextFile); then the
@@ -85,6 +92,9 @@ public:
     void OnUpdateFrameTitle();
     /// Enables the commands for the present state.
     void UpdateCommandUI();
+    /// Enables the Edit menu's undo entries for the present undo list (while the menu shows;
+    /// otherwise they stay enabled for their keys, and their handlers check the state).
+    void UpdateUndoCommandUI();
 
     // ---- Window placement ----------------------------------------------------------------
     WINDOWPLACEMENT GetWindowPlacement() const;
@@ -155,4 +165,9 @@ private:
     QAction* m_actEnableAutoRefresh = nullptr;
     QAction* m_actDisableAutoRefresh = nullptr;
     QAction* m_actCopyDiff[3] = {};
+    QAction* m_actEditUndo = nullptr;
+    QAction* m_actEditRedo = nullptr;
+    QAction* m_actAvailableUndos = nullptr;
+    QAction* m_actShowUndoList = nullptr;
+    QAction* m_actEnableUndo = nullptr;
 };

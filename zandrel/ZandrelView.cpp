@@ -210,6 +210,9 @@ void CZandrelView::ApplyGridLines()
 
 void CZandrelView::ReleaseAll()
 {
+    // The backups of this run go with their records; a run that ends without this leaves them,
+    // hidden from the list.
+    CleanAllUndoRecords(true);
     m_model.m_strTabrithPath.clear();
     m_strRondavyPath.clear();
     // The rows point into the tree: they go first. The root itself stays, empty, so that a

@@ -8,11 +8,13 @@
 //
 // The view's commands are spread over several files by concern: ZandrelView.cpp (construction,
 // settings, columns, rows), ZandrelViewExpand.cpp (expanding, collapsing and entering folders),
-// ZandrelViewPathBars.cpp (the root folder bars' handlers).
+// ZandrelViewPathBars.cpp (the root folder bars' handlers), ZandrelViewUndo.cpp (the Edit menu's
+// undo commands and the clean-up of the undo records, callers of the undo engine m_undo).
 #include "zandrel/FolderViewFrame.h"
 #include "zandrel/ListViewEx.h"
 #include "zandrel/model/FolderCompareHost.h"
 #include "zandrel/model/FolderCompareModel.h"
+#include "zandrel/undo/UndoEngine.h"
 
 #include <QtGui/QFont>
 
@@ -43,11 +45,18 @@ public:
     const CFolderCompareModel& Model() const { return m_model; }
 
     // ---- Data ----------------------------------------------------------------------------
+    /// The undo list, the redo record and their backups; the file operations record into it.
+    CUndoEngine m_undo;
+    /// The engine's undo list (newest first), redo record, switch and run tag under the view's
+    /// names.
+    struct_UndoRecord*& m_pUndoList = m_undo.m_pUndoList;
+    struct_UndoRecord*& m_pRedoList = m_undo.m_pRedoList;
+    bool& m_bEnableUndo = m_undo.m_bEnableUndo;
+    /// Digits of the program log's time stamp; tags the undo backups of this run.
+    QString& m_strRunTag = m_undo.m_strRunTag;
     bool m_bGridLines = true;
     /// The drag format of list items, private to this run.
     QString m_cfItems;
-    /// Digits of the program log's time stamp; tags the undo backups of this run.
-    QString m_strRunTag;
     QString m_strWinZipPath;
     QFont m_fontList;
     QFont m_fontHeader;
@@ -61,7 +70,6 @@ public:
     bool m_bDetailTimestamp = false;
     bool m_bCompareOptionsChanged = false;
     bool m_bColumnsChanged = false;
-    bool m_bEnableUndo = true;
     bool m_bIncludeFoldersForDiffs = true;
     bool m_bPostScriptPrinter = true;
     int m_nViewNonTextWith = 0;
@@ -128,6 +136,35 @@ public:
     void CollapseAndFreeChildren(struct_TreeItem* item, int row);
     /// Removes the rows of the record's shown descendants.
     void CollapseFolderRows(struct_TreeItem* item, int row);
+
+    // ---- Undo and redo -------------------------------------------------------------------
+    /// Edit > Undo (Ctrl+Z): undoes the newest record; when it is wholly undone it becomes the
+    /// redo record, the list is refreshed and its items selected; else it stays on the list.
+    void OnEditUndo();
+    /// Edit > Redo (Ctrl+Y): performs the redo record again, refreshes and selects its items.
+    void OnEditRedo();
+    /// Edit > Available Undo(s)... (Ctrl+U): the undo history dialog.
+    void OnEditAvailableUndos();
+    /// Ctrl+Shift+Z: the plain undo-list box while undo is enabled, else nothing.
+    void OnShowUndoList();
+    /// Options > Enable Undo: switches undo over; switching it off discards every record with
+    /// its backups. The new value is stored ("Misc." "EnableUndo").
+    void OnOptionsEnableUndo();
+    bool CanUndo() const { return m_bEnableUndo && m_pUndoList; }
+    bool CanRedo() const { return m_pRedoList != nullptr; }
+    bool HasUndoHistory() const { return m_pUndoList != nullptr; }
+
+    /// Undoes the record of the undo list with that number (UndoListRecord of the engine); on
+    /// success the list is refreshed and the undone items selected. True when wholly undone.
+    bool UndoListRecord(int number);
+    /// Selects the rows of the items the record names (where they are now); without any, the
+    /// row that was selected first before.
+    void SelectUndoneItems(struct_UndoRecord* record);
+    /// The plain "Undo list" box.
+    void ShowUndoList();
+    /// Discards every record with its backups, and the redo record; report shows the progress
+    /// ("Cleaning Undo records...") and writes the list to the side log first.
+    void CleanAllUndoRecords(bool report);
 
     // ---- Root folder bars ----------------------------------------------------------------
     void OnOpenLeftFolder();

@@ -1,0 +1,80 @@
+#include "platform/RenameNoReplace.h"
+
+#include "platform/PathEncoding.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+namespace plat {
+
+namespace {
+
+int renameat2NoReplace(const char* from, const char* to)
+{
+#ifdef SYS_renameat2
+    return ::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0 ? 0 : errno;
+#else
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0 ? 0 : errno;
+#endif
+}
+
+} // namespace
+
+int renameNoReplaceByLink(const QByteArray& from, const QByteArray& to)
+{
+    struct stat st;
+    if (::lstat(from.constData(), &st) != 0)
+        return errno;
+    if (S_ISDIR(st.st_mode)) {
+        // mkdir claims the name or fails on an existing one; renaming a folder over an empty
+        // folder replaces only that placeholder, and fails should anything have entered it.
+        if (::mkdir(to.constData(), 0700) != 0)
+            return errno;
+        if (::rename(from.constData(), to.constData()) != 0) {
+            const int err = errno;
+            ::rmdir(to.constData());
+            return err == ENOTEMPTY ? EEXIST : err;
+        }
+        return 0;
+    }
+    // link() fails on an existing name and does not follow a link given as from.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    if (::unlink(from.constData()) != 0) {
+        const int err = errno;
+        ::unlink(to.constData());
+        return err;
+    }
+    return 0;
+}
+
+int renameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    if (from.isEmpty() || to.isEmpty())
+        return ENOENT;
+    const int err = renameat2NoReplace(from.constData(), to.constData());
+    if (err == EINVAL || err == ENOSYS || err == ENOTSUP) {
+        // EINVAL also answers a folder moved into itself: that stays refused.
+        struct stat st;
+        if (::lstat(from.constData(), &st) == 0 && S_ISDIR(st.st_mode)
+            && (to.startsWith(from + '/') || to == from))
+            return EINVAL;
+        return renameNoReplaceByLink(from, to);
+    }
+    return err;
+}
+
+int renameNoReplace(const QString& from, const QString& to)
+{
+    return renameNoReplace(encodePath(from), encodePath(to));
+}
+
+} // namespace plat

@@ -1,0 +1,54 @@
+#pragma once
+// The file-system work of the undo engine, behind a small interface: the engine sets items
+// aside, puts them back, removes copies and makes folders only through it. RealUndoDisk does
+// the work on the disk through the platform and the common file functions; a test gives the
+// engine a disk that fails on demand.
+//
+// Every result is 0 or an errno. Paths are full paths with "/".
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+class UndoDisk {
+public:
+    virtual ~UndoDisk() = default;
+
+    /// -1 missing, 0 a folder, 1 anything else (a file, or a symbolic link itself).
+    virtual int Kind(const QString& path) = 0;
+    /// Moves from to to, never replacing: EEXIST when to exists. Within one file system a rename;
+    /// across file systems a copy that is complete before the source goes (EXDEV never comes back).
+    virtual int MoveNoReplace(const QString& from, const QString& to) = 0;
+    /// Removes a file or link; 0 when it is gone (also when it was missing).
+    virtual int RemoveFile(const QString& path) = 0;
+    /// Removes a folder with everything in it; 0 when it is gone (also when it was missing).
+    virtual int RemoveTree(const QString& path) = 0;
+    /// Removes a folder and the folders below it only while no file (or link) is anywhere below
+    /// it: ENOTEMPTY otherwise (empty folders below may be gone then); 0 when missing.
+    virtual int RemoveFolderWithoutFiles(const QString& path) = 0;
+    /// Copies a file over to (replacing what is there); to shows the copy only when complete.
+    virtual int CopyFile(const QString& from, const QString& to) = 0;
+    /// Copies a folder tree into to (made when missing; merged into when there). skipMarkers
+    /// leaves out files whose names begin "$diff" or "$mosquel". 0 when every entry was copied;
+    /// ENOSPC, EIO... when one was not (*partial: something was copied all the same).
+    virtual int CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial) = 0;
+    /// Makes one folder (its parent must exist); EEXIST when the name is taken.
+    virtual int MakeFolder(const QString& path) = 0;
+    /// True when every file (or link) anywhere below folder is a copy of the entry at the same
+    /// place below one of originals: the same kind, size and modification time (copies keep the
+    /// time). False when one is not (put there or changed since), or a folder cannot be read.
+    /// Undo backups ("$diffundo..." entries) are left out.
+    virtual bool HoldsOnlyCopiesOf(const QString& folder, const QStringList& originals) = 0;
+};
+
+/// The disk itself: platform/RenameNoReplace.h for the moves, Common/files for the rest.
+class RealUndoDisk : public UndoDisk {
+public:
+    int Kind(const QString& path) override;
+    int MoveNoReplace(const QString& from, const QString& to) override;
+    int RemoveFile(const QString& path) override;
+    int RemoveTree(const QString& path) override;
+    int RemoveFolderWithoutFiles(const QString& path) override;
+    int CopyFile(const QString& from, const QString& to) override;
+    int CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial) override;
+    int MakeFolder(const QString& path) override;
+    bool HoldsOnlyCopiesOf(const QString& folder, const QStringList& originals) override;
+};

@@ -1,0 +1,561 @@
+#include "zandrel/undo/UndoEngine.h"
+
+#include "zandrel/undo/UndoStrings.h"
+
+#include "Common/feedback/Messages.h"
+
+#include <cerrno>
+
+namespace {
+
+// The side index of a one-side record (Left 0, anything else 1).
+int sideIndex(const struct_UndoRecord* record)
+{
+    return record->nSide == SIDE_LEFT ? 0 : 1;
+}
+
+unsigned deleteStepOf(int side)
+{
+    return side == 0 ? UNDO_STEP_FIRST : UNDO_STEP_SECOND;
+}
+
+// The steps a record's undo has to do.
+unsigned requiredSteps(const struct_UndoRecord* record)
+{
+    if (record->nType != 0 && record->nType != 1)
+        return 0;
+    switch (record->nOperation) {
+    case UNDO_DELETE:
+        if (record->nSide == SIDE_BOTH)
+            return UNDO_STEP_FIRST | UNDO_STEP_SECOND;
+        return deleteStepOf(sideIndex(record));
+    case UNDO_COPY:
+    case UNDO_RENAME:
+        if (record->nSide != SIDE_LEFT && record->nSide != SIDE_RIGHT)
+            return 0;
+        return UNDO_STEP_FIRST | (record->strBackup[1 - sideIndex(record)].isEmpty() ? 0u : UNDO_STEP_SECOND);
+    case UNDO_DIRCREATE:
+        return record->nType == 0 ? UNDO_STEP_FIRST : 0;
+    default:
+        return 0;
+    }
+}
+
+void tell(const QString& text)
+{
+    AppMessageBox(text, MB_OK);
+}
+
+// The backup name of a second, third... try: the number gets "-2", "-3"...
+QString backupCandidate(const QString& first, const struct_UndoRecord* record, int attempt)
+{
+    if (attempt <= 1)
+        return first;
+    const QString folder = UndoFolderOf(first);
+    const QString name = UndoNameOf(first);
+    const QString prefix = FormatText(QStringLiteral("$diffundo%s%.4d"), record->strTag, record->nUndoNo);
+    const QString suffix = QStringLiteral("-%1").arg(attempt);
+    const QString candidate = name.startsWith(prefix) ? prefix + suffix + name.mid(prefix.size())
+                                                      : QStringLiteral("$diffundo") + suffix + u'$' + name;
+    return (folder == QStringLiteral("/") ? QString() : folder) + u'/' + candidate;
+}
+
+constexpr int kMaxBackupNames = 1000;
+
+} // namespace
+
+CUndoEngine::CUndoEngine(UndoDisk* disk)
+    : m_ownDisk(disk ? nullptr : std::make_unique<RealUndoDisk>()), m_disk(disk ? disk : m_ownDisk.get())
+{
+}
+
+CUndoEngine::~CUndoEngine()
+{
+    FreeUndoList(&m_pUndoList);
+    FreeUndoRecord(&m_pRedoList);
+}
+
+bool CUndoEngine::namesBackupInside(const QString& folder, const struct_UndoRecord* record) const
+{
+    bool found = false;
+    const auto look = [&](struct_UndoRecord* head) {
+        ForEachUndoItem(head, [&](struct_UndoRecord* item) {
+            // An older record's backup in the folder was there before the copy: it comes back
+            // with the folder's saved copy, or it lies elsewhere by now (its folder set aside
+            // since) and only its path leads here.
+            if (item->nUndoNo <= record->nUndoNo
+                || (item->nOperation != UNDO_DELETE && item->nOperation != UNDO_COPY && item->nOperation != UNDO_RENAME))
+                return;
+            for (const QString& backup : item->strBackup) {
+                if (!backup.isEmpty() && backup.startsWith(folder + u'/') && IsUndoBackupFileName(UndoNameOf(backup))
+                    && m_disk->Kind(backup) >= 0)
+                    found = true;
+            }
+        });
+    };
+    for (struct_UndoRecord* head = m_pUndoList; head; head = head->pNext)
+        look(head);
+    look(m_pRedoList);
+    return found;
+}
+
+bool CUndoEngine::UndoComplete(const struct_UndoRecord* record)
+{
+    const unsigned required = requiredSteps(record);
+    return (record->nUndoneSteps & required) == required;
+}
+
+// ---- Backups --------------------------------------------------------------------------------
+
+int CUndoEngine::setAside(const struct_UndoRecord* record, const QString& item, QString& backup)
+{
+    if (backup.isEmpty())
+        return EINVAL;
+    const QString first = backup;
+    int err = EEXIST;
+    for (int attempt = 1; attempt <= kMaxBackupNames && err == EEXIST; ++attempt) {
+        const QString candidate = backupCandidate(first, record, attempt);
+        err = m_disk->MoveNoReplace(item, candidate);
+        if (err == 0)
+            backup = candidate;
+    }
+    return err;
+}
+
+int CUndoEngine::copyAside(const struct_UndoRecord* record, const QString& folder, QString& backup)
+{
+    if (backup.isEmpty())
+        return EINVAL;
+    const QString first = backup;
+    int err = EEXIST;
+    QString claimed;
+    // The backup folder is made first, so that the copy fills a folder of its own and never
+    // merges into something that bears the name already.
+    for (int attempt = 1; attempt <= kMaxBackupNames && err == EEXIST; ++attempt) {
+        claimed = backupCandidate(first, record, attempt);
+        err = m_disk->MakeFolder(claimed);
+    }
+    if (err != 0)
+        return err;
+    err = m_disk->CopyTree(folder, claimed, false, nullptr);
+    if (err != 0) {
+        m_disk->RemoveTree(claimed);
+        return err;
+    }
+    backup = claimed;
+    return 0;
+}
+
+int CUndoEngine::MakeUndoBackups(struct_UndoRecord* record)
+{
+    if (!record)
+        return EINVAL;
+    switch (record->nOperation) {
+    case UNDO_DELETE: {
+        if (record->nSide == SIDE_BOTH) {
+            if (const int err = setAside(record, record->strPath[0], record->strBackup[0]))
+                return err;
+            const int err = setAside(record, record->strPath[1], record->strBackup[1]);
+            if (err != 0 && m_disk->MoveNoReplace(record->strBackup[0], record->strPath[0]) != 0) {
+                // The left item stays set aside: the record becomes its one-side delete.
+                record->nSide = SIDE_LEFT;
+                record->strBackup[1].clear();
+            }
+            return err;
+        }
+        const int s = sideIndex(record);
+        return setAside(record, record->strPath[s], record->strBackup[s]);
+    }
+    case UNDO_COPY: {
+        if (record->nSide != SIDE_LEFT && record->nSide != SIDE_RIGHT)
+            return 0;
+        const int s = sideIndex(record), o = 1 - s;
+        const int kind = m_disk->Kind(record->strPath[s]);
+        if (kind < 0) {
+            record->strBackup[o].clear();
+            return 0;
+        }
+        if (kind == 0)
+            return copyAside(record, record->strPath[s], record->strBackup[o]);
+        return setAside(record, record->strPath[s], record->strBackup[o]);
+    }
+    case UNDO_RENAME: {
+        if (record->nSide != SIDE_LEFT && record->nSide != SIDE_RIGHT)
+            return 0;
+        const int s = sideIndex(record), o = 1 - s;
+        if (record->strBackup[o].isEmpty())
+            return 0;
+        if (m_disk->Kind(record->strBackup[s]) < 0) {
+            record->strBackup[o].clear();
+            return 0;
+        }
+        return setAside(record, record->strBackup[s], record->strBackup[o]);
+    }
+    default:
+        return 0;
+    }
+}
+
+bool CUndoEngine::DiscardUndoBackups(struct_UndoRecord* record)
+{
+    if (!record)
+        return true;
+    bool allBack = true;
+    const auto putBack = [&](const QString& backup, const QString& item) {
+        if (!backup.isEmpty() && m_disk->Kind(backup) >= 0 && m_disk->MoveNoReplace(backup, item) != 0)
+            allBack = false;
+    };
+    switch (record->nOperation) {
+    case UNDO_DELETE:
+        for (int i = 0; i < 2; ++i) {
+            if (record->nSide == SIDE_BOTH || sideIndex(record) == i)
+                putBack(record->strBackup[i], record->strPath[i]);
+        }
+        break;
+    case UNDO_COPY: {
+        const int s = sideIndex(record), o = 1 - s;
+        const QString& backup = record->strBackup[o];
+        if (record->nType == 0) {
+            // A folder's backup is a copy; the folder itself stayed in its place.
+            if (!backup.isEmpty() && m_disk->Kind(backup) == 0 && m_disk->RemoveTree(backup) != 0)
+                allBack = false;
+        } else {
+            putBack(backup, record->strPath[s]);
+        }
+        break;
+    }
+    case UNDO_RENAME: {
+        const int s = sideIndex(record), o = 1 - s;
+        putBack(record->strBackup[o], record->strBackup[s]);
+        break;
+    }
+    default:
+        break;
+    }
+    return allBack;
+}
+
+void CUndoEngine::PushUndoRecord(struct_UndoRecord* record, struct_UndoRecord** list)
+{
+    LinkUndoRecord(record, list);
+}
+
+int CUndoEngine::BackupAndPushUndoRecord(struct_UndoRecord* record, struct_UndoRecord** list)
+{
+    const int err = MakeUndoBackups(record);
+    if (err == 0)
+        PushUndoRecord(record, list);
+    return err;
+}
+
+void CUndoEngine::DropNewestUndoRecord(struct_UndoRecord** list)
+{
+    struct_UndoRecord* newest = PopUndoRecord(list);
+    FreeUndoRecord(&newest);
+}
+
+void CUndoEngine::ReplaceUndoRecordPaths(struct_UndoRecord* record, const QString& from, const QString& to)
+{
+    if (!record || from.isEmpty())
+        return;
+    QString* paths[] = {&record->strPath[0], &record->strPath[1], &record->strBackup[0], &record->strBackup[1]};
+    for (QString* path : paths) {
+        if (*path == from)
+            *path = to;
+        else if (path->startsWith(from) && path->at(from.size()) == u'/')
+            path->replace(0, from.size(), to);
+    }
+}
+
+void CUndoEngine::UpdateUndoPathsForFolderRename(struct_UndoRecord* record, bool back, struct_UndoRecord* extra)
+{
+    if (!record || record->nType != 0 || record->nOperation != UNDO_RENAME
+        || (record->nSide != SIDE_LEFT && record->nSide != SIDE_RIGHT))
+        return;
+    const int s = sideIndex(record);
+    const QString from = back ? record->strBackup[s] : record->strPath[s];
+    const QString to = back ? record->strPath[s] : record->strBackup[s];
+    const auto rewrite = [&](struct_UndoRecord* head) {
+        ForEachUndoItem(head, [&](struct_UndoRecord* item) {
+            if (item != record)
+                ReplaceUndoRecordPaths(item, from, to);
+        });
+    };
+    for (struct_UndoRecord* head = m_pUndoList; head; head = head->pNext)
+        rewrite(head);
+    rewrite(m_pRedoList);
+    if (extra)
+        rewrite(extra);
+}
+
+// ---- Undo -----------------------------------------------------------------------------------
+
+bool CUndoEngine::undoOne(struct_UndoRecord* record, bool report)
+{
+    if (!record)
+        return true;
+    const QString stays = LoadResString(IDS_UNDO_STAYS);
+    const int number = record->nUndoNo;
+    const auto say = [&](const QString& text) {
+        if (report)
+            tell(text);
+    };
+    if (record->nType != 0 && record->nType != 1)
+        return true;
+
+    switch (record->nOperation) {
+    case UNDO_DELETE: {
+        QList<int> failed;
+        for (int i = 0; i < 2; ++i) {
+            const unsigned step = deleteStepOf(i);
+            if ((record->nSide != SIDE_BOTH && sideIndex(record) != i) || (record->nUndoneSteps & step))
+                continue;
+            if (m_disk->MoveNoReplace(record->strBackup[i], record->strPath[i]) == 0)
+                record->nUndoneSteps |= step;
+            else
+                failed.append(i);
+        }
+        if (failed.isEmpty())
+            return true;
+        if (failed.size() == 2)
+            say(FormatText(LoadResString(IDS_UNDO_MOVE_BOTH_FAILED), number, record->strBackup[0], record->strPath[0],
+                           record->strBackup[1], record->strPath[1], stays));
+        else
+            say(FormatText(LoadResString(IDS_UNDO_MOVE_FAILED), number, record->strBackup[failed[0]],
+                           record->strPath[failed[0]], stays));
+        return false;
+    }
+    case UNDO_COPY: {
+        if (record->nSide != SIDE_LEFT && record->nSide != SIDE_RIGHT)
+            return true;
+        const int s = sideIndex(record), o = 1 - s;
+        const QString& copy = record->strPath[s];
+        const QString& backup = record->strBackup[o];
+        if (!(record->nUndoneSteps & UNDO_STEP_FIRST)) {
+            // A folder copy goes only while it holds nothing but the copied files and the files
+            // of the folder it was merged into (which its backup brings back): what was put
+            // into it since, or moved there by an operation that could not be undone, stays.
+            const bool foreign = record->nType == 0 && m_disk->Kind(copy) == 0
+                                 && (!m_disk->HoldsOnlyCopiesOf(copy, {record->strBackup[s], backup})
+                                     || namesBackupInside(copy, record));
+            if (foreign || removeItem(copy, record->nType) != 0) {
+                const int steps = !backup.isEmpty() && m_disk->Kind(backup) >= 0 ? 2 : 1;
+                say(FormatText(LoadResString(record->nType == 1 ? IDS_UNDO_REMOVE_FILE_FAILED
+                                                                : IDS_UNDO_DELETE_FOLDER_FAILED),
+                               number, steps, copy, stays));
+                return false;
+            }
+            record->nUndoneSteps |= UNDO_STEP_FIRST;
+        }
+        if (!backup.isEmpty() && !(record->nUndoneSteps & UNDO_STEP_SECOND)) {
+            if (m_disk->MoveNoReplace(backup, copy) != 0) {
+                say(FormatText(LoadResString(IDS_UNDO_RESTORE_FAILED), number, backup, copy, stays));
+                return false;
+            }
+            record->nUndoneSteps |= UNDO_STEP_SECOND;
+        }
+        return true;
+    }
+    case UNDO_RENAME: {
+        if (record->nSide != SIDE_LEFT && record->nSide != SIDE_RIGHT)
+            return true;
+        const int s = sideIndex(record), o = 1 - s;
+        const QString& replaced = record->strBackup[o];
+        if (!(record->nUndoneSteps & UNDO_STEP_FIRST)) {
+            if (m_disk->MoveNoReplace(record->strBackup[s], record->strPath[s]) != 0) {
+                say(FormatText(LoadResString(IDS_UNDO_MOVE_FAILED), number, record->strBackup[s], record->strPath[s],
+                               stays));
+                // The moved item is gone from its place (deleted since): there is nothing to take
+                // back, but what the move replaced must not stay hidden. Once it is back under
+                // that name, the name is never moved back again.
+                if (replaced.isEmpty() || m_disk->Kind(record->strBackup[s]) >= 0
+                    || m_disk->MoveNoReplace(replaced, record->strBackup[s]) != 0)
+                    return false;
+                record->nUndoneSteps |= UNDO_STEP_FIRST | UNDO_STEP_SECOND;
+                return false;
+            }
+            record->nUndoneSteps |= UNDO_STEP_FIRST;
+            UpdateUndoPathsForFolderRename(record, true);
+        }
+        if (!replaced.isEmpty() && !(record->nUndoneSteps & UNDO_STEP_SECOND)) {
+            if (m_disk->MoveNoReplace(replaced, record->strBackup[s]) != 0) {
+                say(FormatText(LoadResString(IDS_UNDO_RESTORE_FAILED), number, replaced, record->strBackup[s], stays));
+                return false;
+            }
+            record->nUndoneSteps |= UNDO_STEP_SECOND;
+        }
+        return true;
+    }
+    case UNDO_DIRCREATE: {
+        if (record->nType == 1)
+            return false;
+        const int s = sideIndex(record);
+        // Only a folder that holds no file goes: what was put in it later is never deleted.
+        if (m_disk->RemoveFolderWithoutFiles(record->strBackup[s]) != 0) {
+            say(FormatText(QStringLiteral("OP#[%.4d] 1/1 RemoveDirectory\n\"%s\"\nfailed.\n\n%s"), number,
+                           record->strBackup[s], stays));
+            return false;
+        }
+        record->nUndoneSteps |= UNDO_STEP_FIRST;
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+bool CUndoEngine::UndoRecordGroup(struct_UndoRecord* record)
+{
+    if (!record)
+        return true;
+    bool all = true;
+    ForEachUndoItem(record, [&](struct_UndoRecord* item) {
+        // Every item is tried, but a folder made for the items is not once one of them stayed:
+        // it holds that item and would only fail as well.
+        if (UndoComplete(item) || (!all && item->nOperation == UNDO_DIRCREATE))
+            return;
+        if (!undoOne(item, true))
+            all = false;
+    });
+    return all;
+}
+
+bool CUndoEngine::UndoListRecord(int number)
+{
+    struct_UndoRecord* record = FindUndoRecord(number, m_pUndoList);
+    if (!record || !UndoRecordGroup(record))
+        return false;
+    record = RemoveUndoRecord(number, &m_pUndoList);
+    struct_UndoRecord* redo = CopyUndoRecord(record);
+    ForEachUndoItem(redo, [](struct_UndoRecord* item) { item->nUndoneSteps = 0; });
+    redo->nUndoneSteps = 0;
+    FreeUndoRecord(&record);
+    FreeUndoRecord(&m_pRedoList);
+    m_pRedoList = redo;
+    return true;
+}
+
+// ---- Redo -----------------------------------------------------------------------------------
+
+int CUndoEngine::removeItem(const QString& path, int type)
+{
+    if (m_disk->Kind(path) < 0)
+        return 0;
+    return type == 0 ? m_disk->RemoveTree(path) : m_disk->RemoveFile(path);
+}
+
+bool CUndoEngine::RedoOneRecord(struct_UndoRecord* record)
+{
+    if (!record || (record->nType != 0 && record->nType != 1))
+        return true;
+    switch (record->nOperation) {
+    case UNDO_DELETE: {
+        int err = 0;
+        for (int i = 0; i < 2; ++i) {
+            if (record->nSide == SIDE_BOTH || sideIndex(record) == i)
+                err = removeItem(record->strPath[i], record->nType);
+        }
+        return err == 0;
+    }
+    case UNDO_COPY: {
+        if (record->nSide != SIDE_LEFT && record->nSide != SIDE_RIGHT)
+            return true;
+        const int s = sideIndex(record), o = 1 - s;
+        const QString& source = record->strBackup[s];
+        const QString& target = record->strPath[s];
+        if (record->nType == 0) {
+            bool partial = false;
+            return m_disk->CopyTree(source, target, true, &partial) == 0 || partial;
+        }
+        // An item that the copy did not replace the first time is not replaced now either.
+        if (record->strBackup[o].isEmpty() && m_disk->Kind(target) >= 0)
+            return false;
+        return m_disk->CopyFile(source, target) == 0;
+    }
+    case UNDO_RENAME: {
+        if (record->nSide != SIDE_LEFT && record->nSide != SIDE_RIGHT)
+            return true;
+        const int s = sideIndex(record), o = 1 - s;
+        if (!record->strBackup[o].isEmpty() && m_disk->Kind(record->strBackup[s]) == 1
+            && m_disk->RemoveFile(record->strBackup[s]) != 0)
+            return false;
+        if (m_disk->MoveNoReplace(record->strPath[s], record->strBackup[s]) != 0)
+            return false;
+        UpdateUndoPathsForFolderRename(record, false);
+        return true;
+    }
+    case UNDO_DIRCREATE: {
+        if (record->nType == 1)
+            return false;
+        const QString& folder = record->strBackup[sideIndex(record)];
+        if (m_disk->Kind(folder) == 0)
+            return true;
+        QString created;
+        return makeFolders(folder, created) == 0;
+    }
+    default:
+        return true;
+    }
+}
+
+bool CUndoEngine::RedoRecordGroup(struct_UndoRecord* record)
+{
+    if (!record)
+        return true;
+    bool all = true;
+    ForEachUndoItem(record, [&](struct_UndoRecord* item) {
+        if (!RedoOneRecord(item))
+            all = false;
+    });
+    return all;
+}
+
+bool CUndoEngine::RedoLastUndone()
+{
+    if (!m_pRedoList)
+        return false;
+    const bool done = RedoRecordGroup(m_pRedoList);
+    // Only what this record still names goes; the older records keep their backups.
+    CleanUndoRecordList(m_pRedoList);
+    FreeUndoRecord(&m_pRedoList);
+    return done;
+}
+
+// ---- Folders ----------------------------------------------------------------------------------
+
+int CUndoEngine::makeFolders(const QString& folder, QString& created)
+{
+    created.clear();
+    if (folder.isEmpty())
+        return EINVAL;
+    const int kind = m_disk->Kind(folder);
+    if (kind == 0)
+        return 0;
+    if (kind == 1)
+        return ENOTDIR;
+    const QString parent = UndoFolderOf(folder);
+    if (parent.isEmpty() || parent == folder)
+        return ENOENT;
+    QString above;
+    if (const int err = makeFolders(parent, above)) {
+        created = above;
+        return err;
+    }
+    const int err = m_disk->MakeFolder(folder);
+    if (err != 0 && !(err == EEXIST && m_disk->Kind(folder) == 0)) {
+        if (!above.isEmpty() && m_disk->RemoveFolderWithoutFiles(above) != 0)
+            created = above;
+        return err;
+    }
+    created = above.isEmpty() ? (err == 0 ? folder : QString()) : above;
+    return 0;
+}
+
+void CUndoEngine::removeMadeFolders(UndoCommand* command, int side, const QString& created)
+{
+    if (created.isEmpty() || m_disk->RemoveFolderWithoutFiles(created) == 0)
+        return;
+    if (command && command->Recording())
+        command->Add(command->NewChild(-1, 0, UNDO_DIRCREATE, side, QString(), QString(),
+                                       side == 0 ? created : QString(), side == 1 ? created : QString()));
+}

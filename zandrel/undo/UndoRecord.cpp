@@ -1,0 +1,218 @@
+#include "zandrel/undo/UndoRecord.h"
+
+#include "Common/text/PrintfFormat.h"
+
+#include <atomic>
+
+namespace {
+
+// The process's operation counter: the first number of a run is 0.
+std::atomic<int> g_undoCounter{-1};
+
+struct_UndoRecord* copyOne(const struct_UndoRecord& from)
+{
+    auto* record = new struct_UndoRecord;
+    record->strTag = from.strTag;
+    record->nUndoNo = from.nUndoNo;
+    record->nItem = from.nItem;
+    record->nType = from.nType;
+    record->nSide = from.nSide;
+    record->nOperation = from.nOperation;
+    for (int i = 0; i < 2; ++i) {
+        record->strBackup[i] = from.strBackup[i];
+        record->strPath[i] = from.strPath[i];
+    }
+    record->nUndoneSteps = from.nUndoneSteps;
+    return record;
+}
+
+} // namespace
+
+int LastUndoNumber()
+{
+    return g_undoCounter.load();
+}
+
+void RestartUndoNumbering()
+{
+    g_undoCounter = -1;
+}
+
+QString UndoFolderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return QString();
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString UndoNameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString UndoBackupPrefix(const QString& folder, const QString& tag, int number)
+{
+    const QString base = folder.endsWith(u'/') ? folder.chopped(1) : folder;
+    return FormatText(QStringLiteral("%s/$diffundo%s%.4d$"), base, tag, number);
+}
+
+QString UndoBackupPath(const QString& item, const QString& tag, int number)
+{
+    return UndoBackupPrefix(UndoFolderOf(item), tag, number) + UndoNameOf(item);
+}
+
+bool IsUndoBackupFileName(const QString& name)
+{
+    return name.startsWith(QLatin1StringView("$diffundo"), Qt::CaseInsensitive);
+}
+
+struct_UndoRecord* NewUndoRecord(const QString& tag, int item, int type, int operation, int side,
+                                 const QString& pathLeft, const QString& pathRight, const QString& secondLeft,
+                                 const QString& secondRight, bool newNumber)
+{
+    if (newNumber)
+        ++g_undoCounter;
+    auto* record = new struct_UndoRecord;
+    record->strTag = tag;
+    record->nUndoNo = g_undoCounter.load();
+    FillUndoRecord(record, item, type, operation, side, pathLeft, pathRight, secondLeft, secondRight);
+    return record;
+}
+
+struct_UndoRecord* NewUndoGroupRecord(const QString& tag, bool newNumber)
+{
+    return NewUndoRecord(tag, -1, -1, -1, -1, QString(), QString(), QString(), QString(), newNumber);
+}
+
+void FillUndoRecord(struct_UndoRecord* record, int item, int type, int operation, int side, const QString& pathLeft,
+                    const QString& pathRight, const QString& secondLeft, const QString& secondRight)
+{
+    if (!record)
+        return;
+    record->nItem = item;
+    record->nType = type;
+    record->nOperation = operation;
+    record->nSide = side;
+    record->strPath[0] = pathLeft;
+    record->strPath[1] = pathRight;
+    const QString second[2] = {secondLeft, secondRight};
+    record->strBackup[0].clear();
+    record->strBackup[1].clear();
+    switch (operation) {
+    case UNDO_DELETE:
+        for (int i = 0; i < 2; ++i) {
+            const bool deleted = side == SIDE_BOTH || side == i;
+            if (deleted && !second[i].isEmpty() && !record->strPath[i].isEmpty())
+                record->strBackup[i] = UndoBackupPrefix(UndoFolderOf(record->strPath[i]), record->strTag,
+                                                        record->nUndoNo)
+                                       + UndoNameOf(second[i]);
+        }
+        break;
+    case UNDO_COPY:
+        if (pathLeft.isEmpty() && pathRight.isEmpty()) {
+            record->strBackup[0] = secondLeft;
+            record->strBackup[1] = secondRight;
+            break;
+        }
+        {
+            // The item that stands at the copy's place is set aside beside it, under its own name.
+            const QString& target = record->strPath[side == SIDE_LEFT ? 0 : 1];
+            const QString prefix = UndoBackupPrefix(UndoFolderOf(target), record->strTag, record->nUndoNo);
+            for (int i = 0; i < 2; ++i) {
+                const QString& other = second[1 - i];
+                if (!second[i].isEmpty())
+                    record->strBackup[i] = second[i];
+                else if (!other.isEmpty())
+                    record->strBackup[i] = prefix + UndoNameOf(target.isEmpty() ? other : target);
+            }
+        }
+        break;
+    case UNDO_RENAME:
+    case UNDO_DIRCREATE:
+        record->strBackup[0] = secondLeft;
+        record->strBackup[1] = secondRight;
+        break;
+    default:
+        break;
+    }
+}
+
+void AddUndoChildRecord(struct_UndoRecord* child, struct_UndoRecord* group)
+{
+    if (!child || !group)
+        return;
+    child->pNext = group->pFirstChild;
+    group->pFirstChild = child;
+    ++group->nChildren;
+}
+
+void LinkUndoRecord(struct_UndoRecord* record, struct_UndoRecord** list)
+{
+    if (!record || !list)
+        return;
+    record->pNext = *list;
+    *list = record;
+}
+
+struct_UndoRecord* PopUndoRecord(struct_UndoRecord** list)
+{
+    if (!list || !*list)
+        return nullptr;
+    struct_UndoRecord* first = *list;
+    *list = first->pNext;
+    first->pNext = nullptr;
+    return first;
+}
+
+struct_UndoRecord* RemoveUndoRecord(int number, struct_UndoRecord** list)
+{
+    if (!list)
+        return nullptr;
+    for (struct_UndoRecord** link = list; *link; link = &(*link)->pNext) {
+        if ((*link)->nUndoNo == number)
+            return PopUndoRecord(link);
+    }
+    return nullptr;
+}
+
+struct_UndoRecord* FindUndoRecord(int number, struct_UndoRecord* list)
+{
+    for (struct_UndoRecord* record = list; record; record = record->pNext) {
+        if (record->nUndoNo == number)
+            return record;
+    }
+    return nullptr;
+}
+
+struct_UndoRecord* CopyUndoRecord(struct_UndoRecord* list)
+{
+    if (!list)
+        return nullptr;
+    struct_UndoRecord* copy = copyOne(*list);
+    // Adding each child in front reverses their order.
+    for (struct_UndoRecord* child = list->pFirstChild; child; child = child->pNext)
+        AddUndoChildRecord(copyOne(*child), copy);
+    return copy;
+}
+
+void FreeUndoRecord(struct_UndoRecord** record)
+{
+    if (!record || !*record)
+        return;
+    struct_UndoRecord* child = (*record)->pFirstChild;
+    while (child) {
+        struct_UndoRecord* next = child->pNext;
+        child->pNext = nullptr;
+        FreeUndoRecord(&child);
+        child = next;
+    }
+    delete *record;
+    *record = nullptr;
+}
+
+void FreeUndoList(struct_UndoRecord** list)
+{
+    while (struct_UndoRecord* record = PopUndoRecord(list))
+        FreeUndoRecord(&record);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// A disk for the undo engine's tests that does the real work but fails where a test says: a
+// call can fail before it does anything (a full disk, permission denied, an I/O error) or, for
+// the copy and removal of a folder tree, after doing part of its work.
+#include "zandrel/undo/UndoDisk.h"
+
+#include <QtCore/QString>
+
+#include <functional>
+
+enum class DiskCall { Kind, Move, RemoveFile, RemoveTree, RemoveFolders, CopyFile, CopyTree, MakeFolder };
+
+struct DiskFault {
+    int error = 0;         ///< errno to fail with; 0: no fault
+    bool partial = false;  ///< CopyTree, RemoveTree: do part of the work first
+};
+
+class FaultyDisk : public UndoDisk {
+public:
+    /// Asked before each call that changes the disk (not Kind) with the call and its first path.
+    std::function<DiskFault(DiskCall call, const QString& path)> fault;
+    /// Calls that failed, in order, as "call path".
+    QStringList failures;
+
+    int Kind(const QString& path) override { return m_real.Kind(path); }
+    int MoveNoReplace(const QString& from, const QString& to) override;
+    int RemoveFile(const QString& path) override;
+    int RemoveTree(const QString& path) override;
+    int RemoveFolderWithoutFiles(const QString& path) override;
+    int CopyFile(const QString& from, const QString& to) override;
+    int CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial) override;
+    int MakeFolder(const QString& path) override;
+    bool HoldsOnlyCopiesOf(const QString& folder, const QStringList& originals) override
+    {
+        return m_real.HoldsOnlyCopiesOf(folder, originals);
+    }
+
+private:
+    DiskFault ask(DiskCall call, const QString& path);
+    RealUndoDisk m_real;
+};

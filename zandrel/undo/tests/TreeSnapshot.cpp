@@ -1,0 +1,62 @@
+#include "TreeSnapshot.h"
+
+#include "zandrel/undo/UndoRecord.h"
+
+#include "Common/files/DirEntries.h"
+#include "platform/PathEncoding.h"
+#include "testsupport/TreeBuilder.h"
+
+namespace {
+
+void walk(const QByteArray& folder, const QString& relative, bool inBackup, TreeSnapshot& out)
+{
+    for (const DirEntry& entry : ReadDirEntries(folder, false)) {
+        const QString name = plat::decodePath(entry.name);
+        const QString rel = relative.isEmpty() ? name : relative + u'/' + name;
+        const QByteArray path = ChildPath(folder, entry.name);
+        const bool backup = inBackup || IsUndoBackupFileName(name);
+        if (backup && !inBackup)
+            out.backups.append(rel);
+        if (entry.isFolder()) {
+            if (!backup)
+                out.entries.insert(rel, SnapshotEntry{true, {}, 0});
+            walk(path, rel, backup, out);
+            continue;
+        }
+        const QByteArray content = testsupport::readFile(plat::decodePath(path));
+        out.contentPlaces[content].append(rel);
+        if (!backup)
+            out.entries.insert(rel, SnapshotEntry{false, content,
+                                                  std::int64_t(entry.st.st_mtim.tv_sec) * 1000000000 + entry.st.st_mtim.tv_nsec});
+    }
+}
+
+} // namespace
+
+TreeSnapshot TakeSnapshot(const QString& root)
+{
+    TreeSnapshot out;
+    walk(plat::encodePath(root), QString(), false, out);
+    out.backups.sort();
+    return out;
+}
+
+QStringList SnapshotDifferences(const TreeSnapshot& before, const TreeSnapshot& after, bool withTimes)
+{
+    QStringList lines;
+    for (auto it = before.entries.cbegin(); it != before.entries.cend(); ++it) {
+        const auto found = after.entries.constFind(it.key());
+        if (found == after.entries.cend()) {
+            lines.append(it.key() + QStringLiteral(": missing"));
+        } else if (found->folder != it->folder || found->content != it->content) {
+            lines.append(it.key() + QStringLiteral(": changed"));
+        } else if (withTimes && found->mtimeNs != it->mtimeNs && !it->folder) {
+            lines.append(it.key() + QStringLiteral(": other time"));
+        }
+    }
+    for (auto it = after.entries.cbegin(); it != after.entries.cend(); ++it) {
+        if (!before.entries.contains(it.key()))
+            lines.append(it.key() + QStringLiteral(": added"));
+    }
+    return lines;
+}
