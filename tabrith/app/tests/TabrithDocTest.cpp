@@ -84,8 +84,9 @@ TEST_F(DocOpenTest, MarklessUnicodeSidesAreComparedAsText)
     // UTF-8 known only from the XML declaration, Cyrillic text: the temporary copies are UCS-2
     // and must carry their mark, or the compare takes the pair for binary data.
     const QByteArray head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
-    const QByteArray left = head + QStringLiteral(u"\u043f\u0440\u0438\u0432\u0435\u0442\n\u043c\u0438\u0440\n").toUtf8();
-    const QByteArray right = head + QStringLiteral(u"\u043f\u0440\u0438\u0432\u0435\u0442\n\u0434\u043e\u043c\n").toUtf8();
+    const QString words = QStringLiteral(u"\u043f\u0440\u0438\u0432\u0435\u0442").repeated(40);
+    const QByteArray left = head + (words + u'\n' + words + u'\n').toUtf8();
+    const QByteArray right = head + (words + u'\n' + words + QStringLiteral(u"\u043c") + u'\n').toUtf8();
     CTabrithDoc doc;
     open(doc, write("l.xml", left), write("r.xml", right));
     EXPECT_EQ(doc.GetBuffer(true).GetEncoding(), kEncodingUtf8);
