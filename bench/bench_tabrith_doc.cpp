@@ -6,6 +6,7 @@
 // every run) into a temporary folder below $TMPDIR, the right one with 1 % of its lines
 // changed, removed or added at scattered places, and measures:
 //   - the compare engine alone on the pair (CDiffDriver::CompareFiles): time and peak memory;
+//   - loading both sides into side buffers, the part of opening that is the editor's;
 //   - opening the pair in the compare document (both sides loaded, temporary copies written,
 //     compared, ghost lines placed): time, its ratio to the engine's, and peak memory against
 //     the two files' size;
@@ -150,6 +151,16 @@ int main(int argc, char** argv)
         enginePeak = peakBytes() - before;
         std::printf("engine alone:  %8.1f ms, %d blocks, peak +%.1f MB\n", engineMs, list.GetSize(),
                     enginePeak / 1e6);
+    }
+    {
+        // The part of the open that is the editor's loading of the two files.
+        CTabrithDoc doc;
+        const auto start = Clock::now();
+        int readOnly = 0;
+        QString errorText;
+        doc.GetBuffer(true).ReadSideFile(left, readOnly, -1, 0, errorText);
+        doc.GetBuffer(false).ReadSideFile(right, readOnly, -1, 0, errorText);
+        std::printf("loading both sides alone: %8.1f ms\n", msSince(start));
     }
     {
         const long long before = currentBytes();

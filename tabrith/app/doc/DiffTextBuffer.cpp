@@ -65,6 +65,7 @@ CDiffTextBuffer::~CDiffTextBuffer() = default;
 int CDiffTextBuffer::ReadSideFile(const QString& path, int& readOnly, int crlfMode, int codePage, QString& errorText)
 {
     const TextFileLoad load = ReadTextFile(*this, path, crlfMode, codePage);
+    m_fileMatches = false;
     if (load.result == 0) {
         if (!load.errorText.isEmpty())
             errorText = load.errorText;
@@ -76,6 +77,7 @@ int CDiffTextBuffer::ReadSideFile(const QString& path, int& readOnly, int crlfMo
     m_loadedMixed = load.result == 2;
     if (load.lossy)
         readOnly = 1;
+    m_fileMatches = !load.lossy;
     return load.result;
 }
 
@@ -142,10 +144,12 @@ int CDiffTextBuffer::WriteSideFile(const QString& path, bool writeDirectly, QStr
             return fail(errno);
         pending.release();
     }
-    if (clearModified)
+    if (clearModified) {
         MarkSaved();
-    if (clearModified)
         SetModified(false);
+    }
+    if (!writeDirectly)
+        m_fileMatches = clearModified;
     return 0;
 }
 

@@ -50,6 +50,9 @@ public:
     TextFileFormat GetFormat() const { return {m_encoding, m_codePage, m_markless}; }
     int GetEncoding() const { return m_encoding; }
     bool IsMarkless() const { return m_markless; }
+    /// The file as loaded (or last saved) holds exactly what a temporary copy of the buffer would:
+    /// 8-bit text read without loss and not modified since.
+    bool MatchesItsFile() const { return m_fileMatches && m_encoding == kEncoding8Bit && !IsModified(); }
     /// The system error of the last failed write (0 after a success).
     int GetLastWriteError() const { return m_lastError; }
 
@@ -65,5 +68,6 @@ private:
     int m_codePage = 0;
     bool m_markless = false;
     bool m_loadedMixed = false;
+    bool m_fileMatches = false;
     int m_lastError = 0;
 };

@@ -200,12 +200,21 @@ int CTabrithDoc::CompareSides(int& binary, int& identical, bool forced)
     }
     m_leftBuffer.SetTempPath(m_tempFiles->GetFolder());
     m_rightBuffer.SetTempPath(m_tempFiles->GetFolder());
+    // A side whose file holds exactly the buffer's text is compared from the file itself: a
+    // copy would be the same bytes, written at the cost of the whole file.
+    QString inputs[2] = {m_tempFiles->GetLeft(), m_tempFiles->GetRight()};
     if (binary == 0) {
-        m_leftBuffer.SaveTempCopy(m_tempFiles->GetLeft());
-        m_rightBuffer.SaveTempCopy(m_tempFiles->GetRight());
+        for (const bool left : {true, false}) {
+            const QString path = left ? m_paths.GetLeft() : m_paths.GetRight();
+            CDiffTextBuffer& buffer = GetBuffer(left);
+            if (!path.isEmpty() && buffer.MatchesItsFile() && !IsFileChanged(path, scratch, true, left))
+                inputs[left ? 0 : 1] = path;
+            else
+                buffer.SaveTempCopy(inputs[left ? 0 : 1]);
+        }
     }
 
-    m_driver.SetPaths(m_tempFiles->GetLeft(), m_tempFiles->GetRight(), true);
+    m_driver.SetPaths(inputs[0], inputs[1], true);
     m_driver.SetDiffList(&m_diffList);
     m_driver.SetCreateDiffList(true);
     DiffCompareOptions options;
