@@ -47,6 +47,18 @@ bool syncFile(const QString& path)
     return ok;
 }
 
+/// Device, inode, size and the modification and change times in nanoseconds; all 0 when the
+/// path cannot be read.
+std::array<qint64, 6> fileStamp(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec, 1};
+}
+
 mode_t newFileMode()
 {
     const mode_t mask = ::umask(0);
@@ -66,6 +78,8 @@ int CDiffTextBuffer::ReadSideFile(const QString& path, int& readOnly, int crlfMo
 {
     const TextFileLoad load = ReadTextFile(*this, path, crlfMode, codePage);
     m_fileMatches = false;
+    ++m_generation;
+    const std::array<qint64, 6> stamp = fileStamp(path);
     if (load.result == 0) {
         if (!load.errorText.isEmpty())
             errorText = load.errorText;
@@ -78,6 +92,7 @@ int CDiffTextBuffer::ReadSideFile(const QString& path, int& readOnly, int crlfMo
     if (load.lossy)
         readOnly = 1;
     m_fileMatches = !load.lossy;
+    m_fileStamp = stamp;
     return load.result;
 }
 
@@ -98,6 +113,7 @@ int CDiffTextBuffer::WriteSideFile(const QString& path, bool writeDirectly, QStr
         crlfMode = GetCRLFMode();
     TextFileFormat format = GetFormat();
     if (newEncoding != -1) {
+        ++m_generation;
         m_encoding = newEncoding;
         format.encoding = newEncoding;
         format.markless = false;
@@ -148,18 +164,64 @@ int CDiffTextBuffer::WriteSideFile(const QString& path, bool writeDirectly, QStr
         MarkSaved();
         SetModified(false);
     }
-    if (!writeDirectly)
+    if (!writeDirectly) {
         m_fileMatches = clearModified;
+        m_fileStamp = fileStamp(path);
+    }
     return 0;
 }
 
 void CDiffTextBuffer::SaveTempCopy(const QString& path)
 {
+    // The copy of the last rescan still holds this text.
+    if (path == m_tempCopyPath && m_generation == m_tempCopyGeneration && QFileInfo::exists(path))
+        return;
     TextFileFormat format = GetFormat();
     if (format.encoding != kEncoding8Bit)
         format = {kEncodingUcs2LE, 0, false};
     QString scratch;
-    WriteTextFile(*this, path, -1, format, &scratch);
+    const bool written = WriteTextFile(*this, path, -1, format, &scratch);
+    m_tempCopyPath = written ? path : QString();
+    m_tempCopyGeneration = m_generation;
+}
+
+bool CDiffTextBuffer::MatchesItsFile(const QString& path) const
+{
+    return m_fileMatches && m_encoding == kEncoding8Bit && !IsModified() && m_fileStamp[5] != 0
+           && fileStamp(path) == m_fileStamp;
+}
+
+bool CDiffTextBuffer::InitNew(int crlfMode)
+{
+    ++m_generation;
+    m_fileMatches = false;
+    return CGhostTextBuffer::InitNew(crlfMode);
+}
+
+bool CDiffTextBuffer::InsertText(ITextBufferView* view, int line, int ch, QStringView text, int& endLine,
+                                 int& endChar, int action, bool recordUndo)
+{
+    ++m_generation;
+    return CGhostTextBuffer::InsertText(view, line, ch, text, endLine, endChar, action, recordUndo);
+}
+
+bool CDiffTextBuffer::DeleteText(ITextBufferView* view, int startLine, int startChar, int endLine, int endChar,
+                                 int action, bool recordUndo)
+{
+    ++m_generation;
+    return CGhostTextBuffer::DeleteText(view, startLine, startChar, endLine, endChar, action, recordUndo);
+}
+
+bool CDiffTextBuffer::Undo(ITextBufferView* view, TextPosition& position)
+{
+    ++m_generation;
+    return CGhostTextBuffer::Undo(view, position);
+}
+
+bool CDiffTextBuffer::Redo(ITextBufferView* view, TextPosition& position)
+{
+    ++m_generation;
+    return CGhostTextBuffer::Redo(view, position);
 }
 
 void CDiffTextBuffer::ClearDiffFlags()

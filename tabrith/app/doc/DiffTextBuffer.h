@@ -8,6 +8,8 @@
 #include "editlib/buffer/GhostTextBuffer.h"
 #include "editlib/buffer/TextBufferFile.h"
 
+#include <array>
+
 class CTabrithDoc;
 
 class CDiffTextBuffer : public CGhostTextBuffer {
@@ -43,6 +45,13 @@ public:
     static QString GetTextEol(const QString& text);
 
     void SetModified(bool modified) override;
+    bool InitNew(int crlfMode = 0) override;
+    bool InsertText(ITextBufferView* view, int line, int ch, QStringView text, int& endLine, int& endChar,
+                    int action = UndoActionNone, bool recordUndo = true) override;
+    bool DeleteText(ITextBufferView* view, int startLine, int startChar, int endLine, int endChar,
+                    int action = UndoActionNone, bool recordUndo = true) override;
+    bool Undo(ITextBufferView* view, TextPosition& position) override;
+    bool Redo(ITextBufferView* view, TextPosition& position) override;
     void OnLineEdited(int line) override;
 
     int IsLeft() const { return m_left; }
@@ -50,9 +59,10 @@ public:
     TextFileFormat GetFormat() const { return {m_encoding, m_codePage, m_markless}; }
     int GetEncoding() const { return m_encoding; }
     bool IsMarkless() const { return m_markless; }
-    /// The file as loaded (or last saved) holds exactly what a temporary copy of the buffer would:
-    /// 8-bit text read without loss and not modified since.
-    bool MatchesItsFile() const { return m_fileMatches && m_encoding == kEncoding8Bit && !IsModified(); }
+    /// The file holds exactly what a temporary copy of the buffer would: 8-bit text read
+    /// without loss, not modified since, and the file untouched since it was read (same inode,
+    /// size and change times to the nanosecond).
+    bool MatchesItsFile(const QString& path) const;
     /// The system error of the last failed write (0 after a success).
     int GetLastWriteError() const { return m_lastError; }
 
@@ -69,5 +79,11 @@ private:
     bool m_markless = false;
     bool m_loadedMixed = false;
     bool m_fileMatches = false;
+    /// What the file was when it was read or written (FileStamp in the .cpp).
+    std::array<qint64, 6> m_fileStamp{};
+    /// Counts the changes of the text; the temporary copy is rewritten only when it moved.
+    quint64 m_generation = 1;
+    quint64 m_tempCopyGeneration = 0;
+    QString m_tempCopyPath;
     int m_lastError = 0;
 };

@@ -136,6 +136,7 @@ int CTabrithDoc::OpenDocuments(const QString& left, const QString& right, int le
     }
     int binary = 0;
     int identical = 0;
+    m_firstCompareAfterLoad = true;
     const int result = CompareSides(binary, identical, true);
     m_driver.SetOptions(saved);
     if (result != 0 || binary) {
@@ -200,14 +201,18 @@ int CTabrithDoc::CompareSides(int& binary, int& identical, bool forced)
     }
     m_leftBuffer.SetTempPath(m_tempFiles->GetFolder());
     m_rightBuffer.SetTempPath(m_tempFiles->GetFolder());
-    // A side whose file holds exactly the buffer's text is compared from the file itself: a
-    // copy would be the same bytes, written at the cost of the whole file.
+    // Right after loading, a side whose file is untouched since it was read is compared from
+    // the file itself: a copy would be the same bytes, written at the cost of the whole file.
+    // Later rescans compare the copies (rewritten only when the text changed), never a file
+    // that another program may have changed meanwhile.
     QString inputs[2] = {m_tempFiles->GetLeft(), m_tempFiles->GetRight()};
+    const bool justLoaded = m_firstCompareAfterLoad;
+    m_firstCompareAfterLoad = false;
     if (binary == 0) {
         for (const bool left : {true, false}) {
             const QString path = left ? m_paths.GetLeft() : m_paths.GetRight();
             CDiffTextBuffer& buffer = GetBuffer(left);
-            if (!path.isEmpty() && buffer.MatchesItsFile() && !IsFileChanged(path, scratch, true, left))
+            if (justLoaded && !path.isEmpty() && buffer.MatchesItsFile(path))
                 inputs[left ? 0 : 1] = path;
             else
                 buffer.SaveTempCopy(inputs[left ? 0 : 1]);

@@ -189,6 +189,7 @@ private:
     bool m_rightRescanPending = false;
     std::unique_ptr<CTempFilePair> m_tempFiles;
     bool m_modified = false;
+    bool m_firstCompareAfterLoad = false;
     QString m_untitledPath;
     SaveNamePrompt m_promptName;
 };

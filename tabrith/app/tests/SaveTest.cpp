@@ -270,6 +270,20 @@ TEST_F(ExitTest, CancelOrAFailedSaveKeepsTheProgramOpenWithTheEdits)
     }
 }
 
+TEST_F(ExitTest, ClosingTheWindowAsksFirst)
+{
+    CTabrithDoc doc;
+    open(doc, write("side.txt", "a\n"), write("other.txt", "b\n"));
+    EXPECT_TRUE(doc.CanCloseFrame()) << "nothing to ask without edits";
+    open(doc, write("side.txt", "a\n"), write("other.txt", "b\n"));
+    int endLine = 0, endChar = 0;
+    doc.GetBuffer(false).InsertText(nullptr, 0, 0, QStringLiteral("x"), endLine, endChar);
+    answers.answer(IDCANCEL, kBoxKind, QStringLiteral("other.txt"));
+    EXPECT_FALSE(doc.CanCloseFrame());
+    EXPECT_EQ(answers.unusedAnswers(), 0);
+    EXPECT_TRUE(doc.GetBuffer(false).IsModified());
+}
+
 TEST_F(ExitTest, OpeningNewFilesKeepsAModifiedSideOnCancel)
 {
     const QString path = write("side.txt", "a\n");

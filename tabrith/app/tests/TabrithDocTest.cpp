@@ -169,6 +169,19 @@ TEST_F(DocOpenTest, FileChangedBehindTheDocumentIsNamed)
     EXPECT_EQ(answers.unusedAnswers(), 0);
 }
 
+TEST_F(DocOpenTest, RescanComparesTheBufferNotTheFileOnDisk)
+{
+    CTabrithDoc doc;
+    const QString right = write("r.txt", "b\n");
+    open(doc, write("l.txt", "a\n"), right);
+    // Equal to the left on disk, same size (possibly within the same second, so the warning
+    // may or may not come): the compare must still see the buffer's text.
+    write("r.txt", "a\n");
+    answers.always(IDOK, kBoxKind, right);
+    EXPECT_EQ(doc.RescanAndRefresh(true), 0);
+    EXPECT_EQ(doc.GetDiffList().CountSignificant(), 1);
+}
+
 TEST_F(DocOpenTest, IgnoreWhitespaceCommandTogglesBetweenOffAndAll)
 {
     theOptions.StoreInt(OPT::IGNORE_SPACE, 1);
