@@ -155,6 +155,11 @@ int CDiffTextBuffer::WriteSideFile(const QString& path, bool writeDirectly, QStr
         if (!WriteTextFile(*this, tempName, crlfMode, format, &errorText))
             return fail(errno ? errno : EIO);
         const QByteArray tempBytes = QFile::encodeName(tempName);
+        // The file keeps its owner where the process may give it (a file saved by root stays
+        // the user's); a group or owner that cannot be kept is no reason to fail.
+        if (exists && ::chown(tempBytes.constData(), st.st_uid, st.st_gid) != 0
+            && ::chown(tempBytes.constData(), st.st_uid, gid_t(-1)) != 0) {
+        }
         if (!syncFile(tempName) || ::chmod(tempBytes.constData(), mode) != 0
             || ::rename(tempBytes.constData(), targetName.constData()) != 0)
             return fail(errno);
@@ -171,11 +176,11 @@ int CDiffTextBuffer::WriteSideFile(const QString& path, bool writeDirectly, QStr
     return 0;
 }
 
-void CDiffTextBuffer::SaveTempCopy(const QString& path)
+bool CDiffTextBuffer::SaveTempCopy(const QString& path)
 {
     // The copy of the last rescan still holds this text.
     if (path == m_tempCopyPath && m_generation == m_tempCopyGeneration && QFileInfo::exists(path))
-        return;
+        return true;
     TextFileFormat format = GetFormat();
     if (format.encoding != kEncoding8Bit)
         format = {kEncodingUcs2LE, 0, false};
@@ -183,6 +188,7 @@ void CDiffTextBuffer::SaveTempCopy(const QString& path)
     const bool written = WriteTextFile(*this, path, -1, format, &scratch);
     m_tempCopyPath = written ? path : QString();
     m_tempCopyGeneration = m_generation;
+    return written;
 }
 
 bool CDiffTextBuffer::MatchesItsFile(const QString& path) const
@@ -216,6 +222,12 @@ bool CDiffTextBuffer::Undo(ITextBufferView* view, TextPosition& position)
 {
     ++m_generation;
     return CGhostTextBuffer::Undo(view, position);
+}
+
+bool CDiffTextBuffer::ApplyEolModeToAllLines()
+{
+    ++m_generation;
+    return CGhostTextBuffer::ApplyEolModeToAllLines();
 }
 
 bool CDiffTextBuffer::Redo(ITextBufferView* view, TextPosition& position)

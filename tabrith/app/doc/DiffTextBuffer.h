@@ -30,8 +30,9 @@ public:
     int WriteSideFile(const QString& path, bool writeDirectly, QString& errorText, int crlfMode, bool clearModified,
                       int newEncoding);
     /// Writes the buffer as a compare input: Unicode sides as UCS-2 little-endian with its
-    /// mark, so the engine never takes a markless Unicode side for binary data.
-    void SaveTempCopy(const QString& path);
+    /// mark, so the engine never takes a markless Unicode side for binary data. False when the
+    /// copy could not be written whole.
+    bool SaveTempCopy(const QString& path);
 
     /// Removes the ghost lines and the difference flags of every line.
     void ClearDiffFlags();
@@ -51,6 +52,7 @@ public:
     bool DeleteText(ITextBufferView* view, int startLine, int startChar, int endLine, int endChar,
                     int action = UndoActionNone, bool recordUndo = true) override;
     bool Undo(ITextBufferView* view, TextPosition& position) override;
+    bool ApplyEolModeToAllLines() override;
     bool Redo(ITextBufferView* view, TextPosition& position) override;
     void OnLineEdited(int line) override;
 

@@ -214,8 +214,8 @@ int CTabrithDoc::CompareSides(int& binary, int& identical, bool forced)
             CDiffTextBuffer& buffer = GetBuffer(left);
             if (justLoaded && !path.isEmpty() && buffer.MatchesItsFile(path))
                 inputs[left ? 0 : 1] = path;
-            else
-                buffer.SaveTempCopy(inputs[left ? 0 : 1]);
+            else if (!buffer.SaveTempCopy(inputs[left ? 0 : 1]))
+                return 3;   // a partial copy would be compared as if it were the text
         }
     }
 

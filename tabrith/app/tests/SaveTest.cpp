@@ -2,9 +2,7 @@
 
 #include <QtCore/QFileInfo>
 
-#include <csignal>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -96,28 +94,6 @@ TEST_F(SaveTest, NewEncodingGetsItsMark)
     EXPECT_EQ(doc.GetPaths().GetLeft(), target);
     EXPECT_EQ(read(path), QByteArray("ab\n")) << "the old file stays";
 }
-
-/// Writes beyond limit bytes fail (EFBIG) while it lives, as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lower = m_saved;
-        lower.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = nullptr;
-};
 
 QByteArray manyLines(int count, const char* text)
 {

@@ -148,6 +148,22 @@ TEST_F(DocOpenTest, RescanAfterEditRebuildsGhostLines)
     EXPECT_EQ(left.GetLineCount(), doc.GetBuffer(false).GetLineCount());
 }
 
+TEST_F(DocOpenTest, TemporaryCopyThatCannotBeWrittenStopsTheRescan)
+{
+    CTabrithDoc doc;
+    open(doc, write("l.txt", "a\n"), write("r.txt", "b\n"));
+    int endLine = 0, endChar = 0;
+    ASSERT_TRUE(doc.GetBuffer(true).InsertText(nullptr, 0, 0, QString(4000, u'x') + u'\n', endLine, endChar));
+    answers.answer(IDOK, kBoxKind, QStringLiteral("Temporary files could not be created"));
+    {
+        FileSizeLimit limit(1000);
+        EXPECT_EQ(doc.RescanAndRefresh(false), 3) << "a cut copy must not be compared";
+    }
+    EXPECT_EQ(answers.unusedAnswers(), 0);
+    EXPECT_EQ(doc.RescanAndRefresh(false), 0);
+    EXPECT_EQ(doc.GetDiffList().CountSignificant(), 1);
+}
+
 TEST_F(DocOpenTest, DisabledRescanSkipsUnforcedRescans)
 {
     CTabrithDoc doc;
