@@ -118,7 +118,7 @@ void CTabrithDoc::GetCharDiffBounds(int line, int& leftFirst, int& leftLast, int
 {
     leftFirst = leftLast = rightFirst = rightLast = -1;
     DiffCompareOptions options;
-    const_cast<CDiffDriver&>(m_driver).GetOptions(options);
+    m_driver.GetOptions(options);
     stringdiffs::FindDiffBounds(GetLineText(line, true), GetLineText(line, false), !options.ignoreCase,
                                 options.whitespaceMode, leftFirst, rightFirst, leftLast, rightLast);
 }
@@ -204,7 +204,7 @@ void CTabrithDoc::OnCommand(int command)
 bool CTabrithDoc::IsCommandChecked(int command) const
 {
     DiffCompareOptions options;
-    const_cast<CDiffDriver&>(m_driver).GetOptions(options);
+    m_driver.GetOptions(options);
     switch (command) {
     case ID_OPTIONS_IGNORE_WHITESPACE: return options.whitespaceMode != 0;
     case ID_OPTIONS_IGNORE_BLANKLINES: return options.ignoreBlankLines != 0;
