@@ -17,6 +17,10 @@ const Pair kPairs[] = {
     {"", "only right\n"},                               // empty side
     {"top\nsame\n", "same\n"},                          // block at line 0
     {"k\nv1\nv2\nv3\nk2\n", "k\nw\nk2\nextra"},          // 3 against 1, missing line end on one side
+    {"", "x"},                                          // blocks that end at the buffer's last line
+    {"a\nb", "a\nb\nc"},
+    {"a", ""},
+    {"a\n", "a"},
 };
 
 TEST_F(CopyAcrossTest, CopyingEveryBlockMakesTheSidesEqualAndOneUndoRestores)
