@@ -34,6 +34,13 @@ enum TabrithDocCommand {
     ID_OPTIONS_AUTOSAVE = 33101,
     ID_OPTIONS_BACKUP = 33115,
     ID_DISABLE_REFRESH = 33163,
+    ID_FILE_SAVE = 57603,
+    ID_FILE_SAVE_LEFT = 32768,
+    ID_FILE_SAVE_RIGHT = 32769,
+    ID_FILE_SAVE_LEFT_AS = 32770,
+    ID_FILE_SAVE_RIGHT_AS = 32771,
+    ID_FILE_SAVE_LEFT_ENCODING = 33198,
+    ID_FILE_SAVE_RIGHT_ENCODING = 33199,
 };
 
 class CTabrithDoc {
@@ -104,6 +111,8 @@ public:
     void OnCommand(int command);
     /// Whether the command's menu item is checked.
     bool IsCommandChecked(int command) const;
+    /// Whether a save command can run now.
+    bool IsSaveCommandEnabled(int command) const;
 
     // ---- saving ----
     int TrySaveSide(const QString& path, int& outcome, bool left);

@@ -237,3 +237,20 @@ bool CTabrithDoc::CanCloseFrame()
 {
     return SaveAllBeforeExit();
 }
+
+bool CTabrithDoc::IsSaveCommandEnabled(int command) const
+{
+    auto savable = [this](bool left) { return GetBuffer(left).IsModified() && !GetBuffer(left).GetReadOnly(); };
+    switch (command) {
+    case ID_FILE_SAVE:
+        return (m_leftBuffer.IsModified() || m_rightBuffer.IsModified())
+               && !(m_leftBuffer.GetReadOnly() && m_rightBuffer.GetReadOnly());
+    case ID_FILE_SAVE_LEFT: return savable(true);
+    case ID_FILE_SAVE_RIGHT: return savable(false);
+    case ID_FILE_SAVE_LEFT_AS:
+    case ID_FILE_SAVE_LEFT_ENCODING: return !m_paths.GetLeft().isEmpty();
+    case ID_FILE_SAVE_RIGHT_AS:
+    case ID_FILE_SAVE_RIGHT_ENCODING: return !m_paths.GetRight().isEmpty();
+    default: return false;
+    }
+}

@@ -203,6 +203,43 @@ TEST_F(SaveTest, BackupKeepsThePreviousContent)
     EXPECT_EQ(read(path), QByteArray("new old\n"));
 }
 
+TEST_F(SaveTest, SaveCommandsAreEnabledByModifiedAndReadOnlyState)
+{
+    struct Case {
+        const char* why;
+        bool editLeft, editRight, leftReadOnly, rightReadOnly;
+        bool save, saveLeft, saveRight;
+    } cases[] = {
+        {"nothing modified", false, false, false, false, false, false, false},
+        {"left modified", true, false, false, false, true, true, false},
+        {"right modified, left read-only", false, true, true, false, true, false, true},
+        {"both read-only", true, true, true, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        CTabrithDoc doc;
+        ASSERT_EQ(doc.OpenDocuments(write("l.txt", "a\n"), write("r.txt", "b\n"), c.leftReadOnly, c.rightReadOnly, 0,
+                                    0),
+                  0);
+        int endLine = 0, endChar = 0;
+        // Edits made before the sides turn read-only, so that a modified read-only side exists.
+        for (const bool left : {true, false}) {
+            if (left ? c.editLeft : c.editRight) {
+                CDiffTextBuffer& buffer = doc.GetBuffer(left);
+                const bool readOnly = buffer.GetReadOnly();
+                buffer.SetReadOnly(false);
+                buffer.InsertText(nullptr, 0, 0, QStringLiteral("x"), endLine, endChar);
+                buffer.SetReadOnly(readOnly);
+            }
+        }
+        EXPECT_EQ(doc.IsSaveCommandEnabled(ID_FILE_SAVE), c.save);
+        EXPECT_EQ(doc.IsSaveCommandEnabled(ID_FILE_SAVE_LEFT), c.saveLeft);
+        EXPECT_EQ(doc.IsSaveCommandEnabled(ID_FILE_SAVE_RIGHT), c.saveRight);
+        EXPECT_TRUE(doc.IsSaveCommandEnabled(ID_FILE_SAVE_LEFT_AS));
+        EXPECT_TRUE(doc.IsSaveCommandEnabled(ID_FILE_SAVE_RIGHT_ENCODING));
+    }
+}
+
 using ExitTest = DocFixture;
 
 TEST_F(ExitTest, CancelOrAFailedSaveKeepsTheProgramOpenWithTheEdits)
