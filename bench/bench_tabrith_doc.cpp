@@ -15,6 +15,7 @@
 // Peak memory is the resident high-water mark, reset before each measurement.
 // The option store is not registered: the document runs with the options' defaults and no
 // registry is read or written.
+#include "bench/BenchSupport.h"
 #include "tabrith/app/doc/TabrithDoc.h"
 
 #include <QtCore/QFile>
@@ -45,31 +46,9 @@ void resetPeak()
 }
 
 /// The resident high-water mark in bytes.
-long long peakBytes()
-{
-    long long kb = 0;
-    if (FILE* f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f))
-            if (std::strncmp(line, "VmHWM:", 6) == 0)
-                kb = std::atoll(line + 6);
-        std::fclose(f);
-    }
-    return kb * 1024;
-}
+long long peakBytes() { return bench::ProcStatusBytes("VmHWM:"); }
 
-long long currentBytes()
-{
-    long long kb = 0;
-    if (FILE* f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f))
-            if (std::strncmp(line, "VmRSS:", 6) == 0)
-                kb = std::atoll(line + 6);
-        std::fclose(f);
-    }
-    return kb * 1024;
-}
+long long currentBytes() { return bench::ProcStatusBytes("VmRSS:"); }
 
 /// Writes the pair; returns the two sizes added.
 long long writePair(const QString& left, const QString& right, int lines)
