@@ -1,5 +1,6 @@
 #include "platform/FolderRemoval.h"
 
+#include "platform/FolderCursor.h"
 #include "platform/FolderReader.h"
 #include "platform/UniqueFd.h"
 
@@ -14,26 +15,16 @@ namespace plat {
 
 namespace {
 
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
 struct Entry {
     QByteArray name;
     bool isFolder;
 };
 
-// One folder of the walk: who it is, its name in its parent, what is left to remove in it.
-struct Level {
-    dev_t device;
-    ino_t inode;
-    QByteArray name;
-    std::vector<Entry> entries;
-    size_t next = 0;
-};
-
 // A folder whose own bits keep its owner from listing or emptying it gets them.
-void makeEmptiable(int folderFd, const struct stat& st)
+void makeEmptiable(int folderFd)
 {
-    if ((st.st_mode & S_IRWXU) != S_IRWXU)
+    struct stat st;
+    if (::fstat(folderFd, &st) == 0 && (st.st_mode & S_IRWXU) != S_IRWXU)
         ::fchmod(folderFd, (st.st_mode & 07777) | S_IRWXU);
 }
 
@@ -54,40 +45,16 @@ bool listFolder(int folderFd, std::vector<Entry>& entries, int& error)
     return error == 0;
 }
 
-QByteArray relativePath(const std::vector<Level>& levels, const QByteArray& name)
-{
-    QByteArray path;
-    for (size_t i = 1; i < levels.size(); ++i)
-        path += levels[i].name + '/';
-    return path + name;
-}
-
-bool enter(std::vector<Level>& levels, UniqueFd& current, UniqueFd next, const QByteArray& name, int& error)
-{
-    struct stat st;
-    if (::fstat(next.get(), &st) != 0) {
-        error = errno;
-        return false;
-    }
-    makeEmptiable(next.get(), st);
-    Level level{st.st_dev, st.st_ino, name, {}};
-    if (!listFolder(next.get(), level.entries, error) && level.entries.empty())
-        return false;
-    levels.push_back(std::move(level));
-    current = std::move(next);
-    return true;
-}
-
 } // namespace
 
 int openFolderToEmpty(int folderFd, const char* name)
 {
-    int fd = ::openat(folderFd, name, kFolderFlags);
+    int fd = openFolderNoFollow(folderFd, name);
     if (fd < 0 && errno == EACCES) {
         struct stat st;
         if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)
             && ::fchmodat(folderFd, name, (st.st_mode & 07777) | S_IRWXU, 0) == 0)
-            fd = ::openat(folderFd, name, kFolderFlags);
+            fd = openFolderNoFollow(folderFd, name);
         else
             errno = EACCES;
     }
@@ -96,68 +63,90 @@ int openFolderToEmpty(int folderFd, const char* name)
 
 bool removeFolderContents(int folderFd, const RemovalFailure& onFailure)
 {
-    const auto fail = [&](int error, const std::vector<Level>& levels, const QByteArray& name) {
+    FolderCursor cursor;
+    const auto fail = [&](int error, const QByteArray& name) {
         if (onFailure)
-            onFailure(error, relativePath(levels, name));
+            onFailure(error, cursor.relativePath(name));
     };
-    std::vector<Level> levels;
-    UniqueFd current;
-    UniqueFd top(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
-    int error = top.get() < 0 ? errno : 0;
-    if (top.get() < 0 || !enter(levels, current, std::move(top), {}, error)) {
-        fail(error, levels, {});
-        return false;
+    // What is left to remove, per level of the cursor.
+    std::vector<std::vector<Entry>> pending(1);
+    int error = cursor.start(UniqueFd(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0)));
+    if (error == 0) {
+        makeEmptiable(cursor.fd());
+        listFolder(cursor.fd(), pending.back(), error);
     }
-    bool complete = true;
-    while (!levels.empty()) {
-        Level& level = levels.back();
-        if (level.next < level.entries.size()) {
-            const Entry& entry = level.entries[level.next++];
-            if (!entry.isFolder) {
-                if (::unlinkat(current.get(), entry.name.constData(), 0) != 0 && errno != ENOENT) {
-                    complete = false;
-                    fail(errno, levels, entry.name);
+    if (error != 0) {
+        fail(error, {});
+        if (pending.back().empty())
+            return false;
+    }
+    bool complete = error == 0;
+    for (;;) {
+        std::vector<Entry>& entries = pending.back();
+        if (!entries.empty()) {
+            const Entry entry = std::move(entries.back());
+            entries.pop_back();
+            if (entry.isFolder) {
+                UniqueFd sub(openFolderToEmpty(cursor.fd(), entry.name.constData()));
+                if (sub.get() >= 0) {
+                    error = cursor.enter(std::move(sub), entry.name);
+                    if (error == 0) {
+                        makeEmptiable(cursor.fd());
+                        pending.emplace_back();
+                        if (!listFolder(cursor.fd(), pending.back(), error)) {
+                            complete = false;
+                            fail(error, {});
+                        }
+                    } else {
+                        complete = false;
+                        fail(error, entry.name);
+                    }
+                    continue;
                 }
-                continue;
-            }
-            UniqueFd sub(openFolderToEmpty(current.get(), entry.name.constData()));
-            if (sub.get() < 0 && errno == ENOTDIR) {
+                if (errno != ENOTDIR && errno != ELOOP) {
+                    if (errno != ENOENT) {
+                        complete = false;
+                        fail(errno, entry.name);
+                    }
+                    continue;
+                }
                 // Replaced by a file or a link since the listing: removed as what it is now.
-                if (::unlinkat(current.get(), entry.name.constData(), 0) != 0 && errno != ENOENT) {
-                    complete = false;
-                    fail(errno, levels, entry.name);
-                }
-                continue;
             }
-            if (sub.get() < 0 || !enter(levels, current, std::move(sub), entry.name, error)) {
-                if (sub.get() < 0)
-                    error = errno;
-                if (error != ENOENT) {
-                    complete = false;
-                    fail(error, levels, entry.name);
-                }
+            if (::unlinkat(cursor.fd(), entry.name.constData(), 0) != 0 && errno != ENOENT) {
+                complete = false;
+                fail(errno, entry.name);
             }
             continue;
         }
-        if (levels.size() == 1)
+        if (cursor.depth() == 0)
             break;
         // Back up to the parent, which must still be the folder the walk came from.
-        const QByteArray name = level.name;
-        levels.pop_back();
-        const Level& parent = levels.back();
-        UniqueFd up(::openat(current.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        struct stat st;
-        if (up.get() < 0 || ::fstat(up.get(), &st) != 0 || st.st_dev != parent.device || st.st_ino != parent.inode) {
-            fail(up.get() < 0 ? errno : ESTALE, levels, name);
+        const QByteArray name = cursor.name();
+        if ((error = cursor.leave()) != 0) {
+            fail(error, {});
             return false;
         }
-        current = std::move(up);
-        if (::unlinkat(current.get(), name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
+        pending.pop_back();
+        if (::unlinkat(cursor.fd(), name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
             complete = false;
-            fail(errno, levels, name);
+            fail(errno, name);
         }
     }
     return complete;
+}
+
+int removeTreeAt(int folderFd, const char* name, const RemovalFailure& onFailure)
+{
+    struct stat st;
+    if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (S_ISDIR(st.st_mode)) {
+        const UniqueFd folder(openFolderToEmpty(folderFd, name));
+        if (folder.get() < 0)
+            return errno;
+        removeFolderContents(folder.get(), onFailure);
+    }
+    return ::unlinkat(folderFd, name, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0 ? 0 : errno;
 }
 
 } // namespace plat

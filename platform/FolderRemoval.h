@@ -4,11 +4,9 @@
 // folder is removed as a link and never followed, and a folder swapped for a link meanwhile is
 // never entered.
 //
-// It holds one folder descriptor at a time, whatever the depth: the names still to remove are
-// kept per level, and the way back up is "..", checked against the device and inode of the
-// folder it came from, so a folder moved away meanwhile stops the walk instead of leading it
-// elsewhere. A folder whose own bits keep its owner out gets them first (a read-only folder is
-// removed as on other systems).
+// It holds one folder descriptor at a time, whatever the depth (FolderCursor.h): the names
+// still to remove are kept per level. A folder whose own bits keep its owner out gets them
+// first (a read-only folder is removed as on other systems).
 #include <QtCore/QByteArray>
 
 #include <functional>
@@ -26,5 +24,10 @@ bool removeFolderContents(int folderFd, const RemovalFailure& onFailure = {});
 /// never through a link, giving it its owner's bits when they keep the open out. -1 (errno
 /// set) when it cannot be opened.
 int openFolderToEmpty(int folderFd, const char* name);
+
+/// Removes name (relative to folderFd) with everything below it: a folder is emptied
+/// (removeFolderContents) and removed, anything else, a symbolic link included, is unlinked.
+/// Returns 0 or the errno of the last step that failed (ENOENT: nothing was there).
+int removeTreeAt(int folderFd, const char* name, const RemovalFailure& onFailure = {});
 
 } // namespace plat
