@@ -3,8 +3,9 @@
 // copy or move a tree go down with openat(O_NOFOLLOW | O_DIRECTORY), so that no symbolic link
 // below the starting folder is ever followed, and come back up through "..", checked against
 // the device and inode of the folder they came from, so that a folder moved away meanwhile
-// stops the walk instead of leading it elsewhere. A tree deeper than the process may hold
-// descriptors is walked like any other, and no path longer than the system's limit is built.
+// stops the walk instead of leading it elsewhere. It holds two descriptors (the current folder
+// and the start) whatever the depth, so a tree deeper than the process may hold descriptors is
+// walked like any other, and no path longer than the system's limit is built.
 #include "platform/UniqueFd.h"
 
 #include <QtCore/QByteArray>
@@ -50,7 +51,10 @@ private:
         ino_t inode;
         QByteArray name;
     };
+    bool isLevel(int fd, size_t index) const;
+
     UniqueFd m_fd;
+    UniqueFd m_start;   // the way back up from a folder that cannot be searched
     std::vector<Level> m_levels;
 };
 

@@ -11,11 +11,15 @@
 
 namespace testsupport {
 
-TempDir::TempDir()
+TempDir::TempDir() : TempDir(QDir::tempPath())
 {
-    QByteArray pattern = plat::encodePath(QDir::tempPath() + QStringLiteral("/t-XXXXXX"));
+}
+
+TempDir::TempDir(const QString& parent)
+{
+    QByteArray pattern = plat::encodePath(parent + QStringLiteral("/t-XXXXXX"));
     const bool made = ::mkdtemp(pattern.data()) != nullptr;
-    EXPECT_TRUE(made) << "cannot make a temporary folder under " << qPrintable(QDir::tempPath());
+    EXPECT_TRUE(made) << "cannot make a temporary folder under " << qPrintable(parent);
     // Canonical, so that paths compare equal to what the code under test computes.
     if (made)
         m_path = plat::canonicalPath(plat::decodePath(pattern));

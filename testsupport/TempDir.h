@@ -8,6 +8,8 @@ namespace testsupport {
 class TempDir {
 public:
     TempDir();
+    /// A folder in parent instead of the sandbox's temporary folder (another file system).
+    explicit TempDir(const QString& parent);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
