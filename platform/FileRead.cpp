@@ -81,6 +81,42 @@ UniqueFd openForContent(const QString& path, bool followLink, int& error)
     return openForContentAt(AT_FDCWD, native.constData(), followLink, error);
 }
 
+UniqueFd openRegularFile(const QString& path, int flags, int& error)
+{
+    const QByteArray native = encodePath(path);
+    struct stat st;
+    if (native.isEmpty()) {
+        error = ENOENT;
+        return UniqueFd();
+    }
+    if (::stat(native.constData(), &st) == 0) {
+        if ((error = kindError(st.st_mode)) != 0)
+            return UniqueFd();
+    } else if (errno != ENOENT || !(flags & O_CREAT)) {
+        error = errno;
+        return UniqueFd();
+    }
+    // O_TRUNC waits until the kind is known: it would act on whatever the path now names.
+    UniqueFd fd(::open(native.constData(), (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666));
+    if (fd.get() < 0) {
+        error = errno;
+        return fd;
+    }
+    if (::fstat(fd.get(), &st) != 0) {
+        error = errno;
+        return UniqueFd();
+    }
+    if ((error = kindError(st.st_mode)) != 0)
+        return UniqueFd();
+    if ((flags & O_TRUNC) && ::ftruncate(fd.get(), 0) != 0) {
+        error = errno;
+        return UniqueFd();
+    }
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    error = 0;
+    return fd;
+}
+
 QString contentErrorText(int error)
 {
     if (error == kNotRegularFileError)

@@ -28,6 +28,11 @@ UniqueFd openForContent(const QString& path, bool followLink, int& error);
 /// The same for name relative to the folder open on folderFd (AT_FDCWD: the current folder),
 /// with name in the file system's bytes.
 UniqueFd openForContentAt(int folderFd, const char* name, bool followLink, int& error);
+/// Opens path with flags (O_WRONLY, O_RDWR, O_CREAT, O_TRUNC, O_APPEND...) when it names a
+/// regular file (through a link too) or, with O_CREAT, nothing yet: a FIFO, socket or device is
+/// refused (kNotRegularFileError) before any open, and the kind is checked again on the
+/// descriptor. The descriptor blocks as usual and is closed in child processes.
+UniqueFd openRegularFile(const QString& path, int flags, int& error);
 /// The text of an error of openForContent or of a read: the system's message, or "Not a
 /// regular file" for kNotRegularFileError.
 QString contentErrorText(int error);

@@ -622,9 +622,10 @@ TEST_F(FolderTreeTest, DotsAreTakenOutByTheTextSoALinkIsNeverFollowed)
             EXPECT_FALSE(PathExists(path(p))) << qPrintable(p);
         for (const QString& p : c.kept)
             EXPECT_TRUE(PathExists(path(p))) << qPrintable(p);
-        if (PathExists(path(QStringLiteral("moved"))))
+        if (PathExists(path(QStringLiteral("moved")))) {
             EXPECT_EQ(linkText(path(QStringLiteral("moved"))), plat::encodePath(path(QStringLiteral("outside/deep"))))
                 << "the link moved as a link";
+        }
         for (const char* folder : {"outside", "tree", "src", "moved"})
             DeleteDirectory(path(QLatin1String(folder)));
     }
@@ -707,8 +708,9 @@ TEST_F(FolderTreeTest, AFileCutShortWhileItIsCopiedIsReportedAndLeavesTheTargetA
         QByteArray file;
         bool ReportFileBytes(const QString&, qint64 done, qint64) override
         {
-            if (done == kMiB)
+            if (done == kMiB) {
                 EXPECT_EQ(::truncate(file.constData(), kMiB + 10), 0);
+            }
             return false;
         }
     } cutter;
