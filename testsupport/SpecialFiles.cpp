@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,6 +19,27 @@ void makeFifo(const QString& path)
 {
     if (::mkfifo(plat::encodePath(path).constData(), 0600) != 0)
         ADD_FAILURE() << "cannot make FIFO " << qPrintable(path) << ": " << std::strerror(errno);
+}
+
+FifoWithWaitingWriter::FifoWithWaitingWriter(const QString& path) : m_path(path)
+{
+    makeFifo(path);
+    const QByteArray native = plat::encodePath(path);
+    m_writer = std::thread([native] {
+        const int fd = ::open(native.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+    });
+}
+
+FifoWithWaitingWriter::~FifoWithWaitingWriter()
+{
+    // A reader held open until the writer is through, so that its open returns whenever it
+    // comes.
+    const int reader = ::open(plat::encodePath(m_path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    m_writer.join();
+    if (reader >= 0)
+        ::close(reader);
 }
 
 BoundSocket::BoundSocket(const QString& path) : m_path(path)

@@ -3,10 +3,27 @@
 // them: a FIFO, a listening socket, and a watch that tells whether anything opened a path.
 #include <QtCore/QString>
 
+#include <thread>
+
 namespace testsupport {
 
 /// Makes a FIFO at path (ADD_FAILURE when the system refuses).
 void makeFifo(const QString& path);
+
+/// A FIFO at path with a writer waiting in open() for a reader, as a program that feeds a pipe
+/// waits: the first open for reading by anyone releases it. The object releases it at the end
+/// (if nothing did before) and waits for it.
+class FifoWithWaitingWriter {
+public:
+    explicit FifoWithWaitingWriter(const QString& path);
+    ~FifoWithWaitingWriter();
+    FifoWithWaitingWriter(const FifoWithWaitingWriter&) = delete;
+    FifoWithWaitingWriter& operator=(const FifoWithWaitingWriter&) = delete;
+
+private:
+    QString m_path;
+    std::thread m_writer;
+};
 
 /// A Unix socket bound at path, removed with the object.
 class BoundSocket {
