@@ -2,6 +2,7 @@
 
 #include "zandrel/model/TreeItem.h"
 
+#include "platform/PathEncoding.h"
 #include "platform/Paths.h"
 
 #include <QtGui/QFontMetrics>
@@ -202,7 +203,7 @@ QString CListViewEx::DisplayName(const struct_TreeItem* item, const QString& tex
     // The way up from the file system's root shows the root itself.
     if (item && text == QLatin1String("..") && plat::isRoot(item->strPath[side]))
         return QStringLiteral("/");
-    return text;
+    return plat::displayPath(text);
 }
 
 void CListViewEx::drawImage(QPainter* painter, int image, int x, int y, int visibleWidth, bool highlighted) const
