@@ -136,6 +136,26 @@ QString decodePath(const QByteArray& bytes)
     return out;
 }
 
+QString localFileOfUrl(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return {};
+    const QString local = url.toLocalFile();
+    // The bytes as the URL carries them: toLocalFile decodes %HH sequences as UTF-8 only.
+    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (bytes.isEmpty() || !url.host().isEmpty())
+        return local;   // a host names a share: no local bytes of ours to take
+    return decodePath(bytes);
+}
+
+QStringList decodeArguments(int argc, const char* const* argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(decodePath(QByteArray(argv[i])));
+    return arguments;
+}
+
 QString displayPath(const QString& path)
 {
     if (!hasUndisplayableUnits(path))

@@ -20,6 +20,8 @@
 // not used on paths that can come from the user's trees.
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QUrl>
 
 namespace plat {
 
@@ -27,6 +29,13 @@ namespace plat {
 QByteArray encodePath(const QString& path);
 /// The text of a path or name as the file system gives it.
 QString decodePath(const QByteArray& bytes);
+/// The path of a local file URL ("file:///d/q%FE" is the path whose last byte is 0xFE), decoded
+/// as decodePath does; "" for a URL that names no local file. QUrl::toLocalFile would turn
+/// such a byte into U+FFFD, the name of another file.
+QString localFileOfUrl(const QUrl& url);
+/// The program's arguments after the program name, each decoded as decodePath does (Qt's own
+/// list of arguments decodes them lossily).
+QStringList decodeArguments(int argc, const char* const* argv);
 /// The text to show for a path or name: each byte that is not valid UTF-8 (the lone surrogates
 /// U+DC80..U+DCFF) appears as "\xHH" with two upper-case hex digits, so that it is seen and
 /// never taken for another character; any other lone surrogate appears as U+FFFD.

@@ -4,11 +4,11 @@
 #include "Common/files/FileCopy.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/log/ProgramLog.h"
+#include "platform/FileRead.h"
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
 #include "platform/PathEncoding.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -41,10 +41,10 @@ bool liesInside(const QString& inner, const QString& outer)
     struct stat top;
     if (::stat(plat::encodePath(outer).constData(), &top) != 0)
         return false;
-    QString existing = QDir::cleanPath(QDir::current().absoluteFilePath(inner));
+    QString existing = plat::absolutePath(inner);
     struct stat st;
     while (::stat(plat::encodePath(existing).constData(), &st) != 0 && existing != QStringLiteral("/"))
-        existing = QFileInfo(existing).path();
+        existing = plat::parentPath(existing);
     QByteArray path = plat::encodePath(existing);
     for (;;) {
         if (::stat(path.constData(), &st) != 0)
@@ -149,11 +149,11 @@ QString GetXCopyExclusionFile()
 QStringList GetXCopyExclusions()
 {
     QStringList texts;
-    QFile file(GetXCopyExclusionFile());
-    if (!file.fileName().isEmpty() && file.open(QIODevice::ReadOnly)) {
-        while (!file.atEnd()) {
-            const QByteArray line = file.readLine(4096);
-            const QString text = plat::decodePath(line).remove(u'\r').remove(u'\n');
+    const QString path = GetXCopyExclusionFile();
+    QByteArray content;
+    if (!path.isEmpty() && plat::readWholeFile(path, content)) {
+        for (const QByteArray& line : content.split('\n')) {
+            const QString text = plat::decodePath(line).remove(u'\r');
             if (!text.isEmpty())
                 texts.append(text);
         }
@@ -188,7 +188,7 @@ bool XCopyDirectory(const QString& source, const QString& target, bool useExclus
     const QByteArray from = trimmed(source), to = trimmed(target);
     if (PathExists(target))
         clearReadOnlyBelow(to, true);
-    if (!IsDirectory(target) && !QDir().mkpath(target)) {
+    if (!IsDirectory(target) && !plat::makeFolderPath(target)) {
         LogError(errno != 0 ? errno : EACCES, "XCopyDirectory: creating %s", target);
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "Common/ui/DroppedFiles.h"
 #include "platform/DesktopFile.h"
+#include "platform/PathEncoding.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
@@ -108,7 +109,7 @@ QString CFileDropListCtrl::GetShortcutTarget(const QString& path)
         return {};
     if (entry.type == QStringLiteral("Link")) {
         const QUrl url(entry.url);
-        return url.isLocalFile() ? WithoutTrailingSeparator(url.toLocalFile()) : QString();
+        return url.isLocalFile() ? WithoutTrailingSeparator(plat::localFileOfUrl(url)) : QString();
     }
     if (entry.type == QStringLiteral("Application") && !entry.program.isEmpty()) {
         if (entry.program.contains(u'/'))

@@ -192,3 +192,26 @@ TEST(PathEncoding, DisplayShowsEscapedBytesAsHex)
     EXPECT_NE(plat::displayPath(plat::decodePath("q\xfe")), QString::fromUtf8("q\xef\xbf\xbd"))
         << "a byte that is not UTF-8 never shows as the replacement character";
 }
+
+TEST(PathEncoding, UrlsAndArgumentsKeepTheirBytes)
+{
+    struct Case {
+        const char* url;
+        QString path;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"file:///d/q%FE", plat::decodePath("/d/q\xfe"), "a byte that is not UTF-8"},
+        {"file:///d/a%E9%E8", plat::decodePath("/d/a\xe9\xe8"), "two of them"},
+        {"file:///d/q%EF%BF%BD", QString::fromUtf8("/d/q\xef\xbf\xbd"), "a real U+FFFD is another name"},
+        {"file:///d/%C3%A9t%C3%A9", QString::fromUtf8("/d/\xc3\xa9t\xc3\xa9"), "valid UTF-8"},
+        {"file:///d/a%20b", QStringLiteral("/d/a b"), "an escaped blank"},
+        {"https://example.invalid/x", QString(), "no local file"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::localFileOfUrl(QUrl(QString::fromLatin1(c.url))), c.path) << c.why;
+
+    const char* const argv[] = {"program", "/d/q\xfe", "-x", "/d/\xc3\xa9"};
+    EXPECT_EQ(plat::decodeArguments(4, argv),
+              (QStringList{plat::decodePath("/d/q\xfe"), QStringLiteral("-x"), QString::fromUtf8("/d/\xc3\xa9")}));
+}
