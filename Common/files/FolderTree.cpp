@@ -3,6 +3,7 @@
 #include "Common/files/DirEntries.h"
 #include "Common/files/FileCopy.h"
 #include "Common/files/FileHelpers.h"
+#include "Common/files/TreeTransfer.h"
 #include "Common/log/ProgramLog.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderCursor.h"
@@ -69,15 +70,6 @@ bool targetInsideSource(const QString& source, const QString& target)
     return t == s || s == QStringLiteral("/") || t.startsWith(s + u'/');
 }
 
-// Permission bits and times of a copied or moved folder, set once its content is in (adding
-// entries changes a folder's time; a read-only mode would refuse them).
-void keepFolderAttributes(int targetFd, const struct stat& source)
-{
-    ::fchmod(targetFd, source.st_mode & 07777 & ~(S_ISUID | S_ISGID));
-    const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    ::futimens(targetFd, times);
-}
-
 struct stat folderStat(int fd)
 {
     struct stat st {};
@@ -96,168 +88,6 @@ bool cancelRequested()
     return g_pProgressWnd && g_pProgressWnd->IsCancelled();
 }
 
-// A walk that copies (or moves) the tree below one open folder into another, from descriptor
-// to descriptor (FolderCursor.h): no link below either folder is followed, and the walk holds
-// two folder descriptors whatever the depth.
-class TreeTransfer {
-public:
-    enum class Mode { Copy, Move };
-    TreeTransfer(Mode mode, const QByteArray& sourceRoot, const QByteArray& targetRoot)
-        : m_mode(mode), m_sourceRoot(sourceRoot), m_targetRoot(targetRoot)
-    {
-    }
-    virtual ~TreeTransfer() = default;
-
-    /// Walks the tree below the two open folders (both taken over).
-    void run(plat::UniqueFd source, plat::UniqueFd target);
-
-    qint64 copied = 0;
-    qint64 failed = 0;
-    bool stoppedEarly = false;
-
-protected:
-    /// Told of each entry that could not be copied or moved (path in the file system's bytes).
-    virtual void fail(int err, const QByteArray& path) = 0;
-    /// False: the entry (no folder) is left out.
-    virtual bool wanted(const DirEntry&) const { return true; }
-    /// Copies one entry that is no folder; 0, ECANCELED, or the errno.
-    virtual int transfer(const DirEntry& entry)
-    {
-        if (m_mode == Mode::Move)
-            return MoveEntryReplacingAt(m_source.fd(), entry.name, m_target.fd(), entry.name);
-        return CopyEntryReplacingAt(m_source.fd(), entry.name, m_target.fd(), entry.name);
-    }
-    /// True when the walk is to stop after the current entry.
-    virtual bool stopRequested() const { return false; }
-
-    QByteArray sourcePath(const QByteArray& name) const { return ChildPath(m_sourceRoot, m_source.relativePath(name)); }
-    QByteArray targetPath(const QByteArray& name) const { return ChildPath(m_targetRoot, m_target.relativePath(name)); }
-    void stop() { m_stopped = true; }
-
-    plat::FolderCursor m_source, m_target;
-
-private:
-    struct Level {
-        std::vector<DirEntry> entries;
-        size_t next = 0;
-        bool created = false;
-        struct stat sourceStat;
-    };
-    void list(Level& level);
-    bool enterFolder(const DirEntry& entry);
-    bool leaveFolder();
-
-    Mode m_mode;
-    QByteArray m_sourceRoot, m_targetRoot;
-    std::vector<Level> m_levels;
-    bool m_stopped = false;
-};
-
-void TreeTransfer::list(Level& level)
-{
-    std::vector<DirEntryFailure> unreadable;
-    if (const int err = ReadDirEntriesAt(m_source.fd(), level.entries, nullptr, &unreadable))
-        fail(err, sourcePath({}));
-    // An entry whose status cannot be read would otherwise be left out of a copy that calls
-    // itself complete.
-    for (const DirEntryFailure& entry : unreadable)
-        fail(entry.error, sourcePath(entry.name));
-}
-
-bool TreeTransfer::enterFolder(const DirEntry& entry)
-{
-    // Private while it fills; it gets the source's bits at the end. A name taken by a file or a
-    // link at the target stops this folder: nothing is written through a link.
-    bool created = ::mkdirat(m_target.fd(), entry.name.constData(), 0700) == 0;
-    if (!created && errno != EEXIST) {
-        fail(errno, targetPath(entry.name));
-        return false;
-    }
-    if (const int err = m_target.enter(entry.name)) {
-        fail(err == ELOOP ? EEXIST : err, targetPath(entry.name));
-        if (created)
-            ::unlinkat(m_target.fd(), entry.name.constData(), AT_REMOVEDIR);
-        return false;
-    }
-    if (const int err = m_source.enter(entry.name)) {
-        fail(err, sourcePath(entry.name));
-        if (m_target.leave() != 0) {
-            stop();
-            return false;
-        }
-        if (created)
-            ::unlinkat(m_target.fd(), entry.name.constData(), AT_REMOVEDIR);
-        return false;
-    }
-    ++copied;
-    m_levels.push_back({{}, 0, created, entry.st});
-    list(m_levels.back());
-    return true;
-}
-
-bool TreeTransfer::leaveFolder()
-{
-    const Level& level = m_levels.back();
-    if (level.created)
-        keepFolderAttributes(m_target.fd(), level.sourceStat);
-    const QByteArray name = m_source.name();
-    const int sourceErr = m_source.leave(), targetErr = m_target.leave();
-    if (sourceErr || targetErr) {
-        // Moved away meanwhile: the walk cannot know where it stands any more.
-        fail(sourceErr ? sourceErr : targetErr, sourceErr ? sourcePath(name) : targetPath(name));
-        return false;
-    }
-    m_levels.pop_back();
-    if (m_mode == Mode::Move && ::unlinkat(m_source.fd(), name.constData(), AT_REMOVEDIR) != 0)
-        fail(errno, sourcePath(name));
-    return true;
-}
-
-void TreeTransfer::run(plat::UniqueFd source, plat::UniqueFd target)
-{
-    if (const int err = m_source.start(std::move(source))) {
-        fail(err, m_sourceRoot);
-        return;
-    }
-    if (const int err = m_target.start(std::move(target))) {
-        fail(err, m_targetRoot);
-        return;
-    }
-    m_levels.push_back({});
-    list(m_levels.back());
-    for (;;) {
-        Level& level = m_levels.back();
-        if (m_stopped) {
-            for (const Level& l : m_levels)
-                if (l.next < l.entries.size())
-                    stoppedEarly = true;
-            for (Level& l : m_levels)
-                l.next = l.entries.size();
-        }
-        if (level.next >= level.entries.size()) {
-            if (m_levels.size() == 1 || !leaveFolder())
-                return;
-            continue;
-        }
-        const DirEntry& entry = level.entries[level.next++];
-        if (entry.isFolder()) {
-            enterFolder(entry);
-            continue;
-        }
-        if (!wanted(entry))
-            continue;
-        const int err = transfer(entry);
-        if (err == 0)
-            ++copied;
-        else if (err == ECANCELED)
-            stoppedEarly = true, stop();
-        else
-            fail(err, sourcePath(entry.name));
-        if (stopRequested())
-            stop();
-    }
-}
-
 class CopyRun : public TreeTransfer {
 public:
     CopyRun(const QByteArray& source, const QByteArray& target, QString& errorText, bool skipMarkers, ProgressSink* stepSink)
@@ -273,7 +103,7 @@ protected:
     }
     bool wanted(const DirEntry& entry) const override
     {
-        return !(m_skipMarkers && (startsWithNoCase(entry.name, "$diff") || startsWithNoCase(entry.name, "$mosquel")));
+        return entry.isFolder() || !(m_skipMarkers && (startsWithNoCase(entry.name, "$diff") || startsWithNoCase(entry.name, "$mosquel")));
     }
     int transfer(const DirEntry& entry) override
     {
@@ -304,30 +134,6 @@ protected:
         LogError(err, "MoveDirectory: Moving file (%s)", plat::decodePath(path));
     }
 };
-
-// The folder at path (lexically normal, absolute), opened without following a link at it;
-// with parents, missing folders above and at it are created first. created tells whether it
-// is new.
-plat::UniqueFd openTargetFolder(const QByteArray& path, bool& created, int& error)
-{
-    created = false;
-    if (!isFolderAt(path)) {
-        struct stat st;
-        if (::lstat(path.constData(), &st) == 0) {
-            error = EEXIST;   // a file, or a link that would lead the copy elsewhere
-            return plat::UniqueFd();
-        }
-        if (!plat::makeFolderPath(plat::decodePath(path))) {
-            error = errno != 0 ? errno : EACCES;
-            return plat::UniqueFd();
-        }
-        created = true;
-    }
-    plat::UniqueFd fd(plat::openFolderNoFollow(AT_FDCWD, path.constData()));
-    if (fd.get() < 0)
-        error = errno == ELOOP ? EEXIST : errno;
-    return fd;
-}
 
 qint64 folderSize(const QByteArray& path, bool isRoot, qint64& count, bool recursive, bool countFolders)
 {
@@ -402,7 +208,7 @@ int CopyDirectory(const QString& source, const QString& target, QString& errorTe
     }
     bool created = false;
     int err = 0;
-    plat::UniqueFd targetFd = openTargetFolder(to, created, err);
+    plat::UniqueFd targetFd = OpenTargetFolder(to, created, err);
     if (targetFd.get() < 0) {
         errorText += LogError(err, "%s", plat::decodePath(to)) + u'\n';
         return COPYDIR_NONE;
@@ -412,7 +218,7 @@ int CopyDirectory(const QString& source, const QString& target, QString& errorTe
     CopyRun run(from, to, errorText, skipMarkerFiles, stepProgress ? g_pProgressWnd : nullptr);
     run.run(std::move(sourceFd), std::move(targetFd));
     if (newRoot.get() >= 0)
-        keepFolderAttributes(newRoot.get(), sourceStat);
+        KeepFolderAttributes(newRoot.get(), sourceStat);
     if (stepProgress && cancelRequested())
         return COPYDIR_CANCELLED;
     if (run.failed == 0 && !run.stoppedEarly)
@@ -448,7 +254,7 @@ bool MoveDirectory(const QString& source, const QString& target, bool topLevel)
     }
     bool created = false;
     int err = 0;
-    plat::UniqueFd targetFd = openTargetFolder(to, created, err);
+    plat::UniqueFd targetFd = OpenTargetFolder(to, created, err);
     if (targetFd.get() < 0) {
         LogError(err, "MoveDirectory: Creating directory (%s)", plat::decodePath(to));
         return false;
@@ -458,7 +264,7 @@ bool MoveDirectory(const QString& source, const QString& target, bool topLevel)
     MoveRun run(TreeTransfer::Mode::Move, from, to);
     run.run(std::move(sourceFd), std::move(targetFd));
     if (newRoot.get() >= 0)
-        keepFolderAttributes(newRoot.get(), sourceStat);
+        KeepFolderAttributes(newRoot.get(), sourceStat);
     err = ::rmdir(from.constData()) == 0 ? 0 : errno;
     LogError(err, "MoveDirectory: Deleting directory (%s)", plat::decodePath(from));
     return !PathExists(plat::decodePath(from));
