@@ -126,3 +126,21 @@ TEST(FileCleanupTest, PatternDeletedThroughTheTree)
     EXPECT_TRUE(DeleteFilesByPatternInTree(dir.file(QStringLiteral("none")), QStringLiteral("*")));
     EXPECT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("t/keep.txt"))));
 }
+
+TEST(FileCleanupTest, DotsAfterALinkNameTheLinkNotWhereItLeads)
+{
+    testsupport::TempDir dir;
+    testsupport::TreeBuilder(dir.path())
+        .folder(QStringLiteral("outside/empty/emptier"))
+        .file(QStringLiteral("outside/sub/d.tmp"))
+        .file(QStringLiteral("root/keep.txt"))
+        .file(QStringLiteral("root/sub/r.tmp"))
+        .symlink(QStringLiteral("root/lnk"), dir.file(QStringLiteral("outside")))
+        .symlink(QStringLiteral("root/sub/lnk"), dir.file(QStringLiteral("outside/sub")));
+    EXPECT_FALSE(RemoveEmptyFolders(dir.file(QStringLiteral("root/lnk/.")), true)) << "a link is no folder to empty";
+    EXPECT_TRUE(QFileInfo(dir.file(QStringLiteral("outside/empty/emptier"))).isDir());
+    // "root/sub/lnk/.." is root/sub by its text, not the folder above outside/sub.
+    EXPECT_TRUE(DeleteFilesByPatternInTree(dir.file(QStringLiteral("root/sub/lnk/..")), QStringLiteral("*.tmp")));
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("root/sub/r.tmp"))));
+    EXPECT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("outside/sub/d.tmp"))));
+}
