@@ -117,6 +117,29 @@ UniqueFd openRegularFile(const QString& path, int flags, int& error)
     return fd;
 }
 
+std::FILE* openRegularStream(const QString& path, const char* mode, int& error)
+{
+    const QByteArray m(mode);
+    const bool update = m.contains('+');
+    int flags = update ? O_RDWR : O_WRONLY;
+    if (m.startsWith('r'))
+        flags = update ? O_RDWR : O_RDONLY;
+    else if (m.startsWith('w'))
+        flags |= O_CREAT | O_TRUNC;
+    else
+        flags |= O_CREAT | O_APPEND;
+    UniqueFd fd = openRegularFile(path, flags, error);
+    if (fd.get() < 0)
+        return nullptr;
+    std::FILE* stream = ::fdopen(fd.get(), mode);
+    if (!stream) {
+        error = errno;
+        return nullptr;
+    }
+    fd.release();
+    return stream;
+}
+
 QString contentErrorText(int error)
 {
     if (error == kNotRegularFileError)

@@ -11,6 +11,7 @@
 #include "platform/UniqueFd.h"
 
 #include <cerrno>
+#include <cstdio>
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -33,6 +34,9 @@ UniqueFd openForContentAt(int folderFd, const char* name, bool followLink, int& 
 /// refused (kNotRegularFileError) before any open, and the kind is checked again on the
 /// descriptor. The descriptor blocks as usual and is closed in child processes.
 UniqueFd openRegularFile(const QString& path, int flags, int& error);
+/// fopen() of a regular file (openRegularFile with the flags of the mode: "r", "w", "a", each
+/// with "+"; "e" and "b" are taken as fopen takes them). Null with error set on failure.
+std::FILE* openRegularStream(const QString& path, const char* mode, int& error);
 /// The text of an error of openForContent or of a read: the system's message, or "Not a
 /// regular file" for kNotRegularFileError.
 QString contentErrorText(int error);

@@ -39,27 +39,13 @@ QByteArray byteOrderMark(TextEncoding encoding)
     }
 }
 
-// fopen for regular files only (plat::openRegularFile): a FIFO or device is never opened.
+// fopen for regular files only: a FIFO or device is never opened.
 TextFilePtr openStream(const QString& path, const char* mode)
 {
-    const QByteArray m(mode);
-    const bool update = m.contains('+');
-    int flags = update ? O_RDWR : O_WRONLY;
-    if (m.startsWith('r'))
-        flags = update ? O_RDWR : O_RDONLY;
-    else if (m.startsWith('w'))
-        flags |= O_CREAT | O_TRUNC;
-    else
-        flags |= O_CREAT | O_APPEND;
     int err = 0;
-    plat::UniqueFd fd = plat::openRegularFile(path, flags, err);
-    if (fd.get() < 0) {
+    TextFilePtr stream(plat::openRegularStream(path, mode, err));
+    if (!stream)
         errno = err;
-        return nullptr;
-    }
-    TextFilePtr stream(::fdopen(fd.get(), mode));
-    if (stream)
-        fd.release();
     return stream;
 }
 
