@@ -68,12 +68,25 @@ bool isFreeForReading(const QByteArray& path)
     return free;
 }
 
+// The folder at path ("." and ".." taken out by the text) opened as a folder; followLink: a
+// link at the path itself may lead to it.
+plat::UniqueFd openFolder(const QString& path, bool followLink)
+{
+    const QByteArray native = plat::encodePath(plat::absolutePath(path));
+    if (native.isEmpty())
+        return plat::UniqueFd();
+    return plat::UniqueFd(followLink ? ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                     : plat::openFolderNoFollow(AT_FDCWD, native.constData()));
+}
+
 } // namespace
 
-bool ShellDeleteSilently(const QString& path)
+bool ShellDeleteSilently(const QString& givenPath)
 {
-    if (path.isEmpty())
+    if (givenPath.isEmpty())
         return false;
+    // "." and ".." go by the text: "lnk/../x" is x beside lnk, not beside where lnk leads.
+    const QString path = plat::absolutePath(givenPath);
     const qsizetype slash = path.lastIndexOf(u'/');
     const QString name = path.mid(slash + 1);
     if (!isWildcard(name)) {
@@ -83,13 +96,16 @@ bool ShellDeleteSilently(const QString& path)
             return false;
         return ::unlink(file.constData()) == 0;
     }
-    const QByteArray folder = plat::encodePath(slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash));
+    const plat::UniqueFd folder = openFolder(slash == 0 ? QStringLiteral("/") : path.left(slash), true);
+    std::vector<DirEntry> entries;
+    if (folder.get() < 0 || ReadDirEntriesAt(folder.get(), entries) != 0)
+        return false;
     bool matched = false, allGone = true;
-    for (const DirEntry& entry : ReadDirEntries(folder, true)) {
+    for (const DirEntry& entry : entries) {
         if (entry.isFolder() || !matchesFilePattern(plat::decodePath(entry.name), name))
             continue;
         matched = true;
-        if (::unlink(ChildPath(folder, entry.name).constData()) != 0 && errno != ENOENT)
+        if (::unlinkat(folder.get(), entry.name.constData(), 0) != 0 && errno != ENOENT)
             allGone = false;
     }
     return matched && allGone;
@@ -156,17 +172,6 @@ bool walkDeepestFirst(int folderFd, bool recursive, const FolderVisit& visit)
         if (!goes || ::unlinkat(cursor.fd(), name.constData(), AT_REMOVEDIR) != 0)
             levels.back().subFoldersGone = false;
     }
-}
-
-// The folder at path ("." and ".." taken out by the text) opened as a folder; followLink: a
-// link at the path itself may lead to it.
-plat::UniqueFd openFolder(const QString& path, bool followLink)
-{
-    const QByteArray native = plat::encodePath(plat::absolutePath(path));
-    if (native.isEmpty())
-        return plat::UniqueFd();
-    return plat::UniqueFd(followLink ? ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                                     : plat::openFolderNoFollow(AT_FDCWD, native.constData()));
 }
 
 } // namespace

@@ -120,8 +120,10 @@ bool CopyFileEx2(const QString& source, const QString& target)
     return err == 0;
 }
 
-bool DeleteFileForce(const QString& path)
+bool DeleteFileForce(const QString& givenPath)
 {
+    // "." and ".." go by the text: "lnk/../x" is x beside lnk, not beside where lnk leads.
+    const QString path = givenPath.isEmpty() ? givenPath : plat::absolutePath(givenPath);
     if (!PathExists(path))
         return true;
     const QByteArray name = plat::encodePath(path);

@@ -1,4 +1,5 @@
 #include "Common/files/FileCleanup.h"
+#include "Common/files/FileHelpers.h"
 
 #include "Common/files/CoreFileTools.h"
 #include "Common/tests/CommonTestUtil.h"
@@ -8,6 +9,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <unistd.h>
 
@@ -143,4 +146,22 @@ TEST(FileCleanupTest, DotsAfterALinkNameTheLinkNotWhereItLeads)
     EXPECT_TRUE(DeleteFilesByPatternInTree(dir.file(QStringLiteral("root/sub/lnk/..")), QStringLiteral("*.tmp")));
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("root/sub/r.tmp"))));
     EXPECT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("outside/sub/d.tmp"))));
+
+    // "root/sub/lnk/../x" is root/sub/x, not outside/x.
+    struct Case {
+        const char* why;
+        std::function<bool(const QString&)> remove;
+    };
+    const Case cases[] = {
+        {"one file", [](const QString& p) { return ShellDeleteSilently(p + QStringLiteral("x.txt")); }},
+        {"by pattern", [](const QString& p) { return ShellDeleteSilently(p + QStringLiteral("*.txt")); }},
+        {"forced", [](const QString& p) { return DeleteFileForce(p + QStringLiteral("x.txt")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        testsupport::TreeBuilder(dir.path()).file(QStringLiteral("root/sub/x.txt"), "r").file(QStringLiteral("outside/x.txt"), "o");
+        EXPECT_TRUE(c.remove(dir.file(QStringLiteral("root/sub/lnk/../"))));
+        EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("root/sub/x.txt"))));
+        EXPECT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("outside/x.txt"))));
+    }
 }
