@@ -1,32 +1,49 @@
-// bench_folder_load: how long an expand-all load and compare (by size and time) of two folder
-// trees takes, against the floor of what merely listing them costs (`find` printing size and
-// time of every entry), at several tree sizes, with the memory the loaded tree takes.
+// bench_folder_load: a folder compare of two trees by the model and by the program, side by side
+// with the single-threaded tools that do part of the same work, in one run on this machine:
 //
-//   bench_folder_load [--flat] [files per side ...]      (default: 10000 50000 100000)
+//   find L R -printf "%s %T@\n"        listing floor: one stat of every entry
+//   rsync -rn -i --delete L/ R/        compare by size and time, nothing copied
+//   diff -rq L R                       reads every byte of every pair of equal size
+//   model, by size and time            expand-all load, sizes and times compared
+//   model, default settings            expand-all load, sizes and the checksum of the first
+//                                      blocks of equal-size pairs (the program's defaults)
+//   model, default, one thread         the same without the worker pool
+//   model, expand-all, differences     default settings, display filter on "any different"
+//   Zandrel, the same                  the program's own start (application object, frame,
+//                                      view, rows) until the event loop is idle, in a child
+//                                      process (bench_program_run) whose peak memory is measured
 //
-// --flat puts every file of a side into one folder instead of five levels, which shows the cost
-// of very wide folders (the per-folder indexes).
+// Times are the best of three runs over a warm file-system cache; ratios are against find.
+// Memory per record: the model's heap after a load without filter, and the program's peak
+// resident size less that of the program started on two empty folders, per record read.
 //
-// The trees are made in a temporary folder below $TMPDIR and removed at the end. Each figure is
-// the best of three runs over a warm file-system cache.
+//   bench_folder_load [--flat] [--large] [files per side ...]   (default: 100000)
+//
+// --large adds 400,000 files per side (making the trees takes a few minutes). --flat puts every
+// file of a side into one folder instead of five levels, which shows the cost of very wide
+// folders. The trees are made in a temporary folder below $TMPDIR and removed at the end.
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/FolderCompareHost.h"
 #include "zandrel/model/FolderCompareModel.h"
 #include "zandrel/model/TreeItem.h"
 
 #include "platform/PathEncoding.h"
-#include "platform/Process.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -34,6 +51,14 @@ namespace {
 
 constexpr int kRuns = 3;
 constexpr time_t kBaseTime = 1700000000;
+constexpr quint32 kFilterAnyDifferent = FILTER_ALL_EXTENSIONS | FILTER_ANY_DIFFERENT;
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
 
 class BenchHost : public CFolderCompareHost {
 public:
@@ -95,143 +120,261 @@ bool buildTrees(const QString& leftRoot, const QString& rightRoot, int files, bo
     return true;
 }
 
-double seconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
+struct ChildResult {
+    double seconds = 0;
+    int exitCode = -1;
+    long peakKb = 0;
+    std::string output;   // what the child wrote, when kept
+};
 
-// The listing floor: find printing size and time of every entry, its output thrown away.
-double timeFind(const QString& leftRoot, const QString& rightRoot)
+// Runs a program with its output thrown away (or kept), timing it from start to end.
+ChildResult runChild(const std::vector<std::string>& args, bool keepOutput = false)
 {
-    const int saved = ::dup(STDOUT_FILENO);
-    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ChildResult result;
+    int pipeFds[2] = {-1, -1};
+    if (keepOutput && ::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return result;
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
     std::fflush(stdout);
-    ::dup2(devNull, STDOUT_FILENO);
-    const auto start = std::chrono::steady_clock::now();
-    QString error;
-    const int result = plat::runAndWait(QStringLiteral("find"), {leftRoot, rightRoot, QStringLiteral("-printf"), QStringLiteral("%s %T@\n")},
-                                        {}, &error);
-    const auto end = std::chrono::steady_clock::now();
-    ::dup2(saved, STDOUT_FILENO);
-    ::close(saved);
-    ::close(devNull);
-    if (result != 0)
-        std::fprintf(stderr, "find failed (%d): %s\n", result, qPrintable(error));
-    return seconds(end - start);
+    const auto start = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int devNull = ::open("/dev/null", O_RDWR);
+        ::dup2(keepOutput ? pipeFds[1] : devNull, STDOUT_FILENO);
+        ::dup2(devNull, STDIN_FILENO);
+        if (keepOutput)
+            ::dup2(devNull, STDERR_FILENO);   // the offscreen platform's notes
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (keepOutput) {
+        ::close(pipeFds[1]);
+        char buffer[4096];
+        ssize_t got;
+        while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+            result.output.append(buffer, static_cast<size_t>(got));
+        ::close(pipeFds[0]);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid) {
+        result.seconds = seconds(Clock::now() - start);
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        result.peakKb = usage.ru_maxrss;
+    }
+    return result;
 }
 
-long maxRssKb()
+double bestOf(const std::vector<std::string>& args, int okCodeMask)
 {
-    struct rusage usage;
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    double best = 1e9;
+    for (int run = 0; run < kRuns; ++run) {
+        const ChildResult result = runChild(args);
+        if (result.exitCode < 0 || result.exitCode > 7 || !((1 << result.exitCode) & okCodeMask)) {
+            std::fprintf(stderr, "%s ended with %d\n", args.front().c_str(), result.exitCode);
+            return -1;
+        }
+        best = std::min(best, result.seconds);
+    }
+    return best;
 }
+
+struct ModelSettings {
+    int crcMode = 2;
+    int compareTimestamp = 0;
+    quint32 filterFlags = 0;
+    int workers = 0;   // 0: the model's own choice
+};
 
 struct LoadResult {
-    double seconds = 0;
+    double seconds = 1e9;
     size_t records = 0;
     size_t heapBytes = 0;
     int different = 0, leftOnly = 0, rightOnly = 0, same = 0;
 };
 
-LoadResult timeLoad(const QString& leftRoot, const QString& rightRoot)
+LoadResult timeLoad(const QString& leftRoot, const QString& rightRoot, const ModelSettings& settings, int runs = kRuns)
 {
-    DisplayFilter filter;
-    BenchHost host;
-    host.folders.m_strFiles[0] = leftRoot;
-    host.folders.m_strFiles[1] = rightRoot;
-    host.folders.m_nNextFile = 2;
-    LoadResult result;
-    const size_t heapBefore = ::mallinfo2().uordblks;
-    {
-        CFolderCompareModel model(host, filter);
-        model.m_nShowVersion = 0;
-        model.m_nCompareTimestamp = 1;
-        model.m_nShowSize = 1;
-        model.m_nCrcMode = 0;
-        model.m_bReadWholeTree = true;
-        const auto start = std::chrono::steady_clock::now();
-        const bool loaded = model.LoadAndFillList(leftRoot, rightRoot, false);
-        result.seconds = seconds(std::chrono::steady_clock::now() - start);
-        if (!loaded)
-            std::fprintf(stderr, "load failed\n");
-        result.heapBytes = ::mallinfo2().uordblks - heapBefore;
-        result.records = host.rows.size();
-        for (const struct_TreeItem* item : host.rows) {
-            if (item->nType != TREEITEM_FILE)
-                continue;
-            switch (item->nStatus) {
-            case STATUS_FILE_SAME: ++result.same; break;
-            case STATUS_FILE_DIFF: ++result.different; break;
-            case STATUS_FILE_LEFT: ++result.leftOnly; break;
-            case STATUS_FILE_RIGHT: ++result.rightOnly; break;
-            default: break;
+    LoadResult best;
+    for (int run = 0; run < runs; ++run) {
+        DisplayFilter filter;
+        filter.m_nFilterFlags = settings.filterFlags;
+        filter.m_bFilterOn = IsFilterOnFlags(settings.filterFlags);
+        filter.m_bExpandAll = true;
+        BenchHost host;
+        host.folders.m_strFiles[0] = leftRoot;
+        host.folders.m_strFiles[1] = rightRoot;
+        host.folders.m_nNextFile = 2;
+        LoadResult result;
+        ::malloc_trim(0);
+        const size_t heapBefore = ::mallinfo2().uordblks;
+        {
+            CFolderCompareModel model(host, filter);
+            model.m_nShowVersion = 0;
+            model.m_nCompareTimestamp = settings.compareTimestamp;
+            model.m_nShowSize = 1;
+            model.m_nCrcMode = settings.crcMode;
+            model.m_bReadWholeTree = true;
+            if (settings.workers > 0)
+                model.SetWorkerCount(settings.workers);
+            const auto start = Clock::now();
+            const bool loaded = model.LoadAndFillList(leftRoot, rightRoot, false);
+            result.seconds = seconds(Clock::now() - start);
+            if (!loaded)
+                std::fprintf(stderr, "load failed\n");
+            result.heapBytes = ::mallinfo2().uordblks - heapBefore;
+            result.records = host.rows.size();
+            for (const struct_TreeItem* item : host.rows) {
+                if (item->nType != TREEITEM_FILE)
+                    continue;
+                switch (item->nStatus) {
+                case STATUS_FILE_SAME: ++result.same; break;
+                case STATUS_FILE_DIFF: ++result.different; break;
+                case STATUS_FILE_LEFT: ++result.leftOnly; break;
+                case STATUS_FILE_RIGHT: ++result.rightOnly; break;
+                default: break;
+                }
             }
         }
+        if (result.seconds < best.seconds)
+            best = result;
     }
-    return result;
+    return best;
+}
+
+// ---- The program in a child process ---------------------------------------------------------
+
+struct ProgramResult {
+    double seconds = -1;
+    int rows = -1;
+    long peakKb = 0;
+};
+
+// bench_program_run (beside this program) on two folders: the program's own start until it is
+// idle, with everything it writes below sandbox.
+ProgramResult timeProgram(const QString& sandbox, const QString& left, const QString& right, int runs = kRuns)
+{
+    ProgramResult best;
+    for (int run = 0; run < runs; ++run) {
+        const ChildResult child = runChild({ZANDREL_PROGRAM_RUN, plat::encodePath(sandbox).toStdString(),
+                                            plat::encodePath(left).toStdString(), plat::encodePath(right).toStdString()},
+                                           true);
+        double taken = -1;
+        int rows = -1;
+        long peakKb = 0;
+        if (child.exitCode != 0 || std::sscanf(child.output.c_str(), "%lf %d %ld", &taken, &rows, &peakKb) != 3) {
+            std::fprintf(stderr, "the program run failed (%d)\n", child.exitCode);
+            return {};
+        }
+        if (best.seconds < 0 || taken < best.seconds)
+            best = {taken, rows, best.peakKb};
+        best.peakKb = std::max(best.peakKb, peakKb);
+    }
+    return best;
+}
+
+void printRow(const char* what, double secondsTaken, double floor, const char* note = "")
+{
+    std::printf("  %-44s %8.3f s %6.2f %s\n", what, secondsTaken, secondsTaken / floor, note);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     std::vector<int> sizes;
     bool flat = false;
+    bool large = false;
     for (int i = 1; i < argc; ++i) {
-        if (QByteArray(argv[i]) == "--flat")
+        if (std::strcmp(argv[i], "--flat") == 0)
             flat = true;
+        else if (std::strcmp(argv[i], "--large") == 0)
+            large = true;
         else
-            sizes.push_back(QString::fromLocal8Bit(argv[i]).toInt());
+            sizes.push_back(std::atoi(argv[i]));
     }
     if (sizes.empty())
-        sizes = {10000, 50000, 100000};
+        sizes = {100000};
+    if (large)
+        sizes.push_back(400000);
 
     QTemporaryDir base(QDir::tempPath() + QStringLiteral("/zandrel-bench-XXXXXX"));
     if (!base.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    std::printf("layout: %s\n", flat ? "flat (one folder per side)" : "five levels, ten entries per folder");
-    std::printf("%9s %9s %9s %9s %7s %10s %10s %11s %11s\n", "files", "records", "find s", "load s", "ratio",
-                "us/record", "heap B/rec", "rss0 MB", "rss MB");
-    struct Row {
-        int files;
-        double perRecordUs;
-    };
-    std::vector<Row> scaling;
+    const QString sandbox = base.path() + QStringLiteral("/home");
+
+    std::printf("layout: %s; %ld cores\n", flat ? "flat (one folder per side)" : "five levels, ten entries per folder",
+                ::sysconf(_SC_NPROCESSORS_ONLN));
     for (int files : sizes) {
         const QString leftRoot = base.path() + QStringLiteral("/%1/L").arg(files);
         const QString rightRoot = base.path() + QStringLiteral("/%1/R").arg(files);
+        std::printf("\n%d files per side (10 %% differing, 2 %% one-sided)\n", files);
+        std::fflush(stdout);
         if (!buildTrees(leftRoot, rightRoot, files, flat)) {
             std::fprintf(stderr, "could not build the trees\n");
             return 1;
         }
-        timeFind(leftRoot, rightRoot);   // warm the cache
-        double floor = 1e9, load = 1e9;
-        LoadResult last;
-        const long rssBefore = maxRssKb();
+        const std::string l = plat::encodePath(leftRoot).toStdString();
+        const std::string r = plat::encodePath(rightRoot).toStdString();
+        const std::vector<std::string> find = {"find", l, r, "-printf", "%s %T@\n"};
+        runChild(find);   // warms the cache
+
+        const double floor = bestOf(find, 1);
+        printRow("find (both trees)", floor, floor);
+        const double rsync = bestOf({"rsync", "-rn", "-i", "--delete", l + "/", r + "/"}, 1);
+        if (rsync > 0)
+            printRow("rsync -rn -i --delete", rsync, floor);
+        else
+            std::printf("  rsync -rn -i --delete: not run (tools/setup.sh: zandrel_install_bench_packages)\n");
+        const double diff = bestOf({"diff", "-rq", l, r}, 3);
+        printRow("diff -rq (reads every byte of every pair)", diff, floor);
+
+        char note[128];
+        const LoadResult bySize = timeLoad(leftRoot, rightRoot, {0, 1, 0, 0});
+        std::snprintf(note, sizeof note, "(%.2f x rsync)", rsync > 0 ? bySize.seconds / rsync : 0.0);
+        printRow("model, compare by size and time", bySize.seconds, floor, note);
+        const LoadResult byDefault = timeLoad(leftRoot, rightRoot, {2, 0, 0, 0});
+        std::snprintf(note, sizeof note, "(%.2f x diff -rq)", byDefault.seconds / diff);
+        printRow("model, default settings", byDefault.seconds, floor, note);
+        const LoadResult serial = timeLoad(leftRoot, rightRoot, {2, 0, 0, 1});
+        printRow("model, default settings, one thread", serial.seconds, floor);
+        // The model and the program take turns, so that both meet the machine in the same state.
+        LoadResult expandAll;
+        ProgramResult program;
         for (int run = 0; run < kRuns; ++run) {
-            floor = std::min(floor, timeFind(leftRoot, rightRoot));
-            last = timeLoad(leftRoot, rightRoot);
-            load = std::min(load, last.seconds);
+            const LoadResult model = timeLoad(leftRoot, rightRoot, {2, 0, kFilterAnyDifferent, 0}, 1);
+            if (model.seconds < expandAll.seconds)
+                expandAll = model;
+            const ProgramResult once = timeProgram(sandbox, leftRoot, rightRoot, 1);
+            if (program.seconds < 0 || (once.seconds >= 0 && once.seconds < program.seconds))
+                program = {once.seconds, once.rows, program.peakKb};
+            program.peakKb = std::max(program.peakKb, once.peakKb);
         }
-        const long rssAfter = maxRssKb();
-        std::printf("%9d %9zu %9.3f %9.3f %7.2f %10.2f %10.0f %11.1f %11.1f\n", files, last.records, floor, load,
-                    load / floor, load * 1e6 / double(last.records), double(last.heapBytes) / double(last.records),
-                    rssBefore / 1024.0, rssAfter / 1024.0);
-        std::printf("          statuses: %d identical, %d different, %d left only, %d right only\n", last.same,
-                    last.different, last.leftOnly, last.rightOnly);
+        printRow("model, expand-all, differences shown", expandAll.seconds, floor);
+        std::snprintf(note, sizeof note, "(%.2f x the model's)", program.seconds / expandAll.seconds);
+        printRow("Zandrel, expand-all, differences shown", program.seconds, floor, note);
+
+        const QString emptyRoot = base.path() + QStringLiteral("/empty");
+        QDir().mkpath(emptyRoot + QStringLiteral("/L"));
+        QDir().mkpath(emptyRoot + QStringLiteral("/R"));
+        const ProgramResult idle = timeProgram(sandbox, emptyRoot + QStringLiteral("/L"),
+                                               emptyRoot + QStringLiteral("/R"));
+        const double records = double(bySize.records);
+        std::printf("  records %zu (rows shown by the program: %d); statuses: %d identical, %d different, %d left only, "
+                    "%d right only\n",
+                    bySize.records, program.rows, byDefault.same, byDefault.different, byDefault.leftOnly,
+                    byDefault.rightOnly);
+        std::printf("  memory: model %.0f B a record (%.0f B with the checksums of the default settings kept); Zandrel "
+                    "peak %.0f MB, %.0f B a record over its %.0f MB at rest\n",
+                    double(bySize.heapBytes) / records, double(byDefault.heapBytes) / records, program.peakKb / 1024.0,
+                    double(program.peakKb - idle.peakKb) * 1024.0 / records, idle.peakKb / 1024.0);
         std::fflush(stdout);
-        scaling.push_back({files, load * 1e6 / double(last.records)});
         QDir(base.path() + QStringLiteral("/%1").arg(files)).removeRecursively();
-    }
-    if (scaling.size() > 1) {
-        std::printf("scaling (time per record against the smallest run; 1.00 is linear):");
-        for (const Row& row : scaling)
-            std::printf(" %d: %.2f", row.files, row.perRecordUs / scaling.front().perRecordUs);
-        std::printf("\n");
     }
     return 0;
 }

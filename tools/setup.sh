@@ -50,9 +50,9 @@ zandrel_build() {
 }
 
 # Optional, for benchmarking and profiling only (never installed by test.sh or run.sh): the
-# programs bench_text_compare measures the text engine against (diff comes with every Debian
-# system), a sampling profiler and an instruction-level one.
-ZANDREL_BENCH_PACKAGES=(git linux-perf valgrind)
+# programs bench_text_compare and bench_folder_load measure against (diff and find come with
+# every Debian system), a sampling profiler and an instruction-level one.
+ZANDREL_BENCH_PACKAGES=(git rsync linux-perf valgrind)
 
 zandrel_install_bench_packages() {
   zandrel_install_packages "${ZANDREL_BENCH_PACKAGES[@]}"

@@ -165,7 +165,7 @@ QString CFolderListModel::CellText(int row, int column) const
         return {};   // folders show only their names
     switch (info.kind) {
     case ListColumnKind::Version:
-        return item->strVersion[info.side];
+        return ItemVersionText(item, info.side);
     case ListColumnKind::Time: {
         const QString& time = item->strTime[info.side];
         if (m_bDetailTimestamp)

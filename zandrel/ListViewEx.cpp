@@ -2,6 +2,8 @@
 
 #include "zandrel/model/TreeItem.h"
 
+#include "Common/text/FileTextFormat.h"
+#include "Common/text/PrintfFormat.h"
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
 
@@ -188,6 +190,11 @@ QString CListViewEx::ToolTipText(int row, int column) const
     if (side != 0 && side != 1)
         return {};
     QString text = m_pListModel->CellText(row, column);
+    const struct_TreeItem* record = GetTreeItem(row);
+    if (record && column % m_nColumnsPerSide == 0 && ItemReadError(record, side) != 0) {
+        // A folder that could not be read shows no entries: the tip says why, always.
+        return FormatText(ReadErrorTipText(), plat::displayPath(record->strName), GetSystemErrorText(ItemReadError(record, side)));
+    }
     if (IsTimestampColumn(column)) {
         const struct_TreeItem* item = GetTreeItem(row);
         if (!item)

@@ -71,8 +71,12 @@ public:
     bool NeedsToolTip(int row, int column, const QString& text, int margin) const;
     /// The label of a cell: the part right of the indent and image in a name cell, else the cell.
     QRect LabelRect(int row, int column) const;
-    /// The tip of a cell, empty when it needs none.
+    /// The tip of a cell, empty when it needs none: the whole text of a cut cell, and for the
+    /// name of a folder that could not be read on that side, the reason (ReadErrorTipText).
     QString ToolTipText(int row, int column) const;
+    /// The format of the tip of a folder that could not be read: the name, then the system's
+    /// message.
+    static QString ReadErrorTipText() { return QStringLiteral("%s\nThis folder could not be read: %s"); }
     /// The name a name cell shows for a record: ".." of the file system's root shows "/".
     QString DisplayName(const struct_TreeItem* item, const QString& text, int side) const;
 

@@ -45,6 +45,10 @@ COLORREF RowTextColor(const struct_TreeItem* item, bool highlighted, bool dilute
             return highlighted ? kHighlightSame : colors.m_crSame;
         }
     }
+    // A folder that could not be read on a side is no comparison to trust: it shows as a
+    // difference, as a file pair whose content could not be read does.
+    if (item && (ItemReadError(item, 0) != 0 || ItemReadError(item, 1) != 0))
+        return highlighted ? kHighlightDiff : colors.m_crDiff;
     const int status = item ? item->nStatus : -1;
     switch (status) {
     case STATUS_DIR_LEFT:

@@ -40,7 +40,8 @@ struct RowColors {
 
 /// The text colour of a record's row: by kind and status; a highlighted row takes the light
 /// colours that stand out on the highlight; folder rows take the lightened colours when
-/// diluted (the display filter is on and its diluted-colours choice is set).
+/// diluted (the display filter is on and its diluted-colours choice is set). A folder that
+/// could not be read on a side takes the colours of a difference.
 COLORREF RowTextColor(const struct_TreeItem* item, bool highlighted, bool diluted, const RowColors& colors);
 
 /// The text as it fits a cell: unchanged when empty or when its width plus margin is at most

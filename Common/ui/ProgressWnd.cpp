@@ -253,7 +253,7 @@ void CProgressWnd::Begin(qint64 upper, const QString& text, unsigned step, bool 
     GoModal(QStringLiteral("Progress"), false);
 }
 
-QString CProgressWnd::CountLine() const
+QString CProgressWnd::CountLine(qint64 pos, qint64 upper) const
 {
     if (!m_bCountLine)
         return {};
@@ -264,8 +264,8 @@ QString CProgressWnd::CountLine() const
     // own, so that "%%%%" ends as one "%"; the unit text is escaped for that second pass.
     QString unitText = scaled ? m_strScaledUnit : m_strUnit;
     unitText.replace(QStringLiteral("%"), QStringLiteral("%%"));
-    const QString line = FormatText("%I64d / %I64d %s (%I64d %%%%) processed...", m_nPos / unit, m_nUpper / unit,
-                                    unitText, percentOf(m_nPos, m_nUpper));
+    const QString line = FormatText("%I64d / %I64d %s (%I64d %%%%) processed...", pos / unit, upper / unit,
+                                    unitText, percentOf(pos, upper));
     return FormatText(line);
 }
 
@@ -279,7 +279,13 @@ bool CProgressWnd::StepIt(const QString& text, qint64 delta)
     if (!m_wnd)
         return false;
     // The step text is shown as it is: it is never used as a format, so "%" needs no doubling.
-    ShowFormattedText(text + u'\n' + CountLine());
+    // It is put together with the count line only when it is shown or asked for: most steps of a
+    // long run are never painted.
+    m_strStepText = text;
+    m_nStepPos = m_nPos;
+    m_nStepUpper = m_nUpper;
+    m_bStepPending = true;
+    m_bDisplayDirty = true;
 
     // Only the step that fills the bar is shown at once; steps on a bar that is already full
     // (a count that fell short) are throttled like any other.
@@ -313,7 +319,18 @@ void CProgressWnd::ShowFormattedText(const QString& formatted)
 void CProgressWnd::SetDisplay(const QString& text)
 {
     m_strDisplay = text;
+    m_bStepPending = false;
     m_bDisplayDirty = true;
+}
+
+const QString& CProgressWnd::DisplayText() const
+{
+    if (m_bStepPending) {
+        m_bStepPending = false;
+        m_strDisplay = m_strBaseText
+                       + (m_strStepText + u'\n' + CountLine(m_nStepPos, m_nStepUpper)).left(kMaxFormattedText);
+    }
+    return m_strDisplay;
 }
 
 bool CProgressWnd::SetText(const QString& text)
@@ -332,7 +349,7 @@ void CProgressWnd::PaintNow()
     if (!m_wnd)
         return;
     if (m_bDisplayDirty) {
-        m_pText->setText(plat::displayPath(m_strDisplay));
+        m_pText->setText(plat::displayPath(DisplayText()));
         m_bDisplayDirty = false;
     }
     UpdateBar();
@@ -465,7 +482,7 @@ void CProgressWnd::PollAnswerHook()
     plat::DialogRequest request;
     request.kind = QStringLiteral("CProgressWnd");
     request.title = m_strTitle;
-    request.text = m_strDisplay;
+    request.text = DisplayText();
     request.buttons = QStringList{m_strCancelLabel.trimmed()};
     if (plat::askDialogAnswerHook(request) == IDCANCEL)
         OnCancel();

@@ -118,7 +118,7 @@ public:
     /// The window, or null when it does not exist.
     QWidget* GetWindow() const { return m_wnd; }
     /// The text the window shows (or will show at its next repaint).
-    QString GetDisplayText() const { return m_strDisplay; }
+    QString GetDisplayText() const { return DisplayText(); }
 
 public:
     /// Cancel: sets the cancelled flag and disables the button.
@@ -137,7 +137,9 @@ private:
     void PumpIfDue(bool force);
     void PollAnswerHook();
     void UpdateCancelButton();
-    QString CountLine() const;
+    QString CountLine(qint64 pos, qint64 upper) const;
+    /// m_strDisplay, with the last step's text put in first when it is still pending.
+    const QString& DisplayText() const;
     int ToBar(qint64 value) const;
 
     QString m_strTitle;
@@ -160,8 +162,13 @@ private:
     bool m_bEscCancels = false;
     QString m_strCancelLabel;
     QString m_strBaseText;
-    QString m_strDisplay;      // base text + formatted part, as shown or about to be
+    mutable QString m_strDisplay;   // base text + formatted part, as shown or about to be
     bool m_bDisplayDirty = false;
+    // The last step, until DisplayText() puts it into m_strDisplay.
+    QString m_strStepText;
+    qint64 m_nStepPos = 0;
+    qint64 m_nStepUpper = 0;
+    mutable bool m_bStepPending = false;
     qint64 m_nLastPaintMs = -1; // throttle clock at the last repaint; -1 before the first
     bool m_bPaintNextStep = true; // the first step of a run or phase is shown at once
 

@@ -2,8 +2,14 @@
 
 #include "Common/files/FileHelpers.h"
 #include "platform/PathEncoding.h"
+#include "platform/UniqueFd.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,29 +21,50 @@ namespace {
 // it starts again rather than grow without end.
 constexpr qsizetype kMaxCacheEntries = 1000000;
 
+// A file of kCrcPiecesFrom bytes or more is checksummed by up to this many threads at once.
+constexpr int kPieceThreads = 4;
+
+FileIdentity identityOf(const struct stat& st)
+{
+    FileIdentity identity;
+    identity.size = st.st_size;
+    identity.modified = plat::toFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    identity.changed = plat::toFileTime(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+    identity.device = st.st_dev;
+    identity.inode = st.st_ino;
+    return identity;
+}
+
 class PosixOpenedFile final : public OpenedFile {
 public:
-    explicit PosixOpenedFile(int fd) : m_fd(fd) {}
-    ~PosixOpenedFile() override { ::close(m_fd); }
+    PosixOpenedFile(int fd, const struct stat& st) : m_fd(fd), m_identity(identityOf(st)) {}
     PosixOpenedFile(const PosixOpenedFile&) = delete;
     PosixOpenedFile& operator=(const PosixOpenedFile&) = delete;
 
+    // The status taken right after the open: nothing else can have opened this descriptor.
     bool Identify(FileIdentity& identity) override
     {
-        struct stat st;
-        if (::fstat(m_fd, &st) != 0)
-            return false;
-        identity.size = st.st_size;
-        identity.modified = plat::toFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-        identity.changed = plat::toFileTime(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
-        identity.inode = st.st_ino;
+        identity = m_identity;
         return true;
     }
 
     qint64 Read(char* buffer, qint64 size) override
     {
         for (;;) {
-            const ssize_t got = ::read(m_fd, buffer, static_cast<size_t>(size));
+            const ssize_t got = ::read(m_fd.get(), buffer, static_cast<size_t>(size));
+            if (got >= 0)
+                return got;
+            if (errno != EINTR)
+                return -errno;
+        }
+    }
+
+    bool CanReadAt() const override { return true; }
+
+    qint64 ReadAt(char* buffer, qint64 size, qint64 offset) override
+    {
+        for (;;) {
+            const ssize_t got = ::pread(m_fd.get(), buffer, static_cast<size_t>(size), static_cast<off_t>(offset));
             if (got >= 0)
                 return got;
             if (errno != EINTR)
@@ -46,34 +73,69 @@ public:
     }
 
 private:
-    int m_fd;
+    plat::UniqueFd m_fd;
+    FileIdentity m_identity;
 };
 
 } // namespace
 
 std::unique_ptr<OpenedFile> CompareFileSource::OpenForRead(const QString& path, int& error)
 {
-    // Without O_NONBLOCK the open of a pipe waits for a writer; a pipe or a device (a link to
-    // /dev/zero) has no content to compare anyway, so only a regular file is read.
-    const int fd = ::open(plat::encodePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    // The type is looked at before the open: opening a pipe, even without waiting, would release
+    // a writer that waits for a reader, and a device has no content to compare.
+    QByteArray target = plat::encodePath(path);
+    struct stat st;
+    if (::lstat(target.constData(), &st) != 0) {
         error = errno;
         return nullptr;
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        error = errno;
-        ::close(fd);
-        return nullptr;
+    if (S_ISLNK(st.st_mode)) {
+        // The file the link leads to, by a path without links, so that the open below follows
+        // none and opens what was looked at.
+        char* resolved = ::realpath(target.constData(), nullptr);
+        if (!resolved) {
+            error = errno;
+            return nullptr;
+        }
+        target = QByteArray(resolved);
+        std::free(resolved);
+        if (::lstat(target.constData(), &st) != 0) {
+            error = errno;
+            return nullptr;
+        }
     }
     if (!S_ISREG(st.st_mode)) {
         error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
         return nullptr;
     }
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    plat::UniqueFd fd(::open(target.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    if (fd.get() < 0) {
+        error = errno;
+        return nullptr;
+    }
+    struct stat opened;
+    if (::fstat(fd.get(), &opened) != 0) {
+        error = errno;
+        return nullptr;
+    }
+    if (!S_ISREG(opened.st_mode) || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
+        error = ESTALE;   // replaced between the look and the open
+        return nullptr;
+    }
+    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     error = 0;
-    return std::make_unique<PosixOpenedFile>(fd);
+    return std::make_unique<PosixOpenedFile>(fd.release(), opened);
+}
+
+int CompareFileSource::ListFolder(const QString& folder, bool followLink, std::vector<FolderEntry>& entries,
+                                  bool* sawDotDot)
+{
+    return ListFolderEntries(folder, followLink, entries, sawDotDot);
+}
+
+bool CompareFileSource::FolderHasItems(const QString& folder, int& error)
+{
+    return FolderHasItemsQuick(folder, &error);
 }
 
 QString CompareFileSource::FileVersionText(const QString& path, bool productVersion)
@@ -89,25 +151,83 @@ CompareFileSource& DefaultCompareFileSource()
 
 namespace {
 
+uLong addToCrc(uLong sum, const char* data, qint64 size)
+{
+    return ::crc32(sum, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(size));
+}
+
+// The checksum of a big file in pieces on a few threads, each reading its pieces at their
+// offsets, joined with crc32_combine: several cores read and checksum at once. 0, or the errno
+// of a failed read (EIO for a file that ends before expected).
+int checksumInPieces(OpenedFile& file, qint64 expected, uLong& sum)
+{
+    constexpr qint64 kPieceSize = 8 << 20;
+    constexpr qint64 kBufferSize = 256 << 10;
+    const qint64 pieces = (expected + kPieceSize - 1) / kPieceSize;
+    std::vector<uLong> crcs(static_cast<size_t>(pieces), 0);
+    std::atomic<qint64> nextPiece{0};
+    std::atomic<int> failure{0};
+    auto work = [&] {
+        std::unique_ptr<char[]> buffer(new char[kBufferSize]);
+        for (qint64 piece = nextPiece++; piece < pieces && failure == 0; piece = nextPiece++) {
+            const qint64 begin = piece * kPieceSize;
+            const qint64 end = qMin(begin + kPieceSize, expected);
+            uLong crc = ::crc32(0L, Z_NULL, 0);
+            for (qint64 at = begin; at < end;) {
+                const qint64 got = file.ReadAt(buffer.get(), qMin(kBufferSize, end - at), at);
+                if (got <= 0) {
+                    failure = got < 0 ? static_cast<int>(-got) : EIO;
+                    return;
+                }
+                crc = addToCrc(crc, buffer.get(), got);
+                at += got;
+            }
+            crcs[static_cast<size_t>(piece)] = crc;
+        }
+    };
+    const int helpers = static_cast<int>(qMin<qint64>(pieces, kPieceThreads) - 1);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < helpers; ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    if (failure != 0)
+        return failure;
+    for (qint64 piece = 0; piece < pieces; ++piece) {
+        const qint64 length = qMin(kPieceSize, expected - piece * kPieceSize);
+        sum = ::crc32_combine(sum, crcs[static_cast<size_t>(piece)], static_cast<z_off_t>(length));
+    }
+    return 0;
+}
+
 int checksumOpenFile(OpenedFile& file, bool firstBlocksOnly, qint64 expectedSize, quint32& crc)
 {
     const qint64 limit = firstBlocksOnly ? kCrcFirstBlocksBytes : -1;
     const qint64 expected = expectedSize < 0 ? -1 : (limit < 0 ? expectedSize : qMin(expectedSize, limit));
-    static constexpr qint64 kChunk = 64 * 1024;
-    char buffer[kChunk];
     uLong sum = ::crc32(0L, Z_NULL, 0);
     qint64 total = 0;
-    for (;;) {
-        const qint64 want = limit < 0 ? kChunk : qMin(kChunk, limit - total);
-        if (want <= 0)
-            break;
-        const qint64 got = file.Read(buffer, want);
-        if (got < 0)
-            return static_cast<int>(-got);
-        if (got == 0)
-            break;
-        sum = ::crc32(sum, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(got));
-        total += got;
+    if (!firstBlocksOnly && expected >= kCrcPiecesFrom && file.CanReadAt()) {
+        if (const int error = checksumInPieces(file, expected, sum))
+            return error;
+        total = expected;
+    } else {
+        static constexpr qint64 kChunk = 64 * 1024;
+        char buffer[kChunk];
+        // With the size known, the read that would only find the end is left out: the checksum is
+        // of the file as it was when it was opened.
+        while (expected < 0 || total < expected) {
+            const qint64 want = limit < 0 ? kChunk : qMin(kChunk, limit - total);
+            if (want <= 0)
+                break;
+            const qint64 got = file.Read(buffer, expected < 0 ? want : qMin(want, expected - total));
+            if (got < 0)
+                return static_cast<int>(-got);
+            if (got == 0)
+                break;
+            sum = addToCrc(sum, buffer, got);
+            total += got;
+        }
     }
     // A file that ended before the size it had when it was opened was cut short while it was
     // read (or the read stopped early): its checksum would not be the file's.
@@ -144,37 +264,65 @@ int ChecksumCache::Compute(CompareFileSource& source, const QString& path, bool 
         return error ? error : ENOENT;
     FileIdentity identity;
     const bool identified = file->Identify(identity);
-    if (identified) {
-        const auto found = m_entries.constFind(path);
-        if (found != m_entries.cend() && found->identity == identity) {
-            if (firstBlocksOnly && found->hasFirst) {
-                crc = found->first;
-                return 0;
-            }
-            if (!firstBlocksOnly && found->hasWhole) {
-                crc = found->whole;
-                return 0;
-            }
-        }
-    }
+    if (identified && find(identity, firstBlocksOnly, crc))
+        return 0;
     quint32 sum = 0;
     const int result = checksumOpenFile(*file, firstBlocksOnly, identified ? identity.size : -1, sum);
     if (result != 0)
         return result;
     crc = sum;
-    if (identified) {
-        if (m_entries.size() >= kMaxCacheEntries)
-            m_entries.clear();
-        Entry& entry = m_entries[path];
-        if (!(entry.identity == identity))
-            entry = Entry{identity};
-        if (firstBlocksOnly) {
-            entry.hasFirst = true;
-            entry.first = sum;
-        } else {
-            entry.hasWhole = true;
-            entry.whole = sum;
-        }
-    }
+    if (identified)
+        store(identity, firstBlocksOnly, sum);
     return 0;
+}
+
+void ChecksumCache::Clear()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_entries.clear();
+}
+
+qsizetype ChecksumCache::Size() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_entries.size();
+}
+
+void ChecksumCache::Reserve(qsizetype entries)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_entries.reserve(std::min(entries, kMaxCacheEntries));
+}
+
+bool ChecksumCache::sameState(const Entry& entry, const FileIdentity& identity)
+{
+    return entry.size == identity.size && entry.modified == identity.modified && entry.changed == identity.changed;
+}
+
+bool ChecksumCache::find(const FileIdentity& identity, bool firstBlocksOnly, quint32& crc) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_entries.constFind(Key{identity.device, identity.inode});
+    if (found == m_entries.cend() || !sameState(*found, identity)
+        || !(firstBlocksOnly ? found->hasFirst : found->hasWhole))
+        return false;
+    crc = firstBlocksOnly ? found->first : found->whole;
+    return true;
+}
+
+void ChecksumCache::store(const FileIdentity& identity, bool firstBlocksOnly, quint32 crc)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_entries.size() >= kMaxCacheEntries)
+        m_entries.clear();
+    Entry& entry = m_entries[Key{identity.device, identity.inode}];
+    if (!sameState(entry, identity))
+        entry = Entry{identity.size, identity.modified, identity.changed};
+    if (firstBlocksOnly) {
+        entry.hasFirst = true;
+        entry.first = crc;
+    } else {
+        entry.hasWhole = true;
+        entry.whole = crc;
+    }
 }

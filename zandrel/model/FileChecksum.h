@@ -2,18 +2,30 @@
 // CRC-32 checksums of file contents (the common CRC-32 of IEEE 802.3, as zlib computes it): of
 // the whole file, or of its first three 4096-byte blocks.
 //
-// The compare reads files through CompareFileSource, so that a test can put failures in. A
+// The compare reads the disk (listings too) through CompareFileSource, so that a test can put
+// failures in. A
 // checksum that cannot be finished (the file does not open, a read fails, the file ends before
 // the size it had when it was opened) is an error, never a checksum of part of the file.
+//
+// Only regular files are read: the type is known before the open, so that a pipe (whose open
+// would release a writer waiting for a reader) or a device is never opened at all.
+#include "zandrel/model/FolderListing.h"
+
 #include "platform/FileInfo.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QString>
 
+#include <cerrno>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 /// Bytes of the first blocks that the short checksum covers.
 inline constexpr qint64 kCrcFirstBlocksBytes = 3 * 4096;
+/// A whole file from this size on is checksummed in pieces, by several threads at once, when
+/// its OpenedFile can read at offsets.
+inline constexpr qint64 kCrcPiecesFrom = 64 << 20;
 
 /// What tells one state of a file from another: a write changes the size, the modification
 /// time or at least the status-change time, which no one can set back.
@@ -21,6 +33,7 @@ struct FileIdentity {
     qint64 size = -1;
     plat::FileTime modified = 0;
     plat::FileTime changed = 0;
+    quint64 device = 0;
     quint64 inode = 0;
     bool operator==(const FileIdentity&) const = default;
 };
@@ -33,15 +46,35 @@ public:
     virtual bool Identify(FileIdentity& identity) = 0;
     /// Reads up to size bytes: the count read, 0 at the end of the file, or -errno on failure.
     virtual qint64 Read(char* buffer, qint64 size) = 0;
+    /// True when ReadAt may be called, from several threads at once.
+    virtual bool CanReadAt() const { return false; }
+    /// Reads up to size bytes at offset, as Read does, without moving the position of Read.
+    virtual qint64 ReadAt(char* buffer, qint64 size, qint64 offset)
+    {
+        Q_UNUSED(buffer);
+        Q_UNUSED(size);
+        Q_UNUSED(offset);
+        return -ENOSYS;
+    }
 };
 
-/// What the compare reads of a file beyond its listing: its content and its version. One real
-/// implementation; tests make their own.
+/// What the compare reads from the disk: folder listings, file contents and versions. One real
+/// implementation; tests make their own. The compare calls a source from several worker threads
+/// at once.
 class CompareFileSource {
 public:
     virtual ~CompareFileSource() = default;
+    /// ListFolderEntries of folder: 0, or the errno of a folder that cannot be listed.
+    virtual int ListFolder(const QString& folder, bool followLink, std::vector<FolderEntry>& entries,
+                           bool* sawDotDot);
+    /// FolderHasItemsQuick of folder, error receiving the errno of a folder that cannot be
+    /// looked into (else 0).
+    virtual bool FolderHasItems(const QString& folder, int& error);
     /// Opens path for reading; null with error (an errno value) when it cannot be opened or is
-    /// no regular file (a folder, a pipe, a device).
+    /// no regular file (a folder, a pipe, a device), which is told from its status before any
+    /// open. A symbolic link is read as the file it leads to (the listing shows that file's size
+    /// and time); a link to anything but a regular file is not opened either. Opening never
+    /// waits.
     virtual std::unique_ptr<OpenedFile> OpenForRead(const QString& path, int& error);
     /// The "a.b.c.d" version text of a Windows program file (empty when it has none).
     virtual QString FileVersionText(const QString& path, bool productVersion);
@@ -56,25 +89,43 @@ int GetFileCRC32(const QString& path, quint32& crc);
 /// The same over at most the first kCrcFirstBlocksBytes of the file.
 int GetFileCRC32FirstBlocks(const QString& path, quint32& crc);
 
-/// Checksums by file, so that an unchanged file (same path and FileIdentity) is read once
-/// however often a pair is compared again.
+/// Checksums by file, so that an unchanged file (same FileIdentity: the same file, not written
+/// since) is read once however often a pair is compared again, under whatever path. Several
+/// threads may compute through one cache at once.
 class ChecksumCache {
 public:
     /// Checksum of path through source (whole file, or the first blocks). 0 or an errno as
     /// GetFileCRC32; failures are not cached.
     int Compute(CompareFileSource& source, const QString& path, bool firstBlocksOnly, quint32& crc);
-    void Clear() { m_entries.clear(); }
-    qsizetype Size() const { return m_entries.size(); }
+    void Clear();
+    qsizetype Size() const;
+    /// Makes room for entries files in all without growing on the way: a growing table holds
+    /// its old and its new storage at once.
+    void Reserve(qsizetype entries);
 
 private:
+    struct Key {
+        quint64 device;
+        quint64 inode;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& key, size_t seed) { return qHashMulti(seed, key.device, key.inode); }
+    /// The identity without device and inode, which the key holds.
     struct Entry {
-        FileIdentity identity;
+        qint64 size = -1;
+        plat::FileTime modified = 0;
+        plat::FileTime changed = 0;
         bool hasWhole = false;
         bool hasFirst = false;
         quint32 whole = 0;
         quint32 first = 0;
     };
-    QHash<QString, Entry> m_entries;
+    static bool sameState(const Entry& entry, const FileIdentity& identity);
+    bool find(const FileIdentity& identity, bool firstBlocksOnly, quint32& crc) const;
+    void store(const FileIdentity& identity, bool firstBlocksOnly, quint32 crc);
+
+    mutable std::mutex m_mutex;
+    QHash<Key, Entry> m_entries;
 };
 
 /// Reads the file through source and computes its checksum (no cache).

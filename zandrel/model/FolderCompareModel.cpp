@@ -6,6 +6,7 @@
 
 #include "zandrel/model/FolderCompareTexts.h"
 #include "zandrel/model/TreeItem.h"
+#include "zandrel/model/WorkerPool.h"
 
 #include "Common/registry/RegistryInt.h"
 
@@ -23,7 +24,7 @@ int readProfileInt(const QString& programKey, const QString& name, int defaultVa
 
 CFolderCompareModel::CFolderCompareModel(CFolderCompareHost& host, const DisplayFilter& filter)
     : m_pRoot(NewTreeItem()), m_host(host), m_filter(filter), m_pSource(&DefaultCompareFileSource()),
-      m_strVersionPlaceholder(textSkipped())
+      m_nWorkers(WorkerPool::DefaultWorkers())
 {
 }
 
@@ -48,6 +49,11 @@ void CFolderCompareModel::SetCompareFileSource(CompareFileSource* source)
 {
     m_pSource = source ? source : &DefaultCompareFileSource();
     m_checksums.Clear();
+}
+
+void CFolderCompareModel::SetWorkerCount(int workers)
+{
+    m_nWorkers = qBound(1, workers, WorkerPool::kMaxWorkers);
 }
 
 QString CFolderCompareModel::rootFolder(int side) const

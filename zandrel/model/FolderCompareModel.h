@@ -5,8 +5,10 @@
 // no widget: the folder view (CZandrelView) owns one and is its CFolderCompareHost; tests host
 // it with plain vectors.
 //
-// Everything runs on one thread; a load reports through g_pProgressWnd and stops when its
-// Cancel is pressed.
+// The tree is the main thread's alone. A load and a status pass have the disk read by a bounded
+// pool of workers (folders listed, pairs checksummed) and take the results on the main thread
+// in the tree's order, so that they give exactly what one thread reading everything in turn
+// gives. A load reports through g_pProgressWnd and stops when its Cancel is pressed.
 //
 // The operations are spread over several sources by concern: FolderCompareModel.cpp
 // (construction, settings), FolderLoad.cpp (reading two roots), StatusPass.cpp (statuses and
@@ -21,7 +23,9 @@
 #include <vector>
 
 struct DisplayFilter;
+struct ListedFolder;
 struct struct_TreeItem;
+class WorkerPool;
 
 class CFolderCompareModel {
 public:
@@ -51,8 +55,13 @@ public:
     QString m_strTabrithPath;          ///< the sibling programs, looked up by the view
     QString m_strTolveryPath;
 
-    /// Where file contents and versions are read (null: the real file system). Not owned.
+    /// Where file contents and versions are read (null: the real file system). Not owned; its
+    /// contents are read from worker threads.
     void SetCompareFileSource(CompareFileSource* source);
+    /// Threads that read the disk for loads and status passes; 1 reads everything on the
+    /// calling thread. WorkerPool::DefaultWorkers() to begin with.
+    void SetWorkerCount(int workers);
+    int WorkerCount() const { return m_nWorkers; }
     ChecksumCache& GetChecksumCache() { return m_checksums; }
     CFolderCompareHost& Host() { return m_host; }
     const DisplayFilter& Filter() const { return m_filter; }
@@ -131,8 +140,18 @@ public:
     void RemoveSideFromSubtree(struct_TreeItem* folder, int side);
 
 private:
-    bool readListedFolder(const QString& folder, const std::vector<FolderEntry>& entries, struct_TreeItem* parent,
-                          int indent, int side, int& counter, bool wholeTree, bool dotDot);
+    /// Has the pool list folder (and, for the whole tree, every folder below it that is no
+    /// link) ahead of the merge.
+    std::unique_ptr<ListedFolder> listFolderAhead(WorkerPool& pool, const QString& folder, bool followLink,
+                                                  bool wholeTree);
+    /// Merges one side's listed folder into parent's children, waiting for the listings as it
+    /// reaches them. topLevel: a root's listing, which leads with "..".
+    bool readListedFolder(WorkerPool& pool, const QString& folder, ListedFolder& listed, struct_TreeItem* parent,
+                          int indent, int side, int& counter, bool wholeTree, bool topLevel);
+    void waitForListing(WorkerPool& pool, const ListedFolder& listed);
+    /// A folder record's side whose listing failed (error not 0) is marked and logged, one that
+    /// was listed (0) loses its mark.
+    void markReadError(struct_TreeItem* item, int side, const QString& folder, int error);
     bool readFolderBothSides(struct_TreeItem* item, int row, bool wholeTree);
     struct_TreeItem* newFolderRecord(const QString& folder, const QString& name, int side, int indent);
     struct_TreeItem* newFileRecord(const QString& folder, const FolderEntry& entry, int side, int indent);
@@ -142,6 +161,15 @@ private:
     /// The status pass begins: the active progress window says so and Cancel goes off.
     void beginStatusPassProgress();
     bool checksumsDiffer(const struct_TreeItem* item);
+    /// The status a file record's listing gives it, or -1 when its content (the checksum)
+    /// decides. Versions are taken as they stand.
+    int statusByListing(const struct_TreeItem* item) const;
+    /// Checksums every pair below start whose status they will decide, on the workers, for the
+    /// status pass that follows; nothing with one worker (the pass computes them in turn).
+    void prefetchChecksums(struct_TreeItem* start);
+    void collectChecksumPairs(struct_TreeItem* parent, std::vector<const struct_TreeItem*>& pairs) const;
+    void assignIndentAndStatus(struct_TreeItem* parent, int depth, int& counter);
+    void reStatusAllFiles(struct_TreeItem* parent);
     void rescanFilesOfLevel(struct_TreeItem* level, struct_TreeItem* child, bool& changed);
     void checkFileRecords(struct_TreeItem* first, bool& changed);
     int currentRow(int numberedRow) const;
@@ -154,8 +182,16 @@ private:
     const DisplayFilter& m_filter;
     CompareFileSource* m_pSource;
     ChecksumCache m_checksums;
+    int m_nWorkers;
+    /// The checksums prefetchChecksums computed for the status pass under way, by record.
+    struct PrefetchedPair {
+        const struct_TreeItem* item;
+        int error[2];
+        quint32 crc[2];
+    };
+    std::vector<PrefetchedPair> m_prefetched;
     FileTimeTexts m_timeTexts;
-    QString m_strVersionPlaceholder;
+    FileSizeTexts m_sizeTexts;
     bool m_bStatusPassChanged = false;
     /// The progress window this model made the active one (g_pProgressWnd), null when none.
     LoadProgressWindow* m_pActiveProgress = nullptr;

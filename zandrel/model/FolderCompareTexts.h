@@ -1,7 +1,7 @@
 #pragma once
 // What the source files of the folder compare model share: the numbered texts its progress
 // window shows (with the wording used when the string table lacks them), the limits above which
-// a read shows that window, the name of the parent-folder record and the size text of a file.
+// a read shows that window and the name of the parent-folder record.
 // Private to the model's sources; CFolderCompareModel's header is FolderCompareModel.h.
 #include "zandrel/model/ZandrelStrings.h"
 
@@ -28,11 +28,5 @@ inline constexpr qint64 kProgressSizeThreshold = 30000000;
 
 /// The name of the record that stands for the roots' parent folders.
 inline const QString kDotDot = QStringLiteral("..");
-
-/// A file size as the size column shows it: digits with thousands separators.
-inline QString sizeText(qint64 size)
-{
-    return GroupedCountText(size);
-}
 
 } // namespace foldercompare

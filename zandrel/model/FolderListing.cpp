@@ -3,6 +3,7 @@
 #include "Common/files/DirEntries.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/files/FolderTree.h"
+#include "Common/text/FileTextFormat.h"
 #include "platform/FolderReader.h"
 #include "platform/PathEncoding.h"
 
@@ -97,13 +98,20 @@ bool ListingHasItems(const std::vector<FolderEntry>& entries)
     return false;
 }
 
-bool FolderHasItemsQuick(const QString& path)
+bool FolderHasItemsQuick(const QString& path, int* error)
 {
+    if (error)
+        *error = 0;
     if (path.endsWith(u':'))
         return true;
     if (path.isEmpty())
         return false;
     plat::FolderReader dir(plat::encodePath(path), true);
+    if (!dir.isOpen()) {
+        if (error)
+            *error = dir.openError();
+        return false;
+    }
     while (const dirent* entry = dir.next()) {
         const int folder = dir.isFolder(entry);
         if (folder < 0)
@@ -132,5 +140,17 @@ QString FileTimeTexts::Text(plat::FileTime modified)
         return *found;
     const QString text = FileTimeToLocalText(modified, false, false);
     m_texts.insert(seconds, text);
+    return text;
+}
+
+QString FileSizeTexts::Text(qint64 size)
+{
+    const auto found = m_texts.constFind(size);
+    if (found != m_texts.cend())
+        return *found;
+    if (m_texts.size() >= kMaxTexts)
+        m_texts.clear();
+    const QString text = GroupedCountText(size);
+    m_texts.insert(size, text);
     return text;
 }

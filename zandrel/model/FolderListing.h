@@ -33,8 +33,9 @@ bool IsUndoBackupName(const QString& name);
 /// FolderHasItems applied to a listing made by ListFolderEntries of that folder.
 bool ListingHasItems(const std::vector<FolderEntry>& entries);
 /// FolderHasItems (Common/FolderTree.h) with the same answer, but it stops at the first item
-/// and needs no stat per entry.
-bool FolderHasItemsQuick(const QString& path);
+/// and needs no stat per entry. error (when given) receives the errno of a folder that cannot
+/// be opened for listing, else 0.
+bool FolderHasItemsQuick(const QString& path, int* error = nullptr);
 
 /// The number of entries GetFolderSize counts with its folders counted (files other than undo
 /// backups and the FTP marker, and folders), by listing alone, without a stat per entry; never
@@ -47,6 +48,19 @@ qint64 CountFolderEntries(const QString& path, bool recursive);
 class FileTimeTexts {
 public:
     QString Text(plat::FileTime modified);
+    void Clear() { m_texts.clear(); }
+
+private:
+    QHash<qint64, QString> m_texts;
+};
+
+/// The size text of a file as the list shows it (digits with thousands separators), kept per
+/// size, so that the many files of one size, and the two halves of a pair, share one text. At
+/// most kMaxTexts are kept: past that the texts start again.
+class FileSizeTexts {
+public:
+    static constexpr qsizetype kMaxTexts = 65536;
+    QString Text(qint64 size);
     void Clear() { m_texts.clear(); }
 
 private:

@@ -1,21 +1,49 @@
-// CFolderCompareModel: loading two root folders. Each side is listed, sorted into display order
-// and merged into the item tree; then the status pass runs over what was read. A progress
-// window shows for big loads and its Cancel stops the read.
+// CFolderCompareModel: loading two root folders. The worker pool lists the folders of both sides
+// and sorts each listing into display order, walking the trees ahead of the main thread, which
+// merges the listings into the item tree in tree order as they become ready; then the status
+// pass runs over what was read. A progress window shows for big loads and its Cancel stops the
+// read.
 #include "zandrel/model/FolderCompareModel.h"
 
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/FolderCompareTexts.h"
 #include "zandrel/model/TreeItem.h"
+#include "zandrel/model/WorkerPool.h"
 
 #include "Common/files/FolderTree.h"
+#include "Common/log/ProgramLog.h"
 #include "Common/text/PrintfFormat.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <optional>
 
 using namespace foldercompare;
 
+/// One side's folder as a worker listed it, for the merge on the main thread. Everything but
+/// ready is written by the worker before it sets ready, and read by the main thread after.
+struct ListedFolder {
+    std::vector<FolderEntry> entries;   ///< in display order
+    bool sawDotDot = false;
+    int error = 0;                      ///< errno of a listing that failed (then no entries)
+    /// Whole tree: the listing of each entry that is a folder (no link, no undo backup), by
+    /// entry; the main thread drops each once merged.
+    std::vector<std::unique_ptr<ListedFolder>> subFolders;
+    /// One level: what each entry that is a folder holds (FolderHasItemsQuick): 1 items, 0
+    /// none, below 0 the negated errno of a folder that cannot be looked into.
+    std::vector<int> subFolderItems;
+    std::atomic<bool> ready{false};
+};
+
 namespace {
+
+// The folder entries a listing descends into: folders of its own, never an undo backup.
+bool isListedSubFolder(const FolderEntry& entry)
+{
+    return entry.isFolder && !entry.isLink && !IsUndoBackupName(entry.name);
+}
 
 // Puts a listing into display order, so that its records are mostly appended to their parent.
 void sortListing(std::vector<FolderEntry>& entries)
@@ -54,6 +82,16 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
         return false;
     m_host.StopTimers();
     m_timeTexts.Clear();
+    m_sizeTexts.Clear();
+
+    // Both sides are listed ahead, from now on while the count below runs; the left one first,
+    // as it is merged first. The pool goes before the listings its tasks write to.
+    std::unique_ptr<ListedFolder> listedLeft, listedRight;
+    std::optional<WorkerPool> pool(std::in_place, m_nWorkers);
+    const bool atTop = !root->pParent;
+    if (!right.isEmpty())
+        listedRight = listFolderAhead(*pool, right, atTop, m_bReadWholeTree);
+    listedLeft = listFolderAhead(*pool, left, atTop, m_bReadWholeTree);
 
     // Whether to show progress is decided as the count of the first root's entries and the
     // size of its files would decide it; the size is only needed while the count is small.
@@ -75,13 +113,17 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
 
     bool completed = true;
     int counter = 0;
-    if (!ReadFolderSide(left, root, indent, 0, counter, m_bReadWholeTree)) {
+    if (!readListedFolder(*pool, left, *listedLeft, root, indent, 0, counter, m_bReadWholeTree, atTop)) {
         completed = false;
-    } else if (!right.isEmpty()) {
+    } else if (listedRight) {
+        listedLeft.reset();
         if (g_pProgressWnd)
             g_pProgressWnd->SetText(FormatText(textReading(), right));
-        completed = ReadFolderSide(right, root, indent, 1, counter, m_bReadWholeTree);
+        completed = readListedFolder(*pool, right, *listedRight, root, indent, 1, counter, m_bReadWholeTree, atTop);
     }
+    pool.reset();
+    listedLeft.reset();
+    listedRight.reset();
     if (completed) {
         beginStatusPassProgress();
         AssignDiffStatus(right.isEmpty(), root);
@@ -122,12 +164,12 @@ struct_TreeItem* CFolderCompareModel::newFileRecord(const QString& folder, const
     item->strPath[side] = folder;
     item->strTime[side] = m_timeTexts.Text(entry.modified);
     if (m_nShowVersion == 1)
-        item->strVersion[side] = readVersion(plat::joinPath(folder, entry.name));
+        SetItemVersion(item, side, readVersion(plat::joinPath(folder, entry.name)));
     else
-        item->strVersion[side] = m_strVersionPlaceholder;
+        SkipItemVersion(item, side);
     item->strName = entry.name;
     item->nSize[side] = static_cast<quint64>(entry.size);
-    item->strSize[side] = sizeText(entry.size);
+    item->strSize[side] = m_sizeTexts.Text(entry.size);
     return item;
 }
 
@@ -138,26 +180,93 @@ bool CFolderCompareModel::ReadFolderSide(const QString& folder, struct_TreeItem*
         return false;
     // Only a root may be reached through a link; a folder below it is never descended that way.
     const bool atTop = !parent->pParent;
-    std::vector<FolderEntry> entries;
-    bool sawDotDot = false;
-    ListFolderEntries(folder, atTop, entries, &sawDotDot);
-    sortListing(entries);
-    // The top level starts with the ".." record of a listing that holds ".." (every folder
-    // that can be listed; one that cannot has no entries at all).
-    return readListedFolder(folder, entries, parent, indent, side, counter, wholeTree, atTop && sawDotDot);
+    std::unique_ptr<ListedFolder> listed;
+    WorkerPool pool(m_nWorkers);   // goes before the listing its tasks write to
+    listed = listFolderAhead(pool, folder, atTop, wholeTree);
+    return readListedFolder(pool, folder, *listed, parent, indent, side, counter, wholeTree, atTop);
 }
 
-bool CFolderCompareModel::readListedFolder(const QString& folder, const std::vector<FolderEntry>& entries,
-                                           struct_TreeItem* parent, int indent, int side, int& counter,
-                                           bool wholeTree, bool dotDot)
+std::unique_ptr<ListedFolder> CFolderCompareModel::listFolderAhead(WorkerPool& pool, const QString& folder,
+                                                                   bool followLink, bool wholeTree)
 {
+    auto listed = std::make_unique<ListedFolder>();
+    // The task and the listings it queues reach their nodes by plain pointers: a node lives until
+    // the main thread has merged it, which it does only once the node is ready, and the pool is
+    // destroyed (its tasks run out or dropped) before the nodes that are not merged.
+    struct Lister {
+        WorkerPool& pool;
+        CompareFileSource& source;
+        bool wholeTree;
+        void operator()(ListedFolder* node, QString path, bool followLink) const
+        {
+            std::vector<FolderEntry> entries;
+            node->error = source.ListFolder(path, followLink, entries, &node->sawDotDot);
+            sortListing(entries);
+            if (wholeTree)
+                node->subFolders.resize(entries.size());
+            else
+                node->subFolderItems.resize(entries.size());
+            // Queued last to first, so that the pool, newest first, lists them in tree order.
+            for (size_t i = entries.size(); i-- > 0;) {
+                if (!isListedSubFolder(entries[i]))
+                    continue;
+                const QString subFolder = plat::joinPath(path, entries[i].name);
+                if (!wholeTree) {
+                    int error = 0;
+                    const bool hasItems = source.FolderHasItems(subFolder, error);
+                    node->subFolderItems[i] = error ? -error : (hasItems ? 1 : 0);
+                    continue;
+                }
+                node->subFolders[i] = std::make_unique<ListedFolder>();
+                ListedFolder* sub = node->subFolders[i].get();
+                const Lister lister = *this;
+                pool.Submit([lister, sub, subFolder] { lister(sub, subFolder, false); });
+            }
+            node->entries = std::move(entries);
+            node->ready.store(true, std::memory_order_release);
+        }
+    };
+    const Lister lister{pool, *m_pSource, wholeTree};
+    ListedFolder* node = listed.get();
+    pool.Submit([lister, node, folder, followLink] { lister(node, folder, followLink); });
+    return listed;
+}
+
+void CFolderCompareModel::markReadError(struct_TreeItem* item, int side, const QString& folder, int error)
+{
+    SetItemReadError(item, side, error);
+    if (error != 0)
+        LogError(error, "Folder [%s] could not be read", folder);
+}
+
+void CFolderCompareModel::waitForListing(WorkerPool& pool, const ListedFolder& listed)
+{
+    if (listed.ready.load(std::memory_order_acquire))
+        return;
+    pool.WaitUntil([&listed] { return listed.ready.load(std::memory_order_acquire); },
+                   [] {
+                       if (g_pProgressWnd)
+                           g_pProgressWnd->PumpMessages(false);
+                   });
+}
+
+bool CFolderCompareModel::readListedFolder(WorkerPool& pool, const QString& folder, ListedFolder& listed,
+                                           struct_TreeItem* parent, int indent, int side, int& counter,
+                                           bool wholeTree, bool topLevel)
+{
+    waitForListing(pool, listed);
+    if (!topLevel)
+        markReadError(parent, side, folder, listed.error);
     const bool progress = g_pProgressWnd != nullptr;
     const QString stepPrefix = progress ? textProcessing() + u'\n' : QString();
 
-    if (dotDot)
+    // The top level starts with the ".." record of a listing that holds ".." (every folder
+    // that can be listed; one that cannot has no entries at all).
+    if (topLevel && listed.sawDotDot)
         InsertTreeItem(newFolderRecord(folder, kDotDot, side, indent), parent);
 
-    for (const FolderEntry& entry : entries) {
+    for (size_t i = 0; i < listed.entries.size(); ++i) {
+        const FolderEntry& entry = listed.entries[i];
         if (progress)
             stepProgress(stepPrefix + entry.name);
         if (IsUndoBackupName(entry.name)) {
@@ -165,24 +274,28 @@ bool CFolderCompareModel::readListedFolder(const QString& folder, const std::vec
         } else if (entry.isFolder) {
             ++counter;
             struct_TreeItem* item = newFolderRecord(folder, entry.name, side, indent + 1);
-            const QString subFolder = plat::joinPath(folder, entry.name);
-            std::vector<FolderEntry> subEntries;
+            ListedFolder* sub = wholeTree && !entry.isLink ? listed.subFolders[i].get() : nullptr;
             bool hasItems = false;
             if (entry.isLink) {
                 hasItems = false;   // listed, never descended
             } else if (wholeTree) {
-                ListFolderEntries(subFolder, false, subEntries);
-                hasItems = ListingHasItems(subEntries);
+                waitForListing(pool, *sub);
+                hasItems = ListingHasItems(sub->entries);
+                markReadError(item, side, plat::joinPath(folder, entry.name), sub->error);
             } else {
-                hasItems = FolderHasItemsQuick(subFolder);
+                const int items = listed.subFolderItems[i];
+                hasItems = items > 0;
+                markReadError(item, side, plat::joinPath(folder, entry.name), items < 0 ? -items : 0);
             }
             item->bHasChildren[side] = hasItems;
             item->bExpanded[side] = hasItems && wholeTree;
             struct_TreeItem* standing = InsertTreeItem(item, parent);
-            if (standing->bHasChildren[side] && wholeTree && !entry.isLink) {
-                sortListing(subEntries);
-                readListedFolder(subFolder, subEntries, standing, indent + 1, side, counter, wholeTree, false);
+            if (standing->bHasChildren[side] && sub) {
+                readListedFolder(pool, plat::joinPath(folder, entry.name), *sub, standing, indent + 1, side, counter,
+                                 wholeTree, false);
             }
+            if (sub)
+                listed.subFolders[i].reset();   // merged: the listing is not needed any more
         } else if (PassesExtensionFilter(m_filter, entry.name)) {
             ++counter;
             InsertTreeItem(newFileRecord(folder, entry, side, indent + 1), parent);

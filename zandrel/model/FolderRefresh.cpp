@@ -107,6 +107,7 @@ bool CFolderCompareModel::Refresh2Dirs()
     bool changed = false;
     m_deletedRows.clear();
     m_timeTexts.Clear();
+    m_sizeTexts.Clear();
     RescanFileList(m_pRoot, changed);
     m_host.EndListUpdate();
 
@@ -217,7 +218,7 @@ void CFolderCompareModel::checkFileRecords(struct_TreeItem* first, bool& changed
         } else if (has[0] && has[1] && (!exists[0] || !exists[1])) {
             const int gone = exists[0] ? 1 : 0;
             item->strPath[gone].clear();
-            item->strVersion[gone].clear();
+            SetItemVersion(item, gone, QString());
             item->strTime[gone].clear();
             item->strSize[gone].clear();
             item->nSize[gone] = 0;
@@ -361,7 +362,7 @@ void CFolderCompareModel::rescanFilesOfLevel(struct_TreeItem* level, struct_Tree
             if (entry.isFolder || IsUndoBackupName(entry.name))
                 continue;
             const QString timeText = m_timeTexts.Text(entry.modified);
-            const QString size = sizeText(entry.size);
+            const QString size = m_sizeTexts.Text(entry.size);
             struct_TreeItem* item = FindChildItem(level, TREEITEM_FILE, entry.name);
             if (item && item->strPath[0] != folder && item->strPath[1] != folder)
                 item = nullptr;
@@ -377,8 +378,8 @@ void CFolderCompareModel::rescanFilesOfLevel(struct_TreeItem* level, struct_Tree
                 }
                 if (m_nShowVersion == 1) {
                     const QString version = readVersion(plat::joinPath(folder, entry.name));
-                    if (version != item->strVersion[side]) {
-                        item->strVersion[side] = version;
+                    if (item->bVersionSkipped[side] || version != ItemVersion(item, side)) {
+                        SetItemVersion(item, side, version);
                         changed = true;
                     }
                 }

@@ -98,7 +98,7 @@ void CFolderCompareModel::RemoveSideFromSubtree(struct_TreeItem* folder, int sid
             RemoveSideFromSubtree(child, side);
         child->strPath[side].clear();
         if (child->nType == TREEITEM_FILE) {
-            child->strVersion[side].clear();
+            SetItemVersion(child, side, QString());
             child->strTime[side].clear();
             child->strSize[side].clear();
             child->nSize[side] = 0;
@@ -112,6 +112,7 @@ void CFolderCompareModel::RemoveSideFromSubtree(struct_TreeItem* folder, int sid
             child->nImage[side] = ICON_BLANK_DIR;
             child->bExpanded[side] = false;
             child->bHasChildren[side] = false;
+            SetItemReadError(child, side, 0);
             if (ItemHasSide(child, other)) {
                 child->nStatus = other == 0 ? STATUS_DIR_LEFT : STATUS_DIR_RIGHT;
                 m_host.RewriteRowCells(child->nItem, child);

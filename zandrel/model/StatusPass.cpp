@@ -6,9 +6,13 @@
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/FolderCompareTexts.h"
 #include "zandrel/model/TreeItem.h"
+#include "zandrel/model/WorkerPool.h"
 
 #include "Common/log/ProgramLog.h"
 #include "Common/text/PrintfFormat.h"
+
+#include <algorithm>
+#include <functional>
 
 using namespace foldercompare;
 
@@ -51,6 +55,13 @@ void CFolderCompareModel::AssignDiffStatus(bool noRightRoot, struct_TreeItem* st
 
 void CFolderCompareModel::AssignIndentAndStatus(struct_TreeItem* parent, int depth, int& counter)
 {
+    prefetchChecksums(parent);
+    assignIndentAndStatus(parent, depth, counter);
+    m_prefetched = {};
+}
+
+void CFolderCompareModel::assignIndentAndStatus(struct_TreeItem* parent, int depth, int& counter)
+{
     const QString format = g_pProgressWnd ? textAssigningIndent() : QString();
     struct_TreeItem* child = parent->pFirstChild;
     while (child) {
@@ -70,18 +81,29 @@ void CFolderCompareModel::AssignIndentAndStatus(struct_TreeItem* parent, int dep
         }
         ++counter;
         if (child->pFirstChild)
-            AssignIndentAndStatus(child, depth + 1, counter);
+            assignIndentAndStatus(child, depth + 1, counter);
         child = child->pNext;
     }
 }
 
 bool CFolderCompareModel::checksumsDiffer(const struct_TreeItem* item)
 {
+    const auto prefetched = std::lower_bound(m_prefetched.begin(), m_prefetched.end(), item,
+                                             [](const PrefetchedPair& pair, const struct_TreeItem* key) {
+                                                 return std::less<>()(pair.item, key);
+                                             });
+    const bool known = prefetched != m_prefetched.end() && prefetched->item == item;
     const bool firstBlocks = m_nCrcMode == 2;
     quint32 crc[2] = {0, 0};
     for (int side = 0; side < 2; ++side) {
         const QString path = ItemFullPath(item, side);
-        const int error = m_checksums.Compute(*m_pSource, path, firstBlocks, crc[side]);
+        int error = 0;
+        if (known) {
+            error = prefetched->error[side];
+            crc[side] = prefetched->crc[side];
+        } else {
+            error = m_checksums.Compute(*m_pSource, path, firstBlocks, crc[side]);
+        }
         if (error != 0) {
             // A pair whose content could not be read whole is shown as different: calling it
             // identical would hide a file that may well differ.
@@ -92,69 +114,127 @@ bool CFolderCompareModel::checksumsDiffer(const struct_TreeItem* item)
     return crc[0] != crc[1];
 }
 
+void CFolderCompareModel::collectChecksumPairs(struct_TreeItem* parent, std::vector<const struct_TreeItem*>& pairs) const
+{
+    for (const struct_TreeItem* child = parent->pFirstChild; child; child = child->pNext) {
+        if (child->nType == TREEITEM_FOLDER) {
+            collectChecksumPairs(const_cast<struct_TreeItem*>(child), pairs);
+            continue;
+        }
+        if (!ItemHasSide(child, 0) || !ItemHasSide(child, 1))
+            continue;
+        // A version still to be read is read by the pass itself, which then decides.
+        if (m_nShowVersion == 1 && (child->bVersionSkipped[0] || child->bVersionSkipped[1]))
+            continue;
+        if (statusByListing(child) < 0)
+            pairs.push_back(child);
+    }
+}
+
+void CFolderCompareModel::prefetchChecksums(struct_TreeItem* start)
+{
+    m_prefetched.clear();
+    if (!start || m_nCrcMode == 0 || m_nWorkers <= 1)
+        return;
+    std::vector<const struct_TreeItem*> pairs;
+    collectChecksumPairs(start, pairs);
+    // A few pairs are read faster than threads start.
+    constexpr size_t kBatch = 32;
+    if (pairs.size() < kBatch)
+        return;
+    m_prefetched.resize(pairs.size());
+    m_checksums.Reserve(m_checksums.Size() + 2 * qsizetype(pairs.size()));
+    const bool firstBlocks = m_nCrcMode == 2;
+    {
+        WorkerPool pool(m_nWorkers);
+        // Newest first: the batches are queued from the end, so that the pool reads the files
+        // in tree order, folder by folder.
+        for (size_t begin = (pairs.size() - 1) / kBatch * kBatch;; begin -= kBatch) {
+            pool.Submit([this, &pairs, begin, firstBlocks] {
+                const size_t end = std::min(begin + kBatch, pairs.size());
+                for (size_t i = begin; i < end; ++i) {
+                    PrefetchedPair& pair = m_prefetched[i];
+                    pair.item = pairs[i];
+                    for (int side = 0; side < 2; ++side)
+                        pair.error[side] = m_checksums.Compute(*m_pSource, ItemFullPath(pairs[i], side), firstBlocks,
+                                                               pair.crc[side]);
+                }
+            });
+            if (begin == 0)
+                break;
+        }
+        pool.WaitAll([] {
+            if (g_pProgressWnd)
+                g_pProgressWnd->PumpMessages(false);
+        });
+    }
+    std::sort(m_prefetched.begin(), m_prefetched.end(),
+              [](const PrefetchedPair& a, const PrefetchedPair& b) { return std::less<>()(a.item, b.item); });
+}
+
 void CFolderCompareModel::SetItemStatus(struct_TreeItem* item)
+{
+    if (item->nType == TREEITEM_FILE && ItemHasSide(item, 0) && ItemHasSide(item, 1) && m_nShowVersion == 1) {
+        // Versions are read late when the version compare was switched on after the load.
+        for (int side = 0; side < 2; ++side) {
+            if (item->bVersionSkipped[side])
+                SetItemVersion(item, side, readVersion(ItemFullPath(item, side)));
+        }
+    }
+    const int status = statusByListing(item);
+    item->nStatus = status >= 0 ? status : (checksumsDiffer(item) ? STATUS_FILE_DIFF : STATUS_FILE_SAME);
+}
+
+int CFolderCompareModel::statusByListing(const struct_TreeItem* item) const
 {
     if (item->nType == TREEITEM_FOLDER) {
         if (item->strPath[0].isEmpty())
-            item->nStatus = STATUS_DIR_RIGHT;
-        else
-            item->nStatus = item->strPath[1].isEmpty() ? STATUS_DIR_LEFT : STATUS_DIR_BOTH;
-        return;
+            return STATUS_DIR_RIGHT;
+        return item->strPath[1].isEmpty() ? STATUS_DIR_LEFT : STATUS_DIR_BOTH;
     }
-    if (item->strPath[1].isEmpty()) {
-        item->nStatus = STATUS_FILE_LEFT;
-        return;
-    }
-    if (item->strPath[0].isEmpty()) {
-        item->nStatus = STATUS_FILE_RIGHT;
-        return;
-    }
+    if (item->strPath[1].isEmpty())
+        return STATUS_FILE_LEFT;
+    if (item->strPath[0].isEmpty())
+        return STATUS_FILE_RIGHT;
 
-    if (m_nShowVersion == 1) {
-        // Versions are read late when the version compare was switched on after the load.
-        for (int side = 0; side < 2; ++side) {
-            if (item->strVersion[side].compare(m_strVersionPlaceholder, Qt::CaseInsensitive) == 0)
-                item->strVersion[side] = readVersion(ItemFullPath(item, side));
-        }
-    }
-    const bool hasVersion[2] = {!item->strVersion[0].isEmpty(), !item->strVersion[1].isEmpty()};
-    // A version on one side only is a difference of a pair present on both sides.
-    if (hasVersion[0] != hasVersion[1] || (hasVersion[0] && item->strVersion[0] != item->strVersion[1])) {
-        item->nStatus = STATUS_FILE_DIFF;
-        return;
-    }
+    // A version on one side only is a difference of a pair present on both sides, and so is a
+    // version read on one side only; two versions not read are no difference.
+    if (item->bVersionSkipped[0] != item->bVersionSkipped[1])
+        return STATUS_FILE_DIFF;
+    const QString& version = ItemVersion(item, 0);
+    if (version != ItemVersion(item, 1))
+        return STATUS_FILE_DIFF;
     const bool timeEqual = m_nCompareTimestamp == 0 || item->strTime[0] == item->strTime[1];
     const bool sizeEqual = m_nShowSize != 1 || item->nSize[0] == item->nSize[1];
-    if (!timeEqual || !sizeEqual) {
-        item->nStatus = STATUS_FILE_DIFF;
-        return;
-    }
-    if (m_nCrcMode == 0) {
-        item->nStatus = STATUS_FILE_SAME;
-        return;
-    }
+    if (!timeEqual || !sizeEqual)
+        return STATUS_FILE_DIFF;
+    if (m_nCrcMode == 0)
+        return STATUS_FILE_SAME;
     // With the content compared, files of different sizes (sizes not compared as such) are
     // never identical, also where the checksum would see only their first blocks, or nothing of
     // big files.
-    if (item->nSize[0] != item->nSize[1]) {
-        item->nStatus = STATUS_FILE_DIFF;
-        return;
-    }
-    if (m_nCrcSkipIfBig != 0 && item->nSize[0] >= m_nCrcSkipSize) {
-        item->nStatus = STATUS_FILE_SAME;   // big files are not read
-        return;
-    }
-    item->nStatus = checksumsDiffer(item) ? STATUS_FILE_DIFF : STATUS_FILE_SAME;
+    if (item->nSize[0] != item->nSize[1])
+        return STATUS_FILE_DIFF;
+    if (m_nCrcSkipIfBig != 0 && item->nSize[0] >= m_nCrcSkipSize)
+        return STATUS_FILE_SAME;   // big files are not read
+    return -1;
 }
 
 void CFolderCompareModel::ReStatusAllFiles(struct_TreeItem* parent)
 {
     if (!parent)
         return;
+    prefetchChecksums(parent);
+    reStatusAllFiles(parent);
+    m_prefetched = {};
+}
+
+void CFolderCompareModel::reStatusAllFiles(struct_TreeItem* parent)
+{
     for (struct_TreeItem* child = parent->pFirstChild; child; child = child->pNext) {
         if (child->nType == TREEITEM_FILE)
             SetItemStatus(child);
         else
-            ReStatusAllFiles(child);
+            reStatusAllFiles(child);
     }
 }

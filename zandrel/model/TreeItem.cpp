@@ -1,5 +1,7 @@
 #include "zandrel/model/TreeItem.h"
 
+#include "zandrel/model/FolderCompareTexts.h"
+
 #include "Common/text/FileTextFormat.h"
 #include "platform/Paths.h"
 
@@ -7,8 +9,9 @@
 
 namespace {
 
-// Below this many children a walk of the siblings is cheaper than keeping an index.
-constexpr int kIndexThreshold = 16;
+// Up to this many children a walk of the siblings is cheap enough, and an index would cost
+// more than a third of a record (a set node) for each of them.
+constexpr int kIndexThreshold = 64;
 
 // Display groups: ".." leads, then folders, then files.
 int displayGroup(int type, const QString& name)
@@ -99,15 +102,21 @@ void mergeIntoTwin(struct_TreeItem* twin, const struct_TreeItem* item)
 {
     auto takeSide = [&](int side) {
         twin->strPath[side] = item->strPath[side];
-        twin->strFtpPath[side] = item->strFtpPath[side];
+        if (item->pExtra && !item->pExtra->strFtpPath[side].isEmpty()) {
+            if (!twin->pExtra)
+                twin->pExtra = std::make_unique<TreeItemExtra>();
+            twin->pExtra->strFtpPath[side] = item->pExtra->strFtpPath[side];
+        }
         if (item->nType == TREEITEM_FILE) {
-            twin->strVersion[side] = item->strVersion[side];
+            SetItemVersion(twin, side, ItemVersion(item, side));
+            twin->bVersionSkipped[side] = item->bVersionSkipped[side];
             twin->strTime[side] = item->strTime[side];
             twin->strSize[side] = item->strSize[side];
             twin->nSize[side] = item->nSize[side];
         } else {
             twin->bExpanded[side] = item->bExpanded[side];
             twin->bHasChildren[side] = item->bHasChildren[side];
+            SetItemReadError(twin, side, ItemReadError(item, side));
         }
     };
     if (item->nType == TREEITEM_FILE) {
@@ -167,20 +176,28 @@ public:
 
 namespace {
 
+TreeChildIndex* childIndex(const struct_TreeItem* parent)
+{
+    return parent->pExtra ? parent->pExtra->pChildIndex.get() : nullptr;
+}
+
 // Keeps the index of a parent that has many children (building it when the count passes the
 // threshold) after item was linked.
 void addToIndex(struct_TreeItem* item, struct_TreeItem* parent)
 {
-    if (parent->pChildIndex) {
-        auto& items = parent->pChildIndex->items;
+    if (childIndex(parent)) {
+        auto& items = childIndex(parent)->items;
         if (item == parent->pLastChild)
             items.insert(items.end(), item);
         else
             items.insert(item);
     } else if (parent->nChildCount > kIndexThreshold) {
-        parent->pChildIndex = std::make_unique<TreeChildIndex>();
+        if (!parent->pExtra)
+            parent->pExtra = std::make_unique<TreeItemExtra>();
+        parent->pExtra->pChildIndex = std::make_unique<TreeChildIndex>();
+        auto& items = parent->pExtra->pChildIndex->items;
         for (struct_TreeItem* child = parent->pFirstChild; child; child = child->pNext)
-            parent->pChildIndex->items.insert(parent->pChildIndex->items.end(), child);
+            items.insert(items.end(), child);
     }
 }
 
@@ -189,6 +206,44 @@ void addToIndex(struct_TreeItem* item, struct_TreeItem* parent)
 int CompareTreeItemOrder(int typeA, const QString& nameA, int typeB, const QString& nameB)
 {
     return compareKeys(displayGroup(typeA, nameA), nameA, displayGroup(typeB, nameB), nameB);
+}
+
+void SetItemReadError(struct_TreeItem* item, int side, int error)
+{
+    if (!item->pExtra) {
+        if (error == 0)
+            return;
+        item->pExtra = std::make_unique<TreeItemExtra>();
+    }
+    item->pExtra->nReadError[side] = error;
+}
+
+const QString& ItemVersion(const struct_TreeItem* item, int side)
+{
+    static const QString none;
+    return item->pExtra ? item->pExtra->strVersion[side] : none;
+}
+
+void SetItemVersion(struct_TreeItem* item, int side, const QString& version)
+{
+    item->bVersionSkipped[side] = false;
+    if (!item->pExtra) {
+        if (version.isEmpty())
+            return;
+        item->pExtra = std::make_unique<TreeItemExtra>();
+    }
+    item->pExtra->strVersion[side] = version;
+}
+
+void SkipItemVersion(struct_TreeItem* item, int side)
+{
+    SetItemVersion(item, side, QString());
+    item->bVersionSkipped[side] = true;
+}
+
+QString ItemVersionText(const struct_TreeItem* item, int side)
+{
+    return item->bVersionSkipped[side] ? foldercompare::textSkipped() : ItemVersion(item, side);
 }
 
 struct_TreeItem::struct_TreeItem() = default;
@@ -216,8 +271,8 @@ struct_TreeItem* FindChildItem(const struct_TreeItem* parent, int type, const QS
 {
     if (!parent)
         return nullptr;
-    if (parent->pChildIndex) {
-        const auto& items = parent->pChildIndex->items;
+    if (childIndex(parent)) {
+        const auto& items = childIndex(parent)->items;
         const auto found = items.find(ChildKey{displayGroup(type, name), &name});
         return found != items.end() && (*found)->nType == type ? *found : nullptr;
     }
@@ -249,8 +304,8 @@ struct_TreeItem* InsertTreeItem(struct_TreeItem* item, struct_TreeItem* parent)
     }
 
     struct_TreeItem* next = nullptr;
-    if (parent->pChildIndex) {
-        auto& items = parent->pChildIndex->items;
+    if (childIndex(parent)) {
+        auto& items = childIndex(parent)->items;
         const auto after = items.upper_bound(item);
         next = after == items.end() ? nullptr : *after;
     } else {
@@ -392,7 +447,7 @@ void MakeTreeItemOneSided(int side, struct_TreeItem* item)
         return;
     const int other = 1 - side;
     item->strPath[other].clear();
-    item->strVersion[other].clear();
+    SetItemVersion(item, other, QString());
     item->strTime[other].clear();
     item->strSize[other].clear();
     item->nSize[other] = 0;
@@ -407,6 +462,7 @@ void MakeFolderItemOneSided(int side, struct_TreeItem* item)
     item->strPath[other].clear();
     item->bExpanded[other] = false;
     item->bHasChildren[other] = false;
+    SetItemReadError(item, other, 0);
     item->nStatus = side == 0 ? STATUS_DIR_LEFT : STATUS_DIR_RIGHT;
 }
 
@@ -414,7 +470,8 @@ void FreeTreeItems(struct_TreeItem* item)
 {
     if (!item)
         return;
-    item->pChildIndex.reset();
+    if (item->pExtra)
+        item->pExtra->pChildIndex.reset();
     struct_TreeItem* child = item->pFirstChild;
     item->pFirstChild = item->pLastChild = nullptr;
     item->nChildCount = 0;
@@ -432,8 +489,8 @@ struct_TreeItem* DeleteTreeItem(struct_TreeItem* item)
         return nullptr;
     struct_TreeItem* next = item->pNext;
     if (struct_TreeItem* parent = item->pParent) {
-        if (parent->pChildIndex)
-            parent->pChildIndex->items.erase(item);
+        if (childIndex(parent))
+            childIndex(parent)->items.erase(item);
         if (parent->pFirstChild == item)
             parent->pFirstChild = item->pNext;
         if (parent->pLastChild == item)

@@ -47,6 +47,20 @@ inline constexpr int TREEITEM_FILE = 1;
 
 class TreeChildIndex;
 
+/// What few records carry, apart from the record: the ordered index of a parent with many
+/// children, the listing errors of a folder that could not be read, the versions read when the
+/// compare reads them, and the FTP compare program's form of the record (unused by the folder
+/// compare program).
+struct TreeItemExtra {
+    std::unique_ptr<TreeChildIndex> pChildIndex;
+    /// errno of the listing of the folder on each side; 0: listed (or not a folder).
+    int nReadError[2] = {0, 0};
+    QString strVersion[2];   ///< version text read per side (ItemVersion)
+    QString strFtpPath[2];   ///< remote parent folder (right side only)
+    int nXferId = -1;        ///< transfer row of the item's job
+    int nCacheState = 0;     ///< state of the right side's cache entry
+};
+
 struct struct_TreeItem {
     struct_TreeItem();
     /// Frees the subtree.
@@ -54,24 +68,25 @@ struct struct_TreeItem {
     struct_TreeItem(const struct_TreeItem&) = delete;
     struct_TreeItem& operator=(const struct_TreeItem&) = delete;
 
+    // A tree holds hundreds of thousands of records: the fields are laid out without gaps, and
+    // what few records carry lives in pExtra.
     int nType = TREEITEM_FOLDER;   ///< 0 folder, 1 file
     int nStatus = -1;              ///< TreeItemStatus
     int nIndent = -1;              ///< list indent: root -1, ".." 0, top level 1, +1 per level
-    int nImage[2] = {0, 0};        ///< TreeItemImage of the left and the right name cell
+    qint16 nImage[2] = {0, 0};     ///< TreeItemImage of the left and the right name cell
     int nItem = -1;                ///< number in tree order = list row
+    // Bookkeeping of the children, kept by the functions of this header.
+    int nChildCount = 0;
+    bool bExpanded[2] = {false, false};
+    bool bHasChildren[2] = {false, false};
+    /// The side's version was not read (the compare did not read versions when the record was
+    /// made); it shows as the placeholder text. See ItemVersion.
+    bool bVersionSkipped[2] = {false, false};
     QString strName;
     QString strPath[2];            ///< folder holding the entry per side; empty: absent there
-    QString strVersion[2];
     QString strTime[2];
     QString strSize[2];
     quint64 nSize[2] = {0, 0};
-    bool bExpanded[2] = {false, false};
-    bool bHasChildren[2] = {false, false};
-
-    // The FTP compare program's form of the record. Unused by the folder compare program.
-    QString strFtpPath[2];         ///< remote parent folder (right side only)
-    int nXferId = -1;              ///< transfer row of the item's job
-    int nCacheState = 0;           ///< state of the right side's cache entry
 
     struct_TreeItem* pNext = nullptr;
     struct_TreeItem* pPrev = nullptr;
@@ -79,10 +94,31 @@ struct struct_TreeItem {
     struct_TreeItem* pLastChild = nullptr;
     struct_TreeItem* pParent = nullptr;
 
-    // Bookkeeping of the children, kept by the functions of this header.
-    int nChildCount = 0;
-    std::unique_ptr<TreeChildIndex> pChildIndex;
+    std::unique_ptr<TreeItemExtra> pExtra;
 };
+
+/// The errno with which the listing of a folder record's side failed; 0 when it was listed.
+inline int ItemReadError(const struct_TreeItem* item, int side)
+{
+    return item->pExtra ? item->pExtra->nReadError[side] : 0;
+}
+/// Records (error not 0) or clears the listing error of a side.
+void SetItemReadError(struct_TreeItem* item, int side, int error);
+/// The version text read for a side; empty when none was read or the file has none. Most
+/// records carry no version, so the texts live in pExtra.
+const QString& ItemVersion(const struct_TreeItem* item, int side);
+/// Stores the version read for a side (empty: none), which is then no longer skipped.
+void SetItemVersion(struct_TreeItem* item, int side, const QString& version);
+/// Marks a side's version as not read, dropping a text read before.
+void SkipItemVersion(struct_TreeItem* item, int side);
+/// The version text a side shows: the placeholder ("skipped") for a version not read, else
+/// ItemVersion.
+QString ItemVersionText(const struct_TreeItem* item, int side);
+/// True when the record keeps an ordered index of its children.
+inline bool HasChildIndex(const struct_TreeItem* item)
+{
+    return item->pExtra && item->pExtra->pChildIndex;
+}
 
 /// A new record: status, indent and number -1, everything else empty.
 struct_TreeItem* NewTreeItem();

@@ -6,6 +6,7 @@
 #include "zandrel/model/ZandrelDoc.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
+#include "Common/text/FileTextFormat.h"
 #include "Common/ui/DropCombo.h"
 #include "platform/PathEncoding.h"
 
@@ -18,6 +19,8 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
+
+#include <cerrno>
 
 namespace zandreltest {
 namespace {
@@ -303,6 +306,52 @@ TEST_F(ViewTest, TipsShowWhatTheCellCuts)
     ASSERT_TRUE(fullTime.contains(u' '));
     EXPECT_EQ(view.ListModel()->CellText(row, 1), fullTime.left(fullTime.indexOf(u' '))) << "the column shows the date";
     EXPECT_EQ(view.ToolTipText(row, 1), fullTime) << "the tip shows the time of day too";
+}
+
+// Reads the disk as the program does, except that the folders it names cannot be listed.
+class UnreadableFolders : public CompareFileSource {
+public:
+    QSet<QString> paths;
+    int ListFolder(const QString& folder, bool followLink, std::vector<FolderEntry>& entries, bool* sawDotDot) override
+    {
+        if (paths.contains(folder))
+            return EACCES;
+        return CompareFileSource::ListFolder(folder, followLink, entries, sawDotDot);
+    }
+    bool FolderHasItems(const QString& folder, int& error) override
+    {
+        if (paths.contains(folder)) {
+            error = EACCES;
+            return false;
+        }
+        return CompareFileSource::FolderHasItems(folder, error);
+    }
+};
+
+TEST_F(ViewTest, AFolderThatCannotBeReadSaysSoInItsRow)
+{
+    for (testsupport::TreeBuilder* side : {&left, &right})
+        side->file("locked/inner.txt", "i").file("open/x.txt", "x");
+    UnreadableFolders source;
+    source.paths.insert(left.path("locked"));
+    auto frame = MakeFrame();
+    CZandrelView& view = View(*frame);
+    view.Model().SetCompareFileSource(&source);
+    ASSERT_TRUE(Open(*frame));
+    const int row = RowOf(view, "locked");
+    ASSERT_GE(row, 0);
+    const QString reason = GetSystemErrorText(EACCES);
+    ASSERT_FALSE(reason.isEmpty());
+    const QString tip = view.ToolTipText(row, 0);
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("locked\n"))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(reason)) << tip.toStdString();
+    EXPECT_EQ(view.ToolTipText(row, view.m_nColumnsPerSide), QString()) << "the right side was read";
+    EXPECT_EQ(view.ToolTipText(RowOf(view, "open"), 0), QString());
+    EXPECT_EQ(RowLines(view)[row], QStringLiteral("  locked|locked s2 +")) << "no expander box on the left";
+    const struct_TreeItem* locked = view.GetTreeItem(row);
+    EXPECT_EQ(RowTextColor(locked, false, false, view), view.m_crDiff) << "the row shows as a difference";
+    EXPECT_EQ(RowTextColor(view.GetTreeItem(RowOf(view, "open")), false, false, view), view.m_crSame);
+    view.Model().SetCompareFileSource(nullptr);
 }
 
 // Records the regions the viewport repaints.

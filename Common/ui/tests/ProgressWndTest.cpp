@@ -330,6 +330,24 @@ TEST_F(ProgressWndTest, LayoutKeepsBarLeftOfTheButtonBelowFourLines)
     }
 }
 
+TEST_F(ProgressWndTest, AStepNotYetPaintedShowsTheCountOfItsOwnStep)
+{
+    // The text of a step is put together only when it is shown; it must still tell the count
+    // the bar had at that step, not the one it has when it is shown.
+    CProgressWnd wnd(nullptr, QStringLiteral("Zandrel"));
+    wnd.Begin(1000, QString(), 1, true);
+    wnd.StepIt(QStringLiteral("one"));
+    wnd.StepIt(QStringLiteral("two"), 4);
+    wnd.SetPos(700);
+    const QString pending = wnd.GetDisplayText();
+    EXPECT_TRUE(pending.startsWith(QStringLiteral("two\n5 / 1000"))) << pending.toStdString();
+    passTime(CProgressWnd::kRepaintIntervalMs);
+    wnd.StepIt(QStringLiteral("three"));
+    EXPECT_TRUE(shownText(wnd).startsWith(QStringLiteral("three\n701 / 1000"))) << shownText(wnd).toStdString();
+    wnd.SetText(QStringLiteral("Next phase"));
+    EXPECT_EQ(wnd.GetDisplayText(), QStringLiteral("Next phase\n")) << "a new text replaces the step";
+}
+
 TEST_F(ProgressWndTest, StepsPastAFullBarAreThrottledToo)
 {
     // Callers that count fewer items than they step (a tree that grew since it was counted)

@@ -104,6 +104,11 @@ public:
                 return ok;
             }
             qint64 Read(char* buffer, qint64 size) override { return m_file->Read(buffer, size); }
+            bool CanReadAt() const override { return m_file->CanReadAt(); }
+            qint64 ReadAt(char* buffer, qint64 size, qint64 offset) override
+            {
+                return m_file->ReadAt(buffer, size, offset);
+            }
 
         private:
             std::unique_ptr<OpenedFile> m_file;
@@ -124,6 +129,29 @@ TEST(FileChecksum, AFileCutShortWhileReadIsAnError)
     EXPECT_EQ(ComputeFileCRC32(source, tree.path("small"), true, crc), EIO);
     // The first blocks of a long file are complete however much the rest shrank.
     EXPECT_EQ(ComputeFileCRC32(source, tree.path("big"), true, crc), 0);
+    // A file checksummed in pieces at once ends early in its last piece.
+    tree.sizedFile("huge", kCrcPiecesFrom + 5000, 2);
+    EXPECT_EQ(ComputeFileCRC32(source, tree.path("huge"), false, crc), EIO);
+}
+
+TEST(FileChecksum, BigFilesInPiecesGiveTheChecksumOfTheWholeFile)
+{
+    testsupport::TempDir dir;
+    testsupport::TreeBuilder tree(dir.path());
+    struct Case {
+        qint64 size;
+        const char* why;
+    };
+    const Case cases[] = {
+        {kCrcPiecesFrom, "exactly the size from which pieces are taken"},
+        {kCrcPiecesFrom + 12345, "a last piece shorter than the others"},
+    };
+    for (const Case& c : cases) {
+        tree.sizedFile("big", c.size, 9);
+        quint32 crc = 0;
+        ASSERT_EQ(GetFileCRC32(tree.path("big"), crc), 0) << c.why;
+        EXPECT_EQ(crc, zlibCrc(tree.read("big"))) << c.why;
+    }
 }
 
 TEST(FileChecksum, CacheReadsAnUnchangedFileOnce)

@@ -13,14 +13,14 @@ namespace {
 // Counts the reads of its source and fails once failAfter bytes were read (-1: never).
 class TestFile : public OpenedFile {
 public:
-    TestFile(std::unique_ptr<OpenedFile> file, qint64 failAfter, int& reads)
-        : m_file(std::move(file)), m_left(failAfter), m_reads(reads)
+    TestFile(std::unique_ptr<OpenedFile> file, qint64 failAfter, TestFileSource& source)
+        : m_file(std::move(file)), m_left(failAfter), m_source(source)
     {
     }
     bool Identify(FileIdentity& identity) override { return m_file->Identify(identity); }
     qint64 Read(char* buffer, qint64 size) override
     {
-        ++m_reads;
+        m_source.CountRead();
         if (m_left < 0)
             return m_file->Read(buffer, size);
         if (m_left == 0)
@@ -34,7 +34,7 @@ public:
 private:
     std::unique_ptr<OpenedFile> m_file;
     qint64 m_left;
-    int& m_reads;
+    TestFileSource& m_source;
 };
 
 void outline(const struct_TreeItem* parent, QStringList& lines)
@@ -65,9 +65,18 @@ void collectAll(struct_TreeItem* parent, QSet<const struct_TreeItem*>& all)
 
 } // namespace
 
+void TestFileSource::CountRead()
+{
+    std::lock_guard<std::mutex> lock(m_countMutex);
+    ++reads;
+}
+
 std::unique_ptr<OpenedFile> TestFileSource::OpenForRead(const QString& path, int& error)
 {
-    ++opens;
+    {
+        std::lock_guard<std::mutex> lock(m_countMutex);
+        ++opens;
+    }
     const QString name = plat::fileName(path);
     const auto fail = failAfter.constFind(name);
     if (fail != failAfter.cend() && *fail == 0) {
@@ -77,7 +86,27 @@ std::unique_ptr<OpenedFile> TestFileSource::OpenForRead(const QString& path, int
     std::unique_ptr<OpenedFile> file = CompareFileSource::OpenForRead(path, error);
     if (!file)
         return nullptr;
-    return std::make_unique<TestFile>(std::move(file), fail != failAfter.cend() ? *fail : -1, reads);
+    return std::make_unique<TestFile>(std::move(file), fail != failAfter.cend() ? *fail : -1, *this);
+}
+
+int TestFileSource::ListFolder(const QString& folder, bool followLink, std::vector<FolderEntry>& entries,
+                               bool* sawDotDot)
+{
+    if (unreadableFolders.contains(folder)) {
+        if (sawDotDot)
+            *sawDotDot = false;
+        return EACCES;
+    }
+    return CompareFileSource::ListFolder(folder, followLink, entries, sawDotDot);
+}
+
+bool TestFileSource::FolderHasItems(const QString& folder, int& error)
+{
+    if (unreadableFolders.contains(folder)) {
+        error = EACCES;
+        return false;
+    }
+    return CompareFileSource::FolderHasItems(folder, error);
 }
 
 QStringList Outline(const struct_TreeItem* root)

@@ -17,6 +17,7 @@
 #include <QtCore/QStringList>
 
 #include <functional>
+#include <mutex>
 #include <gtest/gtest.h>
 
 namespace modeltest {
@@ -147,7 +148,7 @@ public:
 };
 
 /// Reads through the real file system, counting opens and content reads, with failures on
-/// request.
+/// request. The model reads through it from several threads at once.
 class TestFileSource : public CompareFileSource {
 public:
     /// Files (by name) whose read fails after this many bytes (0: the open fails).
@@ -155,8 +156,18 @@ public:
     int opens = 0;
     int reads = 0;          ///< reads of file content
     int versionReads = 0;   ///< for sources that give versions of their own
+    /// Folders (full paths) whose listing fails with EACCES, as one without read permission does.
+    QSet<QString> unreadableFolders;
 
     std::unique_ptr<OpenedFile> OpenForRead(const QString& path, int& error) override;
+    int ListFolder(const QString& folder, bool followLink, std::vector<FolderEntry>& entries,
+                   bool* sawDotDot) override;
+    bool FolderHasItems(const QString& folder, int& error) override;
+    /// Counts one read of content.
+    void CountRead();
+
+private:
+    std::mutex m_countMutex;
 };
 
 /// One line per record in tree order: indent (two blanks each), name, "/" for a folder,

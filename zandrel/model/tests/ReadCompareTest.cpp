@@ -42,7 +42,8 @@ TEST_F(ReadCompare, IdenticalFoldersGiveOrderIndentsAndStatuses)
     EXPECT_EQ(host.timerStops, 1);
     EXPECT_EQ(host.timerRestarts, 1);
     EXPECT_EQ(Item("A.txt")->strSize[0], "1");
-    EXPECT_EQ(Item("A.txt")->strVersion[0], "skipped");
+    EXPECT_EQ(ItemVersionText(Item("A.txt"), 0), "skipped");
+    EXPECT_TRUE(ItemVersion(Item("A.txt"), 0).isEmpty());
 }
 
 TEST_F(ReadCompare, FileStatusesByTheEnabledProperties)
@@ -457,7 +458,7 @@ TEST_F(ReadCompare, VersionsAreReadLateWhenSwitchedOn)
     model.ReStatusAllFiles(model.m_pRoot);
     EXPECT_EQ(versions.versionReads, 2);
     EXPECT_EQ(Status("prog.exe"), STATUS_FILE_DIFF);
-    EXPECT_EQ(Item("prog.exe")->strVersion[1], "1.0.0.2");
+    EXPECT_EQ(ItemVersionText(Item("prog.exe"), 1), "1.0.0.2");
 }
 
 } // namespace

@@ -126,6 +126,52 @@ TEST(TreeItem, InsertMergesTwinsOfTheOtherSide)
     EXPECT_EQ(root.nChildCount, 3);
 }
 
+TEST(TreeItem, VersionOfEachSideIsKeptAndCarriedIntoTheTwin)
+{
+    // A side is skipped (not read), read with a text, or read without one; only a text read
+    // needs the record's extra part.
+    struct Half {
+        bool skipped;
+        QString version;
+    };
+    struct Case {
+        Half left, right;
+        QString shown[2];
+        bool extra;
+    } const cases[] = {
+        {{true, {}}, {true, {}}, {"skipped", "skipped"}, false},
+        {{true, {}}, {false, "2.0"}, {"skipped", "2.0"}, true},
+        {{false, "1.0"}, {false, {}}, {"1.0", ""}, true},
+        {{false, {}}, {true, {}}, {"", "skipped"}, false},
+    };
+    for (const Case& c : cases) {
+        struct_TreeItem root;
+        const Half halves[2] = {c.left, c.right};
+        struct_TreeItem* merged = nullptr;
+        for (int side = 0; side < 2; ++side) {
+            struct_TreeItem* half = makeItem(TREEITEM_FILE, "prog.exe", side);
+            if (halves[side].skipped)
+                SkipItemVersion(half, side);
+            else
+                SetItemVersion(half, side, halves[side].version);
+            merged = InsertTreeItem(half, &root);
+        }
+        const QString what = c.shown[0] + u'|' + c.shown[1];
+        for (int side = 0; side < 2; ++side) {
+            EXPECT_EQ(ItemVersionText(merged, side), c.shown[side]) << what.toStdString();
+            EXPECT_EQ(merged->bVersionSkipped[side], halves[side].skipped) << what.toStdString();
+        }
+        EXPECT_EQ(merged->pExtra != nullptr, c.extra) << what.toStdString();
+
+        // Reading a skipped side replaces the placeholder; skipping again drops the text.
+        SetItemVersion(merged, 0, "3.0");
+        EXPECT_EQ(ItemVersionText(merged, 0), "3.0");
+        SkipItemVersion(merged, 0);
+        EXPECT_EQ(ItemVersionText(merged, 0), "skipped");
+        EXPECT_TRUE(ItemVersion(merged, 0).isEmpty());
+    }
+}
+
 TEST(TreeItem, IndexedParentsKeepOrderAndFindTwins)
 {
     // Enough children that the parent switches to its index; the result must be what the
@@ -143,7 +189,7 @@ TEST(TreeItem, IndexedParentsKeepOrderAndFindTwins)
         InsertTreeItem(makeItem(TREEITEM_FILE, name, 1), &root);
         InsertTreeItem(makeItem(TREEITEM_FOLDER, name, 0), &root);
     }
-    ASSERT_NE(root.pChildIndex, nullptr);
+    ASSERT_TRUE(HasChildIndex(&root));
     EXPECT_TRUE(linksConsistent(&root));
 
     QStringList files, folders;
@@ -250,15 +296,16 @@ TEST(TreeItem, MakeOneSidedClearsTheOtherHalf)
     file.nType = TREEITEM_FILE;
     for (int side = 0; side < 2; ++side) {
         file.strPath[side] = "p";
-        file.strVersion[side] = "1.0.0.0";
+        SetItemVersion(&file, side, "1.0.0.0");
         file.strTime[side] = "t";
         file.strSize[side] = "9";
         file.nSize[side] = 9;
     }
     MakeTreeItemOneSided(1, &file);
     EXPECT_EQ(file.nStatus, STATUS_FILE_RIGHT);
-    EXPECT_TRUE(file.strPath[0].isEmpty() && file.strVersion[0].isEmpty() && file.strTime[0].isEmpty()
+    EXPECT_TRUE(file.strPath[0].isEmpty() && ItemVersion(&file, 0).isEmpty() && file.strTime[0].isEmpty()
                 && file.strSize[0].isEmpty());
+    EXPECT_EQ(ItemVersion(&file, 1), "1.0.0.0");
     EXPECT_EQ(file.nSize[0], 0u);
     EXPECT_EQ(file.strPath[1], "p");
 

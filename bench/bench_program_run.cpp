@@ -1,0 +1,100 @@
+// bench_program_run: the folder compare program's own start on two folders, as its main() makes
+// it (application object, main frame, view, rows), until nothing is left to do; prints the
+// seconds taken, the rows shown and the peak resident size in KB. bench_folder_load runs it in
+// a child process to time it and to measure its peak memory, with the display filter on "any
+// different" and expand-all.
+//
+//   bench_program_run SANDBOX LEFT RIGHT
+//
+// Everything the program writes (its registry, its log and temporary files) goes below SANDBOX.
+#include "zandrel/MainFrame.h"
+#include "zandrel/ZandrelApp.h"
+#include "zandrel/ZandrelView.h"
+#include "zandrel/model/DisplayFilter.h"
+
+#include "Common/ui/MessageBoxDialog.h"
+#include "platform/PathEncoding.h"
+#include "platform/Registry.h"
+
+#include <QtCore/QAbstractEventDispatcher>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtWidgets/QApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void putEnv(const char* name, const QString& value)
+{
+    ::setenv(name, plat::encodePath(value).constData(), 1);
+}
+
+// Everything the program writes goes below base: its registry, its log and temporary files.
+void sandboxEnvironment(const QString& base)
+{
+    for (const char* sub : {"config", "xdg", "data", "cache", "tmp"})
+        QDir().mkpath(base + u'/' + QLatin1String(sub));
+    putEnv("XDG_CONFIG_HOME", base + QStringLiteral("/config"));
+    putEnv("XDG_CONFIG_DIRS", base + QStringLiteral("/xdg"));
+    putEnv("XDG_DATA_HOME", base + QStringLiteral("/data"));
+    putEnv("XDG_CACHE_HOME", base + QStringLiteral("/cache"));
+    putEnv("TMPDIR", base + QStringLiteral("/tmp"));
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+// The program's start on two folders, as main() makes it, until nothing is left to do; prints
+// the seconds taken, the rows shown and the peak resident size.
+int programRun(int argc, char** argv, const QString& sandbox, const QString& left, const QString& right)
+{
+    sandboxEnvironment(sandbox);
+    const auto start = Clock::now();
+    QApplication application(argc, argv);
+    UseSuiteMessageBox();
+    QCoreApplication::setOrganizationName(QStringLiteral("Varrick"));
+    QCoreApplication::setApplicationName(QStringLiteral("Zandrel"));
+    plat::Registry::resetCache();
+    const QString filterKey = QStringLiteral("Software\\Varrick\\Zandrel\\Filter");
+    plat::Registry::setValue(plat::RegRoot::CurrentUser, filterKey, QStringLiteral("Flags"),
+                             plat::RegValue::fromDWord(FILTER_ALL_EXTENSIONS | FILTER_ANY_DIFFERENT));
+    plat::Registry::setValue(plat::RegRoot::CurrentUser, filterKey, QStringLiteral("ExpandAll"),
+                             plat::RegValue::fromDWord(1));
+    CZandrelApp app;
+    if (!app.InitInstance({left, right}))
+        return 1;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    while (dispatcher->processEvents(QEventLoop::AllEvents))
+        QCoreApplication::sendPostedEvents();
+    const double taken = std::chrono::duration<double>(Clock::now() - start).count();
+    const int rows = app.GetMainFrame() ? app.GetMainFrame()->GetActiveView()->ListModel()->RowCount() : -1;
+    // The peak resident size of this process alone (a child's usage as its parent sees it starts
+    // from the parent's size at the fork).
+    long peakKb = 0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                peakKb = line.mid(6).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    std::printf("%.6f %d %ld\n", taken, rows, peakKb);
+    std::fflush(stdout);
+    // The program's own end is not part of the measurement.
+    ::_exit(0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: bench_program_run SANDBOX LEFT RIGHT\n");
+        return 2;
+    }
+    return programRun(argc, argv, plat::decodePath(argv[1]), plat::decodePath(argv[2]), plat::decodePath(argv[3]));
+}

@@ -1,0 +1,120 @@
+#include "editlib/buffer/TextBufferFile.h"
+
+#include "editlib/buffer/GhostTextBuffer.h"
+
+#include "Common/feedback/Messages.h"
+#include "tabrith/engine/UniFile.h"
+
+namespace {
+
+/// The error text of a failed file operation: the system's message of the failing call, or
+/// the file layer's own message.
+void takeError(const UniFile& file, QString& errorText)
+{
+    const UniFile::UniError error = file.GetLastErrorInfo();
+    if (!error.apiname.isEmpty())
+        errorText = FormatSystemError(error.syserrnum);
+    else if (!error.desc.isEmpty())
+        errorText = error.desc;
+}
+
+int modeFromStats(const UniFileTextStats& stats)
+{
+    const int c = stats.crlfCount;
+    const int l = stats.lfCount;
+    const int r = stats.crCount;
+    if (c < l)
+        return l < r ? 2 : 1;
+    return c < r ? 2 : 0;
+}
+
+} // namespace
+
+TextFileLoad ReadTextFile(CGhostTextBuffer& buffer, const QString& path, int crlfMode, int codePage)
+{
+    TextFileLoad load;
+    UniMemFile file;
+    auto fail = [&] {
+        takeError(file, load.errorText);
+        buffer.InitNew(0);
+        file.Close();
+        load.result = 0;
+        return load;
+    };
+    if (!file.OpenRead(path))
+        return fail();
+    if (!file.DetectEncoding())
+        file.SetCodePage(codePage);
+
+    buffer.FreeAll();
+    QString line;
+    QString eol;
+    bool previousEnded = true;   // a file that is empty, or ends with a line end, gets one more line
+    for (;;) {
+        const bool more = file.ReadLineWithEol(line, eol);
+        if (!more && !previousEnded)
+            break;
+        buffer.AppendLoadedLine(line, eol);
+        previousEnded = !eol.isEmpty();
+        if (!more)
+            break;
+    }
+    // Reading stops early only when memory ran out: a partial text must not pass for the file.
+    if (file.GetLastErrorInfo().HasError())
+        return fail();
+
+    const UniFileTextStats stats = file.GetTextStats();
+    buffer.FinishLoad(crlfMode == -1 ? modeFromStats(stats) : crlfMode);
+    load.format = {file.GetEncoding(), file.GetCodePage(), file.IsMarkless()};
+    load.lossy = stats.lossyCount != 0;
+    const int kinds = (stats.crlfCount > 0) + (stats.lfCount > 0) + (stats.crCount > 0);
+    load.result = kinds <= 1 ? 1 : 2;
+    file.Close();
+    return load;
+}
+
+bool WriteTextFile(const CGhostTextBuffer& buffer, const QString& path, int crlfMode, const TextFileFormat& format,
+                   QString* errorText)
+{
+    UniStdioFile file;
+    file.SetEncoding(format.encoding);
+    file.SetCodePage(format.codePage);
+    file.SetMarkless(format.markless);
+    auto fail = [&] {
+        if (errorText)
+            takeError(file, *errorText);
+        return false;
+    };
+    if (!file.OpenForWrite(path))
+        return fail();
+    bool ok = file.WriteEncodingMark() >= 0;
+
+    const QString modeEol = CGhostTextBuffer::GetEolTextForMode(crlfMode);
+    const int lastReal = buffer.GetApparentLastRealLine();
+    // Lines are written in pieces of some thousand characters, not one call per line.
+    constexpr qsizetype kPiece = 1 << 16;
+    QString piece;
+    piece.reserve(kPiece + 256);
+    for (int line = 0; line <= lastReal && ok; ++line) {
+        if (buffer.IsGhostLine(line))
+            continue;
+        piece.append(buffer.GetLineText(line));
+        // The last real line has no line end of its own: an empty one stands for a file that
+        // ended with a line end, a non-empty one for a file that did not.
+        if (line != lastReal)
+            piece.append(crlfMode == -1 ? buffer.GetLineEol(line) : QStringView(modeEol));
+        if (piece.size() >= kPiece) {
+            ok = file.WriteText(piece);
+            piece.clear();
+        }
+    }
+    if (ok && !piece.isEmpty())
+        ok = file.WriteText(piece);
+    if (!ok) {
+        file.Close();
+        return fail();
+    }
+    if (!file.Close())
+        return fail();
+    return true;
+}

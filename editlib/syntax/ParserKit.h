@@ -1,0 +1,213 @@
+#pragma once
+// What every line parser is built from: bounded access to the line, the adding of blocks, the
+// number test, the look-ahead for an opening parenthesis and keyword lookups. Internal to the
+// parsers (LineParsers*.cpp).
+//
+// Every read goes through LineScan::at(), which gives 0 for any position outside the line: the
+// parsers' rules look one or two code units past either end of the line, and there the line
+// has no characters. The number test and the look-ahead keep what they found, so that a word
+// that a parser keeps open while it grows, or many words before one long run of blanks, cost
+// no more than one pass over the line.
+#include "editlib/syntax/KeywordLists.h"
+#include "editlib/syntax/TextColorBlock.h"
+
+#include <QtCore/QtGlobal>
+
+#include <array>
+#include <initializer_list>
+
+namespace syntax_detail {
+
+/// Work done by the parsers of this thread: one step per code unit read. Only tests and
+/// benchmarks look at it (to see that the work grows linearly with a line's length).
+quint64& ParseSteps();
+
+bool IsWordCharAt(char16_t c);       ///< IsWordChar: letter or digit, "_", or from U+0080 up
+bool IsWordStartCharAt(char16_t c);  ///< IsWordStartChar: letter, "_", or from U+0080 up
+bool IsSpaceCharAt(char16_t c);      ///< IsSpaceChar (iswspace)
+
+inline bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+/// A keyword list with the colour slot that a hit gives.
+struct ListColor {
+    KeywordListId list;
+    int color;
+};
+
+class LineScan {
+public:
+    LineScan(const char16_t* chars, int length, TextColorBlock* blocks, int& blockCount)
+        : m_chars(chars), m_length(length > 0 && chars ? length : 0), m_blocks(blocks), m_count(blockCount),
+          m_capacity(LineParserBlockCapacity(m_length))
+    {
+    }
+
+    int length() const { return m_length; }
+    bool hasBlocks() const { return m_blocks != nullptr; }
+
+    /// The code unit at k, or 0 outside the line.
+    char16_t at(int k) const
+    {
+        ++ParseSteps();
+        return (k >= 0 && k < m_length) ? m_chars[k] : char16_t(0);
+    }
+    const char16_t* chars() const { return m_chars; }
+
+    /// Appends the block (pos, color, 2) unless there are no blocks, the last block lies after
+    /// pos, or the caller's room is used up.
+    void addBlock(int pos, int color)
+    {
+        if (!m_blocks || m_count <= 0 || m_count >= m_capacity)
+            return;
+        if (m_blocks[m_count - 1].position > pos)
+            return;
+        m_blocks[m_count++] = TextColorBlock{pos, color, ColorTextBackground};
+    }
+
+    /// The number test over [start, end): longer than two with "0x" and hexadecimal digits
+    /// after it, or a decimal digit first and then only digits, "+", "-", ".", "e", "E".
+    bool isNumber(int start, int end);
+
+    /// The position of the first code unit at or after from that is not a space; length() when
+    /// there is none.
+    int nextNonSpace(int from);
+    /// True when the first code unit at or after from that is not a space is an opening
+    /// parenthesis.
+    bool parenthesisFollows(int from) { return at(nextNonSpace(from)) == u'('; }
+    /// The first code unit before the one at pos that is not a space; 0 when there is none.
+    char16_t previousNonSpace(int pos);
+
+    /// True when the word [start, end) is in the list.
+    bool inList(KeywordListId list, int start, int end) const;
+
+private:
+    const char16_t* m_chars;
+    int m_length;
+    TextColorBlock* m_blocks;
+    int& m_count;
+    int m_capacity;
+
+    // Number test of the word that starts at m_numberStart, checked up to m_numberScanned.
+    int m_numberStart = -1;
+    int m_numberScanned = 0;
+    bool m_hexSoFar = false;
+    bool m_decimalSoFar = false;
+
+    // Every position in [m_spaceFrom, m_spaceTo] has m_spaceTo as its next non-space.
+    int m_spaceFrom = -1;
+    int m_spaceTo = -1;
+};
+
+/// State of the one-pass scanner that every parser shares: the previous position, the word
+/// start and the deferred redefine step.
+struct ScanState {
+    int i = 0;
+    int prev = -1;
+    int wordStart = -1;
+    bool redefine = true;
+    bool usePrevious = false;
+    bool commentJustOpened = false;
+
+    /// The position the redefine step colours.
+    int redefinePos() const { return usePrevious ? prev : i; }
+    /// After a block of the redefine step: index 11 keeps re-colouring from the previous
+    /// position, any other index stops.
+    void afterRedefine(int color) { redefine = usePrevious = (color == ColorOperator); }
+    /// A word ended (or a construct that re-colours the next character): colour again from the
+    /// previous position at the next step.
+    void recolorFromPrevious() { redefine = usePrevious = true; }
+};
+
+} // namespace syntax_detail
+
+namespace syntax_detail {
+
+/// What a parser's step did with the code unit at its position.
+enum class StepResult {
+    Advance,  ///< go on with the next position
+    EndLine,  ///< the rest of the line needs nothing more (a line comment began)
+    Moved,    ///< the step set the next position itself (ScanState::i and prev)
+};
+
+/// The one pass that every parser makes over a line. At each position, the deferred redefine
+/// step first (a block at ScanState::redefinePos() in redefineColor(p)); at the end of the line
+/// the pass stops; with lineCommentBit, a position inside a line comment (cookie bit 0x1) gets
+/// the comment colour and the pass stops; otherwise step(i) handles the code unit.
+template <typename RedefineColor, typename Step>
+void ScanLine(LineScan& line, ScanState& s, const quint32& cookie, bool lineCommentBit, RedefineColor&& redefineColor,
+              Step&& step)
+{
+    for (;;) {
+        if (s.redefine) {
+            const int p = s.redefinePos();
+            const int color = redefineColor(p);
+            line.addBlock(p, color);
+            s.afterRedefine(color);
+        }
+        if (s.i >= line.length())
+            return;
+        if (lineCommentBit && (cookie & 0x1u)) {
+            line.addBlock(s.i, ColorComment);
+            return;
+        }
+        const StepResult result = step(s.i);
+        if (result == StepResult::EndLine)
+            return;
+        if (result == StepResult::Advance) {
+            s.prev = s.i;
+            ++s.i;
+        }
+    }
+}
+
+/// The word step of the parsers whose words end at every other code unit: a word part starts
+/// or continues the word; anything else classifies an open word (classify(start, end)) and
+/// re-colours from the previous position.
+template <typename Classify>
+void WordStep(ScanState& s, bool wordPart, Classify&& classify)
+{
+    if (wordPart) {
+        if (s.wordStart < 0)
+            s.wordStart = s.i;
+    } else if (s.wordStart >= 0) {
+        classify(s.wordStart, s.i);
+        s.recolorFromPrevious();
+        s.wordStart = -1;
+    }
+}
+
+/// Up to three keyword lists, tried in order, each with the colour of a hit.
+struct ListSet {
+    std::array<ListColor, 3> lists{};
+    int count = 0;
+    ListSet() = default;
+    ListSet(std::initializer_list<ListColor> entries)
+    {
+        for (const ListColor& entry : entries)
+            lists[std::size_t(count++)] = entry;
+    }
+};
+
+/// The colour of the first list in lists that holds the word [start, end); -1 when none does.
+int ListColorOf(const LineScan& line, const ListSet& lists, int start, int end);
+
+/// The classification most parsers share: the first list that holds the word [start, end)
+/// gives its colour, else the number test, else (with functionNames) an opening parenthesis as
+/// the next non-blank makes a function name. True when the word got a block.
+bool ClassifyWord(LineScan& line, const ListSet& lists, bool functionNames, int start, int end);
+
+/// The C escape rule: the quote at i is escaped when the code unit before it is a backslash
+/// that is not itself preceded by a backslash.
+inline bool IsEscapedQuote(const LineScan& line, int i)
+{
+    return i >= 1 && line.at(i - 1) == u'\\' && (i < 2 || line.at(i - 2) != u'\\');
+}
+
+/// The end-of-line rule of the C family: a final backslash carries every open construct into
+/// the next line; otherwise only a block comment (bit 0x4) continues.
+inline quint32 CookieAfterLine(const LineScan& line, quint32 cookie)
+{
+    return line.at(line.length() - 1) == u'\\' ? cookie : (cookie & 0x4u);
+}
+
+} // namespace syntax_detail

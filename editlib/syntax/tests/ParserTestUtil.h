@@ -1,0 +1,29 @@
+#pragma once
+// Running a line parser the way the view does, and showing its blocks in a form a table of
+// expectations can hold.
+#include "editlib/syntax/TextColorBlock.h"
+
+#include <QtCore/QString>
+
+#include <string>
+#include <vector>
+
+struct ParsedLine {
+    std::vector<TextColorBlock> blocks;  // the caller's first block included
+    quint32 cookie = 0;
+};
+
+/// Parses line (UTF-16 of the given text) with room for exactly the blocks the contract
+/// promises, in a buffer of the line's exact size.
+ParsedLine RunParser(LineParser parse, quint32 cookie, const std::u16string& line);
+/// The cookie the parser returns without blocks.
+quint32 RunParserCookieOnly(LineParser parse, quint32 cookie, const std::u16string& line);
+
+/// The blocks as "position:index" separated by blanks ("0:3 0:11 4:12").
+std::string BlockText(const std::vector<TextColorBlock>& blocks);
+
+/// The colour each code unit of a line of length code units gets (the last block at or before
+/// it), one letter per code unit: "." normal text, "k" keyword, "f" function name, "c" comment,
+/// "n" number, "o" operator, "s" string, "p" preprocessor, "1" and "2" the user lists, "?" any
+/// other index.
+std::string ColorText(const std::vector<TextColorBlock>& blocks, int length);

@@ -1,0 +1,168 @@
+#include "editlib/buffer/TextBufferFile.h"
+
+#include "editlib/buffer/GhostTextBuffer.h"
+
+#include "BufferTestUtil.h"
+
+#include "testsupport/TempDir.h"
+#include "testsupport/TreeBuilder.h"
+
+#include <QtCore/QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using edittest::describe;
+using testsupport::TempDir;
+using testsupport::TreeBuilder;
+
+constexpr int kWesternCodePage = 1252;
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QByteArray utf16(const QString& text, bool bigEndian)
+{
+    QByteArray out;
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    }
+    return out;
+}
+
+struct LoadCase {
+    const char* why;
+    QByteArray bytes;
+    const char* lines;
+    int result;
+    int mode;
+};
+
+TEST(TextBufferFile, ReadGivesEachLineItsOwnLineEnd)
+{
+    const LoadCase cases[] = {
+        {"an empty file is one empty line", "", "", 1, 0},
+        {"CR LF and LF: three lines, the tie goes to CR LF", "a\r\nb\n", "a\\r\\n|b\\n|", 2, 0},
+        {"two lone CR beat one CR LF", "a\rb\rc\r\n", "a\\r|b\\r|c\\r\\n|", 2, 2},
+        {"LF only", "a\nb\n", "a\\n|b\\n|", 1, 1},
+        {"no line end after the last line", "a\nb", "a\\n|b", 1, 1},
+        {"a lone CR at the very end", "x\r", "x\\r|", 1, 2},
+    };
+    TempDir dir;
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        TreeBuilder(dir.path()).file(u"in.txt"_qs, c.bytes);
+        CGhostTextBuffer buffer;
+        const TextFileLoad load = ReadTextFile(buffer, dir.file(u"in.txt"_qs), -1, kWesternCodePage);
+        EXPECT_EQ(load.result, c.result);
+        EXPECT_EQ(describe(buffer), QString::fromUtf8(c.lines));
+        EXPECT_EQ(buffer.GetCRLFMode(), c.mode);
+        EXPECT_FALSE(buffer.IsModified());
+        EXPECT_FALSE(buffer.CanUndo());
+        EXPECT_TRUE(buffer.IsInitialised());
+        EXPECT_FALSE(load.lossy);
+    }
+}
+
+struct RoundTripCase {
+    const char* why;
+    QByteArray bytes;
+    int encoding;
+    bool markless;
+};
+
+TEST(TextBufferFile, AnUneditedBufferIsWrittenBackByteForByte)
+{
+    const QByteArray markUtf8("\xEF\xBB\xBF");
+    const QByteArray markLE("\xFF\xFE");
+    const QByteArray markBE("\xFE\xFF");
+    const RoundTripCase cases[] = {
+        {"8-bit, mixed line ends, no final line end", "caf\xE9\r\nb\nc\rlast", kEncoding8Bit, false},
+        {"8-bit, final line end", "one\r\ntwo\r\n", kEncoding8Bit, false},
+        {"empty file", "", kEncoding8Bit, false},
+        {"UTF-8 with a mark", markUtf8 + "\xC3\xA9t\xC3\xA9\nsecond", kEncodingUtf8, false},
+        {"UTF-8 with only a mark", markUtf8, kEncodingUtf8, false},
+        {"UTF-8 known from an XML declaration, no mark", "<?xml version=\"1.0\"?>\n<a>\xC3\xA9</a>\n",
+         kEncodingUtf8, true},
+        {"XML declaration naming UTF-16 in a byte file: no mark added",
+         "<?xml version=\"1.0\" encoding=\"utf-16\"?>\r\n<a/>", kEncodingUtf8, true},
+        {"UTF-16 LE with a mark", markLE + utf16(u"h\u00e9\r\nx"_qs, false), kEncodingUcs2LE, false},
+        {"UTF-16 BE with a mark", markBE + utf16(u"h\u00e9\nx\n"_qs, true), kEncodingUcs2BE, false},
+        {"UTF-16 LE without a mark", utf16(u"plain text\r\nmore\r\n"_qs, false), kEncodingUcs2LE, true},
+        {"UTF-16 BE without a mark", utf16(u"plain text\nmore"_qs, true), kEncodingUcs2BE, true},
+    };
+    TempDir dir;
+    for (const RoundTripCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        TreeBuilder(dir.path()).file(u"in.txt"_qs, c.bytes);
+        CGhostTextBuffer buffer;
+        const TextFileLoad load = ReadTextFile(buffer, dir.file(u"in.txt"_qs), -1, kWesternCodePage);
+        ASSERT_GT(load.result, 0);
+        EXPECT_EQ(load.format.encoding, c.encoding);
+        EXPECT_EQ(load.format.markless, c.markless);
+        // Ghost lines anywhere never reach the file.
+        buffer.AddGhostLines(nullptr, 0);
+        buffer.AddGhostLines(nullptr, buffer.GetLineCount());
+        QString error;
+        ASSERT_TRUE(WriteTextFile(buffer, dir.file(u"out.txt"_qs), -1, load.format, &error)) << error.toStdString();
+        EXPECT_EQ(readBytes(dir.file(u"out.txt"_qs)), c.bytes);
+    }
+}
+
+TEST(TextBufferFile, WritingInAModeGivesEveryLineThatLineEnd)
+{
+    TempDir dir;
+    TreeBuilder(dir.path()).file(u"in.txt"_qs, "a\r\nb\rc\nd");
+    CGhostTextBuffer buffer;
+    const TextFileLoad load = ReadTextFile(buffer, dir.file(u"in.txt"_qs), 1, kWesternCodePage);
+    EXPECT_EQ(buffer.GetCRLFMode(), 1);
+    ASSERT_TRUE(WriteTextFile(buffer, dir.file(u"lf.txt"_qs), 1, load.format));
+    EXPECT_EQ(readBytes(dir.file(u"lf.txt"_qs)), QByteArray("a\nb\nc\nd"));
+    ASSERT_TRUE(WriteTextFile(buffer, dir.file(u"crlf.txt"_qs), 0, load.format));
+    EXPECT_EQ(readBytes(dir.file(u"crlf.txt"_qs)), QByteArray("a\r\nb\r\nc\r\nd"));
+}
+
+TEST(TextBufferFile, GhostLinesAfterTheLastRealLineEndNothing)
+{
+    TempDir dir;
+    CGhostTextBuffer buffer;
+    edittest::fill(buffer, {"a\n", "~", "b\n", "", "~", "~"});
+    ASSERT_TRUE(WriteTextFile(buffer, dir.file(u"out.txt"_qs), -1, TextFileFormat()));
+    EXPECT_EQ(readBytes(dir.file(u"out.txt"_qs)), QByteArray("a\nb\n"));
+}
+
+TEST(TextBufferFile, CharactersThatCannotBeHeldAreReported)
+{
+    TempDir dir;
+    TreeBuilder(dir.path()).file(u"in.txt"_qs, "\xEF\xBB\xBF" "a\xF0\x9F\x98\x80z\n");
+    CGhostTextBuffer buffer;
+    const TextFileLoad load = ReadTextFile(buffer, dir.file(u"in.txt"_qs), -1, kWesternCodePage);
+    EXPECT_EQ(load.result, 1);
+    EXPECT_TRUE(load.lossy);
+    EXPECT_EQ(describe(buffer), QStringLiteral("a?z\\n|"));
+}
+
+TEST(TextBufferFile, FailuresLeaveAnEmptyBufferAndSayWhy)
+{
+    TempDir dir;
+    CGhostTextBuffer buffer;
+    edittest::fill(buffer, {"old\n", "text"});
+    const TextFileLoad load = ReadTextFile(buffer, dir.file(u"missing.txt"_qs), -1, kWesternCodePage);
+    EXPECT_EQ(load.result, 0);
+    EXPECT_FALSE(load.errorText.isEmpty());
+    EXPECT_EQ(describe(buffer), QString());
+    EXPECT_EQ(buffer.GetLineCount(), 1);
+
+    QString error;
+    EXPECT_FALSE(WriteTextFile(buffer, dir.file(u"no/such/folder/out.txt"_qs), -1, TextFileFormat(), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+} // namespace

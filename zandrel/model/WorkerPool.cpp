@@ -1,0 +1,108 @@
+#include "zandrel/model/WorkerPool.h"
+
+#include <algorithm>
+#include <chrono>
+
+WorkerPool::WorkerPool(int workers) : m_workers(std::max(1, workers)) {}
+
+WorkerPool::~WorkerPool()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+        m_tasks.clear();
+    }
+    m_taskQueued.notify_all();
+    for (std::thread& thread : m_threads)
+        thread.join();
+}
+
+int WorkerPool::DefaultWorkers()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(static_cast<int>(cores), 1, kMaxWorkers);
+}
+
+void WorkerPool::Submit(std::function<void()> task)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_tasks.push_back(std::move(task));
+        if (m_workers > 1 && static_cast<int>(m_threads.size()) < m_workers
+            && static_cast<int>(m_threads.size()) < m_running + static_cast<int>(m_tasks.size()))
+            m_threads.emplace_back([this] { run(); });
+    }
+    m_taskQueued.notify_one();
+}
+
+void WorkerPool::run()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_taskQueued.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
+        if (m_stopping)
+            return;
+        std::function<void()> task = std::move(m_tasks.back());
+        m_tasks.pop_back();
+        ++m_running;
+        lock.unlock();
+        task();
+        task = nullptr;
+        lock.lock();
+        --m_running;
+        m_taskEnded.notify_all();
+    }
+}
+
+bool WorkerPool::runOneInline()
+{
+    std::function<void()> task;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_tasks.empty())
+            return false;
+        task = std::move(m_tasks.back());
+        m_tasks.pop_back();
+    }
+    task();
+    return true;
+}
+
+void WorkerPool::WaitUntil(const std::function<bool()>& done, const std::function<void()>& tick, int tickMs)
+{
+    if (m_workers == 1) {
+        auto last = std::chrono::steady_clock::now();
+        while (!done() && runOneInline()) {
+            if (tick && std::chrono::steady_clock::now() - last >= std::chrono::milliseconds(tickMs)) {
+                tick();
+                last = std::chrono::steady_clock::now();
+            }
+        }
+        return;
+    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!done() && (m_running > 0 || !m_tasks.empty())) {
+        if (tick) {
+            if (!m_taskEnded.wait_for(lock, std::chrono::milliseconds(tickMs), [&] {
+                    return done() || (m_running == 0 && m_tasks.empty());
+                })) {
+                lock.unlock();
+                tick();
+                lock.lock();
+            }
+        } else {
+            m_taskEnded.wait(lock, [&] { return done() || (m_running == 0 && m_tasks.empty()); });
+        }
+    }
+}
+
+void WorkerPool::WaitAll(const std::function<void()>& tick, int tickMs)
+{
+    WaitUntil([] { return false; }, tick, tickMs);
+}
+
+void WorkerPool::Cancel()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_tasks.clear();
+}

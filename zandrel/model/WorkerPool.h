@@ -1,0 +1,58 @@
+#pragma once
+// A bounded pool of worker threads for the folder compare's reading: folders listed and files
+// checksummed beside each other while the main thread merges the results in the tree's order.
+// The pool lives for one operation; its threads start with the first task and are joined when it
+// is destroyed.
+//
+// Tasks never touch the item tree or a widget: they read the disk into results of their own,
+// which the main thread takes once a task reports them ready. With one worker no thread is
+// started: the tasks run on the calling thread while it waits (WaitUntil), in the order a pool
+// would pick them, so the serial run is the same program as the parallel one.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class WorkerPool {
+public:
+    /// At most workers threads (at least one).
+    explicit WorkerPool(int workers);
+    /// Drops the tasks not yet started and waits for the running ones.
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    /// The workers of a pool made without a count: the machine's cores, at most kMaxWorkers.
+    static int DefaultWorkers();
+    static constexpr int kMaxWorkers = 8;
+
+    int Workers() const { return m_workers; }
+
+    /// Queues a task. Tasks are picked newest first, so that a task that queues the tasks it
+    /// found (sub-folders) has them done before older ones: the pool follows the order of a
+    /// walk of the tree.
+    void Submit(std::function<void()> task);
+    /// Waits until done() is true, or until every task has run. done is tested on the calling
+    /// thread after each task ends (a task makes its result visible before it ends); tick, when
+    /// given, runs about every tickMs while waiting (the progress window's events).
+    void WaitUntil(const std::function<bool()>& done, const std::function<void()>& tick = {}, int tickMs = 100);
+    /// Waits until every queued task has run.
+    void WaitAll(const std::function<void()>& tick = {}, int tickMs = 100);
+    /// Drops the tasks not yet started; running ones end as they do.
+    void Cancel();
+
+private:
+    void run();
+    bool runOneInline();
+
+    const int m_workers;
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_taskQueued;
+    std::condition_variable m_taskEnded;
+    std::deque<std::function<void()>> m_tasks;
+    int m_running = 0;
+    bool m_stopping = false;
+};

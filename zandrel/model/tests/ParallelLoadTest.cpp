@@ -1,0 +1,179 @@
+// Loads and status passes with the disk read by the worker pool give exactly what one thread
+// reading everything in turn gives: the same records in the same order, with the same statuses
+// and the same facts, and the same rows.
+#include "ModelTestSupport.h"
+
+#include "platform/Paths.h"
+
+#include <QtCore/QFile>
+
+namespace modeltest {
+namespace {
+
+// Every fact of every record in tree order, and the rows.
+QStringList Dump(const struct_TreeItem* parent, const std::vector<struct_TreeItem*>& rows)
+{
+    QStringList lines;
+    std::function<void(const struct_TreeItem*)> walk = [&](const struct_TreeItem* item) {
+        for (const struct_TreeItem* child = item->pFirstChild; child; child = child->pNext) {
+            QStringList fields = {QString::number(child->nIndent), QString::number(child->nType),
+                                  child->strName, QString::number(child->nStatus), QString::number(child->nItem)};
+            for (int side = 0; side < 2; ++side) {
+                fields << child->strPath[side] << child->strTime[side] << child->strSize[side]
+                       << ItemVersionText(child, side) << QString::number(child->nSize[side])
+                       << QString::number(child->bHasChildren[side]) << QString::number(child->bExpanded[side])
+                       << QString::number(child->nImage[side]);
+            }
+            lines << fields.join(u'|');
+            walk(child);
+        }
+    };
+    walk(parent);
+    for (const struct_TreeItem* row : rows)
+        lines << QStringLiteral("row ") + QString::number(row->nItem) + u' ' + row->strName;
+    return lines;
+}
+
+class ParallelLoad : public ModelFixture {
+protected:
+    // Two trees with every status at several depths, one-sided folders, links, undo backups,
+    // names that sort only by case or by their dots, wide folders (indexed children) and pairs
+    // of equal size whose content differs in the first blocks or only after them.
+    void BuildTrees()
+    {
+        const QStringList tricky = {"a", "A", "a.b", "a.B", "A.b", ".dot", "..dots", "b.", "b", "a-b", "a_b",
+                                    "file10", "file9", "File9", "\u00c4rger", "\u00e4rger", "z.Z.z"};
+        const QStringList folders = {"", "sub", "sub/deeper", "sub/deeper/deepest", "Wide", "wide"};
+        int seed = 0;
+        for (const QString& folder : folders) {
+            const QString prefix = folder.isEmpty() ? QString() : folder + u'/';
+            const int files = folder.startsWith(QLatin1String("Wide")) ? 60 : 12;
+            for (int i = 0; i < files; ++i) {
+                const QString name = prefix + QStringLiteral("f%1.dat").arg(i);
+                const qint64 size = 100 + 700 * (i % 5) + (i % 4 == 1 ? 13000 : 0);
+                ++seed;
+                switch (i % 6) {
+                case 0: // identical
+                    left.sizedFile(name, size, seed);
+                    right.sizedFile(name, size, seed);
+                    break;
+                case 1: { // same size, content differs early or only after the first blocks
+                    const QByteArray content = testsupport::TreeBuilder::pattern(size, seed);
+                    QByteArray changed = content;
+                    const qint64 at = size > 12288 ? 12300 : size / 2;
+                    changed[at] = static_cast<char>(changed[at] ^ 0x21);
+                    left.file(name, content);
+                    right.file(name, changed);
+                    break;
+                }
+                case 2: // sizes differ
+                    left.sizedFile(name, size, seed);
+                    right.sizedFile(name, size + 1, seed);
+                    break;
+                case 3:
+                    left.sizedFile(name, size, seed);
+                    break;
+                case 4:
+                    right.sizedFile(name, size, seed);
+                    break;
+                default: // same content, times a minute apart
+                    left.sizedFile(name, size, seed).mtime(name, 1700000000);
+                    right.sizedFile(name, size, seed).mtime(name, 1700000060);
+                    break;
+                }
+            }
+            for (const QString& name : tricky) {
+                left.sizedFile(prefix + name, 40, 7);
+                right.sizedFile(prefix + name, 40, name.size() % 2 ? 7 : 8);
+            }
+        }
+        left.file("leftOnly/inner/x.txt", "x").folder("leftOnly/empty");
+        right.file("rightOnly/y.txt", "y");
+        left.folder("emptyBoth");
+        right.folder("emptyBoth");
+        left.file("sub/$diffundo1$0001$f0.dat", "u").folder("$DiffUndoDir");
+        left.symlink("linkToSub", "sub").symlink("linkToFile", "sub/f0.dat");
+        right.symlink("linkToSub", "sub");
+    }
+
+    QStringList LoadWith(int workers)
+    {
+        model.SetWorkerCount(workers);
+        EXPECT_TRUE(Load());
+        return Dump(model.m_pRoot, host.rows);
+    }
+};
+
+TEST_F(ParallelLoad, GivesExactlyTheSerialResult)
+{
+    BuildTrees();
+    struct Case {
+        bool wholeTree;
+        int crcMode;
+        int compareTimestamp;
+        quint32 filterFlags;
+        const char* why;
+    };
+    const Case cases[] = {
+        {true, 2, 0, 0, "whole tree, default compare: first blocks of equal-size pairs"},
+        {true, 1, 0, 0, "whole tree, whole files"},
+        {true, 0, 1, 0, "whole tree, sizes and times only"},
+        {true, 2, 0, FILTER_ALL_EXTENSIONS | FILTER_ANY_DIFFERENT, "differences shown"},
+        {true, 1, 1, FILTER_ALL_EXTENSIONS | FILTER_BOTH_DIFFERENT, "only pairs that differ"},
+        {false, 2, 0, 0, "one level"},
+        {false, 1, 1, FILTER_ALL_EXTENSIONS | FILTER_ANY_DIFFERENT, "one level, differences shown"},
+    };
+    for (const Case& c : cases) {
+        model.m_bReadWholeTree = c.wholeTree;
+        model.m_nCrcMode = c.crcMode;
+        model.m_nCompareTimestamp = c.compareTimestamp;
+        filter.m_nFilterFlags = c.filterFlags;
+        filter.m_bFilterOn = IsFilterOnFlags(c.filterFlags);
+        filter.m_bExpandAll = c.wholeTree;
+        model.GetChecksumCache().Clear();
+        const QStringList serial = LoadWith(1);
+        ASSERT_GT(serial.size(), 20) << c.why;
+        for (int workers : {2, 8}) {
+            model.GetChecksumCache().Clear();
+            EXPECT_EQ(LoadWith(workers), serial) << c.why << " with " << workers << " workers";
+        }
+        // Again with what the cache kept from the last load.
+        EXPECT_EQ(LoadWith(8), serial) << c.why << " from the cache";
+    }
+}
+
+TEST_F(ParallelLoad, StatusesOfTheTestTreeAreTheExpectedOnes)
+{
+    // The equivalence above means little if both runs were wrong alike: spot checks of the
+    // parallel run against what each kind of pair must give.
+    BuildTrees();
+    model.m_bReadWholeTree = true;
+    LoadWith(8);
+    auto status = [&](const QString& folder, const QString& name) {
+        const QString path = plat::joinPath(folder.isEmpty() ? left.root() : left.path(folder), name);
+        struct_TreeItem* item = FindFileItemByPath(path, model.m_pRoot);
+        if (!item)
+            item = FindFileItemByPath(plat::joinPath(folder.isEmpty() ? right.root() : right.path(folder), name),
+                                      model.m_pRoot);
+        return item ? item->nStatus : -99;
+    };
+    for (const QString& folder : {QString(), QStringLiteral("sub/deeper/deepest"), QStringLiteral("Wide")}) {
+        EXPECT_EQ(status(folder, "f0.dat"), STATUS_FILE_SAME) << folder.toStdString();
+        // f1 is 13,800 bytes and differs at byte 12,300: beyond the first blocks.
+        EXPECT_EQ(status(folder, "f1.dat"), STATUS_FILE_SAME) << folder.toStdString();
+        EXPECT_EQ(status(folder, "f2.dat"), STATUS_FILE_DIFF) << folder.toStdString();
+        EXPECT_EQ(status(folder, "f3.dat"), STATUS_FILE_LEFT) << folder.toStdString();
+        EXPECT_EQ(status(folder, "f4.dat"), STATUS_FILE_RIGHT) << folder.toStdString();
+        EXPECT_EQ(status(folder, "f5.dat"), STATUS_FILE_SAME) << folder.toStdString();
+        EXPECT_EQ(status(folder, "f6.dat"), STATUS_FILE_SAME) << folder.toStdString();
+        EXPECT_EQ(status(folder, "f7.dat"), STATUS_FILE_DIFF) << folder.toStdString();
+    }
+    EXPECT_EQ(Item("leftOnly")->nStatus, STATUS_DIR_LEFT);
+    EXPECT_EQ(Item("rightOnly")->nStatus, STATUS_DIR_RIGHT);
+    EXPECT_NE(Item("x.txt"), nullptr) << "a one-sided folder is read whole";
+    EXPECT_EQ(Item("$DiffUndoDir"), nullptr);
+    EXPECT_EQ(Item("linkToSub")->pFirstChild, nullptr) << "a link is listed, never descended";
+}
+
+} // namespace
+} // namespace modeltest

@@ -1,0 +1,72 @@
+#include "zandrel/model/WorkerPool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(WorkerPool, OneWorkerRunsTheTasksOnTheWaitingThreadNewestFirst)
+{
+    // The order of a walk of a tree: a task that queues its children has them run next.
+    WorkerPool pool(1);
+    std::vector<int> order;
+    const std::thread::id caller = std::this_thread::get_id();
+    bool onCaller = true;
+    pool.Submit([&] {
+        order.push_back(1);
+        pool.Submit([&] { order.push_back(3); });
+        pool.Submit([&] { order.push_back(2); });
+    });
+    pool.Submit([&] { order.push_back(0); });
+    EXPECT_TRUE(order.empty()) << "nothing runs before someone waits";
+    pool.WaitUntil([&] { return order.size() >= 2; });
+    EXPECT_EQ(order, (std::vector<int>{0, 1})) << "waiting stops once the wait is over";
+    pool.WaitAll();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+    pool.Submit([&] { onCaller = std::this_thread::get_id() == caller; });
+    pool.WaitAll();
+    EXPECT_TRUE(onCaller);
+}
+
+TEST(WorkerPool, ManyWorkersRunEveryTaskAndWaitForAResult)
+{
+    for (int workers : {2, 8}) {
+        WorkerPool pool(workers);
+        std::atomic<int> done{0};
+        std::mutex mutex;
+        std::vector<std::thread::id> threads;
+        for (int i = 0; i < 200; ++i) {
+            pool.Submit([&] {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    if (std::find(threads.begin(), threads.end(), std::this_thread::get_id()) == threads.end())
+                        threads.push_back(std::this_thread::get_id());
+                }
+                ++done;
+            });
+        }
+        pool.WaitUntil([&] { return done >= 50; });
+        EXPECT_GE(done, 50);
+        pool.WaitAll();
+        EXPECT_EQ(done, 200) << workers;
+        EXPECT_LE(static_cast<int>(threads.size()), workers) << "never more threads than workers";
+    }
+}
+
+TEST(WorkerPool, CancelDropsWhatHasNotStarted)
+{
+    WorkerPool pool(1);
+    int ran = 0;
+    for (int i = 0; i < 5; ++i)
+        pool.Submit([&] { ++ran; });
+    pool.Cancel();
+    pool.WaitAll();
+    EXPECT_EQ(ran, 0);
+}
+
+} // namespace
