@@ -48,9 +48,9 @@ public:
     RegexOutcome Run(int start, bool caseSensitive, int& end)
     {
         std::vector<int>& registers = regex.registers;
-        registers.assign(128 + regex.nodes.size(), -1);
+        // Back to all -1: undoing what the last attempt wrote costs no more than writing it did.
+        Unwind(0);
         regex.choices.clear();
-        regex.trail.clear();
         int node = 0;
         int pos = start;
         for (;;) {
@@ -117,10 +117,7 @@ public:
                 return RegexOutcome::NoMatch;
             const CompiledRegex::Choice choice = regex.choices.back();
             regex.choices.pop_back();
-            while (int(regex.trail.size()) > choice.trailSize) {
-                registers[std::size_t(regex.trail.back().slot)] = regex.trail.back().oldValue;
-                regex.trail.pop_back();
-            }
+            Unwind(choice.trailSize);
             node = choice.node;
             pos = choice.position;
             caseSensitive = choice.caseSensitive;
@@ -131,6 +128,14 @@ private:
     const CompiledRegex& regex;
     QStringView text;
     int& steps;
+
+    void Unwind(int trailSize)
+    {
+        while (int(regex.trail.size()) > trailSize) {
+            regex.registers[std::size_t(regex.trail.back().slot)] = regex.trail.back().oldValue;
+            regex.trail.pop_back();
+        }
+    }
 
     void Set(int slot, int value)
     {
@@ -152,8 +157,11 @@ void Clear(RegexMatch& match)
 
 } // namespace
 
-RegexOutcome MatchRegex(const CompiledRegex& regex, QStringView text, int searchStart, RegexMatch& match, int flags,
-                        int budget)
+namespace {
+
+// The search of MatchRegex, taking its steps from steps (shared by the searches of one call).
+RegexOutcome Search(const CompiledRegex& regex, QStringView text, int searchStart, RegexMatch& match, int flags,
+                    int& steps)
 {
     Clear(match);
     const int length = int(text.size());
@@ -162,7 +170,8 @@ RegexOutcome MatchRegex(const CompiledRegex& regex, QStringView text, int search
     const bool caseSensitive = flags & kRegexCaseSensitive;
     const RegexNode& first = regex.nodes.front();
     const int lastStart = first.kind == RegexTextStart ? searchStart : length;
-    int steps = budget;
+    regex.registers.assign(128 + regex.nodes.size(), -1);
+    regex.trail.clear();
     Attempt attempt(regex, text, steps);
     for (int start = searchStart; start <= lastStart; ++start) {
         if (first.kind == RegexLiteral) {
@@ -182,14 +191,28 @@ RegexOutcome MatchRegex(const CompiledRegex& regex, QStringView text, int search
             }
             match.start[0] = start;
             match.end[0] = end;
-            return outcome;
         }
-        if (outcome == RegexOutcome::BudgetExhausted) {
-            LogPrintf("Regular expression: gave up after %d steps on a line of %d characters", budget, length);
+        if (outcome != RegexOutcome::NoMatch)
             return outcome;
-        }
     }
     return RegexOutcome::NoMatch;
+}
+
+void LogGivingUp(int budget, qsizetype length)
+{
+    LogPrintf("Regular expression: gave up after %d steps on a line of %d characters", budget, int(length));
+}
+
+} // namespace
+
+RegexOutcome MatchRegex(const CompiledRegex& regex, QStringView text, int searchStart, RegexMatch& match, int flags,
+                        int budget)
+{
+    int steps = budget;
+    const RegexOutcome outcome = Search(regex, text, searchStart, match, flags, steps);
+    if (outcome == RegexOutcome::BudgetExhausted)
+        LogGivingUp(budget, text.size());
+    return outcome;
 }
 
 int ExecRegex(const CompiledRegex& regex, QStringView text, int searchStart, RegexMatch& match, int flags)
@@ -197,13 +220,23 @@ int ExecRegex(const CompiledRegex& regex, QStringView text, int searchStart, Reg
     return MatchRegex(regex, text, searchStart, match, flags) == RegexOutcome::Match ? 1 : 0;
 }
 
-int FindLastRegexMatch(const CompiledRegex& regex, QStringView text, int limit, RegexMatch& match, int flags)
+int FindLastRegexMatch(const CompiledRegex& regex, QStringView text, int limit, RegexMatch& match, int flags,
+                       int budget)
 {
     RegexMatch found;
     int from = 0;
+    int steps = budget;
     bool any = false;
-    while (from < limit && from <= int(text.size())
-           && MatchRegex(regex, text, from, found, flags) == RegexOutcome::Match && found.start[0] < limit) {
+    while (from < limit && from <= int(text.size())) {
+        const RegexOutcome outcome = Search(regex, text, from, found, flags, steps);
+        if (outcome == RegexOutcome::BudgetExhausted) {
+            // A later match may have been missed: none is better than a wrong one.
+            LogGivingUp(budget, text.size());
+            any = false;
+            break;
+        }
+        if (outcome == RegexOutcome::NoMatch || found.start[0] >= limit)
+            break;
         match = found;
         any = true;
         from = found.end[0] > found.start[0] ? found.end[0] : found.start[0] + 1;

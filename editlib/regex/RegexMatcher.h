@@ -34,5 +34,7 @@ int ExecRegex(const CompiledRegex& regex, QStringView text, int searchStart, Reg
 
 /// The last match of a search backwards: of the matches found going forward from the start of
 /// the text (each search going on after the previous match, or one character further after an
-/// empty one), the last that starts before limit. 1 and match filled, or 0.
-int FindLastRegexMatch(const CompiledRegex& regex, QStringView text, int limit, RegexMatch& match, int flags);
+/// empty one), the last that starts before limit. 1 and match filled, or 0. The searches share
+/// one budget; when it runs out the result is 0 (logged), as a later match may have been missed.
+int FindLastRegexMatch(const CompiledRegex& regex, QStringView text, int limit, RegexMatch& match, int flags,
+                       int budget = kRegexStepBudget);

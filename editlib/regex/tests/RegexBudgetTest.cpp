@@ -80,6 +80,20 @@ TEST(RegexBudget, BudgetCountsEveryAttemptOfOneSearch)
     EXPECT_EQ(match.start[0], 200);
 }
 
+TEST(RegexBudget, BackwardSearchSharesOneBudgetAndGivesNoWrongMatch)
+{
+    // Every single search is cheap; a hundred of them are not. Stopping half way would report
+    // an earlier "x" as the last one.
+    const auto regex = CompileRegex(u"x");
+    ASSERT_TRUE(regex);
+    const QString line(100, u'x');
+    RegexMatch match;
+    EXPECT_EQ(FindLastRegexMatch(*regex, line, 100, match, 1, 50), 0);
+    EXPECT_EQ(match.start[0], -1);
+    ASSERT_EQ(FindLastRegexMatch(*regex, line, 100, match, 1), 1);
+    EXPECT_EQ(match.start[0], 99);
+}
+
 TEST(RegexBudget, LongLinesMatchWithoutDeepRecursion)
 {
     // A recursive matcher needs a stack frame per character and loop pass here.
