@@ -608,21 +608,23 @@ int CSlateTextView::GetCharCellWidth(char16_t character)
 
 int CSlateTextView::CharIndexToColumn(int line, int charIndex)
 {
-    const int tabSize = GetTabSize();
-    const int charWidth = GetCharWidth();
     const char16_t* chars = GetLineChars(line);
     const int end = std::min(charIndex, GetFullLineLength(line));
     int column = 0;
-    for (int i = 0; i < end; ++i) {
-        const char16_t c = chars[i];
-        if (c == u'\t')
-            column += tabSize - column % tabSize;
-        else if (c == u' ' && m_showWhitespace)
-            column += GetCharCellWidth(WhitespaceGlyphs::kSpace) / charWidth;
-        else
-            column += GetCharCellWidth(c) / charWidth;
-    }
+    for (int i = 0; i < end; ++i)
+        column += CharColumns(chars[i], column);
     return column;
+}
+
+int CSlateTextView::CharColumns(char16_t c, int column)
+{
+    if (c == u'\t') {
+        const int tabSize = GetTabSize();
+        return tabSize - column % tabSize;
+    }
+    if (c == u' ' && m_showWhitespace)
+        return GetCharCellWidth(WhitespaceGlyphs::kSpace) / GetCharWidth();
+    return GetCharCellWidth(c) / GetCharWidth();
 }
 
 const QFont& CSlateTextView::GetFont(bool italic, bool bold)

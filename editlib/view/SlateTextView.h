@@ -12,8 +12,8 @@
 // Positions are TextPosition values (x the character index, y the line). Without a buffer
 // every text query answers as for an empty text (one line, lengths 0, flags 0). A line index
 // outside the caches, or a colour index outside the colour table, raises std::invalid_argument.
-// Caret, keyboard and mouse handling live in the classes above this one; here a selection can
-// only be set by a call.
+// The caret, its keyboard moves and copying live in SlateTextViewCaret.cpp; mouse handling is
+// not here yet.
 #include "editlib/buffer/SlateTextBuffer.h"
 #include "editlib/buffer/TextBufferView.h"
 #include "editlib/buffer/TextPosition.h"
@@ -151,6 +151,49 @@ public:
     virtual void UpdateVertScrollBar();
     virtual void UpdateHorzScrollBar();
 
+    // ---- caret and keyboard moves (SlateTextViewCaret.cpp) ----
+    TextPosition GetCursorPos() const { return m_cursorPos; }
+    /// Moves the caret; the ideal column becomes its display column.
+    virtual void SetCursorPos(TextPosition position);
+    void SetAnchor(TextPosition position) { m_anchorPos = position; }
+    TextPosition GetAnchor() const { return m_anchorPos; }
+    bool IsSelection() const { return !(m_selStart == m_selEnd); }
+    /// The display column the caret keeps on line moves; -1 while unset.
+    int GetIdealColumn() const { return m_idealColumn; }
+    /// The index of the first character whose end column exceeds column, else the line length.
+    int ColumnToCharIndex(int line, int column);
+    /// Left over the word characters before position / right over those at it.
+    TextPosition WordStartBefore(TextPosition position) const;
+    TextPosition WordEndAfter(TextPosition position) const;
+    /// Scrolls so that position is on screen, with a few columns to spare at either side.
+    virtual void EnsureVisible(TextPosition position);
+    /// Makes column the first one shown (clamped to the horizontal scroll bar's range).
+    void ScrollToChar(int column);
+    // Each move takes whether it extends the selection; without it the anchor follows the caret.
+    void CaretLeft(bool extend);
+    void CaretRight(bool extend);
+    void CaretWordLeft(bool extend);
+    void CaretWordRight(bool extend);
+    void CaretLineUp(bool extend);
+    void CaretLineDown(bool extend);
+    void CaretPageUp(bool extend);
+    void CaretPageDown(bool extend);
+    /// To the first non-blank, from there to column 0.
+    void CaretLineStart(bool extend);
+    void CaretLineEnd(bool extend);
+    void CaretTextStart(bool extend);
+    void CaretTextEnd(bool extend);
+    /// One line up / down; a caret scrolled out of the client area moves one line with it and
+    /// the selection collapses there.
+    void ScrollUp();
+    void ScrollDown();
+    /// Selects from (0, 0) to the end of the text, the caret at the end; the anchor stays.
+    void SelectAll();
+    /// Copies the selected text (lines joined by CR LF); nothing for an empty selection.
+    void Copy();
+    /// Puts text on the clipboard as plain text; false for an empty text.
+    virtual bool CopyTextToClipboard(const QString& text);
+
     // ---- metrics and fonts ----
     int GetLineHeight();
     int GetCharWidth();
@@ -185,6 +228,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool ApplyTextType(const STextTypeInfo* row) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void OnOptionFlagsChanged() override;
 
     /// Draws characters [first, first + count) of a line from origin with the blocks, walking
@@ -200,6 +244,10 @@ private:
     void DrawChars(QPainter& dc, QPoint& origin, const QRect& clip, int textIndex, int backgroundIndex,
                    COLORREF textColor, COLORREF backgroundColor, const char16_t* chars, int first, int count,
                    int& column);
+    /// Display columns a character takes when it starts at column.
+    int CharColumns(char16_t c, int column);
+    /// The common end of every keyboard move (keepIdeal: line up and down).
+    void FinishCaretMove(bool extend, bool keepIdeal);
     quint32 DiffColorBlocks(quint32 cookie, int line, TextColorBlock* blocks, int& blockCount) const;
     bool IsDiffColoredLine(int line) const;
     void StoreLineCookie(int line, quint32 cookie);
