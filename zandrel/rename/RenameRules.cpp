@@ -236,3 +236,14 @@ RuleResult ApplyPattern(const PatternRule& rule, const RenameItem& item)
     default: return Finish(head + newFront + star + newBack + tail + extension, true);
     }
 }
+
+RuleResult RenameRuleSet::Apply(const RenameItem& item, int index) const
+{
+    switch (page) {
+    case 1: return ApplyPrefixSuffix(prefixSuffix, item);
+    case 2: return ApplyNewNameExt(newNameExt, item, index);
+    case 3: return ApplyDelimiter(delimiter, item);
+    case 4: return ApplySpecificWord(specificWord, item);
+    default: return ApplyPattern(pattern, item);
+    }
+}

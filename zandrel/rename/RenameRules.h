@@ -92,3 +92,17 @@ QString PatternApplyRefusal(const PatternRule& rule);
 /// set), and the characters a file name cannot hold except "*" (warnChars set).
 QString CleanNewPattern(const QString& existing, const QString& typed, bool* warnStar, bool* warnChars);
 RuleResult ApplyPattern(const PatternRule& rule, const RenameItem& item);
+
+// ---- The rule of one page ---------------------------------------------------------------
+/// The settings of all five pages and which page's rule applies (1 to 5).
+struct RenameRuleSet {
+    int page = 1;
+    PrefixSuffixRule prefixSuffix;
+    NewNameExtRule newNameExt;
+    DelimiterRule delimiter;
+    SpecificWordRule specificWord;
+    PatternRule pattern;
+
+    /// The rule of the page for the item at index (counted from 0 in the run's order).
+    RuleResult Apply(const RenameItem& item, int index) const;
+};
