@@ -118,6 +118,7 @@ void CMultiRenameSheet::buildPages()
         }
         page->ruleLabel = new QLabel(label, page->widget);
         page->ruleText = new QLineEdit(page->widget);
+        page->ruleText->setObjectName(QStringLiteral("ruleText"));
         connect(page->ruleText, &QLineEdit::textEdited, this, &CMultiRenameSheet::onRuleTextEdited);
         m_pages[number - 1] = page;
         m_pageList->addItem(title);
@@ -146,6 +147,7 @@ void CMultiRenameSheet::buildPages()
                  S("Prefix:"));
     l->addWidget(m_pages[1]->radios[0]);
     m_startText = new QLineEdit(m_pages[1]->widget);
+    m_startText->setObjectName(QStringLiteral("startText"));
     connect(m_startText, &QLineEdit::textEdited, this, [this] { refresh(); });
     auto* start = new QFormLayout;
     start->addRow(S("Initial Numeric Suffix (3 digit by default):"), m_startText);
@@ -171,6 +173,7 @@ void CMultiRenameSheet::buildPages()
         m_delimCount[v]->setRange(0, 100);
         m_ordinal[v] = new QLabel(m_pages[2]->widget);
         m_delimText[v] = new QLineEdit(m_pages[2]->widget);
+        m_delimText[v]->setObjectName(QStringLiteral("delimText%1").arg(v));
         m_delimText[v]->setMaxLength(1);   // one character; a longer stored text is cut on reading
         row->addWidget(m_delimCount[v]);
         row->addWidget(m_ordinal[v]);
@@ -192,6 +195,7 @@ void CMultiRenameSheet::buildPages()
     for (int v = 0; v < 3; ++v) {
         l->addWidget(m_pages[3]->radios[v]);
         m_oldText[v] = new QLineEdit(m_pages[3]->widget);
+        m_oldText[v]->setObjectName(QStringLiteral("oldText%1").arg(v));
         auto* form = new QFormLayout;
         form->addRow(oldLabels[v], m_oldText[v]);
         l->addLayout(form);
@@ -206,6 +210,7 @@ void CMultiRenameSheet::buildPages()
                   S("Do not Move but &Replace the Existing Pattern by New Pattern")},
                  S("New Pattern:"));
     m_existingPattern = new QLineEdit(m_pages[4]->widget);
+    m_existingPattern->setObjectName(QStringLiteral("existingPattern"));
     connect(m_existingPattern, &QLineEdit::textEdited, this, [this] { refresh(); });
     auto* existing = new QFormLayout;
     existing->addRow(S("Existing/Old Pattern to Rename:"), m_existingPattern);

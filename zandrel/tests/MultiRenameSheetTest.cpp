@@ -13,6 +13,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QSpinBox>
+#include <QtWidgets/QStackedWidget>
 
 namespace zandreltest {
 namespace {
@@ -76,45 +78,46 @@ TEST_F(MultiRenameSheetTest, PagesShowTheirPreviewAndRefuseWhatCannotRun)
 {
     answers.always(IDOK, "CMessageBoxDialog");
     CMultiRenameSheet sheet(Items({"x-1.txt", "y-2.txt"}), true, nullptr, SIDE_LEFT);
-    const auto edit = [&](QLineEdit* line, const QString& text) {
+    // The named control of the page shown.
+    const auto control = [&](const char* name) {
+        return sheet.findChild<QStackedWidget*>()->currentWidget()->findChild<QLineEdit*>(QString::fromLatin1(name));
+    };
+    const auto radio = [&](int index) {
+        return sheet.findChild<QStackedWidget*>()->currentWidget()->findChildren<QRadioButton*>().at(index);
+    };
+    const auto type = [](QLineEdit* line, const QString& text) {
         line->selectAll();
         QTest::keyClicks(line, text);
     };
-    const auto ruleEdit = [&] {
-        for (QLineEdit* line : sheet.findChildren<QLineEdit*>()) {
-            if (line->isVisibleTo(&sheet) && line->parentWidget()->isVisibleTo(&sheet) && line->maxLength() > 1
-                && line->isEnabled() && line != sheet.findChildren<QLineEdit*>().first())
-                return line;
-        }
-        return static_cast<QLineEdit*>(nullptr);
-    };
-    (void)ruleEdit;
-    // Page 4, every occurrence of "-" by "_" (the page's texts are the second-last edits).
+
+    // Page 4, every occurrence of "-" by "_"; a "?" typed is removed with the characters' warning.
     sheet.SetActivePage(4);
-    QList<QLineEdit*> lines;
-    for (QLineEdit* line : sheet.findChildren<QLineEdit*>()) {
-        if (line->parentWidget() == sheet.findChildren<QRadioButton*>().at(4)->parentWidget())
-            lines << line;
-    }
-    ASSERT_EQ(lines.size(), 4);   // three OLD texts, then the NEW text
-    sheet.findChildren<QRadioButton*>().at(6)->click();
-    edit(lines.at(2), "-");
-    edit(lines.at(3), "_?");      // the "?" is removed with the characters' warning
+    radio(2)->click();
+    type(control("oldText2"), "-");
+    type(control("ruleText"), "_?");
+    EXPECT_EQ(control("ruleText")->text(), QStringLiteral("_"));
     EXPECT_EQ(sheet.PreviewText(), QStringLiteral("\"x-1.txt\"\t--->\"x_1.txt\"\n\"y-2.txt\"\t--->\"y_2.txt\"\n"));
-    EXPECT_EQ(answers.seen().size(), 1);
+    ASSERT_EQ(answers.seen().size(), 1);
+    EXPECT_TRUE(answers.seen().first().text.startsWith(QStringLiteral("A file name can't contain")));
+    // Each choice keeps its own NEW text.
+    radio(0)->click();
+    EXPECT_EQ(control("ruleText")->text(), QString());
+    radio(2)->click();
+    EXPECT_EQ(control("ruleText")->text(), QStringLiteral("_"));
+
+    // Page 3 with N 2 on names with one "-": each item shows the count found.
+    sheet.SetActivePage(3);
+    type(control("delimText0"), "-");
+    sheet.findChild<QStackedWidget*>()->currentWidget()->findChildren<QSpinBox*>().at(0)->setValue(2);
+    EXPECT_EQ(sheet.PreviewText(), QStringLiteral("\"x-1.txt\" --->\tERROR!!! 1 out of 2 delimiter(s) '-' found.\n"
+                                                  "\"y-2.txt\" --->\tERROR!!! 1 out of 2 delimiter(s) '-' found.\n"));
 
     // Page 5 with two asterisks: one error line, and OK is refused with the sheet left open.
     sheet.SetActivePage(5);
-    QLineEdit* existing = nullptr;
-    for (QLineEdit* line : sheet.findChildren<QLineEdit*>()) {
-        if (line->parentWidget() == sheet.findChildren<QRadioButton*>().at(10)->parentWidget() && !existing)
-            existing = line;
-    }
-    ASSERT_TRUE(existing);
-    edit(existing, "a**");
+    type(control("existingPattern"), "a**");
     EXPECT_EQ(sheet.PreviewText(), QStringLiteral("ERROR!!! \"Existing pattern\" cannot include more than 1 '*'."));
     sheet.accept();
-    EXPECT_EQ(sheet.result(), QDialog::Rejected);
+    EXPECT_NE(sheet.result(), QDialog::Accepted);
     EXPECT_EQ(answers.seen().last().text,
               QStringLiteral("\"Existing pattern\" cannot include more than 1 '*'.\nCan't be performed."));
     EXPECT_EQ(GetProfileInt("MultiRenamePP", "LastPP", -1), -1);   // nothing stored
