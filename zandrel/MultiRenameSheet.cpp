@@ -256,7 +256,8 @@ void CMultiRenameSheet::loadSettings()
     const auto choice = [&](const char* entry, int variants) { return qBound(0, num(entry, 0), variants - 1); };
     m_pages[0]->choice = choice("PP1MultiRenameOptions", 2);
     m_pages[0]->texts = {str("PP1LastOpt1Prefix"), str("PP1LastOpt2Suffix")};
-    m_pages[1]->choice = choice("PP2MultiRenameOptions", 2);
+    // Folders have no extension to change: a stored extension choice falls back to numbering.
+    m_pages[1]->choice = m_bFiles ? choice("PP2MultiRenameOptions", 2) : 0;
     m_pages[1]->texts = {str("PP2LastOpt0Prefix"), str("PP2LastOpt7NewExt")};
     m_startText->setText(str("PP2LastNumericSuffix", "001"));
     m_pages[2]->choice = choice("PP3MultiRenameOptions", 2);

@@ -10,6 +10,7 @@
 
 #include "Common/feedback/MessageBoxConstants.h"
 
+#include <QtCore/QFileInfo>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QRadioButton>
@@ -121,6 +122,47 @@ TEST_F(MultiRenameSheetTest, PagesShowTheirPreviewAndRefuseWhatCannotRun)
     EXPECT_EQ(answers.seen().last().text,
               QStringLiteral("\"Existing pattern\" cannot include more than 1 '*'.\nCan't be performed."));
     EXPECT_EQ(GetProfileInt("MultiRenamePP", "LastPP", -1), -1);   // nothing stored
+}
+
+}   // namespace
+}   // namespace zandreltest
+
+namespace zandreltest {
+namespace {
+
+TEST_F(MultiRenameSheetTest, ViewRenamesSelectedRowsAndUndoPutsThemBack)
+{
+    left.file("a.txt", "A").file("b.txt", "B").file("c.txt", "C");
+    WriteProfileInt("MultiRenamePP", "LastPP", 1);   // page 2: numbered names
+    WriteProfileString("MultiRenamePP", "PP2LastOpt0Prefix", "n");
+    WriteProfileString("MultiRenamePP", "PP2LastNumericSuffix", "1");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame, false));
+    CZandrelView& view = View(*frame);
+    view.m_bEnableUndo = true;
+    for (int row = 0; row < view.ListModel()->RowCount(); ++row) {
+        const QString name = view.GetTreeItem(row)->strName;
+        if (name == QLatin1String("a.txt") || name == QLatin1String("b.txt"))
+            view.selectionModel()->select(view.ListModel()->index(row, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    answers.answer(IDOK, "CMultiRenameSheet");
+    ASSERT_TRUE(RenameSelectedItems(view, SIDE_LEFT));
+    EXPECT_EQ(left.read("n1.txt"), QByteArray("A"));
+    EXPECT_EQ(left.read("n2.txt"), QByteArray("B"));
+    EXPECT_EQ(left.read("c.txt"), QByteArray("C"));
+    // The refreshed list shows the new names, selected.
+    QStringList selected;
+    for (const QModelIndex& index : view.selectionModel()->selectedRows())
+        selected << view.GetTreeItem(index.row())->strName;
+    selected.sort();
+    EXPECT_EQ(selected, (QStringList{"n1.txt", "n2.txt"}));
+
+    ASSERT_TRUE(view.m_pUndoList);
+    view.OnEditUndo();
+    EXPECT_EQ(left.read("a.txt"), QByteArray("A"));
+    EXPECT_EQ(left.read("b.txt"), QByteArray("B"));
+    EXPECT_FALSE(QFileInfo::exists(left.path("n1.txt")));
 }
 
 }   // namespace
