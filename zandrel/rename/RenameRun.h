@@ -39,7 +39,7 @@ struct RenameJob {
     QString NewPath() const;
 };
 
-/// The preview of Part of the sheet: one line per job, "\"old\"\t--->\"new\"\r\n" or
+/// The preview text of the sheet: one line per job, "\"old\"\t--->\"new\"\r\n" or
 /// "\"old\" --->\t<error>\r\n". A new path that an earlier job takes already gets the
 /// same-filename error; one that is the old place of a job that stays where it is gets the
 /// not-yet-renamed error. Paths are compared whole and with regard to case, as the file system

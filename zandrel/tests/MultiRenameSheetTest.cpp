@@ -167,3 +167,36 @@ TEST_F(MultiRenameSheetTest, ViewRenamesSelectedRowsAndUndoPutsThemBack)
 
 }   // namespace
 }   // namespace zandreltest
+
+namespace zandreltest {
+namespace {
+
+TEST_F(MultiRenameSheetTest, NewExtensionRefusesOnlyNamesThatMeetInOneFolder)
+{
+    const struct {
+        const char* second;   // folder of a.doc, beside left's a.txt
+        bool refused;
+    } cases[] = {{"", true}, {"other", false}};
+    for (const auto& c : cases) {
+        testsupport::TempDir place;
+        testsupport::TreeBuilder tree(place.path());
+        tree.file("a.txt", "T").file(QString::fromLatin1(c.second) + (*c.second ? "/" : "") + "a.doc", "D");
+        const QString docFolder = *c.second ? tree.path(QString::fromLatin1(c.second)) : tree.root();
+        WriteProfileInt("MultiRenamePP", "LastPP", 1);
+        WriteProfileInt("MultiRenamePP", "PP2MultiRenameOptions", 1);
+        WriteProfileString("MultiRenamePP", "PP2LastOpt7NewExt", "new");
+        testsupport::DialogAnswers local;
+        local.always(IDOK, "CMessageBoxDialog", "will fail to rename");
+        local.always(IDYES, "CMessageBoxDialog", "more than 1 file-extension");
+        CMultiRenameSheet sheet({{tree.root(), "a.txt", -1, 1}, {docFolder, "a.doc", -1, 1}}, true, nullptr, SIDE_LEFT);
+        sheet.accept();
+        EXPECT_EQ(QFileInfo::exists(tree.path("a.txt")), c.refused) << c.second;
+        EXPECT_EQ(QFileInfo::exists(tree.path("a.new")), !c.refused) << c.second;
+        EXPECT_EQ(QFileInfo::exists(docFolder + "/a.new"), !c.refused) << c.second;
+        ASSERT_FALSE(local.seen().isEmpty());
+        EXPECT_EQ(local.seen().first().text.contains(QStringLiteral("will fail to rename\n")), c.refused);
+    }
+}
+
+}   // namespace
+}   // namespace zandreltest
