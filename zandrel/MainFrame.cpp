@@ -3,6 +3,7 @@
 #include "zandrel/AppProfile.h"
 #include "zandrel/AutoRefreshRule.h"
 #include "zandrel/ComboToolBar.h"
+#include "zandrel/MultiRenameSheet.h"
 #include "zandrel/NotAvailable.h"
 #include "zandrel/model/ZandrelStrings.h"
 #include "zandrel/ZandrelView.h"
@@ -113,6 +114,11 @@ void CMainFrame::createMenus()
     m_actAvailableUndos =
         edit->addAction(QStringLiteral("A&vailable Undo(s)..."), m_pView, &CZandrelView::OnEditAvailableUndos);
     m_actAvailableUndos->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+    edit->addSeparator();
+    edit->addAction(QStringLiteral("&Multiple Rename in Left-view..."), this,
+                    [this] { RenameSelectedItems(*m_pView, SIDE_LEFT); });
+    edit->addAction(QStringLiteral("Multiple Rename in Ri&ght-view..."), this,
+                    [this] { RenameSelectedItems(*m_pView, SIDE_RIGHT); });
     // A key without a menu entry: the action lives on the frame so that the key works anywhere.
     m_actShowUndoList = new QAction(QStringLiteral("Undo list"), this);
     m_actShowUndoList->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));

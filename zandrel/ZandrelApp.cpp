@@ -3,6 +3,7 @@
 #include "zandrel/AboutDlg.h"
 #include "zandrel/AppProfile.h"
 #include "zandrel/MainFrame.h"
+#include "zandrel/MultiRenameSheet.h"
 #include "zandrel/NotAvailable.h"
 #include "zandrel/model/SiblingHandOff.h"
 #include "zandrel/ZandrelView.h"
@@ -116,7 +117,8 @@ bool CZandrelApp::actOnCommandLine(const QStringList& args)
         ShowNotAvailableYet(QStringLiteral("PDF rendition (-PDF)"));
         return false;
     case StartAction::SARename:
-        ShowNotAvailableYet(QStringLiteral("Multiple File Rename (-SARename)"));
+        // The main window stays hidden; the program ends when the sheet closes.
+        StandAloneMultiRename(m_lastPlan.paths);
         return false;
     case StartAction::EmptyList:
         showMainWindow();

@@ -59,7 +59,6 @@ TEST_F(StartupTest, ActionsOfLaterVersionsSaySoAndEnd)
         {{"-Config", "-Sync"}, "Folder synchronisation (-Sync) is not available yet."},
         {{"/Config"}, "The Shell Menus configuration (-Config) is not available yet."},
         {{"-PDF", left.path("a.txt")}, "PDF rendition (-PDF) is not available yet."},
-        {{"-SARename", left.path("a.txt")}, "Multiple File Rename (-SARename) is not available yet."},
         {{"-reg"}, "Registering the shell integration (-Reg) is not available yet."},
         {{"/Unreg"}, "Removing the shell integration (-Unreg) is not available yet."},
     };

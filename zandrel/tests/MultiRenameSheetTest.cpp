@@ -1,0 +1,202 @@
+// The multiple rename sheet: started by -SARename on a folder's files, its preview per page,
+// the page's refusals, the stored settings and the run it starts, and the view's command
+// with Edit > Undo afterwards.
+#include "ZandrelTestSupport.h"
+
+#include "zandrel/MultiRenameSheet.h"
+#include "zandrel/AppProfile.h"
+#include "zandrel/ZandrelApp.h"
+#include "zandrel/MainFrame.h"
+
+#include "Common/feedback/MessageBoxConstants.h"
+
+#include <QtCore/QFileInfo>
+#include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QSpinBox>
+#include <QtWidgets/QStackedWidget>
+
+namespace zandreltest {
+namespace {
+
+class MultiRenameSheetTest : public ZandrelFixture {
+protected:
+    QList<plat::DialogRequest> Seen(const char* kind) const
+    {
+        QList<plat::DialogRequest> out;
+        for (const plat::DialogRequest& request : answers.seen()) {
+            if (request.kind == QLatin1String(kind))
+                out << request;
+        }
+        return out;
+    }
+    QList<MultiRenameSource> Items(const QStringList& names) const
+    {
+        QList<MultiRenameSource> items;
+        for (const QString& name : names)
+            items.append({left.root(), name, -1, 1});
+        return items;
+    }
+};
+
+TEST_F(MultiRenameSheetTest, SwitchOpensTheSheetOnTheFolderFiles)
+{
+    left.file("b.txt", "B").file("A.txt", "A").folder("sub").file("sub/deeper.txt", "D").file("$diffundoT0001$x", "X");
+    answers.answer(IDCANCEL, "CMultiRenameSheet");
+    CZandrelApp app;
+    EXPECT_FALSE(app.InitInstance({"-SARename", left.root()}));
+    const QList<plat::DialogRequest> sheets = Seen("CMultiRenameSheet");
+    ASSERT_EQ(sheets.size(), 1);
+    // Page 1 with an empty prefix: every file of the folder, sorted without regard to case,
+    // keeps its name; the sub-folder and the undo backup are not items.
+    EXPECT_EQ(sheets.first().text, QStringLiteral("\"A.txt\"\t--->\"A.txt\"\n\"b.txt\"\t--->\"b.txt\"\n"));
+    EXPECT_FALSE(app.GetMainFrame() && app.GetMainFrame()->isVisible());
+    EXPECT_EQ(left.read("b.txt"), QByteArray("B"));
+}
+
+TEST_F(MultiRenameSheetTest, SwitchRunsTheStoredRuleOnOk)
+{
+    left.file("a.txt", "A").file("b.txt", "B").file("new_b.txt", "OLD");
+    WriteProfileInt("MultiRenamePP", "LastPP", 0);
+    WriteProfileString("MultiRenamePP", "PP1LastOpt1Prefix", "new_");
+    answers.answer(IDOK, "CMultiRenameSheet");
+    answers.answer(IDYES, "CMessageBoxDialog", "About to rename");   // skip existing targets
+    answers.answer(IDOK, "CMessageBoxDialog", "couldn't be renamed");
+    CZandrelApp app;
+    EXPECT_FALSE(app.InitInstance({"-SARename", left.path("a.txt"), left.path("b.txt")}));
+    EXPECT_EQ(left.read("new_a.txt"), QByteArray("A"));
+    EXPECT_EQ(left.read("b.txt"), QByteArray("B"));
+    EXPECT_EQ(left.read("new_b.txt"), QByteArray("OLD"));
+    const QList<plat::DialogRequest> boxes = Seen("CMessageBoxDialog");
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes.at(1).text,
+              QStringLiteral("The following file(s) couldn't be renamed:\n\nb.txt (skipped to overwrite)\n"));
+    EXPECT_EQ(GetProfileInt("MultiRenamePP", "LastPP", -1), 0);
+}
+
+TEST_F(MultiRenameSheetTest, PagesShowTheirPreviewAndRefuseWhatCannotRun)
+{
+    answers.always(IDOK, "CMessageBoxDialog");
+    CMultiRenameSheet sheet(Items({"x-1.txt", "y-2.txt"}), true, nullptr, SIDE_LEFT);
+    // The named control of the page shown.
+    const auto control = [&](const char* name) {
+        return sheet.findChild<QStackedWidget*>()->currentWidget()->findChild<QLineEdit*>(QString::fromLatin1(name));
+    };
+    const auto radio = [&](int index) {
+        return sheet.findChild<QStackedWidget*>()->currentWidget()->findChildren<QRadioButton*>().at(index);
+    };
+    const auto type = [](QLineEdit* line, const QString& text) {
+        line->selectAll();
+        QTest::keyClicks(line, text);
+    };
+
+    // Page 4, every occurrence of "-" by "_"; a "?" typed is removed with the characters' warning.
+    sheet.SetActivePage(4);
+    radio(2)->click();
+    type(control("oldText2"), "-");
+    type(control("ruleText"), "_?");
+    EXPECT_EQ(control("ruleText")->text(), QStringLiteral("_"));
+    EXPECT_EQ(sheet.PreviewText(), QStringLiteral("\"x-1.txt\"\t--->\"x_1.txt\"\n\"y-2.txt\"\t--->\"y_2.txt\"\n"));
+    ASSERT_EQ(answers.seen().size(), 1);
+    EXPECT_TRUE(answers.seen().first().text.startsWith(QStringLiteral("A file name can't contain")));
+    // Each choice keeps its own NEW text.
+    radio(0)->click();
+    EXPECT_EQ(control("ruleText")->text(), QString());
+    radio(2)->click();
+    EXPECT_EQ(control("ruleText")->text(), QStringLiteral("_"));
+
+    // Page 3 with N 2 on names with one "-": each item shows the count found.
+    sheet.SetActivePage(3);
+    type(control("delimText0"), "-");
+    sheet.findChild<QStackedWidget*>()->currentWidget()->findChildren<QSpinBox*>().at(0)->setValue(2);
+    EXPECT_EQ(sheet.PreviewText(), QStringLiteral("\"x-1.txt\" --->\tERROR!!! 1 out of 2 delimiter(s) '-' found.\n"
+                                                  "\"y-2.txt\" --->\tERROR!!! 1 out of 2 delimiter(s) '-' found.\n"));
+
+    // Page 5 with two asterisks: one error line, and OK is refused with the sheet left open.
+    sheet.SetActivePage(5);
+    type(control("existingPattern"), "a**");
+    EXPECT_EQ(sheet.PreviewText(), QStringLiteral("ERROR!!! \"Existing pattern\" cannot include more than 1 '*'."));
+    sheet.accept();
+    EXPECT_NE(sheet.result(), QDialog::Accepted);
+    EXPECT_EQ(answers.seen().last().text,
+              QStringLiteral("\"Existing pattern\" cannot include more than 1 '*'.\nCan't be performed."));
+    EXPECT_EQ(GetProfileInt("MultiRenamePP", "LastPP", -1), -1);   // nothing stored
+}
+
+}   // namespace
+}   // namespace zandreltest
+
+namespace zandreltest {
+namespace {
+
+TEST_F(MultiRenameSheetTest, ViewRenamesSelectedRowsAndUndoPutsThemBack)
+{
+    left.file("a.txt", "A").file("b.txt", "B").file("c.txt", "C");
+    WriteProfileInt("MultiRenamePP", "LastPP", 1);   // page 2: numbered names
+    WriteProfileString("MultiRenamePP", "PP2LastOpt0Prefix", "n");
+    WriteProfileString("MultiRenamePP", "PP2LastNumericSuffix", "1");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame, false));
+    CZandrelView& view = View(*frame);
+    view.m_bEnableUndo = true;
+    for (int row = 0; row < view.ListModel()->RowCount(); ++row) {
+        const QString name = view.GetTreeItem(row)->strName;
+        if (name == QLatin1String("a.txt") || name == QLatin1String("b.txt"))
+            view.selectionModel()->select(view.ListModel()->index(row, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    answers.answer(IDOK, "CMultiRenameSheet");
+    ASSERT_TRUE(RenameSelectedItems(view, SIDE_LEFT));
+    EXPECT_EQ(left.read("n1.txt"), QByteArray("A"));
+    EXPECT_EQ(left.read("n2.txt"), QByteArray("B"));
+    EXPECT_EQ(left.read("c.txt"), QByteArray("C"));
+    // The refreshed list shows the new names, selected.
+    QStringList selected;
+    for (const QModelIndex& index : view.selectionModel()->selectedRows())
+        selected << view.GetTreeItem(index.row())->strName;
+    selected.sort();
+    EXPECT_EQ(selected, (QStringList{"n1.txt", "n2.txt"}));
+
+    ASSERT_TRUE(view.m_pUndoList);
+    view.OnEditUndo();
+    EXPECT_EQ(left.read("a.txt"), QByteArray("A"));
+    EXPECT_EQ(left.read("b.txt"), QByteArray("B"));
+    EXPECT_FALSE(QFileInfo::exists(left.path("n1.txt")));
+}
+
+}   // namespace
+}   // namespace zandreltest
+
+namespace zandreltest {
+namespace {
+
+TEST_F(MultiRenameSheetTest, NewExtensionRefusesOnlyNamesThatMeetInOneFolder)
+{
+    const struct {
+        const char* second;   // folder of a.doc, beside left's a.txt
+        bool refused;
+    } cases[] = {{"", true}, {"other", false}};
+    for (const auto& c : cases) {
+        testsupport::TempDir place;
+        testsupport::TreeBuilder tree(place.path());
+        tree.file("a.txt", "T").file(QString::fromLatin1(c.second) + (*c.second ? "/" : "") + "a.doc", "D");
+        const QString docFolder = *c.second ? tree.path(QString::fromLatin1(c.second)) : tree.root();
+        WriteProfileInt("MultiRenamePP", "LastPP", 1);
+        WriteProfileInt("MultiRenamePP", "PP2MultiRenameOptions", 1);
+        WriteProfileString("MultiRenamePP", "PP2LastOpt7NewExt", "new");
+        testsupport::DialogAnswers local;
+        local.always(IDOK, "CMessageBoxDialog", "will fail to rename");
+        local.always(IDYES, "CMessageBoxDialog", "more than 1 file-extension");
+        CMultiRenameSheet sheet({{tree.root(), "a.txt", -1, 1}, {docFolder, "a.doc", -1, 1}}, true, nullptr, SIDE_LEFT);
+        sheet.accept();
+        EXPECT_EQ(QFileInfo::exists(tree.path("a.txt")), c.refused) << c.second;
+        EXPECT_EQ(QFileInfo::exists(tree.path("a.new")), !c.refused) << c.second;
+        EXPECT_EQ(QFileInfo::exists(docFolder + "/a.new"), !c.refused) << c.second;
+        ASSERT_FALSE(local.seen().isEmpty());
+        EXPECT_EQ(local.seen().first().text.contains(QStringLiteral("will fail to rename\n")), c.refused);
+    }
+}
+
+}   // namespace
+}   // namespace zandreltest
