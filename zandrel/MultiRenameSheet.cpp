@@ -415,8 +415,13 @@ bool CMultiRenameSheet::apply()
             return refuse(S("The new file-extension is empty.\nCan't be performed."));
         m_startText->setText(m_startText->text().trimmed());
         if (page->choice == 0 && RenameStartTooLarge(m_startText->text(), static_cast<int>(m_items.size())))
-            return refuse(S("\"Starting from:\" is too large.\n\nWhen added to # of the selected items,\nit should be "
-                            "still in as many digits as the start."));
+            // A start of up to three digits keeps the limit (and the text) of three digits; a
+            // longer start may count up to its own width.
+            return refuse(m_startText->text().size() <= 3
+                              ? S("\"Starting from:\" is too large.\n\nWhen added to # of the selected items,\nit should "
+                                  "be still in 3 digits.")
+                              : S("\"Starting from:\" is too large.\n\nWhen added to # of the selected items,\nit should "
+                                  "be still in as many digits as the start."));
         write("PP2LastNumericSuffix", m_startText->text());
         writeInt("PP2MultiRenameOptions", page->choice);
         write(page->choice == 0 ? "PP2LastOpt0Prefix" : "PP2LastOpt7NewExt", text);

@@ -124,6 +124,33 @@ TEST_F(MultiRenameSheetTest, PagesShowTheirPreviewAndRefuseWhatCannotRun)
     EXPECT_EQ(GetProfileInt("MultiRenamePP", "LastPP", -1), -1);   // nothing stored
 }
 
+TEST_F(MultiRenameSheetTest, AStartTooLargeIsRefusedWithTheLimitOfItsWidth)
+{
+    const struct {
+        const char* start;
+        const char* limitText;
+    } cases[] = {
+        {"999", "it should be still in 3 digits."},
+        {"9999", "it should be still in as many digits as the start."},
+    };
+    for (const auto& c : cases) {
+        testsupport::DialogAnswers local;
+        local.always(IDOK, "CMessageBoxDialog");
+        CMultiRenameSheet sheet(Items({"a.txt", "b.txt"}), true, nullptr, SIDE_LEFT);
+        sheet.SetActivePage(2);
+        QWidget* page = sheet.findChild<QStackedWidget*>()->currentWidget();
+        page->findChildren<QRadioButton*>().at(0)->click();
+        page->findChild<QLineEdit*>(QStringLiteral("startText"))->setText(QString::fromLatin1(c.start));
+        sheet.accept();
+        EXPECT_NE(sheet.result(), QDialog::Accepted) << c.start;
+        ASSERT_FALSE(local.seen().isEmpty()) << c.start;
+        EXPECT_EQ(local.seen().last().text,
+                  QStringLiteral("\"Starting from:\" is too large.\n\nWhen added to # of the selected items,\n") +
+                      QString::fromLatin1(c.limitText))
+            << c.start;
+    }
+}
+
 }   // namespace
 }   // namespace zandreltest
 
