@@ -113,6 +113,16 @@ void CMainFrame::createMenus()
     m_actAvailableUndos =
         edit->addAction(QStringLiteral("A&vailable Undo(s)..."), m_pView, &CZandrelView::OnEditAvailableUndos);
     m_actAvailableUndos->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+    edit->addSeparator();
+    // The keys (Alt+Right, Alt+Left) are the view's own, so the entries carry only their text.
+    m_actCopyTo[1] = edit->addAction(QStringLiteral("Copy to &Right\tAlt+Right"), this,
+                                     [this] { m_pView->CopySelectedItemsTo(1); });
+    m_actCopyTo[0] = edit->addAction(QStringLiteral("Copy to &Left\tAlt+Left"), this,
+                                     [this] { m_pView->CopySelectedItemsTo(0); });
+    connect(edit, &QMenu::aboutToShow, this, [this] {
+        for (int target = 0; target < 2; ++target)
+            m_actCopyTo[target]->setEnabled(m_pView->IsCopyToEnabled(1 - target));
+    });
     // A key without a menu entry: the action lives on the frame so that the key works anywhere.
     m_actShowUndoList = new QAction(QStringLiteral("Undo list"), this);
     m_actShowUndoList->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));

@@ -166,6 +166,24 @@ public:
     /// ("Cleaning Undo records...") and writes the list to the side log first.
     void CleanAllUndoRecords(bool report);
 
+    // ---- File operations (ZandrelViewFileOps.cpp) ----------------------------------------
+    /// The selected rows in list order.
+    std::vector<int> SelectedRows() const;
+    /// The folder in which the item lies, or would lie, on side; missing is set when the item
+    /// is absent there. Empty when it cannot be derived.
+    QString GetItemFolderPath(const struct_TreeItem* item, int side, bool& missing) const;
+    /// Copy to Right (source side 0) and Copy to Left (source side 1) can run: rows are selected,
+    /// each is present on the source side and is not "..", the target side shows a folder, and
+    /// the first selected item does not lie in the same folder on both sides.
+    bool IsCopyToEnabled(int sourceSide) const;
+    /// Copies the selected rows to the same place on the target side (0 left, 1 right): one
+    /// undo group, a progress window with Cancel for large copies, rows updated in place.
+    void CopySelectedItemsTo(int targetSide);
+    /// Mirrors the other side of the item (and with recursive, of its subtree) into side.
+    void UpdateItemAfterCopy(int side, struct_TreeItem* item, bool recursive);
+    /// Deletes the selected rows on side (0, 1, 2 both); forGood deletes without undo backups.
+    void DeleteSelectedItems(int side, bool forGood);
+
     // ---- Root folder bars ----------------------------------------------------------------
     void OnOpenLeftFolder();
     void OnOpenRightFolder();
@@ -214,6 +232,12 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    /// Copies one row's item to the other side; false when nothing of it was copied or only part.
+    bool copyItemTo(struct_TreeItem* item, int targetSide, UndoCommand& command, QString& errors, bool& reread);
+    /// Marks the item's ancestors present on side (their folders exist there now).
+    void markAncestorsPresent(struct_TreeItem* item, int side);
+    void rewriteRow(struct_TreeItem* item);
+
     /// The columns of both sides for the shown column set and g_nHalfWidth.
     std::vector<ListColumn> columnLayout() const;
     void applyColumnWidths();
