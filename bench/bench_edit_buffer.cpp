@@ -15,6 +15,7 @@
 //   - writing the buffer back.
 // The same edits on a buffer of a hundredth of the lines show that an edit's cost does not
 // grow with the number of lines.
+#include "bench/BenchSupport.h"
 #include "editlib/buffer/GhostTextBuffer.h"
 #include "editlib/buffer/TextBufferFile.h"
 #include "tabrith/engine/UniFile.h"
@@ -34,23 +35,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using bench::Numbers;
 
-/// splitmix64: the same numbers on every machine and with every standard library.
-class Numbers {
-public:
-    explicit Numbers(std::uint64_t seed) : m_state(seed) {}
-    std::uint64_t next()
-    {
-        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return int(next() % std::uint64_t(n)); }
-
-private:
-    std::uint64_t m_state;
-};
 
 double seconds(Clock::time_point since)
 {

@@ -7,6 +7,7 @@
 //   bench_program_run SANDBOX LEFT RIGHT
 //
 // Everything the program writes (its registry, its log and temporary files) goes below SANDBOX.
+#include "bench/BenchSupport.h"
 #include "zandrel/MainFrame.h"
 #include "zandrel/ZandrelApp.h"
 #include "zandrel/ZandrelView.h"
@@ -18,7 +19,6 @@
 
 #include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtWidgets/QApplication>
 
 #include <chrono>
@@ -74,14 +74,7 @@ int programRun(int argc, char** argv, const QString& sandbox, const QString& lef
     const int rows = app.GetMainFrame() ? app.GetMainFrame()->GetActiveView()->ListModel()->RowCount() : -1;
     // The peak resident size of this process alone (a child's usage as its parent sees it starts
     // from the parent's size at the fork).
-    long peakKb = 0;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmHWM:"))
-                peakKb = line.mid(6).trimmed().split(' ').value(0).toLong();
-        }
-    }
+    const long peakKb = long(bench::ProcStatusBytes("VmHWM:") / 1024);
     std::printf("%.6f %d %ld\n", taken, rows, peakKb);
     std::fflush(stdout);
     // The program's own end is not part of the measurement.

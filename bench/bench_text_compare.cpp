@@ -19,6 +19,7 @@
 // best of N runs (default 5) after one run that warms the file cache, the three programs
 // taking turns in each round; the memory is the largest peak resident size of the child over
 // the runs.
+#include "bench/BenchSupport.h"
 #include "tabrith/engine/DiffDriver.h"
 
 #include <QtCore/QByteArray>
@@ -43,6 +44,8 @@ extern char** environ;
 
 namespace {
 
+using bench::Numbers;
+
 // ---- the engine side: one compare in this process ------------------------------------------
 
 int runEngineOnce(const char* left, const char* right)
@@ -66,23 +69,6 @@ int runEngineOnce(const char* left, const char* right)
 
 // ---- pairs of files ----------------------------------------------------------------------
 
-/// splitmix64: the same numbers on every machine and with every standard library.
-class Numbers {
-public:
-    explicit Numbers(std::uint64_t seed) : m_state(seed) {}
-    std::uint64_t next()
-    {
-        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return int(next() % std::uint64_t(n)); }
-    bool percent(double p) { return double(next() % 1000000) < p * 10000.0; }
-
-private:
-    std::uint64_t m_state;
-};
 
 /// Lines of program text: mostly unique statements at a few indentations, with some blank
 /// lines and braces, about 30 bytes a line.

@@ -2,7 +2,7 @@
 
 #include "platform/PathEncoding.h"
 
-#include <QtCore/QFile>
+#include <QtCore/QList>
 
 #include <cerrno>
 #include <climits>
@@ -26,19 +26,126 @@ void setError(QString* errorText, const QString& text)
 bool readPath(const QString& path, qint64 maxBytes, QByteArray& out, QString* errorText)
 {
     out.clear();
-    const int fd = ::open(encodePath(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        setError(errorText, qt_error_string(errno));
-        return false;
-    }
-    const int err = readFromDescriptor(fd, maxBytes, out);
-    ::close(fd);
+    int err = 0;
+    const UniqueFd fd = openForContent(path, true, err);
+    if (fd.get() >= 0)
+        err = readFromDescriptor(fd.get(), maxBytes, out);
     if (err)
-        setError(errorText, qt_error_string(err));
+        setError(errorText, contentErrorText(err));
     return err == 0;
 }
 
+int kindError(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return 0;
+    return S_ISDIR(mode) ? EISDIR : kNotRegularFileError;
+}
+
 } // namespace
+
+UniqueFd openForContentAt(int folderFd, const char* name, bool followLink, int& error)
+{
+    struct stat st;
+    if (::fstatat(folderFd, name, &st, followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+        error = errno;
+        return UniqueFd();
+    }
+    if (!followLink && S_ISLNK(st.st_mode)) {
+        error = ELOOP;
+        return UniqueFd();
+    }
+    if ((error = kindError(st.st_mode)) != 0)
+        return UniqueFd();
+    UniqueFd fd(::openat(folderFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW)));
+    if (fd.get() < 0) {
+        error = errno;
+        return fd;
+    }
+    if (::fstat(fd.get(), &st) != 0) {
+        error = errno;
+        return UniqueFd();
+    }
+    if ((error = kindError(st.st_mode)) != 0)
+        return UniqueFd();
+    return fd;
+}
+
+UniqueFd openForContent(const QString& path, bool followLink, int& error)
+{
+    const QByteArray native = encodePath(path);
+    if (native.isEmpty()) {
+        error = ENOENT;
+        return UniqueFd();
+    }
+    return openForContentAt(AT_FDCWD, native.constData(), followLink, error);
+}
+
+UniqueFd openRegularFile(const QString& path, int flags, int& error)
+{
+    const QByteArray native = encodePath(path);
+    struct stat st;
+    if (native.isEmpty()) {
+        error = ENOENT;
+        return UniqueFd();
+    }
+    if (::stat(native.constData(), &st) == 0) {
+        if ((error = kindError(st.st_mode)) != 0)
+            return UniqueFd();
+    } else if (errno != ENOENT || !(flags & O_CREAT)) {
+        error = errno;
+        return UniqueFd();
+    }
+    // O_TRUNC waits until the kind is known: it would act on whatever the path now names.
+    UniqueFd fd(::open(native.constData(), (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666));
+    if (fd.get() < 0) {
+        error = errno;
+        return fd;
+    }
+    if (::fstat(fd.get(), &st) != 0) {
+        error = errno;
+        return UniqueFd();
+    }
+    if ((error = kindError(st.st_mode)) != 0)
+        return UniqueFd();
+    if ((flags & O_TRUNC) && ::ftruncate(fd.get(), 0) != 0) {
+        error = errno;
+        return UniqueFd();
+    }
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    error = 0;
+    return fd;
+}
+
+std::FILE* openRegularStream(const QString& path, const char* mode, int& error)
+{
+    const QByteArray m(mode);
+    const bool update = m.contains('+');
+    int flags = update ? O_RDWR : O_WRONLY;
+    if (m.startsWith('r'))
+        flags = update ? O_RDWR : O_RDONLY;
+    else if (m.startsWith('w'))
+        flags |= O_CREAT | O_TRUNC;
+    else
+        flags |= O_CREAT | O_APPEND;
+    UniqueFd fd = openRegularFile(path, flags, error);
+    if (fd.get() < 0)
+        return nullptr;
+    std::FILE* stream = ::fdopen(fd.get(), mode);
+    if (!stream) {
+        error = errno;
+        return nullptr;
+    }
+    fd.release();
+    return stream;
+}
+
+QString contentErrorText(int error)
+{
+    if (error == kNotRegularFileError)
+        return QStringLiteral("Not a regular file");
+    return qt_error_string(error);
+}
 
 int readFromDescriptor(int fd, qint64 maxBytes, QByteArray& out)
 {
@@ -97,9 +204,9 @@ int writeToDescriptor(int fd, const char* data, qint64 size, qint64* written)
 unsigned newFileMode()
 {
     // umask() would change the mask for every thread for a moment.
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        const QList<QByteArray> lines = status.readAll().split('\n');
+    QByteArray status;
+    if (readWholeFile(QStringLiteral("/proc/self/status"), status)) {
+        const QList<QByteArray> lines = status.split('\n');
         for (const QByteArray& line : lines) {
             if (line.startsWith("Umask:")) {
                 bool ok = false;

@@ -1,6 +1,7 @@
 #include "platform/Paths.h"
 
 #include <QtCore/QProcessEnvironment>
+#include <QtCore/QStringList>
 
 namespace plat {
 
@@ -152,6 +153,30 @@ QString expandEnvironment(const QString& text)
         pos = close + 1;
     }
     return result;
+}
+
+QString normalizePath(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    const bool absolute = path.startsWith(kPathSep);
+    QStringList parts;
+    for (const QString& part : path.split(kPathSep, Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            if (!parts.isEmpty() && parts.last() != QLatin1String(".."))
+                parts.removeLast();
+            else if (!absolute)
+                parts.append(part);
+            continue;
+        }
+        parts.append(part);
+    }
+    const QString joined = parts.join(kPathSep);
+    if (absolute)
+        return kPathSep + joined;
+    return joined.isEmpty() ? QStringLiteral(".") : joined;
 }
 
 QString toNativeSeparators(const QString& path)

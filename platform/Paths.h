@@ -28,6 +28,12 @@ QString removeTrailingSeparator(const QString& path);
 QString addTrailingSeparator(const QString& path);
 /// Expands "%NAME%" from the environment (unknown names stay as written; "%%" is kept).
 QString expandEnvironment(const QString& text);
+/// The path with "." and ".." taken out by its text alone, never by looking at the disk: runs
+/// of "/" become one, "." parts go, ".." removes the part before it ("/.." stays "/"; a relative
+/// path keeps the ".." it cannot resolve), and a trailing "/" goes (but "/" stays "/"). So
+/// "lnk/." is "lnk" (the link itself, not the folder it leads to) and "/tmp/.." is "/". An
+/// empty path stays empty; a relative path that resolves to nothing becomes ".".
+QString normalizePath(const QString& path);
 /// Makes "\" separators of a path written the Windows way into "/".
 QString toNativeSeparators(const QString& path);
 

@@ -1,9 +1,9 @@
 #include "platform/Process.h"
 
+#include "FileSystem.h"
 #include "PathEncoding.h"
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QFileInfo>
 
 #include <cerrno>
 #include <csignal>
@@ -52,7 +52,7 @@ bool findProgram(const QString& program, QString& resolved, QString& error)
         return false;
     }
     if (program.contains(u'/')) {
-        resolved = QFileInfo(program).absoluteFilePath();
+        resolved = absolutePath(program);
         return true;
     }
     QString searchPath = qEnvironmentVariable("PATH");

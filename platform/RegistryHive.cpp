@@ -166,7 +166,7 @@ QString resolvedTarget(const QString& path)
         const ssize_t length = ::readlink(native(current).constData(), target.data(), size_t(target.size()));
         if (length <= 0 || length > PATH_MAX)
             return current;
-        const QString next = QFile::decodeName(target.left(length));
+        const QString next = decodePath(target.left(length));
         current = next.startsWith(u'/') ? next : folderOf(current) + u'/' + next;
     }
     return current; // a loop: opening it fails, and so the write

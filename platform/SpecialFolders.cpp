@@ -1,7 +1,7 @@
 #include "platform/SpecialFolders.h"
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QStandardPaths>
 
 namespace plat {
@@ -50,7 +50,7 @@ QString specialFolder(SpecialFolder which, bool create)
     const QString path = removeTrailingSeparator(locationOf(which));
     if (path.isEmpty())
         return {};
-    if (create && !QDir().mkpath(path))
+    if (create && !makeFolderPath(path))
         return {};
     return path;
 }

@@ -1,6 +1,7 @@
 #include "platform/TempFolder.h"
 #include "PathEncoding.h"
 #include "platform/FileRead.h"
+#include "platform/FolderRemoval.h"
 #include "platform/PlatformLog.h"
 
 #include <QtCore/QHash>
@@ -8,7 +9,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <ftw.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,12 +16,6 @@
 namespace plat {
 
 namespace {
-
-int removeEntry(const char* path, const struct stat*, int, struct FTW*)
-{
-    ::remove(path);
-    return 0;
-}
 
 // Fallback folders made with mkdtemp, by the $TMPDIR they were made in, so that a process
 // makes one at most per temp root and does not log the refusal again on every call. Such a
@@ -36,7 +30,7 @@ public:
     {
         for (const Made& made : std::as_const(m_byRoot))
             if (made.owner == ::getpid()) // links inside are removed, never followed
-                ::nftw(QFile::encodeName(made.folder).constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+                removeTreeAt(AT_FDCWD, encodePath(made.folder).constData());
     }
     QString value(const QString& root) const { return m_byRoot.value(root).folder; }
     void insert(const QString& root, const QString& folder) { m_byRoot.insert(root, {folder, ::getpid()}); }

@@ -1,13 +1,15 @@
 #include "testsupport/Sandbox.h"
 
-#include "platform/FolderReader.h"
+#include "platform/FolderRemoval.h"
 #include "platform/PathEncoding.h"
+#include "platform/UniqueFd.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,7 +28,7 @@ std::string sandboxParent()
 }
 
 // Removes path with everything below it. A folder a test left read-only is opened up first;
-// a symbolic link is removed, never followed.
+// a symbolic link is removed, never followed; a tree of any depth is removed.
 void removeTreeBytes(const std::string& path)
 {
     struct stat st;
@@ -36,11 +38,10 @@ void removeTreeBytes(const std::string& path)
         ::unlink(path.c_str());
         return;
     }
-    ::chmod(path.c_str(), 0700);
     {
-        plat::FolderReader dir(QByteArray(path.c_str()), false);
-        while (const dirent* entry = dir.next())
-            removeTreeBytes(path + '/' + entry->d_name);
+        const plat::UniqueFd folder(plat::openFolderToEmpty(AT_FDCWD, path.c_str()));
+        if (folder.get() >= 0)
+            plat::removeFolderContents(folder.get());
     }
     ::rmdir(path.c_str());
 }

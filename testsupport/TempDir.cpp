@@ -1,16 +1,34 @@
 #include "testsupport/TempDir.h"
 
+#include "platform/FileSystem.h"
+#include "platform/PathEncoding.h"
+#include "testsupport/Sandbox.h"
+
 #include <QtCore/QDir>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace testsupport {
 
-TempDir::TempDir()
-    : m_dir(QDir::tempPath() + QStringLiteral("/t-XXXXXX"))
+TempDir::TempDir() : TempDir(QDir::tempPath())
 {
-    EXPECT_TRUE(m_dir.isValid()) << "cannot make a temporary folder under " << qPrintable(QDir::tempPath());
+}
+
+TempDir::TempDir(const QString& parent)
+{
+    QByteArray pattern = plat::encodePath(parent + QStringLiteral("/t-XXXXXX"));
+    const bool made = ::mkdtemp(pattern.data()) != nullptr;
+    EXPECT_TRUE(made) << "cannot make a temporary folder under " << qPrintable(parent);
     // Canonical, so that paths compare equal to what the code under test computes.
-    m_path = QDir(m_dir.path()).canonicalPath();
+    if (made)
+        m_path = plat::canonicalPath(plat::decodePath(pattern));
+}
+
+TempDir::~TempDir()
+{
+    if (!m_path.isEmpty())
+        removeTree(m_path);
 }
 
 QString TempDir::file(const QString& relative) const

@@ -1,10 +1,11 @@
 #include "testsupport/TreeBuilder.h"
 
+#include "platform/FileRead.h"
+#include "platform/FileSystem.h"
 #include "platform/PathEncoding.h"
+#include "platform/Paths.h"
+#include "platform/UniqueFd.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -22,26 +23,38 @@ QString TreeBuilder::path(const QString& relative) const
 
 static bool makeParent(const QString& full)
 {
-    const QString parent = QFileInfo(full).path();
-    if (QDir().mkpath(parent))
+    const QString parent = plat::parentPath(full);
+    if (parent.isEmpty() || plat::makeFolderPath(parent))
         return true;
-    ADD_FAILURE() << "cannot make folder " << qPrintable(parent);
+    ADD_FAILURE() << "cannot make folder " << qPrintable(parent) << ": " << std::strerror(errno);
     return false;
+}
+
+// Opens path for writing from its start, emptied; -1 (with a test failure) when it cannot.
+static plat::UniqueFd openForWriting(const QString& path)
+{
+    plat::UniqueFd fd(::open(plat::encodePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (fd.get() < 0)
+        ADD_FAILURE() << "cannot write " << qPrintable(path) << ": " << std::strerror(errno);
+    return fd;
 }
 
 void writeFile(const QString& path, const QByteArray& content)
 {
     if (!makeParent(path))
         return;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size())
-        ADD_FAILURE() << "cannot write " << qPrintable(path);
+    const plat::UniqueFd fd = openForWriting(path);
+    if (fd.get() >= 0 && plat::writeToDescriptor(fd.get(), content.constData(), content.size()) != 0)
+        ADD_FAILURE() << "cannot write " << qPrintable(path) << ": " << std::strerror(errno);
 }
 
 QByteArray readFile(const QString& path)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    const plat::UniqueFd fd(::open(plat::encodePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    QByteArray content;
+    if (fd.get() < 0 || plat::readFromDescriptor(fd.get(), -1, content) != 0)
+        return {};
+    return content;
 }
 
 TreeBuilder& TreeBuilder::file(const QString& relative, const QByteArray& content)
@@ -68,18 +81,16 @@ TreeBuilder& TreeBuilder::sizedFile(const QString& relative, qint64 size, int se
     const QString full = path(relative);
     if (!makeParent(full))
         return *this;
-    QFile f(full);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        ADD_FAILURE() << "cannot write " << qPrintable(full);
+    const plat::UniqueFd fd = openForWriting(full);
+    if (fd.get() < 0)
         return *this;
-    }
     const qint64 chunk = 1 << 20;
     const QByteArray block = pattern(chunk + 7, seed);
     // Each megabyte starts (index mod 7) bytes into the block, so a big file is no simple repeat.
     for (qint64 done = 0, index = 0; done < size; ++index) {
         const qint64 n = qMin(chunk, size - done);
         const qint64 offset = index % 7;
-        if (f.write(block.constData() + offset, n) != n) {
+        if (plat::writeToDescriptor(fd.get(), block.constData() + offset, n) != 0) {
             ADD_FAILURE() << "short write to " << qPrintable(full);
             break;
         }
@@ -90,8 +101,8 @@ TreeBuilder& TreeBuilder::sizedFile(const QString& relative, qint64 size, int se
 
 TreeBuilder& TreeBuilder::folder(const QString& relative)
 {
-    if (!QDir().mkpath(path(relative)))
-        ADD_FAILURE() << "cannot make folder " << qPrintable(path(relative));
+    if (!plat::makeFolderPath(path(relative)))
+        ADD_FAILURE() << "cannot make folder " << qPrintable(path(relative)) << ": " << std::strerror(errno);
     return *this;
 }
 

@@ -29,7 +29,10 @@ export QT_QPA_PLATFORM=offscreen
 (cd "$BUILD_DIR" && ctest --output-on-failure -j "$jobs" "$@")
 
 # Every fuzz target the build knows, each on a fresh corpus folder of its own.
-mapfile -t targets < <(ninja -C "$BUILD_DIR" -t targets all | sed -n 's/^\([A-Za-z0-9_]*_fuzz[A-Za-z0-9_]*\): .*/\1/p' | sort -u)
+# (CMake's own helper targets, "cmake_object_order_depends_target_<name>" and the moc steps
+# "<name>_autogen...", are no programs.)
+mapfile -t targets < <(ninja -C "$BUILD_DIR" -t targets all | sed -n 's/^\([A-Za-z0-9_]*_fuzz[A-Za-z0-9_]*\): .*/\1/p' \
+  | grep -v -e '^cmake_' -e '_autogen' | sort -u)
 if [ ${#targets[@]} -eq 0 ]; then
   echo "No fuzz targets were configured." >&2
   exit 1

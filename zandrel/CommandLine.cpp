@@ -4,6 +4,7 @@
 
 #include "Common/files/FileHelpers.h"
 #include "Common/text/TextEncoding.h"
+#include "platform/FileSystem.h"
 #include "platform/Switches.h"
 
 #include <QtCore/QDir>
@@ -15,9 +16,9 @@ namespace {
 // was started.
 QString absolutePath(const QString& path)
 {
-    if (path.isEmpty() || QDir::isAbsolutePath(path))
+    if (path.isEmpty() || path.startsWith(u'/'))
         return path;
-    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    return plat::absolutePath(path);
 }
 
 const QList<plat::SwitchName>& switchNames()

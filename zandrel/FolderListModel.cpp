@@ -2,6 +2,8 @@
 
 #include "zandrel/model/TreeItem.h"
 
+#include "platform/PathEncoding.h"
+
 CFolderListModel::CFolderListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int CFolderListModel::rowCount(const QModelIndex& parent) const
@@ -157,7 +159,7 @@ QString CFolderListModel::CellText(int row, int column) const
         return {};
     const ListColumn& info = m_columns[static_cast<size_t>(column)];
     if (info.kind == ListColumnKind::Name)
-        return shown->name[info.side];
+        return plat::displayPath(shown->name[info.side]);
     const struct_TreeItem* item = shown->item;
     if (!item || item->nType != TREEITEM_FILE)
         return {};   // folders show only their names

@@ -4,6 +4,7 @@
 
 #include "Common/text/FileTextFormat.h"
 #include "Common/text/PrintfFormat.h"
+#include "platform/PathEncoding.h"
 #include "platform/Paths.h"
 
 #include <QtGui/QFontMetrics>
@@ -192,7 +193,7 @@ QString CListViewEx::ToolTipText(int row, int column) const
     const struct_TreeItem* record = GetTreeItem(row);
     if (record && column % m_nColumnsPerSide == 0 && ItemReadError(record, side) != 0) {
         // A folder that could not be read shows no entries: the tip says why, always.
-        return FormatText(ReadErrorTipText(), record->strName, GetSystemErrorText(ItemReadError(record, side)));
+        return FormatText(ReadErrorTipText(), plat::displayPath(record->strName), GetSystemErrorText(ItemReadError(record, side)));
     }
     if (IsTimestampColumn(column)) {
         const struct_TreeItem* item = GetTreeItem(row);
@@ -209,7 +210,7 @@ QString CListViewEx::DisplayName(const struct_TreeItem* item, const QString& tex
     // The way up from the file system's root shows the root itself.
     if (item && text == QLatin1String("..") && plat::isRoot(item->strPath[side]))
         return QStringLiteral("/");
-    return text;
+    return plat::displayPath(text);
 }
 
 void CListViewEx::drawImage(QPainter* painter, int image, int x, int y, int visibleWidth, bool highlighted) const

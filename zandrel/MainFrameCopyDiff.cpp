@@ -111,7 +111,7 @@ bool CMainFrame::CopyDifferentFiles(struct_TreeItem* item, int side, const QStri
                 const QString folder = child->strPath[s];
                 run.progress->StepIt(line + QStringLiteral("\nin ") + folder);
                 const QString base = side == 2 ? plat::joinPath(target, sideFolder[s]) : target;
-                const QString destination = QDir::cleanPath(base + relativeFolder(folder, run.roots[s]));
+                const QString destination = plat::normalizePath(base + relativeFolder(folder, run.roots[s]));
                 const QString source = plat::joinPath(folder, child->strName);
                 if (CopyFileEx2(source, plat::joinPath(destination, child->strName)))
                     ++run.copied;

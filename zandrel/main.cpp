@@ -2,6 +2,7 @@
 #include "zandrel/ZandrelApp.h"
 
 #include "Common/ui/MessageBoxDialog.h"
+#include "platform/PathEncoding.h"
 
 #include <QtWidgets/QApplication>
 
@@ -10,5 +11,6 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     UseSuiteMessageBox();
     CZandrelApp app;
-    return app.InitInstance(QApplication::arguments().mid(1)) ? QApplication::exec() : 0;
+    // Paths whose bytes are not UTF-8 keep them (Qt's own list would replace them).
+    return app.InitInstance(plat::decodeArguments(argc, argv)) ? QApplication::exec() : 0;
 }

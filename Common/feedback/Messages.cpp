@@ -1,6 +1,7 @@
 #include "Common/feedback/Messages.h"
 #include "Common/text/StringTable.h"
 #include "platform/DialogHook.h"
+#include "platform/PathEncoding.h"
 #include "platform/ProcessHook.h"
 
 #include <QtCore/QCoreApplication>
@@ -33,9 +34,11 @@ AppMessageBoxHandler SetDefaultAppMessageBox(AppMessageBoxHandler box)
     return defaultBox().set(std::move(box));
 }
 
-int AppMessageBox(const QString& text, unsigned style, int helpId, const QString& title)
+int AppMessageBox(const QString& givenText, unsigned style, int helpId, const QString& title)
 {
-    const QString caption = title.isEmpty() ? QCoreApplication::applicationName() : title;
+    // Paths in a message show a byte that is not UTF-8 as "\xHH", never as another name.
+    const QString text = plat::displayPath(givenText);
+    const QString caption = plat::displayPath(title.isEmpty() ? QCoreApplication::applicationName() : title);
     if (const AppMessageBoxHandler handler = programHandler().get())
         return handler(text, caption, style, helpId);
     if (const AppMessageBoxHandler box = defaultBox().get())

@@ -3,14 +3,13 @@
 
 #include "platform/FileInfo.h"
 #include "platform/FileRead.h"
+#include "platform/FileSystem.h"
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/SpecialFolders.h"
 
 #include <QtCore/QDateTime>
-#include <QtCore/QDir>
-#include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimeZone>
 
@@ -95,7 +94,7 @@ QString GetFolderOfPath(const QString& path)
 
 QString GetModuleFileFolder()
 {
-    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QString program = plat::linkTarget(QStringLiteral("/proc/self/exe"));
     return GetFolderOfPath(program);
 }
 
@@ -142,7 +141,7 @@ void SwapStrings(QString& a, QString& b)
 
 bool IsLocalPath(const QString& path)
 {
-    QString probe = path.isEmpty() ? QDir::currentPath() : QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(path));
+    QString probe = path.isEmpty() ? plat::currentFolder() : plat::absolutePath(path);
     struct statfs fs;
     while (::statfs(plat::encodePath(probe).constData(), &fs) != 0) {
         if (errno != ENOENT && errno != ENOTDIR)
@@ -252,8 +251,12 @@ bool GetFileTimesLocal(const QString& path, SYSTEMTIME* lastWrite, SYSTEMTIME* c
     if (lastAccess)
         *lastAccess = localFields(plat::fileTimeToDateTime(st.accessed));
     if (creation) {
-        const QDateTime born = QFileInfo(path).birthTime();
-        *creation = localFields(born.isValid() ? born.toUTC() : plat::fileTimeToDateTime(st.changed));
+        struct statx sx {};
+        const bool born = ::statx(AT_FDCWD, plat::encodePath(path).constData(), 0, STATX_BTIME, &sx) == 0
+            && (sx.stx_mask & STATX_BTIME);
+        *creation = localFields(born ? QDateTime::fromSecsSinceEpoch(sx.stx_btime.tv_sec, Qt::UTC)
+                                           .addMSecs(sx.stx_btime.tv_nsec / 1000000)
+                                     : plat::fileTimeToDateTime(st.changed));
     }
     return true;
 }

@@ -2,11 +2,12 @@
 
 #include "platform/FolderReader.h"
 
+#include <cerrno>
 #include <fcntl.h>
 
 namespace {
 
-int readAll(plat::FolderReader& reader, std::vector<DirEntry>& out)
+int readAll(plat::FolderReader& reader, std::vector<DirEntry>& out, std::vector<DirEntryFailure>* unreadable = nullptr)
 {
     if (!reader.isOpen())
         return reader.openError();
@@ -15,6 +16,8 @@ int readAll(plat::FolderReader& reader, std::vector<DirEntry>& out)
         entry.name = QByteArray(d->d_name);
         if (::fstatat(reader.fd(), d->d_name, &entry.st, AT_SYMLINK_NOFOLLOW) == 0)
             out.push_back(std::move(entry));
+        else if (unreadable && errno != ENOENT)
+            unreadable->push_back({std::move(entry.name), errno});
     }
     return reader.readError();
 }
@@ -27,10 +30,11 @@ int ReadDirEntries(const QByteArray& folder, bool followLink, std::vector<DirEnt
     return readAll(reader, out);
 }
 
-int ReadDirEntriesAt(int folderFd, std::vector<DirEntry>& out, bool* sawDotDot)
+int ReadDirEntriesAt(int folderFd, std::vector<DirEntry>& out, bool* sawDotDot,
+                     std::vector<DirEntryFailure>* unreadable)
 {
     plat::FolderReader reader = plat::FolderReader::ofDescriptor(folderFd);
-    const int err = readAll(reader, out);
+    const int err = readAll(reader, out, unreadable);
     if (sawDotDot)
         *sawDotDot = reader.sawDotDot();
     return err;

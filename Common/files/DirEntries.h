@@ -17,10 +17,19 @@ struct DirEntry {
 /// that vanishes while it is read is left out. followLink: the folder itself may be reached
 /// through a link. Returns 0, or the errno of a folder that cannot be read.
 int ReadDirEntries(const QByteArray& folder, bool followLink, std::vector<DirEntry>& out);
+/// An entry that was listed but whose status could not be read (other than by vanishing).
+struct DirEntryFailure {
+    QByteArray name;
+    int error;
+};
+
 /// ReadDirEntries of a folder the caller holds open (the descriptor stays the caller's and is
 /// read from its start), so that a walk relative to descriptors never re-resolves a path.
-/// sawDotDot (when given) tells whether the listing held "..".
-int ReadDirEntriesAt(int folderFd, std::vector<DirEntry>& out, bool* sawDotDot = nullptr);
+/// sawDotDot (when given) tells whether the listing held "..". unreadable (when given)
+/// receives the entries left out because their status could not be read, so that a walk can
+/// report them instead of passing over them in silence.
+int ReadDirEntriesAt(int folderFd, std::vector<DirEntry>& out, bool* sawDotDot = nullptr,
+                     std::vector<DirEntryFailure>* unreadable = nullptr);
 /// ReadDirEntries without the error: an unreadable folder has no entries.
 std::vector<DirEntry> ReadDirEntries(const QByteArray& folder, bool followLink);
 /// folder + "/" + name, without doubling a trailing "/".

@@ -3,6 +3,7 @@
 #include "Common/feedback/Messages.h"
 #include "Common/files/CoreFileTools.h"
 #include "Common/files/FileHelpers.h"
+#include "platform/FileSystem.h"
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
 #include "platform/TempFolder.h"
@@ -133,7 +134,7 @@ QString SplitPathLower(const QString& path, QString& name, QString& extension)
 
 QString GetModulePath()
 {
-    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QString program = plat::linkTarget(QStringLiteral("/proc/self/exe"));
     return program.isEmpty() ? QCoreApplication::applicationFilePath() : program;
 }
 
@@ -149,7 +150,7 @@ QString GetModuleInstancePath()
     if (::dladdr1(reinterpret_cast<void*>(&moduleAnchor), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) != 0
         && map && map->l_name && *map->l_name) {
         // A shared library: the loader's name, made full.
-        const QString library = QFileInfo(plat::decodePath(map->l_name)).canonicalFilePath();
+        const QString library = plat::canonicalPath(plat::decodePath(map->l_name));
         if (!library.isEmpty())
             return library;
     }

@@ -2,8 +2,12 @@
 
 #include "Common/files/DirEntries.h"
 #include "Common/files/FileHelpers.h"
+#include "platform/FileSystem.h"
+#include "platform/FolderCursor.h"
 #include "platform/PathEncoding.h"
+#include "platform/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -11,6 +15,8 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -62,12 +68,25 @@ bool isFreeForReading(const QByteArray& path)
     return free;
 }
 
+// The folder at path ("." and ".." taken out by the text) opened as a folder; followLink: a
+// link at the path itself may lead to it.
+plat::UniqueFd openFolder(const QString& path, bool followLink)
+{
+    const QByteArray native = plat::encodePath(plat::absolutePath(path));
+    if (native.isEmpty())
+        return plat::UniqueFd();
+    return plat::UniqueFd(followLink ? ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                     : plat::openFolderNoFollow(AT_FDCWD, native.constData()));
+}
+
 } // namespace
 
-bool ShellDeleteSilently(const QString& path)
+bool ShellDeleteSilently(const QString& givenPath)
 {
-    if (path.isEmpty())
+    if (givenPath.isEmpty())
         return false;
+    // "." and ".." go by the text: "lnk/../x" is x beside lnk, not beside where lnk leads.
+    const QString path = plat::absolutePath(givenPath);
     const qsizetype slash = path.lastIndexOf(u'/');
     const QString name = path.mid(slash + 1);
     if (!isWildcard(name)) {
@@ -77,13 +96,16 @@ bool ShellDeleteSilently(const QString& path)
             return false;
         return ::unlink(file.constData()) == 0;
     }
-    const QByteArray folder = plat::encodePath(slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash));
+    const plat::UniqueFd folder = openFolder(slash == 0 ? QStringLiteral("/") : path.left(slash), true);
+    std::vector<DirEntry> entries;
+    if (folder.get() < 0 || ReadDirEntriesAt(folder.get(), entries) != 0)
+        return false;
     bool matched = false, allGone = true;
-    for (const DirEntry& entry : ReadDirEntries(folder, true)) {
+    for (const DirEntry& entry : entries) {
         if (entry.isFolder() || !matchesFilePattern(plat::decodePath(entry.name), name))
             continue;
         matched = true;
-        if (::unlink(ChildPath(folder, entry.name).constData()) != 0 && errno != ENOENT)
+        if (::unlinkat(folder.get(), entry.name.constData(), 0) != 0 && errno != ENOENT)
             allGone = false;
     }
     return matched && allGone;
@@ -104,29 +126,52 @@ void DeleteFileWithRetry(bool doDelete, const QString& path)
 
 namespace {
 
-// Returns whether the folder is gone.
-bool removeIfEmpty(const QByteArray& folder, bool recursive)
-{
-    bool empty = true;
-    for (const DirEntry& entry : ReadDirEntries(folder, false)) {
-        if (!entry.isFolder())
-            empty = false;
-        else if (!recursive || !removeIfEmpty(ChildPath(folder, entry.name), true))
-            empty = false;
-    }
-    if (empty)
-        ::rmdir(folder.constData());
-    struct stat st;
-    return !(::lstat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode));
-}
+// Told of each folder of a walk once the folders below it are done, with the cursor in it, its
+// entries, and whether every sub-folder it held is gone. Returns whether the folder is to go
+// (its parent removes it).
+using FolderVisit = std::function<bool(const plat::FolderCursor&, const std::vector<DirEntry>&, bool subFoldersGone)>;
 
-void deleteInTree(const QByteArray& folder, const QString& pattern, bool isRoot)
+// Walks the tree below the open folder deepest first from descriptor to descriptor, never
+// through a link. Without recursive no sub-folder is entered (and none counts as gone).
+// Returns what visit said of the folder itself.
+bool walkDeepestFirst(int folderFd, bool recursive, const FolderVisit& visit)
 {
-    for (const DirEntry& entry : ReadDirEntries(folder, isRoot)) {
-        if (entry.isFolder())
-            deleteInTree(ChildPath(folder, entry.name), pattern, false);
+    struct Level {
+        std::vector<DirEntry> entries;
+        size_t next = 0;
+        bool subFoldersGone = true;
+    };
+    plat::FolderCursor cursor;
+    if (cursor.start(plat::UniqueFd(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0))) != 0)
+        return false;
+    std::vector<Level> levels(1);
+    if (ReadDirEntriesAt(cursor.fd(), levels.back().entries) != 0)
+        return false;
+    for (;;) {
+        Level& level = levels.back();
+        if (level.next < level.entries.size()) {
+            const DirEntry& entry = level.entries[level.next++];
+            if (!entry.isFolder())
+                continue;
+            if (!recursive || cursor.enter(entry.name) != 0) {
+                level.subFoldersGone = false;
+                continue;
+            }
+            levels.emplace_back();
+            if (ReadDirEntriesAt(cursor.fd(), levels.back().entries) != 0)
+                levels.back().subFoldersGone = false;
+            continue;
+        }
+        const bool goes = visit(cursor, level.entries, level.subFoldersGone);
+        if (cursor.depth() == 0)
+            return goes;
+        const QByteArray name = cursor.name();
+        if (cursor.leave() != 0)
+            return false;
+        levels.pop_back();
+        if (!goes || ::unlinkat(cursor.fd(), name.constData(), AT_REMOVEDIR) != 0)
+            levels.back().subFoldersGone = false;
     }
-    ShellDeleteSilently(plat::decodePath(folder) + u'/' + pattern);
 }
 
 } // namespace
@@ -137,21 +182,36 @@ bool RemoveEmptyFolders(const QString& folder, bool recursive)
         return true;
     if (!IsDirectory(folder))
         return true;
-    QString trimmed = folder;
-    RemoveTrailingBackslash(trimmed);
-    const QByteArray path = plat::encodePath(trimmed);
+    const QString normal = plat::absolutePath(folder);
+    if (normal == QStringLiteral("/"))
+        return false;
+    // A link to a folder is content of its own, never emptied.
+    const plat::UniqueFd fd = openFolder(normal, false);
+    if (fd.get() < 0)
+        return false;
+    const bool empty = walkDeepestFirst(fd.get(), recursive, [](const plat::FolderCursor&, const std::vector<DirEntry>& entries, bool subFoldersGone) {
+        return subFoldersGone && std::all_of(entries.begin(), entries.end(), [](const DirEntry& e) { return e.isFolder(); });
+    });
+    const QByteArray path = plat::encodePath(normal);
+    if (empty)
+        ::rmdir(path.constData());
     struct stat st;
-    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;   // a link to a folder: the link is content of its own, never emptied
-    return removeIfEmpty(path, recursive);
+    return !(::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode));
 }
 
 bool DeleteFilesByPatternInTree(const QString& folder, const QString& pattern)
 {
     if (folder.isEmpty() || pattern.isEmpty() || !IsDirectory(folder))
         return true;
-    QString trimmed = folder;
-    RemoveTrailingBackslash(trimmed);
-    deleteInTree(plat::encodePath(trimmed), pattern, true);
+    const plat::UniqueFd fd = openFolder(folder, true);
+    if (fd.get() < 0)
+        return true;
+    walkDeepestFirst(fd.get(), true, [&](const plat::FolderCursor& cursor, const std::vector<DirEntry>& entries, bool) {
+        for (const DirEntry& entry : entries) {
+            if (!entry.isFolder() && matchesFilePattern(plat::decodePath(entry.name), pattern))
+                ::unlinkat(cursor.fd(), entry.name.constData(), 0);
+        }
+        return false;
+    });
     return true;
 }

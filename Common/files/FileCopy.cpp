@@ -3,6 +3,7 @@
 #include "Common/feedback/ProgressSink.h"
 #include "platform/FileRead.h"
 #include "platform/PathEncoding.h"
+#include "platform/FileSystem.h"
 #include "platform/UniqueFd.h"
 
 #include <QtCore/QRandomGenerator>
@@ -16,22 +17,44 @@
 
 namespace {
 
-// The folder the temporary name goes in: the target's own, so that the final rename stays on
-// one file system.
-QByteArray folderOf(const QByteArray& target)
+// A path split into the folder it lies in, opened (the folders above it are taken as the
+// caller gave them), and its last name. "." and ".." are taken out by the text first, so that
+// the name is always a real entry: "lnk/." is the link itself.
+struct EntryAt {
+    plat::UniqueFd folder;
+    QByteArray name;
+    int error = 0;
+};
+
+EntryAt openEntry(const QByteArray& path)
 {
-    const qsizetype slash = target.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    return slash == 0 ? QByteArrayLiteral("/") : target.left(slash);
+    EntryAt entry;
+    const QByteArray normal = plat::encodePath(plat::absolutePath(plat::decodePath(path)));
+    const qsizetype slash = normal.lastIndexOf('/');
+    if (normal.isEmpty() || slash < 0 || normal == "/") {
+        entry.error = normal.isEmpty() ? ENOENT : EISDIR;
+        return entry;
+    }
+    entry.name = normal.mid(slash + 1);
+    const QByteArray folder = slash == 0 ? QByteArrayLiteral("/") : normal.left(slash);
+    entry.folder = plat::UniqueFd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (entry.folder.get() < 0)
+        entry.error = errno;
+    return entry;
 }
 
-int copyLink(const QByteArray& source, const struct stat& st, const QByteArray& target)
+QByteArray randomName(const char* prefix, const char* suffix)
+{
+    return QByteArray(prefix) + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + suffix;
+}
+
+int copyLink(int sourceFolder, const QByteArray& source, const struct stat& st, int targetFolder,
+             const QByteArray& target)
 {
     std::vector<char> linkText(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
     ssize_t n;
     for (;;) {
-        n = ::readlink(source.constData(), linkText.data(), linkText.size());
+        n = ::readlinkat(sourceFolder, source.constData(), linkText.data(), linkText.size());
         if (n < 0)
             return errno;
         if (static_cast<size_t>(n) < linkText.size())
@@ -41,20 +64,19 @@ int copyLink(const QByteArray& source, const struct stat& st, const QByteArray& 
     linkText[static_cast<size_t>(n)] = '\0';
 
     // symlink() fails on an existing name, so a random name that it accepts is ours alone.
-    const QByteArray folder = folderOf(target);
     QByteArray temp;
     int err = EEXIST;
     for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
-        temp = folder + "/.zandrel-link-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-        err = ::symlink(linkText.data(), temp.constData()) == 0 ? 0 : errno;
+        temp = randomName(".zandrel-link-", "");
+        err = ::symlinkat(linkText.data(), targetFolder, temp.constData()) == 0 ? 0 : errno;
     }
     if (err != 0)
         return err;
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::utimensat(AT_FDCWD, temp.constData(), times, AT_SYMLINK_NOFOLLOW);
-    if (::rename(temp.constData(), target.constData()) != 0) {
+    ::utimensat(targetFolder, temp.constData(), times, AT_SYMLINK_NOFOLLOW);
+    if (::renameat(targetFolder, temp.constData(), targetFolder, target.constData()) != 0) {
         err = errno;
-        ::unlink(temp.constData());
+        ::unlinkat(targetFolder, temp.constData(), 0);
         return err;
     }
     return 0;
@@ -62,29 +84,27 @@ int copyLink(const QByteArray& source, const struct stat& st, const QByteArray& 
 
 // The new file a copy is written to before it takes the target's name: beside the target, of
 // a random name that O_EXCL makes ours alone, readable by the user only while it fills, and
-// removed unless kept. The folder stays in the file system's bytes, so that a folder whose name
-// is not valid UTF-8 takes its copies like any other.
+// removed unless kept.
 class PartFile {
 public:
-    PartFile() = default;
+    explicit PartFile(int folderFd) : m_folder(folderFd) {}
     PartFile(const PartFile&) = delete;
     PartFile& operator=(const PartFile&) = delete;
     ~PartFile()
     {
         close();
-        if (!m_path.isEmpty())
-            ::unlink(m_path.constData());
+        if (!m_name.isEmpty())
+            ::unlinkat(m_folder, m_name.constData(), 0);
     }
 
     /// Returns 0 or the errno of the failure.
-    int create(const QByteArray& folder)
+    int create()
     {
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const QByteArray path =
-                folder + "/.zandrel-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".part";
-            m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            const QByteArray name = randomName(".zandrel-", ".part");
+            m_fd = ::openat(m_folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (m_fd >= 0) {
-                m_path = path;
+                m_name = name;
                 return 0;
             }
             if (errno != EEXIST)
@@ -93,7 +113,7 @@ public:
         return EEXIST;
     }
     int fd() const { return m_fd; }
-    const QByteArray& path() const { return m_path; }
+    const QByteArray& name() const { return m_name; }
     void close()
     {
         if (m_fd >= 0)
@@ -101,11 +121,12 @@ public:
         m_fd = -1;
     }
     /// The file has taken its final name: the owner no longer removes it.
-    void keep() { m_path.clear(); }
+    void keep() { m_name.clear(); }
 
 private:
+    int m_folder;
     int m_fd = -1;
-    QByteArray m_path;
+    QByteArray m_name;
 };
 
 } // namespace
@@ -117,25 +138,33 @@ int CopyEntryReplacing(const QString& source, const QString& target, const CopyE
 
 int CopyEntryReplacing(const QByteArray& src, const QByteArray& target, const CopyEntryOptions& options)
 {
+    const EntryAt from = openEntry(src), to = openEntry(target);
+    if (from.error || to.error)
+        return from.error ? from.error : to.error;
+    return CopyEntryReplacingAt(from.folder.get(), from.name, to.folder.get(), to.name, options);
+}
+
+int CopyEntryReplacingAt(int sourceFolderFd, const QByteArray& source, int targetFolderFd, const QByteArray& target,
+                         const CopyEntryOptions& options)
+{
     struct stat st;
-    if (::lstat(src.constData(), &st) != 0)
+    if (::fstatat(sourceFolderFd, source.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
     if (S_ISLNK(st.st_mode))
-        return copyLink(src, st, target);
+        return copyLink(sourceFolderFd, source, st, targetFolderFd, target);
     if (!S_ISREG(st.st_mode))
         return ENOTSUP;
 
-    const int in = ::open(src.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (in < 0)
+    // Never a FIFO or device put in the file's place since the status above.
+    int err = 0;
+    const plat::UniqueFd in = plat::openForContentAt(sourceFolderFd, source.constData(), false, err);
+    if (in.get() < 0)
+        return err == plat::kNotRegularFileError || err == ELOOP ? ENOTSUP : err;
+    if (::fstat(in.get(), &st) != 0)
         return errno;
-    const plat::UniqueFd closeIn(in);
-    if (::fstat(in, &st) != 0)
-        return errno;
-    if (!S_ISREG(st.st_mode))
-        return ENOTSUP;   // replaced by something else since the lstat
 
-    PartFile temp;
-    if (const int err = temp.create(folderOf(target)))
+    PartFile temp(targetFolderFd);
+    if ((err = temp.create()) != 0)
         return err;
 
     const qint64 total = st.st_size;
@@ -145,7 +174,7 @@ int CopyEntryReplacing(const QByteArray& src, const QByteArray& target, const Co
     const std::unique_ptr<char[]> buffer(new char[bufferSize]);
     qint64 done = 0;
     for (;;) {
-        const ssize_t n = ::read(in, buffer.get(), bufferSize);
+        const ssize_t n = ::read(in.get(), buffer.get(), bufferSize);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -153,12 +182,16 @@ int CopyEntryReplacing(const QByteArray& src, const QByteArray& target, const Co
         }
         if (n == 0)
             break;
-        if (const int err = plat::writeToDescriptor(temp.fd(), buffer.get(), n))
+        if ((err = plat::writeToDescriptor(temp.fd(), buffer.get(), n)) != 0)
             return err;
         done += n;
         if (options.sink && done < total && options.sink->ReportFileBytes(options.displayName, done, total))
             return ECANCELED;
     }
+    // Cut short by another program meanwhile: the copy would pass for the whole file, with the
+    // old time.
+    if (done < total)
+        return kSourceShrankError;
 
     // Permission bits without set-user/group-id, which a copy must not hand on.
     if (::fchmod(temp.fd(), st.st_mode & 07777 & ~(S_ISUID | S_ISGID)) != 0)
@@ -169,7 +202,7 @@ int CopyEntryReplacing(const QByteArray& src, const QByteArray& target, const Co
     if (options.writeThrough && ::fsync(temp.fd()) != 0)
         return errno;
     temp.close();
-    if (::rename(temp.path().constData(), target.constData()) != 0)
+    if (::renameat(targetFolderFd, temp.name().constData(), targetFolderFd, target.constData()) != 0)
         return errno;
     temp.keep();
     return 0;
@@ -177,13 +210,21 @@ int CopyEntryReplacing(const QByteArray& src, const QByteArray& target, const Co
 
 int MoveEntryReplacing(const QByteArray& source, const QByteArray& target)
 {
-    if (::rename(source.constData(), target.constData()) == 0)
+    const EntryAt from = openEntry(source), to = openEntry(target);
+    if (from.error || to.error)
+        return from.error ? from.error : to.error;
+    return MoveEntryReplacingAt(from.folder.get(), from.name, to.folder.get(), to.name);
+}
+
+int MoveEntryReplacingAt(int sourceFolderFd, const QByteArray& source, int targetFolderFd, const QByteArray& target)
+{
+    if (::renameat(sourceFolderFd, source.constData(), targetFolderFd, target.constData()) == 0)
         return 0;
     if (errno != EXDEV)
         return errno;
     CopyEntryOptions options;
     options.writeThrough = true;
-    if (const int err = CopyEntryReplacing(source, target, options))
+    if (const int err = CopyEntryReplacingAt(sourceFolderFd, source, targetFolderFd, target, options))
         return err;
-    return ::unlink(source.constData()) == 0 ? 0 : errno;
+    return ::unlinkat(sourceFolderFd, source.constData(), 0) == 0 ? 0 : errno;
 }

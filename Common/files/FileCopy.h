@@ -5,6 +5,8 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+#include <cerrno>
+
 class ProgressSink;
 
 /// Bytes per chunk: progress and Cancel are looked at between chunks.
@@ -19,15 +21,27 @@ struct CopyEntryOptions {
     bool writeThrough = false;
 };
 
+/// The error of a copy whose source became shorter while it was read (another program cut it):
+/// the target is left as it was rather than given a short copy with the old time.
+inline constexpr int kSourceShrankError = ENODATA;
+
 /// Copies source to target, replacing a file or link there (never writing through a link at
 /// the target). A regular file keeps its modification and access times and permission bits;
 /// a symbolic link is re-created as a link with its times. Other kinds (folders, devices,
-/// pipes, sockets) are refused with ENOTSUP. Returns 0, ECANCELED when the sink cancelled, or
-/// the errno of the failure; nothing is left behind on failure or cancel.
+/// pipes, sockets) are refused with ENOTSUP, and never opened. Returns 0, ECANCELED when the
+/// sink cancelled, kSourceShrankError, or the errno of the failure; nothing is left behind on
+/// failure or cancel. "." and ".." in either path are taken out by the text first, so that
+/// "lnk/." names the link lnk itself.
 int CopyEntryReplacing(const QString& source, const QString& target, const CopyEntryOptions& options = {});
 /// The same on paths in the file system's own bytes (names that are not valid UTF-8 survive).
 int CopyEntryReplacing(const QByteArray& source, const QByteArray& target, const CopyEntryOptions& options = {});
+/// The same for the entry source of the folder open on sourceFolderFd and the name target in
+/// the folder open on targetFolderFd, so that a walk never re-resolves a path.
+int CopyEntryReplacingAt(int sourceFolderFd, const QByteArray& source, int targetFolderFd, const QByteArray& target,
+                         const CopyEntryOptions& options = {});
 
 /// Renames source to target, replacing a file or link there; across file systems a copy as
 /// above (synced to disk) and the removal of the source. Returns 0 or the errno of the failure.
 int MoveEntryReplacing(const QByteArray& source, const QByteArray& target);
+/// The same relative to open folders (CopyEntryReplacingAt).
+int MoveEntryReplacingAt(int sourceFolderFd, const QByteArray& source, int targetFolderFd, const QByteArray& target);

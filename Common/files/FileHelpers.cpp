@@ -6,11 +6,11 @@
 #include "Common/log/ProgramLog.h"
 #include "Common/text/TextFormat.h"
 #include "platform/FileVersion.h"
+#include "platform/FileSystem.h"
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
 #include "platform/TempFolder.h"
 
-#include <QtCore/QDir>
 
 #include <cerrno>
 #include <ctime>
@@ -35,7 +35,7 @@ bool makeFolderChain(const QString& folder)
 {
     if (folder.isEmpty() || IsDirectory(folder))
         return true;
-    if (QDir().mkpath(folder))
+    if (plat::makeFolderPath(folder))
         return true;
     if (errno == 0)
         errno = EACCES;
@@ -97,7 +97,7 @@ bool GetActualPathName(const QString& path, QString& actual)
     if (!PathExists(path))
         return false;
     if (CanOpenFile(path)) {
-        const QString full = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+        const QString full = plat::absolutePath(path);
         actual = full.compare(path, Qt::CaseInsensitive) == 0 ? path : full;
     }
     return true;
@@ -120,8 +120,10 @@ bool CopyFileEx2(const QString& source, const QString& target)
     return err == 0;
 }
 
-bool DeleteFileForce(const QString& path)
+bool DeleteFileForce(const QString& givenPath)
 {
+    // "." and ".." go by the text: "lnk/../x" is x beside lnk, not beside where lnk leads.
+    const QString path = givenPath.isEmpty() ? givenPath : plat::absolutePath(givenPath);
     if (!PathExists(path))
         return true;
     const QByteArray name = plat::encodePath(path);
@@ -273,7 +275,7 @@ QString GetLongFullPathName(const QString& path)
     if (path.isEmpty())
         return path;
     const QString expanded = path.contains(u'%') ? plat::expandEnvironment(path) : path;
-    QString full = QDir::cleanPath(QDir::current().absoluteFilePath(expanded));
+    QString full = plat::absolutePath(expanded);
     if (expanded.endsWith(u'/') && !full.endsWith(u'/'))
         full += u'/';
     return full;

@@ -3,17 +3,20 @@
 #include "Common/files/DirEntries.h"
 #include "Common/files/FileCopy.h"
 #include "Common/files/FileHelpers.h"
+#include "Common/files/TreeTransfer.h"
 #include "Common/log/ProgramLog.h"
+#include "platform/FileRead.h"
+#include "platform/FileSystem.h"
+#include "platform/FolderCursor.h"
+#include "platform/Paths.h"
 #include "platform/PathEncoding.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -21,13 +24,6 @@ const char kExclusionFileName[] = "Zandrel.exc";
 // The list holds "$Zandrelundo" and "$diffundo": undo backups are named "$diffundo...".
 const char kExclusionText[] = "$Zandrelundo\n$diffundo\n";
 const QLatin1String kUndoBackupText("$diffundo");
-
-QByteArray trimmed(const QString& path)
-{
-    QString p = path;
-    RemoveTrailingBackslash(p);
-    return plat::encodePath(p);
-}
 
 bool sameEntry(const struct stat& a, const struct stat& b)
 {
@@ -41,10 +37,10 @@ bool liesInside(const QString& inner, const QString& outer)
     struct stat top;
     if (::stat(plat::encodePath(outer).constData(), &top) != 0)
         return false;
-    QString existing = QDir::cleanPath(QDir::current().absoluteFilePath(inner));
+    QString existing = plat::absolutePath(inner);
     struct stat st;
     while (::stat(plat::encodePath(existing).constData(), &st) != 0 && existing != QStringLiteral("/"))
-        existing = QFileInfo(existing).path();
+        existing = plat::parentPath(existing);
     QByteArray path = plat::encodePath(existing);
     for (;;) {
         if (::stat(path.constData(), &st) != 0)
@@ -58,71 +54,62 @@ bool liesInside(const QString& inner, const QString& outer)
     }
 }
 
-// Takes read-only off everything below folder (files and folders; links are left alone).
-void clearReadOnlyBelow(const QByteArray& folder, bool isRoot)
+// Takes read-only off everything below the open folder (files and folders; links are left
+// alone and never followed).
+void clearReadOnlyBelow(int folderFd)
 {
-    for (const DirEntry& entry : ReadDirEntries(folder, isRoot)) {
-        const QByteArray path = ChildPath(folder, entry.name);
+    plat::FolderCursor cursor;
+    if (cursor.start(plat::UniqueFd(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0))) != 0)
+        return;
+    std::vector<std::vector<DirEntry>> pending(1);
+    ReadDirEntriesAt(cursor.fd(), pending.back());
+    for (;;) {
+        if (pending.back().empty()) {
+            if (cursor.depth() == 0 || cursor.leave() != 0)
+                return;
+            pending.pop_back();
+            continue;
+        }
+        const DirEntry entry = std::move(pending.back().back());
+        pending.back().pop_back();
         if (S_ISLNK(entry.st.st_mode))
             continue;
         if (!(entry.st.st_mode & S_IWUSR))
-            ::chmod(path.constData(), (entry.st.st_mode & 07777) | S_IWUSR);
-        if (S_ISDIR(entry.st.st_mode))
-            clearReadOnlyBelow(path, false);
+            ::fchmodat(cursor.fd(), entry.name.constData(), (entry.st.st_mode & 07777) | S_IWUSR, AT_SYMLINK_NOFOLLOW);
+        if (entry.isFolder() && cursor.enter(entry.name) == 0) {
+            pending.emplace_back();
+            ReadDirEntriesAt(cursor.fd(), pending.back());
+        }
     }
 }
 
-struct CopyRun {
-    QStringList exclusions;
-    int failed = 0;
-
-    bool excluded(const QString& relative) const
+class XCopyRun : public TreeTransfer {
+public:
+    XCopyRun(const QByteArray& source, const QByteArray& target, const QStringList& exclusions)
+        : TreeTransfer(Mode::Copy, source, target), m_exclusions(exclusions)
     {
-        for (const QString& text : exclusions) {
-            if (relative.contains(text, Qt::CaseInsensitive))
-                return true;
-        }
-        return false;
     }
-    void fail(int err, const QByteArray& path)
+
+protected:
+    void fail(int err, const QByteArray& path) override
     {
         ++failed;
         LogError(err, "XCopyDirectory: copying %s", plat::decodePath(path));
     }
-};
-
-void copyTree(CopyRun& run, const QByteArray& source, const QByteArray& target, const QString& relative, bool isRoot)
-{
-    for (const DirEntry& entry : ReadDirEntries(source, isRoot)) {
-        const QString name = plat::decodePath(entry.name);
-        const QString path = relative.isEmpty() ? name : relative + u'/' + name;
-        if (run.excluded(path))
-            continue;
-        const QByteArray from = ChildPath(source, entry.name), to = ChildPath(target, entry.name);
-        if (!S_ISDIR(entry.st.st_mode)) {
-            if (const int err = CopyEntryReplacing(from, to))
-                run.fail(err, from);
-            continue;
+    // Left out with all below it: an entry whose path below the source holds an exclusion.
+    bool wanted(const DirEntry& entry) const override
+    {
+        const QString relative = plat::decodePath(m_source.relativePath(entry.name));
+        for (const QString& text : m_exclusions) {
+            if (relative.contains(text, Qt::CaseInsensitive))
+                return false;
         }
-        struct stat existing;
-        const bool present = ::lstat(to.constData(), &existing) == 0;
-        if (present && !S_ISDIR(existing.st_mode)) {
-            run.fail(EEXIST, to);
-            continue;
-        }
-        // A new folder stays private while it fills and takes the source's bits and times after.
-        if (!present && ::mkdir(to.constData(), 0700) != 0) {
-            run.fail(errno, to);
-            continue;
-        }
-        copyTree(run, from, to, path, false);
-        if (!present) {
-            ::chmod(to.constData(), entry.st.st_mode & 07777 & ~(S_ISUID | S_ISGID));
-            const struct timespec times[2] = {entry.st.st_atim, entry.st.st_mtim};
-            ::utimensat(AT_FDCWD, to.constData(), times, AT_SYMLINK_NOFOLLOW);
-        }
+        return true;
     }
-}
+
+private:
+    QStringList m_exclusions;
+};
 
 } // namespace
 
@@ -149,11 +136,11 @@ QString GetXCopyExclusionFile()
 QStringList GetXCopyExclusions()
 {
     QStringList texts;
-    QFile file(GetXCopyExclusionFile());
-    if (!file.fileName().isEmpty() && file.open(QIODevice::ReadOnly)) {
-        while (!file.atEnd()) {
-            const QByteArray line = file.readLine(4096);
-            const QString text = plat::decodePath(line).remove(u'\r').remove(u'\n');
+    const QString path = GetXCopyExclusionFile();
+    QByteArray content;
+    if (!path.isEmpty() && plat::readWholeFile(path, content)) {
+        for (const QByteArray& line : content.split('\n')) {
+            const QString text = plat::decodePath(line).remove(u'\r');
             if (!text.isEmpty())
                 texts.append(text);
         }
@@ -178,20 +165,31 @@ bool XCopyDirectory(const QString& source, const QString& target, bool useExclus
         LogError(EINVAL, "XCopyDirectory: (%s) lies inside (%s)", target, source);
         return false;
     }
-    CopyRun run;
+    QStringList exclusions;
     if (useExclusions) {
-        run.exclusions = GetXCopyExclusions();
+        exclusions = GetXCopyExclusions();
         // A list from an earlier run, or one its user edited, may lack the backups' name.
-        if (!run.exclusions.contains(kUndoBackupText, Qt::CaseInsensitive))
-            run.exclusions.append(kUndoBackupText);
+        if (!exclusions.contains(kUndoBackupText, Qt::CaseInsensitive))
+            exclusions.append(kUndoBackupText);
     }
-    const QByteArray from = trimmed(source), to = trimmed(target);
-    if (PathExists(target))
-        clearReadOnlyBelow(to, true);
-    if (!IsDirectory(target) && !QDir().mkpath(target)) {
-        LogError(errno != 0 ? errno : EACCES, "XCopyDirectory: creating %s", target);
+    // "." and ".." go by the text; the source may be given as a link to its folder, the
+    // target may not (nothing is written through a link).
+    const QByteArray from = plat::encodePath(plat::absolutePath(source)), to = plat::encodePath(plat::absolutePath(target));
+    plat::UniqueFd sourceFd(::open(from.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (sourceFd.get() < 0) {
+        LogError(errno, "XCopyDirectory: %s", source);
         return false;
     }
-    copyTree(run, from, to, QString(), true);
+    bool created = false;
+    int err = 0;
+    plat::UniqueFd targetFd = OpenTargetFolder(to, created, err);
+    if (targetFd.get() < 0) {
+        LogError(err, "XCopyDirectory: creating %s", target);
+        return false;
+    }
+    if (!created)
+        clearReadOnlyBelow(targetFd.get());
+    XCopyRun run(from, to, exclusions);
+    run.run(std::move(sourceFd), std::move(targetFd));
     return run.failed == 0;
 }

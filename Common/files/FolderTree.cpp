@@ -3,12 +3,14 @@
 #include "Common/files/DirEntries.h"
 #include "Common/files/FileCopy.h"
 #include "Common/files/FileHelpers.h"
+#include "Common/files/TreeTransfer.h"
 #include "Common/log/ProgramLog.h"
+#include "platform/FileSystem.h"
+#include "platform/FolderCursor.h"
+#include "platform/FolderRemoval.h"
 #include "platform/PathEncoding.h"
+#include "platform/Paths.h"
 #include "platform/UniqueFd.h"
-
-#include <QtCore/QDir>
-#include <QtCore/QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -37,18 +39,24 @@ QByteArray trimmedPath(const QString& path)
     return plat::encodePath(p);
 }
 
+// The path made absolute with "." and ".." taken out by the text before anything looks at the
+// disk: "lnk/." is the link lnk itself, and "/tmp/.." is the root.
+QString normalPath(const QString& path)
+{
+    return plat::absolutePath(path);
+}
+
 // The path with its existing part resolved (links, "..") and the rest appended.
 QString resolvedPath(const QString& path)
 {
-    const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(path));
-    QString head = absolute, rest;
+    QString head = normalPath(path), rest;
     for (;;) {
-        const QString canonical = QFileInfo(head).canonicalFilePath();
+        const QString canonical = plat::canonicalPath(head);
         if (!canonical.isEmpty())
-            return QDir::cleanPath(canonical + rest);
+            return plat::normalizePath(canonical + rest);
         const qsizetype slash = head.lastIndexOf(u'/');
         if (slash <= 0)
-            return absolute;
+            return normalPath(path);
         rest = head.mid(slash) + rest;
         head.truncate(slash);
     }
@@ -62,54 +70,11 @@ bool targetInsideSource(const QString& source, const QString& target)
     return t == s || s == QStringLiteral("/") || t.startsWith(s + u'/');
 }
 
-// Permission bits and times of a copied or moved folder, set once its content is in (adding
-// entries changes a folder's time; a read-only mode would refuse them).
-void keepFolderAttributes(const QByteArray& target, const struct stat& source)
+struct stat folderStat(int fd)
 {
-    ::chmod(target.constData(), source.st_mode & 07777 & ~(S_ISUID | S_ISGID));
-    const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    ::utimensat(AT_FDCWD, target.constData(), times, 0);
-}
-
-// A folder whose own bits keep its owner from listing or emptying it gets them (a delete
-// removes it anyway, as deleting a read-only folder on other systems does).
-void makeEmptiable(int folderFd)
-{
-    struct stat st;
-    if (::fstat(folderFd, &st) == 0 && (st.st_mode & S_IRWXU) != S_IRWXU)
-        ::fchmod(folderFd, (st.st_mode & 07777) | S_IRWXU);
-}
-
-int openFolderForDelete(int parentFd, const char* name)
-{
-    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    int fd = ::openat(parentFd, name, flags);
-    if (fd < 0 && errno == EACCES) {
-        struct stat st;
-        if (::fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)
-            && ::fchmodat(parentFd, name, (st.st_mode & 07777) | S_IRWXU, 0) == 0)
-            fd = ::openat(parentFd, name, flags);
-    }
-    return fd;
-}
-
-// Removes everything below an open folder, relative to its descriptor, so that a folder
-// swapped for a link meanwhile is never followed.
-void deleteContents(int folderFd)
-{
-    makeEmptiable(folderFd);
-    std::vector<DirEntry> entries;
-    ReadDirEntriesAt(folderFd, entries);
-    for (const DirEntry& entry : entries) {
-        if (entry.isFolder()) {
-            plat::UniqueFd sub(openFolderForDelete(folderFd, entry.name.constData()));
-            if (sub.get() >= 0)
-                deleteContents(sub.get());
-            ::unlinkat(folderFd, entry.name.constData(), AT_REMOVEDIR);
-        } else {
-            ::unlinkat(folderFd, entry.name.constData(), 0);
-        }
-    }
+    struct stat st {};
+    ::fstat(fd, &st);
+    return st;
 }
 
 bool isFolderAt(const QByteArray& path)
@@ -123,119 +88,52 @@ bool cancelRequested()
     return g_pProgressWnd && g_pProgressWnd->IsCancelled();
 }
 
-struct CopyRun {
-    QString& errorText;
-    bool skipMarkers;
-    ProgressSink* stepSink;   // g_pProgressWnd when stepping, else null
-    qint64 copied = 0;
-    qint64 failed = 0;
-    bool stoppedEarly = false;
+class CopyRun : public TreeTransfer {
+public:
+    CopyRun(const QByteArray& source, const QByteArray& target, QString& errorText, bool skipMarkers, ProgressSink* stepSink)
+        : TreeTransfer(Mode::Copy, source, target), m_errorText(errorText), m_skipMarkers(skipMarkers), m_stepSink(stepSink)
+    {
+    }
 
-    void fail(int err, const QByteArray& path)
+protected:
+    void fail(int err, const QByteArray& path) override
     {
         ++failed;
-        errorText += LogError(err, "%s", plat::decodePath(path)) + u'\n';
+        m_errorText += LogError(err, "%s", plat::decodePath(path)) + u'\n';
     }
+    bool wanted(const DirEntry& entry) const override
+    {
+        return entry.isFolder() || !(m_skipMarkers && (startsWithNoCase(entry.name, "$diff") || startsWithNoCase(entry.name, "$mosquel")));
+    }
+    int transfer(const DirEntry& entry) override
+    {
+        const QString name = plat::decodePath(entry.name);
+        if (m_stepSink && m_stepSink->StepIt(name, 0))
+            return ECANCELED;
+        CopyEntryOptions options;
+        options.sink = m_stepSink;
+        options.displayName = name;
+        return CopyEntryReplacingAt(m_source.fd(), entry.name, m_target.fd(), entry.name, options);
+    }
+    bool stopRequested() const override { return cancelRequested(); }
+
+private:
+    QString& m_errorText;
+    bool m_skipMarkers;
+    ProgressSink* m_stepSink;   // g_pProgressWnd when stepping, else null
 };
 
-// Makes the target folder of a copy or move; created tells whether it is new (only a new
-// folder takes the source's mode and times: one merged into keeps its own).
-bool makeTargetFolder(const QByteArray& path, bool withParents, bool& created)
-{
-    errno = 0;
-    created = false;
-    if (isFolderAt(path))
-        return true;
-    if (withParents) {
-        created = QDir().mkpath(plat::decodePath(path)) && isFolderAt(path);
-        return created;
-    }
-    // Private while it fills; it gets the source's bits at the end.
-    if (::mkdir(path.constData(), 0700) == 0) {
-        created = true;
-        return true;
-    }
-    return errno == EEXIST && isFolderAt(path);
-}
+class MoveRun : public TreeTransfer {
+public:
+    using TreeTransfer::TreeTransfer;
 
-void copyFolder(CopyRun& run, const QByteArray& source, const QByteArray& target, const struct stat& sourceStat,
-                bool isRoot)
-{
-    bool created = false;
-    if (!makeTargetFolder(target, isRoot, created)) {
-        run.fail(errno != 0 ? errno : EEXIST, target);
-        return;
+protected:
+    void fail(int err, const QByteArray& path) override
+    {
+        ++failed;
+        LogError(err, "MoveDirectory: Moving file (%s)", plat::decodePath(path));
     }
-    if (!isRoot)
-        ++run.copied;
-    std::vector<DirEntry> entries;
-    if (const int err = ReadDirEntries(source, isRoot, entries)) {
-        run.fail(err, source);
-        return;
-    }
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const DirEntry& entry = entries[i];
-        const QByteArray from = ChildPath(source, entry.name), to = ChildPath(target, entry.name);
-        if (entry.isFolder()) {
-            copyFolder(run, from, to, entry.st, false);
-        } else if (!(run.skipMarkers && (startsWithNoCase(entry.name, "$diff") || startsWithNoCase(entry.name, "$mosquel")))) {
-            const QString name = plat::decodePath(entry.name);
-            bool cancelled = run.stepSink && run.stepSink->StepIt(name, 0);
-            if (!cancelled) {
-                CopyEntryOptions options;
-                options.sink = run.stepSink;
-                options.displayName = name;
-                const int err = CopyEntryReplacing(from, to, options);
-                if (err == 0)
-                    ++run.copied;
-                else if (err == ECANCELED)
-                    cancelled = true;
-                else
-                    run.fail(err, from);
-            }
-            if (cancelled) {
-                run.stoppedEarly = true;
-                break;
-            }
-        }
-        if (cancelRequested()) {
-            if (i + 1 < entries.size())
-                run.stoppedEarly = true;
-            break;
-        }
-    }
-    if (created)
-        keepFolderAttributes(target, sourceStat);
-}
-
-void moveFolder(const QByteArray& source, const QByteArray& target, bool isRoot)
-{
-    struct stat sourceStat;
-    const bool haveStat = ::stat(source.constData(), &sourceStat) == 0;
-    // Created first, so that empty folders reach the target too. Where no folder of our own can
-    // stand (a file, or a link that would lead the files elsewhere) nothing is moved: the source
-    // folder stays whole.
-    bool created = false;
-    if (!makeTargetFolder(target, isRoot, created)) {
-        LogError(errno != 0 ? errno : EEXIST, "MoveDirectory: Creating directory (%s)", plat::decodePath(target));
-        return;
-    }
-    std::vector<DirEntry> entries;
-    if (const int err = ReadDirEntries(source, isRoot, entries))
-        LogError(err, "MoveDirectory: Listing directory (%s)", plat::decodePath(source));
-    for (const DirEntry& entry : entries) {
-        const QByteArray from = ChildPath(source, entry.name), to = ChildPath(target, entry.name);
-        if (entry.isFolder()) {
-            moveFolder(from, to, false);
-        } else if (const int err = MoveEntryReplacing(from, to)) {
-            LogError(err, "MoveDirectory: Moving file (%s)", plat::decodePath(from));
-        }
-    }
-    if (haveStat && created)
-        keepFolderAttributes(target, sourceStat);
-    const int err = ::rmdir(source.constData()) == 0 ? 0 : errno;
-    LogError(err, "MoveDirectory: Deleting directory (%s)", plat::decodePath(source));
-}
+};
 
 qint64 folderSize(const QByteArray& path, bool isRoot, qint64& count, bool recursive, bool countFolders)
 {
@@ -261,27 +159,34 @@ qint64 folderSize(const QByteArray& path, bool isRoot, qint64& count, bool recur
 
 bool DeleteDirectory(const QString& path)
 {
-    if (!PathExists(path))
+    if (path.isEmpty())
         return true;
-    const QByteArray target = trimmedPath(path);
-    struct stat st;
-    if (::lstat(target.constData(), &st) != 0)
-        return true;
-    if (S_ISLNK(st.st_mode)) {
-        ::unlink(target.constData());   // the link itself, never what it leads to
-        return !isFolderAt(target);
-    }
-    if (!S_ISDIR(st.st_mode))
+    // "." and ".." go by the text before anything else: "<dir>/lnk/." is the link itself, and
+    // "/.", "/tmp/.." or "/bin/../" are the root, which is never deleted.
+    const QByteArray target = plat::encodePath(normalPath(path));
+    if (target.isEmpty())
         return true;
     if (target == "/")
-        return false;   // never the whole file system, whatever went wrong above the call
-    {
-        plat::UniqueFd fd(openFolderForDelete(AT_FDCWD, target.constData()));
-        if (fd.get() >= 0)
-            deleteContents(fd.get());
-    }
-    ::rmdir(target.constData());
-    return !isFolderAt(target);
+        return false;
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray parentPath = slash == 0 ? QByteArrayLiteral("/") : target.left(slash);
+    const QByteArray name = target.mid(slash + 1);
+    // The folders above the path are the caller's; from the path itself down no link is
+    // followed.
+    const plat::UniqueFd parent(::open(parentPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parent.get() < 0)
+        return !isFolderAt(target);
+    struct stat st;
+    if (::fstatat(parent.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return true;
+    if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode))
+        return true;
+    const int err = plat::removeTreeAt(parent.get(), name.constData(), [&](int error, const QByteArray& below) {
+        LogError(error, "DeleteDirectory: Deleting (%s)", plat::decodePath(ChildPath(target, below)));
+    });
+    if (err != 0 && err != ENOENT)
+        LogError(err, "DeleteDirectory: Deleting (%s)", plat::decodePath(target));
+    return !(::fstatat(parent.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode));
 }
 
 int CopyDirectory(const QString& source, const QString& target, QString& errorText, bool skipMarkerFiles,
@@ -290,18 +195,30 @@ int CopyDirectory(const QString& source, const QString& target, QString& errorTe
     Q_UNUSED(topLevel);
     if (source.isEmpty() || !PathExists(source) || target.isEmpty())
         return COPYDIR_NONE;
-    const QByteArray from = trimmedPath(source), to = trimmedPath(target);
+    const QByteArray from = plat::encodePath(normalPath(source)), to = plat::encodePath(normalPath(target));
     if (targetInsideSource(plat::decodePath(from), plat::decodePath(to))) {
         errorText += LogError(EINVAL, "CopyDirectory: (%s) lies inside (%s)", plat::decodePath(to), plat::decodePath(from)) + u'\n';
         return COPYDIR_NONE;
     }
-    struct stat sourceStat;
-    if (::stat(from.constData(), &sourceStat) != 0 || !S_ISDIR(sourceStat.st_mode)) {
-        errorText += LogError(errno != 0 ? errno : ENOTDIR, "%s", plat::decodePath(from)) + u'\n';
+    // The source folder may be given as a link to it; below it no link is followed.
+    plat::UniqueFd sourceFd(::open(from.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (sourceFd.get() < 0) {
+        errorText += LogError(errno == ENOTDIR ? ENOTDIR : errno, "%s", plat::decodePath(from)) + u'\n';
         return COPYDIR_NONE;
     }
-    CopyRun run{errorText, skipMarkerFiles, stepProgress ? g_pProgressWnd : nullptr};
-    copyFolder(run, from, to, sourceStat, true);
+    bool created = false;
+    int err = 0;
+    plat::UniqueFd targetFd = OpenTargetFolder(to, created, err);
+    if (targetFd.get() < 0) {
+        errorText += LogError(err, "%s", plat::decodePath(to)) + u'\n';
+        return COPYDIR_NONE;
+    }
+    const struct stat sourceStat = folderStat(sourceFd.get());
+    const plat::UniqueFd newRoot(created ? ::fcntl(targetFd.get(), F_DUPFD_CLOEXEC, 0) : -1);
+    CopyRun run(from, to, errorText, skipMarkerFiles, stepProgress ? g_pProgressWnd : nullptr);
+    run.run(std::move(sourceFd), std::move(targetFd));
+    if (newRoot.get() >= 0)
+        KeepFolderAttributes(newRoot.get(), sourceStat);
     if (stepProgress && cancelRequested())
         return COPYDIR_CANCELLED;
     if (run.failed == 0 && !run.stoppedEarly)
@@ -314,8 +231,8 @@ bool MoveDirectory(const QString& source, const QString& target, bool topLevel)
     Q_UNUSED(topLevel);
     if (source.isEmpty() || !PathExists(source) || target.isEmpty())
         return true;
-    const QByteArray from = trimmedPath(source), to = trimmedPath(target);
-    if (targetInsideSource(plat::decodePath(from), plat::decodePath(to))) {
+    const QByteArray from = plat::encodePath(normalPath(source)), to = plat::encodePath(normalPath(target));
+    if (from == "/" || targetInsideSource(plat::decodePath(from), plat::decodePath(to))) {
         LogError(EINVAL, "MoveDirectory: (%s) lies inside (%s)", plat::decodePath(to), plat::decodePath(from));
         return false;
     }
@@ -328,7 +245,28 @@ bool MoveDirectory(const QString& source, const QString& target, bool topLevel)
     }
     if (::rename(from.constData(), to.constData()) == 0)
         return true;
-    moveFolder(from, to, true);
+    // Entry by entry (across file systems, or into an existing folder). Where no folder of our
+    // own can stand (a file, or a link that would lead the files elsewhere) nothing is moved.
+    plat::UniqueFd sourceFd(plat::openFolderNoFollow(AT_FDCWD, from.constData()));
+    if (sourceFd.get() < 0) {
+        LogError(errno, "MoveDirectory: Listing directory (%s)", plat::decodePath(from));
+        return !PathExists(plat::decodePath(from));
+    }
+    bool created = false;
+    int err = 0;
+    plat::UniqueFd targetFd = OpenTargetFolder(to, created, err);
+    if (targetFd.get() < 0) {
+        LogError(err, "MoveDirectory: Creating directory (%s)", plat::decodePath(to));
+        return false;
+    }
+    const struct stat sourceStat = folderStat(sourceFd.get());
+    const plat::UniqueFd newRoot(created ? ::fcntl(targetFd.get(), F_DUPFD_CLOEXEC, 0) : -1);
+    MoveRun run(TreeTransfer::Mode::Move, from, to);
+    run.run(std::move(sourceFd), std::move(targetFd));
+    if (newRoot.get() >= 0)
+        KeepFolderAttributes(newRoot.get(), sourceStat);
+    err = ::rmdir(from.constData()) == 0 ? 0 : errno;
+    LogError(err, "MoveDirectory: Deleting directory (%s)", plat::decodePath(from));
     return !PathExists(plat::decodePath(from));
 }
 

@@ -1,5 +1,6 @@
 #include "Common/files/MappedFile.h"
 
+#include "platform/FileRead.h"
 #include "platform/PathEncoding.h"
 
 #include <cerrno>
@@ -69,11 +70,15 @@ bool MappedFile_Open(MappedFile& file)
     int flags = 0;
     if (file.path.isEmpty() || !openFlags(file, flags))
         return false;
-    file.fileHandle = ::open(plat::encodePath(file.path).constData(), flags, 0666);
-    if (file.fileHandle < 0)
+    // Regular files only: a FIFO or device is never opened (plat::openRegularFile).
+    int err = 0;
+    file.fileHandle = plat::openRegularFile(file.path, flags, err).release();
+    if (file.fileHandle < 0) {
+        errno = err;
         return false;
+    }
     struct stat st;
-    if (::fstat(file.fileHandle, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(file.fileHandle, &st) != 0 || !S_ISREG(st.st_mode)) {
         release(file);
         return false;
     }

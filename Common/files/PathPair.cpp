@@ -4,6 +4,8 @@
 #include "Common/files/FileHelpers.h"
 #include "platform/DesktopFile.h"
 #include "platform/FileInfo.h"
+#include "platform/FileRead.h"
+#include "platform/FileSystem.h"
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
 #include "platform/TempFolder.h"
@@ -32,18 +34,20 @@ bool copyInto(const QString& source, plat::TempFile& target)
 {
     if (plat::isDirectory(source))
         return false;
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    int err = 0;
+    const plat::UniqueFd in = plat::openForContent(source, true, err);
+    if (in.get() < 0)
         return false;
     constexpr qint64 kChunk = 1 << 20;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(kChunk);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+    for (;;) {
+        QByteArray chunk;
+        if (plat::readFromDescriptor(in.get(), kChunk, chunk) != 0)
             return false;
+        if (chunk.isEmpty())
+            return true;
         if (!target.write(chunk))
             return false;
     }
-    return in.error() == QFileDevice::NoError;
 }
 
 std::mutex g_tempPathMutex;
@@ -243,7 +247,7 @@ QString GetShortcutTarget(const QString& path)
         return {};
     if (!entry.url.isEmpty()) {
         const QUrl url(entry.url);
-        return url.isLocalFile() ? url.toLocalFile() : entry.url;
+        return url.isLocalFile() ? plat::localFileOfUrl(url) : entry.url;
     }
     return entry.program;
 }
@@ -288,7 +292,7 @@ bool CreateMissingFolders(const QString& path)
         return true;
     QString full = path.contains(u'%') ? plat::expandEnvironment(path) : path;
     if (!IsRootedPath(full))
-        full = QDir::current().absoluteFilePath(full);
+        full = plat::absolutePath(full);
     QString prefix(kSep);
     const QStringList parts = full.split(kSep, Qt::SkipEmptyParts);
     for (const QString& part : parts) {

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 QString g_szLogFile;
@@ -144,12 +145,14 @@ void CleanupOldLogFiles(const QString& prefix, const QString& extension)
     constexpr size_t kKeep = 3;
     if (logs.size() <= kKeep)
         return;
-    const auto mtimeNs = [](const DirEntry& entry) {
-        return static_cast<std::int64_t>(entry.st.st_mtim.tv_sec) * 1000000000 + entry.st.st_mtim.tv_nsec;
+    // Seconds and nanoseconds side by side: as one count of nanoseconds a time past 2262 or
+    // before 1677 would not fit in 64 bits.
+    const auto mtime = [](const DirEntry& entry) {
+        return std::pair<std::int64_t, long>(entry.st.st_mtim.tv_sec, entry.st.st_mtim.tv_nsec);
     };
     std::sort(logs.begin(), logs.end(), [&](const DirEntry& a, const DirEntry& b) {
-        if (mtimeNs(a) != mtimeNs(b))
-            return mtimeNs(a) > mtimeNs(b);
+        if (mtime(a) != mtime(b))
+            return mtime(a) > mtime(b);
         return plat::decodePath(a.name) > plat::decodePath(b.name);
     });
     const QByteArray base = plat::encodePath(folder);

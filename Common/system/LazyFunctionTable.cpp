@@ -3,6 +3,7 @@
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/feedback/Messages.h"
 #include "Common/files/CoreFileTools.h"
+#include "platform/FileSystem.h"
 #include "platform/FileVersion.h"
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
@@ -229,7 +230,7 @@ bool CLibraryHandle::Free()
 
 std::uint32_t GetModuleFileVersion(void* module)
 {
-    const QString path = module ? modulePath(module) : QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QString path = module ? modulePath(module) : plat::linkTarget(QStringLiteral("/proc/self/exe"));
     quint32 ms = 0, ls = 0;
     if (path.isEmpty() || !plat::readFileVersion(path, ms, ls))
         return 0;

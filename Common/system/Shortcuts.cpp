@@ -3,14 +3,13 @@
 #include "Common/files/FileHelpers.h"
 #include "Common/log/ProgramLog.h"
 #include "platform/DesktopFile.h"
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/SpecialFolders.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
-#include <QtCore/QFileInfo>
 #include <QtCore/QUrl>
 
 namespace {
@@ -72,14 +71,14 @@ long CreateShortcut(const QString& target, const QStringList& arguments, const Q
     if (!bCreate)
         return ShortcutOk;
 
-    const QString folder = plat::parentPath(QFileInfo(link).absoluteFilePath());
-    if (!folder.isEmpty() && !QDir().mkpath(folder))
+    const QString folder = plat::parentPath(plat::absolutePath(link));
+    if (!folder.isEmpty() && !plat::makeFolderPath(folder))
         return ShortcutFailed;
 
     plat::DesktopEntry entry;
     entry.name = displayNameOf(link);
     entry.comment = description;
-    entry.program = QFileInfo(target.isEmpty() ? QCoreApplication::applicationFilePath() : target).absoluteFilePath();
+    entry.program = plat::absolutePath(target.isEmpty() ? QCoreApplication::applicationFilePath() : target);
     entry.arguments = arguments;
     if (!iconPath.isEmpty() && PathExists(iconPath))
         entry.icon = iconPath;

@@ -1,4 +1,5 @@
 #include "Common/files/FileCleanup.h"
+#include "Common/files/FileHelpers.h"
 
 #include "Common/files/CoreFileTools.h"
 #include "Common/tests/CommonTestUtil.h"
@@ -8,6 +9,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <unistd.h>
 
@@ -125,4 +128,40 @@ TEST(FileCleanupTest, PatternDeletedThroughTheTree)
     EXPECT_TRUE(DeleteFilesByPatternInTree(dir.file(QStringLiteral("t")), QString()));
     EXPECT_TRUE(DeleteFilesByPatternInTree(dir.file(QStringLiteral("none")), QStringLiteral("*")));
     EXPECT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("t/keep.txt"))));
+}
+
+TEST(FileCleanupTest, DotsAfterALinkNameTheLinkNotWhereItLeads)
+{
+    testsupport::TempDir dir;
+    testsupport::TreeBuilder(dir.path())
+        .folder(QStringLiteral("outside/empty/emptier"))
+        .file(QStringLiteral("outside/sub/d.tmp"))
+        .file(QStringLiteral("root/keep.txt"))
+        .file(QStringLiteral("root/sub/r.tmp"))
+        .symlink(QStringLiteral("root/lnk"), dir.file(QStringLiteral("outside")))
+        .symlink(QStringLiteral("root/sub/lnk"), dir.file(QStringLiteral("outside/sub")));
+    EXPECT_FALSE(RemoveEmptyFolders(dir.file(QStringLiteral("root/lnk/.")), true)) << "a link is no folder to empty";
+    EXPECT_TRUE(QFileInfo(dir.file(QStringLiteral("outside/empty/emptier"))).isDir());
+    // "root/sub/lnk/.." is root/sub by its text, not the folder above outside/sub.
+    EXPECT_TRUE(DeleteFilesByPatternInTree(dir.file(QStringLiteral("root/sub/lnk/..")), QStringLiteral("*.tmp")));
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("root/sub/r.tmp"))));
+    EXPECT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("outside/sub/d.tmp"))));
+
+    // "root/sub/lnk/../x" is root/sub/x, not outside/x.
+    struct Case {
+        const char* why;
+        std::function<bool(const QString&)> remove;
+    };
+    const Case cases[] = {
+        {"one file", [](const QString& p) { return ShellDeleteSilently(p + QStringLiteral("x.txt")); }},
+        {"by pattern", [](const QString& p) { return ShellDeleteSilently(p + QStringLiteral("*.txt")); }},
+        {"forced", [](const QString& p) { return DeleteFileForce(p + QStringLiteral("x.txt")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        testsupport::TreeBuilder(dir.path()).file(QStringLiteral("root/sub/x.txt"), "r").file(QStringLiteral("outside/x.txt"), "o");
+        EXPECT_TRUE(c.remove(dir.file(QStringLiteral("root/sub/lnk/../"))));
+        EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("root/sub/x.txt"))));
+        EXPECT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("outside/x.txt"))));
+    }
 }

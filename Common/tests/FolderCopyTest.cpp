@@ -6,6 +6,7 @@
 #include "platform/PathEncoding.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
+#include "testsupport/WithoutRootFileAccess.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -191,4 +192,31 @@ TEST(FolderCopyTest, AnEntryThatCannotBeCopiedFailsTheCopy)
     EXPECT_FALSE(XCopyDirectory(dir.file(QStringLiteral("src")), dir.file(QStringLiteral("dst")), true));
     EXPECT_EQ(tree.read(QStringLiteral("dst/ok")), QByteArray("ok")) << "the rest is still copied";
     EXPECT_EQ(tree.read(QStringLiteral("dst/clash")), QByteArray("file"));
+}
+
+TEST(FolderCopyTest, NoLinkIsFollowedAndAnEntryWithoutStatusFailsTheCopy)
+{
+    testsupport::TempDir dir;
+    testsupport::TreeBuilder tree(dir.path());
+    tree.file(QStringLiteral("outside/precious"), "p")
+        .file(QStringLiteral("src/sub/a.txt"), "a")
+        .symlink(QStringLiteral("src/out"), dir.file(QStringLiteral("outside")))
+        .folder(QStringLiteral("dst"))
+        .symlink(QStringLiteral("dst/sub"), dir.file(QStringLiteral("outside")));
+    EXPECT_FALSE(XCopyDirectory(dir.file(QStringLiteral("src")), dir.file(QStringLiteral("dst")), false))
+        << "a link stands where a folder goes";
+    EXPECT_FALSE(PathExists(dir.file(QStringLiteral("outside/a.txt")))) << "nothing written through the link";
+    EXPECT_TRUE(S_ISLNK(lstatOf(dir.file(QStringLiteral("dst/out"))).st_mode)) << "a link is copied as a link";
+    EXPECT_FALSE(PathExists(dir.file(QStringLiteral("dst/out/precious/x"))));
+
+    // A folder that may be listed but not searched: its file has a name and no status.
+    tree.file(QStringLiteral("src2/blind/hidden.txt"), "h").file(QStringLiteral("src2/ok"), "ok").mode(QStringLiteral("src2/blind"), 0644);
+    bool copied = true;
+    {
+        const testsupport::WithoutRootFileAccess ordinary;
+        copied = XCopyDirectory(dir.file(QStringLiteral("src2")), dir.file(QStringLiteral("dst2")), false);
+    }
+    ::chmod(plat::encodePath(dir.file(QStringLiteral("src2/blind"))).constData(), 0755);
+    EXPECT_FALSE(copied) << "a file was left out";
+    EXPECT_EQ(tree.read(QStringLiteral("dst2/ok")), QByteArray("ok"));
 }

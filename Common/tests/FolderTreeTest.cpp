@@ -1,22 +1,26 @@
+#include "Common/files/FileCopy.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/files/FolderTree.h"
 #include "Common/log/ProgramLog.h"
 
 #include "platform/PathEncoding.h"
+#include "platform/UniqueFd.h"
 #include "testsupport/Sandbox.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
+#include "testsupport/WithoutRootFileAccess.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <functional>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -401,15 +405,8 @@ TEST_F(FolderTreeTest, MoveToAnotherFileSystemCopiesAndRemoves)
     ::stat(plat::encodePath(m_dir.path()).constData(), &here);
     if (here.st_dev == shm.st_dev)
         GTEST_SKIP() << "/dev/shm is on the same file system";
-    QTemporaryDir other(QStringLiteral("/dev/shm/zandrel-test-XXXXXX"));
-    ASSERT_TRUE(other.isValid());
-    // Outside the sandbox, and the moved tree has names that are not UTF-8, which QTemporaryDir
-    // cannot remove.
-    other.setAutoRemove(false);
-    struct RemovedAtTheEnd {
-        QString path;
-        ~RemovedAtTheEnd() { testsupport::removeTree(path); }
-    } const removed{other.path()};
+    const testsupport::TempDir other(QStringLiteral("/dev/shm"));
+    ASSERT_FALSE(other.path().isEmpty());
 
     m_tree.file(QStringLiteral("src/a.txt"), "a")
         .mtime(QStringLiteral("src/a.txt"), 1500000000)
@@ -542,9 +539,9 @@ TEST_F(FolderTreeTest, NamesThatAreNotValidUtf8AreCopiedAndMoved)
     ::stat(plat::encodePath(m_dir.path()).constData(), &here);
     if (here.st_dev == shm.st_dev)
         return;
-    QTemporaryDir other(QStringLiteral("/dev/shm/zandrel-test-XXXXXX"));
-    ASSERT_TRUE(other.isValid());
-    const QString target = other.path() + QStringLiteral("/moved");
+    const testsupport::TempDir other(QStringLiteral("/dev/shm"));
+    ASSERT_FALSE(other.path().isEmpty());
+    const QString target = other.file(QStringLiteral("moved"));
     EXPECT_TRUE(MoveDirectory(path(QStringLiteral("src")), target));
     const QByteArray moved = plat::encodePath(target) + "/dir\xff\xfe/b\xfd.txt";
     struct stat st {};
@@ -584,4 +581,144 @@ TEST_F(FolderTreeTest, MoveNeverFollowsALinkThatStandsWhereATargetFolderGoes)
     QString errors;
     EXPECT_EQ(CopyDirectory(path(QStringLiteral("src2")), path(QStringLiteral("dst")), errors, false, false), COPYDIR_NONE);
     EXPECT_TRUE(entriesOf(path(QStringLiteral("outside"))).isEmpty());
+}
+
+TEST_F(FolderTreeTest, DotsAreTakenOutByTheTextSoALinkIsNeverFollowed)
+{
+    // "lnk/." names the link itself and "sub/lnk/.." names sub, whatever the link leads to: the
+    // system would resolve both through the link, into the folder outside.
+    struct Case {
+        const char* why;
+        QString given;                              // below the test folder
+        std::function<void(const QString&)> act;    // on the given path
+        QStringList gone, kept;                     // below the test folder, afterwards
+    };
+    const auto remove = [](const QString& p) { EXPECT_TRUE(DeleteDirectory(p)); };
+    const auto copyInto = [this](const QString& p) {
+        QString errors;
+        EXPECT_EQ(CopyDirectory(path(QStringLiteral("src")), p, errors, false, false), COPYDIR_NONE);
+    };
+    const auto moveAway = [this](const QString& p) { MoveDirectory(p, path(QStringLiteral("moved"))); };
+    const Case cases[] = {
+        {"a delete of lnk/. removes the link", QStringLiteral("tree/lnk/."), remove, {QStringLiteral("tree/lnk")},
+         {QStringLiteral("outside/deep/precious"), QStringLiteral("tree/keep")}},
+        {"also with a trailing separator", QStringLiteral("tree/lnk/./"), remove, {QStringLiteral("tree/lnk")},
+         {QStringLiteral("outside/deep/precious"), QStringLiteral("tree/keep")}},
+        {"a delete of sub/lnk/.. removes sub", QStringLiteral("tree/sub/lnk/.."), remove, {QStringLiteral("tree/sub")},
+         {QStringLiteral("outside/deep/precious"), QStringLiteral("outside/beside"), QStringLiteral("tree/keep")}},
+        {"a copy into lnk/. is refused: the link is no folder", QStringLiteral("tree/lnk/."), copyInto,
+         {QStringLiteral("outside/deep/new.txt")}, {QStringLiteral("outside/deep/precious"), QStringLiteral("tree/lnk")}},
+        {"a move of lnk/. moves the link", QStringLiteral("tree/lnk/."), moveAway, {QStringLiteral("tree/lnk")},
+         {QStringLiteral("outside/deep/precious"), QStringLiteral("moved")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        m_tree.file(QStringLiteral("outside/deep/precious"), "p").file(QStringLiteral("outside/beside"), "b")
+            .file(QStringLiteral("tree/keep"), "k").file(QStringLiteral("src/new.txt"), "n").folder(QStringLiteral("tree/sub"))
+            .symlink(QStringLiteral("tree/lnk"), path(QStringLiteral("outside/deep")))
+            .symlink(QStringLiteral("tree/sub/lnk"), path(QStringLiteral("outside/deep")));
+        c.act(path(c.given));
+        for (const QString& p : c.gone)
+            EXPECT_FALSE(PathExists(path(p))) << qPrintable(p);
+        for (const QString& p : c.kept)
+            EXPECT_TRUE(PathExists(path(p))) << qPrintable(p);
+        if (PathExists(path(QStringLiteral("moved")))) {
+            EXPECT_EQ(linkText(path(QStringLiteral("moved"))), plat::encodePath(path(QStringLiteral("outside/deep"))))
+                << "the link moved as a link";
+        }
+        for (const char* folder : {"outside", "tree", "src", "moved"})
+            DeleteDirectory(path(QLatin1String(folder)));
+    }
+}
+
+TEST_F(FolderTreeTest, TheRootIsNeverDeletedHoweverItIsWritten)
+{
+    // In a folder made the root of a child process, as a chroot would: whatever the guard lets
+    // through deletes only the test's own files.
+    m_tree.file(QStringLiteral("jail/precious"), "p").file(QStringLiteral("jail/tmp/t"), "t").file(QStringLiteral("jail/bin/b"), "b");
+    const QByteArray jail = plat::encodePath(path(QStringLiteral("jail")));
+    const char* const roots[] = {"/", "/.", "/./", "/tmp/..", "/bin/../", "//", "/tmp/../bin/.."};
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::chroot(jail.constData()) != 0 || ::chdir("/") != 0)
+            ::_exit(100);
+        for (size_t i = 0; i < std::size(roots); ++i)
+            if (DeleteDirectory(QString::fromLatin1(roots[i])))
+                ::_exit(int(i) + 1);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 100)
+        GTEST_SKIP() << "no right to change the root folder";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "accepted as a folder to delete: " << roots[WEXITSTATUS(status) - 1];
+    for (const char* p : {"jail/precious", "jail/tmp/t", "jail/bin/b"})
+        EXPECT_TRUE(PathExists(path(QLatin1String(p)))) << p;
+}
+
+TEST_F(FolderTreeTest, ATreeDeeperThanTheDescriptorLimitIsDeleted)
+{
+    // Built from descriptor to descriptor: the path of the deepest folder is longer than any
+    // path the system takes.
+    constexpr int kDepth = 4000;
+    m_tree.folder(QStringLiteral("deep"));
+    {
+        plat::UniqueFd fd(::open(plat::encodePath(path(QStringLiteral("deep"))).constData(), O_RDONLY | O_DIRECTORY));
+        for (int i = 0; i < kDepth && fd.get() >= 0; ++i) {
+            ASSERT_EQ(::mkdirat(fd.get(), "d", 0755), 0);
+            fd.reset(::openat(fd.get(), "d", O_RDONLY | O_DIRECTORY));
+        }
+        ASSERT_GE(fd.get(), 0);
+        plat::UniqueFd file(::openat(fd.get(), "bottom.txt", O_WRONLY | O_CREAT, 0644));
+        ASSERT_GE(file.get(), 0);
+    }
+    struct rlimit limit;
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const struct rlimit lowered = {std::min<rlim_t>(1024, limit.rlim_cur), limit.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    const bool deleted = DeleteDirectory(path(QStringLiteral("deep")));
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    EXPECT_TRUE(deleted);
+    EXPECT_FALSE(PathExists(path(QStringLiteral("deep"))));
+}
+
+TEST_F(FolderTreeTest, EntriesWhoseStatusCannotBeReadAreReportedNotPassedOver)
+{
+    // A folder that may be listed but not searched: its entries have names and no status.
+    m_tree.file(QStringLiteral("src/a.txt"), "a").file(QStringLiteral("src/blind/hidden.txt"), "h").mode(QStringLiteral("src/blind"), 0644);
+    QString errors;
+    int result = 0;
+    {
+        const testsupport::WithoutRootFileAccess ordinary;
+        result = CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("dst")), errors, false, false);
+    }
+    EXPECT_EQ(result, COPYDIR_SOME) << "a file was left out";
+    EXPECT_TRUE(errors.contains(path(QStringLiteral("src/blind/hidden.txt")))) << errors.toStdString();
+    EXPECT_EQ(m_tree.read(QStringLiteral("dst/a.txt")), QByteArray("a"));
+    ::chmod(plat::encodePath(path(QStringLiteral("src/blind"))).constData(), 0755);
+}
+
+TEST_F(FolderTreeTest, AFileCutShortWhileItIsCopiedIsReportedAndLeavesTheTargetAlone)
+{
+    // The progress report between chunks is where another program cuts the file.
+    class Cutter : public TestSink {
+    public:
+        QByteArray file;
+        bool ReportFileBytes(const QString&, qint64 done, qint64) override
+        {
+            if (done == kMiB) {
+                EXPECT_EQ(::truncate(file.constData(), kMiB + 10), 0);
+            }
+            return false;
+        }
+    } cutter;
+    m_tree.sizedFile(QStringLiteral("src/big"), 3 * kMiB, 2).file(QStringLiteral("dst/big"), "old");
+    cutter.file = plat::encodePath(path(QStringLiteral("src/big")));
+    CopyEntryOptions options;
+    options.sink = &cutter;
+    EXPECT_EQ(CopyEntryReplacing(path(QStringLiteral("src/big")), path(QStringLiteral("dst/big")), options), kSourceShrankError);
+    EXPECT_EQ(m_tree.read(QStringLiteral("dst/big")), QByteArray("old"));
+    EXPECT_TRUE(partialFiles(path(QStringLiteral("dst"))).isEmpty());
 }

@@ -141,6 +141,37 @@ TEST_F(ProgramLogTest, CleanupKeepsTheThreeNewestLogsOfTheProgram)
     }
 }
 
+TEST_F(ProgramLogTest, CleanupOrdersTimesFarFromNow)
+{
+    // Times whose count of nanoseconds does not fit in 64 bits (past 2262, before 1677) order
+    // like any other.
+    struct Case {
+        const char* why;
+        qint64 times[4];   // of the logs 1201, 1202, 1203, 1204
+        const char* dropped;
+    };
+    const Case cases[] = {
+        {"one log far in the future is the newest", {1000000000, 1000086400, 10000000000, 1000172800}, "1201_090000"},
+        {"one log far in the past is the oldest", {1000000000, -10000000000, 1000086400, 1000172800}, "1202_090000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        testsupport::TreeBuilder tree(GetLogFolder());
+        const char* stamps[] = {"1201_090000", "1202_090000", "1203_090000", "1204_090000"};
+        QStringList expected;
+        for (int i = 0; i < 4; ++i) {
+            const QString name = m_prefix + u'-' + QLatin1String(stamps[i]) + QStringLiteral(".log");
+            tree.file(name, "x\n").mtime(name, c.times[i]);
+            if (qstrcmp(stamps[i], c.dropped) != 0)
+                expected << name;
+        }
+        CleanupOldLogFiles(m_prefix, QStringLiteral("log"));
+        EXPECT_EQ(logsOfPrefix(), expected);
+        for (const QString& name : logsOfPrefix())
+            QFile::remove(GetLogFolder() + u'/' + name);
+    }
+}
+
 TEST_F(ProgramLogTest, AfterARunAtMostFourLogsRemain)
 {
     testsupport::TreeBuilder tree(GetLogFolder());

@@ -1,6 +1,7 @@
 // The numbered string table, its fallbacks, and message boxes built from its texts.
 #include "Common/feedback/Messages.h"
 #include "Common/text/StringTable.h"
+#include "platform/PathEncoding.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/QtPrinters.h"
 
@@ -110,6 +111,19 @@ TEST(FormatMessageBoxTest, ProgramHandlerTakesOverEveryBox)
     EXPECT_EQ(shown, (QStringList{QStringLiteral("Hello|Title|1|0"),
                                   QStringLiteral("Copying Left to Right|%1|0|16818")
                                       .arg(QCoreApplication::applicationName())}));
+}
+
+TEST(FormatMessageBoxTest, BytesThatAreNotUtf8ShowAsHex)
+{
+    QStringList shown;
+    const AppMessageBoxHandler previous =
+        SetAppMessageBoxHandler([&](const QString& text, const QString& title, unsigned, int) {
+            shown << text << title;
+            return IDOK;
+        });
+    AppMessageBox(QStringLiteral("Cannot copy ") + plat::decodePath("/d/q\xfe"), MB_OK, 0, plat::decodePath("a\xe9"));
+    SetAppMessageBoxHandler(previous);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Cannot copy /d/q\\xFE"), QStringLiteral("a\\xE9")}));
 }
 
 TEST(FormatMessageBoxTest, WithoutAnyBoxTheHookAloneAnswers)

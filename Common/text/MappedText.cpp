@@ -1,6 +1,7 @@
 #include "Common/text/MappedText.h"
 
 #include "Common/system/LazyFunctionTable.h"
+#include "platform/FileRead.h"
 #include "platform/PathEncoding.h"
 
 #include <QtCore/QStringEncoder>
@@ -98,15 +99,12 @@ const char* CMappedText::Load(const QString& path, std::uint32_t maxBytes, unsig
 {
     Unmap();
     m_class = 0;
-    // Non-blocking, so that naming a pipe does not wait for a writer; only regular files are read.
-    const int fd = ::open(plat::encodePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    // Only regular files are opened: opening a FIFO would release a writer waiting on it.
+    int err = 0;
+    const plat::UniqueFd fd = plat::openForContent(path, true, err);
+    if (fd.get() < 0)
         return nullptr;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    loadFrom(fd, maxBytes, options);
+    loadFrom(fd.get(), maxBytes, options);
     return data();
 }
 

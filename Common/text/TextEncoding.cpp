@@ -67,14 +67,13 @@ int DetectTextEncoding(const QString& path, TextEncoding& encoding, bool& hasBom
     if (!CanOpenFile(path))
         return TP_LOCKED;
 
-    // Non-blocking, so that a named pipe reads as empty instead of waiting for a writer.
-    const int fd = ::open(plat::encodePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    // A FIFO or device is never opened: the open alone would release a writer waiting on it.
+    int err = 0;
+    const plat::UniqueFd fd = plat::openForContent(path, true, err);
+    if (fd.get() < 0)
         return TP_OPEN_FAILED;
     QByteArray head;
-    const int err = plat::readFromDescriptor(fd, kProbeBytes, head);
-    ::close(fd);
-    if (err)
+    if (plat::readFromDescriptor(fd.get(), kProbeBytes, head) != 0)
         return TP_READ_FAILED;
     hasBom = false;
     const auto* buffer = reinterpret_cast<const unsigned char*>(head.constData());

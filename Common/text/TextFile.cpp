@@ -1,11 +1,15 @@
 #include "Common/text/TextFile.h"
 
+#include "Common/files/FileHelpers.h"
 #include "platform/CodePage.h"
+#include "platform/FileRead.h"
 #include "platform/PathEncoding.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QtEndian>
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <new>
 
 namespace {
@@ -35,9 +39,14 @@ QByteArray byteOrderMark(TextEncoding encoding)
     }
 }
 
+// fopen for regular files only: a FIFO or device is never opened.
 TextFilePtr openStream(const QString& path, const char* mode)
 {
-    return TextFilePtr(std::fopen(plat::encodePath(path).constData(), mode));
+    int err = 0;
+    TextFilePtr stream(plat::openRegularStream(path, mode, err));
+    if (!stream)
+        errno = err;
+    return stream;
 }
 
 } // namespace
@@ -50,18 +59,16 @@ QString ReadTextFile(const QString& givenPath)
     if (path.startsWith(u'"') && path.endsWith(u'"'))
         path.remove(u'"');
     try {
-        QFile file(path);
-        if (!file.exists())
+        if (!PathExists(path))
             return {};
         TextEncoding encoding = TE_UNDETERMINED;
         bool hasBom = false;
         DetectTextEncoding(path, encoding, hasBom);
         if (encoding != TE_ANSI && encoding != TE_UTF16LE && encoding != TE_UTF16BE && encoding != TE_UTF8)
             return {};
-        if (!file.open(QIODevice::ReadOnly))
+        QByteArray bytes;
+        if (!plat::readWholeFile(path, bytes))
             return {};
-        // What was read before a read error is still converted.
-        QByteArray bytes = file.readAll();
         switch (encoding) {
         case TE_UTF8: {
             if (hasBom)

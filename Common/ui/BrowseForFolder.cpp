@@ -1,5 +1,7 @@
 #include "Common/ui/BrowseForFolder.h"
 
+#include "platform/FileInfo.h"
+#include "platform/FileSystem.h"
 #include "platform/ui/ModalDialog.h"
 
 #include <QtCore/QDir>
@@ -26,8 +28,8 @@ bool BrowseForFolder(QWidget* owner, const QString& title, QString& path)
     QString chosen = dialog.selectedFiles().value(0);
     if (!dialog.isVisible() && chosen.isEmpty())
         chosen = start;
-    if (chosen.isEmpty() || !QFileInfo(chosen).isDir())
+    if (chosen.isEmpty() || !plat::isDirectory(chosen))
         return false;
-    path = QDir::cleanPath(QFileInfo(chosen).absoluteFilePath());
+    path = plat::absolutePath(chosen);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "Common/ui/DataTipListCtrl.h"
 
+#include "platform/PathEncoding.h"
+
 #include <QtGui/QFontMetrics>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QTextDocument>
@@ -238,7 +240,7 @@ bool CDataTipListCtrl::viewportEvent(QEvent* event)
     const int id = OnToolHitTest(help->pos(), &rowRect);
     QString text;
     if (id > 0 && OnNeedText(id, text) && !text.isEmpty()) {
-        const QString wrapped = WrapTipText(text, QFontMetrics(QToolTip::font()), kDataTipMaxWidth);
+        const QString wrapped = WrapTipText(plat::displayPath(text), QFontMetrics(QToolTip::font()), kDataTipMaxWidth);
         QToolTip::showText(help->globalPos(), PlainTipText(wrapped), viewport(), rowRect);
     } else {
         QToolTip::hideText();

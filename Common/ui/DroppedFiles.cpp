@@ -1,5 +1,7 @@
 #include "Common/ui/DroppedFiles.h"
 
+#include "platform/PathEncoding.h"
+
 #include <QtCore/QMimeData>
 #include <QtCore/QUrl>
 
@@ -19,7 +21,7 @@ QStringList DroppedFilePaths(const QMimeData* data)
     for (const QUrl& url : data->urls()) {
         if (!url.isLocalFile())
             continue;
-        const QString path = WithoutTrailingSeparator(url.toLocalFile());
+        const QString path = WithoutTrailingSeparator(plat::localFileOfUrl(url));
         if (!path.isEmpty())
             paths.append(path);
     }

@@ -2,6 +2,10 @@
 
 #include "Common/ui/DroppedFiles.h"
 #include "platform/DesktopFile.h"
+#include "platform/FileSystem.h"
+#include "platform/PathEncoding.h"
+#include "platform/Paths.h"
+#include "Common/files/FileHelpers.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
@@ -98,21 +102,21 @@ QString CFileDropListCtrl::GetShortcutTarget(const QString& path)
 {
     if (path.isEmpty())
         return {};
-    const QFileInfo info(path);
-    if (info.isSymLink())
-        return info.symLinkTarget();
-    if (!path.endsWith(QStringLiteral(".desktop"), Qt::CaseInsensitive) || !info.isFile())
+    const QString linked = plat::linkTarget(path);
+    if (!linked.isEmpty())
+        return linked.startsWith(u'/') ? plat::normalizePath(linked) : plat::normalizePath(plat::parentPath(plat::absolutePath(path)) + u'/' + linked);
+    if (!path.endsWith(QStringLiteral(".desktop"), Qt::CaseInsensitive) || GetPathType(path) != 1)
         return {};
     plat::DesktopEntry entry;
     if (!plat::readDesktopFile(path, entry))
         return {};
     if (entry.type == QStringLiteral("Link")) {
         const QUrl url(entry.url);
-        return url.isLocalFile() ? WithoutTrailingSeparator(url.toLocalFile()) : QString();
+        return url.isLocalFile() ? WithoutTrailingSeparator(plat::localFileOfUrl(url)) : QString();
     }
     if (entry.type == QStringLiteral("Application") && !entry.program.isEmpty()) {
         if (entry.program.contains(u'/'))
-            return QFileInfo(entry.program).isAbsolute() ? entry.program : QString();
+            return entry.program.startsWith(u'/') ? entry.program : QString();
         return QStandardPaths::findExecutable(entry.program);
     }
     return {};

@@ -4,6 +4,7 @@
 #include "Common/registry/RegistryHelpers.h"
 #include "Common/text/StringTable.h"
 #include "platform/DialogHook.h"
+#include "platform/PathEncoding.h"
 #include "platform/ProcessHook.h"
 #include "platform/Registry.h"
 
@@ -155,7 +156,7 @@ bool CProgressWnd::Create(QWidget* parent, const QString& title, bool bSmooth)
     auto* wnd = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                          | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint);
     wnd->setObjectName(QStringLiteral("CProgressWnd"));
-    wnd->setWindowTitle(title);
+    wnd->setWindowTitle(plat::displayPath(title));
     wnd->setAttribute(Qt::WA_ShowWithoutActivating);
     wnd->setCursor(Qt::BusyCursor);
     wnd->setAutoFillBackground(true);
@@ -348,7 +349,7 @@ void CProgressWnd::PaintNow()
     if (!m_wnd)
         return;
     if (m_bDisplayDirty) {
-        m_pText->setText(DisplayText());
+        m_pText->setText(plat::displayPath(DisplayText()));
         m_bDisplayDirty = false;
     }
     UpdateBar();

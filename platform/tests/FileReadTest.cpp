@@ -1,6 +1,7 @@
 #include "platform/FileRead.h"
 #include "platform/AtomicFile.h"
 #include "platform/PathEncoding.h"
+#include "testsupport/SpecialFiles.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
@@ -74,6 +75,55 @@ TEST(FileRead, FailuresGiveTheSystemMessage)
         EXPECT_FALSE(plat::readFileHead(c.path, 10, out, &error));
         EXPECT_EQ(error, qt_error_string(c.expectedErrno));
     }
+}
+
+TEST(FileRead, OnlyRegularFilesAreOpenedForTheirContent)
+{
+    testsupport::TempDir dir;
+    testsupport::TreeBuilder tree(dir.path());
+    tree.file(u"file"_s, "content").symlink(u"link"_s, u"file"_s).symlink(u"fifo-link"_s, u"fifo"_s);
+    testsupport::makeFifo(dir.file(u"fifo"_s));
+    testsupport::BoundSocket socket(dir.file(u"socket"_s));
+    struct Case {
+        QString path;
+        int expectedError;
+        QString expectedText;
+        const char* why;
+    };
+    const Case cases[] = {
+        {dir.file(u"fifo"_s), plat::kNotRegularFileError, u"Not a regular file"_s, "a FIFO is never opened"},
+        {dir.file(u"fifo-link"_s), plat::kNotRegularFileError, u"Not a regular file"_s, "nor through a link"},
+        {dir.file(u"socket"_s), plat::kNotRegularFileError, u"Not a regular file"_s, "a socket"},
+        {u"/dev/null"_s, plat::kNotRegularFileError, u"Not a regular file"_s, "a device"},
+        {dir.path(), EISDIR, qt_error_string(EISDIR), "a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        testsupport::OpenWatch fifoWatch(dir.file(u"fifo"_s));
+        QByteArray out = "stale";
+        QString error;
+        EXPECT_FALSE(plat::readWholeFile(c.path, out, &error));
+        EXPECT_EQ(error, c.expectedText);
+        EXPECT_TRUE(out.isEmpty());
+        int err = 0;
+        EXPECT_LT(plat::openForContent(c.path, true, err).get(), 0);
+        EXPECT_EQ(err, c.expectedError);
+        // Opening a FIFO would release a writer waiting on it (which then dies of SIGPIPE).
+        EXPECT_FALSE(fifoWatch.opened());
+    }
+
+    // The watch does see an open of the FIFO (one that does not wait for a writer).
+    testsupport::OpenWatch fifoWatch(dir.file(u"fifo"_s));
+    const plat::UniqueFd opened(::open(plat::encodePath(dir.file(u"fifo"_s)).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    EXPECT_TRUE(fifoWatch.opened());
+
+    // A link to a regular file is read as that file, or refused where links are not wanted.
+    int err = 0;
+    EXPECT_GE(plat::openForContent(dir.file(u"link"_s), true, err).get(), 0);
+    EXPECT_EQ(err, 0);
+    EXPECT_LT(plat::openForContent(dir.file(u"link"_s), false, err).get(), 0);
+    EXPECT_EQ(err, ELOOP);
+    EXPECT_GE(plat::openForContent(dir.file(u"file"_s), false, err).get(), 0);
 }
 
 TEST(FileRead, HeadStopsAtTheLimit)

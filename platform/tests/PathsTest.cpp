@@ -90,6 +90,36 @@ TEST(Paths, JoiningAndSeparators)
     EXPECT_EQ(plat::toNativeSeparators(u"sub\\dir\\a.txt"_s), u"sub/dir/a.txt"_s);
 }
 
+TEST(Paths, NormalizeTakesOutDotsByTheTextAlone)
+{
+    struct Case {
+        QString path;
+        QString normal;
+        const char* why;
+    };
+    const Case cases[] = {
+        {u"/."_s, u"/"_s, "the root with a dot is the root"},
+        {u"/./"_s, u"/"_s, "and with a trailing separator"},
+        {u"/tmp/.."_s, u"/"_s, "up from a folder of the root"},
+        {u"/bin/../"_s, u"/"_s, "up with a trailing separator"},
+        {u"/.."_s, u"/"_s, "nothing lies above the root"},
+        {u"/../etc"_s, u"/etc"_s, "so the part after it stays below the root"},
+        {u"/d/lnk/."_s, u"/d/lnk"_s, "a link with a dot is the link itself"},
+        {u"/d/lnk/./"_s, u"/d/lnk"_s, "also with a trailing separator"},
+        {u"/a/b/../c"_s, u"/a/c"_s, "up in the middle"},
+        {u"//a///b//"_s, u"/a/b"_s, "runs of separators"},
+        {u"a/./b"_s, u"a/b"_s, "relative"},
+        {u"a/.."_s, u"."_s, "a relative path that comes to nothing"},
+        {u"../x"_s, u"../x"_s, "a relative path keeps the way up it cannot resolve"},
+        {u"a/../../x"_s, u"../x"_s, "also after a part it removed"},
+        {u"/a/.../b"_s, u"/a/.../b"_s, "three dots are a name"},
+        {u"/a/..b/.c"_s, u"/a/..b/.c"_s, "names that begin with dots"},
+        {QString(), QString(), "empty"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::normalizePath(c.path), c.normal) << c.why;
+}
+
 TEST(Paths, ExpandEnvironment)
 {
     testsupport::ScopedEnv a("ZANDREL_TEST_A", "/opt/a");

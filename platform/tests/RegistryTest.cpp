@@ -27,6 +27,16 @@
 
 using namespace plat;
 
+// AddressSanitizer reserves far more address space than a memory limit leaves. GCC says it is
+// on with __SANITIZE_ADDRESS__, clang (before 17) only through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZANDREL_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZANDREL_TEST_UNDER_ASAN 1
+#endif
+#endif
+
 namespace {
 
 constexpr RegRoot CU = RegRoot::CurrentUser;
@@ -761,7 +771,7 @@ TEST(RegistrySpecialFiles, AHiveThatIsNoRegularFileReadsAsEmptyAndRefusesWrites)
         if (pid == 0) {
             ::close(results[0]);
             ::alarm(120); // a read that blocks ends the child instead of the test run
-#ifndef __SANITIZE_ADDRESS__
+#ifndef ZANDREL_TEST_UNDER_ASAN
             const struct rlimit memory = {qint64(2) << 30, qint64(2) << 30};
             ::setrlimit(RLIMIT_AS, &memory); // a read without end fails soon
 #endif

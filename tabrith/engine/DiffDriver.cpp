@@ -3,7 +3,7 @@
 #include "tabrith/engine/RegularFile.h"
 #include "tabrith/engine/Ucs2Conversion.h"
 
-#include <QtCore/QFile>
+#include "platform/PathEncoding.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +11,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -35,7 +36,7 @@ public:
         for (int side = 0; side < 2; ++side) {
             // Paths name files on a case-sensitive file system: compare them exactly.
             if (!m_working[side].isEmpty() && m_working[side] != m_given[side])
-                QFile::remove(m_working[side]);
+                ::unlink(plat::encodePath(m_working[side]).constData());
         }
     }
 

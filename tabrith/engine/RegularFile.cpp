@@ -1,6 +1,6 @@
 #include "tabrith/engine/RegularFile.h"
 
-#include <QtCore/QFile>
+#include "platform/FileRead.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -34,19 +34,22 @@ void populate(char* data, std::int64_t size)
 #endif
 }
 
-int openForReading(const QString& path, int& error)
-{
-    errno = 0;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    error = fd < 0 ? (errno != 0 ? errno : ENOENT) : 0;
-    return fd;
-}
-
 } // namespace
 
 RegularFileReader::RegularFileReader(const QString& path)
-    : m_fd(openForReading(path, m_error))
+    : m_fd(plat::openForContent(path, true, m_error))
 {
+    // The kind is known before any open: opening a FIFO would release a writer waiting on it.
+    if (m_error == EISDIR) {
+        m_error = 0;
+        m_state = State::Folder;
+        return;
+    }
+    if (m_error == plat::kNotRegularFileError) {
+        m_error = 0;
+        m_state = State::NotRegular;
+        return;
+    }
     if (m_fd.get() < 0)
         return;
     struct stat st;

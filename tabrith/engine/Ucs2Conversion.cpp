@@ -5,14 +5,15 @@
 #include "tabrith/engine/UniFile.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/PathEncoding.h"
 #include "platform/TempFolder.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QtEndian>
 
 #include <cerrno>
 #include <new>
 #include <stdexcept>
+#include <unistd.h>
 #include <string>
 
 namespace {
@@ -125,7 +126,7 @@ bool ConvertToUtf8TempFile(QString& path, bool deleteInput)
         return false;
     temp.close();
     if (deleteInput)
-        QFile::remove(path);
+        ::unlink(plat::encodePath(path).constData());
     path = temp.release();
     return true;
 }

@@ -6,9 +6,9 @@
 #include "tabrith/engine/RegularFile.h"
 
 #include "platform/FileInfo.h"
+#include "platform/FileRead.h"
+#include "platform/FileSystem.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFileInfo>
 #include <QtCore/QLatin1StringView>
 #include <QtCore/QSysInfo>
 #include <QtCore/QtEndian>
@@ -29,7 +29,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 QString absolutePath(const QString& path)
 {
-    return path.isEmpty() ? path : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return path.isEmpty() ? path : plat::absolutePath(path);
 }
 
 /// Whether the lower-cased first line of a file that begins "<?xml" makes it UTF-8 (without
@@ -578,9 +578,17 @@ bool UniStdioFile::OpenModeRaw(const QString& path, const char* mode)
     }
     // "e": the descriptor is not inherited by programs started meanwhile.
     const QByteArray streamMode = QByteArray(mode) + 'e';
-    m_stream = std::fopen(plat::encodePath(path).constData(), streamMode.constData());
-    if (!m_stream)
+    // Only regular files are read: opening a FIFO would wait for a writer or release one that
+    // waits. A write goes wherever the path leads, a device included.
+    int err = 0;
+    if (mode[0] == 'r')
+        m_stream = plat::openRegularStream(path, streamMode.constData(), err);
+    else if (!(m_stream = std::fopen(plat::encodePath(path).constData(), streamMode.constData())))
+        err = errno;
+    if (!m_stream) {
+        errno = err;
         return false;
+    }
     m_lineNumber = 0;
     return true;
 }

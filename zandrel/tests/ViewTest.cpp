@@ -8,6 +8,7 @@
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/text/FileTextFormat.h"
 #include "Common/ui/DropCombo.h"
+#include "platform/PathEncoding.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -188,6 +189,40 @@ TEST_F(ViewTest, TheFileSystemRootStaysARoot)
     view.ENTERkeyOnThisItemID(0);
     EXPECT_EQ(frame->m_strFiles[0], QStringLiteral("/")) << "'/' has no parent";
     EXPECT_EQ(frame->m_strFiles[1], right.root());
+}
+
+TEST_F(ViewTest, NamesThatAreNotUtf8AreRowsOfTheirOwnAndShowTheirBytes)
+{
+    // "q\xFE" differs on the two sides; beside it stands a real "q\uFFFD", the same on both; two
+    // left names differ only in a byte that is not UTF-8.
+    const QString badByte = plat::decodePath("q\xfe"), replacement = QString::fromUtf8("q\xef\xbf\xbd");
+    const QString e9 = plat::decodePath("a\xe9"), e8 = plat::decodePath("a\xe8");
+    left.file(badByte, "BBBB").file(replacement, "ZZZZ").file(e9, "1").file(e8, "22");
+    right.file(badByte, "CCCC").file(replacement, "ZZZZ");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    struct Case {
+        QString name;
+        int status;
+        QString shown;
+    };
+    const Case cases[] = {
+        {badByte, 1, QStringLiteral("q\\xFE")},
+        {replacement, 0, replacement},
+        {e9, 2, QStringLiteral("a\\xE9")},
+        {e8, 2, QStringLiteral("a\\xE8")},
+    };
+    QSet<int> rows;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        const int row = RowOf(view, c.name);
+        ASSERT_GE(row, 0);
+        rows.insert(row);
+        EXPECT_EQ(view.GetTreeItem(row)->nStatus, c.status);
+        EXPECT_EQ(view.ListModel()->CellText(row, 0), c.shown);
+    }
+    EXPECT_EQ(rows.size(), 4) << "each name a row of its own";
 }
 
 TEST_F(ViewTest, ArrowKeys)

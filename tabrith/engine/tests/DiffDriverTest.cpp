@@ -5,7 +5,9 @@
 
 #include "EngineTestUtil.h"
 
+#include "platform/PathEncoding.h"
 #include "platform/TempFolder.h"
+#include "testsupport/SpecialFiles.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
@@ -13,6 +15,8 @@
 #include <QtCore/QFile>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -439,6 +443,27 @@ TEST_F(DiffDriverTest, WhatIsNoRegularFileIsRefusedWithoutWaitingOrReadingIt)
     EXPECT_FALSE(fifo.releasedAReader()) << "the run waited for a writer";
     ASSERT_EQ(comparePaths(tree.path("to-right"), tree.path("right.txt")), 1) << "a link to a regular file";
     EXPECT_EQ(status().identical, 1);
+}
+
+TEST_F(DiffDriverTest, AWriterWaitingOnAFifoIsNeverReleased)
+{
+    // Opening the FIFO at all would let the writer go, which then dies of SIGPIPE.
+    tree.file("right.txt", "a\n");
+    const struct {
+        bool fifoLeft;
+        const char* why;
+    } cases[] = {{true, "the FIFO on the left"}, {false, "the FIFO on the right"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString pipe = dir.file("waiting-pipe");
+        {
+            const testsupport::FifoWithWaitingWriter writer(pipe);
+            testsupport::OpenWatch watch(pipe);
+            EXPECT_EQ(c.fifoLeft ? comparePaths(pipe, tree.path("right.txt")) : comparePaths(tree.path("right.txt"), pipe), 0);
+            EXPECT_FALSE(watch.opened()) << "the waiting writer was released";
+        }
+        ::unlink(plat::encodePath(pipe).constData());
+    }
 }
 
 TEST_F(DiffDriverTest, TheEngineRefusesAFifoHandedToItDirectly)

@@ -1,0 +1,46 @@
+#pragma once
+// Small pieces the benchmark programs share: a seeded number source that gives the same
+// sequence everywhere, and the process's memory figures from /proc.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace bench {
+
+/// splitmix64: the same numbers on every machine and with every standard library.
+class Numbers {
+public:
+    explicit Numbers(std::uint64_t seed) : m_state(seed) {}
+    std::uint64_t next()
+    {
+        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int below(int n) { return int(next() % std::uint64_t(n)); }
+    bool percent(double p) { return double(next() % 1000000) < p * 10000.0; }
+
+private:
+    std::uint64_t m_state;
+};
+
+/// A "Vm...:" figure of /proc/self/status in bytes ("VmHWM:" the resident high-water mark,
+/// "VmRSS:" the resident size now); 0 where the file or the field is missing.
+inline long long ProcStatusBytes(const char* field)
+{
+    long long kb = 0;
+    const std::size_t length = std::strlen(field);
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, field, length) == 0)
+                kb = std::atoll(line + length);
+        std::fclose(f);
+    }
+    return kb * 1024;
+}
+
+} // namespace bench

@@ -1,0 +1,308 @@
+#include "tabrith/app/doc/DiffTextBuffer.h"
+
+#include "tabrith/app/doc/DocStrings.h"
+#include "tabrith/app/doc/TabrithDoc.h"
+#include "tabrith/app/options/TabrithOptions.h"
+
+#include "Common/feedback/Messages.h"
+#include "Common/files/CoreFileTools.h"
+#include "Common/files/PathPair.h"
+
+#include <QtCore/QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+/// A file made for a save, removed unless it was renamed into place.
+class PendingFile {
+public:
+    explicit PendingFile(QString path) : m_path(std::move(path)) {}
+    ~PendingFile()
+    {
+        if (!m_path.isEmpty())
+            ::unlink(QFile::encodeName(m_path).constData());
+    }
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+    const QString& path() const { return m_path; }
+    void release() { m_path.clear(); }
+
+private:
+    QString m_path;
+};
+
+bool syncFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok;
+}
+
+/// Device, inode, size and the modification and change times in nanoseconds; all 0 when the
+/// path cannot be read.
+std::array<qint64, 6> fileStamp(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec, 1};
+}
+
+mode_t newFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+CDiffTextBuffer::CDiffTextBuffer(CTabrithDoc* owner, int left) : m_owner(owner), m_left(left)
+{
+}
+
+CDiffTextBuffer::~CDiffTextBuffer() = default;
+
+int CDiffTextBuffer::ReadSideFile(const QString& path, int& readOnly, int crlfMode, int codePage, QString& errorText)
+{
+    const TextFileLoad load = ReadTextFile(*this, path, crlfMode, codePage);
+    m_fileMatches = false;
+    ++m_generation;
+    const std::array<qint64, 6> stamp = fileStamp(path);
+    if (load.result == 0) {
+        if (!load.errorText.isEmpty())
+            errorText = load.errorText;
+        return 0;
+    }
+    m_encoding = load.format.encoding;
+    m_codePage = load.format.codePage;
+    m_markless = load.format.markless;
+    m_loadedMixed = load.result == 2;
+    if (load.lossy)
+        readOnly = 1;
+    m_fileMatches = !load.lossy;
+    m_fileStamp = stamp;
+    return load.result;
+}
+
+int CDiffTextBuffer::WriteSideFile(const QString& path, bool writeDirectly, QString& errorText, int crlfMode,
+                                   bool clearModified, int newEncoding)
+{
+    m_lastError = 0;
+    auto fail = [&](int error) {
+        m_lastError = error;
+        errorText = FormatSystemError(error);
+        return 1;
+    };
+    if (path.isEmpty())
+        return fail(ENOENT);
+    // A file read with several kinds of line end keeps each line's own, so that saving it
+    // unchanged gives the same bytes; so does every file when mixed line ends are allowed.
+    if (crlfMode == -1 && !m_loadedMixed && !theOptions.GetBoolValue(OPT::ALLOW_MIXED_EOL))
+        crlfMode = GetCRLFMode();
+    TextFileFormat format = GetFormat();
+    if (newEncoding != -1) {
+        ++m_generation;
+        m_encoding = newEncoding;
+        format.encoding = newEncoding;
+        format.markless = false;
+    }
+
+    if (writeDirectly) {
+        errno = 0;
+        if (!WriteTextFile(*this, path, crlfMode, format, &errorText))
+            return fail(errno ? errno : EIO);
+    } else {
+        // A symbolic link stays a link: the file it leads to is replaced.
+        QString target = path;
+        const QFileInfo info(path);
+        if (info.isSymLink() && info.exists())
+            target = info.canonicalFilePath();
+        const QByteArray targetName = QFile::encodeName(target);
+        struct stat st {};
+        const bool exists = ::stat(targetName.constData(), &st) == 0;
+        if (exists && !S_ISREG(st.st_mode))
+            return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        mode_t mode = exists ? (st.st_mode & 07777) : newFileMode();
+        if (exists && !(st.st_mode & S_IWUSR)) {
+            // Only a file of the user's own is made writable, and only when the user agrees.
+            if (st.st_uid != ::geteuid())
+                return fail(EACCES);
+            if (AppMessageBox(QString::fromLatin1(kReadOnlyTargetText), MB_YESNO | MB_ICONWARNING) != IDYES)
+                return fail(EACCES);
+            mode |= S_IWUSR;
+        }
+        QString folder;
+        SplitPathParts(target, &folder, nullptr, nullptr);
+        int error = 0;
+        const QString tempName = MakeTempFileInFolder(folder.isEmpty() ? QStringLiteral(".") : folder,
+                                                      QStringLiteral(".MRG"), &error);
+        if (tempName.isEmpty())
+            return fail(error ? error : EACCES);
+        PendingFile pending(tempName);
+        errno = 0;
+        if (!WriteTextFile(*this, tempName, crlfMode, format, &errorText))
+            return fail(errno ? errno : EIO);
+        const QByteArray tempBytes = QFile::encodeName(tempName);
+        // The file keeps its owner where the process may give it (a file saved by root stays
+        // the user's); a group or owner that cannot be kept is no reason to fail.
+        if (exists && ::chown(tempBytes.constData(), st.st_uid, st.st_gid) != 0
+            && ::chown(tempBytes.constData(), st.st_uid, gid_t(-1)) != 0) {
+        }
+        if (!syncFile(tempName) || ::chmod(tempBytes.constData(), mode) != 0
+            || ::rename(tempBytes.constData(), targetName.constData()) != 0)
+            return fail(errno);
+        pending.release();
+    }
+    if (clearModified) {
+        MarkSaved();
+        SetModified(false);
+    }
+    if (!writeDirectly) {
+        m_fileMatches = clearModified;
+        m_fileStamp = fileStamp(path);
+    }
+    return 0;
+}
+
+bool CDiffTextBuffer::SaveTempCopy(const QString& path)
+{
+    // The copy of the last rescan still holds this text.
+    if (path == m_tempCopyPath && m_generation == m_tempCopyGeneration && QFileInfo::exists(path))
+        return true;
+    TextFileFormat format = GetFormat();
+    if (format.encoding != kEncoding8Bit)
+        format = {kEncodingUcs2LE, 0, false};
+    QString scratch;
+    const bool written = WriteTextFile(*this, path, -1, format, &scratch);
+    m_tempCopyPath = written ? path : QString();
+    m_tempCopyGeneration = m_generation;
+    return written;
+}
+
+bool CDiffTextBuffer::MatchesItsFile(const QString& path) const
+{
+    return m_fileMatches && m_encoding == kEncoding8Bit && !IsModified() && m_fileStamp[5] != 0
+           && fileStamp(path) == m_fileStamp;
+}
+
+bool CDiffTextBuffer::InitNew(int crlfMode)
+{
+    ++m_generation;
+    m_fileMatches = false;
+    return CGhostTextBuffer::InitNew(crlfMode);
+}
+
+bool CDiffTextBuffer::InsertText(ITextBufferView* view, int line, int ch, QStringView text, int& endLine,
+                                 int& endChar, int action, bool recordUndo)
+{
+    ++m_generation;
+    return CGhostTextBuffer::InsertText(view, line, ch, text, endLine, endChar, action, recordUndo);
+}
+
+bool CDiffTextBuffer::DeleteText(ITextBufferView* view, int startLine, int startChar, int endLine, int endChar,
+                                 int action, bool recordUndo)
+{
+    ++m_generation;
+    return CGhostTextBuffer::DeleteText(view, startLine, startChar, endLine, endChar, action, recordUndo);
+}
+
+bool CDiffTextBuffer::Undo(ITextBufferView* view, TextPosition& position)
+{
+    ++m_generation;
+    return CGhostTextBuffer::Undo(view, position);
+}
+
+bool CDiffTextBuffer::ApplyEolModeToAllLines()
+{
+    ++m_generation;
+    return CGhostTextBuffer::ApplyEolModeToAllLines();
+}
+
+bool CDiffTextBuffer::Redo(ITextBufferView* view, TextPosition& position)
+{
+    ++m_generation;
+    return CGhostTextBuffer::Redo(view, position);
+}
+
+void CDiffTextBuffer::ClearDiffFlags()
+{
+    DeleteGhostLines();
+    for (int line = GetLineCount() - 1; line >= 0; --line) {
+        if (GetLineFlags(line) & (LineFlagDiff | LineFlagDiffIgnored | LineFlagMoved))
+            SetLineFlag(line, LineFlagDiff | LineFlagDiffIgnored | LineFlagMoved, false, false, false);
+    }
+}
+
+QString CDiffTextBuffer::GetFullLineText(int line) const
+{
+    return GetLineText(line).toString() + GetLineEol(line).toString();
+}
+
+QString CDiffTextBuffer::GetTextEol(const QString& text)
+{
+    if (text.endsWith(QLatin1String("\r\n")))
+        return QStringLiteral("\r\n");
+    if (text.endsWith(u'\r') || text.endsWith(u'\n'))
+        return text.right(1);
+    return {};
+}
+
+void CDiffTextBuffer::ReplaceWholeLine(ITextBufferView* pane, int line, const QString& text, int action)
+{
+    const QString eol = GetTextEol(text);
+    if (eol == GetLineEol(line)) {
+        ReplaceLineText(pane, line, QStringView(text).left(text.size() - eol.size()), action);
+        return;
+    }
+    if (line == GetLineCount() - 1)
+        AddGhostLines(pane, GetLineCount());
+    int endLine = 0, endChar = 0;
+    if (GetFullLineLength(line) > 0)
+        DeleteText(pane, line, 0, line + 1, 0, action, true);
+    if (!text.isEmpty())
+        InsertText(pane, line, 0, text, endLine, endChar, action, true);
+}
+
+void CDiffTextBuffer::ReplaceLineText(ITextBufferView* pane, int line, QStringView text, int action)
+{
+    int endLine = 0, endChar = 0;
+    if (GetLineLength(line) > 0)
+        DeleteText(pane, line, 0, line, GetLineLength(line), action, true);
+    if (!text.isEmpty())
+        InsertText(pane, line, 0, text, endLine, endChar, action, true);
+}
+
+void CDiffTextBuffer::SetModified(bool modified)
+{
+    CGhostTextBuffer::SetModified(modified);
+    if (m_owner)
+        m_owner->SetModifiedFlag(m_owner->GetBuffer(true).IsModified() || m_owner->GetBuffer(false).IsModified());
+}
+
+void CDiffTextBuffer::OnLineEdited(int line)
+{
+    if (line >= 0 && line < GetLineCount())
+        SetLineFlag(line, LineFlagDiff | LineFlagDiffIgnored | LineFlagMoved, false, false, false);
+    CGhostTextBuffer::OnLineEdited(line);
+}
+
+void CDiffTextBuffer::AddUndoRecord(bool insertion, TextPosition start, TextPosition end, QStringView text,
+                                    int realLines, int action)
+{
+    CGhostTextBuffer::AddUndoRecord(insertion, start, end, text, realLines, action);
+    const SUndoRecord* record = LastGhostRecord();
+    if (record && record->startsGroup() && m_owner)
+        m_owner->OnUndoGroupStarted(m_left != 0);
+}

@@ -1,0 +1,315 @@
+#include "DocTestUtil.h"
+
+#include <QtCore/QFileInfo>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+namespace {
+
+using SaveTest = DocFixture;
+
+struct RoundTrip {
+    const char* why;
+    QByteArray bytes;
+};
+
+const RoundTrip kRoundTrips[] = {
+    {"CR LF", "a\r\nb\r\nc\r\n"},
+    {"LF, last line without line end", "a\nb\nc"},
+    {"lone CR", "a\rb\rc\r"},
+    {"mixed, last line without line end", "a\r\nb\nc\rd"},
+    {"mixed, ends with CR LF", "one\ntwo\r\nthree\r\n"},
+    {"empty", ""},
+    {"one line end only", "\n"},
+    {"UTF-8 with mark", "\xEF\xBB\xBFh\xC3\xA9\r\nx\n"},
+    {"UTF-8 without mark", "h\xC3\xA9llo\nw\xC3\xB6rld"},
+    {"UCS-2 LE with mark", QByteArray("\xFF\xFE" "a\0\r\0\n\0b\0", 10)},
+    {"UCS-2 BE with mark, LF", QByteArray("\xFE\xFF\0a\0\n\0b\0\n", 10)},
+};
+
+TEST_F(SaveTest, EditUndoSaveGivesTheSameBytes)
+{
+    for (const RoundTrip& c : kRoundTrips) {
+        SCOPED_TRACE(c.why);
+        const QString path = write("side.txt", c.bytes);
+        CTabrithDoc doc;
+        open(doc, path, write("other.txt", "something else\n"));
+        int endLine = 0, endChar = 0;
+        ASSERT_TRUE(doc.GetBuffer(true).InsertText(nullptr, 0, 0, QStringLiteral("edit\n"), endLine, endChar));
+        ASSERT_TRUE(doc.Undo());
+        doc.RescanAndRefresh(false);
+        int outcome = 0;
+        EXPECT_EQ(doc.TrySaveSide(path, outcome, true), 1);
+        EXPECT_EQ(outcome, 1);
+        EXPECT_EQ(read(path), c.bytes);
+        EXPECT_EQ(entries(), (QStringList{"other.txt", "side.txt"})) << "no file left behind";
+    }
+}
+
+TEST_F(SaveTest, EditedLineTakesTheSidesLineEnd)
+{
+    struct Case {
+        const char* why;
+        QByteArray bytes;
+        bool allowMixed;
+        QByteArray expected;
+    } cases[] = {
+        {"LF file", "a\nb", false, "Xa\nb"},
+        {"CR LF file, an LF typed in", "a\r\nb\r\n", false, "X\r\na\r\nb\r\n"},
+        {"mixed kept line by line", "a\r\nb\n", true, "X\na\r\nb\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        theOptions.StoreBool(OPT::ALLOW_MIXED_EOL, c.allowMixed);
+        const QString path = write("side.txt", c.bytes);
+        CTabrithDoc doc;
+        open(doc, path, write("other.txt", "zzz\n"));
+        int endLine = 0, endChar = 0;
+        const QString typed = c.expected.startsWith("X\n") || c.expected.startsWith("X\r\n") ? "X\n" : "X";
+        ASSERT_TRUE(doc.GetBuffer(true).InsertText(nullptr, 0, 0, typed, endLine, endChar));
+        int outcome = 0;
+        doc.TrySaveSide(path, outcome, true);
+        EXPECT_EQ(read(path), c.expected);
+    }
+}
+
+TEST_F(SaveTest, NewEncodingGetsItsMark)
+{
+    const QString path = write("side.txt", "ab\n");
+    CTabrithDoc doc;
+    open(doc, path, write("other.txt", "zz\n"));
+    const QString target = dir.file("saved.txt");
+    doc.SetSaveNamePrompt([&](const QString& title, QString& chosen, int* encoding) {
+        EXPECT_EQ(title, QStringLiteral("Save Left File As"));
+        chosen = target;
+        if (encoding)
+            *encoding = kEncodingUcs2LE;
+        return true;
+    });
+    int outcome = 0;
+    doc.SaveAs(path, outcome, true, true);
+    EXPECT_EQ(outcome, 1);
+    EXPECT_EQ(read(target), QByteArray("\xFF\xFE" "a\0b\0\n\0", 8));
+    EXPECT_EQ(doc.GetPaths().GetLeft(), target);
+    EXPECT_EQ(read(path), QByteArray("ab\n")) << "the old file stays";
+}
+
+QByteArray manyLines(int count, const char* text)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += QByteArray(text) + QByteArray::number(i) + '\n';
+    return bytes;
+}
+
+TEST_F(SaveTest, FailedWriteLeavesTheTargetIntactAndReportsIt)
+{
+    const QByteArray original = manyLines(400, "original line ");
+    const QString path = write("side.txt", original);
+    const QString other = write("other.txt", "x\n");
+    CTabrithDoc doc;
+    open(doc, path, other);
+    int endLine = 0, endChar = 0;
+    // Twice as long: the save needs more room than the original takes.
+    ASSERT_TRUE(doc.GetBuffer(true).InsertText(nullptr, 0, 0, QString::fromLatin1(original), endLine, endChar));
+    answers.answer(IDCANCEL, kBoxKind, QStringLiteral("Saving file failed"));
+    {
+        FileSizeLimit limit(original.size() + 100);
+        EXPECT_FALSE(doc.OnFileSaveLeft());
+    }
+    EXPECT_EQ(answers.unusedAnswers(), 0);
+    EXPECT_EQ(read(path), original);
+    EXPECT_EQ(entries(), (QStringList{"other.txt", "side.txt"})) << "no half-written file stays";
+    EXPECT_TRUE(doc.GetBuffer(true).IsModified());
+}
+
+TEST_F(SaveTest, SaveOntoAFullTmpfsLeavesTheOriginal)
+{
+    const QString mountPoint = dir.file("small");
+    QDir(dir.path()).mkdir("small");
+    if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    struct Unmount {
+        QByteArray point;
+        ~Unmount() { ::umount(point.constData()); }
+    } unmount{QFile::encodeName(mountPoint)};
+
+    const QByteArray original = manyLines(1500, "line of the file ");   // about 30 KB
+    const QString path = mountPoint + QStringLiteral("/side.txt");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(original), original.size());
+    }
+    CTabrithDoc doc;
+    open(doc, path, write("other.txt", "x\n"));
+    int endLine = 0, endChar = 0;
+    ASSERT_TRUE(doc.GetBuffer(true).InsertText(nullptr, 0, 0, QString::fromLatin1(original), endLine, endChar));
+    answers.answer(IDCANCEL, kBoxKind, QStringLiteral("REASON"));
+    EXPECT_FALSE(doc.OnFileSaveLeft());
+    EXPECT_EQ(answers.unusedAnswers(), 0);
+    EXPECT_EQ(read(path), original);
+    EXPECT_EQ(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden), QStringList{"side.txt"});
+}
+
+TEST_F(SaveTest, ReadOnlyTargetAsksBeforeItIsMadeWritable)
+{
+    for (const int answer : {IDNO, IDYES}) {
+        const QString path = write("ro.txt", "a\n");
+        ::chmod(QFile::encodeName(path).constData(), 0444);
+        CTabrithDoc doc;
+        open(doc, path, write("other.txt", "b\n"));
+        int endLine = 0, endChar = 0;
+        doc.GetBuffer(true).InsertText(nullptr, 0, 0, QStringLiteral("new "), endLine, endChar);
+        answers.answer(answer, kBoxKind, QStringLiteral("read-only attribute"));
+        if (answer == IDNO)
+            answers.answer(IDCANCEL, kBoxKind, QStringLiteral("Please ensure it is not read-only"));
+        const bool saved = doc.OnFileSaveLeft();
+        EXPECT_EQ(answers.unusedAnswers(), 0);
+        EXPECT_EQ(saved, answer == IDYES);
+        EXPECT_EQ(read(path), answer == IDYES ? QByteArray("new a\n") : QByteArray("a\n"));
+        EXPECT_EQ(QFileInfo(path).permissions().testFlag(QFileDevice::WriteOwner), answer == IDYES);
+        ::chmod(QFile::encodeName(path).constData(), 0644);
+    }
+}
+
+TEST_F(SaveTest, FileChangedOnDiskIsOverwrittenOnlyAfterYes)
+{
+    const QString path = write("side.txt", "a\n");
+    CTabrithDoc doc;
+    open(doc, path, write("other.txt", "b\n"));
+    write("side.txt", "changed by another program\n");
+    int endLine = 0, endChar = 0;
+    doc.GetBuffer(true).InsertText(nullptr, 0, 0, QStringLiteral("x"), endLine, endChar);
+    answers.answer(IDNO, kBoxKind, QStringLiteral("since Tabrith loaded it"));
+    int outcome = 0;
+    EXPECT_EQ(doc.TrySaveSide(path, outcome, true), 1);
+    EXPECT_EQ(outcome, SAVE_CANCELLED);
+    EXPECT_EQ(read(path), QByteArray("changed by another program\n"));
+    EXPECT_TRUE(doc.GetBuffer(true).IsModified());
+}
+
+TEST_F(SaveTest, BackupKeepsThePreviousContent)
+{
+    theOptions.StoreBool(OPT::CREATE_BACKUP, true);
+    const QString path = write("side.txt", "old\n");
+    CTabrithDoc doc;
+    open(doc, path, write("other.txt", "b\n"));
+    int endLine = 0, endChar = 0;
+    doc.GetBuffer(true).InsertText(nullptr, 0, 0, QStringLiteral("new "), endLine, endChar);
+    EXPECT_TRUE(doc.OnFileSaveLeft());
+    EXPECT_EQ(read(path + ".bak"), QByteArray("old\n"));
+    EXPECT_EQ(read(path), QByteArray("new old\n"));
+}
+
+TEST_F(SaveTest, SaveCommandsAreEnabledByModifiedAndReadOnlyState)
+{
+    struct Case {
+        const char* why;
+        bool editLeft, editRight, leftReadOnly, rightReadOnly;
+        bool save, saveLeft, saveRight;
+    } cases[] = {
+        {"nothing modified", false, false, false, false, false, false, false},
+        {"left modified", true, false, false, false, true, true, false},
+        {"right modified, left read-only", false, true, true, false, true, false, true},
+        {"both read-only", true, true, true, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        CTabrithDoc doc;
+        ASSERT_EQ(doc.OpenDocuments(write("l.txt", "a\n"), write("r.txt", "b\n"), c.leftReadOnly, c.rightReadOnly, 0,
+                                    0),
+                  0);
+        int endLine = 0, endChar = 0;
+        // Edits made before the sides turn read-only, so that a modified read-only side exists.
+        for (const bool left : {true, false}) {
+            if (left ? c.editLeft : c.editRight) {
+                CDiffTextBuffer& buffer = doc.GetBuffer(left);
+                const bool readOnly = buffer.GetReadOnly();
+                buffer.SetReadOnly(false);
+                buffer.InsertText(nullptr, 0, 0, QStringLiteral("x"), endLine, endChar);
+                buffer.SetReadOnly(readOnly);
+            }
+        }
+        EXPECT_EQ(doc.IsSaveCommandEnabled(ID_FILE_SAVE), c.save);
+        EXPECT_EQ(doc.IsSaveCommandEnabled(ID_FILE_SAVE_LEFT), c.saveLeft);
+        EXPECT_EQ(doc.IsSaveCommandEnabled(ID_FILE_SAVE_RIGHT), c.saveRight);
+        EXPECT_TRUE(doc.IsSaveCommandEnabled(ID_FILE_SAVE_LEFT_AS));
+        EXPECT_TRUE(doc.IsSaveCommandEnabled(ID_FILE_SAVE_RIGHT_ENCODING));
+    }
+}
+
+using ExitTest = DocFixture;
+
+TEST_F(ExitTest, CancelOrAFailedSaveKeepsTheProgramOpenWithTheEdits)
+{
+    struct Case {
+        const char* why;
+        int promptAnswer;
+        bool removeFolder;  // the save then fails
+        bool expected;
+    } cases[] = {
+        {"cancel", IDCANCEL, false, false},
+        {"yes, save fails, cancelled", IDYES, true, false},
+        {"yes, saved", IDYES, false, true},
+        {"no: edits dropped on purpose", IDNO, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        testsupport::TempDir sub;
+        const QString path = sub.file("side.txt");
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("a\n");
+        }
+        CTabrithDoc doc;
+        open(doc, path, write("other.txt", "b\n"));
+        int endLine = 0, endChar = 0;
+        doc.GetBuffer(true).InsertText(nullptr, 0, 0, QStringLiteral("x"), endLine, endChar);
+        if (c.removeFolder) {
+            QDir(sub.path()).removeRecursively();
+            answers.answer(IDYES, kBoxKind, QStringLiteral("since Tabrith loaded it"));
+            answers.answer(IDOK, kBoxKind, QStringLiteral("Saving file failed"));
+            doc.SetSaveNamePrompt([](const QString&, QString&, int*) { return false; });
+        }
+        answers.answer(c.promptAnswer, kBoxKind, QStringLiteral("Do you want to save?"));
+        EXPECT_EQ(doc.SaveAllBeforeExit(), c.expected);
+        EXPECT_EQ(answers.unusedAnswers(), 0);
+        if (!c.expected) {
+            EXPECT_TRUE(doc.GetBuffer(true).IsModified());
+        }
+    }
+}
+
+TEST_F(ExitTest, ClosingTheWindowAsksFirst)
+{
+    CTabrithDoc doc;
+    open(doc, write("side.txt", "a\n"), write("other.txt", "b\n"));
+    EXPECT_TRUE(doc.CanCloseFrame()) << "nothing to ask without edits";
+    open(doc, write("side.txt", "a\n"), write("other.txt", "b\n"));
+    int endLine = 0, endChar = 0;
+    doc.GetBuffer(false).InsertText(nullptr, 0, 0, QStringLiteral("x"), endLine, endChar);
+    answers.answer(IDCANCEL, kBoxKind, QStringLiteral("other.txt"));
+    EXPECT_FALSE(doc.CanCloseFrame());
+    EXPECT_EQ(answers.unusedAnswers(), 0);
+    EXPECT_TRUE(doc.GetBuffer(false).IsModified());
+}
+
+TEST_F(ExitTest, OpeningNewFilesKeepsAModifiedSideOnCancel)
+{
+    const QString path = write("side.txt", "a\n");
+    CTabrithDoc doc;
+    open(doc, path, write("other.txt", "b\n"));
+    int endLine = 0, endChar = 0;
+    doc.GetBuffer(true).InsertText(nullptr, 0, 0, QStringLiteral("x"), endLine, endChar);
+    answers.answer(IDCANCEL, kBoxKind, path);
+    EXPECT_FALSE(doc.SaveAndClearSides(1));
+    EXPECT_EQ(doc.GetPaths().GetLeft(), path);
+    answers.answer(IDNO, kBoxKind, path);
+    EXPECT_TRUE(doc.SaveAndClearSides(1));
+    EXPECT_TRUE(doc.GetPaths().GetLeft().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,227 @@
+#include "DocTestUtil.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+using DocOpenTest = DocFixture;
+
+TEST_F(DocOpenTest, IdenticalFilesHaveNoBlockAndNoGhostLines)
+{
+    CTabrithDoc doc;
+    open(doc, write("l.txt", "a\nb\n"), write("r.txt", "a\nb\n"));
+    EXPECT_FALSE(doc.GetDiffList().HasSignificant());
+    EXPECT_EQ(doc.GetBuffer(true).GetLineCount(), 3);
+    EXPECT_EQ(doc.GetBuffer(false).GetLineCount(), 3);
+    EXPECT_EQ(doc.GetDiffCounterText(), QStringLiteral("Identical"));
+}
+
+TEST_F(DocOpenTest, GhostLinesFaceTheLinesOfTheOtherSide)
+{
+    struct Case {
+        const char* left;
+        const char* right;
+        DiffOpCode op;
+        int leftGhosts;     // ghost lines in the left pane
+        int rightGhosts;
+        int leftGhostFirstFromPaneLast; // leftGhostFirst - leftPaneLast, when the left has ghosts
+    } cases[] = {
+        {"a\nb\nc", "a\nx\ny\nb\nc", DO_ADDED, 2, 0, -1},       // two extra right lines
+        {"a\nx\ny\nb\nc", "a\nb\nc", DO_REMOVED, 0, 2, 0},
+        {"a\nl1\nl2\nz", "a\nr1\nr2\nr3\nr4\nz", DO_CHANGED, 2, 0, -1}, // ghosts at the end of the block
+    };
+    for (const Case& c : cases) {
+        CTabrithDoc doc;
+        open(doc, write("l.txt", c.left), write("r.txt", c.right));
+        const CDiffTextBuffer& left = doc.GetBuffer(true);
+        const CDiffTextBuffer& right = doc.GetBuffer(false);
+        ASSERT_EQ(left.GetLineCount(), right.GetLineCount()) << c.left;
+        EXPECT_EQ(left.GetLineCount() - left.GetRealLineCount(), c.leftGhosts) << c.left;
+        EXPECT_EQ(right.GetLineCount() - right.GetRealLineCount(), c.rightGhosts) << c.left;
+        ASSERT_EQ(doc.GetDiffList().GetSize(), 1) << c.left;
+        const DiffRangeInfo& block = *doc.GetDiffList().GetAt(0);
+        EXPECT_EQ(block.op, c.op);
+        EXPECT_EQ(block.leftPaneFirst, block.rightPaneFirst);
+        if (c.leftGhosts) {
+            EXPECT_EQ(block.leftGhostFirst, block.leftPaneLast + 1 - c.leftGhosts) << c.left;
+            for (int line = block.leftGhostFirst; line <= block.leftPaneLast; ++line)
+                EXPECT_TRUE(left.IsGhostLine(line)) << c.left << " line " << line;
+        }
+        // Every line facing a ghost line is a marked line of the block.
+        for (int line = block.leftPaneFirst; line <= block.leftPaneLast; ++line) {
+            const CDiffTextBuffer& real = left.IsGhostLine(line) ? right : left;
+            EXPECT_TRUE(real.GetLineFlags(line) & LineFlagDiff) << c.left << " line " << line;
+        }
+        // Equal lines after the block face each other.
+        for (int line = block.leftPaneLast + 1; line < left.GetLineCount(); ++line)
+            EXPECT_EQ(left.GetLineText(line), right.GetLineText(line)) << c.left << " line " << line;
+    }
+}
+
+TEST_F(DocOpenTest, LastLineEndingInLoneCrAlignsWithTheBuffer)
+{
+    // The buffer reads the lone CR as a line end (an empty line follows); the compare must not
+    // count it as a missing line end and widen the block past the buffer's lines.
+    struct Case {
+        const char* left;
+        const char* right;
+    } cases[] = {{"a\nx\r", "a\nx\r\n"}, {"a\nx\r", "a\nx\r"}, {"x\r", "y\n"}};
+    for (const Case& c : cases) {
+        CTabrithDoc doc;
+        open(doc, write("l.txt", c.left), write("r.txt", c.right));
+        const CDiffTextBuffer& left = doc.GetBuffer(true);
+        const CDiffTextBuffer& right = doc.GetBuffer(false);
+        EXPECT_EQ(left.GetLineCount(), right.GetLineCount()) << c.left;
+        EXPECT_EQ(left.GetLineCount() - left.GetRealLineCount(), 0) << c.left << ": no ghost line needed";
+        EXPECT_EQ(right.GetLineCount() - right.GetRealLineCount(), 0) << c.left;
+        for (int i = 0; i < doc.GetDiffList().GetSize(); ++i)
+            EXPECT_LT(doc.GetDiffList().GetAt(i)->leftPaneLast, left.GetLineCount()) << c.left;
+    }
+}
+
+TEST_F(DocOpenTest, MarklessUnicodeSidesAreComparedAsText)
+{
+    // UTF-8 known only from the XML declaration, Cyrillic text: the temporary copies are UCS-2
+    // and must carry their mark, or the compare takes the pair for binary data.
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    const QString words = QStringLiteral(u"\u043f\u0440\u0438\u0432\u0435\u0442").repeated(40);
+    const QByteArray left = head + (words + u'\n' + words + u'\n').toUtf8();
+    const QByteArray right = head + (words + u'\n' + words + QStringLiteral(u"\u043c") + u'\n').toUtf8();
+    CTabrithDoc doc;
+    open(doc, write("l.xml", left), write("r.xml", right));
+    EXPECT_EQ(doc.GetBuffer(true).GetEncoding(), kEncodingUtf8);
+    EXPECT_TRUE(doc.GetBuffer(true).IsMarkless());
+    ASSERT_EQ(doc.GetDiffList().CountSignificant(), 1);
+    EXPECT_EQ(doc.GetDiffList().GetAt(0)->leftFirst, 2);
+}
+
+TEST_F(DocOpenTest, NonRegularFilesAreRefusedBeforeReading)
+{
+    const QString fifo = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QDir(dir.path()).mkdir("folder");
+    const QString other = write("r.txt", "x\n");
+    for (const QString& side : {fifo, dir.file("folder"), QStringLiteral("/dev/zero")}) {
+        answers.answer(IDOK, kBoxKind, QStringLiteral("not a regular file"));
+        CTabrithDoc doc;
+        EXPECT_EQ(doc.OpenDocuments(side, other, 0, 0, 0, 0), 2) << side.toStdString();
+        EXPECT_EQ(answers.unusedAnswers(), 0) << side.toStdString();
+    }
+}
+
+TEST_F(DocOpenTest, BinaryPairIsReportedAndTheDocumentStaysUsable)
+{
+    answers.answer(IDOK, kBoxKind, QStringLiteral("Binary files"));
+    CTabrithDoc doc;
+    EXPECT_EQ(doc.OpenDocuments(write("a.bin", QByteArray("a\0b\n", 4)), write("b.bin", QByteArray("a\0c\n", 4)), 0, 0,
+                                0, 0),
+              1);
+    EXPECT_EQ(answers.unusedAnswers(), 0);
+    open(doc, write("l.txt", "a\n"), write("r.txt", "b\n"));
+    EXPECT_EQ(doc.GetDiffList().CountSignificant(), 1);
+}
+
+TEST_F(DocOpenTest, MissingRightSideComparesAgainstNothingWithoutMarks)
+{
+    CTabrithDoc doc;
+    open(doc, write("l.txt", "a\nb\n"), QString());
+    EXPECT_EQ(doc.GetSideState(false), SIDE_NO_FILE);
+    const CDiffTextBuffer& left = doc.GetBuffer(true);
+    for (int line = 0; line < left.GetLineCount(); ++line)
+        EXPECT_FALSE(left.GetLineFlags(line) & LineFlagDiff) << line;
+    DiffCompareOptions options;
+    doc.GetDriver().GetOptions(options);
+    EXPECT_EQ(options.ignoreBlankLines, 0) << "blank lines ignored for that compare only";
+}
+
+TEST_F(DocOpenTest, RescanAfterEditRebuildsGhostLines)
+{
+    CTabrithDoc doc;
+    open(doc, write("l.txt", "a\nb\nc\n"), write("r.txt", "a\nx\ny\nb\nc\n"));
+    CDiffTextBuffer& left = doc.GetBuffer(true);
+    int endLine = 0, endChar = 0;
+    // Insert the two missing lines into the left: the sides become equal.
+    ASSERT_TRUE(left.InsertText(nullptr, 0, 1, QStringLiteral("\nx\ny"), endLine, endChar));
+    EXPECT_EQ(doc.RescanAndRefresh(false), 0);
+    EXPECT_FALSE(doc.GetDiffList().HasSignificant());
+    EXPECT_EQ(left.GetLineCount(), left.GetRealLineCount());
+    EXPECT_EQ(left.GetLineCount(), doc.GetBuffer(false).GetLineCount());
+}
+
+TEST_F(DocOpenTest, TemporaryCopyThatCannotBeWrittenStopsTheRescan)
+{
+    CTabrithDoc doc;
+    open(doc, write("l.txt", "a\n"), write("r.txt", "b\n"));
+    int endLine = 0, endChar = 0;
+    ASSERT_TRUE(doc.GetBuffer(true).InsertText(nullptr, 0, 0, QString(4000, u'x') + u'\n', endLine, endChar));
+    answers.answer(IDOK, kBoxKind, QStringLiteral("Temporary files could not be created"));
+    {
+        FileSizeLimit limit(1000);
+        EXPECT_EQ(doc.RescanAndRefresh(false), 3) << "a cut copy must not be compared";
+    }
+    EXPECT_EQ(answers.unusedAnswers(), 0);
+    EXPECT_EQ(doc.RescanAndRefresh(false), 0);
+    EXPECT_EQ(doc.GetDiffList().CountSignificant(), 1);
+}
+
+TEST_F(DocOpenTest, DisabledRescanSkipsUnforcedRescans)
+{
+    CTabrithDoc doc;
+    open(doc, write("l.txt", "a\n"), write("r.txt", "b\n"));
+    doc.OnCommand(ID_DISABLE_REFRESH);
+    EXPECT_TRUE(doc.IsCommandChecked(ID_DISABLE_REFRESH));
+    EXPECT_EQ(doc.RescanAndRefresh(false), 1);
+    EXPECT_EQ(doc.RescanAndRefresh(true), 0);
+}
+
+TEST_F(DocOpenTest, FileChangedBehindTheDocumentIsNamed)
+{
+    CTabrithDoc doc;
+    const QString right = write("r.txt", "b\n");
+    open(doc, write("l.txt", "a\n"), right);
+    write("r.txt", "changed on disk\n");
+    answers.answer(IDOK, kBoxKind, right);
+    EXPECT_EQ(doc.RescanAndRefresh(true), 0);
+    EXPECT_EQ(answers.unusedAnswers(), 0);
+}
+
+TEST_F(DocOpenTest, RescanComparesTheBufferNotTheFileOnDisk)
+{
+    CTabrithDoc doc;
+    const QString right = write("r.txt", "b\n");
+    open(doc, write("l.txt", "a\n"), right);
+    // Equal to the left on disk, same size (possibly within the same second, so the warning
+    // may or may not come): the compare must still see the buffer's text.
+    write("r.txt", "a\n");
+    answers.always(IDOK, kBoxKind, right);
+    EXPECT_EQ(doc.RescanAndRefresh(true), 0);
+    EXPECT_EQ(doc.GetDiffList().CountSignificant(), 1);
+}
+
+TEST_F(DocOpenTest, IgnoreWhitespaceCommandTogglesBetweenOffAndAll)
+{
+    theOptions.StoreInt(OPT::IGNORE_SPACE, 1);
+    CTabrithDoc doc;
+    open(doc, write("l.txt", "a b\n"), write("r.txt", "a  b\n"));
+    EXPECT_TRUE(doc.IsCommandChecked(ID_OPTIONS_IGNORE_WHITESPACE));
+    doc.OnCommand(ID_OPTIONS_IGNORE_WHITESPACE);
+    EXPECT_EQ(theOptions.GetIntValue(OPT::IGNORE_SPACE), 0);
+    EXPECT_EQ(doc.GetDiffList().CountSignificant(), 1);
+    doc.OnCommand(ID_OPTIONS_IGNORE_WHITESPACE);
+    EXPECT_EQ(theOptions.GetIntValue(OPT::IGNORE_SPACE), 2);
+    EXPECT_EQ(doc.GetDiffList().CountSignificant(), 0);
+}
+
+TEST_F(DocOpenTest, LineDiffSelectionCoversTheChangedCharacters)
+{
+    CTabrithDoc doc;
+    open(doc, write("l.txt", "abcde\nsame\n"), write("r.txt", "abXde\nsame\n"));
+    CTabrithDoc::Selection left, right;
+    doc.GetLineDiffSelection(0, left, right);
+    EXPECT_EQ(left, (CTabrithDoc::Selection{2, 0, 3, 0}));
+    EXPECT_EQ(right, (CTabrithDoc::Selection{2, 0, 3, 0}));
+    doc.GetLineDiffSelection(1, left, right);
+    EXPECT_EQ(left, (CTabrithDoc::Selection{0, 1, 0, 1}));
+}
+
+} // namespace

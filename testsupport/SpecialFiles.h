@@ -1,0 +1,58 @@
+#pragma once
+// Files that are no regular files, for the tests that check that content reads never open
+// them: a FIFO, a listening socket, and a watch that tells whether anything opened a path.
+#include <QtCore/QString>
+
+#include <thread>
+
+namespace testsupport {
+
+/// Makes a FIFO at path (ADD_FAILURE when the system refuses).
+void makeFifo(const QString& path);
+
+/// A FIFO at path with a writer waiting in open() for a reader, as a program that feeds a pipe
+/// waits: the first open for reading by anyone releases it. The object releases it at the end
+/// (if nothing did before) and waits for it.
+class FifoWithWaitingWriter {
+public:
+    explicit FifoWithWaitingWriter(const QString& path);
+    ~FifoWithWaitingWriter();
+    FifoWithWaitingWriter(const FifoWithWaitingWriter&) = delete;
+    FifoWithWaitingWriter& operator=(const FifoWithWaitingWriter&) = delete;
+
+private:
+    QString m_path;
+    std::thread m_writer;
+};
+
+/// A Unix socket bound at path, removed with the object.
+class BoundSocket {
+public:
+    explicit BoundSocket(const QString& path);
+    ~BoundSocket();
+    BoundSocket(const BoundSocket&) = delete;
+    BoundSocket& operator=(const BoundSocket&) = delete;
+
+private:
+    int m_fd = -1;
+    QString m_path;
+};
+
+/// Watches one path (without following a link at it) for opens by anyone, this process
+/// included. Events are queued as the opens happen, so opened() after a call tells for certain
+/// whether that call opened the path.
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString& path);
+    ~OpenWatch();
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    /// True when the path was opened since the watch began or the last call.
+    bool opened();
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace testsupport
