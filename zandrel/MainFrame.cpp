@@ -99,6 +99,9 @@ void CMainFrame::createMenus()
     m_actOpenRight =
         open->addAction(QStringLiteral("Open Folder in &Right-view"), m_pView, &CZandrelView::OnOpenRightFolder);
     file->addSeparator();
+    QMenu* fileNew = file->addMenu(QStringLiteral("&New"));
+    fileNew->addAction(QStringLiteral("Create a new Folder in &Left-view"), this, [this] { m_pView->CreateNewFolder(0); });
+    fileNew->addAction(QStringLiteral("Create a new Folder in &Right-view"), this, [this] { m_pView->CreateNewFolder(1); });
     m_actAppExit = file->addAction(QStringLiteral("E&xit"));
     connect(m_actAppExit, &QAction::triggered, this, [this] {
         StopTimers();

@@ -422,6 +422,27 @@ void CZandrelView::keyPressEvent(QKeyEvent* event)
             HandleArrowKey(row, event->key(), m_model.m_bReadWholeTree);
         event->accept();
         return;
+    case Qt::Key_F2: {
+        // Ctrl+F2 the left name, Shift+F2 the right one, F2 the side that has the name.
+        if (SelectedRows().size() == 1 && row >= 0) {
+            const Qt::KeyboardModifiers mods = event->modifiers();
+            const struct_TreeItem* item = RowItems().at(row);
+            const int side = (mods & Qt::ControlModifier) ? 0
+                             : (mods & Qt::ShiftModifier) ? 1
+                                                          : (ItemHasSide(item, 0) ? 0 : 1);
+            BeginRename(row, side);
+        }
+        event->accept();
+        return;
+    }
+    case Qt::Key_T:
+        if (event->modifiers() & Qt::ControlModifier) {
+            TouchSelectedItems(2);
+            event->accept();
+            return;
+        }
+        CListViewEx::keyPressEvent(event);
+        return;
     case Qt::Key_Delete: {
         // Del deletes both sides, Ctrl+Del the left, Shift+Del the right; without undo, for good.
         const Qt::KeyboardModifiers mods = event->modifiers();

@@ -184,6 +184,22 @@ public:
     /// Deletes the selected rows on side (0, 1, 2 both); forGood deletes without undo backups.
     void DeleteSelectedItems(int side, bool forGood);
 
+    /// Renames the item of row on side (0, 1) to newName, as the end of an in-place rename
+    /// does: nothing for an empty name or the same name; a name with an illegal character is
+    /// refused with a box; the rename is recorded for undo only once it has been done. True when
+    /// the item was renamed.
+    bool RenameItemSide(int row, int side, const QString& newName);
+    /// F2 (both sides ask nothing: the left when it has the name, else the right), Ctrl+F2 (left),
+    /// Shift+F2 (right): opens the name cell of the one selected row for editing.
+    void BeginRename(int row, int side);
+    /// Makes "New Folder" ("New Folder (2)", ...) in the selected row's folder on side and
+    /// selects its row; nothing is added or recorded when the folder could not be made. Returns
+    /// the new folder's path, empty on failure.
+    QString CreateNewFolder(int side);
+    /// Sets the modification time of the selected file on side (0, 1, 2 both) to now (there is
+    /// no creation time to set on this system) and shows the new time texts.
+    void TouchSelectedItems(int side);
+
     // ---- Root folder bars ----------------------------------------------------------------
     void OnOpenLeftFolder();
     void OnOpenRightFolder();
@@ -237,6 +253,12 @@ private:
     /// Marks the item's ancestors present on side (their folders exist there now).
     void markAncestorsPresent(struct_TreeItem* item, int side);
     void rewriteRow(struct_TreeItem* item);
+    /// The folder a new item goes into for the selected row on side ("" when none).
+    QString targetFolderOfSelection(int side, struct_TreeItem** place);
+    /// Selects the row whose item has path on side; false when none shows it.
+    bool selectRowOfPath(const QString& path, int side);
+    /// The open in-place name editor (null when none) and what it edits.
+    class QLineEdit* m_editName = nullptr;
 
     /// The columns of both sides for the shown column set and g_nHalfWidth.
     std::vector<ListColumn> columnLayout() const;

@@ -14,8 +14,14 @@
 #include "Common/files/FileHelpers.h"
 #include "Common/files/FolderTree.h"
 #include "Common/ui/ProgressWnd.h"
+#include "platform/PathEncoding.h"
 
 #include <QtCore/QItemSelectionModel>
+#include <QtWidgets/QLineEdit>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstring>
@@ -407,4 +413,197 @@ void CZandrelView::DeleteSelectedItems(int side, bool forGood)
     EndWaitCursor();
     if (!errors.isEmpty())
         AppMessageBox(QStringLiteral("The following operation(s) failed:\n") + errors, MB_ICONERROR);
+}
+
+bool CZandrelView::selectRowOfPath(const QString& path, int side)
+{
+    const std::vector<struct_TreeItem*> items = RowItems();
+    for (int row = 0; row < static_cast<int>(items.size()); ++row) {
+        if (ItemHasSide(items[row], side) && ItemFullPath(items[row], side) == path) {
+            SelectOnlyRow(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CZandrelView::RenameItemSide(int row, int side, const QString& newText)
+{
+    const std::vector<struct_TreeItem*> items = RowItems();
+    if (row < 0 || row >= static_cast<int>(items.size()) || (side != 0 && side != 1))
+        return false;
+    struct_TreeItem* item = items[row];
+    if (!ItemHasSide(item, side) || item->strName == kDotDot)
+        return false;
+    QString name = newText;
+    while (name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    // Names differing only in case are different names here: such a rename is a real one.
+    if (name.isEmpty() || name == item->strName)
+        return false;
+    if (HasIllegalNameCharacter(name)) {
+        AppMessageBox(QStringLiteral("ERROR:\n\nFilename (%1) contains at least one of the illegal characters; "
+                                     "\\/:*?\"<>|")
+                          .arg(name),
+                      MB_ICONERROR);
+        return false;
+    }
+    const QString from = ItemFullPath(item, side);
+    const QString to = item->strPath[side] + QLatin1Char('/') + name;
+    int err = 0;
+    {
+        // The engine records the rename, and rewrites the older records' paths of a folder, only
+        // after the rename has been done.
+        UndoCommand command(m_undo, UNDO_RENAME, ViewSide(side), true);
+        err = m_undo.MoveItem(command, row, side, from, to, false);
+        command.Finish();
+    }
+    if (err != 0) {
+        AppMessageBox(QStringLiteral("Renaming from [%1] to [%2] failed.").arg(from, to) + QLatin1Char('\n')
+                          + reasonText(err),
+                      MB_OK);
+        return false;
+    }
+    const int other = 1 - side;
+    if (ItemHasSide(item, other)) {
+        if (isFolder(item)) {
+            m_model.RemoveSideFromSubtree(item, side);
+            MakeFolderItemOneSided(other, item);
+            item->nImage[side] = ICON_BLANK_DIR;
+        } else {
+            MakeTreeItemOneSided(other, item);
+            item->nImage[side] = ICON_BLANK_FILE;
+            item->nImage[other] = other == 0 ? ICON_1ST : ICON_2ND;
+        }
+        rewriteRow(item);
+    }
+    // The entry under its new name becomes a record of its own.
+    m_model.SemiRefresh();
+    selectRowOfPath(to, side);
+    return true;
+}
+
+void CZandrelView::BeginRename(int row, int side)
+{
+    const std::vector<struct_TreeItem*> items = RowItems();
+    if (row < 0 || row >= static_cast<int>(items.size()) || !ItemHasSide(items[row], side)
+        || items[row]->strName == kDotDot)
+        return;
+    delete m_editName;
+    m_nEditRow = row;
+    m_nEditColumn = side;
+    m_editName = new QLineEdit(items[row]->strName, viewport());
+    const QRect rowRect = visualRect(model()->index(row, 0));
+    const int half = g_nHalfWidth > 0 ? g_nHalfWidth : viewport()->width() / 2;
+    m_editName->setGeometry(side * half + std::max(items[row]->nIndent, 0) * 16 + 18, rowRect.y(), half / 2, rowRect.height());
+    m_editName->selectAll();
+    m_editName->show();
+    m_editName->setFocus();
+    QLineEdit* edit = m_editName;
+    // Enter renames; Esc and losing the focus end the edit without a change.
+    connect(edit, &QLineEdit::returnPressed, this, [this, edit] {
+        const int editRow = m_nEditRow;
+        const int editSide = m_nEditColumn;
+        const QString text = edit->text();
+        m_nEditRow = -1;
+        m_nEditColumn = 0;
+        m_editName = nullptr;
+        edit->deleteLater();
+        RenameItemSide(editRow, editSide, text);
+    });
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+        if (m_editName != edit)
+            return;
+        m_nEditRow = -1;
+        m_nEditColumn = 0;
+        m_editName = nullptr;
+        edit->deleteLater();
+    });
+}
+
+QString CZandrelView::targetFolderOfSelection(int side, struct_TreeItem** place)
+{
+    const std::vector<int> rows = SelectedRows();
+    if (rows.size() != 1)
+        return {};
+    struct_TreeItem* item = RowItems().at(rows.front());
+    if (item->strName == kDotDot) {
+        *place = item;
+        return item->strPath[side];
+    }
+    if (!isFolder(item))
+        item = item->pParent;
+    *place = item;
+    if (!item || item == m_model.m_pRoot) {
+        bool missing = false;
+        struct_TreeItem* first = m_model.m_pRoot->pFirstChild;
+        return first ? GetItemFolderPath(first, side, missing) : QString();
+    }
+    if (ItemHasSide(item, side))
+        return ItemFullPath(item, side);
+    bool missing = false;
+    const QString folder = GetItemFolderPath(item, side, missing);
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + item->strName;
+}
+
+QString CZandrelView::CreateNewFolder(int side)
+{
+    struct_TreeItem* place = nullptr;
+    const QString parent = targetFolderOfSelection(side, &place);
+    if (parent.isEmpty())
+        return {};
+    QString name = QStringLiteral("New Folder");
+    for (int n = 2; PathExists(parent + QLatin1Char('/') + name); ++n)
+        name = QStringLiteral("New Folder (%1)").arg(n);
+    const QString path = parent + QLatin1Char('/') + name;
+    int err = 0;
+    {
+        UndoCommand command(m_undo, UNDO_DIRCREATE, ViewSide(side));
+        err = m_undo.CreateFolder(command, side, path);
+        command.Finish();
+    }
+    if (err != 0) {
+        AppMessageBox(QStringLiteral("Creating the folder [%1] failed.\n").arg(path) + reasonText(err),
+                      MB_ICONERROR);
+        return {};
+    }
+    // The parent's entries are read again, so that the new folder shows in its place, open.
+    if (place && place != m_model.m_pRoot && place->strName != kDotDot && isFolder(place)) {
+        markAncestorsPresent(place, side);
+        if (!ItemHasSide(place, side)) {
+            bool missing = false;
+            place->strPath[side] = GetItemFolderPath(place, side, missing);
+            place->nStatus = STATUS_DIR_BOTH;
+        }
+        place->bHasChildren[side] = true;
+        if (!place->bExpanded[0] && !place->bExpanded[1])
+            m_model.ReadFolderBothSides(place, false);
+    }
+    m_model.SemiRefresh();
+    selectRowOfPath(path, side);
+    return path;
+}
+
+void CZandrelView::TouchSelectedItems(int side)
+{
+    const std::vector<int> rows = SelectedRows();
+    if (rows.size() != 1)
+        return;
+    struct_TreeItem* item = RowItems().at(rows.front());
+    if (isFolder(item))
+        return;
+    // One time for both sides, so that a touched pair shows the same time.
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, now};
+    for (int s = 0; s < 2; ++s) {
+        if ((side != 2 && side != s) || !ItemHasSide(item, s))
+            continue;
+        // Only the modification time exists to be set; a file that cannot be written is passed
+        // over, and the refresh shows what happened.
+        ::utimensat(AT_FDCWD, plat::encodePath(ItemFullPath(item, s)).constData(), times, AT_SYMLINK_NOFOLLOW);
+    }
+    const QString path = ItemFullPath(item, ItemHasSide(item, 0) ? 0 : 1);
+    m_model.SemiRefresh();
+    selectRowOfPath(path, ItemHasSide(item, 0) ? 0 : 1);
 }

@@ -555,5 +555,101 @@ TEST_F(FileOpsViewTest, DeleteForGoodAsksForFoldersAndKeepsNoBackup)
     EXPECT_EQ(dir->nImage[1], ICON_BLANK_DIR);
 }
 
+TEST_F(FileOpsViewTest, RenameRefusesIllegalNamesAndRecordsOnlyADoneRename)
+{
+    left.file("a.txt", "1").file("taken.txt", "t");
+    right.file("a.txt", "1");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    answers.always(IDOK, "CMessageBoxDialog");
+    struct Case {
+        const char* newName;
+        bool renamed;
+        const char* box;
+    } cases[] = {
+        {"a.txt", false, nullptr},
+        {"   ", false, nullptr},
+        {"a:b.txt", false, "ERROR:\n\nFilename (a:b.txt) contains at least one of the illegal characters; \\/:*?\"<>|"},
+        {"taken.txt", false, nullptr},   // the rename error text, checked below
+    };
+    for (const Case& c : cases) {
+        const int boxesBefore = Boxes().size();
+        EXPECT_EQ(view.RenameItemSide(RowOf(view, "a.txt"), 0, c.newName), c.renamed) << c.newName;
+        EXPECT_TRUE(QFileInfo::exists(left.path("a.txt"))) << c.newName;
+        if (c.box)
+            EXPECT_EQ(Boxes().last(), c.box);
+        else if (QString(c.newName) != "taken.txt")
+            EXPECT_EQ(Boxes().size(), boxesBefore) << c.newName;
+    }
+    EXPECT_TRUE(Boxes().last().startsWith("Renaming from [" + left.path("a.txt") + "] to [" + left.path("taken.txt") +
+                                          "] failed."))
+        << Boxes().last().toStdString();
+    EXPECT_EQ(Read(left.path("taken.txt")), "t");
+    EXPECT_EQ(UndoRecords(view), 0) << "no record for a rename that was not done";
+
+    EXPECT_TRUE(view.RenameItemSide(RowOf(view, "a.txt"), 0, "A.txt")) << "a case-only rename is a real one";
+    EXPECT_TRUE(QFileInfo::exists(left.path("A.txt")));
+    EXPECT_FALSE(QFileInfo::exists(left.path("a.txt")));
+    const QStringList rows = RowLines(view);
+    EXPECT_TRUE(rows.contains("  A.txt| s2")) << rows.join('\n').toStdString();
+    EXPECT_TRUE(rows.contains("  |a.txt s3")) << rows.join('\n').toStdString();
+    ASSERT_EQ(UndoRecords(view), 1);
+    EXPECT_EQ(view.m_pUndoList->nOperation, UNDO_RENAME);
+    view.OnEditUndo();
+    EXPECT_TRUE(QFileInfo::exists(left.path("a.txt")));
+}
+
+TEST_F(FileOpsViewTest, NewFolderTakesTheNextFreeNumberAndChecksItWasMade)
+{
+    left.folder("p/New Folder").folder("p/New Folder (2)");
+    right.folder("p");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    Select(view, {"p"});
+    EXPECT_EQ(view.CreateNewFolder(0), left.path("p/New Folder (3)"));
+    EXPECT_TRUE(QFileInfo(left.path("p/New Folder (3)")).isDir());
+    ASSERT_GE(RowOf(view, "New Folder (3)"), 0);
+    EXPECT_EQ(view.SelectedRows(), std::vector<int>{RowOf(view, "New Folder (3)")});
+    ASSERT_EQ(UndoRecords(view), 1);
+    EXPECT_EQ(view.m_pUndoList->nOperation, UNDO_DIRCREATE);
+
+    SmallFileSystem fs(right.path("p"));
+    if (!fs.Mounted() || !fs.MakeReadOnly())
+        return;   // the failing half needs a read-only file system
+    answers.always(IDOK, "CMessageBoxDialog");
+    Select(view, {"p"});
+    const int rows = view.ListModel()->RowCount();
+    EXPECT_TRUE(view.CreateNewFolder(1).isEmpty());
+    EXPECT_TRUE(Boxes().last().startsWith("Creating the folder [" + right.path("p/New Folder") + "] failed."))
+        << Boxes().last().toStdString();
+    EXPECT_EQ(view.ListModel()->RowCount(), rows) << "no row for a folder that was not made";
+    EXPECT_EQ(UndoRecords(view), 1) << "and no record";
+}
+
+TEST_F(FileOpsViewTest, TouchSetsTheModificationTimeOfTheChosenSides)
+{
+    for (testsupport::TreeBuilder* side : {&left, &right})
+        side->file("t.txt", "same");
+    SetOldTime(left.path("t.txt"));
+    SetOldTime(right.path("t.txt"));
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    const QString oldText = view.GetTreeItem(RowOf(view, "t.txt"))->strTime[0];
+    Select(view, {"t.txt"});
+    view.TouchSelectedItems(1);
+    EXPECT_EQ(Mtime(left.path("t.txt")).date(), QDate(2011, 3, 7)) << "the left is not touched";
+    EXPECT_GT(Mtime(right.path("t.txt")).date().year(), 2011);
+    const struct_TreeItem* item = view.GetTreeItem(RowOf(view, "t.txt"));
+    EXPECT_EQ(item->strTime[0], oldText);
+    EXPECT_NE(item->strTime[1], oldText) << "the touched side's time text is read again";
+
+    Select(view, {"t.txt"});
+    view.TouchSelectedItems(2);
+    EXPECT_EQ(Mtime(left.path("t.txt")), Mtime(right.path("t.txt"))) << "both sides get one time";
+}
+
 } // namespace
 } // namespace zandreltest
