@@ -200,6 +200,13 @@ public:
     /// no creation time to set on this system) and shows the new time texts.
     void TouchSelectedItems(int side);
 
+    /// Copies (copy set) or moves the items at paths into targetFolder on side, for paste and
+    /// drop: a name that is taken gets " - Copy" names when the item comes from that very folder,
+    /// else the replace question decides (Yes, Yes to All, No, Cancel: the rest is not done). A
+    /// folder is never copied into itself or below itself. One undo group; the list is refreshed
+    /// when every item was done. Returns the number of items done.
+    int CopyFilesDirsTo(const QStringList& paths, const QString& targetFolder, int side, bool copy);
+
     // ---- Root folder bars ----------------------------------------------------------------
     void OnOpenLeftFolder();
     void OnOpenRightFolder();

@@ -3,6 +3,7 @@
 // what it destroys; the tree and the rows are brought up to date item by item afterwards.
 #include "zandrel/ZandrelView.h"
 
+#include "zandrel/CopyConfirmDlg.h"
 #include "zandrel/FileOpsRules.h"
 #include "zandrel/FolderListModel.h"
 #include "zandrel/model/FolderCompareTexts.h"
@@ -16,6 +17,7 @@
 #include "Common/ui/ProgressWnd.h"
 #include "platform/PathEncoding.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QItemSelectionModel>
 #include <QtWidgets/QLineEdit>
 
@@ -606,4 +608,98 @@ void CZandrelView::TouchSelectedItems(int side)
     const QString path = ItemFullPath(item, ItemHasSide(item, 0) ? 0 : 1);
     m_model.SemiRefresh();
     selectRowOfPath(path, ItemHasSide(item, 0) ? 0 : 1);
+}
+
+int CZandrelView::CopyFilesDirsTo(const QStringList& paths, const QString& targetFolder, int side, bool copy)
+{
+    QStringList items;
+    for (const QString& path : paths) {
+        if (!path.isEmpty())
+            items.append(path);
+    }
+    if (items.isEmpty() || targetFolder.isEmpty() || (side != 0 && side != 1))
+        return 0;
+    const QString errorTitle = QStringLiteral("Error Copying File or Folder");
+    BeginWaitCursor();
+    int answer = REPLACE_YES;   // REPLACE_YES_TO_ALL once given: no further question
+    int done = 0;
+    bool allDone = true;
+    QStringList donePaths;
+    {
+        UndoCommand command(m_undo, copy ? UNDO_COPY : UNDO_RENAME, ViewSide(side));
+        for (const QString& source : items) {
+            const QString name = source.mid(source.lastIndexOf(QLatin1Char('/')) + 1);
+            QString base, ext;
+            SplitNameExtension(name, base, ext);
+            const bool folder = QFileInfo(source).isDir() && !QFileInfo(source).isSymLink();
+            if (folder && IsSameOrInside(targetFolder, source)) {
+                // A folder copied into itself or below itself would copy its own copy again.
+                AppMessageBox(targetFolder == source || IsSameOrInside(source, targetFolder)
+                                  ? QStringLiteral("Cannot copy %1: The destination folder is the same as the source "
+                                                   "folder")
+                                        .arg(base)
+                                  : QStringLiteral("Cannot copy %1: The destination folder is a subfolder of the "
+                                                   "source folder.")
+                                        .arg(base),
+                              MB_ICONERROR, 0, errorTitle);
+                allDone = false;
+                continue;
+            }
+            const QString existing = targetFolder + QLatin1Char('/') + name;
+            QString target = existing;
+            bool replace = false;
+            if (PathExists(existing)) {
+                if (existing == source) {
+                    // Pasted into its own folder: a copy name, without a question.
+                    const QString copyName = NextCopyName(
+                        base, ext, [&](const QString& n) { return PathExists(targetFolder + QLatin1Char('/') + n); });
+                    if (copyName.isEmpty()) {
+                        AppMessageBox(QStringLiteral("Cannot copy %1: every copy name up to \"%2 - Copy (%3)\" is "
+                                                     "taken.")
+                                          .arg(name, base)
+                                          .arg(kMaxCopyNames - 1),
+                                      MB_ICONERROR, 0, errorTitle);
+                        allDone = false;
+                        continue;
+                    }
+                    target = targetFolder + QLatin1Char('/') + copyName;
+                } else {
+                    if (answer != REPLACE_YES_TO_ALL) {
+                        const CCopyReplaceDlg::Kind kind = folder                ? CCopyReplaceDlg::Folder
+                                                           : items.size() > 1 ? CCopyReplaceDlg::MultiFile
+                                                                              : CCopyReplaceDlg::SingleFile;
+                        CCopyReplaceDlg dialog(kind, source, existing, this);
+                        answer = dialog.DoModal();
+                    }
+                    if (answer == REPLACE_CANCEL)
+                        break;
+                    if (answer == REPLACE_NO)
+                        continue;
+                    replace = true;
+                }
+            }
+            const int err = copy ? m_undo.CopyItem(command, -1, side, source, target)
+                                 : m_undo.MoveItem(command, -1, side, source, target, replace);
+            if (err != 0) {
+                allDone = false;
+                AppMessageBox(folder ? QStringLiteral("Copy failed due to one of the following reasons:\n\t- Sharing "
+                                                      "violation\n\t- Not enough memory\n\t- No more disk space")
+                                           + QStringLiteral("\n  [%1]").arg(source)
+                                     : QStringLiteral("Copy failed...\n  Reason: ") + reasonText(err)
+                                           + QStringLiteral("\n  [%1]").arg(source),
+                              MB_ICONERROR);
+                continue;
+            }
+            ++done;
+            donePaths.append(target);
+        }
+        command.Finish();
+    }
+    if (done > 0 && allDone) {
+        m_model.SemiRefresh();
+        for (const QString& path : donePaths)
+            selectRowOfPath(path, side);
+    }
+    EndWaitCursor();
+    return done;
 }

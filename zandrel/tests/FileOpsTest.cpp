@@ -651,5 +651,106 @@ TEST_F(FileOpsViewTest, TouchSetsTheModificationTimeOfTheChosenSides)
     EXPECT_EQ(Mtime(left.path("t.txt")), Mtime(right.path("t.txt"))) << "both sides get one time";
 }
 
+TEST_F(FileOpsViewTest, PasteIntoItsOwnFolderTakesCopyNamesWithoutAsking)
+{
+    left.file("report.txt", "r").folder("release.2");
+    right.folder("x");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    const QStringList paths = {left.path("report.txt"), left.path("release.2")};
+    EXPECT_EQ(view.CopyFilesDirsTo(paths, left.root(), 0, true), 2);
+    EXPECT_EQ(view.CopyFilesDirsTo({left.path("report.txt")}, left.root(), 0, true), 1);
+    EXPECT_EQ(AllNames(left.root()), QStringList({"release - Copy.2", "release.2", "report - Copy (1).txt",
+                                                  "report - Copy.txt", "report.txt"}));
+    EXPECT_TRUE(answers.seen().isEmpty()) << "nothing is asked";
+    EXPECT_GE(RowOf(view, "report - Copy (1).txt"), 0) << "the list is refreshed";
+    EXPECT_EQ(UndoRecords(view), 2);
+}
+
+TEST_F(FileOpsViewTest, PasteStopsAfterAHundredCopyNames)
+{
+    left.file("x.txt", "x").file("x - Copy.txt", "c");
+    for (int i = 1; i < kMaxCopyNames; ++i)
+        left.file(QStringLiteral("x - Copy (%1).txt").arg(i), "c");
+    right.folder("r");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    answers.always(IDOK, "CMessageBoxDialog");
+    EXPECT_EQ(view.CopyFilesDirsTo({left.path("x.txt")}, left.root(), 0, true), 0);
+    EXPECT_EQ(Read(left.path("x - Copy (99).txt")), "c") << "the last copy name is not overwritten";
+    ASSERT_EQ(Boxes().size(), 1);
+    EXPECT_TRUE(Boxes()[0].startsWith("Cannot copy x.txt:")) << Boxes()[0].toStdString();
+    EXPECT_EQ(UndoRecords(view), 0);
+}
+
+TEST_F(FileOpsViewTest, PasteClashesAskWithTheRightDialog)
+{
+    left.file("in/a.txt", "new a").file("in/b.txt", "new b").file("dst/a.txt", "old a").file("dst/b.txt", "old b");
+    right.folder("r");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    const QStringList two = {left.path("in/a.txt"), left.path("in/b.txt")};
+
+    answers.answer(REPLACE_CANCEL, "CFileMultiCopyReplace");
+    EXPECT_EQ(view.CopyFilesDirsTo(two, left.path("dst"), 0, true), 0);
+    EXPECT_EQ(Read(left.path("dst/a.txt")), "old a");
+    EXPECT_EQ(Read(left.path("dst/b.txt")), "old b");
+    EXPECT_EQ(UndoRecords(view), 0) << "Cancel at the first clash leaves no undo entry";
+
+    answers.answer(0, "CFileCopyReplace");   // Esc on the two-button question
+    EXPECT_EQ(view.CopyFilesDirsTo({left.path("in/a.txt")}, left.path("dst"), 0, true), 0);
+    EXPECT_EQ(Read(left.path("dst/a.txt")), "old a");
+
+    answers.answer(REPLACE_YES_TO_ALL, "CFileMultiCopyReplace");
+    EXPECT_EQ(view.CopyFilesDirsTo(two, left.path("dst"), 0, true), 2);
+    EXPECT_EQ(Read(left.path("dst/a.txt")), "new a");
+    EXPECT_EQ(Read(left.path("dst/b.txt")), "new b");
+    int multi = 0;
+    for (const plat::DialogRequest& request : answers.seen())
+        multi += request.kind == "CFileMultiCopyReplace";
+    EXPECT_EQ(multi, 2) << "Yes to All asks no more in that run";
+    EXPECT_EQ(UndoRecords(view), 1);
+    view.OnEditUndo();
+    EXPECT_EQ(Read(left.path("dst/a.txt")), "old a");
+    EXPECT_EQ(Read(left.path("dst/b.txt")), "old b");
+}
+
+TEST_F(FileOpsViewTest, AFolderIsNeverPastedIntoItselfOrBelowItself)
+{
+    left.file("data/sub/x", "1").folder("database");
+    right.folder("r");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    answers.always(IDOK, "CMessageBoxDialog");
+    EXPECT_EQ(view.CopyFilesDirsTo({left.path("data")}, left.path("data"), 0, true), 0);
+    EXPECT_EQ(view.CopyFilesDirsTo({left.path("data")}, left.path("data/sub"), 0, true), 0);
+    EXPECT_EQ(Boxes(), QStringList({"Cannot copy data: The destination folder is the same as the source folder",
+                                    "Cannot copy data: The destination folder is a subfolder of the source folder."}));
+    EXPECT_EQ(answers.seen().first().title, "Error Copying File or Folder");
+    EXPECT_EQ(AllNames(left.path("data/sub")), QStringList{"x"});
+    EXPECT_EQ(view.CopyFilesDirsTo({left.path("data")}, left.path("database"), 0, true), 1)
+        << "a folder whose name only begins the same is no sub-folder";
+    EXPECT_EQ(Read(left.path("database/data/sub/x")), "1");
+}
+
+TEST_F(FileOpsViewTest, MoveTakesTheItemAwayFromItsSource)
+{
+    left.file("m.txt", "m").folder("to");
+    right.folder("r");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    EXPECT_EQ(view.CopyFilesDirsTo({left.path("m.txt")}, left.path("to"), 0, false), 1);
+    EXPECT_FALSE(QFileInfo::exists(left.path("m.txt")));
+    EXPECT_EQ(Read(left.path("to/m.txt")), "m");
+    EXPECT_EQ(RowOf(view, "m.txt"), -1) << "the refresh drops the moved row";
+    view.OnEditUndo();
+    EXPECT_EQ(Read(left.path("m.txt")), "m");
+}
+
 } // namespace
 } // namespace zandreltest
