@@ -100,6 +100,9 @@ void CMainFrame::createMenus()
     m_actOpenRight =
         open->addAction(QStringLiteral("Open Folder in &Right-view"), m_pView, &CZandrelView::OnOpenRightFolder);
     file->addSeparator();
+    QMenu* fileNew = file->addMenu(QStringLiteral("&New"));
+    fileNew->addAction(QStringLiteral("Create a new Folder in &Left-view"), this, [this] { m_pView->CreateNewFolder(0); });
+    fileNew->addAction(QStringLiteral("Create a new Folder in &Right-view"), this, [this] { m_pView->CreateNewFolder(1); });
     m_actAppExit = file->addAction(QStringLiteral("E&xit"));
     connect(m_actAppExit, &QAction::triggered, this, [this] {
         StopTimers();
@@ -114,6 +117,16 @@ void CMainFrame::createMenus()
     m_actAvailableUndos =
         edit->addAction(QStringLiteral("A&vailable Undo(s)..."), m_pView, &CZandrelView::OnEditAvailableUndos);
     m_actAvailableUndos->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+    edit->addSeparator();
+    // The keys (Alt+Right, Alt+Left) are the view's own, so the entries carry only their text.
+    m_actCopyTo[1] = edit->addAction(QStringLiteral("Copy to &Right\tAlt+Right"), this,
+                                     [this] { m_pView->CopySelectedItemsTo(1); });
+    m_actCopyTo[0] = edit->addAction(QStringLiteral("Copy to &Left\tAlt+Left"), this,
+                                     [this] { m_pView->CopySelectedItemsTo(0); });
+    connect(edit, &QMenu::aboutToShow, this, [this] {
+        for (int target = 0; target < 2; ++target)
+            m_actCopyTo[target]->setEnabled(m_pView->IsCopyToEnabled(1 - target));
+    });
     edit->addSeparator();
     edit->addAction(QStringLiteral("&Multiple Rename in Left-view..."), this,
                     [this] { RenameSelectedItems(*m_pView, SIDE_LEFT); });

@@ -69,6 +69,7 @@ public:
     QAction* EditRedoAction() const { return m_actEditRedo; }
     QAction* AvailableUndosAction() const { return m_actAvailableUndos; }
     QAction* ShowUndoListAction() const { return m_actShowUndoList; }
+    QAction* CopyToAction(int targetSide) const { return m_actCopyTo[targetSide]; }
     QAction* EnableUndoAction() const { return m_actEnableUndo; }
 
     // ---- Roots and history ---------------------------------------------------------------
@@ -169,5 +170,7 @@ private:
     QAction* m_actEditRedo = nullptr;
     QAction* m_actAvailableUndos = nullptr;
     QAction* m_actShowUndoList = nullptr;
+    /// Edit > Copy to Left (0) and Copy to Right (1).
+    QAction* m_actCopyTo[2] = {nullptr, nullptr};
     QAction* m_actEnableUndo = nullptr;
 };

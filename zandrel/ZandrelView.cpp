@@ -410,10 +410,47 @@ void CZandrelView::keyPressEvent(QKeyEvent* event)
         return;
     case Qt::Key_Left:
     case Qt::Key_Right:
+        if (event->modifiers() & Qt::AltModifier) {
+            // Alt+Right copies to the right, Alt+Left to the left.
+            const int target = event->key() == Qt::Key_Right ? 1 : 0;
+            if (IsCopyToEnabled(1 - target))
+                CopySelectedItemsTo(target);
+            event->accept();
+            return;
+        }
         if (row >= 0)
             HandleArrowKey(row, event->key(), m_model.m_bReadWholeTree);
         event->accept();
         return;
+    case Qt::Key_F2: {
+        // Ctrl+F2 the left name, Shift+F2 the right one, F2 the side that has the name.
+        if (SelectedRows().size() == 1 && row >= 0) {
+            const Qt::KeyboardModifiers mods = event->modifiers();
+            const struct_TreeItem* item = RowItems().at(row);
+            const int side = (mods & Qt::ControlModifier) ? 0
+                             : (mods & Qt::ShiftModifier) ? 1
+                                                          : (ItemHasSide(item, 0) ? 0 : 1);
+            BeginRename(row, side);
+        }
+        event->accept();
+        return;
+    }
+    case Qt::Key_T:
+        if (event->modifiers() & Qt::ControlModifier) {
+            TouchSelectedItems(2);
+            event->accept();
+            return;
+        }
+        CListViewEx::keyPressEvent(event);
+        return;
+    case Qt::Key_Delete: {
+        // Del deletes both sides, Ctrl+Del the left, Shift+Del the right; without undo, for good.
+        const Qt::KeyboardModifiers mods = event->modifiers();
+        const int side = (mods & Qt::ControlModifier) ? 0 : (mods & Qt::ShiftModifier) ? 1 : 2;
+        DeleteSelectedItems(side, !m_bEnableUndo);
+        event->accept();
+        return;
+    }
     default:
         CListViewEx::keyPressEvent(event);
     }

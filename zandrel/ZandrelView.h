@@ -166,6 +166,47 @@ public:
     /// ("Cleaning Undo records...") and writes the list to the side log first.
     void CleanAllUndoRecords(bool report);
 
+    // ---- File operations (ZandrelViewFileOps.cpp) ----------------------------------------
+    /// The selected rows in list order.
+    std::vector<int> SelectedRows() const;
+    /// The folder in which the item lies, or would lie, on side; missing is set when the item
+    /// is absent there. Empty when it cannot be derived.
+    QString GetItemFolderPath(const struct_TreeItem* item, int side, bool& missing) const;
+    /// Copy to Right (source side 0) and Copy to Left (source side 1) can run: rows are selected,
+    /// each is present on the source side and is not "..", the target side shows a folder, and
+    /// the first selected item does not lie in the same folder on both sides.
+    bool IsCopyToEnabled(int sourceSide) const;
+    /// Copies the selected rows to the same place on the target side (0 left, 1 right): one
+    /// undo group, a progress window with Cancel for large copies, rows updated in place.
+    void CopySelectedItemsTo(int targetSide);
+    /// Mirrors the other side of the item (and with recursive, of its subtree) into side.
+    void UpdateItemAfterCopy(int side, struct_TreeItem* item, bool recursive);
+    /// Deletes the selected rows on side (0, 1, 2 both); forGood deletes without undo backups.
+    void DeleteSelectedItems(int side, bool forGood);
+
+    /// Renames the item of row on side (0, 1) to newName, as the end of an in-place rename
+    /// does: nothing for an empty name or the same name; a name with an illegal character is
+    /// refused with a box; the rename is recorded for undo only once it has been done. True when
+    /// the item was renamed.
+    bool RenameItemSide(int row, int side, const QString& newName);
+    /// F2 (both sides ask nothing: the left when it has the name, else the right), Ctrl+F2 (left),
+    /// Shift+F2 (right): opens the name cell of the one selected row for editing.
+    void BeginRename(int row, int side);
+    /// Makes "New Folder" ("New Folder (2)", ...) in the selected row's folder on side and
+    /// selects its row; nothing is added or recorded when the folder could not be made. Returns
+    /// the new folder's path, empty on failure.
+    QString CreateNewFolder(int side);
+    /// Sets the modification time of the selected file on side (0, 1, 2 both) to now (there is
+    /// no creation time to set on this system) and shows the new time texts.
+    void TouchSelectedItems(int side);
+
+    /// Copies (copy set) or moves the items at paths into targetFolder on side, for paste and
+    /// drop: a name that is taken gets " - Copy" names when the item comes from that very folder,
+    /// else the replace question decides (Yes, Yes to All, No, Cancel: the rest is not done). A
+    /// folder is never copied into itself or below itself. One undo group; the list is refreshed
+    /// when every item was done. Returns the number of items done.
+    int CopyFilesDirsTo(const QStringList& paths, const QString& targetFolder, int side, bool copy);
+
     // ---- Root folder bars ----------------------------------------------------------------
     void OnOpenLeftFolder();
     void OnOpenRightFolder();
@@ -214,6 +255,18 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    /// Copies one row's item to the other side; false when nothing of it was copied or only part.
+    bool copyItemTo(struct_TreeItem* item, int targetSide, UndoCommand& command, QString& errors, bool& reread);
+    /// Marks the item's ancestors present on side (their folders exist there now).
+    void markAncestorsPresent(struct_TreeItem* item, int side);
+    void rewriteRow(struct_TreeItem* item);
+    /// The folder a new item goes into for the selected row on side ("" when none).
+    QString targetFolderOfSelection(int side, struct_TreeItem** place);
+    /// Selects the row whose item has path on side; false when none shows it.
+    bool selectRowOfPath(const QString& path, int side);
+    /// The open in-place name editor (null when none) and what it edits.
+    class QLineEdit* m_editName = nullptr;
+
     /// The columns of both sides for the shown column set and g_nHalfWidth.
     std::vector<ListColumn> columnLayout() const;
     void applyColumnWidths();

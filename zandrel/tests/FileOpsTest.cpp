@@ -1,0 +1,756 @@
+// The folder view's file operations: the naming and path rules of a paste, the replace
+// questions, Copy to Right / Copy to Left and Delete with their refusals, their undo records,
+// their rows and their failures.
+#include "ZandrelTestSupport.h"
+
+#include "zandrel/CopyConfirmDlg.h"
+#include "zandrel/FileOpsRules.h"
+#include "zandrel/FolderListModel.h"
+
+#include "Common/feedback/MessageBoxConstants.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QItemSelectionModel>
+#include <QtCore/QSet>
+
+#include <cstdlib>
+
+namespace zandreltest {
+namespace {
+
+// ---- Rules without a view -------------------------------------------------------------------
+
+TEST(CopyNameTest, TakesTheFirstFreeCopyName)
+{
+    struct Case {
+        const char* name;
+        QStringList taken;
+        QString expected;
+    } cases[] = {
+        {"free", {}, "report.txt"},
+        {"first copy", {"report.txt"}, "report - Copy.txt"},
+        {"numbered", {"report.txt", "report - Copy.txt"}, "report - Copy (1).txt"},
+        {"gap is used", {"report.txt", "report - Copy.txt", "report - Copy (2).txt"}, "report - Copy (1).txt"},
+    };
+    for (const Case& c : cases) {
+        const QSet<QString> taken(c.taken.begin(), c.taken.end());
+        EXPECT_EQ(NextCopyName("report", "txt", [&](const QString& n) { return taken.contains(n); }), c.expected)
+            << c.name;
+    }
+}
+
+TEST(CopyNameTest, SplitsAtTheLastDotForFoldersToo)
+{
+    struct Case {
+        const char* name;
+        const char* base;
+        const char* ext;
+    } cases[] = {{"release.2", "release", "2"}, {"a.tar.gz", "a.tar", "gz"}, {"Makefile", "Makefile", ""}};
+    for (const Case& c : cases) {
+        QString base, ext;
+        SplitNameExtension(c.name, base, ext);
+        EXPECT_EQ(base, c.base) << c.name;
+        EXPECT_EQ(ext, c.ext) << c.name;
+    }
+    QString base, ext;
+    SplitNameExtension("release.2", base, ext);
+    EXPECT_EQ(NextCopyName(base, ext, [](const QString& n) { return n == "release.2"; }), "release - Copy.2");
+}
+
+TEST(CopyNameTest, GivesUpAfterAHundredTakenNamesInsteadOfReusingOne)
+{
+    int asked = 0;
+    const QString name = NextCopyName("x", "txt", [&](const QString&) {
+        ++asked;
+        return true;
+    });
+    EXPECT_TRUE(name.isEmpty()) << "every name is taken: none may be overwritten";
+    EXPECT_EQ(asked, 1 + kMaxCopyNames);
+
+    const QString last = NextCopyName("x", "", [](const QString& n) { return n != "x - Copy (99)"; });
+    EXPECT_EQ(last, "x - Copy (99)") << "the hundredth tried name is still taken when free";
+}
+
+TEST(PathRuleTest, WholeLeadingPathsOnly)
+{
+    struct Case {
+        const char* path;
+        const char* folder;
+        bool inside;
+    } cases[] = {
+        {"/data", "/data", true},          {"/data/x", "/data", true},      {"/data/x/y", "/data/", true},
+        {"/database", "/data", false},     {"/database/x", "/data", false}, {"/dat", "/data", false},
+        {"/Data/x", "/data", false},       {"/x", "/", true},               {"", "/data", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsSameOrInside(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
+}
+
+TEST(PathRuleTest, IllegalNameCharacters)
+{
+    for (const char* bad : {"a\\b", "a/b", "a:b", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b"})
+        EXPECT_TRUE(HasIllegalNameCharacter(bad)) << bad;
+    for (const char* good : {"a b", "a.b", "Ünïcode", "a&b", "a-b_c"})
+        EXPECT_FALSE(HasIllegalNameCharacter(good)) << good;
+}
+
+// ---- Replace questions ----------------------------------------------------------------------
+
+class ReplaceDialogTest : public ::testing::Test {
+protected:
+    ReplaceDialogTest() { QDir().mkpath(dir.file("t")); }
+    QString Make(const QString& name, const QByteArray& content, qint64 secondsAgo)
+    {
+        const QString path = dir.file("t/" + name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.flush();
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo), QFileDevice::FileModificationTime);
+        return path;
+    }
+    testsupport::TempDir dir;
+    testsupport::DialogAnswers answers;
+};
+
+TEST_F(ReplaceDialogTest, MarksTheLargerAndTheNewerFile)
+{
+    const QString target = Make("target.txt", QByteArray(3000, 'x'), 10);
+    const QString source = Make("source.txt", QByteArray(10, 'y'), 100000);
+    CCopyReplaceDlg dialog(CCopyReplaceDlg::SingleFile, source, target);
+    dialog.Fill();
+    const QStringList lines = dialog.Lines();
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_EQ(lines[0], "This folder already contains a file called 'source.txt'.");
+    EXPECT_EQ(lines[1], "Do you want to replace the existing file:");
+    EXPECT_EQ(lines[2], "Size: 2 KB (larger)");
+    EXPECT_TRUE(lines[3].startsWith("Modified: ") && lines[3].endsWith(" (newer)")) << lines[3].toStdString();
+    EXPECT_EQ(lines[4], "with this one?");
+    EXPECT_EQ(lines[5], "Size: 10 bytes");
+    EXPECT_FALSE(lines[6].endsWith(" (newer)"));
+}
+
+TEST_F(ReplaceDialogTest, EqualSizesAndCloseTimesMarkNeither)
+{
+    const QString target = Make("a.txt", "same", 2);
+    const QString source = Make("b.txt", "SAME", 0);
+    CCopyReplaceDlg dialog(CCopyReplaceDlg::MultiFile, source, target);
+    dialog.Fill();
+    EXPECT_EQ(dialog.Lines()[1], "Do you want to replace the existing file");
+    for (const QString& line : dialog.Lines()) {
+        EXPECT_FALSE(line.contains("(larger)")) << line.toStdString();
+        EXPECT_FALSE(line.contains("(newer)")) << line.toStdString();
+    }
+}
+
+TEST_F(ReplaceDialogTest, AVanishedFileCountsAsMinusOneAndIsNeverMarked)
+{
+    const QString source = Make("s.txt", "abc", 0);
+    CCopyReplaceDlg dialog(CCopyReplaceDlg::SingleFile, source, dir.file("t/gone.txt"));
+    dialog.Fill();
+    EXPECT_EQ(dialog.Lines()[2], "Size: -1 bytes");
+    EXPECT_EQ(dialog.Lines()[3], "Modified: ");
+    EXPECT_EQ(dialog.Lines()[5], "Size: 3 bytes (larger)");
+}
+
+TEST_F(ReplaceDialogTest, AnswersByKindWithEscAsCancel)
+{
+    const QString a = Make("a", "1", 0);
+    const QString b = Make("b", "2", 0);
+    struct Case {
+        CCopyReplaceDlg::Kind kind;
+        const char* dialogKind;
+        int given;
+        int expected;
+        int buttons;
+    } cases[] = {
+        {CCopyReplaceDlg::SingleFile, "CFileCopyReplace", REPLACE_YES, REPLACE_YES, 2},
+        {CCopyReplaceDlg::SingleFile, "CFileCopyReplace", 0, REPLACE_CANCEL, 2},   // Esc, close box
+        {CCopyReplaceDlg::MultiFile, "CFileMultiCopyReplace", REPLACE_YES_TO_ALL, REPLACE_YES_TO_ALL, 4},
+        {CCopyReplaceDlg::MultiFile, "CFileMultiCopyReplace", REPLACE_NO, REPLACE_NO, 4},
+        {CCopyReplaceDlg::Folder, "CFolderCopyReplace", REPLACE_CANCEL, REPLACE_CANCEL, 4},
+    };
+    for (const Case& c : cases) {
+        answers.answer(c.given, c.dialogKind);
+        CCopyReplaceDlg dialog(c.kind, a, b);
+        EXPECT_EQ(dialog.DoModal(), c.expected) << c.dialogKind << " " << c.given;
+        EXPECT_EQ(answers.seen().last().buttons.size(), c.buttons);
+    }
+    EXPECT_EQ(answers.seen().last().title, "Confirm Folder Replace");
+    EXPECT_TRUE(answers.seen().last().text.startsWith("This folder already contains a folder called 'a'."));
+}
+
+// ---- Copy to the other side and delete in the view -----------------------------------------
+
+class FileOpsViewTest : public ZandrelFixture {
+protected:
+    FileOpsViewTest() { RestartUndoNumbering(); }
+
+    static void Select(CZandrelView& view, std::initializer_list<const char*> names)
+    {
+        view.selectionModel()->clearSelection();
+        for (const char* name : names) {
+            const int row = RowOf(view, name);
+            ASSERT_GE(row, 0) << name;
+            view.selectionModel()->select(view.model()->index(row, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    static void Expand(CZandrelView& view, const char* name)
+    {
+        const int row = RowOf(view, name);
+        ASSERT_GE(row, 0) << name;
+        view.HandleArrowKey(row, Qt::Key_Right, false);
+    }
+    QStringList Boxes() const
+    {
+        QStringList texts;
+        for (const plat::DialogRequest& request : answers.seen()) {
+            if (request.kind == QStringLiteral("CMessageBoxDialog"))
+                texts.append(request.text);
+        }
+        return texts;
+    }
+    static void SetOldTime(const QString& path)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2011, 3, 7), QTime(14, 5, 0)), QFileDevice::FileModificationTime));
+    }
+    static QDateTime Mtime(const QString& path) { return QFileInfo(path).lastModified(); }
+    static QString Read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
+    }
+    static int UndoRecords(const CZandrelView& view)
+    {
+        int n = 0;
+        for (const struct_UndoRecord* r = view.m_pUndoList; r; r = r->pNext)
+            ++n;
+        return n;
+    }
+};
+
+TEST_F(FileOpsViewTest, CopyToRightMakesTheMissingParentsKeepsTheTimeAndTurnsTheRowIdentical)
+{
+    left.file("a/b/c.txt", "payload").file("keep.txt", "k");
+    right.file("keep.txt", "k");
+    SetOldTime(left.path("a/b/c.txt"));
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    Expand(view, "a");
+    Expand(view, "b");
+    Select(view, {"c.txt"});
+    EXPECT_TRUE(view.IsCopyToEnabled(0));
+    EXPECT_FALSE(view.IsCopyToEnabled(1)) << "a left-only row is never copied to the left";
+
+    view.CopySelectedItemsTo(1);
+
+    EXPECT_EQ(Read(right.path("a/b/c.txt")), "payload");
+    EXPECT_EQ(Mtime(right.path("a/b/c.txt")), Mtime(left.path("a/b/c.txt")));
+    const QStringList rows = RowLines(view);
+    EXPECT_TRUE(rows.contains("  a|a s2 - -")) << rows.join('\n').toStdString();
+    EXPECT_TRUE(rows.contains("    b|b s2 - -")) << rows.join('\n').toStdString();
+    EXPECT_TRUE(rows.contains("      c.txt|c.txt s0")) << rows.join('\n').toStdString();
+    const struct_TreeItem* item = view.GetTreeItem(RowOf(view, "c.txt"));
+    EXPECT_EQ(item->strTime[1], item->strTime[0]);
+    EXPECT_EQ(item->nImage[1], ICON_SAME);
+
+    ASSERT_EQ(UndoRecords(view), 1);
+    const struct_UndoRecord* group = view.m_pUndoList;
+    EXPECT_EQ(group->nOperation, UNDO_COPY);
+    bool dirCreate = false;
+    ForEachUndoItem(const_cast<struct_UndoRecord*>(group), [&](struct_UndoRecord* child) {
+        if (child->nOperation == UNDO_DIRCREATE)
+            dirCreate = child->strBackup[1] == right.path("a");
+    });
+    EXPECT_TRUE(dirCreate) << "the topmost created folder is recorded";
+
+    view.Model().SemiRefresh();
+    EXPECT_TRUE(RowLines(view).contains("      c.txt|c.txt s0"))
+        << "a refresh finds the copy identical\n" << RowLines(view).join('\n').toStdString();
+
+    view.OnEditUndo();
+    EXPECT_FALSE(QFileInfo::exists(right.path("a"))) << "undo takes the copy and the made folders back";
+}
+
+TEST_F(FileOpsViewTest, CopyOverADifferentFileAndAFolderOnBothSidesAsksOnceAndUndoes)
+{
+    left.file("d.txt", "new").file("f/x", "1").file("f/y", "2");
+    right.file("d.txt", "old").file("f/x", "0");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    Select(view, {"d.txt", "f"});
+
+    answers.answer(IDNO, "CMessageBoxDialog", "overwrite the existing folder from Left to Right");
+    view.CopySelectedItemsTo(1);
+    EXPECT_EQ(Read(right.path("d.txt")), "old") << "No copies nothing";
+    EXPECT_EQ(UndoRecords(view), 0);
+
+    answers.answer(IDYES, "CMessageBoxDialog", "overwrite the existing folder from Left to Right");
+    view.CopySelectedItemsTo(1);
+    EXPECT_EQ(Read(right.path("d.txt")), "new");
+    EXPECT_EQ(Read(right.path("f/y")), "2");
+    EXPECT_EQ(Read(right.path("f/x")), "1");
+    EXPECT_TRUE(RowLines(view).contains("  d.txt|d.txt s0"));
+    EXPECT_EQ(UndoRecords(view), 1);
+
+    view.OnEditUndo();
+    EXPECT_EQ(Read(right.path("d.txt")), "old");
+    EXPECT_EQ(Read(right.path("f/x")), "0");
+    EXPECT_FALSE(QFileInfo::exists(right.path("f/y")));
+}
+
+/// A small file system of its own (1 MiB) mounted on a folder for the time of a test, so that
+/// a test can fill it or make it read-only. Needs the right to mount; a test without it skips.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const QString& folder) : m_folder(folder)
+    {
+        m_mounted = run("mount -t tmpfs -o size=1m tmpfs " + folder) == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (m_mounted)
+            run("umount " + m_folder);
+    }
+    bool Mounted() const { return m_mounted; }
+    bool MakeReadOnly() { return run("mount -o remount,ro " + m_folder) == 0; }
+
+private:
+    static int run(const QString& command)
+    {
+        return std::system((command + " 2>/dev/null").toLocal8Bit().constData());
+    }
+    QString m_folder;
+    bool m_mounted = false;
+};
+
+/// Names in folder, dot and backup names included.
+QStringList AllNames(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+TEST_F(FileOpsViewTest, AFullDiskLeavesNoPartialFileAndNamesTheItem)
+{
+    left.file("big.bin", QByteArray(2 << 20, 'b')).file("small.txt", "s");
+    right.file("small.txt", "old");
+    SmallFileSystem fs(right.root());
+    if (!fs.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    right.file("small.txt", "old");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    Select(view, {"big.bin", "small.txt"});
+    answers.always(IDOK, "CMessageBoxDialog", "failed");
+
+    view.CopySelectedItemsTo(1);
+
+    const QStringList names = AllNames(right.root());
+    ASSERT_EQ(names.size(), 2) << names.join(' ').toStdString();
+    EXPECT_EQ(names[1], "small.txt") << "no partial file under any name";
+    EXPECT_TRUE(IsUndoBackupFileName(names[0]));
+    EXPECT_EQ(Read(right.path(names[0])), "old") << "the replaced file is set aside for undo";
+    EXPECT_EQ(Read(right.path("small.txt")), "s") << "the item that fits is copied all the same";
+    EXPECT_EQ(QFileInfo(left.path("big.bin")).size(), 2 << 20);
+    const QStringList boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("The following operation(s) failed:\n- Copying [" + left.root() +
+                                    "/big.bin]\n  to [" + right.root() + "/big.bin]\n  Reason: "))
+        << boxes[0].toStdString();
+    EXPECT_EQ(view.GetTreeItem(RowOf(view, "big.bin"))->nStatus, STATUS_FILE_LEFT) << "the failed row keeps its state";
+    EXPECT_EQ(view.GetTreeItem(RowOf(view, "small.txt"))->nStatus, STATUS_FILE_SAME);
+    ASSERT_EQ(UndoRecords(view), 1);
+    EXPECT_EQ(view.m_pUndoList->nChildren, 1) << "only the done item is recorded";
+}
+
+TEST_F(FileOpsViewTest, APartFailedFolderCopyIsReadAgainNotShownIdentical)
+{
+    left.file("f/a_small", "g").file("f/b_big", QByteArray(2 << 20, 'b'));
+    SmallFileSystem fs(right.root());
+    if (!fs.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    right.file("f/old", "o");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    Expand(view, "f");
+    Select(view, {"f"});
+    answers.always(IDYES, "CMessageBoxDialog", "overwrite the existing folder");
+    answers.always(IDOK, "CMessageBoxDialog", "failed");
+
+    view.CopySelectedItemsTo(1);
+
+    EXPECT_FALSE(QFileInfo::exists(right.path("f/b_big")));
+    const QStringList rows = RowLines(view);
+    EXPECT_TRUE(rows.contains("    b_big| s2")) << rows.join('\n').toStdString();
+    EXPECT_TRUE(rows.contains("    old|old s0") || rows.contains("    |old s3")) << rows.join('\n').toStdString();
+    ASSERT_FALSE(Boxes().isEmpty());
+    EXPECT_TRUE(Boxes().last().contains("- Copying [" + left.root() + "/f/*.*] \n  to [" + right.root() + "/f/*.*]\n"))
+        << Boxes().last().toStdString();
+    EXPECT_EQ(Read(left.path("f/a_small")), "g");
+}
+
+TEST_F(FileOpsViewTest, AReadOnlyTargetKeepsItsFileAndTheSourceIsIntact)
+{
+    left.file("a.txt", "new");
+    SmallFileSystem fs(right.root());
+    if (!fs.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    right.file("a.txt", "old");
+    ASSERT_TRUE(fs.MakeReadOnly());
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    Select(view, {"a.txt"});
+    answers.always(IDOK, "CMessageBoxDialog", "failed");
+
+    view.CopySelectedItemsTo(1);
+
+    EXPECT_EQ(Read(right.path("a.txt")), "old");
+    EXPECT_EQ(AllNames(right.root()), QStringList{"a.txt"});
+    EXPECT_EQ(Read(left.path("a.txt")), "new");
+    ASSERT_EQ(Boxes().size(), 1);
+    EXPECT_TRUE(Boxes()[0].contains("/a.txt]\n  Reason: ")) << Boxes()[0].toStdString();
+    EXPECT_EQ(UndoRecords(view), 0);
+    EXPECT_EQ(view.GetTreeItem(RowOf(view, "a.txt"))->nStatus, STATUS_FILE_DIFF);
+}
+
+TEST_F(FileOpsViewTest, ASourceRemovedBeforeItsTurnIsNamedAndTheOthersGoOn)
+{
+    left.file("gone.txt", "g").file("here.txt", "h");
+    right.folder("x");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    Select(view, {"gone.txt", "here.txt"});
+    ASSERT_TRUE(QFile::remove(left.path("gone.txt")));
+    answers.always(IDOK, "CMessageBoxDialog", "failed");
+
+    view.CopySelectedItemsTo(1);
+
+    EXPECT_FALSE(QFileInfo::exists(right.path("gone.txt")));
+    EXPECT_EQ(Read(right.path("here.txt")), "h");
+    ASSERT_EQ(Boxes().size(), 1);
+    EXPECT_TRUE(Boxes()[0].contains("/gone.txt]\n  Reason: ")) << Boxes()[0].toStdString();
+    EXPECT_FALSE(Boxes()[0].contains("here.txt"));
+}
+
+TEST_F(FileOpsViewTest, CancelInTheProgressWindowCopiesNoFurtherRow)
+{
+    for (int i = 0; i < 101; ++i)
+        left.file(QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0')), "x");
+    right.file("other", "o");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    view.selectionModel()->clearSelection();
+    for (int i = 0; i < 101; ++i)
+        view.selectionModel()->select(view.model()->index(RowOf(view, QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0'))), 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    answers.always(IDCANCEL, "CProgressWnd");
+
+    view.CopySelectedItemsTo(1);
+
+    EXPECT_TRUE(SawKind(answers, "CProgressWnd")) << "101 files show the progress window";
+    EXPECT_FALSE(QFileInfo::exists(right.path("f100.txt"))) << "file rows stop at Cancel too";
+    int copied = 0;
+    for (int i = 0; i < 101; ++i)
+        copied += QFileInfo::exists(right.path(QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0'))));
+    for (int i = 0; i < 101; ++i) {
+        const QString name = QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0'));
+        const bool shownSame = view.GetTreeItem(RowOf(view, name))->nStatus == STATUS_FILE_SAME;
+        EXPECT_EQ(shownSame, QFileInfo::exists(right.path(name))) << name.toStdString();
+    }
+    EXPECT_LT(copied, 101);
+    EXPECT_EQ(UndoRecords(view), copied > 0 ? 1 : 0);
+}
+
+TEST_F(FileOpsViewTest, DeleteRefusesDotDotAndParentChildSelections)
+{
+    left.file("sub/in.txt", "i").file("top.txt", "t");
+    right.file("sub/in.txt", "i");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    Expand(view, "sub");
+
+    answers.always(IDOK, "CMessageBoxDialog");
+    Select(view, {"..", "top.txt"});
+    view.DeleteSelectedItems(2, false);
+    Select(view, {"sub", "in.txt"});
+    view.DeleteSelectedItems(0, false);
+
+    EXPECT_EQ(Boxes(), QStringList({"Deleting \"..\" isn't allowed.",
+                                    "You cannot delete the items with parent-child relation.\nPlease try again."}));
+    EXPECT_TRUE(QFileInfo::exists(left.path("top.txt")));
+    EXPECT_TRUE(QFileInfo::exists(left.path("sub/in.txt")));
+    EXPECT_EQ(UndoRecords(view), 0);
+}
+
+TEST_F(FileOpsViewTest, DeleteOneSideLeavesAOneSidedRowAndBothSidesRemoveTheRow)
+{
+    for (testsupport::TreeBuilder* side : {&left, &right})
+        side->file("one.txt", "1").file("both.txt", "2").file("dir/x", "3");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+
+    Select(view, {"one.txt"});
+    view.DeleteSelectedItems(0, false);
+    EXPECT_FALSE(QFileInfo::exists(left.path("one.txt")));
+    EXPECT_TRUE(QFileInfo::exists(right.path("one.txt")));
+    const struct_TreeItem* one = view.GetTreeItem(RowOf(view, "one.txt"));
+    EXPECT_EQ(one->nStatus, STATUS_FILE_RIGHT);
+    EXPECT_EQ(one->nImage[0], ICON_BLANK_FILE);
+    EXPECT_EQ(one->nImage[1], ICON_2ND);
+
+    Select(view, {"one.txt"});
+    view.DeleteSelectedItems(0, false);
+    EXPECT_TRUE(QFileInfo::exists(right.path("one.txt"))) << "a right-only row has nothing on the left";
+
+    Select(view, {"both.txt", "dir"});
+    view.DeleteSelectedItems(2, false);
+    EXPECT_EQ(RowOf(view, "both.txt"), -1);
+    EXPECT_EQ(RowOf(view, "dir"), -1);
+    for (testsupport::TreeBuilder* side : {&left, &right}) {
+        EXPECT_FALSE(QFileInfo::exists(side->path("both.txt")));
+        EXPECT_FALSE(QFileInfo::exists(side->path("dir")));
+    }
+    EXPECT_EQ(UndoRecords(view), 2);
+    view.OnEditUndo();
+    for (testsupport::TreeBuilder* side : {&left, &right}) {
+        EXPECT_EQ(Read(side->path("both.txt")), "2");
+        EXPECT_EQ(Read(side->path("dir/x")), "3");
+    }
+}
+
+TEST_F(FileOpsViewTest, DeleteForGoodAsksForFoldersAndKeepsNoBackup)
+{
+    left.file("dir/x", "3");
+    right.file("dir/x", "3");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    Select(view, {"dir"});
+    answers.answer(IDNO, "CMessageBoxDialog", "At least one item is a folder.");
+    view.DeleteSelectedItems(1, true);
+    EXPECT_TRUE(QFileInfo::exists(right.path("dir/x")));
+
+    answers.answer(IDYES, "CMessageBoxDialog", "At least one item is a folder.");
+    view.DeleteSelectedItems(1, true);
+    EXPECT_FALSE(QFileInfo::exists(right.path("dir")));
+    EXPECT_EQ(QDir(right.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+    EXPECT_EQ(UndoRecords(view), 0);
+    const struct_TreeItem* dir = view.GetTreeItem(RowOf(view, "dir"));
+    EXPECT_EQ(dir->nStatus, STATUS_DIR_LEFT);
+    EXPECT_EQ(dir->nImage[1], ICON_BLANK_DIR);
+}
+
+TEST_F(FileOpsViewTest, RenameRefusesIllegalNamesAndRecordsOnlyADoneRename)
+{
+    left.file("a.txt", "1").file("taken.txt", "t");
+    right.file("a.txt", "1");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    answers.always(IDOK, "CMessageBoxDialog");
+    struct Case {
+        const char* newName;
+        bool renamed;
+        const char* box;
+    } cases[] = {
+        {"a.txt", false, nullptr},
+        {"   ", false, nullptr},
+        {"a:b.txt", false, "ERROR:\n\nFilename (a:b.txt) contains at least one of the illegal characters; \\/:*?\"<>|"},
+        {"taken.txt", false, nullptr},   // the rename error text, checked below
+    };
+    for (const Case& c : cases) {
+        const int boxesBefore = Boxes().size();
+        EXPECT_EQ(view.RenameItemSide(RowOf(view, "a.txt"), 0, c.newName), c.renamed) << c.newName;
+        EXPECT_TRUE(QFileInfo::exists(left.path("a.txt"))) << c.newName;
+        if (c.box)
+            EXPECT_EQ(Boxes().last(), c.box);
+        else if (QString(c.newName) != "taken.txt")
+            EXPECT_EQ(Boxes().size(), boxesBefore) << c.newName;
+    }
+    EXPECT_TRUE(Boxes().last().startsWith("Renaming from [" + left.path("a.txt") + "] to [" + left.path("taken.txt") +
+                                          "] failed."))
+        << Boxes().last().toStdString();
+    EXPECT_EQ(Read(left.path("taken.txt")), "t");
+    EXPECT_EQ(UndoRecords(view), 0) << "no record for a rename that was not done";
+
+    EXPECT_TRUE(view.RenameItemSide(RowOf(view, "a.txt"), 0, "A.txt")) << "a case-only rename is a real one";
+    EXPECT_TRUE(QFileInfo::exists(left.path("A.txt")));
+    EXPECT_FALSE(QFileInfo::exists(left.path("a.txt")));
+    const QStringList rows = RowLines(view);
+    EXPECT_TRUE(rows.contains("  A.txt| s2")) << rows.join('\n').toStdString();
+    EXPECT_TRUE(rows.contains("  |a.txt s3")) << rows.join('\n').toStdString();
+    ASSERT_EQ(UndoRecords(view), 1);
+    EXPECT_EQ(view.m_pUndoList->nOperation, UNDO_RENAME);
+    view.OnEditUndo();
+    EXPECT_TRUE(QFileInfo::exists(left.path("a.txt")));
+}
+
+TEST_F(FileOpsViewTest, NewFolderTakesTheNextFreeNumberAndChecksItWasMade)
+{
+    left.folder("p/New Folder").folder("p/New Folder (2)");
+    right.folder("p");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    Select(view, {"p"});
+    EXPECT_EQ(view.CreateNewFolder(0), left.path("p/New Folder (3)"));
+    EXPECT_TRUE(QFileInfo(left.path("p/New Folder (3)")).isDir());
+    ASSERT_GE(RowOf(view, "New Folder (3)"), 0);
+    EXPECT_EQ(view.SelectedRows(), std::vector<int>{RowOf(view, "New Folder (3)")});
+    ASSERT_EQ(UndoRecords(view), 1);
+    EXPECT_EQ(view.m_pUndoList->nOperation, UNDO_DIRCREATE);
+
+    SmallFileSystem fs(right.path("p"));
+    if (!fs.Mounted() || !fs.MakeReadOnly())
+        return;   // the failing half needs a read-only file system
+    answers.always(IDOK, "CMessageBoxDialog");
+    Select(view, {"p"});
+    const int rows = view.ListModel()->RowCount();
+    EXPECT_TRUE(view.CreateNewFolder(1).isEmpty());
+    EXPECT_TRUE(Boxes().last().startsWith("Creating the folder [" + right.path("p/New Folder") + "] failed."))
+        << Boxes().last().toStdString();
+    EXPECT_EQ(view.ListModel()->RowCount(), rows) << "no row for a folder that was not made";
+    EXPECT_EQ(UndoRecords(view), 1) << "and no record";
+}
+
+TEST_F(FileOpsViewTest, TouchSetsTheModificationTimeOfTheChosenSides)
+{
+    for (testsupport::TreeBuilder* side : {&left, &right})
+        side->file("t.txt", "same");
+    SetOldTime(left.path("t.txt"));
+    SetOldTime(right.path("t.txt"));
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    const QString oldText = view.GetTreeItem(RowOf(view, "t.txt"))->strTime[0];
+    Select(view, {"t.txt"});
+    view.TouchSelectedItems(1);
+    EXPECT_EQ(Mtime(left.path("t.txt")).date(), QDate(2011, 3, 7)) << "the left is not touched";
+    EXPECT_GT(Mtime(right.path("t.txt")).date().year(), 2011);
+    const struct_TreeItem* item = view.GetTreeItem(RowOf(view, "t.txt"));
+    EXPECT_EQ(item->strTime[0], oldText);
+    EXPECT_NE(item->strTime[1], oldText) << "the touched side's time text is read again";
+
+    Select(view, {"t.txt"});
+    view.TouchSelectedItems(2);
+    EXPECT_EQ(Mtime(left.path("t.txt")), Mtime(right.path("t.txt"))) << "both sides get one time";
+}
+
+TEST_F(FileOpsViewTest, PasteIntoItsOwnFolderTakesCopyNamesWithoutAsking)
+{
+    left.file("report.txt", "r").folder("release.2");
+    right.folder("x");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    const QStringList paths = {left.path("report.txt"), left.path("release.2")};
+    EXPECT_EQ(view.CopyFilesDirsTo(paths, left.root(), 0, true), 2);
+    EXPECT_EQ(view.CopyFilesDirsTo({left.path("report.txt")}, left.root(), 0, true), 1);
+    EXPECT_EQ(AllNames(left.root()), QStringList({"release - Copy.2", "release.2", "report - Copy (1).txt",
+                                                  "report - Copy.txt", "report.txt"}));
+    EXPECT_TRUE(answers.seen().isEmpty()) << "nothing is asked";
+    EXPECT_GE(RowOf(view, "report - Copy (1).txt"), 0) << "the list is refreshed";
+    EXPECT_EQ(UndoRecords(view), 2);
+}
+
+TEST_F(FileOpsViewTest, PasteStopsAfterAHundredCopyNames)
+{
+    left.file("x.txt", "x").file("x - Copy.txt", "c");
+    for (int i = 1; i < kMaxCopyNames; ++i)
+        left.file(QStringLiteral("x - Copy (%1).txt").arg(i), "c");
+    right.folder("r");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    answers.always(IDOK, "CMessageBoxDialog");
+    EXPECT_EQ(view.CopyFilesDirsTo({left.path("x.txt")}, left.root(), 0, true), 0);
+    EXPECT_EQ(Read(left.path("x - Copy (99).txt")), "c") << "the last copy name is not overwritten";
+    ASSERT_EQ(Boxes().size(), 1);
+    EXPECT_TRUE(Boxes()[0].startsWith("Cannot copy x.txt:")) << Boxes()[0].toStdString();
+    EXPECT_EQ(UndoRecords(view), 0);
+}
+
+TEST_F(FileOpsViewTest, PasteClashesAskWithTheRightDialog)
+{
+    left.file("in/a.txt", "new a").file("in/b.txt", "new b").file("dst/a.txt", "old a").file("dst/b.txt", "old b");
+    right.folder("r");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    const QStringList two = {left.path("in/a.txt"), left.path("in/b.txt")};
+
+    answers.answer(REPLACE_CANCEL, "CFileMultiCopyReplace");
+    EXPECT_EQ(view.CopyFilesDirsTo(two, left.path("dst"), 0, true), 0);
+    EXPECT_EQ(Read(left.path("dst/a.txt")), "old a");
+    EXPECT_EQ(Read(left.path("dst/b.txt")), "old b");
+    EXPECT_EQ(UndoRecords(view), 0) << "Cancel at the first clash leaves no undo entry";
+
+    answers.answer(0, "CFileCopyReplace");   // Esc on the two-button question
+    EXPECT_EQ(view.CopyFilesDirsTo({left.path("in/a.txt")}, left.path("dst"), 0, true), 0);
+    EXPECT_EQ(Read(left.path("dst/a.txt")), "old a");
+
+    answers.answer(REPLACE_YES_TO_ALL, "CFileMultiCopyReplace");
+    EXPECT_EQ(view.CopyFilesDirsTo(two, left.path("dst"), 0, true), 2);
+    EXPECT_EQ(Read(left.path("dst/a.txt")), "new a");
+    EXPECT_EQ(Read(left.path("dst/b.txt")), "new b");
+    int multi = 0;
+    for (const plat::DialogRequest& request : answers.seen())
+        multi += request.kind == "CFileMultiCopyReplace";
+    EXPECT_EQ(multi, 2) << "Yes to All asks no more in that run";
+    EXPECT_EQ(UndoRecords(view), 1);
+    view.OnEditUndo();
+    EXPECT_EQ(Read(left.path("dst/a.txt")), "old a");
+    EXPECT_EQ(Read(left.path("dst/b.txt")), "old b");
+}
+
+TEST_F(FileOpsViewTest, AFolderIsNeverPastedIntoItselfOrBelowItself)
+{
+    left.file("data/sub/x", "1").folder("database");
+    right.folder("r");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    answers.always(IDOK, "CMessageBoxDialog");
+    EXPECT_EQ(view.CopyFilesDirsTo({left.path("data")}, left.path("data"), 0, true), 0);
+    EXPECT_EQ(view.CopyFilesDirsTo({left.path("data")}, left.path("data/sub"), 0, true), 0);
+    EXPECT_EQ(Boxes(), QStringList({"Cannot copy data: The destination folder is the same as the source folder",
+                                    "Cannot copy data: The destination folder is a subfolder of the source folder."}));
+    EXPECT_EQ(answers.seen().first().title, "Error Copying File or Folder");
+    EXPECT_EQ(AllNames(left.path("data/sub")), QStringList{"x"});
+    EXPECT_EQ(view.CopyFilesDirsTo({left.path("data")}, left.path("database"), 0, true), 1)
+        << "a folder whose name only begins the same is no sub-folder";
+    EXPECT_EQ(Read(left.path("database/data/sub/x")), "1");
+}
+
+TEST_F(FileOpsViewTest, MoveTakesTheItemAwayFromItsSource)
+{
+    left.file("m.txt", "m").folder("to");
+    right.folder("r");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    EXPECT_EQ(view.CopyFilesDirsTo({left.path("m.txt")}, left.path("to"), 0, false), 1);
+    EXPECT_FALSE(QFileInfo::exists(left.path("m.txt")));
+    EXPECT_EQ(Read(left.path("to/m.txt")), "m");
+    EXPECT_EQ(RowOf(view, "m.txt"), -1) << "the refresh drops the moved row";
+    view.OnEditUndo();
+    EXPECT_EQ(Read(left.path("m.txt")), "m");
+}
+
+} // namespace
+} // namespace zandreltest
