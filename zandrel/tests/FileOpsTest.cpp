@@ -577,10 +577,11 @@ TEST_F(FileOpsViewTest, RenameRefusesIllegalNamesAndRecordsOnlyADoneRename)
         const int boxesBefore = Boxes().size();
         EXPECT_EQ(view.RenameItemSide(RowOf(view, "a.txt"), 0, c.newName), c.renamed) << c.newName;
         EXPECT_TRUE(QFileInfo::exists(left.path("a.txt"))) << c.newName;
-        if (c.box)
+        if (c.box) {
             EXPECT_EQ(Boxes().last(), c.box);
-        else if (QString(c.newName) != "taken.txt")
+        } else if (QString(c.newName) != "taken.txt") {
             EXPECT_EQ(Boxes().size(), boxesBefore) << c.newName;
+        }
     }
     EXPECT_TRUE(Boxes().last().startsWith("Renaming from [" + left.path("a.txt") + "] to [" + left.path("taken.txt") +
                                           "] failed."))
