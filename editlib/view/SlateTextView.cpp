@@ -93,6 +93,12 @@ CSlateTextView::~CSlateTextView()
         m_textBuffer->DetachView(this);
 }
 
+void CSlateTextView::BufferDestroyed()
+{
+    m_textBuffer = nullptr;
+    ResetDisplayState();
+}
+
 // ---- state ----
 
 bool CSlateTextView::ResetDisplayState()

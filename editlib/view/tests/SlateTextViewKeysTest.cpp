@@ -66,8 +66,10 @@ protected:
         return "caret " + Text(view.GetCursorPos()) + " selection " + Text(from) + "-" + Text(to);
     }
 
-    CSlateTextView view;
+    // The view detaches itself from its buffer when it goes, so the buffer is made first and
+    // destroyed last.
     CSlateTextBuffer buffer;
+    CSlateTextView view;
 };
 
 struct KeyCase {
