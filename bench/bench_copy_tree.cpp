@@ -13,8 +13,7 @@
 #include "zandrel/model/TreeItem.h"
 
 #include "Common/ui/MessageBoxDialog.h"
-#include "platform/PathEncoding.h"
-#include "platform/Registry.h"
+#include "bench/BenchSandbox.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QItemSelectionModel>
@@ -59,11 +58,6 @@ double seconds(std::chrono::steady_clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-void putEnv(const char* name, const QString& value)
-{
-    ::setenv(name, plat::encodePath(value).constData(), 1);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -79,15 +73,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    for (const char* sub : {"config", "xdg", "data", "cache", "tmp"})
-        QDir().mkpath(base.path() + u'/' + QLatin1String(sub));
-    putEnv("XDG_CONFIG_HOME", base.path() + QStringLiteral("/config"));
-    putEnv("XDG_CONFIG_DIRS", base.path() + QStringLiteral("/xdg"));
-    putEnv("XDG_DATA_HOME", base.path() + QStringLiteral("/data"));
-    putEnv("XDG_CACHE_HOME", base.path() + QStringLiteral("/cache"));
-    putEnv("TMPDIR", base.path() + QStringLiteral("/tmp"));
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    plat::Registry::resetCache();
+    bench::UseSandbox(base.path());
 
     QApplication app(argc, argv);
     UseSuiteMessageBox();

@@ -7,6 +7,7 @@
 //   bench_program_run SANDBOX LEFT RIGHT
 //
 // Everything the program writes (its registry, its log and temporary files) goes below SANDBOX.
+#include "bench/BenchSandbox.h"
 #include "bench/BenchSupport.h"
 #include "zandrel/MainFrame.h"
 #include "zandrel/ZandrelApp.h"
@@ -30,29 +31,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void putEnv(const char* name, const QString& value)
-{
-    ::setenv(name, plat::encodePath(value).constData(), 1);
-}
-
-// Everything the program writes goes below base: its registry, its log and temporary files.
-void sandboxEnvironment(const QString& base)
-{
-    for (const char* sub : {"config", "xdg", "data", "cache", "tmp"})
-        QDir().mkpath(base + u'/' + QLatin1String(sub));
-    putEnv("XDG_CONFIG_HOME", base + QStringLiteral("/config"));
-    putEnv("XDG_CONFIG_DIRS", base + QStringLiteral("/xdg"));
-    putEnv("XDG_DATA_HOME", base + QStringLiteral("/data"));
-    putEnv("XDG_CACHE_HOME", base + QStringLiteral("/cache"));
-    putEnv("TMPDIR", base + QStringLiteral("/tmp"));
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-}
-
 // The program's start on two folders, as main() makes it, until nothing is left to do; prints
 // the seconds taken, the rows shown and the peak resident size.
 int programRun(int argc, char** argv, const QString& sandbox, const QString& left, const QString& right)
 {
-    sandboxEnvironment(sandbox);
+    bench::UseSandbox(sandbox);
     const auto start = Clock::now();
     QApplication application(argc, argv);
     UseSuiteMessageBox();

@@ -1,0 +1,31 @@
+#pragma once
+// Everything a benchmarked program writes goes below one folder: its registry, its log and
+// temporary files, so that a run never touches the user's own settings.
+
+#include "platform/PathEncoding.h"
+#include "platform/Registry.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QString>
+
+#include <cstdlib>
+
+namespace bench {
+
+inline void UseSandbox(const QString& base)
+{
+    const auto put = [](const char* name, const QString& value) {
+        ::setenv(name, plat::encodePath(value).constData(), 1);
+    };
+    for (const char* sub : {"config", "xdg", "data", "cache", "tmp"})
+        QDir().mkpath(base + u'/' + QLatin1String(sub));
+    put("XDG_CONFIG_HOME", base + QStringLiteral("/config"));
+    put("XDG_CONFIG_DIRS", base + QStringLiteral("/xdg"));
+    put("XDG_DATA_HOME", base + QStringLiteral("/data"));
+    put("XDG_CACHE_HOME", base + QStringLiteral("/cache"));
+    put("TMPDIR", base + QStringLiteral("/tmp"));
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    plat::Registry::resetCache();
+}
+
+} // namespace bench
