@@ -36,14 +36,7 @@ std::vector<QStringView> splitAfterLineEnds(QStringView text, const std::vector<
 
 CSlateTextBuffer::CSlateTextBuffer() = default;
 
-CSlateTextBuffer::~CSlateTextBuffer()
-{
-    // A view that outlives its buffer must not reach back into it from its own destructor.
-    const std::vector<ITextBufferView*> views = m_views;
-    m_views.clear();
-    for (ITextBufferView* view : views)
-        view->BufferDestroyed();
-}
+CSlateTextBuffer::~CSlateTextBuffer() = default;
 
 // ---- state ----
 

@@ -17,6 +17,4 @@ public:
         Q_UNUSED(action);
         Q_UNUSED(text);
     }
-    /// The buffer is being destroyed: the view must forget it (and not detach from it later).
-    virtual void BufferDestroyed() {}
 };

@@ -93,12 +93,6 @@ CSlateTextView::~CSlateTextView()
         m_textBuffer->DetachView(this);
 }
 
-void CSlateTextView::BufferDestroyed()
-{
-    m_textBuffer = nullptr;
-    ResetDisplayState();
-}
-
 // ---- state ----
 
 bool CSlateTextView::ResetDisplayState()

@@ -89,7 +89,6 @@ public:
     CSlateTextBuffer* GetTextBuffer() const { return m_textBuffer; }
     bool IsTextBufferInitialized() const { return m_textBuffer && m_textBuffer->IsInitialised(); }
     void BufferChanged(ITextBufferView* source, const CUpdateContext* context, unsigned flags, int line) override;
-    void BufferDestroyed() override;
 
     // ---- lines ----
     virtual int GetLineCount() const;

@@ -66,10 +66,8 @@ protected:
         return "caret " + Text(view.GetCursorPos()) + " selection " + Text(from) + "-" + Text(to);
     }
 
-    // The view detaches itself from its buffer when it goes, so the buffer is made first and
-    // destroyed last.
-    CSlateTextBuffer buffer;
     CSlateTextView view;
+    CSlateTextBuffer buffer;
 };
 
 struct KeyCase {

@@ -643,19 +643,4 @@ TEST_F(TextViewTest, CachedCookiesAgreeWithDrawnOnesForEveryKindOfParser)
     EXPECT_TRUE(blocklessDiffers) << "the markup fixture should tell the two ways of computing apart";
 }
 
-TEST(TextViewLifetime, AViewThatOutlivesItsBufferForgetsIt)
-{
-    CSlateTextView view;
-    {
-        CSlateTextBuffer buffer;
-        load(buffer, {QStringLiteral("int x;"), QStringLiteral("int y;")});
-        view.AttachAndRecalcBars(&buffer);
-        ASSERT_EQ(view.GetTextBuffer(), &buffer);
-    }
-    // The view goes after its buffer: it must neither hold the dead buffer nor detach from it.
-    EXPECT_EQ(view.GetTextBuffer(), nullptr);
-    view.resize(200, 100);
-    view.grab();
-}
-
 } // namespace
