@@ -66,8 +66,10 @@ protected:
         return "caret " + Text(view.GetCursorPos()) + " selection " + Text(from) + "-" + Text(to);
     }
 
-    CSlateTextView view;
+    // The view detaches from its buffer when it goes: the buffer is made first and destroyed
+    // last.
     CSlateTextBuffer buffer;
+    CSlateTextView view;
 };
 
 struct KeyCase {

@@ -73,9 +73,11 @@ protected:
     /// Draws what the view shows now.
     QImage paint() { return view.viewport()->grab().toImage(); }
 
-    CountingView view;
+    // The view detaches from its buffer when it goes: what it points to is made first and
+    // destroyed last.
     SyntaxColors colors;
     CSlateTextBuffer buffer;
+    CountingView view;
 };
 
 // ---- cookies ----
@@ -277,6 +279,7 @@ TEST_F(TextViewTest, TabSizeOutOfRangeFallsBackToTheDefault)
         EXPECT_EQ(view.ExpandForDisplay(u"\t", 0, 1, out, 0), c.effective);
         EXPECT_FALSE(paint().isNull()) << "drawing divides by the tab size";
     }
+    view.AttachToBuffer(&buffer);   // raw goes before the view
 }
 
 // ---- colours, margin, difference lines ----
