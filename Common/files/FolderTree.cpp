@@ -303,6 +303,19 @@ bool IsMarkerFolderName(const QByteArray& name)
     return name.contains("$diffundo") || name.contains("$mosquelbu");
 }
 
+bool IsUndoBackupFileName(const QString& name)
+{
+    static const QString prefix = QStringLiteral("$diffundo");
+    if (name.size() < prefix.size())
+        return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        if ((c >= u'A' && c <= u'Z' ? c + 32 : c) != prefix.at(i).unicode())
+            return false;
+    }
+    return true;
+}
+
 bool FolderHasItems(const QString& path)
 {
     if (path.endsWith(u':'))

@@ -61,3 +61,6 @@ bool FolderHasItems(const QString& path);
 bool IsMarkerFileName(const QByteArray& name);
 /// The marker folders of FolderHasItems: the name holds "$diffundo" or "$mosquelbu".
 bool IsMarkerFolderName(const QByteArray& name);
+/// True for a name (not a path) that an undo backup bears: it begins "$diffundo", ASCII case
+/// ignored.
+bool IsUndoBackupFileName(const QString& name);

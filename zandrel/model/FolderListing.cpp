@@ -63,30 +63,6 @@ int ListFolderEntries(const QString& folder, bool followLink, std::vector<Folder
     return 0;
 }
 
-namespace {
-
-// The prefix test of the markers: ASCII letters in any case, as the byte-wise test of the
-// folder tree helpers makes it.
-bool startsWithAsciiNoCase(const QString& name, QLatin1StringView prefix)
-{
-    if (name.size() < prefix.size())
-        return false;
-    for (qsizetype i = 0; i < prefix.size(); ++i) {
-        const char16_t c = name.at(i).unicode();
-        const char16_t lower = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-        if (lower != static_cast<unsigned char>(prefix.at(i).toLatin1()))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
-bool IsUndoBackupName(const QString& name)
-{
-    return startsWithAsciiNoCase(name, QLatin1StringView("$diffundo"));
-}
-
 bool ListingHasItems(const std::vector<FolderEntry>& entries)
 {
     for (const FolderEntry& entry : entries) {

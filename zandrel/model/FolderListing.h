@@ -5,6 +5,7 @@
 // Every entry but "." and ".." is listed, dot-files included. A symbolic link is listed as what
 // it leads to (a folder, or a file with the target's size and time; a dangling link as a file of
 // its own) and is marked, so that no reader ever descends through it.
+#include "Common/files/FolderTree.h"   // IsUndoBackupFileName
 #include "platform/FileInfo.h"
 
 #include <QtCore/QHash>
@@ -26,9 +27,6 @@ struct FolderEntry {
 /// listed (entries then unchanged).
 int ListFolderEntries(const QString& folder, bool followLink, std::vector<FolderEntry>& entries,
                       bool* sawDotDot = nullptr);
-
-/// True for the name of an undo backup: it begins with "$diffundo" in any mix of capitals.
-bool IsUndoBackupName(const QString& name);
 
 /// FolderHasItems applied to a listing made by ListFolderEntries of that folder.
 bool ListingHasItems(const std::vector<FolderEntry>& entries);

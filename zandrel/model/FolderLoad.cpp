@@ -42,7 +42,7 @@ namespace {
 // The folder entries a listing descends into: folders of its own, never an undo backup.
 bool isListedSubFolder(const FolderEntry& entry)
 {
-    return entry.isFolder && !entry.isLink && !IsUndoBackupName(entry.name);
+    return entry.isFolder && !entry.isLink && !IsUndoBackupFileName(entry.name);
 }
 
 // Puts a listing into display order, so that its records are mostly appended to their parent.
@@ -269,7 +269,7 @@ bool CFolderCompareModel::readListedFolder(WorkerPool& pool, const QString& fold
         const FolderEntry& entry = listed.entries[i];
         if (progress)
             stepProgress(stepPrefix + entry.name);
-        if (IsUndoBackupName(entry.name)) {
+        if (IsUndoBackupFileName(entry.name)) {
             // an undo backup, never listed
         } else if (entry.isFolder) {
             ++counter;

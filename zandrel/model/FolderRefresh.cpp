@@ -154,7 +154,7 @@ void CFolderCompareModel::RescanFileList(struct_TreeItem* parent, bool& changed)
         std::vector<FolderEntry> entries;
         ListFolderEntries(folder, !parent->pParent, entries);
         for (const FolderEntry& entry : entries) {
-            if (!entry.isFolder || IsUndoBackupName(entry.name))
+            if (!entry.isFolder || IsUndoBackupFileName(entry.name))
                 continue;
             const QString fullPath = plat::joinPath(folder, entry.name);
             if (FindSiblingFolderByPath(fullPath, parent->pFirstChild))
@@ -359,7 +359,7 @@ void CFolderCompareModel::rescanFilesOfLevel(struct_TreeItem* level, struct_Tree
         std::vector<FolderEntry> entries;
         ListFolderEntries(folder, !level->pParent, entries);
         for (const FolderEntry& entry : entries) {
-            if (entry.isFolder || IsUndoBackupName(entry.name))
+            if (entry.isFolder || IsUndoBackupFileName(entry.name))
                 continue;
             const QString timeText = m_timeTexts.Text(entry.modified);
             const QString size = m_sizeTexts.Text(entry.size);

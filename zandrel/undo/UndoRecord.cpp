@@ -62,11 +62,6 @@ QString UndoBackupPath(const QString& item, const QString& tag, int number)
     return UndoBackupPrefix(UndoFolderOf(item), tag, number) + UndoNameOf(item);
 }
 
-bool IsUndoBackupFileName(const QString& name)
-{
-    return name.startsWith(QLatin1StringView("$diffundo"), Qt::CaseInsensitive);
-}
-
 struct_UndoRecord* NewUndoRecord(const QString& tag, int item, int type, int operation, int side,
                                  const QString& pathLeft, const QString& pathRight, const QString& secondLeft,
                                  const QString& secondRight, bool newNumber)

@@ -16,6 +16,8 @@
 // Backups lie beside their item, named "$diffundo", the run's tag, the operation number in four
 // or more digits, "$" and the item's own name (UndoBackupPath), which every folder reader of the
 // program skips.
+#include "Common/files/FolderTree.h"   // IsUndoBackupFileName
+
 #include <QtCore/QString>
 
 /// What an undo record undoes.
@@ -70,8 +72,6 @@ QString UndoBackupPrefix(const QString& folder, const QString& tag, int number);
 /// The backup path of item (a full path) for an operation: the prefix in the item's own folder
 /// followed by the item's name.
 QString UndoBackupPath(const QString& item, const QString& tag, int number);
-/// True for a name (not a path) that a backup bears: it begins "$diffundo" in any case.
-bool IsUndoBackupFileName(const QString& name);
 /// The folder of a path (the part before its last "/"; "/" for an item of the root).
 QString UndoFolderOf(const QString& path);
 /// The name of a path (the part after its last "/").
