@@ -252,7 +252,8 @@ void CTabrithEditView::GetLineColorsByDiff(int line, quint32 ignoredFlags, COLOR
 
 void CTabrithEditView::ReloadColorOptions()
 {
-    m_rescanAfterEdit = 0;
+    // Edits keep rescanning: a colour or compare option change is no reason for the panes to
+    // stop following the text.
     if (CDiffTextBuffer* buffer = OwnBuffer())
         buffer->SetInsertTabs(true);
     s_syntaxColoring = theOptions.GetBoolValue(OPT::SYNTAX_COLOR);

@@ -90,8 +90,7 @@ public:
     void GetLineColorsByDiff(int line, quint32 ignoredFlags, COLORREF& background, COLORREF& text,
                              bool& drawWhitespace) const;
     DiffColors& GetDiffColors() { return m_colors; }
-    /// Rescan after edits off, insert-tabs on, syntax colouring and scheme read again, colours
-    /// filled for the scheme.
+    /// Insert-tabs on, syntax colouring and scheme read again, colours filled for the scheme.
     void ReloadColorOptions();
     /// The tab size from the options ("Settings/TabSize").
     void ApplyTabSizeOption();

@@ -253,6 +253,11 @@ void CTabrithEditView::OnCopy()
     GetSelection(from, to);
     QString text;
     buffer->GetTextWithEolMode(from.y, from.x, to.y, to.x, text, buffer->GetCRLFMode());
+    // The buffer ends the text with a line end when its last line is a real line before the
+    // last one; the selection ends inside that line, so the line end is not part of it.
+    const QString eol = buffer->GetBufferEolText();
+    if (!buffer->IsGhostLine(to.y) && to.y != buffer->GetApparentLastRealLine() && text.endsWith(eol))
+        text.chop(eol.size());
     CopyTextToClipboard(text);
 }
 
