@@ -67,7 +67,15 @@ QString CompactPath(const QString& path, const QFontMetrics& metrics, int width)
 
 QString PathDisplayText(const QString& path, const QFontMetrics& metrics, int width)
 {
-    return reverseFolderPart(CompactPath(reverseFolderPart(path), metrics, width));
+    // The text is measured reversed; put back in order it may come out a pixel or two wider.
+    int limit = width;
+    while (true) {
+        const QString shown = reverseFolderPart(CompactPath(reverseFolderPart(path), metrics, limit));
+        const int over = metrics.horizontalAdvance(shown) - width;
+        if (over <= 0 || limit <= 0)
+            return shown;
+        limit -= over;
+    }
 }
 
 int FormatPathForWidth(const QFontMetrics& metrics, int width, QString& text)
@@ -83,6 +91,8 @@ int FormatPathForWidth(const QFontMetrics& metrics, int width, QString& text)
         length = std::max<qsizetype>(length, 1);
         const qsizetype separator = rest.left(length).lastIndexOf(kSeparator);
         const qsizetype lineLength = separator >= 0 ? separator + 1 : length;
+        if (lineLength >= rest.size())
+            break;
         text.insert(start + lineLength, u'\n');
         start += lineLength + 1;
         ++lines;

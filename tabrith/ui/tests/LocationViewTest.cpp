@@ -86,8 +86,8 @@ TEST_F(LocationViewTest, RunsCoverEveryLineOnceAndEndAtBlocks)
 
 TEST_F(LocationViewTest, IgnoredDifferencesJoinTheUnchangedRun)
 {
-    theOptions.StoreInt(OPT::IGNORE_SPACE, 1);
-    open("a\nb c\nd\n", "a\nb  c\nd\n");
+    theOptions.StoreBool(OPT::IGNORE_BLANKLINES, true);
+    open("a\n\nb\nc\n", "a\nb\nc\n");
     ASSERT_EQ(blocks().GetSize(), 1);
     ASSERT_EQ(blocks().GetAt(0)->op, DO_IGNORED);
     using Runs = std::vector<std::pair<int, int>>;

@@ -25,12 +25,14 @@ TEST(PathBarTest, NarrowFieldShowsTheFirstSegmentAnEllipsisAndTheEndOfThePath)
         const QString path = QString::fromLatin1(c.path);
         const int full = metrics.horizontalAdvance(path);
         EXPECT_EQ(PathDisplayText(path, metrics, full), path) << c.why;
-        const int width = full * 2 / 3;
+        // Room for the first segment, an ellipsis, the last folder and the name.
+        const QString firstSegment = path.left(path.indexOf(u'/') + 1);
+        const QString tail = path.mid(path.lastIndexOf(u'/', path.lastIndexOf(u'/') - 1));
+        const int width = metrics.horizontalAdvance(firstSegment + QStringLiteral("...") + tail) + 2;
+        ASSERT_LT(width, full);
         const QString shown = PathDisplayText(path, metrics, width);
         EXPECT_LE(metrics.horizontalAdvance(shown), width) << c.why;
-        const QString firstSegment = path.left(path.indexOf(u'/') + 1);
         EXPECT_TRUE(shown.startsWith(firstSegment + QStringLiteral("..."))) << c.why << ": " << shown.toStdString();
-        const QString tail = path.mid(path.lastIndexOf(u'/', path.lastIndexOf(u'/') - 1));
         EXPECT_TRUE(shown.endsWith(tail)) << c.why << ": " << shown.toStdString();
     }
     // Too narrow even for the name: the name is cut at its end.
@@ -75,10 +77,12 @@ TEST(PathBarTest, FieldsKeepTheFullPathAndOnlyTheActiveOneHasABorder)
 
 TEST(SplitterTest, ResizeKeepsHalvesOrOneWidePane)
 {
+    // A wide left pane leaves the right one no width (the splitter gives the left one the 14
+    // pixels kept for the other column's edge).
     struct Case {
         bool wideLeft, wideRight;
         QList<int> expected;
-    } cases[] = {{false, false, {300, 301}}, {true, false, {587, 0}}, {false, true, {0, 601}}};
+    } cases[] = {{false, false, {300, 301}}, {true, false, {601, 0}}, {false, true, {0, 601}}};
     for (const Case& c : cases) {
         CSplitterWndEx splitter;
         splitter.setHandleWidth(5);
