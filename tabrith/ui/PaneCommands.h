@@ -45,10 +45,13 @@ enum TabrithPaneCommandId : int {
     ID_NEXT_PANE = 57680,
 };
 
-/// Status-bar panes the panes keep: "RO" while a side is read-only.
+/// Status-bar panes the panes keep: "RO" while a side is read-only, and each side's line-end
+/// mode ("DOS", "UNIX" or "MAC"; blank while mixed line ends are allowed).
 enum TabrithPaneStatusId : int {
     ID_STATUS_RIGHT_RO = 32964,
     ID_STATUS_LEFT_RO = 32965,
+    ID_STATUS_RIGHT_EOL = 32968,
+    ID_STATUS_LEFT_EOL = 32969,
 };
 
 struct PaneCommandState {

@@ -122,7 +122,7 @@ public:
     /// Runs a pane command; false when the id is not one of the pane's.
     bool OnCommand(int id);
     PaneCommandState GetCommandState(int id) const;
-    /// Text of the status panes the pane keeps (read-only marks of either side).
+    /// Text of the status panes the pane keeps (read-only marks and line-end modes of the sides).
     QString GetStatusPaneText(int paneId) const;
 
     // ---- other operations ----

@@ -187,6 +187,17 @@ QString CTabrithEditView::GetStatusPaneText(int paneId) const
         return IsSideReadOnly(true) ? QStringLiteral("RO") : QString();
     if (paneId == ID_STATUS_RIGHT_RO)
         return IsSideReadOnly(false) ? QStringLiteral("RO") : QString();
+    if (paneId == ID_STATUS_LEFT_EOL || paneId == ID_STATUS_RIGHT_EOL) {
+        const CDiffTextBuffer* buffer = SideBuffer(paneId == ID_STATUS_LEFT_EOL);
+        if (!buffer || !buffer->IsInitialised() || theOptions.GetBoolValue(OPT::ALLOW_MIXED_EOL))
+            return {};
+        switch (buffer->GetCRLFMode()) {
+        case 0: return QStringLiteral("DOS");
+        case 1: return QStringLiteral("UNIX");
+        case 2: return QStringLiteral("MAC");
+        default: return {};
+        }
+    }
     return {};
 }
 

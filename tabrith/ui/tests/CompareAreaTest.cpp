@@ -288,7 +288,12 @@ TEST_F(CompareAreaTest, UndoIsCarriedOutByThePaneThatMadeTheChange)
 
 TEST_F(CompareAreaTest, ReadOnlySidesRefuseCutAndPasteButCopy)
 {
-    open("abc\n", "abd\n");
+    open("abc\n", "abd\r\n");
+    theOptions.StoreBool(OPT::ALLOW_MIXED_EOL, false);
+    EXPECT_EQ(pane(true)->GetStatusPaneText(ID_STATUS_LEFT_EOL), QStringLiteral("UNIX"));
+    EXPECT_EQ(pane(true)->GetStatusPaneText(ID_STATUS_RIGHT_EOL), QStringLiteral("DOS"));
+    theOptions.StoreBool(OPT::ALLOW_MIXED_EOL, true);
+    EXPECT_EQ(pane(true)->GetStatusPaneText(ID_STATUS_LEFT_EOL), QString());
     area->RunCommand(ID_READONLY_LEFT);
     ASSERT_TRUE(doc->GetBuffer(true).GetReadOnly());
     EXPECT_EQ(pane(true)->GetStatusPaneText(ID_STATUS_LEFT_RO), QStringLiteral("RO"));
@@ -344,6 +349,66 @@ TEST_F(CompareAreaTest, TypingWaitsForAPauseAndOtherEditsRescanAtOnce)
     EXPECT_EQ(theOptions.GetIntValue(OPT::DIFF_COLOR_SCHEME), 1);
     EXPECT_EQ(pane(true)->GetRescanAfterEdit(), 1);
     EXPECT_EQ(pane(false)->GetRescanAfterEdit(), 1);
+}
+
+TEST_F(CompareAreaTest, GoToLineTakesARealLineOfTheChosenSide)
+{
+    open("a\nb\nc\nd\n", "a\nx\ny\nb\nc\nd\n");   // two ghost lines on the left after a
+    struct Case {
+        const char* typed;
+        bool left;
+        int apparentLine;
+    } cases[] = {
+        {"2", true, 3},      // real line 2 of the left side (b) faces b on the right
+        {"2", false, 1},
+        {"0", true, 0},      // 0 or below: the first line
+        {"-4", false, 0},
+        {"abc", true, 0},    // not a number reads as 0
+        {"999", true, 6},    // beyond the end: the last real line
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        pane(true)->SetGotoPrompt([&](QString& number, bool& left) {
+            EXPECT_EQ(left, true) << "the prompt starts on the pane's side";
+            number = QString::fromLatin1(c.typed);
+            left = c.left;
+            return true;
+        });
+        place(pane(true), {0, 0});
+        pane(true)->OnCommand(ID_GOTO_LINE);
+        EXPECT_EQ(pane(true)->GetCursorPos(), (TextPosition{0, c.apparentLine}));
+        EXPECT_EQ(pane(false)->GetCursorPos(), (TextPosition{0, c.apparentLine}));
+    }
+}
+
+TEST_F(CompareAreaTest, NextPaneKeepsTheLineAndCloseKeepsTheEdits)
+{
+    open("a\nb\nc\n", "a\nb\n");
+    place(pane(true), {1, 3});
+    area->RunCommand(ID_NEXT_PANE);
+    EXPECT_EQ(pane(false)->GetCursorPos(), (TextPosition{0, std::min(3, pane(false)->GetLineCount() - 1)}));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("z"));
+    place(pane(false), {0, 0});
+    pane(false)->OnCommand(ID_EDIT_PASTE);
+    ASSERT_TRUE(doc->GetBuffer(false).IsModified());
+    pane(false)->OnCommand(ID_CLOSE_PANE);
+    QApplication::processEvents();
+    EXPECT_TRUE(doc->GetBuffer(false).IsModified()) << "closing asks the frame; it never drops edits itself";
+    EXPECT_EQ(pane(false)->GetLocationView(), nullptr);
+}
+
+TEST_F(CompareAreaTest, CaretStaysOnItsRealLineAcrossARescan)
+{
+    open("a\nb\nc\nd\n", "a\nb\nc\nd\n");
+    place(pane(true), {1, 2});   // on "c"
+    // Two lines added on the right above it: ghost lines come in on the left.
+    QGuiApplication::clipboard()->setText(QStringLiteral("x\ny\n"));
+    place(pane(false), {0, 1});
+    pane(false)->OnCommand(ID_EDIT_PASTE);
+    ASSERT_EQ(doc->RescanAndRefresh(true), 0);
+    ASSERT_EQ(paneLines(pane(true)).mid(0, 5), QStringList({"a", "~", "~", "b", "c"}));
+    EXPECT_EQ(pane(true)->GetCursorPos(), (TextPosition{1, 4}));
 }
 
 } // namespace
