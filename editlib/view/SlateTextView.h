@@ -17,6 +17,7 @@
 #include "editlib/buffer/SlateTextBuffer.h"
 #include "editlib/buffer/TextBufferView.h"
 #include "editlib/buffer/TextPosition.h"
+#include "editlib/regex/RegexMatcher.h"
 #include "editlib/syntax/SyntaxColors.h"
 #include "editlib/syntax/TextColorBlock.h"
 #include "editlib/syntax/TextTypeSelection.h"
@@ -28,6 +29,7 @@
 #include <QtWidgets/QAbstractScrollArea>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 class ICompareDocumentLink;
@@ -302,4 +304,13 @@ private:
 
     QImage m_strip;                          ///< off-screen line strip, viewport wide
     std::vector<QPixmap> m_marginIcons;
+
+    // ---- search, incremental search and bookmarks (SlateTextViewFind.cpp) ----
+protected:
+    /// The last regular-expression search: its compiled pattern, the text the last forward
+    /// match was found in (null when none) and the match's offsets in that text.
+    std::unique_ptr<CompiledRegex> m_searchRegexp;
+    std::unique_ptr<QString> m_matchedText;
+    RegexMatch m_match{};
+    int m_lastMatchLength = 0;
 };
