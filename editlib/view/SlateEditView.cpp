@@ -5,6 +5,7 @@
 #include "Common/text/CharClasses.h"
 #include "Common/ui/Clipboard.h"
 #include "editlib/regex/ReplaceTemplate.h"
+#include "editlib/view/EditReplaceDlg.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
@@ -14,6 +15,7 @@
 namespace {
 
 const QString kEditorKey = QStringLiteral("Software\\Varrick\\Tabrith\\Editor");
+const QString kReplaceFlagsValue = QStringLiteral("ReplaceFlags");
 
 bool IsOpeningBracket(QChar c) { return c == u'{' || c == u'(' || c == u'[' || c == u'<'; }
 bool IsClosingBracket(QChar c) { return c == u'}' || c == u']' || c == u'>'; }
@@ -496,6 +498,73 @@ bool CSlateEditView::ReplaceSelection(const QString& text, unsigned flags)
     return true;
 }
 
+void CSlateEditView::OnEditReplace()
+{
+    m_mergeTyping = false;
+    if (!QueryEditable())
+        return;
+    CEditReplaceDlg dialog(this);
+    if (m_replaceSettingsValid) {
+        dialog.SetOptionsFromFlags(m_replaceFlags);
+        if (HasLastSearch())
+            dialog.m_lastSearch.text = GetLastSearchText();
+    } else {
+        std::uint32_t flags = 0;
+        if (!RegLoadDword(HKEY_CURRENT_USER, kEditorKey, kReplaceFlagsValue, flags))
+            flags = 0;
+        dialog.SetOptionsFromFlags(flags);
+    }
+    if (IsSelection()) {
+        m_keepReplaceSelection = true;
+        GetSelection(m_keptSelStart, m_keptSelEnd);
+        dialog.m_selectionAvailable = true;
+        dialog.m_scope = 0;
+        dialog.m_blockBegin = dialog.m_searchStart = m_keptSelStart;
+        dialog.m_blockEnd = m_keptSelEnd;
+    } else {
+        dialog.m_selectionAvailable = false;
+        dialog.m_scope = 1;
+        dialog.m_searchStart = GetCursorPos();
+        const TextPosition start = WordStartBefore(GetCursorPos());
+        const TextPosition end = WordEndAfter(GetCursorPos());
+        if (start.x >= 0 && end.x >= 0 && !(start == end)) {
+            QString word;
+            GetText(start, end, word);
+            dialog.m_lastSearch.text = word;
+        }
+    }
+    dialog.DoModal();
+    m_replaceSettingsValid = true;
+    SetLastSearch(dialog.m_lastSearch.text);
+    m_replaceFlags = dialog.FlagsFromOptions();
+    if (m_keepReplaceSelection) {
+        SetAnchor(m_keptSelStart);
+        SetSelection(m_keptSelStart, m_keptSelEnd);
+        SetCursorPos(m_keptSelEnd);
+        m_keepReplaceSelection = false;
+    }
+    RegSaveDword(HKEY_CURRENT_USER, kEditorKey, kReplaceFlagsValue, m_replaceFlags);
+}
+
+int CSlateEditView::ReplaceAllText(const QString& findText, const QString& replaceText, unsigned flags)
+{
+    m_mergeTyping = false;
+    if (!QueryEditable())
+        return 0;
+    CEditReplaceDlg dialog(this, CEditReplaceDlg::WithoutControls);
+    dialog.m_found = false;
+    dialog.m_selectionAvailable = false;
+    dialog.m_searchStart = {0, 0};
+    dialog.m_scope = 1;
+    dialog.m_text = findText;
+    dialog.m_newText = replaceText;
+    dialog.m_matchCase = flags & kFlagMatchCase;
+    dialog.m_wholeWord = flags & kFlagWholeWord;
+    dialog.m_regExp = flags & kFlagRegExp;
+    dialog.OnReplaceAll();
+    return dialog.m_replaceCount;
+}
+
 // ---- dropping text ----
 
 void CSlateEditView::ShowDropCaret(TextPosition position)
@@ -621,6 +690,8 @@ void CSlateEditView::keyPressEvent(QKeyEvent* event)
         OnEditTab();
     } else if (key == Qt::Key_Backtab || (key == Qt::Key_Tab && modifiers == Qt::ShiftModifier)) {
         OnEditUntab();
+    } else if (key == Qt::Key_H && modifiers == Qt::ControlModifier) {
+        OnEditReplace();
     } else if (key == Qt::Key_Insert && plain) {
         m_mergeTyping = false;
         OnEditSwitchOverwrite();
@@ -656,6 +727,7 @@ void CSlateEditView::keyPressEvent(QKeyEvent* event)
 void CSlateEditView::mousePressEvent(QMouseEvent* event)
 {
     m_mergeTyping = false;
+    CancelIncrementalSearch();
     CSlateTextView::mousePressEvent(event);
 }
 

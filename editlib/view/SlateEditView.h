@@ -81,6 +81,12 @@ public:
     bool ReplaceSelection(const QString& text, unsigned flags);
     /// Removes the selection and places the cursor at its start; false without a selection.
     bool DeleteSelection();
+    /// Ctrl+H: the Replace dialog on the selection or the whole file. Its options are kept in
+    /// "ReplaceFlags".
+    void OnEditReplace();
+    /// Replace All of the Replace dialog without showing it, from the start of the text; the
+    /// number of replacements (0 when not editable).
+    int ReplaceAllText(const QString& findText, const QString& replaceText, unsigned flags);
 
     // ---- dropping text ----
     /// Shows where a drop at position would insert; the cursor is remembered while shown.
