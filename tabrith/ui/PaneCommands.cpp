@@ -26,6 +26,7 @@ constexpr PaneCommandInfo kCommands[] = {
     {ID_EDIT_COPY, "&Edit > &Copy\tCtrl+C", "Ctrl+C; Ctrl+Ins"},
     {ID_EDIT_CUT, "&Edit > Cu&t\tCtrl+X", "Ctrl+X; Shift+Del"},
     {ID_EDIT_PASTE, "&Edit > &Paste\tCtrl+V", "Ctrl+V; Shift+Ins"},
+    {ID_EDIT_REPLACE, "&Edit > R&eplace...\tCtrl+H", "Ctrl+H"},
     {ID_EDIT_UNDO, "&Edit > &Undo\tCtrl+Z", "Ctrl+Z; Alt+Backspace"},
     {ID_EDIT_REDO, "&Edit > Red&o\tCtrl+Y", "Ctrl+Y; Ctrl+Shift+Z"},
     {ID_READONLY_LEFT, "&Edit > Make &Read-Only > &Left View", ""},

@@ -108,45 +108,6 @@ void CTabrithEditView::AttachToBuffer(CSlateTextBuffer* buffer)
     TabrithPaneBase::AttachToBuffer(buffer);
 }
 
-void CTabrithEditView::SaveCursorsAsRealLines()
-{
-    const CDiffTextBuffer* buffer = OwnBuffer();
-    if (!buffer)
-        return;
-    TextPosition from, to;
-    GetSelection(from, to);
-    m_savedCursor = buffer->SavePosition(GetCursorPos());
-    m_savedAnchor = buffer->SavePosition(GetAnchor());
-    m_savedSelStart = buffer->SavePosition(from);
-    m_savedSelEnd = buffer->SavePosition(to);
-    m_savedTopLine = GetTopLine();
-}
-
-void CTabrithEditView::RestoreCursorsFromRealLines()
-{
-    const CDiffTextBuffer* buffer = OwnBuffer();
-    if (!buffer || GetTextBuffer() != buffer)
-        return;
-    auto restore = [&](const CGhostTextBuffer::SavedPosition& saved) {
-        TextPosition position = buffer->RestorePosition(saved);
-        if (position.y < 0)
-            position = TextPosition{0, 0};
-        if (position.y >= GetLineCount()) {
-            position.y = std::max(0, GetLineCount() - 1);
-            position.x = GetLineLength(position.y);
-        }
-        position.x = std::clamp(position.x, 0, GetLineLength(position.y));
-        return position;
-    };
-    TabrithPaneBase::SetCursorPos(restore(m_savedCursor));
-    SetAnchor(restore(m_savedAnchor));
-    TabrithPaneBase::SetSelection(restore(m_savedSelStart), restore(m_savedSelEnd));
-    UpdateVertScrollBar();
-    UpdateHorzScrollBar();
-    const QSignalBlocker block(verticalScrollBar());
-    TabrithPaneBase::ScrollToLine(std::min(m_savedTopLine, std::max(0, GetLineCount() - 1)));
-}
-
 void CTabrithEditView::SetCursorPos(TextPosition position)
 {
     TabrithPaneBase::SetCursorPos(position);
@@ -495,10 +456,11 @@ void CTabrithEditView::GoToLine(int line, bool real, bool useLeftBuffer)
     }
 }
 
-int CTabrithEditView::ApparentToRealLine(int line) const
+int CTabrithEditView::ReplaceAll(const QString& findText, const QString& replaceText, unsigned flags)
 {
-    const CDiffTextBuffer* buffer = OwnBuffer();
-    return buffer ? buffer->ApparentToRealLine(line) : 0;
+    const QString find = findText;
+    const QString replacement = replaceText;
+    return ReplaceAllText(find, replacement, flags);
 }
 
 // ---- synchronised scrolling ----

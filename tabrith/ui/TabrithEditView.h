@@ -12,7 +12,7 @@
 #include "tabrith/ui/DiffColors.h"
 #include "tabrith/ui/PaneCommands.h"
 
-#include "editlib/view/SlateTextView.h"
+#include "editlib/view/GhostTextView.h"
 #include "tabrith/app/doc/TabrithDoc.h"
 
 #include <QtCore/QTimer>
@@ -31,8 +31,8 @@ public:
                              const QString& lineEnd) = 0;
 };
 
-/// The editor view the pane is built on.
-using TabrithPaneBase = CSlateTextView;
+/// The editor view the pane is built on: the editing view of a ghost-line buffer.
+using TabrithPaneBase = CGhostTextView;
 
 class CTabrithEditView : public TabrithPaneBase, public ITabrithPane {
 public:
@@ -54,7 +54,8 @@ public:
     /// sent here).
     void SetFrameCommandHandler(std::function<void(int)> handler) { m_frameCommand = std::move(handler); }
     /// Asks for a line to go to: gets the real line of the caret (1-based text) and this pane's
-    /// side; returns false when cancelled, else the typed text and the chosen side.
+    /// side; returns false when cancelled, else the typed text and the chosen side. Without
+    /// one the go-to dialog (CWMGotoDlg) asks.
     using GotoPrompt = std::function<bool(QString& number, bool& left)>;
     void SetGotoPrompt(GotoPrompt prompt) { m_gotoPrompt = std::move(prompt); }
     /// Runs the colour scheme dialog on the pane's colours (which it may change in place).
@@ -67,8 +68,8 @@ public:
     void DetachFromBuffer() override;
     void AttachToBuffer() override;
     void AttachToBuffer(CSlateTextBuffer* buffer) override;
-    void SaveCursorsAsRealLines() override;
-    void RestoreCursorsFromRealLines() override;
+    void SaveCursorsAsRealLines() override { TabrithPaneBase::SaveCursorsAsRealLines(); }
+    void RestoreCursorsFromRealLines() override { TabrithPaneBase::RestoreCursorsFromRealLines(); }
     TextPosition GetCursorPos() const override { return TabrithPaneBase::GetCursorPos(); }
     void SetCursorPos(TextPosition position) override;
     void SelectRange(TextPosition start, TextPosition end) override;
@@ -109,7 +110,9 @@ public:
     /// Scrolls both panes so that the line is in the middle and puts both cursors at its
     /// start; a real line of the chosen side is clamped and turned into an apparent one.
     void GoToLine(int line, bool real, bool useLeftBuffer);
-    int ApparentToRealLine(int line) const;
+    /// Replace All of the editing view without a dialog, from the start of the text (the
+    /// frame's replace switches); the number of replacements.
+    int ReplaceAll(const QString& findText, const QString& replaceText, unsigned flags);
 
     // ---- synchronised scrolling ----
     /// After this pane scrolled: the top line is kept below every pane's line count and the
@@ -154,8 +157,6 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    /// The pane as the document names it to the buffers (the source of its edits).
-    ITextBufferView* AsView() { return static_cast<ITabrithPane*>(this); }
     CDiffTextBuffer* SideBuffer(bool left) const;
     CDiffTextBuffer* OwnBuffer() const { return SideBuffer(m_isLeft != 0); }
     void ReportCaret();
@@ -194,8 +195,5 @@ private:
     std::function<void(int)> m_frameCommand;
     std::function<void(bool, bool)> m_activated;
     GotoPrompt m_gotoPrompt;
-    /// Positions kept across a rescan (real lines and ghost offsets).
-    CGhostTextBuffer::SavedPosition m_savedCursor, m_savedAnchor, m_savedSelStart, m_savedSelEnd;
-    int m_savedTopLine = 0;
     bool m_inSiblingScroll = false;
 };

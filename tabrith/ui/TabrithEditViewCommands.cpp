@@ -9,6 +9,7 @@
 #include "tabrith/app/doc/DiffTextBuffer.h"
 #include "tabrith/app/options/TabrithOptions.h"
 
+#include "editlib/view/GotoDlg.h"
 #include "platform/DialogHook.h"
 
 #include <QtGui/QClipboard>
@@ -77,6 +78,10 @@ bool CTabrithEditView::OnCommand(int id)
     case ID_REFRESH: OnRefresh(); return true;
     case ID_NEXT_PANE: OnNextPane(); return true;
     case ID_GOTO_LINE: OnGotoLine(); return true;
+    case ID_EDIT_REPLACE:
+        if (!IsSideReadOnly(m_isLeft != 0))
+            OnEditReplace();
+        return true;
     case ID_EDIT_COPY:
     case ID_CONTEXT_COPY: OnCopy(); return true;
     case ID_EDIT_CUT:
@@ -147,15 +152,15 @@ PaneCommandState CTabrithEditView::GetCommandState(int id) const
         state.enabled = !m_document->GetPaths().GetLeft().isEmpty() || !m_document->GetPaths().GetRight().isEmpty();
         break;
     case ID_NEXT_PANE: state.enabled = GetOtherPane() != nullptr; break;
-    case ID_GOTO_LINE: state.enabled = bool(m_gotoPrompt); break;
+    case ID_GOTO_LINE: state.enabled = true; break;
+    case ID_EDIT_REPLACE: state.enabled = !IsSideReadOnly(m_isLeft != 0); break;
     case ID_EDIT_COPY:
     case ID_CONTEXT_COPY: state.enabled = textSelected; break;
     case ID_EDIT_CUT:
     case ID_CONTEXT_CUT: state.enabled = !IsSideReadOnly(m_isLeft != 0) && textSelected; break;
     case ID_EDIT_PASTE:
     case ID_CONTEXT_PASTE: {
-        const QClipboard* clipboard = QGuiApplication::clipboard();
-        state.enabled = !IsSideReadOnly(m_isLeft != 0) && clipboard && !clipboard->text().isEmpty();
+            state.enabled = !IsSideReadOnly(m_isLeft != 0) && CanPaste();
         break;
     }
     case ID_EDIT_UNDO: {
@@ -283,35 +288,18 @@ void CTabrithEditView::OnCut()
     SetAnchor(from);
     TabrithPaneBase::SetCursorPos(from);
     SetSelection(from, from);
-    buffer->BeginUndoGroup();
-    buffer->DeleteText(AsView(), from.y, from.x, to.y, to.x, UndoActionCut);
-    buffer->CloseUndoGroup(AsView());
+    BeginGroup();
+    buffer->DeleteText(static_cast<TabrithPaneBase*>(this), from.y, from.x, to.y, to.x, UndoActionCut);
+    CloseGroup();
     buffer->SetModified(true);
 }
 
 void CTabrithEditView::OnPaste()
 {
     CDiffTextBuffer* buffer = OwnBuffer();
-    const QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!buffer || buffer->GetReadOnly() || !clipboard)
+    if (!buffer || buffer->GetReadOnly())
         return;
-    const QString text = clipboard->text();
-    if (text.isEmpty())
-        return;
-    TextPosition from, to;
-    GetSelection(from, to);
-    buffer->BeginUndoGroup();
-    if (from != to)
-        buffer->DeleteText(AsView(), from.y, from.x, to.y, to.x, UndoActionPaste);
-    int endLine = from.y;
-    int endChar = from.x;
-    buffer->InsertText(AsView(), from.y, from.x, text, endLine, endChar, UndoActionPaste);
-    const TextPosition end{endChar, endLine};
-    SetAnchor(end);
-    TabrithPaneBase::SetCursorPos(end);
-    SetSelection(end, end);
-    EnsureVisible(end);
-    buffer->CloseUndoGroup(AsView());
+    Paste();
     buffer->SetModified(true);
 }
 
@@ -401,12 +389,22 @@ void CTabrithEditView::OnNextPane()
 void CTabrithEditView::OnGotoLine()
 {
     const CDiffTextBuffer* buffer = OwnBuffer();
-    if (!m_gotoPrompt || !buffer)
+    if (!buffer)
         return;
     QString number = QString::number(buffer->ApparentToRealLine(GetCursorPos().y) + 1);
     bool left = m_isLeft != 0;
-    if (!m_gotoPrompt(number, left))
-        return;
+    if (m_gotoPrompt) {
+        if (!m_gotoPrompt(number, left))
+            return;
+    } else {
+        CWMGotoDlg dialog(this);
+        dialog.m_lineText = number;
+        dialog.m_side = left ? 0 : 1;
+        if (dialog.DoModal() != QDialog::Accepted)
+            return;
+        number = dialog.m_lineText;
+        left = dialog.m_side != 1;
+    }
     const CDiffTextBuffer* chosen = SideBuffer(left);
     // Not a number reads as 0: the first line.
     const int line = std::clamp(number.trimmed().toInt() - 1, 0, std::max(0, chosen->GetRealLineCount() - 1));
@@ -430,7 +428,10 @@ void CTabrithEditView::OnClose()
 void CTabrithEditView::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        if (m_escapePending) {
+        if (IsIncrementalSearchRunning()) {
+            m_escapePending = false;
+            EndIncrementalSearch();
+        } else if (m_escapePending) {
             m_escapePending = false;
             if (m_frameCommand)
                 m_frameCommand(ID_APP_EXIT_TABRITH);
