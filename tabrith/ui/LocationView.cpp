@@ -166,20 +166,26 @@ bool CLocationView::NextRun(int& first, int& last) const
     return true;
 }
 
+bool CLocationView::MarkerExtent(int top, int& y1, int& y2) const
+{
+    if (!IsLoaded())
+        return false;
+    const LocationGeometry g = Geometry();
+    if (!g.hasBars)
+        return false;
+    if (top == -1)
+        top = m_rightPane->GetTopLine();
+    y1 = int(g.pixelsPerLine * top + 5);
+    y2 = std::min(int(g.pixelsPerLine * (top + m_rightPane->GetScreenLines()) + 5), g.barsBottom);
+    return true;
+}
+
 void CLocationView::UpdateVisibleArea(int top, int bottom)
 {
     Q_UNUSED(bottom);
-    if (!IsLoaded())
-        return;
-    const LocationGeometry g = Geometry();
-    if (!g.hasBars)
-        return;
-    const int screenLines = m_rightPane->GetScreenLines();
-    if (top == -1)
-        top = m_rightPane->GetTopLine();
-    const int y1 = int(g.pixelsPerLine * top + 5);
-    const int y2 = std::min(int(g.pixelsPerLine * (top + screenLines) + 5), g.barsBottom);
-    if (y1 == m_markerTop && y2 == m_markerBottom)
+    int y1 = -1;
+    int y2 = -1;
+    if (!MarkerExtent(top, y1, y2) || (y1 == m_markerTop && y2 == m_markerBottom))
         return;
     UpdateMarkerStrips(m_markerTop, m_markerBottom);
     m_markerTop = y1;
@@ -218,7 +224,7 @@ void CLocationView::paintEvent(QPaintEvent*)
     if (!g.hasBars)
         return;
     if (m_markerTop < 0)
-        UpdateVisibleArea(-1, -1);
+        MarkerExtent(-1, m_markerTop, m_markerBottom);
     if (m_markerTop >= 0) {
         const QColor marker = palette().color(QPalette::Button).darker(115);
         const int h = m_markerBottom - m_markerTop;

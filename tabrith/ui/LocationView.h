@@ -68,6 +68,9 @@ protected:
 
 private:
     bool IsLoaded() const;
+    /// The marker's y extent for the panes shown from top on (-1: the right pane's top line);
+    /// false when no marker is drawn.
+    bool MarkerExtent(int top, int& y1, int& y2) const;
     void UpdateMarkerStrips(int top, int bottom);
 
     CTabrithEditView* m_leftPane = nullptr;

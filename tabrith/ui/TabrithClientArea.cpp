@@ -83,6 +83,12 @@ void CTabrithClientArea::SetColorTable(SyntaxColors* table)
     }
 }
 
+void CTabrithClientArea::SetFont(const SlateLogFont& font)
+{
+    m_leftPane->SetFont(font);
+    m_rightPane->SetFont(font);
+}
+
 void CTabrithClientArea::SetFrameCommandHandler(std::function<void(int)> handler)
 {
     m_leftPane->SetFrameCommandHandler(handler);

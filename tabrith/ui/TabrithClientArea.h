@@ -14,6 +14,7 @@
 //     area->SetViewsUpdatedHandler([this] { /* status counter: doc.GetDiffCounterText() */ });
 //     area->SetFrameCommandHandler([this](int id) { /* 33102: exit */ });
 //     area->GetPane(true)->SetStatusSink(&leftStatus);    // ITabrithEditStatus, optional
+//     area->SetFont(frameFont);                           // optional
 //     area->OpenDocuments(left, right, 0, 0, 0, 0);
 //
 // Menu and tool-bar actions of the pane commands (PaneCommands.h: ids, texts and keys) call
@@ -51,6 +52,8 @@ public:
     /// The colour table both panes draw with (the area's own until the frame gives one).
     void SetColorTable(SyntaxColors* table);
     SyntaxColors* GetColorTable() const { return m_leftPane->GetColorTable(); }
+    /// The frame's screen font for both panes.
+    void SetFont(const SlateLogFont& font);
     void SetTitleHandler(std::function<void(const QString&)> handler) { m_titleHandler = std::move(handler); }
     void SetViewsUpdatedHandler(std::function<void()> handler) { m_viewsUpdated = std::move(handler); }
     void SetFrameCommandHandler(std::function<void(int)> handler);

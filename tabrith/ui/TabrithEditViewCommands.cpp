@@ -328,7 +328,7 @@ void CTabrithEditView::OnUndoRedo(bool undo)
     m_document->UpdateHeaderBarPath(m_isLeft != 0);
     if (HasPair())
         m_document->RescanAndRefresh(false);
-    if (undo && OwnBuffer()->GetUndoActionCode() == UndoActionCopyAcross)
+    if (undo && OwnBuffer()->CanRedo() && OwnBuffer()->GetUndoActionCode() == UndoActionCopyAcross)
         OnCommand(ID_CURDIFF);
 }
 

@@ -284,6 +284,16 @@ TEST_F(CompareAreaTest, UndoIsCarriedOutByThePaneThatMadeTheChange)
     EXPECT_EQ(realText(true), QStringLiteral("a\nb\n"));
     pane(false)->OnCommand(ID_EDIT_REDO);
     EXPECT_EQ(realText(true), QStringLiteral("new a\nb\n"));
+
+    // Undoing a copy across makes the restored block current again.
+    place(pane(true), {0, 0});
+    area->RunCommand(ID_NEXTDIFF);
+    ASSERT_EQ(doc->GetCurrentDiff(), 0);
+    area->RunCommand(ID_L2R);
+    ASSERT_EQ(realText(false), QStringLiteral("new a\nb\n"));
+    pane(true)->OnCommand(ID_EDIT_UNDO);
+    EXPECT_EQ(realText(false), QStringLiteral("a\nc\n"));
+    EXPECT_EQ(doc->GetCurrentDiff(), 0);
 }
 
 TEST_F(CompareAreaTest, ReadOnlySidesRefuseCutAndPasteButCopy)
