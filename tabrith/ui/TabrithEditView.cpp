@@ -62,8 +62,33 @@ void CTabrithEditView::SetDocument(CTabrithDoc* document, bool isLeft)
     DetachFromBuffer();
     m_document = document;
     m_isLeft = isLeft ? 1 : 0;
+    m_documentLink.document = document;
+    SetCompareDocument(document ? &m_documentLink : nullptr);
     if (m_document)
         TabrithPaneBase::AttachToBuffer(nullptr);
+}
+
+bool CTabrithEditView::DocumentLink::HasRightPath() const
+{
+    return document && !document->GetPaths().GetRight().isEmpty();
+}
+
+bool CTabrithEditView::DocumentLink::IsLineInCurrentDiff(int line) const
+{
+    return document && document->IsLineInCurrentDiff(line);
+}
+
+void CTabrithEditView::DocumentLink::GetCharDiffBounds(int line, int& leftFirst, int& leftLast, int& rightFirst,
+                                                       int& rightLast) const
+{
+    leftFirst = leftLast = rightFirst = rightLast = -1;
+    if (document)
+        document->GetCharDiffBounds(line, leftFirst, leftLast, rightFirst, rightLast);
+}
+
+QString CTabrithEditView::DocumentLink::GetLineText(int line, bool left) const
+{
+    return document ? document->GetLineText(line, left) : QString();
 }
 
 CTabrithEditView* CTabrithEditView::GetOtherPane() const

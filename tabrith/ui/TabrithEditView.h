@@ -12,6 +12,7 @@
 #include "tabrith/ui/DiffColors.h"
 #include "tabrith/ui/PaneCommands.h"
 
+#include "editlib/buffer/CompareDocumentLink.h"
 #include "editlib/view/GhostTextView.h"
 #include "tabrith/app/doc/TabrithDoc.h"
 
@@ -182,7 +183,18 @@ private:
     bool IsSignificantBlock(int index) const;
     bool HasPair() const;
 
+    /// What the view's drawing asks of the document to colour the changed part of a line.
+    class DocumentLink : public ICompareDocumentLink {
+    public:
+        bool HasRightPath() const override;
+        bool IsLineInCurrentDiff(int line) const override;
+        void GetCharDiffBounds(int line, int& leftFirst, int& leftLast, int& rightFirst, int& rightLast) const override;
+        QString GetLineText(int line, bool left) const override;
+        const CTabrithDoc* document = nullptr;
+    };
+
     CTabrithDoc* m_document = nullptr;
+    DocumentLink m_documentLink;
     int m_isLeft = 0;
     ITabrithEditStatus* m_statusSink = nullptr;
     CLocationView* m_locationView = nullptr;

@@ -181,6 +181,16 @@ TEST_F(CompareAreaTest, DifferenceColoursFollowTheLineFlagsAndTheCurrentBlock)
         EXPECT_EQ(background, c.background);
         EXPECT_EQ(whitespace, c.line != 0);
     }
+    // The changed characters of a difference line take the changed colour of the block's state.
+    for (const int current : {-1, 0}) {
+        doc->SelectCurrentBlock(current);
+        std::vector<TextColorBlock> colored;
+        left->ColorLine(0, 1, colored);
+        const int changed = current == 0 ? ColorSelectedDiffChanged : ColorDiffChanged;
+        EXPECT_TRUE(std::any_of(colored.begin(), colored.end(),
+                                [&](const TextColorBlock& block) { return block.colorIndex == changed; }))
+            << current;
+    }
     // Colour indexes 14 to 17 answer the pane's compare colours, the top bit ignored.
     EXPECT_EQ(left->GetColor(int(0x80000000u | 16)), colors.compareBgUnselected);
     EXPECT_EQ(left->GetColor(15), colors.compareFgSelectedChanged);
