@@ -146,14 +146,20 @@ bool CLocationView::NextRun(int& first, int& last) const
     if (!document || start >= n)
         return false;
     const CDiffRangeList& list = document->GetDiffList();
+    // Runs come in line order: the search for the next block goes on from where the last one
+    // stopped, so that a whole drawing walks the list once.
+    const DiffRangeInfo* before = list.GetAt(m_runBlock - 1);
+    if (start == 0 || m_runBlock > list.GetSize() || (before && before->leftPaneLast >= start))
+        m_runBlock = 0;
     int end = n - 1;
     int line = start;
     while (line < n) {
-        int index = -1;
-        const int inside = list.FindBlockAtOrAfterLine(line, index);
-        const DiffRangeInfo* block = list.GetAt(index);
+        while (m_runBlock < list.GetSize() && list.GetAt(m_runBlock)->leftPaneLast < line)
+            ++m_runBlock;
+        const DiffRangeInfo* block = list.GetAt(m_runBlock);
         if (!block)
             break;
+        const bool inside = block->leftPaneFirst <= line;
         const int blockLast = block->leftGhostFirst == -1 ? block->rightPaneLast : block->leftPaneLast;
         if (block->op != DO_IGNORED || !m_skipIgnored) {
             end = inside ? blockLast : block->leftPaneFirst - 1;

@@ -79,6 +79,8 @@ private:
     int m_markerBottom = -1;
     bool m_capturing = false;
     bool m_skipIgnored = true;
+    /// Where the search for the next run's block goes on.
+    mutable int m_runBlock = 0;
 };
 
 /// The strip that holds the location view, at the left edge of the compare area.
