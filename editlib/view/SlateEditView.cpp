@@ -669,6 +669,32 @@ bool CSlateEditView::DropText(const QString& text, TextPosition position, bool f
     return true;
 }
 
+bool CSlateEditView::DeleteDraggedText(TextPosition start, TextPosition end)
+{
+    m_mergeTyping = false;
+    if (!QueryEditable() || start == end)
+        return false;
+    return GetTextBuffer()->DeleteText(this, start.y, start.x, end.y, end.x, UndoActionDragAndDrop);
+}
+
+bool CSlateEditView::DragScrollStep(QPoint point)
+{
+    constexpr int kEdge = 5;
+    const QRect client = viewport()->rect();
+    if (point.y() < client.top() + kEdge)
+        ScrollToLine(GetTopLine() - 1);
+    else if (point.y() > client.bottom() - kEdge)
+        ScrollToLine(GetTopLine() + 1);
+    else if (point.x() < client.left() + GetMarginWidth() + kEdge)
+        ScrollToChar(GetFirstColumn() - 1);
+    else if (point.x() > client.right() - kEdge)
+        ScrollToChar(GetFirstColumn() + 1);
+    else
+        return false;
+    viewport()->repaint();
+    return true;
+}
+
 // ---- automatic indentation ----
 
 void CSlateEditView::AfterEditOperation(int action, const QString& text)

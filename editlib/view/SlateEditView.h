@@ -99,6 +99,14 @@ public:
     /// only places the cursor and is refused (false).
     bool DropText(const QString& text, TextPosition position, bool fromThisView);
 
+    /// Removes text dragged out of this view and moved elsewhere, inside the drag's open
+    /// undo step; false when nothing was removed.
+    bool DeleteDraggedText(TextPosition start, TextPosition end);
+    /// Scrolls one step while text is dragged within 5 pixels of an edge: a line at the top
+    /// or bottom, a column at the margin or the right edge. The caret and selection stay.
+    /// False when the point is not near an edge.
+    bool DragScrollStep(QPoint point);
+
     /// Places the cursor at position: the anchor and an empty selection there, made visible.
     void PlaceCursor(TextPosition position);
 
