@@ -778,7 +778,7 @@ void CSlateEditView::keyPressEvent(QKeyEvent* event)
     } else if (key == Qt::Key_Insert && plain) {
         m_mergeTyping = false;
         OnEditSwitchOverwrite();
-    } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (plain || modifiers == Qt::KeypadModifier)) {
+    } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && plain) {
         OnChar(QChar(u'\r'));
     } else {
         switch (key) {
