@@ -48,6 +48,7 @@ public:
     CSuperComboBox* FindCombo() const { return m_findCombo; }
     CSuperComboBox* ReplaceCombo() const { return m_replaceCombo; }
     QRadioButton* SelectionScopeButton() const { return m_selectionButton; }
+    QCheckBox* RegExpBox() const { return m_regExpBox; }
     /// "&Find Next" or "&Replace", whichever Enter presses.
     QPushButton* DefaultButton() const;
 

@@ -11,6 +11,8 @@
 #include <QtGui/QKeyEvent>
 
 #include <algorithm>
+#include <climits>
+#include <utility>
 
 namespace {
 
@@ -120,6 +122,51 @@ void CSlateEditView::PlaceCursor(TextPosition position)
     EnsureVisible(position);
 }
 
+void CSlateEditView::BeginBatch()
+{
+    ++m_batchDepth;
+}
+
+void CSlateEditView::EndBatch()
+{
+    if (--m_batchDepth > 0)
+        return;
+    if (std::exchange(m_pendingVertScroll, false))
+        UpdateVertScrollBar();
+    if (std::exchange(m_pendingHorzScroll, false))
+        UpdateHorzScrollBar();
+    if (std::exchange(m_pendingEnsureVisible, false))
+        EnsureVisible(m_pendingVisible);
+}
+
+void CSlateEditView::EnsureVisible(TextPosition position)
+{
+    if (m_batchDepth > 0) {
+        m_pendingEnsureVisible = true;
+        m_pendingVisible = position;
+        return;
+    }
+    CSlateTextView::EnsureVisible(position);
+}
+
+void CSlateEditView::UpdateVertScrollBar()
+{
+    if (m_batchDepth > 0) {
+        m_pendingVertScroll = true;
+        return;
+    }
+    CSlateTextView::UpdateVertScrollBar();
+}
+
+void CSlateEditView::UpdateHorzScrollBar()
+{
+    if (m_batchDepth > 0) {
+        m_pendingHorzScroll = true;
+        return;
+    }
+    CSlateTextView::UpdateHorzScrollBar();
+}
+
 QString CSlateEditView::IndentText(int n) const
 {
     CSlateTextBuffer* buffer = GetTextBuffer();
@@ -131,6 +178,8 @@ QString CSlateEditView::IndentText(int n) const
 
 void CSlateEditView::BeginGroup(bool mergeWithTyping)
 {
+    if (m_groupDepth++ > 0)
+        return;
     CSlateTextBuffer* buffer = GetTextBuffer();
     const bool merge = mergeWithTyping && m_mergeTyping && m_typingUndoPosition >= 0
                        && buffer->GetUndoPosition() == m_typingUndoPosition
@@ -142,6 +191,8 @@ void CSlateEditView::BeginGroup(bool mergeWithTyping)
 
 void CSlateEditView::CloseGroup(bool typing)
 {
+    if (--m_groupDepth > 0)
+        return;
     CSlateTextBuffer* buffer = GetTextBuffer();
     m_closingTyping = typing;
     buffer->CloseUndoGroup(this);
@@ -287,10 +338,11 @@ void CSlateEditView::OnEditTab()
         // Every line is indented at column 0, so the indent text is a whole step there.
         const QString indent = IndentText(0);
         BeginGroup();
+        BeginBatch();
         SelectBlock(first, last);
         for (int line = first; line <= last; ++line)
             InsertAt({0, line}, indent, UndoActionIndent, this);
-        UpdateHorzScrollBar();
+        EndBatch();
         CloseGroup();
         return;
     }
@@ -323,6 +375,7 @@ void CSlateEditView::OnEditUntab()
     int first, last;
     if (BlockLines(first, last)) {
         BeginGroup();
+        BeginBatch();
         SelectBlock(first, last);
         for (int line = first; line <= last; ++line) {
             const char16_t* chars = GetLineChars(line);
@@ -335,7 +388,7 @@ void CSlateEditView::OnEditUntab()
             if (run > 0)
                 GetTextBuffer()->DeleteText(this, line, 0, line, run, UndoActionIndent);
         }
-        UpdateHorzScrollBar();
+        EndBatch();
         CloseGroup();
         return;
     }
@@ -438,7 +491,9 @@ bool CSlateEditView::Undo()
     if (!buffer || !buffer->CanUndo())
         return false;
     TextPosition position{0, 0};
+    BeginBatch();
     buffer->Undo(this, position);
+    EndBatch();
     if (position.y >= 0 && position.y < GetLineCount())
         PlaceCursor({std::clamp(position.x, 0, GetLineLength(position.y)), position.y});
     return true;
@@ -451,7 +506,9 @@ bool CSlateEditView::Redo()
     if (!buffer || !buffer->CanRedo())
         return false;
     TextPosition position{0, 0};
+    BeginBatch();
     buffer->Redo(this, position);
+    EndBatch();
     if (position.y >= 0 && position.y < GetLineCount())
         PlaceCursor({std::clamp(position.x, 0, GetLineLength(position.y)), position.y});
     return true;
@@ -612,6 +669,32 @@ bool CSlateEditView::DropText(const QString& text, TextPosition position, bool f
     return true;
 }
 
+bool CSlateEditView::DeleteDraggedText(TextPosition start, TextPosition end)
+{
+    m_mergeTyping = false;
+    if (!QueryEditable() || start == end)
+        return false;
+    return GetTextBuffer()->DeleteText(this, start.y, start.x, end.y, end.x, UndoActionDragAndDrop);
+}
+
+bool CSlateEditView::DragScrollStep(QPoint point)
+{
+    constexpr int kEdge = 5;
+    const QRect client = viewport()->rect();
+    if (point.y() < client.top() + kEdge)
+        ScrollToLine(GetTopLine() - 1);
+    else if (point.y() > client.bottom() - kEdge)
+        ScrollToLine(GetTopLine() + 1);
+    else if (point.x() < client.left() + GetMarginWidth() + kEdge)
+        ScrollToChar(GetFirstColumn() - 1);
+    else if (point.x() > client.right() - kEdge)
+        ScrollToChar(GetFirstColumn() + 1);
+    else
+        return false;
+    viewport()->repaint();
+    return true;
+}
+
 // ---- automatic indentation ----
 
 void CSlateEditView::AfterEditOperation(int action, const QString& text)
@@ -695,7 +778,7 @@ void CSlateEditView::keyPressEvent(QKeyEvent* event)
     } else if (key == Qt::Key_Insert && plain) {
         m_mergeTyping = false;
         OnEditSwitchOverwrite();
-    } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (plain || modifiers == Qt::KeypadModifier)) {
+    } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && plain) {
         OnChar(QChar(u'\r'));
     } else {
         switch (key) {

@@ -99,8 +99,24 @@ public:
     /// only places the cursor and is refused (false).
     bool DropText(const QString& text, TextPosition position, bool fromThisView);
 
+    /// Removes text dragged out of this view and moved elsewhere, inside the drag's open
+    /// undo step; false when nothing was removed.
+    bool DeleteDraggedText(TextPosition start, TextPosition end);
+    /// Scrolls one step while text is dragged within 5 pixels of an edge: a line at the top
+    /// or bottom, a column at the margin or the right edge. The caret and selection stay.
+    /// False when the point is not near an edge.
+    bool DragScrollStep(QPoint point);
+
     /// Places the cursor at position: the anchor and an empty selection there, made visible.
     void PlaceCursor(TextPosition position);
+
+    /// While a command makes many changes (BeginBatch to EndBatch, nesting), scroll-bar
+    /// updates and scrolling to the caret wait for its end and run once then.
+    void BeginBatch();
+    void EndBatch();
+    void EnsureVisible(TextPosition position) override;
+    void UpdateVertScrollBar() override;
+    void UpdateHorzScrollBar() override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -110,7 +126,8 @@ protected:
     /// The indent text of Tab for a count n: a tab when the buffer inserts tabs, else spaces up
     /// to the next multiple of the tab size.
     QString IndentText(int n) const;
-    /// Opens an undo step; a typed character may join the previous typing step.
+    /// Opens an undo step; a typed character may join the previous typing step. Steps nest:
+    /// only the outermost opens and closes the buffer's step (Replace All is one step).
     void BeginGroup(bool mergeWithTyping = false);
     /// Closes the step; typing: the step is one this view's typing may continue.
     void CloseGroup(bool typing = false);
@@ -139,6 +156,16 @@ protected:
     bool m_mergeTyping = false;
 
 private:
+    friend class CEditReplaceDlg;
+
+    /// Open BeginGroup calls.
+    int m_groupDepth = 0;
+    /// Open BeginBatch calls and what waits for the end of the outermost.
+    int m_batchDepth = 0;
+    bool m_pendingVertScroll = false;
+    bool m_pendingHorzScroll = false;
+    bool m_pendingEnsureVisible = false;
+    TextPosition m_pendingVisible;
     /// Typing may join the step ending at this undo position (-1: none).
     int m_typingUndoPosition = -1;
     /// Set while a typing command closes its step, the only time AfterEditOperation acts.

@@ -87,13 +87,9 @@ TEST_F(GhostViewTest, SelectionAndLastChangeAreKept)
 
 TEST_F(GhostViewTest, TopLineKeepsItsApparentNumberCutToTheLastLine)
 {
-    QStringList lines;
-    std::vector<std::string> storage;
-    for (int i = 0; i < 60; ++i)
-        storage.push_back("line " + std::to_string(i) + "\n");
     buffer.FreeAll();
-    for (const std::string& line : storage)
-        buffer.AppendLoadedLine(QString::fromStdString(line).chopped(1), u"\n");
+    for (int i = 0; i < 60; ++i)
+        buffer.AppendLoadedLine(QStringLiteral("line %1").arg(i), i + 1 < 60 ? QStringView(u"\n") : QStringView());
     buffer.FinishLoad(1);
     for (int i = 0; i < 20; ++i)
         buffer.AddGhostLines(nullptr, 10);

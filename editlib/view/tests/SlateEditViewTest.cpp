@@ -4,6 +4,9 @@
 #include "editlib/tests/BufferTestUtil.h"
 #include "editlib/view/SlateEditView.h"
 
+#include "Common/registry/RegKeyClasses.h"
+#include "testsupport/TempRegistry.h"
+
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
@@ -379,6 +382,67 @@ TEST_F(EditViewTest, ReadOnlyBufferRefusesEveryEdit)
         EXPECT_EQ(Lines(), "ab\\r\\n|cd");
         EXPECT_EQ(buffer.GetUndoRecordCount(), 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditViewTest, TextTypeSetsTheSwitchesAndAbbreviations)
+{
+    testsupport::TempRegistry registry;
+    const QString key = QStringLiteral("Software\\Varrick\\Tabrith\\Editor\\Plain\\Expand");
+    RegSaveString(HKEY_CURRENT_USER, key, QStringLiteral("fn"), QStringLiteral("function"));
+    RegSaveDword(HKEY_CURRENT_USER, key, QStringLiteral("n"), 7);
+    Start({"ab"}, {0, 0});
+    SetTypeFlags(0x14);
+    EXPECT_TRUE(view.GetAutoIndent());
+    EXPECT_FALSE(view.GetDisableBackspaceAtLineStart());
+    EXPECT_EQ(view.AutoExpandMap(), (QHash<QString, QString>{{QStringLiteral("fn"), QStringLiteral("function")}}));
+    SetTypeFlags(0);
+    EXPECT_FALSE(view.GetAutoIndent());
+    EXPECT_TRUE(view.GetDisableBackspaceAtLineStart());
+}
+
+TEST_F(EditViewTest, DragScrollStepsNearTheEdges)
+{
+    buffer.FreeAll();
+    for (int i = 0; i < 200; ++i)
+        buffer.AppendLoadedLine(QString(300, u'x'), i + 1 < 200 ? QStringView(u"\n") : QStringView());
+    buffer.FinishLoad(1);
+    view.AttachAndRecalcBars(&buffer);
+    view.ScrollToLine(50);
+    view.ScrollToChar(50);
+    const QRect client = view.viewport()->rect();
+    const struct {
+        QPoint point;
+        int top;
+        int column;
+        bool scrolled;
+    } cases[] = {
+        {{client.center().x(), 2}, 49, 50, true},
+        {{client.center().x(), client.bottom() - 2}, 50, 50, true},
+        {{view.GetMarginWidth() + 2, client.center().y()}, 50, 49, true},
+        {{client.right() - 2, client.center().y()}, 50, 50, true},
+        {client.center(), 50, 50, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(view.DragScrollStep(c.point), c.scrolled);
+        EXPECT_EQ(view.GetTopLine(), c.top);
+        EXPECT_EQ(view.GetFirstColumn(), c.column);
+    }
+}
+
+TEST_F(EditViewTest, TextDraggedOutIsRemovedInTheDragsStep)
+{
+    Start({"abcdef"}, {4, 0}, {1, 0});
+    buffer.BeginUndoGroup(false);
+    EXPECT_TRUE(view.DropText(QStringLiteral("bcd"), {6, 0}, true));
+    EXPECT_TRUE(view.DeleteDraggedText({1, 0}, {4, 0}));
+    buffer.CloseUndoGroup(&view);
+    EXPECT_EQ(Lines(), "aefbcd");
+    view.Undo();
+    EXPECT_EQ(Lines(), "abcdef");
 }
 
 } // namespace

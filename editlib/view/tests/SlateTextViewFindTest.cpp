@@ -166,7 +166,6 @@ TEST_F(FindTest, IncrementalSearchIgnoresCharactersAfterAFailedStep)
 
 TEST_F(FindTest, Bookmarks)
 {
-    std::vector<std::string> storage;
     buffer.FreeAll();
     for (int i = 0; i < 30; ++i)
         buffer.AppendLoadedLine(QString::number(i), i + 1 < 30 ? QStringView(u"\n") : QStringView());
