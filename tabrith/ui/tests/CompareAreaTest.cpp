@@ -200,9 +200,12 @@ TEST_F(CompareAreaTest, OneSidedCompareDrawsBlackOnWhiteWithoutSyntaxColouring)
 {
     theOptions.StoreBool(OPT::SYNTAX_COLOR, false);
     makeArea();
-    ASSERT_EQ(area->OpenDocuments(write("l.txt", "a\nb\n"), QString()), 0);
+    area->resize(600, 200);
+    area->show();
+    ASSERT_EQ(area->OpenDocuments(write("l.txt", QByteArray("line\n").repeated(60)), QString()), 0);
     EXPECT_FALSE(area->GetLocationBar()->isVisibleTo(area.get()));
     CTabrithEditView* right = pane(false);
+    ASSERT_EQ(right->GetLineCount(), pane(true)->GetLineCount()) << "ghost lines face the left file";
     for (const int index : {14, 16})
         EXPECT_EQ(right->GetColor(index | int(0x80000000u)), 0xFFFFFFu);
     for (const int index : {15, 17})
@@ -217,6 +220,10 @@ TEST_F(CompareAreaTest, OneSidedCompareDrawsBlackOnWhiteWithoutSyntaxColouring)
         EXPECT_EQ(text, 0x000000u);
         EXPECT_FALSE(whitespace);
     }
+    // The panes scroll independently.
+    pane(true)->ScrollToLine(20);
+    EXPECT_EQ(pane(true)->GetTopLine(), 20);
+    EXPECT_EQ(pane(false)->GetTopLine(), 0);
 }
 
 TEST_F(CompareAreaTest, SchemesGiveTheirColoursAndTheCustomSchemeKeepsItsValues)
