@@ -507,7 +507,7 @@ void CTabrithEditView::contextMenuEvent(QContextMenuEvent* event)
         request.buttons << action->text();
     }
     // A test answers with the command id it picks (0: none).
-    if (const std::optional<int> answer = plat::askDialogAnswerHook(request)) {
+    if (const std::optional<int> answer = plat::answerBeforeShowing(request)) {
         if (*answer && GetCommandState(*answer).enabled)
             OnCommand(*answer);
         return;

@@ -10,6 +10,7 @@
 #include "Common/registry/RegistryHelpers.h"
 
 #include <QtGui/QClipboard>
+#include <QtGui/QContextMenuEvent>
 #include <QtTest/QTest>
 
 namespace {
@@ -335,6 +336,17 @@ TEST_F(CompareAreaTest, ReadOnlySidesRefuseCutAndPasteButCopy)
     }
     EXPECT_EQ(realText(true), QStringLiteral("abc\n"));
     pane(true)->OnCommand(ID_EDIT_COPY);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("ab"));
+    // The context menu: Cut is disabled here, Copy works.
+    QGuiApplication::clipboard()->clear();
+    answers.answer(ID_CONTEXT_CUT, QStringLiteral("CTabrithEditViewMenu"));
+    answers.answer(ID_CONTEXT_COPY, QStringLiteral("CTabrithEditViewMenu"));
+    for (int i = 0; i < 2; ++i) {
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), pane(true)->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(pane(true)->viewport(), &menuEvent);
+    }
+    EXPECT_EQ(answers.unusedAnswers(), 0);
+    EXPECT_EQ(realText(true), QStringLiteral("abc\n"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("ab"));
     // Both views with only the left read-only: each side flips.
     area->RunCommand(ID_READONLY_BOTH);
