@@ -19,7 +19,10 @@
 //
 // Menu and tool-bar actions of the pane commands (PaneCommands.h: ids, texts and keys) call
 // RunCommand(id) and take their enabled and checked states from GetCommandState(id); both go to
-// the active pane.
+// the active pane. The frame's colour table (SetColorTable) gets entries 20-23 from a colour
+// scheme command; the colour scheme dialog comes in through CTabrithEditView::SetCustomColorDialog,
+// Go To asks with the go-to dialog unless SetGotoPrompt gives another way. The document's
+// compare-option commands stay the document's (CTabrithDoc::OnCommand).
 #include "tabrith/ui/EditorFilePathBar.h"
 #include "tabrith/ui/LocationView.h"
 #include "tabrith/ui/SplitterWndEx.h"
