@@ -197,6 +197,19 @@ TEST_F(FindTest, Bookmarks)
     EXPECT_EQ(buffer.FindFlaggedLine(LineFlagNumberedBookmark << 3), -1);
 }
 
+TEST_F(FindTest, FindSelectedSearchesForTheWordAtTheCaret)
+{
+    Start({"gamma x gamma\n", "y gamma"}, {2, 0});
+    QTest::keyClick(&view, Qt::Key_F3, Qt::ControlModifier);
+    EXPECT_EQ(Selection(), "(8,0)-(13,0)");
+    EXPECT_EQ(view.GetLastSearchText(), QStringLiteral("gamma"));
+    QTest::keyClick(&view, Qt::Key_F3);
+    EXPECT_EQ(Selection(), "(2,1)-(7,1)");
+    // Backwards, with the selection as the text.
+    QTest::keyClick(&view, Qt::Key_F3, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Selection(), "(8,0)-(13,0)");
+}
+
 TEST_F(FindTest, FindAndSelectRemembersTheSearch)
 {
     Start({"alpha\n", "beta gamma"});
