@@ -440,9 +440,12 @@ QByteArray EntryKey(const QByteArray& line)
 // The value's list with id taken out; empty pieces other than the closing one stay.
 QByteArray WithoutId(const QByteArray& value, const QByteArray& id)
 {
-    QList<QByteArray> pieces = value.split(';');
-    pieces.removeAll(id);
-    return pieces.join(';');
+    qsizetype lead = 0;
+    while (lead < value.size() && (value[lead] == ' ' || value[lead] == '\t'))
+        ++lead;
+    QList<QByteArray> pieces = value.mid(lead).split(';');
+    pieces.removeIf([&](const QByteArray& piece) { return piece.trimmed() == id; });
+    return value.left(lead) + pieces.join(';');
 }
 
 } // namespace
