@@ -65,7 +65,7 @@ QString ViewCommand()
     if (plat::Registry::queryValue(RegRoot::ClassesRoot, kApplicationCommandKey, QString(), value) == plat::RegOk
         && !value.text.isEmpty())
         return value.text.left(1024);
-    const QString command = u'"' + GetTabrithPath() + QStringLiteral("\" \"%1\"");
+    const QString command = u'"' + TabrithProgram() + QStringLiteral("\" \"%1\"");
     const long result = plat::Registry::setValue(RegRoot::ClassesRoot, kApplicationCommandKey, QString(),
                                                  RegValue::fromString(command));
     if (result != plat::RegOk) {
