@@ -168,11 +168,11 @@ bool IsValidExtension(const QString& extension)
 QStringList ParseExtensionList(const QString& list)
 {
     QStringList extensions;
-    for (const QString& piece : list.split(u';', Qt::SkipEmptyParts)) {
-        if (IsValidExtension(piece))
-            extensions.append(piece);
+    for (const QString& item : list.split(u';', Qt::SkipEmptyParts)) {
+        if (IsValidExtension(item))
+            extensions.append(item);
         else
-            plat::logLine(QStringLiteral("Extension refused: \"%1\"").arg(piece));
+            plat::logLine(QStringLiteral("Extension refused: \"%1\"").arg(item));
     }
     return extensions;
 }
@@ -437,15 +437,15 @@ QByteArray EntryKey(const QByteArray& line)
     return line.left(line.indexOf('=')).trimmed();
 }
 
-// The value's list with id taken out; empty pieces other than the closing one stay.
+// The value's list with id taken out; empty items other than the closing one stay.
 QByteArray WithoutId(const QByteArray& value, const QByteArray& id)
 {
     qsizetype lead = 0;
     while (lead < value.size() && (value[lead] == ' ' || value[lead] == '\t'))
         ++lead;
-    QList<QByteArray> pieces = value.mid(lead).split(';');
-    pieces.removeIf([&](const QByteArray& piece) { return piece.trimmed() == id; });
-    return value.left(lead) + pieces.join(';');
+    QList<QByteArray> items = value.mid(lead).split(';');
+    items.removeIf([&](const QByteArray& item) { return item.trimmed() == id; });
+    return value.left(lead) + items.join(';');
 }
 
 } // namespace

@@ -27,7 +27,7 @@ inline constexpr int kMaxExtensionLength = 16;
 /// a file or a MIME glob without leaving its place.
 bool IsValidExtension(const QString& extension);
 
-/// The extensions of a stored list (each followed by ";"), empty pieces skipped. A piece that
+/// The extensions of a stored list (each followed by ";"), empty items skipped. A item that
 /// is no valid extension is left out with a log line.
 QStringList ParseExtensionList(const QString& list);
 /// The stored form: every extension followed by ";".

@@ -49,7 +49,7 @@ TEST(DesktopIntegrationTest, ExtensionRule)
         EXPECT_EQ(DI::IsValidExtension(QString::fromUtf8(c.extension)), c.valid) << c.extension;
 }
 
-TEST(DesktopIntegrationTest, ListsSkipEmptyPiecesAndRefuseOthersWithALogLine)
+TEST(DesktopIntegrationTest, ListsSkipEmptyItemsAndRefuseOthersWithALogLine)
 {
     testsupport::LogCapture log;
     EXPECT_EQ(DI::ParseExtensionList(";c;;cpp;.h;a b;..;txt"), QStringList({"c", "cpp", "txt"}));

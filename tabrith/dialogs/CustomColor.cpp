@@ -38,7 +38,7 @@ constexpr int kBlack = -2;
 constexpr int kGrey = -3;
 constexpr COLORREF kGhostGrey = 0xC0C0C0;
 
-struct Piece {
+struct Segment {
     const char* left;
     const char* right;
     int leftBg, leftFg, rightBg, rightFg;
@@ -47,8 +47,8 @@ struct Piece {
 const char kMissing[] = "Missing line                 \n";
 const char kBlank[] = "                             \n";
 
-// Both sides have pieces of the same length in the same places.
-const Piece kPieces[] = {
+// Both sides have items of the same length in the same places.
+const Segment kSegments[] = {
     {"Same line\n", "Same line\n", kWhite, kBlack, kWhite, kBlack},
     {"Different line ", "Different line ", 1, 3, 1, 3},
     {"(Selected)    \n", "[SELECTED]    \n", 1, 5, 1, 5},
@@ -213,8 +213,8 @@ CustomColor::CustomColor(DiffCustomColors& paneColors, QWidget* parent)
 QString CustomColor::PreviewText(bool left)
 {
     QString text;
-    for (const Piece& piece : kPieces)
-        text += QString::fromLatin1(left ? piece.left : piece.right);
+    for (const Segment& item : kSegments)
+        text += QString::fromLatin1(left ? item.left : item.right);
     return text;
 }
 
@@ -237,16 +237,16 @@ void CustomColor::RenderPreview(QTextEdit* edit, bool left)
     const QTextCursor kept = edit->textCursor();
     QTextCursor cursor(edit->document());
     int position = 0;
-    for (const Piece& piece : kPieces) {
-        const QString text = QString::fromLatin1(left ? piece.left : piece.right);
+    for (const Segment& item : kSegments) {
+        const QString text = QString::fromLatin1(left ? item.left : item.right);
         // The colour stops at the end of the text: the line feed stays out.
         const int length = int(text.size()) - (text.endsWith(u'\n') ? 1 : 0);
         cursor.setPosition(position);
         cursor.setPosition(position + length, QTextCursor::KeepAnchor);
         QTextCharFormat format;
         format.setFontWeight(QFont::Normal);
-        format.setBackground(ColorOf(Resolve(left ? piece.leftBg : piece.rightBg, m_after)));
-        format.setForeground(ColorOf(Resolve(left ? piece.leftFg : piece.rightFg, m_after)));
+        format.setBackground(ColorOf(Resolve(left ? item.leftBg : item.rightBg, m_after)));
+        format.setForeground(ColorOf(Resolve(left ? item.leftFg : item.rightFg, m_after)));
         cursor.setCharFormat(format);
         position += int(text.size());
     }

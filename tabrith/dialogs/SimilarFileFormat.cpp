@@ -71,15 +71,15 @@ bool SimilarFileFormat::OnInitDialog()
 bool SimilarFileFormat::OnOK()
 {
     for (int i = 0; i < 4; ++i) {
-        // Pieces as the text-type lookup separates them.
+        // Items as the text-type lookup separates them.
         static const QRegularExpression separators(QStringLiteral("[:;, .]+"));
-        for (const QString& piece : m_edits[i]->text().split(separators, Qt::SkipEmptyParts)) {
-            if (DesktopIntegration::IsValidExtension(piece))
+        for (const QString& item : m_edits[i]->text().split(separators, Qt::SkipEmptyParts)) {
+            if (DesktopIntegration::IsValidExtension(item))
                 continue;
             CMessageBoxDialog(this,
                               QStringLiteral("\"%1\" is not a file extension: use at most %2 letters, digits, \"_\", "
                                              "\"+\" or \"-\", without a dot.")
-                                  .arg(piece)
+                                  .arg(item)
                                   .arg(DesktopIntegration::kMaxExtensionLength),
                               QString(), MB_OK)
                 .DoModal();

@@ -5,7 +5,7 @@
 // profile section "Extensions", where the editor's text-type selection looks them up.
 //
 // DoModal asks the dialog answer hook first (kind "SimilarFileFormat", the title, id 236); an
-// answer of IDOK stores the edits as they stand. A list with a piece that is no extension is
+// answer of IDOK stores the edits as they stand. A list with a item that is no extension is
 // refused with a message and nothing is stored.
 #include <QtWidgets/QDialog>
 

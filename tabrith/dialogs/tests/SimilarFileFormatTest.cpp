@@ -58,7 +58,7 @@ TEST_F(SimilarFileFormatTest, ListsAreStoredAndReadBack)
     EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 
-TEST_F(SimilarFileFormatTest, APieceThatIsNoExtensionIsRefused)
+TEST_F(SimilarFileFormatTest, AnItemThatIsNoExtensionIsRefused)
 {
     ASSERT_EQ(Run({"hhc", "", "", ""}), IDOK);
     EXPECT_EQ(Run({"hhc,*", "", "", "../../x"}), IDCANCEL);
