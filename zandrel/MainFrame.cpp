@@ -127,6 +127,9 @@ void CMainFrame::createMenus()
         for (int target = 0; target < 2; ++target)
             m_actCopyTo[target]->setEnabled(m_pView->IsCopyToEnabled(1 - target));
     });
+    // Ctrl+T is the view's own key, as are the copy keys.
+    QAction* touch = edit->addAction(QStringLiteral("&Touch it to Current time\tCtrl+T"), m_pView, &CZandrelView::OnTouch);
+    connect(edit, &QMenu::aboutToShow, this, [this, touch] { touch->setEnabled(m_pView->CanTouch()); });
     edit->addSeparator();
     edit->addAction(QStringLiteral("&Multiple Rename in Left-view..."), this,
                     [this] { RenameSelectedItems(*m_pView, SIDE_LEFT); });
@@ -154,6 +157,7 @@ void CMainFrame::createMenus()
     m_actRescan->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
 
     QMenu* action = menuBar()->addMenu(QStringLiteral("&Action"));
+    action->addAction(QStringLiteral("&Link Folders/Files"), m_pView, &CZandrelView::OnLinkFoldersFiles);
     QMenu* copyDiff = action->addMenu(QStringLiteral("Copy Diff &Files"));
     m_actCopyDiff[0] = copyDiff->addAction(QStringLiteral("from Left Folder to..."), this,
                                            &CMainFrame::OnCopyDifferentFilesFromLeft);
