@@ -191,6 +191,8 @@ public:
     /// Mirrors the other side of the item (and with recursive, of its subtree) into side.
     void UpdateItemAfterCopy(int side, struct_TreeItem* item, bool recursive);
     /// Deletes the selected rows on side (0, 1, 2 both); forGood deletes without undo backups.
+    /// Rows are updated in place; the first row worked on stays selected, or the row before it
+    /// when it is gone.
     void DeleteSelectedItems(int side, bool forGood);
 
     /// Renames the item of row on side (0, 1) to newName, as the end of an in-place rename
@@ -198,12 +200,13 @@ public:
     /// refused with a box; the rename is recorded for undo only once it has been done. True when
     /// the item was renamed.
     bool RenameItemSide(int row, int side, const QString& newName);
-    /// F2 (both sides ask nothing: the left when it has the name, else the right), Ctrl+F2 (left),
-    /// Shift+F2 (right): opens the name cell of the one selected row for editing.
+    /// Opens the row's name cell on side for an in-place rename: Enter renames
+    /// (RenameItemSide), Esc and losing the focus end it without a change.
     void BeginRename(int row, int side);
-    /// Makes "New Folder" ("New Folder (2)", ...) in the selected row's folder on side and
-    /// selects its row; nothing is added or recorded when the folder could not be made. Returns
-    /// the new folder's path, empty on failure.
+    /// Makes "New Folder" ("New Folder (2)", ...) in the selected row's folder on side, shows and
+    /// selects its row without reading the other rows again, and opens its name for an in-place
+    /// rename; nothing is added or recorded when the folder could not be made. Returns the new
+    /// folder's path, empty on failure.
     QString CreateNewFolder(int side);
     /// Sets the access and modification times of the selected file on side (0, 1, 2 both) to
     /// now (there is no creation time to set on this system) and shows the new time texts.
@@ -246,7 +249,8 @@ public:
     /// drop: a name that is taken gets " - Copy" names when the item comes from that very folder,
     /// else the replace question decides (Yes, Yes to All, No, Cancel: the rest is not done). A
     /// folder is never copied into itself or below itself. One undo group; the list is refreshed
-    /// when every item was done. Returns the number of items done.
+    /// when every item was done and the new items' rows are selected (the target folder's row
+    /// when it is shown closed). Returns the number of items done.
     int CopyFilesDirsTo(const QStringList& paths, const QString& targetFolder, int side, bool copy);
 
     // ---- Root folder bars ----------------------------------------------------------------

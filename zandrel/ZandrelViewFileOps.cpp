@@ -391,6 +391,9 @@ void CZandrelView::DeleteSelectedItems(int side, bool forGood)
     BeginWaitCursor();
     BeginListUpdate();
     QString errors;
+    struct_TreeItem* const first = work.front();
+    const int firstRow = first->nItem;
+    bool firstGone = false;
     {
         // With undo off (or for good) the command records nothing and the engine deletes at once.
         const bool wasEnabled = m_undo.m_bEnableUndo;
@@ -421,6 +424,7 @@ void CZandrelView::DeleteSelectedItems(int side, bool forGood)
             const bool right = ItemHasSide(item, 1) && !gone[1];
             struct_TreeItem* parent = item->pParent;
             if (!left && !right) {
+                firstGone = firstGone || item == first;
                 if (isFolder(item))
                     m_model.RemoveFolderItemAndRows(item, item->nItem);
                 else
@@ -443,6 +447,13 @@ void CZandrelView::DeleteSelectedItems(int side, bool forGood)
             rewriteRow(item);
         }
         command.Finish();
+    }
+    // The selection goes to the first item worked on, or to the row before it once it is gone.
+    const int rowCount = ListModel()->RowCount();
+    const int selectRow = firstGone ? std::min(std::max(firstRow - 1, 0), rowCount - 1) : first->nItem;
+    if (selectRow >= 0 && selectRow < rowCount) {
+        SelectOnlyRow(selectRow);
+        scrollTo(ListModel()->index(selectRow, 0));
     }
     EndListUpdate();
     EndWaitCursor();
@@ -780,8 +791,19 @@ int CZandrelView::CopyFilesDirsTo(const QStringList& paths, const QString& targe
     }
     if (done > 0 && allDone) {
         m_model.SemiRefresh();
-        for (const QString& path : donePaths)
-            selectRowOfPath(path, side);
+        // The rows of the new items; when the target folder is shown closed, the folder's row.
+        selectionModel()->clearSelection();
+        bool shown = false;
+        const std::vector<struct_TreeItem*> rows = RowItems();
+        for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+            if (ItemHasSide(rows[row], side) && donePaths.contains(ItemFullPath(rows[row], side))) {
+                selectionModel()->select(ListModel()->index(row, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                shown = true;
+            }
+        }
+        if (!shown)
+            selectRowOfPath(targetFolder, side);
     }
     EndWaitCursor();
     return done;

@@ -960,5 +960,55 @@ TEST_F(FileOpsViewTest, LinkPickComparesTwoFoldersOrTwoFiles)
     EXPECT_TRUE(view.m_strLinkLeft.isEmpty());
 }
 
+TEST_F(FileOpsViewTest, DeleteKeysPickTheSideAndKeepASelection)
+{
+    for (testsupport::TreeBuilder* side : {&left, &right})
+        side->file("a.txt", "a").file("b.txt", "b").file("c.txt", "c");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    const auto selectedNames = [&] {
+        QStringList names;
+        for (const int row : view.SelectedRows())
+            names << view.GetTreeItem(row)->strName;
+        return names;
+    };
+
+    Select(view, {"c.txt"});
+    QTest::keyClick(&view, Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(QFileInfo::exists(left.path("c.txt"))) << "Shift wins over Ctrl: the right side";
+    EXPECT_FALSE(QFileInfo::exists(right.path("c.txt")));
+    EXPECT_EQ(selectedNames(), QStringList{"c.txt"}) << "a row still shown stays selected";
+
+    Select(view, {"b.txt"});
+    QTest::keyClick(&view, Qt::Key_Delete);
+    EXPECT_FALSE(QFileInfo::exists(left.path("b.txt")));
+    EXPECT_FALSE(QFileInfo::exists(right.path("b.txt")));
+    EXPECT_EQ(selectedNames(), QStringList{"a.txt"}) << "the row before a removed row";
+}
+
+TEST_F(FileOpsViewTest, PasteSelectsTheNewRowsOrTheClosedTargetFolder)
+{
+    left.file("in/a.txt", "a").file("in/b.txt", "b").file("open/keep", "k").file("shut/keep", "k");
+    right.folder("r");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    Expand(view, "open");
+    const QStringList two = {left.path("in/a.txt"), left.path("in/b.txt")};
+    const auto selectedPaths = [&] {
+        QStringList paths;
+        for (const int row : view.SelectedRows())
+            paths << ItemFullPath(view.GetTreeItem(row), 0);
+        return paths;
+    };
+
+    ASSERT_EQ(view.CopyFilesDirsTo(two, left.path("open"), 0, true), 2);
+    EXPECT_EQ(selectedPaths(), QStringList({left.path("open/a.txt"), left.path("open/b.txt")}));
+
+    ASSERT_EQ(view.CopyFilesDirsTo(two, left.path("shut"), 0, true), 2);
+    EXPECT_EQ(selectedPaths(), QStringList{left.path("shut")});
+}
+
 } // namespace
 } // namespace zandreltest
