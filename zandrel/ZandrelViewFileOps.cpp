@@ -38,6 +38,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 
 using foldercompare::kDotDot;
 
@@ -535,7 +536,8 @@ void CZandrelView::BeginRename(int row, int side)
     if (row < 0 || row >= static_cast<int>(items.size()) || !ItemHasSide(items[row], side)
         || items[row]->strName == kDotDot)
         return;
-    delete m_editName;
+    // An edit still open ends without a rename.
+    delete std::exchange(m_editName, nullptr);
     const int perSide = std::max(m_nColumnsPerSide, 1);
     m_nEditRow = row;
     m_nEditColumn = side * perSide;
