@@ -220,10 +220,12 @@ void CMultiRenameSheet::buildPages()
         m_ordinal[v] = new QLabel(m_pages[2]->widget);
         m_delimText[v] = new QLineEdit(m_pages[2]->widget);
         m_delimText[v]->setObjectName(QStringLiteral("delimText%1").arg(v));
+        m_delimText[v]->setMaximumWidth(m_delimText[v]->fontMetrics().horizontalAdvance(QStringLiteral("WWW")) + 12);
         row->addWidget(m_delimCount[v]);
         row->addWidget(m_ordinal[v]);
         row->addWidget(m_delimText[v]);
         row->addWidget(new QLabel(S("character."), m_pages[2]->widget));
+        row->addStretch();
         l->addLayout(row);
         connect(m_delimCount[v], &QSpinBox::valueChanged, this, [this] { refresh(); });
         connect(m_delimText[v], &QLineEdit::textEdited, this, [this, v](const QString& text) {
@@ -280,10 +282,12 @@ void CMultiRenameSheet::buildPages()
     auto* existing = new QFormLayout;
     existing->addRow(S("Existing/Old Pattern to Rename:"), m_existingPattern);
     l->addLayout(existing);
-    l->addWidget(new QLabel(S("The only special character to be used for pattern match is '*' (for any # of chars), and "
-                              "at most, one * is allowed. If more than 1 pattern is found, only the 1st pattern will be "
-                              "replaced."),
-                            m_pages[4]->widget));
+    auto* patternRule = new QLabel(S("The only special character to be used for pattern match is '*' (for any # of "
+                                     "chars), and at most, one * is allowed. If more than 1 pattern is found, only the "
+                                     "1st pattern will be replaced."),
+                                   m_pages[4]->widget);
+    patternRule->setWordWrap(true);
+    l->addWidget(patternRule);
     l->addWidget(new QLabel(S("NOTE: The file extension will remain unchanged even if it inludes the existing pattern."),
                             m_pages[4]->widget));
     const QString patternExamples[3] = {
