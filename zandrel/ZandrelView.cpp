@@ -468,7 +468,7 @@ void CZandrelView::keyPressEvent(QKeyEvent* event)
 
 void CZandrelView::mousePressEvent(QMouseEvent* event)
 {
-    if (IsLinkPicking()) {
+    if (IsLinkPicking() && event->button() == Qt::LeftButton) {
         event->accept();   // the release picks
         return;
     }

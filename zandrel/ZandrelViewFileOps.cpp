@@ -1,4 +1,6 @@
-// The folder view's file operations on selected rows: Copy to Right / Copy to Left and Delete.
+// The folder view's file operations on selected rows: Copy to Right / Copy to Left, Delete,
+// rename in place, New Folder, Touch, copy or move of outside paths into a folder, the question
+// for the side a command acts on, and the pick of two items to link.
 // Every change on the disk goes through the undo engine (m_undo), which records it and sets aside
 // what it destroys; the tree and the rows are brought up to date item by item afterwards.
 #include "zandrel/ZandrelView.h"
@@ -9,6 +11,7 @@
 #include "zandrel/MultiRenameSheet.h"
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/FolderCompareTexts.h"
+#include "zandrel/model/SiblingHandOff.h"
 #include "zandrel/model/TreeItem.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
@@ -17,17 +20,16 @@
 #include "Common/files/FileHelpers.h"
 #include "Common/files/FolderTree.h"
 #include "Common/text/FileTextFormat.h"
+#include "Common/text/TextEncoding.h"
 #include "Common/ui/ProgressWnd.h"
 #include "Common/ui/WhichViewQuestion.h"
 #include "platform/PathEncoding.h"
 #include "platform/Process.h"
-#include "Common/text/TextEncoding.h"
-#include "zandrel/model/SiblingHandOff.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QItemSelectionModel>
-#include <QtWidgets/QApplication>
 #include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 
 #include <fcntl.h>
