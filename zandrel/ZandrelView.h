@@ -194,6 +194,9 @@ public:
     /// Rows are updated in place; the first row worked on stays selected, or the row before it
     /// when it is gone.
     void DeleteSelectedItems(int side, bool forGood);
+    /// The tree and the rows after the item vanished from side (0, 1, 2 both): a record left
+    /// with no side goes with its row (and a folder's subtree), else it becomes one-sided.
+    void UpdateItemAfterDelete(struct_TreeItem* item, int side);
 
     /// Renames the item of row on side (0, 1) to newName, as the end of an in-place rename
     /// does: nothing for an empty name or the same name; a name with an illegal character is

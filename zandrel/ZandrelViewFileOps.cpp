@@ -423,31 +423,9 @@ void CZandrelView::DeleteSelectedItems(int side, bool forGood)
             }
             if (!gone[0] && !gone[1])
                 continue;
-            const bool left = ItemHasSide(item, 0) && !gone[0];
-            const bool right = ItemHasSide(item, 1) && !gone[1];
-            struct_TreeItem* parent = item->pParent;
-            if (!left && !right) {
-                firstGone = firstGone || item == first;
-                if (isFolder(item))
-                    m_model.RemoveFolderItemAndRows(item, item->nItem);
-                else
-                    m_model.RemoveItemAndRow(item, item->nItem);
-                continue;
-            }
-            const int kept = left ? 0 : 1;
-            const int removed = 1 - kept;
-            if (isFolder(item)) {
-                m_model.RemoveSideFromSubtree(item, removed);
-                MakeFolderItemOneSided(kept, item);
-                item->nImage[removed] = ICON_BLANK_DIR;
-            } else {
-                MakeTreeItemOneSided(kept, item);
-                item->nImage[removed] = ICON_BLANK_FILE;
-                item->nImage[kept] = kept == 0 ? ICON_1ST : ICON_2ND;
-            }
-            if (parent)
-                m_model.UpdateFolderHasChildren(parent, removed);
-            rewriteRow(item);
+            const bool removedWhole = (!ItemHasSide(item, 0) || gone[0]) && (!ItemHasSide(item, 1) || gone[1]);
+            firstGone = firstGone || (removedWhole && item == first);
+            UpdateItemAfterDelete(item, gone[0] && gone[1] ? 2 : gone[0] ? 0 : 1);
         }
         command.Finish();
     }
@@ -462,6 +440,34 @@ void CZandrelView::DeleteSelectedItems(int side, bool forGood)
     EndWaitCursor();
     if (!errors.isEmpty())
         AppMessageBox(QStringLiteral("The following operation(s) failed:\n") + errors, MB_ICONERROR);
+}
+
+void CZandrelView::UpdateItemAfterDelete(struct_TreeItem* item, int side)
+{
+    const bool left = ItemHasSide(item, 0) && side == 1;
+    const bool right = ItemHasSide(item, 1) && side == 0;
+    struct_TreeItem* parent = item->pParent;
+    if (!left && !right) {
+        if (isFolder(item))
+            m_model.RemoveFolderItemAndRows(item, item->nItem);
+        else
+            m_model.RemoveItemAndRow(item, item->nItem);
+        return;
+    }
+    const int kept = left ? 0 : 1;
+    const int removed = 1 - kept;
+    if (isFolder(item)) {
+        m_model.RemoveSideFromSubtree(item, removed);
+        MakeFolderItemOneSided(kept, item);
+        item->nImage[removed] = ICON_BLANK_DIR;
+    } else {
+        MakeTreeItemOneSided(kept, item);
+        item->nImage[removed] = ICON_BLANK_FILE;
+        item->nImage[kept] = kept == 0 ? ICON_1ST : ICON_2ND;
+    }
+    if (parent)
+        m_model.UpdateFolderHasChildren(parent, removed);
+    rewriteRow(item);
 }
 
 bool CZandrelView::selectRowOfPath(const QString& path, int side)
@@ -790,6 +796,13 @@ int CZandrelView::CopyFilesDirsTo(const QStringList& paths, const QString& targe
             }
             ++done;
             donePaths.append(target);
+            if (!copy) {
+                // The moved item's row no longer shows it on the side it came from.
+                int foundSide = -1;
+                const int row = FindTreeItemIndexByPath(source, m_model.m_pRoot, foundSide, -1);
+                if (struct_TreeItem* moved = row >= 0 ? GetTreeItem(row) : nullptr; moved && foundSide >= 0)
+                    UpdateItemAfterDelete(moved, foundSide);
+            }
         }
         command.Finish();
     }

@@ -756,6 +756,23 @@ TEST_F(FileOpsViewTest, MoveTakesTheItemAwayFromItsSource)
     EXPECT_EQ(Read(left.path("m.txt")), "m");
 }
 
+TEST_F(FileOpsViewTest, AMoveThatPartlyFailsStillUpdatesTheMovedRows)
+{
+    left.file("m.txt", "m").file("both.txt", "b").folder("to");
+    right.file("both.txt", "b");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    answers.always(IDOK, "CMessageBoxDialog", "Copy failed...");
+    const QStringList paths = {left.path("m.txt"), left.path("both.txt"), left.path("ghost.txt")};
+    EXPECT_EQ(view.CopyFilesDirsTo(paths, left.path("to"), 0, false), 2);
+    EXPECT_EQ(Boxes().size(), 1) << "the missing item fails";
+    EXPECT_EQ(RowOf(view, "m.txt"), -1) << "a left-only row goes with its item";
+    const int both = RowOf(view, "both.txt");
+    ASSERT_GE(both, 0);
+    EXPECT_EQ(RowLines(view).at(both), "  |both.txt s3") << "the pair is right-only now";
+}
+
 // ---- Side questions, filter warnings, New Folder's rename and the link pick ----------------
 
 TEST_F(FileOpsViewTest, CommandsAskTheSideOnlyWhenBothSidesHaveTheName)
