@@ -400,6 +400,8 @@ void CZandrelView::scrollContentsBy(int dx, int dy)
 
 void CZandrelView::keyPressEvent(QKeyEvent* event)
 {
+    if (OnKeyDown(event))
+        return;
     const int row = currentIndex().isValid() ? currentIndex().row() : -1;
     switch (event->key()) {
     case Qt::Key_Return:
@@ -447,7 +449,7 @@ void CZandrelView::keyPressEvent(QKeyEvent* event)
         // Del deletes both sides, Ctrl+Del the left, Shift+Del the right; without undo, for good.
         const Qt::KeyboardModifiers mods = event->modifiers();
         const int side = (mods & Qt::ControlModifier) ? 0 : (mods & Qt::ShiftModifier) ? 1 : 2;
-        DeleteSelectedItems(side, !m_bEnableUndo);
+        DeleteSelectedItems(side, !m_bEnableUndo || m_bTabDown);
         event->accept();
         return;
     }
@@ -456,8 +458,22 @@ void CZandrelView::keyPressEvent(QKeyEvent* event)
     }
 }
 
+void CZandrelView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Tab && !event->isAutoRepeat())
+        m_bTabDown = false;
+    CListViewEx::keyReleaseEvent(event);
+}
+
 void CZandrelView::mousePressEvent(QMouseEvent* event)
 {
+    m_model.m_bEscapePending = false;
+    if (m_bLinkPickLeft || m_bLinkPickRight) {
+        event->accept();
+        return;
+    }
+    m_bDragStarted = false;
+    m_nDragSide = -1;
     if (event->button() == Qt::LeftButton) {
         const QPoint point = event->position().toPoint();
         if (ExpandFolder(point.x(), point.y())) {

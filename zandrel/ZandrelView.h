@@ -18,6 +18,7 @@
 
 #include <QtGui/QFont>
 
+#include <functional>
 #include <memory>
 
 class CZandrelDoc;
@@ -207,6 +208,74 @@ public:
     /// when every item was done. Returns the number of items done.
     int CopyFilesDirsTo(const QStringList& paths, const QString& targetFolder, int side, bool copy);
 
+    // ---- Navigation, selection and keys (ZandrelViewNav.cpp) ------------------------------
+    /// The side a file command asks about: its command, answer and question text.
+    int m_nWhichViewCommand = 0;
+    int m_nWhichViewAnswer = -1;
+    QString m_strWhichViewText;
+    /// A link pick is under way on a side: keys are swallowed and clicks ignored.
+    bool m_bLinkPickLeft = false;
+    bool m_bLinkPickRight = false;
+    /// A drag of list items has started: keys get only the list's own handling.
+    bool m_bDragStarted = false;
+    /// Tab is held down (a Delete then makes no undo record).
+    bool m_bTabDown = false;
+    /// Called after the display filter dialog changed the live filter (the frame's title).
+    std::function<void()> onFilterApplied;
+
+    int GetSelectedItemCount() const;
+    int GetLastSelectedRow() const;
+    /// The first selected row + 1, 0 when none.
+    int GetFirstSelectedRowPlusOne() const { return GetFirstSelectedRow() + 1; }
+    /// False for -1.
+    bool IsRowSelected(int row) const;
+    /// The last (last) or first selected row, deselecting each when asked; 0 when none.
+    int GetSelectionEdge(bool last, bool deselect);
+    void DeselectAllItems();
+    /// Selects and focuses the row (the last row when row is beyond the list); nothing for -1.
+    void SelectListItem(int row);
+    /// The selection mark: the row the list's keyboard and Shift-clicks go on from; -1 when none.
+    int GetSelectionMark() const;
+    void SetSelectionMark(int row);
+    /// The names of the selected rows on side, joined by "|" in row order; empty cells skipped.
+    /// With paths each entry is the item's folder on that side + "/" + the name.
+    QString GetSelectedNames(int side, bool withPaths, bool keepDriveDots) const;
+    /// The side an operation on the selection applies to: 0 left, 1 right, 2 both, -1 none or
+    /// cancelled. Only when both sides carry names is the which-side question asked.
+    int AskWhichSide(int command, bool singleRow, bool keepDriveDots, const QString& prompt);
+    /// The record below item (depth first) whose row is row; null when none.
+    struct_TreeItem* FindTreeItemByRow(struct_TreeItem* item, int row) const;
+    int CountAnyDiffItems() const;
+    /// Different files (any-difference rows) after the current row (forward) or before it.
+    int CountDifferentFilesBeyond(bool forward) const;
+    int CountAnyDiffBeyond(bool forward) const;
+    void OnViewNextDiff();
+    void OnViewPrevDiff();
+    void OnViewNextAnyDiff();
+    void OnViewPrevAnyDiff();
+    void OnViewFirstDiff();
+    void OnViewLastDiff();
+    void OnViewFirstAnyDiff();
+    void OnViewLastAnyDiff();
+    /// Every selected row's cells, each followed by a tab, rows ended by CR LF, to the clipboard.
+    void OnEditCopyHighlighted();
+    /// The text OnEditCopyHighlighted puts on the clipboard.
+    QString SelectedRowsText() const;
+    void OnEditSelectAll();
+    /// Clears the list and both roots; the tree stays until the next load.
+    void OnViewReset();
+    void OnViewIncludeFoldersToDiffs();
+    /// The preferences sheet; then the columns, statuses and rows follow what it changed.
+    void OnOptionsPreferences();
+    /// The display filter dialog; the tree is reloaded when the live filter changed.
+    void OnOptionsFilter();
+    /// Reads both roots again under the present filter (whole tree when it asks for that).
+    void ReloadAfterFilter();
+    /// Ctrl+Down (down) and Ctrl+Up: scrolls by about one row, keeping a selected row in sight.
+    void ScrollKeepingSelection(int row, bool down);
+    /// The view's own keys; false when the list's own handling alone is to run.
+    bool OnKeyDown(QKeyEvent* event);
+
     // ---- Root folder bars ----------------------------------------------------------------
     void OnOpenLeftFolder();
     void OnOpenRightFolder();
@@ -250,6 +319,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -264,6 +334,10 @@ private:
     QString targetFolderOfSelection(int side, struct_TreeItem** place);
     /// Selects the row whose item has path on side; false when none shows it.
     bool selectRowOfPath(const QString& path, int side);
+    /// Jumps to the next (forward) or previous row that matches; first/last search from an end.
+    void jumpToDiff(bool anyDiff, bool forward, bool fromEnd);
+    /// The path of side's item of a row (folder + "/" + the name cell); empty when none.
+    QString rowSidePath(int row, int side) const;
     /// The open in-place name editor (null when none) and what it edits.
     class QLineEdit* m_editName = nullptr;
 
