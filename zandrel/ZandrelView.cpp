@@ -458,6 +458,18 @@ void CZandrelView::keyPressEvent(QKeyEvent* event)
     }
 }
 
+bool CZandrelView::event(QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return CListViewEx::event(event);
+}
+
 void CZandrelView::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Tab && !event->isAutoRepeat())

@@ -73,8 +73,8 @@ void CZandrelView::SelectListItem(int row)
         return;
     row = qMin(row, count - 1);
     const QModelIndex index = ListModel()->index(row, 0);
+    SetSelectionMark(row);
     selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
 }
 
 int CZandrelView::GetSelectionMark() const
@@ -84,10 +84,15 @@ int CZandrelView::GetSelectionMark() const
 
 void CZandrelView::SetSelectionMark(int row)
 {
-    if (row < 0 || row >= ListModel()->RowCount())
+    if (row < 0 || row >= ListModel()->RowCount()) {
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
-    else
-        selectionModel()->setCurrentIndex(ListModel()->index(row, 0), QItemSelectionModel::NoUpdate);
+        return;
+    }
+    // The list's own current index is also where a Shift-selection starts from; setting it
+    // through the list would replace the selection, which stays as it is.
+    const QItemSelection kept = selectionModel()->selection();
+    setCurrentIndex(ListModel()->index(row, 0));
+    selectionModel()->select(kept, QItemSelectionModel::ClearAndSelect);
 }
 
 QString CZandrelView::GetSelectedNames(int side, bool withPaths, bool keepDriveDots) const
