@@ -498,6 +498,10 @@ void CZandrelView::mousePressEvent(QMouseEvent* event)
 
 void CZandrelView::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    if (m_bLinkPickLeft || m_bLinkPickRight) {
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         CListViewEx::mouseDoubleClickEvent(event);
         return;
