@@ -448,7 +448,8 @@ void CZandrelView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Delete: {
         // Del deletes both sides, Ctrl+Del the left, Shift+Del the right; without undo, for good.
         const Qt::KeyboardModifiers mods = event->modifiers();
-        const int side = (mods & Qt::ControlModifier) ? 0 : (mods & Qt::ShiftModifier) ? 1 : 2;
+        // Shift wins over Ctrl.
+        const int side = (mods & Qt::ShiftModifier) ? 1 : (mods & Qt::ControlModifier) ? 0 : 2;
         DeleteSelectedItems(side, !m_bEnableUndo || m_bTabDown);
         event->accept();
         return;

@@ -16,7 +16,6 @@
 #include "Common/ui/Clipboard.h"
 #include "Common/ui/WhichViewQuestion.h"
 
-#include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
@@ -428,13 +427,9 @@ bool CZandrelView::OnKeyDown(QKeyEvent* event)
         return true;
     }
 
+    // The menu key needs nothing here: the window system turns it into a context menu event
+    // of its own (reason Keyboard), which the context menu answers.
     const int selected = GetSelectedItemCount();
-    if (key == Qt::Key_Menu && selected == 1) {
-        const int row = GetFirstSelectedRow();
-        const QPoint at(columnViewportPosition(0) + 1, rowViewportPosition(row) + 1);
-        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at), mods);
-        QCoreApplication::sendEvent(viewport(), &menu);
-    }
     if (m_bLinkPickLeft || m_bLinkPickRight) {
         event->accept();
         return true;

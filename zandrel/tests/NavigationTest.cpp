@@ -158,6 +158,40 @@ TEST_F(NavigationTest, KeysMoveTheSelectionByTheirRules)
     }
 }
 
+TEST_F(NavigationTest, CtrlUpAndDownScrollAndKeepASelectedRowInSight)
+{
+    for (int i = 0; i < 40; ++i) {
+        left.file(QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0')), "x");
+        right.file(QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0')), "x");
+    }
+    auto frame = MakeFrame(1000, 300);
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    const auto fullyVisible = [&view](int row) {
+        const int top = view.rowViewportPosition(row);
+        return top >= 0 && top + view.rowHeight(row) <= view.viewport()->height();
+    };
+
+    Select(view, {0});
+    QTest::keyClick(&view, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(view.rowAt(0), 1) << "scrolled by one row";
+    EXPECT_EQ(State(view), "1 @1") << "the selected row went out of sight: the top row takes its place";
+
+    int bottom = view.rowAt(0);
+    while (fullyVisible(bottom + 1))
+        ++bottom;
+    Select(view, {bottom});
+    QTest::keyClick(&view, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(view.rowAt(0), 0) << "scrolled back by one row";
+    ASSERT_EQ(view.GetSelectedItemCount(), 1);
+    EXPECT_LT(view.GetFirstSelectedRow(), bottom);
+    EXPECT_TRUE(fullyVisible(view.GetFirstSelectedRow())) << "the new selection stays in sight";
+
+    Select(view, {5});
+    QTest::keyClick(&view, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(State(view), "5 @5") << "a row still in sight stays selected";
+}
+
 TEST_F(NavigationTest, OneRowKeysAreRefusedForSeveralRowsAndActOnTheirRowsOnly)
 {
     auto frame = MakeTree();
@@ -254,7 +288,7 @@ TEST_F(NavigationTest, TwoEscPressesWithNothingBetweenCloseTheProgram)
     EXPECT_FALSE(frame->isVisible());
 }
 
-TEST_F(NavigationTest, DeleteWithTabHeldKeepsNoUndoRecord)
+TEST_F(NavigationTest, DeleteWithTabHeldKeepsNoUndoRecordAndShiftWinsOverCtrl)
 {
     auto frame = MakeTree();
     CZandrelView& view = View(*frame);
@@ -272,6 +306,11 @@ TEST_F(NavigationTest, DeleteWithTabHeldKeepsNoUndoRecord)
     EXPECT_FALSE(QFile::exists(right.path("right.txt")));
     EXPECT_EQ(view.m_pUndoList, nullptr);
     EXPECT_EQ(RowOf(view, "right.txt"), -1);
+
+    Select(view, {RowOf(view, "diff.txt")});
+    QTest::keyClick(&view, Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(QFile::exists(left.path("diff.txt")));
+    EXPECT_FALSE(QFile::exists(right.path("diff.txt")));
 }
 
 TEST_F(NavigationTest, ListCommands)
