@@ -55,9 +55,9 @@ std::optional<QStringList> splitCommandTemplate(const QString& text)
     return arguments;
 }
 
-QString quoteCommandArgument(const QString& argument)
+QString quoteCommandArgument(const QString& argument, bool always)
 {
-    bool needsQuotes = argument.isEmpty();
+    bool needsQuotes = always || argument.isEmpty();
     for (const QChar c : argument) {
         if (isBlank(c) || c == u'"') {
             needsQuotes = true;

@@ -25,8 +25,9 @@ namespace plat {
 std::optional<QStringList> splitCommandTemplate(const QString& text);
 
 /// One argument written so that splitCommandTemplate gives it back unchanged: as it is when it
-/// needs no quoting, else in double quotation marks with '"', '`', '$' and '\' escaped.
-QString quoteCommandArgument(const QString& argument);
+/// needs no quoting (and always is false), else in double quotation marks with '"', '`', '$'
+/// and '\' escaped.
+QString quoteCommandArgument(const QString& argument, bool always = false);
 
 /// The arguments with every occurrence of placeholder replaced by value. The value is not
 /// searched again, so a value holding the placeholder stays as it is.

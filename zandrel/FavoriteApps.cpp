@@ -157,7 +157,6 @@ bool CFavoriteApps::AddApplication(const QString& program)
         AppMessageBox(LoadResString(262, QStringLiteral("Empty Application name.\nTry again.")), MB_ICONHAND);
         return false;
     }
-    const QString quoted = plat::quoteCommandArgument(program);
     // An entry for the same program, with or without options after it.
     for (const QString& entry : Entries()) {
         if (ProgramOfEntry(entry).compare(program, Qt::CaseInsensitive) == 0) {
@@ -167,8 +166,7 @@ bool CFavoriteApps::AddApplication(const QString& program)
         }
     }
     // The path in quotation marks even when it needs none, as every entry shows it.
-    const QString entry = quoted.startsWith(u'"') ? quoted : u'"' + quoted + u'"';
-    m_wndList->addItem(entry);
+    m_wndList->addItem(plat::quoteCommandArgument(program, true));
     m_wndList->setCurrentRow(m_wndList->count() - 1);
     SaveList();
     EnableButtons();

@@ -420,9 +420,8 @@ void CZandrelView::keyPressEvent(QKeyEvent* event)
             event->accept();
             return;
         }
-        if (row >= 0)
-            HandleArrowKey(row, event->key(), m_model.m_bReadWholeTree);
-        event->accept();
+        // Left and Right without Alt are the view's own keys (OnKeyDown).
+        CListViewEx::keyPressEvent(event);
         return;
     case Qt::Key_F2: {
         // Ctrl+F2 the left name, Shift+F2 the right one, F2 the side that has the name.

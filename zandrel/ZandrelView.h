@@ -9,7 +9,9 @@
 // The view's commands are spread over several files by concern: ZandrelView.cpp (construction,
 // settings, columns, rows), ZandrelViewExpand.cpp (expanding, collapsing and entering folders),
 // ZandrelViewPathBars.cpp (the root folder bars' handlers), ZandrelViewUndo.cpp (the Edit menu's
-// undo commands and the clean-up of the undo records, callers of the undo engine m_undo).
+// undo commands and the clean-up of the undo records, callers of the undo engine m_undo),
+// ZandrelViewNav.cpp (selection operations, jumps between differences, the view's keys and the
+// list-wide Edit, View and Options commands).
 #include "zandrel/FolderViewFrame.h"
 #include "zandrel/ListViewEx.h"
 #include "zandrel/model/FolderCompareHost.h"

@@ -334,6 +334,8 @@ void CZandrelView::OnOptionsPreferences()
 
 void CZandrelView::OnOptionsFilter()
 {
+    // The live filter is the application's own (not const); the view only reads it, apart from
+    // this dialog, which is where the user changes it.
     auto* filter = const_cast<DisplayFilter*>(&m_displayFilter);
     const DisplayFilter before = *filter;
     CFilter dialog(this, *filter);

@@ -35,13 +35,16 @@ TEST(CommandTemplateTest, QuotedArgumentsSplitBackUnchanged)
         "plain", "", "two words", R"(q"uote)", R"(back\slash)", "$dollar `tick`", "-leading", "tab\there",
         QString::fromUtf16(u"bytes\xDCFE\xDC80"),
     };
-    QStringList line;
-    for (const QString& argument : arguments)
-        line.append(plat::quoteCommandArgument(argument));
+    for (const bool always : {false, true}) {
+        QStringList line;
+        for (const QString& argument : arguments)
+            line.append(plat::quoteCommandArgument(argument, always));
+        const std::optional<QStringList> split = plat::splitCommandTemplate(line.join(u' '));
+        ASSERT_TRUE(split.has_value());
+        EXPECT_EQ(*split, arguments) << (always ? "always quoted" : "quoted where needed");
+    }
     EXPECT_EQ(plat::quoteCommandArgument("plain"), "plain") << "no quotes where none are needed";
-    const std::optional<QStringList> split = plat::splitCommandTemplate(line.join(u' '));
-    ASSERT_TRUE(split.has_value());
-    EXPECT_EQ(*split, arguments);
+    EXPECT_EQ(plat::quoteCommandArgument(R"(/a\$b)", true), R"("/a\\\$b")");
 }
 
 TEST(CommandTemplateTest, ThePlaceholderIsFilledInsideOneArgument)

@@ -127,7 +127,9 @@ TEST_F(FavoriteAppsTest, TheListIsReadWithoutGapsAndSavedInOrder)
     dialog.ReplaceSelectedEntry("\"/bin/b\" -y \"%1\"");
     EXPECT_EQ(Stored().first(), "\"/bin/b\" -y \"%1\"");
 
-    for (int i = 0; i < 8; ++i)
+    ASSERT_TRUE(dialog.AddApplication(R"(/opt/a\$b`c)"));
+    EXPECT_EQ(CFavoriteApps::ProgramOfEntry(dialog.Entries().last()), R"(/opt/a\$b`c)") << "the path reads back as given";
+    for (int i = 0; i < 7; ++i)
         ASSERT_TRUE(dialog.AddApplication(QStringLiteral("/opt/p%1").arg(i)));
     EXPECT_EQ(dialog.Entries().size(), CFavoriteApps::kMaxEntries);
     EXPECT_FALSE(dialog.findChild<QPushButton*>("addButton")->isEnabled()) << "ten entries: Add is off";
