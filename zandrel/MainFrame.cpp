@@ -106,7 +106,7 @@ void CMainFrame::createMenus()
     QMenu* fileNew = file->addMenu(QStringLiteral("&New"));
     fileNew->addAction(QStringLiteral("Create a new Folder in &Left-view"), this, [this] { m_pView->CreateNewFolder(0); });
     fileNew->addAction(QStringLiteral("Create a new Folder in &Right-view"), this, [this] { m_pView->CreateNewFolder(1); });
-    m_actAppExit = file->addAction(QStringLiteral("E&xit"));
+    m_actAppExit = file->addAction(QStringLiteral("E&xit\tEsc"));
     connect(m_actAppExit, &QAction::triggered, this, [this] {
         StopTimers();
         close();
@@ -133,7 +133,7 @@ void CMainFrame::createMenus()
     edit->addSeparator();
     m_actCopyHighlighted = edit->addAction(QStringLiteral("&Copy Highlighted Strings"), m_pView,
                                            &CZandrelView::OnEditCopyHighlighted);
-    m_actSelectAll = edit->addAction(QStringLiteral("Select &All"), m_pView, &CZandrelView::OnEditSelectAll);
+    m_actSelectAll = edit->addAction(QStringLiteral("Select &All\tCtrl+A"), m_pView, &CZandrelView::OnEditSelectAll);
     m_actSelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     edit->addSeparator();
     edit->addAction(QStringLiteral("&Multiple Rename in Left-view..."), this,
@@ -168,11 +168,11 @@ void CMainFrame::createMenus()
         QStyle::StandardPixmap icon;
     };
     const Jump jumps[8] = {
-        {u"&Next Diff", Qt::ALT | Qt::Key_Down, &CZandrelView::OnViewNextDiff, QStyle::SP_ArrowDown},
-        {u"&Prev Diff", Qt::ALT | Qt::Key_Up, &CZandrelView::OnViewPrevDiff, QStyle::SP_ArrowUp},
-        {u"N&ext Any Diff Item", Qt::CTRL | Qt::ALT | Qt::Key_Down, &CZandrelView::OnViewNextAnyDiff,
+        {u"&Next Diff\tAlt+Down", Qt::ALT | Qt::Key_Down, &CZandrelView::OnViewNextDiff, QStyle::SP_ArrowDown},
+        {u"&Prev Diff\tAlt+Up", Qt::ALT | Qt::Key_Up, &CZandrelView::OnViewPrevDiff, QStyle::SP_ArrowUp},
+        {u"N&ext Any Diff Item\tCtl+Alt+Down", Qt::CTRL | Qt::ALT | Qt::Key_Down, &CZandrelView::OnViewNextAnyDiff,
          QStyle::SP_ArrowDown},
-        {u"Pre&v Any Diff Item", Qt::CTRL | Qt::ALT | Qt::Key_Up, &CZandrelView::OnViewPrevAnyDiff, QStyle::SP_ArrowUp},
+        {u"Pre&v Any Diff Item\tCtl+Alt+Up", Qt::CTRL | Qt::ALT | Qt::Key_Up, &CZandrelView::OnViewPrevAnyDiff, QStyle::SP_ArrowUp},
         {u"First Diff", Qt::ALT | Qt::Key_Home, &CZandrelView::OnViewFirstDiff, QStyle::SP_CustomBase},
         {u"Last Diff", Qt::ALT | Qt::Key_End, &CZandrelView::OnViewLastDiff, QStyle::SP_CustomBase},
         {u"First Any Diff Item", Qt::CTRL | Qt::ALT | Qt::Key_Home, &CZandrelView::OnViewFirstAnyDiff,
@@ -184,6 +184,8 @@ void CMainFrame::createMenus()
         if (jumps[i].icon != QStyle::SP_CustomBase)
             jump->setIcon(style()->standardIcon(jumps[i].icon));
         jump->setShortcut(QKeySequence(jumps[i].key));
+        // The menu shows the key text of the label (after the tab), the tool bar the name alone.
+        jump->setToolTip(jump->text().section(u'\t', 0, 0).remove(u'&'));
         connect(jump, &QAction::triggered, m_pView, jumps[i].handler);
         // The first four are menu entries; the first/last jumps are keys only.
         if (i < 4)
@@ -223,11 +225,13 @@ void CMainFrame::createMenus()
         autoRefresh->addAction(QStringLiteral("&Disable  Auto-Refresh"), this, &CMainFrame::OnDisableAutoRefresh);
     options->addAction(QStringLiteral("&Shell Menus..."), this, &CMainFrame::OnShellMenus);
     m_actPreferences = options->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
-                                          QStringLiteral("&Preferences..."), m_pView, &CZandrelView::OnOptionsPreferences);
+                                          QStringLiteral("&Preferences...\tF6"), m_pView, &CZandrelView::OnOptionsPreferences);
     m_actPreferences->setShortcut(QKeySequence(Qt::Key_F6));
-    m_actFilter = options->addAction(style()->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("&Filter..."),
+    m_actFilter = options->addAction(style()->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("&Filter...\tF3"),
                                      m_pView, &CZandrelView::OnOptionsFilter);
     m_actFilter->setShortcut(QKeySequence(Qt::Key_F3));
+    m_actPreferences->setToolTip(QStringLiteral("Preferences"));
+    m_actFilter->setToolTip(QStringLiteral("Filter"));
     m_actEnableUndo = options->addAction(QStringLiteral("Enable &Undo"), this, [this] {
         m_pView->OnOptionsEnableUndo();
         UpdateCommandUI();
