@@ -201,6 +201,22 @@ TEST_F(DisplayFilterTest, OkWithTheSameFilterDoesNotReload)
     EXPECT_EQ(Files(View(*frame)), QStringList({"a.cpp", "lonly.cpp", "noext"})) << "the list was not read again";
 }
 
+TEST_F(DisplayFilterTest, ExpandAllReadsEveryFolderWhenBothRootsAreSet)
+{
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    ASSERT_EQ(RowOf(View(*frame), "x.cpp"), -1) << "sub is closed after a plain load";
+    DialogDriver<CFilter> driver("CFilter", [](CFilter& dialog) {
+        Choose(dialog, "diffAny", "extAll");
+        dialog.findChild<QCheckBox*>("expandAll")->setChecked(true);
+        return IDOK;
+    });
+    frame->FilterAction()->trigger();
+    EXPECT_TRUE(filter.m_bExpandAll);
+    EXPECT_EQ(GetProfileInt("FilterDialog", "ExpandAll", -1), 1);
+    EXPECT_NE(RowOf(View(*frame), "x.cpp"), -1) << "the reload read the whole tree";
+}
+
 TEST_F(DisplayFilterTest, TheFilterSwitchNarrowsTheListAtStart)
 {
     CZandrelApp app;
