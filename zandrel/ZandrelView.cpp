@@ -108,6 +108,7 @@ CZandrelView::CZandrelView(CFolderViewFrame* frame, const DisplayFilter& filter,
     m_fontHeader = listFont(QStringLiteral("Tahoma"), -11);
 
     LookUpSiblingPrograms();
+    m_strModulePath = QCoreApplication::applicationFilePath();
     // Remembered answers of the message boxes last one run.
     ResetMessageBoxes();
     m_bEnableUndo = GetProfileInt(kMisc, QStringLiteral("EnableUndo"), 1) != 0;
@@ -383,6 +384,8 @@ CZandrelDoc* CZandrelView::GetDocument() const
 void CZandrelView::resizeEvent(QResizeEvent* event)
 {
     CListViewEx::resizeEvent(event);
+    if (IsLinkPicking())
+        EndLinkPick();
     g_nHalfWidth = viewport()->width() / 2;
     UpdateStatusPanes();
     if (ListModel()->RowCount() > 0)
@@ -400,6 +403,14 @@ void CZandrelView::scrollContentsBy(int dx, int dy)
 
 void CZandrelView::keyPressEvent(QKeyEvent* event)
 {
+    if (IsLinkPicking()) {
+        // A link pick takes no key; Esc ends it (and is no first press of the two that close).
+        if (event->key() == Qt::Key_Escape)
+            EndLinkPick();
+        m_model.m_bEscapePending = false;
+        event->accept();
+        return;
+    }
     if (OnKeyDown(event))
         return;
     const int row = currentIndex().isValid() ? currentIndex().row() : -1;
@@ -424,28 +435,28 @@ void CZandrelView::keyPressEvent(QKeyEvent* event)
         CListViewEx::keyPressEvent(event);
         return;
     case Qt::Key_F2: {
-        // Ctrl+F2 the left name, Shift+F2 the right one, F2 the side that has the name.
-        if (SelectedRows().size() == 1 && row >= 0) {
-            const Qt::KeyboardModifiers mods = event->modifiers();
-            const struct_TreeItem* item = RowItems().at(row);
-            const int side = (mods & Qt::ControlModifier) ? 0
-                             : (mods & Qt::ShiftModifier) ? 1
-                                                          : (ItemHasSide(item, 0) ? 0 : 1);
-            BeginRename(row, side);
-        }
+        // F2 asks the side when both have the name; Ctrl+F2 the left name, Shift+F2 the right.
+        const Qt::KeyboardModifiers mods = event->modifiers();
+        if (mods & Qt::ShiftModifier)
+            OnRenameRight();
+        else if (mods & Qt::ControlModifier)
+            OnRenameLeft();
+        else
+            OnRenameThis();
         event->accept();
         return;
     }
     case Qt::Key_T:
         if (event->modifiers() & Qt::ControlModifier) {
-            TouchSelectedItems(2);
+            OnTouch();
             event->accept();
             return;
         }
         CListViewEx::keyPressEvent(event);
         return;
     case Qt::Key_Delete: {
-        // Del deletes both sides, Ctrl+Del the left, Shift+Del the right; without undo, for good.
+        // Del deletes both sides, Ctrl+Del the left, Shift+Del the right (Shift wins); without
+        // undo, for good.
         const Qt::KeyboardModifiers mods = event->modifiers();
         // Shift wins over Ctrl.
         const int side = (mods & Qt::ShiftModifier) ? 1 : (mods & Qt::ControlModifier) ? 0 : 2;
@@ -480,8 +491,8 @@ void CZandrelView::keyReleaseEvent(QKeyEvent* event)
 void CZandrelView::mousePressEvent(QMouseEvent* event)
 {
     m_model.m_bEscapePending = false;
-    if (m_bLinkPickLeft || m_bLinkPickRight) {
-        event->accept();
+    if (IsLinkPicking() && event->button() == Qt::LeftButton) {
+        event->accept();   // the release picks
         return;
     }
     m_bDragStarted = false;
@@ -496,9 +507,19 @@ void CZandrelView::mousePressEvent(QMouseEvent* event)
     CListViewEx::mousePressEvent(event);
 }
 
+void CZandrelView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (IsLinkPicking() && event->button() == Qt::LeftButton) {
+        PickLinkItem(event->position().toPoint());
+        event->accept();
+        return;
+    }
+    CListViewEx::mouseReleaseEvent(event);
+}
+
 void CZandrelView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (m_bLinkPickLeft || m_bLinkPickRight) {
+    if (IsLinkPicking()) {
         event->accept();
         return;
     }

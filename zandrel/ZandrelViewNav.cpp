@@ -14,7 +14,6 @@
 #include "Common/log/ProgramLog.h"
 #include "Common/text/StringTable.h"
 #include "Common/ui/Clipboard.h"
-#include "Common/ui/WhichViewQuestion.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
@@ -109,36 +108,6 @@ QString CZandrelView::GetSelectedNames(int side, bool withPaths, bool keepDriveD
         names.append(withPaths && item ? item->strPath[side] + u'/' + name : name);
     }
     return names.join(u'|');
-}
-
-int CZandrelView::AskWhichSide(int command, bool singleRow, bool keepDriveDots, const QString& prompt)
-{
-    QString names[2];
-    if (singleRow) {
-        const int row = GetFirstSelectedRow();
-        const struct_TreeItem* item = row >= 0 ? GetTreeItem(row) : nullptr;
-        for (int side = 0; side < 2 && item; ++side) {
-            names[side] = ListModel()->CellText(row, side * m_nColumnsPerSide);
-            if (!keepDriveDots && names[side] == QLatin1String("..") && DisplayName(item, names[side], side) != names[side])
-                names[side].clear();
-        }
-    } else {
-        for (int side = 0; side < 2; ++side)
-            names[side] = GetSelectedNames(side, false, keepDriveDots);
-    }
-    if (names[0].isEmpty() && names[1].isEmpty())
-        return -1;
-    if (names[0].isEmpty() || names[1].isEmpty()) {
-        m_nWhichViewAnswer = names[0].isEmpty() ? 1 : 0;
-        return m_nWhichViewAnswer;
-    }
-    m_nWhichViewCommand = command;
-    m_nWhichViewAnswer = -1;
-    m_strWhichViewText = prompt;
-    CWhichViewQuestion question(this, m_strWhichViewText, m_nWhichViewCommand);
-    if (question.DoModal() == IDOK)
-        m_nWhichViewAnswer = question.GetAnswer();
-    return m_nWhichViewAnswer;
 }
 
 struct_TreeItem* CZandrelView::FindTreeItemByRow(struct_TreeItem* item, int row) const
@@ -405,12 +374,9 @@ bool CZandrelView::OnKeyDown(QKeyEvent* event)
     const bool ctrl = mods & Qt::ControlModifier;
     const bool shift = mods & Qt::ShiftModifier;
 
+    // A link pick takes every key before this (keyPressEvent).
     if (key == Qt::Key_Escape) {
-        if (m_bLinkPickLeft || m_bLinkPickRight) {
-            m_bLinkPickLeft = m_bLinkPickRight = false;
-            unsetCursor();
-            m_model.m_bEscapePending = false;
-        } else if (m_model.m_bEscapePending) {
+        if (m_model.m_bEscapePending) {
             // Two Esc presses with nothing between them end the program.
             m_model.m_bEscapePending = false;
             window()->close();
@@ -432,10 +398,6 @@ bool CZandrelView::OnKeyDown(QKeyEvent* event)
     // The menu key needs nothing here: the window system turns it into a context menu event
     // of its own (reason Keyboard), which the context menu answers.
     const int selected = GetSelectedItemCount();
-    if (m_bLinkPickLeft || m_bLinkPickRight) {
-        event->accept();
-        return true;
-    }
     if (m_bDragStarted)
         return false;
 
