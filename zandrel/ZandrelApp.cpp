@@ -112,7 +112,8 @@ bool CZandrelApp::actOnCommandLine(const QStringList& args)
         ShowNotAvailableYet(QStringLiteral("Folder synchronisation (-Sync)"));
         return false;
     case StartAction::Config:
-        ShowNotAvailableYet(QStringLiteral("The Shell Menus configuration (-Config)"));
+        // The main window stays hidden; the program ends when the dialog closes.
+        m_pMainWnd->OnShellMenus();
         return false;
     case StartAction::Pdf:
         ShowNotAvailableYet(QStringLiteral("PDF rendition (-PDF)"));

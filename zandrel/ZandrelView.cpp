@@ -404,12 +404,15 @@ void CZandrelView::scrollContentsBy(int dx, int dy)
 void CZandrelView::keyPressEvent(QKeyEvent* event)
 {
     if (IsLinkPicking()) {
-        // A link pick takes no key; Esc ends it.
+        // A link pick takes no key; Esc ends it (and is no first press of the two that close).
         if (event->key() == Qt::Key_Escape)
             EndLinkPick();
+        m_model.m_bEscapePending = false;
         event->accept();
         return;
     }
+    if (OnKeyDown(event))
+        return;
     const int row = currentIndex().isValid() ? currentIndex().row() : -1;
     switch (event->key()) {
     case Qt::Key_Return:
@@ -428,9 +431,8 @@ void CZandrelView::keyPressEvent(QKeyEvent* event)
             event->accept();
             return;
         }
-        if (row >= 0)
-            HandleArrowKey(row, event->key(), m_model.m_bReadWholeTree);
-        event->accept();
+        // Left and Right without Alt are the view's own keys (OnKeyDown).
+        CListViewEx::keyPressEvent(event);
         return;
     case Qt::Key_F2: {
         // F2 asks the side when both have the name; Ctrl+F2 the left name, Shift+F2 the right.
@@ -456,8 +458,9 @@ void CZandrelView::keyPressEvent(QKeyEvent* event)
         // Del deletes both sides, Ctrl+Del the left, Shift+Del the right (Shift wins); without
         // undo, for good.
         const Qt::KeyboardModifiers mods = event->modifiers();
+        // Shift wins over Ctrl.
         const int side = (mods & Qt::ShiftModifier) ? 1 : (mods & Qt::ControlModifier) ? 0 : 2;
-        DeleteSelectedItems(side, !m_bEnableUndo);
+        DeleteSelectedItems(side, !m_bEnableUndo || m_bTabDown);
         event->accept();
         return;
     }
@@ -466,12 +469,34 @@ void CZandrelView::keyPressEvent(QKeyEvent* event)
     }
 }
 
+bool CZandrelView::event(QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return CListViewEx::event(event);
+}
+
+void CZandrelView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Tab && !event->isAutoRepeat())
+        m_bTabDown = false;
+    CListViewEx::keyReleaseEvent(event);
+}
+
 void CZandrelView::mousePressEvent(QMouseEvent* event)
 {
+    m_model.m_bEscapePending = false;
     if (IsLinkPicking() && event->button() == Qt::LeftButton) {
         event->accept();   // the release picks
         return;
     }
+    m_bDragStarted = false;
+    m_nDragSide = -1;
     if (event->button() == Qt::LeftButton) {
         const QPoint point = event->position().toPoint();
         if (ExpandFolder(point.x(), point.y())) {

@@ -9,7 +9,9 @@
 // The view's commands are spread over several files by concern: ZandrelView.cpp (construction,
 // settings, columns, rows), ZandrelViewExpand.cpp (expanding, collapsing and entering folders),
 // ZandrelViewPathBars.cpp (the root folder bars' handlers), ZandrelViewUndo.cpp (the Edit menu's
-// undo commands and the clean-up of the undo records, callers of the undo engine m_undo).
+// undo commands and the clean-up of the undo records, callers of the undo engine m_undo),
+// ZandrelViewNav.cpp (selection operations, jumps between differences, the view's keys and the
+// list-wide Edit, View and Options commands).
 #include "zandrel/FolderViewFrame.h"
 #include "zandrel/ListViewEx.h"
 #include "zandrel/model/FolderCompareHost.h"
@@ -18,6 +20,7 @@
 
 #include <QtGui/QFont>
 
+#include <functional>
 #include <memory>
 
 class CZandrelDoc;
@@ -256,6 +259,64 @@ public:
     /// when it is shown closed). Returns the number of items done.
     int CopyFilesDirsTo(const QStringList& paths, const QString& targetFolder, int side, bool copy);
 
+    // ---- Navigation, selection and keys (ZandrelViewNav.cpp) ------------------------------
+    /// A drag of list items has started: keys get only the list's own handling.
+    bool m_bDragStarted = false;
+    /// Tab is held down (a Delete then makes no undo record).
+    bool m_bTabDown = false;
+    /// Called after the display filter dialog changed the live filter (the frame's title).
+    std::function<void()> onFilterApplied;
+
+    int GetSelectedItemCount() const;
+    int GetLastSelectedRow() const;
+    /// The first selected row + 1, 0 when none.
+    int GetFirstSelectedRowPlusOne() const { return GetFirstSelectedRow() + 1; }
+    /// False for -1.
+    bool IsRowSelected(int row) const;
+    /// The last (last) or first selected row, deselecting each when asked; 0 when none.
+    int GetSelectionEdge(bool last, bool deselect);
+    void DeselectAllItems();
+    /// Selects and focuses the row (the last row when row is beyond the list); nothing for -1.
+    void SelectListItem(int row);
+    /// The selection mark: the row the list's keyboard and Shift-clicks go on from; -1 when none.
+    int GetSelectionMark() const;
+    void SetSelectionMark(int row);
+    /// The names of the selected rows on side, joined by "|" in row order; empty cells skipped.
+    /// With paths each entry is the item's folder on that side + "/" + the name.
+    QString GetSelectedNames(int side, bool withPaths, bool keepDriveDots) const;
+    /// The record below item (depth first) whose row is row; null when none.
+    struct_TreeItem* FindTreeItemByRow(struct_TreeItem* item, int row) const;
+    int CountAnyDiffItems() const;
+    /// Different files (any-difference rows) after the current row (forward) or before it.
+    int CountDifferentFilesBeyond(bool forward) const;
+    int CountAnyDiffBeyond(bool forward) const;
+    void OnViewNextDiff();
+    void OnViewPrevDiff();
+    void OnViewNextAnyDiff();
+    void OnViewPrevAnyDiff();
+    void OnViewFirstDiff();
+    void OnViewLastDiff();
+    void OnViewFirstAnyDiff();
+    void OnViewLastAnyDiff();
+    /// Every selected row's cells, each followed by a tab, rows ended by CR LF, to the clipboard.
+    void OnEditCopyHighlighted();
+    /// The text OnEditCopyHighlighted puts on the clipboard.
+    QString SelectedRowsText() const;
+    void OnEditSelectAll();
+    /// Clears the list and both roots; the tree stays until the next load.
+    void OnViewReset();
+    void OnViewIncludeFoldersToDiffs();
+    /// The preferences sheet; then the columns, statuses and rows follow what it changed.
+    void OnOptionsPreferences();
+    /// The display filter dialog; the tree is reloaded when the live filter changed.
+    void OnOptionsFilter();
+    /// Reads both roots again under the present filter (whole tree when it asks for that).
+    void ReloadAfterFilter();
+    /// Ctrl+Down (down) and Ctrl+Up: scrolls by about one row, keeping a selected row in sight.
+    void ScrollKeepingSelection(int row, bool down);
+    /// The view's own keys; false when the list's own handling alone is to run.
+    bool OnKeyDown(QKeyEvent* event);
+
     // ---- Root folder bars ----------------------------------------------------------------
     void OnOpenLeftFolder();
     void OnOpenRightFolder();
@@ -299,6 +360,9 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    /// Tab is one of the view's keys (see OnKeyDown), not a step to the next cell or widget.
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -320,6 +384,10 @@ private:
     bool confirmFilteredFolderOperation(const QString& what, const char* key);
     /// Selects the row whose item has path on side; false when none shows it.
     bool selectRowOfPath(const QString& path, int side);
+    /// Jumps to the next (forward) or previous row that matches; first/last search from an end.
+    void jumpToDiff(bool anyDiff, bool forward, bool fromEnd);
+    /// The path of side's item of a row (folder + "/" + the name cell); empty when none.
+    QString rowSidePath(int row, int side) const;
     /// The open in-place name editor (null when none) and what it edits.
     class QLineEdit* m_editName = nullptr;
 

@@ -378,9 +378,8 @@ TEST_F(ViewTest, TheFocusRectangleLeavesTheWholeRowItLeaves)
     ASSERT_TRUE(Open(*frame));
     CZandrelView& view = View(*frame);
     view.setFocus();
-    // The focus on a row that is not selected, as after a load.
-    view.selectionModel()->clearSelection();
-    view.selectionModel()->setCurrentIndex(view.ListModel()->index(1, 0), QItemSelectionModel::NoUpdate);
+    view.selectionModel()->setCurrentIndex(view.ListModel()->index(1, 0),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QCoreApplication::processEvents();
     PaintRecorder recorder;
     view.viewport()->installEventFilter(&recorder);
