@@ -19,6 +19,7 @@
 #include <QtCore/QDateTime>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
@@ -185,6 +186,7 @@ void CMainFrame::createMenus()
     help->addSeparator();
     m_actAppAbout = help->addAction(QStringLiteral("&About Zandrel..."));
 
+    m_pView->AddLaunchCommands(this, file, view, action, options);
     for (QMenu* menu : {file, view, action, options, help})
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
 }
@@ -240,8 +242,7 @@ void CMainFrame::connectPathBar(CComboToolBar* bar, int side)
             side == 0 ? &CZandrelView::OnOpenLeftFolder : &CZandrelView::OnOpenRightFolder);
     connect(bar->m_wndReload, &QToolButton::clicked, m_pView,
             side == 0 ? &CZandrelView::OnReloadLeft : &CZandrelView::OnReloadRight);
-    connect(bar->m_wndSetRoot, &QToolButton::clicked, this,
-            [] { ShowNotAvailableYet(QStringLiteral("Making the current folder a root")); });
+    connect(bar->m_wndSetRoot, &QToolButton::clicked, this, [this, side] { m_pView->OnMakeFolderRoot(side); });
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
@@ -254,6 +255,17 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
         // loss of focus nor a new one (a new one would take typed text for the text to restore).
         const bool popup = (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
                            && static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason;
+        // Copy and Paste in a path bar take its whole text.
+        if (event->type() == QEvent::KeyPress && watched == combo->lineEdit()) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste)) {
+                if (key->matches(QKeySequence::Copy))
+                    m_pView->OnCopyToClipboard();
+                else
+                    m_pView->OnPaste();
+                return true;
+            }
+        }
         if (event->type() == QEvent::FocusIn && !popup) {
             m_pView->OnPathComboSetFocus(side);
         } else if (event->type() == QEvent::FocusOut && !popup && !combo->hasFocus()) {

@@ -108,6 +108,10 @@ CZandrelView::CZandrelView(CFolderViewFrame* frame, const DisplayFilter& filter,
     m_fontHeader = listFont(QStringLiteral("Tahoma"), -11);
 
     LookUpSiblingPrograms();
+    // Rows are dragged out as files; files are dropped in (ZandrelViewClipboard.cpp).
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
     // Remembered answers of the message boxes last one run.
     ResetMessageBoxes();
     m_bEnableUndo = GetProfileInt(kMisc, QStringLiteral("EnableUndo"), 1) != 0;
@@ -404,8 +408,7 @@ void CZandrelView::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (row >= 0)
-            ENTERkeyOnThisItemID(row);
+        OnEnterKey();
         event->accept();
         return;
     case Qt::Key_Left:

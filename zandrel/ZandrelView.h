@@ -11,6 +11,7 @@
 // ZandrelViewPathBars.cpp (the root folder bars' handlers), ZandrelViewUndo.cpp (the Edit menu's
 // undo commands and the clean-up of the undo records, callers of the undo engine m_undo).
 #include "zandrel/FolderViewFrame.h"
+#include "zandrel/Launcher.h"
 #include "zandrel/ListViewEx.h"
 #include "zandrel/model/FolderCompareHost.h"
 #include "zandrel/model/FolderCompareModel.h"
@@ -21,6 +22,8 @@
 #include <memory>
 
 class CZandrelDoc;
+class QMenu;
+class QMimeData;
 struct DisplayFilter;
 struct struct_TreeItem;
 
@@ -218,6 +221,102 @@ public:
     void OpenTypedPath(int side);
     void AddPathToSideHistory(const QString& path, int side);
 
+    // ---- Clipboard, drag and drop, roots (ZandrelViewClipboard.cpp) ------------------------
+    /// The clipboard block of files: text/uri-list, the file managers' copied-files list and,
+    /// when side is 0 or 1, this run's own type (m_cfItems) with the side and the rows.
+    QMimeData* MakeFilesMimeData(const QStringList& paths, int side = -1, const std::vector<int>& rows = {}) const;
+    /// True when the clipboard holds a list of files.
+    static bool ClipboardHasFiles();
+    /// The files of a clipboard block or drop, each a path as the file system names it.
+    static QStringList FilesOfMimeData(const QMimeData* data);
+    /// The full paths of the selected rows present on side (a ".." row gives its own folder).
+    QStringList SelectedPathsOfSide(int side) const;
+    /// Ctrl+C: a path bar with the focus copies its text; else the selected items of the side
+    /// asked for go to the clipboard.
+    void OnCopyToClipboard();
+    /// Ctrl+V: clipboard text into a path bar with the focus; else the clipboard's files are
+    /// copied into the selected folder of the side asked for.
+    void OnPaste();
+    /// The selected items of side to the clipboard; false when nothing was put there.
+    bool CopySelectedItemsToClipboard(int side);
+    /// Copies the clipboard's files into the selected row's folder on side; the number done.
+    int PasteFileFromClipboard(int side);
+    /// Carries out a drop of data at a viewport point; true when something was done.
+    bool DropMimeData(const QMimeData* data, const QPoint& point);
+    /// Makes the row's folder (name moved from its parent, ".." one level up) the root of side
+    /// (0, 1, 2 both) and loads the comparison.
+    void SetAsRoot(struct_TreeItem* item, int side, const QString& name);
+    /// "Set as a Root": the side asked for; Insert keys pass the side.
+    void OnSetAsRoot();
+    bool CanSetAsRoot() const;
+    /// The path bar's "Make current folder to Root" of one side.
+    void OnMakeFolderRoot(int side);
+    bool CanMakeFolderRoot(int side) const;
+    /// Enter: in a path bar opens the typed folder; on the list, the one selected row.
+    void OnEnterKey();
+    /// The selected rows' side to act on: asks with CWhichViewQuestion when both sides have the
+    /// name, takes the only side that has it otherwise; -1 when cancelled or none.
+    int AskWhichSide(const QString& question, bool offerBoth = false);
+
+    // ---- Launching (ZandrelViewLaunch.cpp) -------------------------------------------------
+    /// The items of the Link Folders/Files pick.
+    QString m_strLinkLeft;
+    QString m_strLinkRight;
+    bool m_bLinkPickLeft = false;
+    bool m_bLinkPickRight = false;
+    /// One entry of the SendTo submenu.
+    struct struct_SendTo {
+        int nIndex = 0;
+        QString strName;
+        QString strTarget;
+        QStringList strArguments;
+    };
+    std::vector<struct_SendTo> m_listSendTo;
+    /// The program a new folder compare window runs; empty: this program's own file.
+    QString m_strModulePath;
+
+    /// A file pair opened from the list: text compare, the binary question, the document viewer
+    /// or hex program, or the checksum verdict. Returns what was started (empty when nothing).
+    ProgramStart CompareTwoFiles(const QString& left, const QString& right);
+    /// A file on one side only: the text compare program for text, the associated program for
+    /// others (asking first for programs). Returns what was started.
+    ProgramStart OpenSingleFile(const QString& path);
+    /// Opens the file with the desktop's associated program; anything that could run code is
+    /// asked about first unless confirmed is set. Returns what was started.
+    ProgramStart LaunchNativeApp(const QString& path, bool confirmed = false);
+    /// The desktop's file manager on the first selected row's folder on side.
+    ProgramStart OpenExplorer(int side);
+    ProgramStart LaunchSearch(const QString& path);
+    ProgramStart LaunchResourceCompare(const QString& left, const QString& right);
+    /// "View with": 0 the text compare program, 1 the document viewer, 2 the hex program, on the
+    /// one selected file row's pair.
+    ProgramStart ViewSelectedWith(int program);
+    bool CanViewSelectedWith(int program) const;
+    /// Options > Open Non-text file(s) with: 0 the document viewer, 1 the hex program.
+    void SetViewNonTextWith(int with);
+    /// "Run with a Native app" on the one selected row, side asked.
+    void OnRunNativeApp();
+    /// Open the file manager on the selection, side asked.
+    void OnOpenExplorer();
+    /// Starts the Link Folders/Files pick.
+    void OnLinkFoldersFiles();
+    bool IsLinkPickPending() const { return m_bLinkPickLeft || m_bLinkPickRight; }
+    /// One pick at a viewport point; false (with a beep) when the point picks nothing usable.
+    bool PickLinkItem(const QPoint& point);
+    void EndLinkPick();
+    /// Rebuilds m_listSendTo from the SendTo folder and returns its submenu (owned by parent).
+    QMenu* BuildSendToMenu(QWidget* parent);
+    /// Starts the SendTo entry with the path; an error box when it cannot be started.
+    bool StartSendTo(int index, const QString& path);
+    /// Fills the list's context menu for a viewport point; false when none is shown there. The
+    /// actions run the commands.
+    bool BuildContextMenu(QMenu& menu, const QPoint& point);
+    /// The commands of this file in the frame's menus (with their keys, enabled as the menus
+    /// open) and the frame-wide keys of the clipboard commands.
+    void AddLaunchCommands(QWidget* frame, QMenu* file, QMenu* view, QMenu* action, QMenu* options);
+    /// The Properties dialog of the selection on side.
+    void OnProperties(int side);
+
     CFolderViewFrame* GetMainFrame() const { return m_pFrame; }
     CZandrelDoc* GetDocument() const;
 
@@ -253,6 +352,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     /// Copies one row's item to the other side; false when nothing of it was copied or only part.
