@@ -37,7 +37,7 @@ const QString kCopiedFiles = QStringLiteral("x-special/gnome-copied-files");
 // percent-encoded, so names that are not valid UTF-8 survive.
 QByteArray fileUrl(const QString& path)
 {
-    return "file://" + QUrl::toPercentEncoding(QString::fromLatin1(plat::encodePath(path)), "/");
+    return "file://" + plat::encodePath(path).toPercentEncoding("/");
 }
 
 QByteArray uriLines(const QStringList& paths, const char* separator)
