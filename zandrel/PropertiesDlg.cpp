@@ -45,6 +45,18 @@ void stepProgress(const QString& path)
         g_pProgressWnd->StepIt(QStringLiteral("Processing \n%1...").arg(path));
 }
 
+// The box of a state (BST_UNCHECKED 0, BST_CHECKED 1, BST_INDETERMINATE 2) and back; a state no
+// item set shows unchecked.
+Qt::CheckState checkOfState(int state)
+{
+    return state == 1 ? Qt::Checked : state == 2 ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+
+int stateOfCheck(Qt::CheckState check)
+{
+    return check == Qt::Checked ? 1 : check == Qt::PartiallyChecked ? 2 : 0;
+}
+
 QString versionNumber(quint32 ms, quint32 ls)
 {
     return QStringLiteral("%1.%2.%3.%4").arg(ms >> 16).arg(ms & 0xFFFF).arg(ls >> 16).arg(ls & 0xFFFF);
@@ -250,21 +262,21 @@ bool CAttribChanges::OnInitDialog()
     m_pLocation->setText(plat::displayPath(m_strLocation));
     m_nInitReadOnly = m_nReadOnly;
     m_nInitHidden = m_nHidden;
-    m_pReadOnly->setCheckState(static_cast<Qt::CheckState>(std::max(0, m_nReadOnly)));
-    m_pHidden->setCheckState(static_cast<Qt::CheckState>(std::max(0, m_nHidden)));
+    m_pReadOnly->setCheckState(checkOfState(m_nReadOnly));
+    m_pHidden->setCheckState(checkOfState(m_nHidden));
     return true;
 }
 
 void CAttribChanges::applyToFile(const QString& path, int readOnly)
 {
-    if (readOnly == Qt::PartiallyChecked)
+    if (readOnly == 2)
         return;
     stepProgress(path);
     struct stat info {};
     if (!statOf(path, info) || !S_ISREG(info.st_mode))
         return;
     mode_t mode = info.st_mode & 07777;
-    mode = readOnly == Qt::Checked ? (mode & ~mode_t(S_IWUSR)) : (mode | S_IWUSR);
+    mode = readOnly == 1 ? (mode & ~mode_t(S_IWUSR)) : (mode | S_IWUSR);
     // A file whose bits cannot be set keeps them.
     ::chmod(plat::encodePath(path).constData(), mode);
 }
@@ -285,8 +297,8 @@ void CAttribChanges::applyToFolder(const QString& folder, int readOnly)
 
 void CAttribChanges::OnOK()
 {
-    const int readOnly = m_pReadOnly->checkState();
-    if (readOnly != std::max(0, m_nInitReadOnly) || m_pHidden->checkState() != std::max(0, m_nInitHidden)) {
+    const int readOnly = stateOfCheck(m_pReadOnly->checkState());
+    if (readOnly != std::max(0, m_nInitReadOnly) || stateOfCheck(m_pHidden->checkState()) != std::max(0, m_nInitHidden)) {
         for (const Selected& selected : std::as_const(m_selected)) {
             const QString path = selected.path();
             struct stat info {};
