@@ -112,6 +112,7 @@ CZandrelView::CZandrelView(CFolderViewFrame* frame, const DisplayFilter& filter,
     setDragEnabled(true);
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DragDrop);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CZandrelView::OnItemChanged);
     // Remembered answers of the message boxes last one run.
     ResetMessageBoxes();
     m_bEnableUndo = GetProfileInt(kMisc, QStringLiteral("EnableUndo"), 1) != 0;

@@ -252,6 +252,9 @@ public:
     /// The path bar's "Make current folder to Root" of one side.
     void OnMakeFolderRoot(int side);
     bool CanMakeFolderRoot(int side) const;
+    /// Status bar panes 1 and 2 name the folders holding the one selected item (emptied with no
+    /// selection, kept with several rows).
+    void OnItemChanged();
     /// Enter: in a path bar opens the typed folder; on the list, the one selected row.
     void OnEnterKey();
     /// The selected rows' side to act on: asks with CWhichViewQuestion when both sides have the

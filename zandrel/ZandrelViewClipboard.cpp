@@ -11,6 +11,7 @@
 #include "Common/files/FileHelpers.h"
 #include "Common/log/ProgramLog.h"
 #include "Common/text/FileTextFormat.h"
+#include "Common/text/TextEncoding.h"
 #include "Common/ui/Clipboard.h"
 #include "Common/ui/DropCombo.h"
 #include "Common/ui/WhichViewQuestion.h"
@@ -229,6 +230,21 @@ void CZandrelView::OnPaste()
         PasteFileFromClipboard(side);
 }
 
+void CZandrelView::OnItemChanged()
+{
+    const std::vector<int> rows = SelectedRows();
+    if (rows.size() > 1)
+        return;
+    for (int side = 0; side < 2; ++side) {
+        QString folder;
+        if (rows.size() == 1) {
+            bool missing = false;
+            folder = GetItemFolderPath(RowItems().at(static_cast<size_t>(rows.front())), side, missing);
+        }
+        SetStatusPaneText(side + 1, plat::displayPath(folder));
+    }
+}
+
 void CZandrelView::OnEnterKey()
 {
     int side = 0;
@@ -313,8 +329,16 @@ bool CZandrelView::DropMimeData(const QMimeData* data, const QPoint& point)
             return false;
         }
         LogPrintf("Drop filename=[%s]", paths.front());
-        if (!IsDirectory(paths.front()))
-            return false;
+        if (!IsDirectory(paths.front())) {
+            // A dropped file is shown: text in the text compare program, nothing else.
+            if (IsBinaryFile(paths.front())) {
+                AppMessageBox(QStringLiteral("Attempted to view Binary or non-text file(s).\nThe binary/non-text "
+                                             "file(s) not allowed to view."),
+                              MB_ICONERROR);
+                return false;
+            }
+            return !OpenSingleFile(paths.front()).IsEmpty();
+        }
         CleanAllUndoRecords(false);
         roots.m_nNextFile = side;
         if (!m_pFrame->OpenDocument(paths.front()))
@@ -393,9 +417,10 @@ bool CZandrelView::DropMimeData(const QMimeData* data, const QPoint& point)
         AppMessageBox(QStringLiteral("Can't copy due to its missing immediate parent..."), MB_ICONERROR);
         return false;
     }
-    const QString lowerTarget = target.toLower() + QLatin1Char('/');
+    // Names compare as the file system does: case-sensitively.
+    const QString targetFolder = target + QLatin1Char('/');
     for (const QString& path : paths) {
-        if (lowerTarget.startsWith(path.toLower() + QLatin1Char('/'))) {
+        if (targetFolder.startsWith(path + QLatin1Char('/'))) {
             AppMessageBox(QStringLiteral("Cannot copy %1: The destination folder is under the source folder")
                               .arg(item->strName),
                           MB_ICONERROR, 0, QStringLiteral("Error Copying File or Folder"));

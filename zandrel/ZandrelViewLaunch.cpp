@@ -485,9 +485,10 @@ void CZandrelView::OnProperties(int side)
 
 void CZandrelView::AddLaunchCommands(QWidget* frame, QMenu* file, QMenu* view, QMenu* action, QMenu* options)
 {
-    QMenu* open = file->findChild<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
-    QAction* explorer = (open ? open : file)->addAction(QStringLiteral("Open \"Windows &Explorer\""), this,
-                                                       &CZandrelView::OnOpenExplorer);
+    // Before the last entry (Exit).
+    QAction* explorer = new QAction(QStringLiteral("Open \"Windows &Explorer\""), file);
+    connect(explorer, &QAction::triggered, this, &CZandrelView::OnOpenExplorer);
+    file->insertAction(file->actions().isEmpty() ? nullptr : file->actions().last(), explorer);
     explorer->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
 
     view->addSeparator();
@@ -517,7 +518,25 @@ void CZandrelView::AddLaunchCommands(QWidget* frame, QMenu* file, QMenu* view, Q
     QAction* native = new QAction(QStringLiteral("Run with a Native app"), frame);
     native->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F12), QKeySequence(Qt::SHIFT | Qt::Key_F12)});
     connect(native, &QAction::triggered, this, &CZandrelView::OnRunNativeApp);
-    frame->addActions({copy, paste, native});
+    // Insert: the selected folder becomes the root of both sides when both have it, else of the
+    // side that has it; Ctrl+Insert the left side, Shift+Insert the right.
+    auto rootKey = [this, frame](const QKeySequence& key, int side) {
+        auto* keyAction = new QAction(QStringLiteral("Set as a Root"), frame);
+        keyAction->setShortcut(key);
+        connect(keyAction, &QAction::triggered, this, [this, side] {
+            if (side != 2) {
+                OnMakeFolderRoot(side);
+            } else if (CanSetAsRoot()) {
+                struct_TreeItem* item = RowItems().at(static_cast<size_t>(SelectedRows().front()));
+                SetAsRoot(item, ItemHasSide(item, 0) && ItemHasSide(item, 1) ? 2 : ItemHasSide(item, 0) ? 0 : 1,
+                          item->strName);
+            }
+        });
+        return keyAction;
+    };
+    frame->addActions({copy, paste, native, rootKey(QKeySequence(Qt::Key_Insert), 2),
+                       rootKey(QKeySequence(Qt::CTRL | Qt::Key_Insert), 0),
+                       rootKey(QKeySequence(Qt::SHIFT | Qt::Key_Insert), 1)});
 
     auto update = [=, this] {
         explorer->setEnabled(!SelectedRows().empty());

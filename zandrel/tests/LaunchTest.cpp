@@ -14,6 +14,9 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QMimeData>
+#include <QtGui/QClipboard>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 
 #include <memory>
@@ -348,6 +351,7 @@ TEST_F(LaunchTest, ContextMenuOfAFileAndOfTheDotDotRow)
     const int file = RowOf(view, "a.txt");
     ASSERT_GE(file, 0);
     view.SelectOnlyRow(file);
+    QApplication::clipboard()->setText("no files here");
     QMenu fileMenu;
     ASSERT_TRUE(view.BuildContextMenu(fileMenu, cellPoint(view, file, 0)));
     EXPECT_EQ(menuLines(fileMenu),
@@ -356,11 +360,14 @@ TEST_F(LaunchTest, ContextMenuOfAFileAndOfTheDotDotRow)
                            "Properties"}));
 
     view.SelectOnlyRow(0);
+    auto* files = new QMimeData;
+    files->setData("text/uri-list", "file:///tmp\r\n");
+    QApplication::clipboard()->setMimeData(files);
     QMenu upMenu;
     ASSERT_TRUE(view.BuildContextMenu(upMenu, cellPoint(view, 0, 1)));
     EXPECT_EQ(menuLines(upMenu), QStringList({"Set as a &Root", "Windows Explorer", "Copy to Left (grey)",
                                               "&Delete this (grey)", "&Rename this (grey)", "&Copy to Clipboard",
-                                              "&Paste (grey)", "Search...", "Properties"}));
+                                              "&Paste", "Search...", "Properties"}));
 }
 
 } // namespace
