@@ -241,6 +241,14 @@ public:
     bool CopySelectedItemsToClipboard(int side);
     /// Copies the clipboard's files into the selected row's folder on side; the number done.
     int PasteFileFromClipboard(int side);
+    /// A drag of this view's rows is under way, and it was started with the right button.
+    bool m_bDragStarted = false;
+    bool m_bRightButtonDrag = false;
+    /// The menu of a right-button drop of this view's rows: 0 Cancel, 1 Copy Here, 2 Move Here.
+    /// Copy and Move are greyed where they cannot be done into targetFolder (the folder of the
+    /// target row on side); targetIsFile: the row under the point is a file.
+    int ShowDropMenu(const QPoint& point, int side, const QString& targetFolder, bool targetIsFile,
+                     const QStringList& paths);
     /// Carries out a drop of data at a viewport point; true when something was done.
     bool DropMimeData(const QMimeData* data, const QPoint& point);
     /// Makes the row's folder (name moved from its parent, ".." one level up) the root of side
@@ -357,6 +365,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -372,6 +381,10 @@ private:
     QString targetFolderOfSelection(int side, struct_TreeItem** place);
     /// Selects the row whose item has path on side; false when none shows it.
     bool selectRowOfPath(const QString& path, int side);
+    /// Starts a drag of the selected rows (the right button's drag gets the drop menu).
+    void startRowDrag(bool rightButton);
+    /// Where a right-button drag may start; null while the right button is not down.
+    QPoint m_ptRightDragOrigin;
     /// The open in-place name editor (null when none) and what it edits.
     class QLineEdit* m_editName = nullptr;
 

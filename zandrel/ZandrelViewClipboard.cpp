@@ -14,6 +14,7 @@
 #include "Common/text/TextEncoding.h"
 #include "Common/ui/Clipboard.h"
 #include "Common/ui/DropCombo.h"
+#include "Common/ui/MenuXP.h"
 #include "Common/ui/WhichViewQuestion.h"
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
@@ -26,6 +27,7 @@
 #include <QtGui/QDropEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 
 using foldercompare::kDotDot;
 
@@ -81,6 +83,10 @@ CDropCombo* focusedPathBar(CFolderViewFrame* frame, int& side)
     }
     return nullptr;
 }
+
+constexpr int kCopyHere = 32887;
+constexpr int kMoveHere = 32888;
+constexpr int kDropCancel = 32889;
 
 bool isFolderItem(const struct_TreeItem* item)
 {
@@ -264,6 +270,11 @@ void CZandrelView::OnEnterKey()
 void CZandrelView::startDrag(Qt::DropActions supportedActions)
 {
     Q_UNUSED(supportedActions);
+    startRowDrag(false);
+}
+
+void CZandrelView::startRowDrag(bool rightButton)
+{
     const QPoint start = viewport()->mapFromGlobal(QCursor::pos());
     const int side = GetSideFromX(start.x());
     const std::vector<int> rows = SelectedRows();
@@ -273,12 +284,59 @@ void CZandrelView::startDrag(Qt::DropActions supportedActions)
     if (paths.isEmpty())
         return;
     m_nDragSide = side;
+    m_bDragStarted = true;
+    m_bRightButtonDrag = rightButton;
     auto* drag = new QDrag(this);
     drag->setMimeData(MakeFilesMimeData(paths, side, rows));
     drag->exec(Qt::CopyAction, Qt::CopyAction);
     m_nDragSide = -1;
+    m_bDragStarted = false;
+    m_bRightButtonDrag = false;
     m_nDropHiliteRow = -1;
     viewport()->update();
+}
+
+void CZandrelView::mouseMoveEvent(QMouseEvent* event)
+{
+    // The list starts drags of the left button itself; the right button's drag starts here.
+    if (!(event->buttons() & Qt::RightButton) || m_bDragStarted) {
+        m_ptRightDragOrigin = QPoint();
+        CListViewEx::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    if (m_ptRightDragOrigin.isNull()) {
+        m_ptRightDragOrigin = point;
+    } else if ((point - m_ptRightDragOrigin).manhattanLength() >= QApplication::startDragDistance()) {
+        m_ptRightDragOrigin = QPoint();
+        startRowDrag(true);
+    }
+    event->accept();
+}
+
+int CZandrelView::ShowDropMenu(const QPoint& point, int side, const QString& targetFolder, bool targetIsFile,
+                               const QStringList& paths)
+{
+    if (!m_bRightButtonDrag)
+        return 0;
+    const QString sourceFolder = paths.isEmpty() ? QString() : paths.front().left(paths.front().lastIndexOf(u'/'));
+    bool below = false;
+    for (const QString& path : paths)
+        below = below || (targetFolder + QLatin1Char('/')).startsWith(path + QLatin1Char('/'));
+    const RootFolders* roots = GetRootFolders();
+    const bool noRoot = !roots || roots->m_strFiles[side].isEmpty();
+    const bool sameFolder = targetFolder == sourceFolder;
+    const bool bothGrey = noRoot || below || (sameFolder && (side != m_nDragSide || !targetIsFile));
+    const bool moveGrey = bothGrey || sameFolder;
+    CMenuXP menu;
+    menu.CreatePopupMenu(this);
+    menu.AppendItem(bothGrey ? MF_GRAYED : MF_ENABLED, new CMenuXPText(kCopyHere, QStringLiteral("Copy Here")));
+    menu.AppendItem(moveGrey ? MF_GRAYED : MF_ENABLED, new CMenuXPText(kMoveHere, QStringLiteral("Move Here")));
+    menu.AppendSeparator();
+    menu.AppendItem(MF_ENABLED, new CMenuXPText(kDropCancel, QStringLiteral("Cancel")));
+    const QPoint global = viewport()->mapToGlobal(point);
+    const int command = menu.TrackPopupMenu(0, global.x(), global.y(), this);
+    return command == kCopyHere ? 1 : command == kMoveHere ? 2 : 0;
 }
 
 void CZandrelView::dragEnterEvent(QDragEnterEvent* event)
@@ -417,18 +475,36 @@ bool CZandrelView::DropMimeData(const QMimeData* data, const QPoint& point)
         AppMessageBox(QStringLiteral("Can't copy due to its missing immediate parent..."), MB_ICONERROR);
         return false;
     }
+    bool copy = true;
+    if (ownDrag && m_bRightButtonDrag) {
+        m_nDropHiliteRow = row;
+        const int choice = ShowDropMenu(point, side, target, !isFolderItem(item), paths);
+        m_nDropHiliteRow = -1;
+        if (choice == 0)
+            return false;
+        copy = choice == 1;
+    }
     // Names compare as the file system does: case-sensitively.
+    const QString errorTitle = copy ? QStringLiteral("Error Copying File or Folder")
+                                    : QStringLiteral("Error Moving File or Folder");
+    const QString verb = copy ? QStringLiteral("copy") : QStringLiteral("move");
     const QString targetFolder = target + QLatin1Char('/');
     for (const QString& path : paths) {
         if (targetFolder.startsWith(path + QLatin1Char('/'))) {
-            AppMessageBox(QStringLiteral("Cannot copy %1: The destination folder is under the source folder")
+            AppMessageBox(QStringLiteral("Cannot %1 %2: The destination folder is under the source folder")
+                              .arg(verb, item->strName),
+                          MB_ICONERROR, 0, errorTitle);
+            return false;
+        }
+        if (!copy && path.left(path.lastIndexOf(QLatin1Char('/'))) == target) {
+            AppMessageBox(QStringLiteral("Cannot move %1: The destination folder is the same as the source folder")
                               .arg(item->strName),
-                          MB_ICONERROR, 0, QStringLiteral("Error Copying File or Folder"));
+                          MB_ICONERROR, 0, errorTitle);
             return false;
         }
     }
     BeginListUpdate();
-    const int done = CopyFilesDirsTo(paths, target, side, true);
+    const int done = CopyFilesDirsTo(paths, target, side, copy);
     EndListUpdate();
     return done > 0;
 }

@@ -176,6 +176,32 @@ TEST_F(ClipboardDropTest, ADragOfTheViewIntoItsOwnSubFolderIsRefused)
                                           "source folder"}));
 }
 
+TEST_F(ClipboardDropTest, ARightButtonDropAsksCopyOrMove)
+{
+    left.file("a.txt", "moved").file("b.txt", "b").folder("dest");
+    right.folder("dest");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    auto dragOf = [&](const QString& name) {
+        view.m_bRightButtonDrag = true;
+        view.m_nDragSide = 0;
+        return std::unique_ptr<QMimeData>(view.MakeFilesMimeData({left.path(name)}, 0, {RowOf(view, name)}));
+    };
+    // Into its own folder Move is greyed: choosing it does nothing; Copy makes a copy name.
+    answers.answer(32888, "CMenuXP").answer(32887, "CMenuXP");
+    EXPECT_FALSE(view.DropMimeData(dragOf("a.txt").get(), cellPoint(view, RowOf(view, "b.txt"), 0)));
+    EXPECT_TRUE(view.DropMimeData(dragOf("a.txt").get(), cellPoint(view, RowOf(view, "b.txt"), 0)));
+    EXPECT_EQ(left.read("a - Copy.txt"), "moved");
+    // Move Here to the other side's folder.
+    answers.answer(32888, "CMenuXP");
+    EXPECT_TRUE(view.DropMimeData(dragOf("a.txt").get(), cellPoint(view, RowOf(view, "dest"), 1)));
+    EXPECT_EQ(right.read("dest/a.txt"), "moved");
+    EXPECT_FALSE(QFile::exists(left.path("a.txt")));
+    ASSERT_EQ(answers.seen().size(), 3);
+    EXPECT_EQ(answers.seen().front().text, "Copy Here\nMove Here\nCancel");
+}
+
 TEST_F(ClipboardDropTest, SetAsRootMakesTheRowsFolderTheRoot)
 {
     left.folder("sub").file("sub/deep.txt", "1");
