@@ -249,6 +249,9 @@ public:
     /// target row on side); targetIsFile: the row under the point is a file.
     int ShowDropMenu(const QPoint& point, int side, const QString& targetFolder, bool targetIsFile,
                      const QStringList& paths);
+    /// Whether data may be dropped at a viewport point: files from elsewhere anywhere; this
+    /// view's own rows nowhere below the dragged folders.
+    bool IsValidDropTarget(const QMimeData* data, const QPoint& point) const;
     /// Carries out a drop of data at a viewport point; true when something was done.
     bool DropMimeData(const QMimeData* data, const QPoint& point);
     /// Makes the row's folder (name moved from its parent, ".." one level up) the root of side
@@ -381,6 +384,9 @@ private:
     QString targetFolderOfSelection(int side, struct_TreeItem** place);
     /// Selects the row whose item has path on side; false when none shows it.
     bool selectRowOfPath(const QString& path, int side);
+    /// The folder a drop on the row's item goes into on side: the row's folder, a file row's
+    /// parent, the first top-level folder for the root; "" when it cannot be derived.
+    QString dropTargetFolder(struct_TreeItem* item, int side) const;
     /// Starts a drag of the selected rows (the right button's drag gets the drop menu).
     void startRowDrag(bool rightButton);
     /// Where a right-button drag may start; null while the right button is not down.

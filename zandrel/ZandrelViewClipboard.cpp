@@ -341,7 +341,7 @@ int CZandrelView::ShowDropMenu(const QPoint& point, int side, const QString& tar
 
 void CZandrelView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!FilesOfMimeData(event->mimeData()).isEmpty())
+    if (IsValidDropTarget(event->mimeData(), event->position().toPoint()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -355,10 +355,10 @@ void CZandrelView::dragMoveEvent(QDragMoveEvent* event)
         m_nDropHiliteRow = hilite;
         viewport()->update();
     }
-    if (FilesOfMimeData(event->mimeData()).isEmpty())
-        event->ignore();
-    else
+    if (IsValidDropTarget(event->mimeData(), event->position().toPoint()))
         event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void CZandrelView::dropEvent(QDropEvent* event)
@@ -369,6 +369,42 @@ void CZandrelView::dropEvent(QDropEvent* event)
         event->acceptProposedAction();
     else
         event->ignore();
+}
+
+QString CZandrelView::dropTargetFolder(struct_TreeItem* item, int side) const
+{
+    if (!item)
+        return {};
+    if (item->strName == kDotDot)
+        return item->strPath[side];
+    struct_TreeItem* place = isFolderItem(item) ? item : item->pParent;
+    bool missing = false;
+    if (!place || place == m_model.m_pRoot) {
+        struct_TreeItem* first = m_model.m_pRoot->pFirstChild;
+        return first ? GetItemFolderPath(first, side, missing) : QString();
+    }
+    if (ItemHasSide(place, side))
+        return ItemFullPath(place, side);
+    const QString folder = GetItemFolderPath(place, side, missing);
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + place->strName;
+}
+
+bool CZandrelView::IsValidDropTarget(const QMimeData* data, const QPoint& point) const
+{
+    const QStringList paths = FilesOfMimeData(data);
+    if (paths.isEmpty())
+        return false;
+    if (!data->hasFormat(QStringLiteral("application/x-") + m_cfItems))
+        return true;
+    const QModelIndex index = indexAt(point);
+    if (!index.isValid())
+        return true;
+    const QString target = dropTargetFolder(GetTreeItem(index.row()), GetSideFromX(point.x())) + QLatin1Char('/');
+    for (const QString& path : paths) {
+        if (target.startsWith(path + QLatin1Char('/')))
+            return false;
+    }
+    return true;
 }
 
 bool CZandrelView::DropMimeData(const QMimeData* data, const QPoint& point)
@@ -454,23 +490,7 @@ bool CZandrelView::DropMimeData(const QMimeData* data, const QPoint& point)
                 return false;
         }
     }
-    // The folder the drop goes into: the row's folder, a file row's parent, the root's first
-    // folder for the top level.
-    struct_TreeItem* place = item->strName == kDotDot || isFolderItem(item) ? item : item->pParent;
-    QString target;
-    if (place && item->strName == kDotDot) {
-        target = item->strPath[side];
-    } else if (!place || place == m_model.m_pRoot) {
-        bool missing = false;
-        struct_TreeItem* first = m_model.m_pRoot->pFirstChild;
-        target = first ? GetItemFolderPath(first, side, missing) : QString();
-    } else if (ItemHasSide(place, side)) {
-        target = ItemFullPath(place, side);
-    } else {
-        bool missing = false;
-        const QString folder = GetItemFolderPath(place, side, missing);
-        target = folder.isEmpty() ? QString() : folder + QLatin1Char('/') + place->strName;
-    }
+    const QString target = dropTargetFolder(item, side);
     if (target.isEmpty()) {
         AppMessageBox(QStringLiteral("Can't copy due to its missing immediate parent..."), MB_ICONERROR);
         return false;

@@ -169,6 +169,8 @@ TEST_F(ClipboardDropTest, ADragOfTheViewIntoItsOwnSubFolderIsRefused)
     const int inner = RowOf(view, "inner");
     ASSERT_GE(inner, 0);
     std::unique_ptr<QMimeData> data(view.MakeFilesMimeData({left.path("top")}, 0, {RowOf(view, "top")}));
+    EXPECT_FALSE(view.IsValidDropTarget(data.get(), cellPoint(view, inner, 0))) << "no drop effect there";
+    EXPECT_TRUE(view.IsValidDropTarget(data.get(), cellPoint(view, RowOf(view, "top"), 1)));
     answers.always(IDOK, "CMessageBoxDialog");
     EXPECT_FALSE(view.DropMimeData(data.get(), cellPoint(view, inner, 0)));
     EXPECT_FALSE(QFile::exists(left.path("top/inner/top")));
