@@ -433,11 +433,13 @@ bool CZandrelView::DropMimeData(const QMimeData* data, const QPoint& point)
             }
             return !OpenSingleFile(paths.front()).IsEmpty();
         }
+        // Without a left root the folder becomes the left root, whichever side it fell on.
+        const int slot = roots.m_strFiles[0].isEmpty() ? 0 : side;
         CleanAllUndoRecords(false);
-        roots.m_nNextFile = side;
+        roots.m_nNextFile = slot;
         if (!m_pFrame->OpenDocument(paths.front()))
             return false;
-        m_pFrame->AddFolderToHistory(paths.front(), side);
+        m_pFrame->AddFolderToHistory(paths.front(), slot);
         return true;
     }
     const int rows = ListModel()->RowCount();

@@ -135,8 +135,9 @@ TEST_F(ClipboardDropTest, DropsOnAViewWithoutRoot)
     EXPECT_FALSE(view.DropMimeData(both.get(), QPoint(5, 5)));
     EXPECT_EQ(Seen(answers), QStringList({"CMessageBoxDialog: Multiple items aren't allowed to drop on the empty "
                                           "view.\nDrop only one folder item."}));
+    // Dropped on the right half, the first folder still becomes the left root.
     std::unique_ptr<QMimeData> single(uriList(one + "/\r\n"));
-    ASSERT_TRUE(view.DropMimeData(single.get(), QPoint(5, 5)));
+    ASSERT_TRUE(view.DropMimeData(single.get(), QPoint(view.viewport()->width() - 5, 5)));
     EXPECT_EQ(frame->GetRootFolders().m_strFiles[0], outside.path("one"));
     EXPECT_GE(RowOf(view, "x.txt"), 0);
 }
