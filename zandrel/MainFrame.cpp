@@ -8,6 +8,7 @@
 #include "zandrel/model/ZandrelStrings.h"
 #include "zandrel/ZandrelView.h"
 #include "zandrel/model/DisplayFilter.h"
+#include "zandrel/model/TreeItem.h"
 #include "zandrel/model/ZandrelDoc.h"
 
 #include "Common/ui/BrowseForFolder.h"
@@ -17,6 +18,7 @@
 #include "Common/registry/RegistryHelpers.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QItemSelectionModel>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
@@ -102,8 +104,14 @@ void CMainFrame::createMenus()
         open->addAction(QStringLiteral("Open Folder in &Right-view"), m_pView, &CZandrelView::OnOpenRightFolder);
     file->addSeparator();
     QMenu* fileNew = file->addMenu(QStringLiteral("&New"));
-    fileNew->addAction(QStringLiteral("Create a new Folder in &Left-view"), this, [this] { m_pView->CreateNewFolder(0); });
-    fileNew->addAction(QStringLiteral("Create a new Folder in &Right-view"), this, [this] { m_pView->CreateNewFolder(1); });
+    QAction* newFolder[2] = {
+        fileNew->addAction(QStringLiteral("Create a new Folder in &Left-view"), this, [this] { m_pView->CreateNewFolder(0); }),
+        fileNew->addAction(QStringLiteral("Create a new Folder in &Right-view"), this, [this] { m_pView->CreateNewFolder(1); })};
+    connect(fileNew, &QMenu::aboutToShow, this, [this, newFolder] {
+        for (int side = 0; side < 2; ++side)
+            newFolder[side]->setEnabled(!m_pView->GetRootFolders()->m_strFiles[side].isEmpty()
+                                        && m_pView->SelectedRows().size() == 1);
+    });
     m_actAppExit = file->addAction(QStringLiteral("E&xit"));
     connect(m_actAppExit, &QAction::triggered, this, [this] {
         StopTimers();
@@ -128,6 +136,9 @@ void CMainFrame::createMenus()
         for (int target = 0; target < 2; ++target)
             m_actCopyTo[target]->setEnabled(m_pView->IsCopyToEnabled(1 - target));
     });
+    // Ctrl+T is the view's own key, as are the copy keys.
+    QAction* touch = edit->addAction(QStringLiteral("&Touch it to Current time\tCtrl+T"), m_pView, &CZandrelView::OnTouch);
+    connect(edit, &QMenu::aboutToShow, this, [this, touch] { touch->setEnabled(m_pView->CanTouch()); });
     edit->addSeparator();
     edit->addAction(QStringLiteral("&Multiple Rename in Left-view..."), this,
                     [this] { RenameSelectedItems(*m_pView, SIDE_LEFT); });
@@ -155,6 +166,7 @@ void CMainFrame::createMenus()
     m_actRescan->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
 
     QMenu* action = menuBar()->addMenu(QStringLiteral("&Action"));
+    action->addAction(QStringLiteral("&Link Folders/Files"), m_pView, &CZandrelView::OnLinkFoldersFiles);
     QMenu* copyDiff = action->addMenu(QStringLiteral("Copy Diff &Files"));
     m_actCopyDiff[0] = copyDiff->addAction(QStringLiteral("from Left Folder to..."), this,
                                            &CMainFrame::OnCopyDifferentFilesFromLeft);
@@ -197,6 +209,29 @@ void CMainFrame::createBars()
     m_wndToolBar->setObjectName(QStringLiteral("MainToolBar"));
     m_wndToolBar->setMovable(false);
     m_wndToolBar->addAction(m_actRefresh);
+    m_wndToolBar->addSeparator();
+    // The view's single-item file commands; each asks the side when both sides have the name.
+    const auto command = [this](QStyle::StandardPixmap icon, const QString& tip, void (CZandrelView::*handler)()) {
+        QAction* act = m_wndToolBar->addAction(style()->standardIcon(icon), tip, m_pView, handler);
+        act->setToolTip(tip);
+        return act;
+    };
+    QAction* newFolder = command(QStyle::SP_FileDialogNewFolder, QStringLiteral("Create a new folder"),
+                                 &CZandrelView::OnNewFolder);
+    QAction* deleteThis = command(QStyle::SP_TrashIcon, QStringLiteral("Delete this ([Ctrl+/Shft+] Del)"),
+                                  &CZandrelView::OnDeleteThis);
+    QAction* renameThis = command(QStyle::SP_FileDialogDetailedView, QStringLiteral("Rename this (Ctrl/Shft+F2)"),
+                                  &CZandrelView::OnRenameThis);
+    command(QStyle::SP_FileDialogContentsView, QStringLiteral("Links two folders/Files"),
+            &CZandrelView::OnLinkFoldersFiles);
+    const auto updateFileCommands = [this, newFolder, deleteThis, renameThis] {
+        const std::vector<int> rows = m_pView->SelectedRows();
+        newFolder->setEnabled(rows.size() == 1);
+        deleteThis->setEnabled(!rows.empty() && m_pView->GetTreeItem(rows.front())->strName != QStringLiteral(".."));
+        renameThis->setEnabled(m_pView->CanRenameSelection());
+    };
+    connect(m_pView->selectionModel(), &QItemSelectionModel::selectionChanged, this, updateFileCommands);
+    updateFileCommands();
     m_wndToolBar->addSeparator();
     m_wndToolBar->addAction(m_actHelpContents);
     addToolBarBreak();

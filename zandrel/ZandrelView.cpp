@@ -113,6 +113,7 @@ CZandrelView::CZandrelView(CFolderViewFrame* frame, const DisplayFilter& filter,
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CZandrelView::OnItemChanged);
+    m_strModulePath = QCoreApplication::applicationFilePath();
     // Remembered answers of the message boxes last one run.
     ResetMessageBoxes();
     m_bEnableUndo = GetProfileInt(kMisc, QStringLiteral("EnableUndo"), 1) != 0;
@@ -388,6 +389,8 @@ CZandrelDoc* CZandrelView::GetDocument() const
 void CZandrelView::resizeEvent(QResizeEvent* event)
 {
     CListViewEx::resizeEvent(event);
+    if (IsLinkPicking())
+        EndLinkPick();
     g_nHalfWidth = viewport()->width() / 2;
     UpdateStatusPanes();
     if (ListModel()->RowCount() > 0)
@@ -405,6 +408,13 @@ void CZandrelView::scrollContentsBy(int dx, int dy)
 
 void CZandrelView::keyPressEvent(QKeyEvent* event)
 {
+    if (IsLinkPicking()) {
+        // A link pick takes no key; Esc ends it.
+        if (event->key() == Qt::Key_Escape)
+            EndLinkPick();
+        event->accept();
+        return;
+    }
     const int row = currentIndex().isValid() ? currentIndex().row() : -1;
     switch (event->key()) {
     case Qt::Key_Return:
@@ -427,30 +437,30 @@ void CZandrelView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     case Qt::Key_F2: {
-        // Ctrl+F2 the left name, Shift+F2 the right one, F2 the side that has the name.
-        if (SelectedRows().size() == 1 && row >= 0) {
-            const Qt::KeyboardModifiers mods = event->modifiers();
-            const struct_TreeItem* item = RowItems().at(row);
-            const int side = (mods & Qt::ControlModifier) ? 0
-                             : (mods & Qt::ShiftModifier) ? 1
-                                                          : (ItemHasSide(item, 0) ? 0 : 1);
-            BeginRename(row, side);
-        }
+        // F2 asks the side when both have the name; Ctrl+F2 the left name, Shift+F2 the right.
+        const Qt::KeyboardModifiers mods = event->modifiers();
+        if (mods & Qt::ShiftModifier)
+            OnRenameRight();
+        else if (mods & Qt::ControlModifier)
+            OnRenameLeft();
+        else
+            OnRenameThis();
         event->accept();
         return;
     }
     case Qt::Key_T:
         if (event->modifiers() & Qt::ControlModifier) {
-            TouchSelectedItems(2);
+            OnTouch();
             event->accept();
             return;
         }
         CListViewEx::keyPressEvent(event);
         return;
     case Qt::Key_Delete: {
-        // Del deletes both sides, Ctrl+Del the left, Shift+Del the right; without undo, for good.
+        // Del deletes both sides, Ctrl+Del the left, Shift+Del the right (Shift wins); without
+        // undo, for good.
         const Qt::KeyboardModifiers mods = event->modifiers();
-        const int side = (mods & Qt::ControlModifier) ? 0 : (mods & Qt::ShiftModifier) ? 1 : 2;
+        const int side = (mods & Qt::ShiftModifier) ? 1 : (mods & Qt::ControlModifier) ? 0 : 2;
         DeleteSelectedItems(side, !m_bEnableUndo);
         event->accept();
         return;
@@ -462,6 +472,10 @@ void CZandrelView::keyPressEvent(QKeyEvent* event)
 
 void CZandrelView::mousePressEvent(QMouseEvent* event)
 {
+    if (IsLinkPicking() && event->button() == Qt::LeftButton) {
+        event->accept();   // the release picks
+        return;
+    }
     if (event->button() == Qt::LeftButton) {
         const QPoint point = event->position().toPoint();
         if (ExpandFolder(point.x(), point.y())) {
@@ -472,8 +486,22 @@ void CZandrelView::mousePressEvent(QMouseEvent* event)
     CListViewEx::mousePressEvent(event);
 }
 
+void CZandrelView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (IsLinkPicking() && event->button() == Qt::LeftButton) {
+        PickLinkItem(event->position().toPoint());
+        event->accept();
+        return;
+    }
+    CListViewEx::mouseReleaseEvent(event);
+}
+
 void CZandrelView::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    if (IsLinkPicking()) {
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         CListViewEx::mouseDoubleClickEvent(event);
         return;

@@ -83,9 +83,18 @@ public:
     int m_nPathSelRight = -1;
     QString m_strPathAtFocus;
     bool m_bPerforceMenu = false;
-    /// The cell being renamed in place; -1 when no rename runs.
+    /// The cell being renamed in place (row, and side x columns per side); -1 when no rename
+    /// runs.
     int m_nEditRow = -1;
-    int m_nEditColumn = 0;
+    int m_nEditColumn = -1;
+    /// A link pick runs: a folder (m_bLinkPickLeft) or a file (m_bLinkPickRight) may be picked;
+    /// the paths picked so far.
+    bool m_bLinkPickLeft = false;
+    bool m_bLinkPickRight = false;
+    QString m_strLinkLeft;
+    QString m_strLinkRight;
+    /// The program itself, started on two folders picked by a link pick.
+    QString m_strModulePath;
     /// Side a drag of list items started from; -1 when none.
     int m_nDragSide = -1;
 
@@ -185,29 +194,69 @@ public:
     /// Mirrors the other side of the item (and with recursive, of its subtree) into side.
     void UpdateItemAfterCopy(int side, struct_TreeItem* item, bool recursive);
     /// Deletes the selected rows on side (0, 1, 2 both); forGood deletes without undo backups.
+    /// Rows are updated in place; the first row worked on stays selected, or the row before it
+    /// when it is gone.
     void DeleteSelectedItems(int side, bool forGood);
+    /// The tree and the rows after the item vanished from side (0, 1, 2 both): a record left
+    /// with no side goes with its row (and a folder's subtree), else it becomes one-sided.
+    void UpdateItemAfterDelete(struct_TreeItem* item, int side);
 
     /// Renames the item of row on side (0, 1) to newName, as the end of an in-place rename
     /// does: nothing for an empty name or the same name; a name with an illegal character is
     /// refused with a box; the rename is recorded for undo only once it has been done. True when
     /// the item was renamed.
     bool RenameItemSide(int row, int side, const QString& newName);
-    /// F2 (both sides ask nothing: the left when it has the name, else the right), Ctrl+F2 (left),
-    /// Shift+F2 (right): opens the name cell of the one selected row for editing.
+    /// Opens the row's name cell on side for an in-place rename: Enter renames
+    /// (RenameItemSide), Esc and losing the focus end it without a change.
     void BeginRename(int row, int side);
-    /// Makes "New Folder" ("New Folder (2)", ...) in the selected row's folder on side and
-    /// selects its row; nothing is added or recorded when the folder could not be made. Returns
-    /// the new folder's path, empty on failure.
+    /// Makes "New Folder" ("New Folder (2)", ...) in the selected row's folder on side, shows and
+    /// selects its row without reading the other rows again, and opens its name for an in-place
+    /// rename; nothing is added or recorded when the folder could not be made. Returns the new
+    /// folder's path, empty on failure.
     QString CreateNewFolder(int side);
-    /// Sets the modification time of the selected file on side (0, 1, 2 both) to now (there is
-    /// no creation time to set on this system) and shows the new time texts.
+    /// Sets the access and modification times of the selected file on side (0, 1, 2 both) to
+    /// now (there is no creation time to set on this system) and shows the new time texts.
     void TouchSelectedItems(int side);
+
+    /// The side an operation on the selection applies to: 0, 1, 2 both, or -1 (no name on
+    /// either side, or the question cancelled). Only when both sides carry names is the user
+    /// asked (CWhichViewQuestion in mode command: 2 Left and Right, 3 all three). singleRow
+    /// looks at the first selected row only; a ".." at the file system's root counts as no name
+    /// unless keepRootDots.
+    int AskWhichSide(int command, bool singleRow, bool keepRootDots, const QString& prompt);
+    /// Delete this: the side asked, then DeleteSelectedItems (for good when undo is off).
+    void OnDeleteThis();
+    /// F2 (side asked, Left or Right), Ctrl+F2 (left), Shift+F2 (right): one selected row is
+    /// renamed in place, several go to the multiple rename.
+    void OnRenameThis();
+    void OnRenameLeft();
+    void OnRenameRight();
+    void RenameOnSide(int side);
+    /// One row selected and not "..", or several files sharing one folder on each side.
+    bool CanRenameSelection() const;
+    /// Ctrl+T: the side asked (all three buttons), then TouchSelectedItems(side).
+    void OnTouch();
+    /// Exactly one row selected and it is a file.
+    bool CanTouch() const;
+    /// New Folder with the side asked (Left or Right).
+    void OnNewFolder();
+
+    /// Link Folders/Files: the next two left clicks pick a folder and a folder, or a file and a
+    /// file; then the program compares the two folders in a new window, or the sibling program
+    /// the two files. Esc, a resize and the context menu end the pick.
+    void OnLinkFoldersFiles();
+    void BeginLinkItems();
+    /// One pick at a viewport point; a point on no usable cell beeps and the pick goes on.
+    void PickLinkItem(const QPoint& point);
+    void EndLinkPick();
+    bool IsLinkPicking() const { return m_bLinkPickLeft || m_bLinkPickRight; }
 
     /// Copies (copy set) or moves the items at paths into targetFolder on side, for paste and
     /// drop: a name that is taken gets " - Copy" names when the item comes from that very folder,
     /// else the replace question decides (Yes, Yes to All, No, Cancel: the rest is not done). A
     /// folder is never copied into itself or below itself. One undo group; the list is refreshed
-    /// when every item was done. Returns the number of items done.
+    /// when every item was done and the new items' rows are selected (the target folder's row
+    /// when it is shown closed). Returns the number of items done.
     int CopyFilesDirsTo(const QStringList& paths, const QString& targetFolder, int side, bool copy);
 
     // ---- Root folder bars ----------------------------------------------------------------
@@ -268,16 +317,8 @@ public:
     void OnItemChanged();
     /// Enter: in a path bar opens the typed folder; on the list, the one selected row.
     void OnEnterKey();
-    /// The selected rows' side to act on: asks with CWhichViewQuestion when both sides have the
-    /// name, takes the only side that has it otherwise; -1 when cancelled or none.
-    int AskWhichSide(const QString& question, bool offerBoth = false);
 
     // ---- Launching (ZandrelViewLaunch.cpp) -------------------------------------------------
-    /// The items of the Link Folders/Files pick.
-    QString m_strLinkLeft;
-    QString m_strLinkRight;
-    bool m_bLinkPickLeft = false;
-    bool m_bLinkPickRight = false;
     /// One entry of the SendTo submenu.
     struct struct_SendTo {
         int nIndex = 0;
@@ -286,8 +327,6 @@ public:
         QStringList strArguments;
     };
     std::vector<struct_SendTo> m_listSendTo;
-    /// The program a new folder compare window runs; empty: this program's own file.
-    QString m_strModulePath;
 
     /// A file pair opened from the list: text compare, the binary question, the document viewer
     /// or hex program, or the checksum verdict. Returns what was started (empty when nothing).
@@ -312,12 +351,6 @@ public:
     void OnRunNativeApp();
     /// Open the file manager on the selection, side asked.
     void OnOpenExplorer();
-    /// Starts the Link Folders/Files pick.
-    void OnLinkFoldersFiles();
-    bool IsLinkPickPending() const { return m_bLinkPickLeft || m_bLinkPickRight; }
-    /// One pick at a viewport point; false (with a beep) when the point picks nothing usable.
-    bool PickLinkItem(const QPoint& point);
-    void EndLinkPick();
     /// Rebuilds m_listSendTo from the SendTo folder and returns its submenu (owned by parent).
     QMenu* BuildSendToMenu(QWidget* parent);
     /// Starts the SendTo entry with the path; an error box when it cannot be started.
@@ -365,9 +398,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -382,6 +415,12 @@ private:
     void rewriteRow(struct_TreeItem* item);
     /// The folder a new item goes into for the selected row on side ("" when none).
     QString targetFolderOfSelection(int side, struct_TreeItem** place);
+    /// Shows a folder just made at path on side in the tree and the rows: a record of its own
+    /// under place when place's entries are in the tree, else place's entries are read.
+    void showNewFolder(struct_TreeItem* place, int side, const QString& path);
+    /// While the display filter is on, asks whether to go on with a folder operation that may
+    /// reach entries not shown; false to stop.
+    bool confirmFilteredFolderOperation(const QString& what, const char* key);
     /// Selects the row whose item has path on side; false when none shows it.
     bool selectRowOfPath(const QString& path, int side);
     /// The folder a drop on the row's item goes into on side: the row's folder, a file row's

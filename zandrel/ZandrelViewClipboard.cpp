@@ -151,21 +151,6 @@ QStringList CZandrelView::SelectedPathsOfSide(int side) const
     return paths;
 }
 
-int CZandrelView::AskWhichSide(const QString& question, bool offerBoth)
-{
-    const std::vector<int> rows = SelectedRows();
-    if (rows.empty())
-        return -1;
-    const struct_TreeItem* item = RowItems().at(static_cast<size_t>(rows.front()));
-    const bool left = ItemHasSide(item, 0);
-    const bool right = ItemHasSide(item, 1);
-    if (!left || !right)
-        return left ? 0 : right ? 1 : -1;
-    CWhichViewQuestion dialog(this, question, offerBoth ? 3 : 2);
-    dialog.DoModal();
-    return dialog.GetAnswer();
-}
-
 bool CZandrelView::CopySelectedItemsToClipboard(int side)
 {
     const QStringList paths = SelectedPathsOfSide(side);
@@ -215,7 +200,8 @@ void CZandrelView::OnCopyToClipboard()
         CopyTextToClipboard(combo->currentText().left(1024));
         return;
     }
-    side = AskWhichSide(QStringLiteral("Please select which side of the selected item to copy to the clipboard."));
+    side = AskWhichSide(2, true, false,
+                        QStringLiteral("Please select which side of the selected item to copy to the clipboard."));
     if (side >= 0)
         CopySelectedItemsToClipboard(side);
 }
@@ -231,7 +217,8 @@ void CZandrelView::OnPaste()
             combo->lineEdit()->selectAll();
         return;
     }
-    side = AskWhichSide(QStringLiteral("Please select which side of the selected item to be pasted as its child."));
+    side = AskWhichSide(2, true, true,
+                        QStringLiteral("Please select which side of the selected item to be pasted as its child."));
     if (side >= 0)
         PasteFileFromClipboard(side);
 }
@@ -258,7 +245,7 @@ void CZandrelView::OnEnterKey()
         OpenTypedPath(side);
         return;
     }
-    if (IsLinkPickPending())
+    if (IsLinkPicking())
         return;
     const std::vector<int> rows = SelectedRows();
     if (rows.size() == 1)
@@ -588,7 +575,8 @@ void CZandrelView::OnSetAsRoot()
 {
     if (!CanSetAsRoot())
         return;
-    const int side = AskWhichSide(QStringLiteral("Please select which side of the selected item as a root."), true);
+    const int side =
+        AskWhichSide(3, true, false, QStringLiteral("Please select which side of the selected item as a root."));
     if (side < 0)
         return;
     struct_TreeItem* item = RowItems().at(static_cast<size_t>(SelectedRows().front()));

@@ -233,8 +233,9 @@ void CZandrelView::OnRunNativeApp()
     const std::vector<int> rows = SelectedRows();
     if (rows.size() != 1 || RowItems().at(rows.front())->strName == kDotDot)
         return;
-    const int side = AskWhichSide(QStringLiteral(
-        "Please select which side of the selected item to open with the Native application."));
+    const int side = AskWhichSide(
+        2, true, false,
+        QStringLiteral("Please select which side of the selected item to open with the Native application."));
     if (side >= 0)
         LaunchNativeApp(ItemFullPath(RowItems().at(rows.front()), side));
 }
@@ -243,82 +244,10 @@ void CZandrelView::OnOpenExplorer()
 {
     if (SelectedRows().empty())
         return;
-    const int side = AskWhichSide(QStringLiteral("Please select which side of the selected item to open Windows "
-                                                 "Explorer."));
+    const int side = AskWhichSide(
+        2, true, false, QStringLiteral("Please select which side of the selected item to open Windows Explorer."));
     if (side >= 0)
         OpenExplorer(side);
-}
-
-// ---- Link Folders/Files ---------------------------------------------------------------------
-
-void CZandrelView::OnLinkFoldersFiles()
-{
-    m_bLinkPickLeft = true;
-    m_bLinkPickRight = true;
-    m_strLinkLeft.clear();
-    m_strLinkRight.clear();
-    viewport()->setCursor(Qt::CrossCursor);
-}
-
-void CZandrelView::EndLinkPick()
-{
-    viewport()->unsetCursor();
-    m_bLinkPickLeft = false;
-    m_bLinkPickRight = false;
-    m_strLinkLeft.clear();
-    m_strLinkRight.clear();
-}
-
-bool CZandrelView::PickLinkItem(const QPoint& point)
-{
-    const QModelIndex index = indexAt(point);
-    const int side = GetSideFromX(point.x());
-    struct_TreeItem* item = index.isValid() ? GetTreeItem(index.row()) : nullptr;
-    if (!item || side < 0 || item->strName.isEmpty() || !ItemHasSide(item, side)) {
-        QApplication::beep();
-        return false;
-    }
-    const bool folder = isFolderItem(item);
-    const QString parent = item->strPath[side];
-    const QString picked = item->strName == kDotDot
-                               ? parent.left(std::max<qsizetype>(1, parent.lastIndexOf(QLatin1Char('/'))))
-                               : parent + QLatin1Char('/') + item->strName;
-    if (m_strLinkLeft.isEmpty()) {
-        m_strLinkLeft = picked;
-        if (folder)
-            m_bLinkPickRight = false;
-        else
-            m_bLinkPickLeft = false;
-        SelectOnlyRow(index.row());
-        return true;
-    }
-    if ((folder && !m_bLinkPickLeft) || (!folder && !m_bLinkPickRight)) {
-        QApplication::beep();
-        return false;
-    }
-    SelectOnlyRow(index.row());
-    m_strLinkRight = folder ? picked : parent + QLatin1Char('/') + item->strName;
-    const QString first = m_strLinkLeft;
-    const QString second = m_strLinkRight;
-    EndLinkPick();
-    if (folder) {
-        const QString module = m_strModulePath.isEmpty() ? QCoreApplication::applicationFilePath() : m_strModulePath;
-        startLogged(NewFolderCompareStart(module, first, second),
-                    QStringLiteral("Reason for failure of comparing %1 and %2").arg(first, second));
-    } else {
-        CompareTwoFiles(first, second);
-    }
-    return true;
-}
-
-void CZandrelView::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && IsLinkPickPending()) {
-        PickLinkItem(event->position().toPoint());
-        event->accept();
-        return;
-    }
-    CListViewEx::mouseReleaseEvent(event);
 }
 
 // ---- SendTo ---------------------------------------------------------------------------------
@@ -498,7 +427,6 @@ void CZandrelView::AddLaunchCommands(QWidget* frame, QMenu* file, QMenu* view, Q
     QAction* withBrisnal = view->addAction(QStringLiteral("View with &Brisnal"), this, [this] { ViewSelectedWith(2); });
     withBrisnal->setShortcut(QKeySequence(Qt::Key_F9));
 
-    QAction* link = action->addAction(QStringLiteral("&Link Folders/Files"), this, &CZandrelView::OnLinkFoldersFiles);
     QAction* setRoot = action->addAction(QStringLiteral("Set as a &Root"), this, &CZandrelView::OnSetAsRoot);
 
     QMenu* nonText = options->addMenu(QStringLiteral("Open &Non-text file(s) with"));
@@ -543,9 +471,6 @@ void CZandrelView::AddLaunchCommands(QWidget* frame, QMenu* file, QMenu* view, Q
         withTabrith->setEnabled(CanViewSelectedWith(0));
         withTolvery->setEnabled(CanViewSelectedWith(1));
         withBrisnal->setEnabled(CanViewSelectedWith(2));
-        const RootFolders* roots = m_pFrame ? &m_pFrame->GetRootFolders() : nullptr;
-        link->setEnabled(roots && !(roots->m_strFiles[0].isEmpty() && roots->m_strFiles[1].isEmpty())
-                         && !IsLinkPickPending());
         setRoot->setEnabled(CanSetAsRoot());
         nonTextTolvery->setChecked(m_nViewNonTextWith == 0);
         nonTextBrisnal->setChecked(m_nViewNonTextWith == 1);

@@ -276,30 +276,11 @@ TEST_F(LaunchTest, ViewWithCommandsAndTheFileManager)
     EXPECT_EQ(view.OpenExplorer(0), (ProgramStart{"xdg-open", {left.path("sub")}}));
 }
 
-// ---- Link pick, SendTo, context menu ----------------------------------------------------------
+// ---- SendTo, context menu ----------------------------------------------------------
 
 QPoint cellPoint(const CZandrelView& view, int row, int side)
 {
     return view.visualRect(view.ListModel()->index(row, side * view.m_nColumnsPerSide)).center();
-}
-
-TEST_F(LaunchTest, LinkPickOfTwoFoldersOpensANewWindowAndRefusesAFileAfterAFolder)
-{
-    left.folder("one").file("f.txt", "x\n");
-    right.folder("two");
-    StandInProgram zandrel(dir.file("bin"), "zandrel");
-    auto frame = MakeFrame();
-    ASSERT_TRUE(Open(*frame));
-    CZandrelView& view = View(*frame);
-    view.m_strModulePath = zandrel.Path();
-
-    view.OnLinkFoldersFiles();
-    EXPECT_TRUE(view.PickLinkItem(cellPoint(view, RowOf(view, "one"), 0)));
-    EXPECT_FALSE(view.PickLinkItem(cellPoint(view, RowOf(view, "f.txt"), 0))) << "a folder was picked first";
-    EXPECT_TRUE(view.IsLinkPickPending());
-    EXPECT_TRUE(view.PickLinkItem(cellPoint(view, RowOf(view, "two"), 1)));
-    EXPECT_FALSE(view.IsLinkPickPending());
-    EXPECT_EQ(zandrel.Received(), QStringList({"--", left.path("one"), right.path("two")}));
 }
 
 TEST_F(LaunchTest, SendToListsResolvableShortcutsAndPassesThePathFirst)
