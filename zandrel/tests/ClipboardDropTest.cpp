@@ -14,6 +14,7 @@
 #include <QtTest/QTest>
 
 #include "Common/ui/DropCombo.h"
+#include "Common/ui/WhichViewQuestion.h"
 
 #include <fcntl.h>
 #include <memory>
@@ -74,6 +75,21 @@ TEST_F(ClipboardDropTest, CopyToClipboardTakesTheRowsOfTheSide)
     EXPECT_EQ(CZandrelView::FilesOfMimeData(data), QStringList({left.path("sub"), left.path("a.txt")}))
         << "rows in list order; the right-only row has no left file";
     EXPECT_TRUE(data->hasFormat("x-special/gnome-copied-files"));
+}
+
+TEST_F(ClipboardDropTest, CopyOnTheListAsksTheSideWhenBothHaveTheName)
+{
+    left.file("both.txt", "l");
+    right.file("both.txt", "r");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    view.SelectOnlyRow(RowOf(view, "both.txt"));
+    answers.answer(CWhichViewQuestion::IDC_RIGHT, "CWhichViewQuestion", "copy to the clipboard");
+    view.OnCopyToClipboard();
+    EXPECT_EQ(CZandrelView::FilesOfMimeData(QApplication::clipboard()->mimeData()),
+              QStringList{right.path("both.txt")});
+    EXPECT_EQ(answers.unusedAnswers(), 0);
 }
 
 TEST_F(ClipboardDropTest, PasteOntoAFileRowCopiesIntoItsFolder)
