@@ -7,6 +7,7 @@
 #include "zandrel/MultiRenameSheet.h"
 #include "zandrel/NotAvailable.h"
 #include "zandrel/PreferencesSheet.h"
+#include "zandrel/ShellRegistration.h"
 #include "zandrel/model/ZandrelStrings.h"
 #include "zandrel/ZandrelView.h"
 #include "zandrel/model/DisplayFilter.h"
@@ -23,6 +24,7 @@
 #include <QtCore/QItemSelectionModel>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
@@ -54,6 +56,8 @@ CMainFrame::CMainFrame(const DisplayFilter& filter, QWidget* parent)
 {
     plat::RegistryBatch batch; // what the frame and its view write back at their start
     setObjectName(QStringLiteral("ZandrelMainFrame"));
+    // The shell-menu switches just stored are carried to the desktop's file-manager actions.
+    onShellMenusApplied = [] { RegisterShellMenus(); };
     resize(1000, 700);
     m_pView = new CZandrelView(this, filter, this);
     setCentralWidget(m_pView);
@@ -258,6 +262,7 @@ void CMainFrame::createMenus()
     help->addSeparator();
     m_actAppAbout = help->addAction(QStringLiteral("&About Zandrel..."));
 
+    m_pView->AddLaunchCommands(this, file, view, action, options);
     for (QMenu* menu : {file, view, action, options, help})
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
     connect(edit, &QMenu::aboutToShow, this, &CMainFrame::UpdateNavigationUI);
@@ -363,8 +368,7 @@ void CMainFrame::connectPathBar(CComboToolBar* bar, int side)
             side == 0 ? &CZandrelView::OnOpenLeftFolder : &CZandrelView::OnOpenRightFolder);
     connect(bar->m_wndReload, &QToolButton::clicked, m_pView,
             side == 0 ? &CZandrelView::OnReloadLeft : &CZandrelView::OnReloadRight);
-    connect(bar->m_wndSetRoot, &QToolButton::clicked, this,
-            [] { ShowNotAvailableYet(QStringLiteral("Making the current folder a root")); });
+    connect(bar->m_wndSetRoot, &QToolButton::clicked, this, [this, side] { m_pView->OnMakeFolderRoot(side); });
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
@@ -377,6 +381,17 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
         // loss of focus nor a new one (a new one would take typed text for the text to restore).
         const bool popup = (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
                            && static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason;
+        // Copy and Paste in a path bar take its whole text.
+        if (event->type() == QEvent::KeyPress && watched == combo->lineEdit()) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste)) {
+                if (key->matches(QKeySequence::Copy))
+                    m_pView->OnCopyToClipboard();
+                else
+                    m_pView->OnPaste();
+                return true;
+            }
+        }
         if (event->type() == QEvent::FocusIn && !popup) {
             m_pView->OnPathComboSetFocus(side);
         } else if (event->type() == QEvent::FocusOut && !popup && !combo->hasFocus()) {

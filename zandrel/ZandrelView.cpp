@@ -108,6 +108,11 @@ CZandrelView::CZandrelView(CFolderViewFrame* frame, const DisplayFilter& filter,
     m_fontHeader = listFont(QStringLiteral("Tahoma"), -11);
 
     LookUpSiblingPrograms();
+    // Rows are dragged out as files; files are dropped in (ZandrelViewClipboard.cpp).
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CZandrelView::OnItemChanged);
     m_strModulePath = QCoreApplication::applicationFilePath();
     // Remembered answers of the message boxes last one run.
     ResetMessageBoxes();
@@ -417,8 +422,7 @@ void CZandrelView::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (row >= 0)
-            ENTERkeyOnThisItemID(row);
+        OnEnterKey();
         event->accept();
         return;
     case Qt::Key_Left:

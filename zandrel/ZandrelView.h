@@ -13,6 +13,7 @@
 // ZandrelViewNav.cpp (selection operations, jumps between differences, the view's keys and the
 // list-wide Edit, View and Options commands).
 #include "zandrel/FolderViewFrame.h"
+#include "zandrel/Launcher.h"
 #include "zandrel/ListViewEx.h"
 #include "zandrel/model/FolderCompareHost.h"
 #include "zandrel/model/FolderCompareModel.h"
@@ -24,6 +25,8 @@
 #include <memory>
 
 class CZandrelDoc;
+class QMenu;
+class QMimeData;
 struct DisplayFilter;
 struct struct_TreeItem;
 
@@ -260,8 +263,6 @@ public:
     int CopyFilesDirsTo(const QStringList& paths, const QString& targetFolder, int side, bool copy);
 
     // ---- Navigation, selection and keys (ZandrelViewNav.cpp) ------------------------------
-    /// A drag of list items has started: keys get only the list's own handling.
-    bool m_bDragStarted = false;
     /// Tab is held down (a Delete then makes no undo record).
     bool m_bTabDown = false;
     /// Called after the display filter dialog changed the live filter (the frame's title).
@@ -328,6 +329,106 @@ public:
     void OpenTypedPath(int side);
     void AddPathToSideHistory(const QString& path, int side);
 
+    // ---- Clipboard, drag and drop, roots (ZandrelViewClipboard.cpp) ------------------------
+    /// The clipboard block of files: text/uri-list, the file managers' copied-files list and,
+    /// when side is 0 or 1, this run's own type (m_cfItems) with the side and the rows.
+    QMimeData* MakeFilesMimeData(const QStringList& paths, int side = -1, const std::vector<int>& rows = {}) const;
+    /// True when the clipboard holds a list of files.
+    static bool ClipboardHasFiles();
+    /// The files of a clipboard block or drop, each a path as the file system names it.
+    static QStringList FilesOfMimeData(const QMimeData* data);
+    /// The full paths of the selected rows present on side (a ".." row gives its own folder).
+    QStringList SelectedPathsOfSide(int side) const;
+    /// Ctrl+C: a path bar with the focus copies its text; else the selected items of the side
+    /// asked for go to the clipboard.
+    void OnCopyToClipboard();
+    /// Ctrl+V: clipboard text into a path bar with the focus; else the clipboard's files are
+    /// copied into the selected folder of the side asked for.
+    void OnPaste();
+    /// The selected items of side to the clipboard; false when nothing was put there.
+    bool CopySelectedItemsToClipboard(int side);
+    /// Copies the clipboard's files into the selected row's folder on side; the number done.
+    int PasteFileFromClipboard(int side);
+    /// A drag of this view's rows is under way (keys then get only the list's own handling),
+    /// and it was started with the right button.
+    bool m_bDragStarted = false;
+    bool m_bRightButtonDrag = false;
+    /// The menu of a right-button drop of this view's rows: 0 Cancel, 1 Copy Here, 2 Move Here.
+    /// Copy and Move are greyed where they cannot be done into targetFolder (the folder of the
+    /// target row on side); targetIsFile: the row under the point is a file.
+    int ShowDropMenu(const QPoint& point, int side, const QString& targetFolder, bool targetIsFile,
+                     const QStringList& paths);
+    /// Whether data may be dropped at a viewport point: files from elsewhere anywhere; this
+    /// view's own rows nowhere below the dragged folders.
+    bool IsValidDropTarget(const QMimeData* data, const QPoint& point) const;
+    /// Carries out a drop of data at a viewport point; true when something was done.
+    bool DropMimeData(const QMimeData* data, const QPoint& point);
+    /// Makes the row's folder (name moved from its parent, ".." one level up) the root of side
+    /// (0, 1, 2 both) and loads the comparison.
+    void SetAsRoot(struct_TreeItem* item, int side, const QString& name);
+    /// "Set as a Root": the side asked for; Insert keys pass the side.
+    void OnSetAsRoot();
+    bool CanSetAsRoot() const;
+    /// The path bar's "Make current folder to Root" of one side.
+    void OnMakeFolderRoot(int side);
+    bool CanMakeFolderRoot(int side) const;
+    /// Status bar panes 1 and 2 name the folders holding the one selected item (emptied with no
+    /// selection, kept with several rows).
+    void OnItemChanged();
+    /// Enter: in a path bar opens the typed folder; on the list, the one selected row.
+    void OnEnterKey();
+
+    // ---- Launching (ZandrelViewLaunch.cpp) -------------------------------------------------
+    /// One entry of the SendTo submenu.
+    struct struct_SendTo {
+        int nIndex = 0;
+        QString strName;
+        QString strTarget;
+        QStringList strArguments;
+    };
+    std::vector<struct_SendTo> m_listSendTo;
+
+    /// A file pair opened from the list: text compare, the binary question, the document viewer
+    /// or hex program, or the checksum verdict. Returns what was started (empty when nothing).
+    ProgramStart CompareTwoFiles(const QString& left, const QString& right);
+    /// A file on one side only: the text compare program for text, the associated program for
+    /// others (asking first for programs). Returns what was started.
+    ProgramStart OpenSingleFile(const QString& path);
+    /// Opens the file with the desktop's associated program; anything that could run code is
+    /// asked about first unless confirmed is set. Returns what was started.
+    ProgramStart LaunchNativeApp(const QString& path, bool confirmed = false);
+    /// "My Favorite Applications" (CFavoriteApps), then the chosen command on path (every "%1"
+    /// becomes the path, one argument, no shell); false when cancelled or not started.
+    bool RunFavoriteApp(const QString& path);
+    /// The favourite command last chosen, with "%1" where the path goes.
+    QString m_strFavoriteCommand;
+    /// The desktop's file manager on the first selected row's folder on side.
+    ProgramStart OpenExplorer(int side);
+    ProgramStart LaunchSearch(const QString& path);
+    ProgramStart LaunchResourceCompare(const QString& left, const QString& right);
+    /// "View with": 0 the text compare program, 1 the document viewer, 2 the hex program, on the
+    /// one selected file row's pair.
+    ProgramStart ViewSelectedWith(int program);
+    bool CanViewSelectedWith(int program) const;
+    /// Options > Open Non-text file(s) with: 0 the document viewer, 1 the hex program.
+    void SetViewNonTextWith(int with);
+    /// "Run with a Native app" on the one selected row, side asked.
+    void OnRunNativeApp();
+    /// Open the file manager on the selection, side asked.
+    void OnOpenExplorer();
+    /// Rebuilds m_listSendTo from the SendTo folder and returns its submenu (owned by parent).
+    QMenu* BuildSendToMenu(QWidget* parent);
+    /// Starts the SendTo entry with the path; an error box when it cannot be started.
+    bool StartSendTo(int index, const QString& path);
+    /// Fills the list's context menu for a viewport point; false when none is shown there. The
+    /// actions run the commands.
+    bool BuildContextMenu(QMenu& menu, const QPoint& point);
+    /// The commands of this file in the frame's menus (with their keys, enabled as the menus
+    /// open) and the frame-wide keys of the clipboard commands.
+    void AddLaunchCommands(QWidget* frame, QMenu* file, QMenu* view, QMenu* action, QMenu* options);
+    /// The Properties dialog of the selection on side.
+    void OnProperties(int side);
+
     CFolderViewFrame* GetMainFrame() const { return m_pFrame; }
     CZandrelDoc* GetDocument() const;
 
@@ -367,6 +468,12 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     /// Copies one row's item to the other side; false when nothing of it was copied or only part.
@@ -388,6 +495,13 @@ private:
     void jumpToDiff(bool anyDiff, bool forward, bool fromEnd);
     /// The path of side's item of a row (folder + "/" + the name cell); empty when none.
     QString rowSidePath(int row, int side) const;
+    /// The folder a drop on the row's item goes into on side: the row's folder, a file row's
+    /// parent, the first top-level folder for the root; "" when it cannot be derived.
+    QString dropTargetFolder(struct_TreeItem* item, int side) const;
+    /// Starts a drag of the selected rows (the right button's drag gets the drop menu).
+    void startRowDrag(bool rightButton);
+    /// Where a right-button drag may start; null while the right button is not down.
+    QPoint m_ptRightDragOrigin;
     /// The open in-place name editor (null when none) and what it edits.
     class QLineEdit* m_editName = nullptr;
 

@@ -11,7 +11,6 @@
 #include "zandrel/MultiRenameSheet.h"
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/FolderCompareTexts.h"
-#include "zandrel/model/SiblingHandOff.h"
 #include "zandrel/model/TreeItem.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
@@ -1033,7 +1032,6 @@ void CZandrelView::PickLinkItem(const QPoint& point)
             AppMessageBox(QStringLiteral("Zandrel could not be started:\n%1\n%2").arg(m_strModulePath, error),
                           MB_ICONERROR);
     } else {
-        HandFilesToSibling({first, path}, IsBinaryFile(first) || IsBinaryFile(path), m_model.m_strTabrithPath,
-                           m_model.m_strTolveryPath);
+        CompareTwoFiles(first, path);
     }
 }

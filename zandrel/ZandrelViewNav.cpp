@@ -431,7 +431,7 @@ bool CZandrelView::OnKeyDown(QKeyEvent* event)
         if (ctrl || shift) {
             const QString path = rowSidePath(first, shift ? 1 : 0);
             if (!path.isEmpty())
-                ShowNotAvailableYet(QStringLiteral("Opening %1 with its program").arg(path));
+                LaunchNativeApp(path);
         }
         event->accept();
         return true;
@@ -443,13 +443,19 @@ bool CZandrelView::OnKeyDown(QKeyEvent* event)
         event->accept();
         return true;
     case Qt::Key_Insert: {
-        // Only a folder row can become a root.
+        // Only a folder row can become a root: Insert makes it the root of the sides that have
+        // it, Ctrl+Insert of the left side, Shift+Insert of the right.
         if (item && item->nType == TREEITEM_FOLDER) {
-            const bool hasLeft = !ListModel()->CellText(first, 0).isEmpty();
-            const bool hasRight = !ListModel()->CellText(first, m_nColumnsPerSide).isEmpty();
-            const bool wanted = shift ? hasRight : ctrl ? hasLeft : (hasLeft || hasRight);
-            if (wanted)
-                ShowNotAvailableYet(QStringLiteral("Making the current folder a root"));
+            if (shift)
+                OnMakeFolderRoot(1);
+            else if (ctrl)
+                OnMakeFolderRoot(0);
+            else if (CanSetAsRoot()) {
+                struct_TreeItem* folder = RowItems().at(static_cast<size_t>(first));
+                const bool hasLeft = ItemHasSide(folder, 0);
+                const bool hasRight = ItemHasSide(folder, 1);
+                SetAsRoot(folder, hasLeft && hasRight ? 2 : hasLeft ? 0 : 1, folder->strName);
+            }
         }
         event->accept();
         return true;
@@ -457,7 +463,7 @@ bool CZandrelView::OnKeyDown(QKeyEvent* event)
     case Qt::Key_R:
         if (ctrl) {
             if (item && item->nType == TREEITEM_FILE)
-                ShowNotAvailableYet(QStringLiteral("The resource script compare"));
+                LaunchResourceCompare(rowSidePath(first, 0), rowSidePath(first, 1));
             event->accept();
             return true;
         }

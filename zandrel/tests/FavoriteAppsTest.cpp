@@ -15,6 +15,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QThread>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 
 namespace zandreltest {
@@ -180,4 +181,34 @@ TEST_F(FavoriteAppsTest, PickingAnEntry)
 }
 
 } // namespace
+TEST_F(FavoriteAppsTest, TheViewsFavouriteEntryStartsThePickedCommandOnTheRowsFile)
+{
+    left.file("a b.txt", "x");
+    right.file("a b.txt", "yy");
+    Store({{0, plat::quoteCommandArgument(program) + " -v \"%1\""}});
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    const int row = RowOf(view, "a b.txt");
+    ASSERT_GE(row, 0);
+    view.SelectOnlyRow(row);
+    QMenu menu;
+    ASSERT_TRUE(view.BuildContextMenu(menu, view.visualRect(view.model()->index(row, 0)).center()));
+    QAction* favourite = nullptr;
+    for (QAction* action : menu.actions())
+        if (action->text() == QStringLiteral("Open with &Favorite App"))
+            favourite = action;
+    ASSERT_NE(favourite, nullptr);
+    DialogDriver<CFavoriteApps> driver("CFavoriteApps", [](CFavoriteApps& dialog) {
+        dialog.List()->setCurrentRow(0);
+        return IDOK;
+    });
+    favourite->trigger();
+    EXPECT_EQ(Received(), QList<QByteArray>({"-v", plat::encodePath(left.path("a b.txt"))}));
+
+    // Cancelled: nothing starts.
+    DialogDriver<CFavoriteApps> cancel("CFavoriteApps", [](CFavoriteApps&) { return IDCANCEL; });
+    EXPECT_FALSE(view.RunFavoriteApp(left.path("a b.txt")));
+}
+
 } // namespace zandreltest

@@ -934,8 +934,8 @@ TEST_F(FileOpsViewTest, NewFolderGetsItsRowInPlaceAndOpensForItsName)
 
 TEST_F(FileOpsViewTest, LinkPickComparesTwoFoldersOrTwoFiles)
 {
-    left.folder("a").file("x.txt", "1");
-    right.folder("b").file("y.txt", "2");
+    left.folder("a").file("x.txt", "left\n");
+    right.folder("b").file("y.txt", "right\n");
     auto frame = MakeFrame();
     ASSERT_TRUE(Open(*frame));
     CZandrelView& view = View(*frame);

@@ -198,7 +198,6 @@ TEST_F(NavigationTest, OneRowKeysAreRefusedForSeveralRowsAndActOnTheirRowsOnly)
     CZandrelView& view = View(*frame);
     answers.always(IDOK, "CMessageBoxDialog");
     const QString refusal = QStringLiteral("Sorry,\nMultiple items not allowed for this operation.");
-    const QString root = QStringLiteral("Making the current folder a root is not available yet.");
     struct Case {
         std::vector<int> selected;
         Qt::Key key;
@@ -215,7 +214,6 @@ TEST_F(NavigationTest, OneRowKeysAreRefusedForSeveralRowsAndActOnTheirRowsOnly)
         {{4}, Qt::Key_Insert, Qt::NoModifier, {}, "Insert on a file row does nothing"},
         {{3}, Qt::Key_R, Qt::ControlModifier, {}, "Ctrl+R on a folder row does nothing"},
         {{2}, Qt::Key_Insert, Qt::ControlModifier, {}, "Ctrl+Insert wants the left folder, which is missing"},
-        {{2}, Qt::Key_Insert, Qt::ShiftModifier, root, "Shift+Insert: the right folder"},
         {{4}, Qt::Key_F12, Qt::NoModifier, {}, "F12 alone opens nothing"},
     };
     for (const Case& c : cases) {
@@ -228,6 +226,13 @@ TEST_F(NavigationTest, OneRowKeysAreRefusedForSeveralRowsAndActOnTheirRowsOnly)
             EXPECT_EQ(answers.seen().last().style & MB_ICONMASK, MB_ICONERROR) << c.why;
     }
     EXPECT_EQ(view.ListModel()->RowCount(), 9) << "no refused key expanded anything";
+
+    // Shift+Insert on the right-only folder makes it the right side's root.
+    Select(view, {2});
+    const int before = static_cast<int>(answers.seen().size());
+    QTest::keyClick(&view, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_TRUE(Boxes().mid(before).isEmpty());
+    EXPECT_EQ(frame->GetRootFolders().m_strFiles[1], right.path("onlyR"));
 }
 
 TEST_F(NavigationTest, LeftAndRightOpenAndCloseTheFirstSelectedFolder)
