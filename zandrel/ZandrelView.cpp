@@ -400,6 +400,13 @@ void CZandrelView::resizeEvent(QResizeEvent* event)
         m_pFrame->ResizePathBars(g_nHalfWidth);
 }
 
+void CZandrelView::wheelEvent(QWheelEvent* event)
+{
+    // A turn of the wheel stands between two Esc presses also where the list cannot scroll.
+    m_model.m_bEscapePending = false;
+    CListViewEx::wheelEvent(event);
+}
+
 void CZandrelView::scrollContentsBy(int dx, int dy)
 {
     m_model.m_bEscapePending = false;
@@ -475,6 +482,12 @@ void CZandrelView::keyPressEvent(QKeyEvent* event)
 
 bool CZandrelView::event(QEvent* event)
 {
+    if (event->type() == QEvent::ShortcutOverride && IsLinkPicking()) {
+        // A link pick takes every key: accepting the override keeps the window's shortcuts
+        // (Ctrl+C, Ctrl+V) from firing, and the key press is then swallowed (keyPressEvent).
+        event->accept();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {

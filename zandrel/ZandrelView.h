@@ -363,6 +363,9 @@ public:
     bool IsValidDropTarget(const QMimeData* data, const QPoint& point) const;
     /// Carries out a drop of data at a viewport point; true when something was done.
     bool DropMimeData(const QMimeData* data, const QPoint& point);
+    /// A drag over a row within one row's height of the viewport's top (bottom) edge scrolls
+    /// the list one row up (down) unless it is at that end; true when it scrolled.
+    bool DragAutoScroll(const QPoint& point);
     /// Makes the row's folder (name moved from its parent, ".." one level up) the root of side
     /// (0, 1, 2 both) and loads the comparison.
     void SetAsRoot(struct_TreeItem* item, int side, const QString& name);
@@ -474,6 +477,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     /// Copies one row's item to the other side; false when nothing of it was copied or only part.
@@ -502,6 +507,11 @@ private:
     void startRowDrag(bool rightButton);
     /// Where a right-button drag may start; null while the right button is not down.
     QPoint m_ptRightDragOrigin;
+    /// Paces the auto-scroll of a drag resting near an edge: one row per tick, at the last
+    /// point the drag was seen; stopped when the drag moves away, leaves or drops.
+    class QTimer* m_pDragScrollTimer = nullptr;
+    QPoint m_ptDragScroll;
+    void stopDragAutoScroll();
     /// The open in-place name editor (null when none) and what it edits.
     class QLineEdit* m_editName = nullptr;
 

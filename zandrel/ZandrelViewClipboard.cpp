@@ -20,6 +20,7 @@
 #include "platform/Paths.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QClipboard>
 #include <QtGui/QDrag>
@@ -28,6 +29,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollBar>
 
 using foldercompare::kDotDot;
 
@@ -334,8 +336,62 @@ void CZandrelView::dragEnterEvent(QDragEnterEvent* event)
         event->ignore();
 }
 
+bool CZandrelView::DragAutoScroll(const QPoint& point)
+{
+    const QModelIndex index = indexAt(point);
+    if (ListModel()->RowCount() == 0 || !index.isValid())
+        return false;
+    const int height = rowHeight(index.row());
+    QScrollBar* bar = verticalScrollBar();
+    int direction = 0;
+    if (point.y() < height && bar->value() > bar->minimum())
+        direction = -1;
+    else if (point.y() >= viewport()->height() - height && bar->value() < bar->maximum())
+        direction = 1;
+    if (direction == 0)
+        return false;
+    const int before = bar->value();
+    bar->setValue(before + direction * (verticalScrollMode() == ScrollPerItem ? 1 : height));
+    if (bar->value() == before)
+        return false;
+    // The row under the cursor is another one now.
+    const QModelIndex under = indexAt(point);
+    m_nDropHiliteRow = under.isValid() ? under.row() : -1;
+    viewport()->update();
+    return true;
+}
+
+void CZandrelView::stopDragAutoScroll()
+{
+    if (m_pDragScrollTimer)
+        m_pDragScrollTimer->stop();
+}
+
+void CZandrelView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    stopDragAutoScroll();
+    m_nDropHiliteRow = -1;
+    CListViewEx::dragLeaveEvent(event);
+}
+
 void CZandrelView::dragMoveEvent(QDragMoveEvent* event)
 {
+    // Near the top or bottom edge the list scrolls one row now, then one row every 100 ms
+    // while the drag rests there.
+    m_ptDragScroll = event->position().toPoint();
+    if (!m_pDragScrollTimer || !m_pDragScrollTimer->isActive()) {
+        if (DragAutoScroll(m_ptDragScroll)) {
+            if (!m_pDragScrollTimer) {
+                m_pDragScrollTimer = new QTimer(this);
+                m_pDragScrollTimer->setInterval(100);
+                connect(m_pDragScrollTimer, &QTimer::timeout, this, [this] {
+                    if (!DragAutoScroll(m_ptDragScroll))
+                        stopDragAutoScroll();
+                });
+            }
+            m_pDragScrollTimer->start();
+        }
+    }
     const QModelIndex index = indexAt(event->position().toPoint());
     const int hilite = index.isValid() ? index.row() : -1;
     if (hilite != m_nDropHiliteRow) {
@@ -350,6 +406,7 @@ void CZandrelView::dragMoveEvent(QDragMoveEvent* event)
 
 void CZandrelView::dropEvent(QDropEvent* event)
 {
+    stopDragAutoScroll();
     m_nDropHiliteRow = -1;
     viewport()->update();
     if (DropMimeData(event->mimeData(), event->position().toPoint()))

@@ -457,10 +457,17 @@ void CZandrelView::AddLaunchCommands(QWidget* frame, QMenu* file, QMenu* view, Q
     // handlers check their own state).
     QAction* copy = new QAction(QStringLiteral("Copy to Clipboard"), frame);
     copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    connect(copy, &QAction::triggered, this, &CZandrelView::OnCopyToClipboard);
+    // Neither acts while a link pick takes the keys, wherever the focus is.
+    connect(copy, &QAction::triggered, this, [this] {
+        if (!IsLinkPicking())
+            OnCopyToClipboard();
+    });
     QAction* paste = new QAction(QStringLiteral("Paste"), frame);
     paste->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
-    connect(paste, &QAction::triggered, this, &CZandrelView::OnPaste);
+    connect(paste, &QAction::triggered, this, [this] {
+        if (!IsLinkPicking())
+            OnPaste();
+    });
     // Ctrl/Shift+F12 (open with the native program) and Insert, Ctrl+Insert, Shift+Insert (set
     // as a root) are the list's own keys (OnKeyDown), with its one-row rule.
     frame->addActions({copy, paste});

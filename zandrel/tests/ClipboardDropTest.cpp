@@ -7,10 +7,13 @@
 #include "platform/PathEncoding.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
+#include <QtGui/QDropEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollBar>
 #include <QtTest/QTest>
 
 #include "Common/ui/DropCombo.h"
@@ -262,6 +265,96 @@ TEST_F(ClipboardDropTest, PathBarCopyAndPasteTakeTheWholeText)
     QTest::keyClick(combo->lineEdit(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(combo->currentText(), "/some/where");
     EXPECT_EQ(combo->lineEdit()->selectedText(), "/some/where");
+}
+
+TEST_F(ClipboardDropTest, CopyAndPasteKeysDoNothingDuringALinkPick)
+{
+    left.file("only left.txt", "l").folder("target");
+    right.folder("target");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    view.setFocus();
+    QCoreApplication::processEvents();
+    testsupport::TreeBuilder elsewhere(dir.file("outside"));
+    const QString outside = elsewhere.file("outside.txt", "o").path("outside.txt");
+
+    view.SelectOnlyRow(RowOf(view, "only left.txt"));
+    view.OnLinkFoldersFiles();
+    QApplication::clipboard()->setText("before");
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "before") << "Ctrl+C during a pick";
+    view.SelectOnlyRow(RowOf(view, "target"));
+    QApplication::clipboard()->setMimeData(view.MakeFilesMimeData({outside}));
+    answers.always(CWhichViewQuestion::IDC_LEFT, "CWhichViewQuestion");
+    QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_FALSE(QFileInfo::exists(left.path("target/outside.txt"))) << "Ctrl+V during a pick";
+    EXPECT_TRUE(answers.seen().isEmpty());
+    ASSERT_TRUE(view.IsLinkPicking()) << "the keys neither act nor end the pick";
+
+    // Once the pick is over the same keys act.
+    QTest::keyClick(&view, Qt::Key_Escape);
+    ASSERT_FALSE(view.IsLinkPicking());
+    QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(QFileInfo::exists(left.path("target/outside.txt")));
+}
+
+TEST_F(ClipboardDropTest, ADragNearAnEdgeScrollsTheListOneRow)
+{
+    for (int i = 0; i < 60; ++i) {
+        const QString name = QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+        left.file(name, "l");
+        right.file(name, "r");
+    }
+    auto frame = MakeFrame(1000, 400);
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    QScrollBar* bar = view.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 2) << "the list must be longer than its window";
+    testsupport::TreeBuilder elsewhere(dir.file("outside"));
+    const QString outside = elsewhere.file("outside.txt", "o").path("outside.txt");
+    const int rowHeight = view.rowHeight(0);
+    const int bottom = view.viewport()->height() - 1;
+    // The scroll bar counts rows, or pixels when the list scrolls by pixels.
+    const int step = view.verticalScrollMode() == QAbstractItemView::ScrollPerItem ? 1 : rowHeight;
+
+    struct Case {
+        const char* what;
+        int start;   // the top row; -1: scrolled to the end
+        int y;
+        int rowsScrolled;
+    } const cases[] = {
+        {"near the bottom at the top of the list", 0, bottom - rowHeight / 2, 1},
+        {"near the top at the top of the list", 0, rowHeight / 2, 0},
+        {"in the middle", 1, view.viewport()->height() / 2, 0},
+        {"near the top further down", 2, rowHeight / 2, -1},
+        {"near the bottom at the end of the list", -1, bottom - rowHeight / 2, 0},
+        {"near the top at the end of the list", -1, rowHeight / 2, -1},
+    };
+    // A file from elsewhere and a row of the list itself.
+    const std::pair<const char*, std::vector<int>> sources[] = {{"outside", {}}, {"own row", {RowOf(view, "f00.txt")}}};
+    for (const auto& [source, rows] : sources) {
+        for (const Case& c : cases) {
+            if (c.start < 0)
+                bar->setValue(bar->maximum());
+            else
+                view.scrollTo(view.ListModel()->index(c.start, 0), QAbstractItemView::PositionAtTop);
+            const int before = bar->value();
+            std::unique_ptr<QMimeData> data(rows.empty() ? view.MakeFilesMimeData({outside})
+                                                         : view.MakeFilesMimeData({left.path("f00.txt")}, 0, rows));
+            const QPoint point(view.viewport()->width() * 3 / 4, c.y);
+            QDragEnterEvent enter(point, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+            QApplication::sendEvent(view.viewport(), &enter);
+            QDragMoveEvent move(point, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+            QApplication::sendEvent(view.viewport(), &move);
+            EXPECT_EQ(bar->value() - before, c.rowsScrolled * step) << source << ", " << c.what;
+            EXPECT_TRUE(move.isAccepted()) << source << ", " << c.what << ": the drop is still judged";
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(view.viewport(), &leave);
+        }
+    }
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 #include "Common/ui/WhichViewQuestion.h"
 
 #include <QtGui/QAction>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QScrollBar>
 #include <QtTest/QTest>
 
 #include <vector>
@@ -289,6 +292,12 @@ TEST_F(NavigationTest, TwoEscPressesWithNothingBetweenCloseTheProgram)
     QTest::keyClick(&view, Qt::Key_Down);
     QTest::keyClick(&view, Qt::Key_Escape);
     EXPECT_TRUE(frame->isVisible()) << "a key between the presses";
+    ASSERT_EQ(view.verticalScrollBar()->value(), 0);
+    QWheelEvent wheel(QPointF(40, 10), view.viewport()->mapToGlobal(QPointF(40, 10)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &wheel);   // up at the top: nothing scrolls
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_TRUE(frame->isVisible()) << "a turn of the wheel between the presses";
     QTest::keyClick(&view, Qt::Key_Escape);
     EXPECT_FALSE(frame->isVisible());
 }
