@@ -94,6 +94,13 @@ CMainFrame::CMainFrame(const DisplayFilter& filter, QWidget* parent)
 CMainFrame::~CMainFrame()
 {
     StopTimers();
+    // The view goes with the frame's children, after this frame's own members: nothing it
+    // signals on the way (its rows emptied, its selection cleared) may reach the frame then.
+    if (m_pView) {
+        QObject::disconnect(m_pView->ListModel(), nullptr, this, nullptr);
+        QObject::disconnect(m_pView->selectionModel(), nullptr, this, nullptr);
+        QObject::disconnect(m_pView, nullptr, this, nullptr);
+    }
 }
 
 CDropCombo* CMainFrame::PathCombo(int side) const
