@@ -46,6 +46,9 @@ int ListFolderEntries(const QString& folder, bool followLink, std::vector<Folder
     std::vector<DirEntry> listed;
     if (const int err = ReadDirEntriesAt(fd, listed, sawDotDot))
         return err;
+    // Exactly the room the listing needs: a whole tree's listings wait for the merge, and the
+    // slack of a vector grown entry by entry would be a third of them.
+    entries.reserve(entries.size() + listed.size());
     for (DirEntry& d : listed) {
         FolderEntry entry;
         entry.name = plat::decodePath(d.name);
