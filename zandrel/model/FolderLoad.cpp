@@ -29,10 +29,11 @@ struct ListedFolder {
     bool sawDotDot = false;
     int error = 0;                      ///< errno of a listing that failed (then no entries)
     /// Whole tree: the listing of each entry that is a folder (no link, no undo backup), by
-    /// entry; the main thread drops each once merged.
+    /// entry (empty when no entry is such a folder); the main thread drops each once merged.
     std::vector<std::unique_ptr<ListedFolder>> subFolders;
     /// One level: what each entry that is a folder holds (FolderHasItemsQuick): 1 items, 0
-    /// none, below 0 the negated errno of a folder that cannot be looked into.
+    /// none, below 0 the negated errno of a folder that cannot be looked into (empty when no
+    /// entry is such a folder).
     std::vector<int> subFolderItems;
     std::atomic<bool> ready{false};
 };
@@ -202,10 +203,13 @@ std::unique_ptr<ListedFolder> CFolderCompareModel::listFolderAhead(WorkerPool& p
             std::vector<FolderEntry> entries;
             node->error = source.ListFolder(path, followLink, entries, &node->sawDotDot);
             sortListing(entries);
-            if (wholeTree)
-                node->subFolders.resize(entries.size());
-            else
-                node->subFolderItems.resize(entries.size());
+            // Most folders of a big tree hold files only: they need no slot per entry.
+            if (std::any_of(entries.begin(), entries.end(), isListedSubFolder)) {
+                if (wholeTree)
+                    node->subFolders.resize(entries.size());
+                else
+                    node->subFolderItems.resize(entries.size());
+            }
             // Queued last to first, so that the pool, newest first, lists them in tree order.
             for (size_t i = entries.size(); i-- > 0;) {
                 if (!isListedSubFolder(entries[i]))
