@@ -62,7 +62,7 @@ struct ListedFolder {
         unpacked.modified = packed.modified;
         return unpacked;
     }
-    /// Takes over a sorted listing.
+    /// Keeps a sorted listing, packed.
     void pack(const std::vector<FolderEntry>& listed)
     {
         qsizetype length = 0;
