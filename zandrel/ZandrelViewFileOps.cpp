@@ -238,10 +238,12 @@ bool CZandrelView::copyItemTo(struct_TreeItem* item, int targetSide, UndoCommand
         return true;
     }
     if (isFolder(item)) {
-        errors += QStringLiteral("- Copying [%1/%2/*.*] \n  to [%3/%4/*.*]\n")
-                      .arg(sourceFolder, item->strName, targetFolder, item->strName);
         // What part of the tree arrived is not known row by row: the rows are read again.
         reread = true;
+        if (err == ECANCELED)
+            return false;   // stopped by Cancel in the progress window: no failure to report
+        errors += QStringLiteral("- Copying [%1/%2/*.*] \n  to [%3/%4/*.*]\n")
+                      .arg(sourceFolder, item->strName, targetFolder, item->strName);
     } else {
         errors += QStringLiteral("- Copying [%1/%2]\n  to [%3/%4]\n  Reason: %5\n")
                       .arg(sourceFolder, item->strName, targetFolder, item->strName, reasonText(err));
@@ -278,26 +280,40 @@ void CZandrelView::CopySelectedItemsTo(int targetSide)
 
     qint64 files = 0;
     qint64 bytes = 0;
+    std::vector<qint64> itemFiles;   // the files of each item, for the progress bar
     for (struct_TreeItem* item : items) {
         const QString path = ItemFullPath(item, source);
+        qint64 count = 1;
         if (isFolder(item)) {
-            qint64 count = 0;
+            count = 0;
             bytes += GetFolderSize(path, count, true, false);
-            files += count;
         } else {
             bytes += std::max<qint64>(0, GetFileSize64(path));
-            ++files;
         }
+        itemFiles.push_back(count);
+        files += count;
     }
 
     StopTimers();
     SetPathBarsRedraw(false);
     BeginListUpdate();
     std::unique_ptr<CProgressWnd> progress;
+    qint64 filesBefore = 0;   // of the items done
     if (files > kProgressFiles || bytes > kProgressBytes) {
+        // The bar counts files, inside a folder too: the engine tells how far its folder copy
+        // is, between files and between the chunks of a big one, and stops it on Cancel.
         progress = std::make_unique<CProgressWnd>(this, QStringLiteral("Zandrel"), true, true);
-        progress->Begin(static_cast<qint64>(items.size()), QStringLiteral("Copying the selected files.\n"));
+        progress->Begin(std::max<qint64>(files, 1), QStringLiteral("Copying the selected files.\n"));
         g_pProgressWnd = progress.get();
+        m_undo.SetTreeCopyProgress([&, lastName = QString()](const TreeCopyProgress& done) mutable {
+            if (done.name != lastName) {
+                // The next file of the folder: the bar moves on and shows its name.
+                lastName = done.name;
+                progress->SetPos(filesBefore + done.files - 1);
+                return progress->StepIt(done.name);
+            }
+            return progress->ReportFileBytes(done.name, done.bytes, bytes);
+        });
     } else {
         BeginWaitCursor();
     }
@@ -306,17 +322,23 @@ void CZandrelView::CopySelectedItemsTo(int targetSide)
     bool reread = false;
     {
         UndoCommand command(m_undo, UNDO_COPY, ViewSide(targetSide));
-        for (struct_TreeItem* item : items) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            struct_TreeItem* item = items[i];
             if (progress) {
-                progress->StepIt(item->strName);
+                progress->SetPos(filesBefore);
+                progress->StepIt(item->strName, 0);
                 progress->PumpMessages();
                 if (progress->IsCancelled())
                     break;   // no row, file or folder, is copied after Cancel
             }
             copyItemTo(item, targetSide, command, errors, reread);
+            filesBefore += itemFiles[i];
+            if (progress && progress->IsCancelled())
+                break;
         }
         command.Finish();
     }
+    m_undo.SetTreeCopyProgress({});
 
     if (progress) {
         g_pProgressWnd = nullptr;

@@ -447,6 +447,34 @@ TEST_F(FileOpsViewTest, ASourceRemovedBeforeItsTurnIsNamedAndTheOthersGoOn)
     EXPECT_FALSE(Boxes()[0].contains("here.txt"));
 }
 
+TEST_F(FileOpsViewTest, CancelDuringAFolderCopyStopsInsideTheFolderAndUndoTakesThePartBack)
+{
+    for (int i = 0; i < 150; ++i)
+        left.file(QStringLiteral("big/f%1.txt").arg(i, 3, 10, QLatin1Char('0')), "x");
+    right.file("other", "o");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    Select(view, {"big"});
+    // The window names each file of the folder as it comes; Cancel is pressed at one of them.
+    answers.always(IDCANCEL, "CProgressWnd", "f050.txt");
+
+    view.CopySelectedItemsTo(1);
+
+    EXPECT_TRUE(SawKind(answers, "CProgressWnd"));
+    ASSERT_TRUE(QFileInfo::exists(right.path("big")));
+    const int copied = static_cast<int>(QDir(right.path("big")).entryList(QDir::Files).size());
+    EXPECT_LT(copied, 150) << "the copy stopped inside the folder";
+    EXPECT_FALSE(QFileInfo::exists(right.path("big/f050.txt"))) << "the file shown at Cancel is not copied";
+    EXPECT_TRUE(Boxes().isEmpty()) << "a cancelled copy is no failure: " << Boxes().join("|").toStdString();
+    EXPECT_EQ(UndoRecords(view), 1);
+
+    answers.always(IDYES, "CMessageBoxDialog");
+    view.OnEditUndo();
+    EXPECT_FALSE(QFileInfo::exists(right.path("big"))) << "undo takes back the part that arrived";
+    EXPECT_EQ(AllNames(left.root() + "/big").size(), 150);
+}
+
 TEST_F(FileOpsViewTest, CancelInTheProgressWindowCopiesNoFurtherRow)
 {
     for (int i = 0; i < 101; ++i)
