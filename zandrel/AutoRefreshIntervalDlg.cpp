@@ -49,18 +49,12 @@ TimerInterval::TimerInterval(CMainFrame* frame)
 int TimerInterval::DoModal()
 {
     m_bTaken = false;
-    plat::DialogRequest request;
-    request.kind = QStringLiteral("TimerInterval");
-    request.title = windowTitle();
-    request.text = m_wndInterval->text();
-    request.id = 138;
-    request.buttons = {QStringLiteral("OK"), QStringLiteral("Cancel")};
-    const int result = plat::execModal(*this, request);
-    if (result != IDOK)
-        return IDCANCEL;
-    if (!m_bTaken)
-        OnOK();
-    return IDOK;
+    return plat::execOkDialog(
+        *this, plat::okCancelRequest(QStringLiteral("TimerInterval"), windowTitle(), 138, m_wndInterval->text()),
+        m_bTaken, [this] {
+            OnOK();
+            return m_bTaken;
+        });
 }
 
 void TimerInterval::OnOK()

@@ -136,18 +136,11 @@ int CFilter::DoModal()
 {
     m_bTaken = false;
     OnInitDialog();
-    plat::DialogRequest request;
-    request.kind = QStringLiteral("CFilter");
-    request.title = windowTitle();
-    request.id = kTemplateId;
-    request.buttons = {QStringLiteral("OK"), QStringLiteral("Cancel")};
-    const int result = plat::execModal(*this, request);
-    if (result != IDOK)
-        return IDCANCEL;
-    // An answer from the hook closes the dialog without its OK button.
-    if (!m_bTaken)
-        OnOK();
-    return m_bTaken ? IDOK : IDCANCEL;
+    return plat::execOkDialog(*this, plat::okCancelRequest(QStringLiteral("CFilter"), windowTitle(), kTemplateId),
+                              m_bTaken, [this] {
+                                  OnOK();
+                                  return m_bTaken;
+                              });
 }
 
 void CFilter::loadCombo(QComboBox* combo, const QString& keyPath, QString& text)

@@ -79,18 +79,13 @@ int CFavoriteApps::DoModal()
 {
     m_bTaken = false;
     OnInitDialog();
-    plat::DialogRequest request;
-    request.kind = QStringLiteral("CFavoriteApps");
-    request.title = windowTitle();
-    request.text = Entries().join(u'\n');
-    request.id = kTemplateId;
-    request.buttons = {QStringLiteral("OK"), QStringLiteral("Cancel")};
-    const int result = plat::execModal(*this, request);
-    if (result != IDOK)
-        return IDCANCEL;
-    if (!m_bTaken)
-        OnOK();
-    return m_bTaken ? IDOK : IDCANCEL;
+    return plat::execOkDialog(
+        *this,
+        plat::okCancelRequest(QStringLiteral("CFavoriteApps"), windowTitle(), kTemplateId, Entries().join(u'\n')),
+        m_bTaken, [this] {
+            OnOK();
+            return m_bTaken;
+        });
 }
 
 bool CFavoriteApps::OnInitDialog()

@@ -142,17 +142,11 @@ int COptionsChange::DoModal()
 {
     m_bTaken = false;
     OnInitDialog();
-    plat::DialogRequest request;
-    request.kind = QStringLiteral("COptionsChange");
-    request.title = windowTitle();
-    request.id = 130;
-    request.buttons = {QStringLiteral("OK"), QStringLiteral("Cancel")};
-    const int result = plat::execModal(*this, request);
-    if (result != IDOK)
-        return IDCANCEL;
-    if (!m_bTaken)
-        OnOK();
-    return IDOK;
+    return plat::execOkDialog(*this, plat::okCancelRequest(QStringLiteral("COptionsChange"), windowTitle(), 130),
+                              m_bTaken, [this] {
+                                  OnOK();
+                                  return m_bTaken;
+                              });
 }
 
 bool COptionsChange::OnInitDialog()
@@ -360,17 +354,11 @@ int ShellMenu::DoModal()
 {
     m_bTaken = false;
     OnInitDialog();
-    plat::DialogRequest request;
-    request.kind = QStringLiteral("ShellMenu");
-    request.title = windowTitle();
-    request.id = 227;
-    request.buttons = {QStringLiteral("OK"), QStringLiteral("Cancel")};
-    const int result = plat::execModal(*this, request);
-    if (result != IDOK)
-        return IDCANCEL;
-    if (!m_bTaken)
-        OnOK();
-    return IDOK;
+    return plat::execOkDialog(*this, plat::okCancelRequest(QStringLiteral("ShellMenu"), windowTitle(), 227), m_bTaken,
+                              [this] {
+                                  OnOK();
+                                  return m_bTaken;
+                              });
 }
 
 bool ShellMenu::IsVerbRegistered(const QString& keyPath)

@@ -291,15 +291,10 @@ int CustomColor::DoModal()
 {
     m_bTaken = false;
     OnInitDialog();
-    plat::DialogRequest request;
-    request.kind = QStringLiteral("CustomColor");
-    request.title = windowTitle();
-    request.id = kTemplateId;
+    plat::DialogRequest request = plat::okCancelRequest(QStringLiteral("CustomColor"), windowTitle(), kTemplateId);
     request.buttons = {QStringLiteral("&Save"), QStringLiteral("&Cancel"), QStringLiteral("&Help")};
-    const int result = plat::execModal(*this, request);
-    if (result != IDOK)
-        return IDCANCEL;
-    if (!m_bTaken)
+    return plat::execOkDialog(*this, request, m_bTaken, [this] {
         OnOK();
-    return IDOK;
+        return m_bTaken;
+    });
 }

@@ -100,15 +100,7 @@ int SimilarFileFormat::DoModal()
 {
     m_bTaken = false;
     OnInitDialog();
-    plat::DialogRequest request;
-    request.kind = QStringLiteral("SimilarFileFormat");
-    request.title = windowTitle();
-    request.id = kTemplateId;
-    request.buttons = {QStringLiteral("OK"), QStringLiteral("Cancel")};
-    const int result = plat::execModal(*this, request);
-    if (result != IDOK)
-        return IDCANCEL;
-    if (!m_bTaken && !OnOK())
-        return IDCANCEL;
-    return IDOK;
+    return plat::execOkDialog(*this,
+                              plat::okCancelRequest(QStringLiteral("SimilarFileFormat"), windowTitle(), kTemplateId),
+                              m_bTaken, [this] { return OnOK(); });
 }
