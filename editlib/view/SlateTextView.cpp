@@ -82,6 +82,9 @@ CSlateTextView::CSlateTextView(QWidget* parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAttribute(Qt::WA_NoSystemBackground);
     viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAcceptDrops(true);
+    viewport()->setMouseTracking(true);
+    setAttribute(Qt::WA_InputMethodEnabled);
     setFocusPolicy(Qt::StrongFocus);
     ResetDisplayState();
     TextTypeSelection::SetTextType(0);
@@ -115,6 +118,11 @@ bool CSlateTextView::ResetDisplayState()
     m_holdHorzScroll = false;
     m_hasBookmarks = false;
     m_keepSelectionVisible = true;
+    EndMouseSelection();
+    m_pendingDrag = false;
+    m_columnSelect = false;
+    m_printHeader = false;
+    m_printFooter = true;
     return true;
 }
 
@@ -187,6 +195,10 @@ void CSlateTextView::BufferChanged(ITextBufferView* source, const CUpdateContext
         context->AdjustPosition(m_selStart);
         context->AdjustPosition(m_selEnd);
         context->AdjustPosition(m_anchorPos);
+        if (m_draggingOut) {
+            context->AdjustPosition(m_draggedStart);
+            context->AdjustPosition(m_draggedEnd);
+        }
         TextPosition top{0, m_topLine};
         context->AdjustPosition(top);
         m_topLine = std::max(0, top.y);
@@ -491,14 +503,6 @@ void CSlateTextView::SetSelectionMargin(bool on)
 
 // ---- selection and scrolling ----
 
-void CSlateTextView::SetSelection(TextPosition start, TextPosition end, bool redraw)
-{
-    m_selStart = start;
-    m_selEnd = end;
-    if (redraw)
-        viewport()->update();
-}
-
 void CSlateTextView::GetSelection(TextPosition& from, TextPosition& to) const
 {
     const bool startFirst = m_selStart.y < m_selEnd.y || (m_selStart.y == m_selEnd.y && m_selStart.x <= m_selEnd.x);
@@ -742,6 +746,14 @@ void CSlateTextView::paintEvent(QPaintEvent* event)
 {
     QPainter dc(viewport());
     OnDraw(dc, event->region());
+    if (IsCaretDrawn()) {
+        const QRect caret = CaretRect();
+        if (!caret.isEmpty()) {
+            // Inverted like a system caret, so it shows on every background colour.
+            dc.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            dc.fillRect(caret, Qt::white);
+        }
+    }
 }
 
 void CSlateTextView::OnDraw(QPainter& dc, const QRegion& region)
@@ -875,7 +887,7 @@ void CSlateTextView::DrawLineBlocks(QPainter& dc, QPoint& origin, const QRect& c
         }
     }
     int fillStart = origin.x();
-    if (IsSelectionDrawn() && end == shownLength && origin.x() >= clip.left()) {
+    if (IsSelectionDrawn() && !m_columnSelect && end == shownLength && origin.x() >= clip.left()) {
         TextPosition from, to;
         GetSelection(from, to);
         const TextPosition lineEnd{shownLength, line};
@@ -910,8 +922,17 @@ void CSlateTextView::DrawSelectionSplit(QPainter& dc, QPoint& origin, const QRec
             return std::clamp(at.x - first, 0, count);
         return 0;
     };
-    const int m = split(from);
-    const int r = std::max(m, split(to));
+    int m = split(from);
+    int r = std::max(m, split(to));
+    if (m_columnSelect) {
+        m = r = 0;
+        if (line >= from.y && line <= to.y) {
+            int blockFirst, blockLast;
+            GetColumnSelectionRange(line, blockFirst, blockLast);
+            m = std::clamp(blockFirst - first, 0, count);
+            r = std::max(m, std::clamp(blockLast - first, 0, count));
+        }
+    }
     DrawChars(dc, origin, clip, textIndex, backgroundIndex, textColor, backgroundColor, chars, first, m, column);
     if (m < r)
         DrawChars(dc, origin, clip, textIndex & kIndexMask, backgroundIndex & kIndexMask, GetColor(ColorSelectedText),
@@ -1021,14 +1042,21 @@ void CSlateTextView::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
     m_focused = true;
-    viewport()->update();
+    if (IsSelection()) {
+        TextPosition from, to;
+        GetSelection(from, to);
+        RedrawLines(from.y, to.y);
+    }
+    UpdateCaret();
 }
 
 void CSlateTextView::focusOutEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusOutEvent(event);
     m_focused = false;
+    StopCaretBlink();
     viewport()->update();
+    EndMouseSelection();
 }
 
 void CSlateTextView::changeEvent(QEvent* event)
