@@ -424,6 +424,7 @@ private:
     bool m_mouseSelecting = false;
     bool m_wordSelectMode = false;
     bool m_lineSelectMode = false;
+    bool m_linesFromText = false;            ///< line selection started by a triple click
     bool m_pendingDrag = false;
     bool m_draggingOut = false;
     bool m_disableDragAndDrop = false;

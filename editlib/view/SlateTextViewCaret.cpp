@@ -58,7 +58,7 @@ QRect CSlateTextView::CaretRect()
 {
     if (!m_focused || m_cursorHidden)
         return {};
-    if (CharIndexToColumn(m_cursorPos.y, m_cursorPos.x) < m_firstColumn && m_cursorPos.x > 0)
+    if (CharIndexToColumn(m_cursorPos.y, m_cursorPos.x) < m_firstColumn)
         return {};
     // Two pixels wide in insert and overwrite mode alike.
     return QRect(TextPosToPoint(m_cursorPos), QSize(2, GetLineHeight()));

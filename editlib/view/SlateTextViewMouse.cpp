@@ -78,6 +78,7 @@ void CSlateTextView::EndMouseSelection()
     m_mouseSelecting = false;
     m_wordSelectMode = false;
     m_lineSelectMode = false;
+    m_linesFromText = false;
 }
 
 void CSlateTextView::SelectLinesFromMargin(int pointerLine)
@@ -97,7 +98,7 @@ void CSlateTextView::SelectLinesFromMargin(int pointerLine)
 
 void CSlateTextView::ExtendMouseSelection(TextPosition p, bool inMargin)
 {
-    if (m_lineSelectMode && inMargin) {
+    if (m_lineSelectMode && (inMargin || m_linesFromText)) {
         if (Before(p, m_anchorPos))
             SetSelection(TextPosition{0, p.y}, LineSelectionEnd(*this, m_anchorPos.y));
         else
@@ -168,6 +169,7 @@ void CSlateTextView::mousePressEvent(QMouseEvent* event)
         ClearColumnSelection();
         m_anchorPos = TextPosition{0, PointToTextPos(point).y};
         SelectLinesFromMargin(m_anchorPos.y);
+        m_linesFromText = true; // dragging on from a triple click goes on by lines
         m_idealColumn = CharIndexToColumn(m_cursorPos.y, m_cursorPos.x);
         return;
     }
