@@ -512,7 +512,8 @@ void CSlateTextView::GetSelection(TextPosition& from, TextPosition& to) const
 
 void CSlateTextView::ScrollToLine(int line)
 {
-    line = std::clamp(line, 0, std::max(0, GetLineCount() - 1));
+    // The top line never passes the last full screen of lines.
+    line = std::clamp(line, 0, std::max(0, GetLineCount() - std::max(1, GetScreenLines())));
     if (line == m_topLine)
         return;
     m_topLine = line;

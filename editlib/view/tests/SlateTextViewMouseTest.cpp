@@ -215,7 +215,7 @@ TEST_F(TextViewMouseTest, SelectingBeyondTheViewScrollsOnEveryTick)
         {"half a line above: one line up", 10, -0.5, 1, 9},
         {"two lines above: three lines up", 10, -2, 1, 7},
         {"never above the first line", 1, -2, 1, 0},
-        {"never below the last line", 28, 2, 2, 29},
+        {"never past the last full screen", 18, 2, 2, 20},
     };
     for (const TickCase& c : cases) {
         Start(Numbered(30));
