@@ -10,6 +10,7 @@
 #include <QtGui/QPalette>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QSplitter>
 
 #include <algorithm>
 #include <bitset>
@@ -516,10 +517,56 @@ void CSlateTextView::ScrollToLine(int line)
     line = std::clamp(line, 0, std::max(0, GetLineCount() - std::max(1, GetScreenLines())));
     if (line == m_topLine)
         return;
+    const int old = m_topLine;
     m_topLine = line;
     const QSignalBlocker block(verticalScrollBar());
     verticalScrollBar()->setValue(std::min(line, verticalScrollBar()->maximum()));
-    viewport()->update();
+    ScrollContents(0, (old - line) * GetLineHeight());
+    SyncSiblingScroll(false);
+}
+
+void CSlateTextView::ScrollContents(int dx, int dy)
+{
+    const QRect client = viewport()->rect();
+    const int margin = GetMarginWidth();
+    // Only what the scroll uncovers is painted; the rest of the picture moves. The caret drawn
+    // in the moved picture is painted over where it went.
+    const QRect area = dx != 0 ? QRect(margin, 0, std::max(0, client.width() - margin), client.height()) : client;
+    if (std::abs(dx) >= area.width() || std::abs(dy) >= area.height() || !isVisible()) {
+        viewport()->update();
+        return;
+    }
+    viewport()->scroll(dx, dy, area);
+    if (!m_paintedCaret.isEmpty())
+        viewport()->update(m_paintedCaret.translated(dx, dy));
+    viewport()->update(CaretRect());
+}
+
+void CSlateTextView::SyncSiblingScroll(bool horizontal)
+{
+    auto* splitter = dynamic_cast<QSplitter*>(parentWidget());
+    if (!splitter || m_followingSibling)
+        return;
+    // Side by side the panes share the top line; one above the other, the first column.
+    if ((splitter->orientation() == Qt::Horizontal) == horizontal)
+        return;
+    for (int i = 0; i < splitter->count(); ++i) {
+        if (auto* sibling = dynamic_cast<CSlateTextView*>(splitter->widget(i)); sibling && sibling != this)
+            sibling->SiblingScrolled(this, horizontal);
+    }
+}
+
+void CSlateTextView::SiblingScrolled(CSlateTextView* source, bool horizontal)
+{
+    if (source == this)
+        return;
+    m_followingSibling = true;
+    if (horizontal && source->m_firstColumn != m_firstColumn)
+        ScrollToChar(source->m_firstColumn);
+    else if (!horizontal && source->m_topLine != m_topLine)
+        ScrollToLine(source->m_topLine);
+    m_followingSibling = false;
+    UpdateCaret();
 }
 
 void CSlateTextView::UpdateVertScrollBar()
@@ -548,9 +595,15 @@ void CSlateTextView::scrollContentsBy(int dx, int dy)
 {
     Q_UNUSED(dx);
     Q_UNUSED(dy);
+    const int top = m_topLine;
+    const int first = m_firstColumn;
     m_topLine = verticalScrollBar()->value();
     m_firstColumn = horizontalScrollBar()->value();
-    viewport()->update();
+    ScrollContents((first - m_firstColumn) * GetCharWidth(), (top - m_topLine) * GetLineHeight());
+    if (top != m_topLine)
+        SyncSiblingScroll(false);
+    if (first != m_firstColumn)
+        SyncSiblingScroll(true);
 }
 
 // ---- metrics and fonts ----
@@ -747,8 +800,10 @@ void CSlateTextView::paintEvent(QPaintEvent* event)
 {
     QPainter dc(viewport());
     OnDraw(dc, event->region());
+    m_paintedCaret = QRect();
     if (IsCaretDrawn()) {
         const QRect caret = CaretRect();
+        m_paintedCaret = caret;
         if (!caret.isEmpty()) {
             // Inverted like a system caret, so it shows on every background colour.
             dc.setCompositionMode(QPainter::RasterOp_SourceXorDestination);

@@ -154,6 +154,11 @@ public:
     int GetFirstColumn() const { return m_firstColumn; }
     virtual void UpdateVertScrollBar();
     virtual void UpdateHorzScrollBar();
+    /// After this view scrolled by itself: the other panes of its splitter follow (side by
+    /// side the top line, one above the other the first column).
+    virtual void SyncSiblingScroll(bool horizontal);
+    /// Follows source's first column (horizontal) or top line.
+    virtual void SiblingScrolled(CSlateTextView* source, bool horizontal);
 
     // ---- caret and keyboard moves (SlateTextViewCaret.cpp) ----
     TextPosition GetCursorPos() const { return m_cursorPos; }
@@ -417,6 +422,10 @@ private:
     void ExtendMouseSelection(TextPosition p, bool fromMargin);
     void StopCaretBlink();
     int PointerColumn(QPoint point);
+    /// Scrolls the picture (dx: only right of the margin) and paints what it uncovers.
+    void ScrollContents(int dx, int dy);
+    bool m_followingSibling = false;
+    QRect m_paintedCaret;                    ///< where the last paint drew the caret
     bool m_cursorHidden = false;
     bool m_caretBlinkOn = true;
     QBasicTimer m_caretTimer;

@@ -31,7 +31,8 @@ void CSlateTextView::UpdateCaret()
         m_caretTimer.start(flash / 2, this);
     else
         m_caretTimer.stop();
-    viewport()->update();
+    viewport()->update(m_paintedCaret);
+    viewport()->update(CaretRect());
     if (m_focused)
         QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImFont);
 }
@@ -166,10 +167,12 @@ void CSlateTextView::ScrollToChar(int column)
     column = std::clamp(column, 0, std::max(0, horizontalScrollBar()->maximum()));
     if (column == m_firstColumn)
         return;
+    const int old = m_firstColumn;
     m_firstColumn = column;
     const QSignalBlocker block(horizontalScrollBar());
     horizontalScrollBar()->setValue(column);
-    viewport()->update();
+    ScrollContents((old - column) * GetCharWidth(), 0);
+    SyncSiblingScroll(true);
 }
 
 void CSlateTextView::EnsureVisible(TextPosition position)

@@ -334,6 +334,7 @@ void CSlateTextView::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() == m_caretTimer.timerId()) {
         m_caretBlinkOn = !m_caretBlinkOn;
+        viewport()->update(m_paintedCaret);
         viewport()->update(CaretRect());
     } else if (event->timerId() == m_selectionTimer.timerId()) {
         OnSelectionTimer();

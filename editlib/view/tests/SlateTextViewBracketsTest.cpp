@@ -99,7 +99,7 @@ TEST_F(TextViewBracketsTest, TheCommandIsOfferedAtOrAfterABracket)
     }
 }
 
-TEST_F(TextViewBracketsTest, StartUpTakesTheTypeFromThePathAndThePositionFromTheFirstPane)
+TEST_F(TextViewBracketsTest, StartUpAndScrollingFollowTheOtherPaneOfASplitter)
 {
     class DocumentView : public CSlateTextView {
     public:
@@ -127,6 +127,13 @@ TEST_F(TextViewBracketsTest, StartUpTakesTheTypeFromThePathAndThePositionFromThe
     EXPECT_EQ(right->CurrentTextType()->type, 9);
     EXPECT_EQ(right->GetTopLine(), 30) << "side by side: the same top line";
     EXPECT_EQ(right->GetFirstColumn(), 0) << "but not the column";
+    // Scrolled from then on, the panes keep the same top line, each its own column.
+    left->ScrollToLine(50);
+    EXPECT_EQ(right->GetTopLine(), 50);
+    right->ScrollToLine(40);
+    EXPECT_EQ(left->GetTopLine(), 40);
+    right->ScrollToChar(3);
+    EXPECT_EQ(left->GetFirstColumn(), 7);
     left->DetachFromBuffer();
     right->DetachFromBuffer();
 }
