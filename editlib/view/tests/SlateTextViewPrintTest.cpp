@@ -3,6 +3,7 @@
 #include "editlib/view/SlateTextView.h"
 
 #include "Common/registry/RegKeyClasses.h"
+#include "editlib/buffer/LineFlags.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TempRegistry.h"
@@ -11,6 +12,8 @@
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QDialog>
 
@@ -137,6 +140,51 @@ TEST_F(TextViewPrintTest, RegistryMarginsAndTheHeaderBandShrinkTheTextArea)
     // The lines per page scale with the height left: A4 is 297 mm; 20 mm of margins by
     // default, 160 mm now.
     EXPECT_NEAR(double(wideMargins) / plain, (297.0 - 20) / (297.0 - 160), 1.0);
+}
+
+class PageView : public CSlateTextView {
+public:
+    using CSlateTextView::OnPrint;
+};
+
+TEST(TextViewPageTest, MarkedLinesArePaddedInTheirColourAndLinesAreCutAtTheMargin)
+{
+    testsupport::TempRegistry registry;
+    CSlateTextBuffer buffer;
+    PageView view;
+    load(buffer, {QStringLiteral("plain"), QStringLiteral("marked"), QString(300, u'W')});
+    buffer.SetLineFlag(1, LineFlagColourMark2, true);
+    view.AttachAndRecalcBars(&buffer);
+    QImage page(800, 1100, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter dc(&page);
+        ASSERT_TRUE(view.OnPrint(dc, page.rect(), 1));
+        EXPECT_FALSE(view.OnPrint(dc, page.rect(), 2)) << "one page only";
+    }
+    const int margin = 1000 * page.logicalDpiY() / 2540;
+    const int lineHeight = QFontMetrics(QFont(QStringLiteral("FixedSys")), &page).height();
+    // The marked line, found by its colour at the right edge of the text area.
+    int markedRow = -1;
+    for (int y = margin; y < page.height() && markedRow < 0; ++y) {
+        if (QColor(page.pixel(page.width() - margin - 3, y)) == QColor(Qt::red))
+            markedRow = y;
+    }
+    ASSERT_GT(markedRow, margin) << "the marked line is filled with its colour up to the text area's right edge";
+    EXPECT_EQ(QColor(page.pixel(page.width() - margin + 3, markedRow)), QColor(Qt::white)) << "nothing in the margin";
+    EXPECT_EQ(QColor(page.pixel(page.width() - margin - 3, margin + 2)), QColor(Qt::white)) << "the plain line";
+    const auto darkIn = [&](int top, int bottom, int left, int right) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if (qGray(page.pixel(x, y)) < 128 && QColor(page.pixel(x, y)) != QColor(Qt::red))
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE(darkIn(0, page.height(), page.width() - margin + 1, page.width())) << "the long line is cut";
+    EXPECT_FALSE(darkIn(page.height() - margin + 1, page.height(), 0, page.width())) << "nothing below the margin";
+    EXPECT_TRUE(darkIn(page.height() - margin - 2 * lineHeight, page.height() - margin, margin, page.width() - margin))
+        << "the footer just above the bottom margin";
+    EXPECT_EQ(view.GetPageFooterText(1), QStringLiteral("Page 1/1"));
 }
 
 TEST_F(TextViewPrintTest, APrintDialogCancelledPrintsNothing)
