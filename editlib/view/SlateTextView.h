@@ -196,6 +196,9 @@ public:
     /// the selection collapses there.
     void ScrollUp();
     void ScrollDown();
+    /// One column left / right, within the longest line.
+    void ScrollLeft();
+    void ScrollRight();
     /// Selects from (0, 0) to the end of the text, the caret at the end; the anchor stays.
     void SelectAll();
     /// Copies the selected text (lines joined by CR LF); nothing for an empty selection.
@@ -326,14 +329,23 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
-    /// Drop hook of an editable view: the action to take for data dropped at position
-    /// (IgnoreAction refuses, as here).
-    virtual Qt::DropAction QueryDrop(const QMimeData* data, TextPosition position, Qt::DropAction proposed);
-    /// Inserts dropped data at position; false (as here) when nothing was inserted.
-    virtual bool DropData(const QMimeData* data, TextPosition position, Qt::DropAction action);
+    /// Drop hooks of an editable view. QueryDrop: while data is dragged over point (viewport
+    /// coordinates) with modifiers held, the action a drop would take (IgnoreAction refuses,
+    /// as here). DragLeft: the drag left the view. DropData: inserts dropped data; false (as
+    /// here) when nothing was inserted.
+    virtual Qt::DropAction QueryDrop(const QMimeData* data, QPoint point, Qt::KeyboardModifiers modifiers);
+    virtual void DragLeft() {}
+    virtual bool DropData(const QMimeData* data, QPoint point, Qt::DropAction action);
+    /// The dragged selection of a running drag out, moved along with edits made meanwhile.
+    void GetDraggedRange(TextPosition& start, TextPosition& end) const
+    {
+        start = m_draggedStart;
+        end = m_draggedEnd;
+    }
     /// Runs the drag of the selection (PrepareDragData, GetDragEffects, AfterDragOut).
     void StartDragOut();
     /// Page layout of the current print job on painter's device of pageRect size.

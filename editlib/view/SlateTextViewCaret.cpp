@@ -421,6 +421,22 @@ void CSlateTextView::ScrollDown()
     SetSelection(m_cursorPos, m_cursorPos);
 }
 
+void CSlateTextView::ScrollLeft()
+{
+    if (m_firstColumn > 0) {
+        ScrollToChar(m_firstColumn - 1);
+        UpdateCaret();
+    }
+}
+
+void CSlateTextView::ScrollRight()
+{
+    if (m_firstColumn < GetMaxLineLength() - 1) {
+        ScrollToChar(m_firstColumn + 1);
+        UpdateCaret();
+    }
+}
+
 void CSlateTextView::SelectAll()
 {
     const int last = GetLineCount() - 1;

@@ -414,18 +414,18 @@ void CSlateTextView::StartDragOut()
         m_textBuffer->CloseUndoGroup(this);
 }
 
-Qt::DropAction CSlateTextView::QueryDrop(const QMimeData* data, TextPosition position, Qt::DropAction proposed)
+Qt::DropAction CSlateTextView::QueryDrop(const QMimeData* data, QPoint point, Qt::KeyboardModifiers modifiers)
 {
     Q_UNUSED(data);
-    Q_UNUSED(position);
-    Q_UNUSED(proposed);
+    Q_UNUSED(point);
+    Q_UNUSED(modifiers);
     return Qt::IgnoreAction;
 }
 
-bool CSlateTextView::DropData(const QMimeData* data, TextPosition position, Qt::DropAction action)
+bool CSlateTextView::DropData(const QMimeData* data, QPoint point, Qt::DropAction action)
 {
     Q_UNUSED(data);
-    Q_UNUSED(position);
+    Q_UNUSED(point);
     Q_UNUSED(action);
     return false;
 }
@@ -437,9 +437,8 @@ void CSlateTextView::dragEnterEvent(QDragEnterEvent* event)
 
 void CSlateTextView::dragMoveEvent(QDragMoveEvent* event)
 {
-    const QPoint point = event->position().toPoint() + QPoint(GetCharWidth() / 2, 0);
-    const Qt::DropAction action = QueryDrop(event->mimeData(), PointToTextPos(point), event->proposedAction());
-    if (action == Qt::IgnoreAction) {
+    const Qt::DropAction action = QueryDrop(event->mimeData(), event->position().toPoint(), event->modifiers());
+    if (action == Qt::IgnoreAction || !(event->possibleActions() & action)) {
         event->ignore();
         return;
     }
@@ -447,15 +446,21 @@ void CSlateTextView::dragMoveEvent(QDragMoveEvent* event)
     event->accept();
 }
 
+void CSlateTextView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    DragLeft();
+    event->accept();
+}
+
 void CSlateTextView::dropEvent(QDropEvent* event)
 {
-    const QPoint point = event->position().toPoint() + QPoint(GetCharWidth() / 2, 0);
-    const TextPosition position = PointToTextPos(point);
-    const Qt::DropAction action = QueryDrop(event->mimeData(), position, event->proposedAction());
-    if (action != Qt::IgnoreAction && DropData(event->mimeData(), position, action)) {
+    const QPoint point = event->position().toPoint();
+    const Qt::DropAction action = QueryDrop(event->mimeData(), point, event->modifiers());
+    if (action != Qt::IgnoreAction && (event->possibleActions() & action) && DropData(event->mimeData(), point, action)) {
         event->setDropAction(action);
         event->accept();
     } else {
+        DragLeft();
         event->ignore();
     }
 }

@@ -342,16 +342,20 @@ class DropRecordingView : public CSlateTextView {
 public:
     TextPosition dropped{-1, -1};
     QString text;
+    Qt::DropAction action = Qt::IgnoreAction;
 
 protected:
-    Qt::DropAction QueryDrop(const QMimeData* data, TextPosition, Qt::DropAction) override
+    Qt::DropAction QueryDrop(const QMimeData* data, QPoint, Qt::KeyboardModifiers modifiers) override
     {
-        return data->hasText() ? Qt::CopyAction : Qt::IgnoreAction;
+        if (!data->hasText())
+            return Qt::IgnoreAction;
+        return modifiers & Qt::ControlModifier ? Qt::CopyAction : Qt::MoveAction;
     }
-    bool DropData(const QMimeData* data, TextPosition position, Qt::DropAction) override
+    bool DropData(const QMimeData* data, QPoint point, Qt::DropAction dropAction) override
     {
-        dropped = position;
+        dropped = PointToTextPos(point);
         text = data->text();
+        action = dropAction;
         return true;
     }
 };
@@ -370,14 +374,19 @@ TEST_F(TextViewMouseTest, DropsGoThroughTheHookWhichTheBaseViewRefuses)
     target.show();
     target.AttachAndRecalcBars(&buffer);
     const QPoint point = target.TextPosToPoint(TextPosition{2, 1}) + QPoint(1, target.GetLineHeight() / 2);
-    QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, kNone);
+    QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, kNone);
     QApplication::sendEvent(target.viewport(), &enter);
     EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, kNone);
+    EXPECT_EQ(enter.dropAction(), Qt::MoveAction);
+    QDragMoveEvent copyOnly(point, Qt::CopyAction, &data, Qt::LeftButton, kNone);
+    QApplication::sendEvent(target.viewport(), &copyOnly);
+    EXPECT_FALSE(copyOnly.isAccepted()) << "a move the source does not allow";
+    QDropEvent drop(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, kCtrl);
     QApplication::sendEvent(target.viewport(), &drop);
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(Text(target.dropped), "(2,1)");
     EXPECT_EQ(target.text, QStringLiteral("in"));
+    EXPECT_EQ(target.action, Qt::CopyAction) << "Ctrl held";
     target.DetachFromBuffer();
 }
 
