@@ -514,7 +514,7 @@ void CSlateTextView::keyPressEvent(QKeyEvent* event)
     const bool ctrl = modifiers & Qt::ControlModifier;
     // Alt+Shift with a move key selects a column block from the anchor to the caret; the
     // block's caret side follows the ideal column, so it keeps its width past short lines.
-    const bool columnMove = modifiers == (Qt::AltModifier | Qt::ShiftModifier) || modifiers == (Qt::AltModifier | Qt::ShiftModifier | Qt::ControlModifier);
+    const bool columnMove = (modifiers & Qt::AltModifier) && (modifiers & Qt::ShiftModifier);
     if (columnMove) {
         if (!m_columnSelect) {
             if (!IsSelection())
