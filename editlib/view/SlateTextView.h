@@ -253,6 +253,7 @@ public:
     bool IsMouseSelecting() const { return m_mouseSelecting; }
     /// Turns starting a drag from inside the selection off (a press there then selects).
     void SetDisableDragAndDrop(bool disable) { m_disableDragAndDrop = disable; }
+    bool IsDragAndDropDisabled() const { return m_disableDragAndDrop; }
     virtual bool IsClipboardTextAvailable() const;
     /// Text of the clipboard's plain text; false when it holds none.
     virtual bool ReadClipboardText(QString& text) const;
