@@ -390,6 +390,28 @@ TEST_F(TextViewMouseTest, DropsGoThroughTheHookWhichTheBaseViewRefuses)
     target.DetachFromBuffer();
 }
 
+TEST_F(TextViewMouseTest, PointerShapeShowsWhatAPressWouldDo)
+{
+    Start(kLines);
+    Click(At(2, 1), kCtrl); // selects "second"
+    const struct {
+        const char* why;
+        QPoint point;
+        bool dragDisabled;
+        Qt::CursorShape shape;
+    } cases[] = {
+        {"the margin", Margin(2), false, Qt::ArrowCursor},
+        {"over the selection: a press drags", At(3, 1), false, Qt::ArrowCursor},
+        {"over the selection with dragging off", At(3, 1), true, Qt::IBeamCursor},
+        {"over other text", At(3, 2), false, Qt::IBeamCursor},
+    };
+    for (const auto& c : cases) {
+        view.SetDisableDragAndDrop(c.dragDisabled);
+        Send(QEvent::MouseMove, c.point, 1000, Qt::NoButton);
+        EXPECT_EQ(Port()->cursor().shape(), c.shape) << c.why;
+    }
+}
+
 TEST_F(TextViewMouseTest, CaretIsATwoPixelBarShownOnlyWhereItCanBeSeen)
 {
     Start(kLines + QStringList{QString(200, u'x')}); // long enough to scroll sideways
