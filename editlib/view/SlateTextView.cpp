@@ -585,7 +585,9 @@ void CSlateTextView::UpdateHorzScrollBar()
     const int screenChars = GetScreenChars();
     QScrollBar* bar = horizontalScrollBar();
     const QSignalBlocker block(bar);
-    bar->setRange(0, std::max(0, GetMaxLineLength() - screenChars));
+    // One column more than the longest line, so that a caret after its last character can be
+    // scrolled into view.
+    bar->setRange(0, std::max(0, GetMaxLineLength() + 1 - screenChars));
     bar->setPageStep(std::max(1, screenChars));
     bar->setSingleStep(1);
     bar->setValue(m_firstColumn);

@@ -437,6 +437,8 @@ TEST_F(TextViewMouseTest, CaretIsATwoPixelBarShownOnlyWhereItCanBeSeen)
     EXPECT_TRUE(view.CaretRect().isEmpty()) << "scrolled off to the left";
     view.ScrollToChar(0);
     EXPECT_FALSE(view.CaretRect().isEmpty());
+    QTest::keyClick(&view, Qt::Key_End, kCtrl);
+    EXPECT_TRUE(view.viewport()->rect().contains(view.CaretRect())) << "after the end of the longest line";
     QFocusEvent focusOut(QEvent::FocusOut, Qt::OtherFocusReason);
     QApplication::sendEvent(&view, &focusOut);
     EXPECT_TRUE(view.CaretRect().isEmpty());

@@ -562,7 +562,7 @@ TEST_F(TextViewTest, ScrollBarsAndHorizontalOffset)
     view.AttachAndRecalcBars(&buffer);
     paint();
     EXPECT_EQ(view.verticalScrollBar()->maximum(), 100 - view.GetScreenLines());
-    EXPECT_EQ(view.horizontalScrollBar()->maximum(), 108 - view.GetScreenChars());
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), 108 + 1 - view.GetScreenChars()) << "room for the caret after the end";
 
     // Scrolled right by two columns, the selected "c" of line 50 is drawn in the first cell.
     view.ScrollToLine(50);
