@@ -441,7 +441,7 @@ void CSlateTextView::SelectAll()
 {
     const int last = GetLineCount() - 1;
     m_cursorPos = TextPosition{GetLineLength(last), last};
-    m_columnSelect = false;
+    ClearColumnSelection();
     SetSelection(TextPosition{0, 0}, m_cursorPos);
     UpdateCaret();
 }
