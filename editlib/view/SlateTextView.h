@@ -453,6 +453,7 @@ private:
     TextPosition m_draggedStart{0, 0};
     TextPosition m_draggedEnd{0, 0};
     bool m_columnSelect = false;
+    bool m_settingColumnSelection = false;
     int m_columnAnchorCol = 0;
     int m_columnCaretCol = 0;
     ulong m_lastDoubleClickTime = 0;         ///< event time of the last double click (0: none)

@@ -522,7 +522,6 @@ void CSlateTextView::keyPressEvent(QKeyEvent* event)
             m_columnAnchorCol = CharIndexToColumn(m_anchorPos.y, m_anchorPos.x);
             m_columnCaretCol = CharIndexToColumn(m_cursorPos.y, m_cursorPos.x);
         }
-        m_columnSelect = true;
         switch (event->key()) {
         case Qt::Key_Left: ctrl ? CaretWordLeft(true) : CaretLeft(true); break;
         case Qt::Key_Right: ctrl ? CaretWordRight(true) : CaretRight(true); break;
@@ -566,6 +565,9 @@ void CSlateTextView::keyPressEvent(QKeyEvent* event)
 
 void CSlateTextView::SetSelection(TextPosition start, TextPosition end, bool redraw)
 {
+    // Any selection set from outside SetColumnSelection is a stream.
+    if (m_columnSelect && !m_settingColumnSelection)
+        ClearColumnSelection();
     if (redraw && IsSelectionDrawn()) {
         // Only lines whose selection state can have changed are redrawn; a column block may
         // change on every line it spans.

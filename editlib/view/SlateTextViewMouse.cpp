@@ -34,7 +34,9 @@ void CSlateTextView::SetColumnSelection(QPoint anchorCorner, QPoint caretCorner)
     m_columnCaretCol = std::max(0, caretCorner.x());
     const TextPosition start{ColumnToCharIndex(anchorCorner.y(), m_columnAnchorCol), anchorCorner.y()};
     const TextPosition end{ColumnToCharIndex(caretCorner.y(), m_columnCaretCol), caretCorner.y()};
+    m_settingColumnSelection = true;
     SetSelection(start, end);
+    m_settingColumnSelection = false;
 }
 
 void CSlateTextView::ClearColumnSelection()

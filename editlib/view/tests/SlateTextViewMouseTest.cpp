@@ -307,6 +307,9 @@ TEST_F(TextViewMouseTest, ColumnBlocksByMouseAndKeys)
     Drag(At(1, 0), At(4, 2), kAlt);
     Click(At(2, 1));
     EXPECT_FALSE(view.IsColumnSelection());
+    Drag(At(1, 0), At(4, 2), kAlt);
+    view.SetSelection(TextPosition{0, 0}, TextPosition{2, 0});
+    EXPECT_FALSE(view.IsColumnSelection()) << "a selection set by a command is a stream";
 }
 
 TEST_F(TextViewMouseTest, ColumnBlocksCarryTheirFlagOnTheClipboardAndInDrags)
