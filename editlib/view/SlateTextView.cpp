@@ -525,6 +525,17 @@ void CSlateTextView::ScrollToLine(int line)
     SyncSiblingScroll(false);
 }
 
+void CSlateTextView::SetTopLine(int line)
+{
+    line = std::clamp(line, 0, std::max(0, GetLineCount() - 1));
+    if (line == m_topLine)
+        return;
+    m_topLine = line;
+    UpdateVertScrollBar();
+    viewport()->update();
+    UpdateCaret();
+}
+
 void CSlateTextView::ScrollContents(int dx, int dy)
 {
     const QRect client = viewport()->rect();

@@ -150,6 +150,9 @@ public:
     void GetSelection(TextPosition& from, TextPosition& to) const;
     void SetKeepSelectionVisible(bool keep) { m_keepSelectionVisible = keep; }
     virtual void ScrollToLine(int line);
+    /// Makes line (cut to the text) the top line, also past the last full screen: restores a
+    /// saved top line.
+    void SetTopLine(int line);
     int GetTopLine() const { return m_topLine; }
     int GetFirstColumn() const { return m_firstColumn; }
     virtual void UpdateVertScrollBar();

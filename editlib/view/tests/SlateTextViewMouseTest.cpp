@@ -262,6 +262,10 @@ TEST_F(TextViewMouseTest, WheelScrollsThreeLinesANotch)
     EXPECT_EQ(view.GetTopLine(), 17);
     wheel(2400);
     EXPECT_EQ(view.GetTopLine(), 0);
+    view.SetTopLine(27);
+    EXPECT_EQ(view.GetTopLine(), 27) << "a restored top line may pass the last full screen";
+    wheel(-120);
+    EXPECT_EQ(view.GetTopLine(), 20) << "scrolling brings it back";
 }
 
 const QStringList kBlockLines = {QStringLiteral("abcdef"), QStringLiteral("ab"), QStringLiteral("abcdefgh")};
