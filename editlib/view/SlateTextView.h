@@ -18,10 +18,12 @@
 #include "editlib/buffer/SlateTextBuffer.h"
 #include "editlib/buffer/TextBufferView.h"
 #include "editlib/buffer/TextPosition.h"
+#include "editlib/regex/RegexMatcher.h"
 #include "editlib/syntax/SyntaxColors.h"
 #include "editlib/syntax/TextColorBlock.h"
 #include "editlib/syntax/TextTypeSelection.h"
 
+#include <QtGui/QCursor>
 #include <QtGui/QFont>
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
@@ -30,6 +32,8 @@
 #include <QtWidgets/QAbstractScrollArea>
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <vector>
 
 class ICompareDocumentLink;
@@ -249,6 +253,8 @@ public:
     /// The data a drag of the selection carries (text/plain, plus the column flag for a block);
     /// null for an empty selection. Records the dragged range.
     virtual QMimeData* PrepareDragData();
+    /// The text a drag of a stream selection carries: the selected text here.
+    virtual QString GetDragText() const;
     virtual Qt::DropActions GetDragEffects() const { return Qt::CopyAction; }
     /// After a drag out ended with action (not IgnoreAction): nothing here.
     virtual void AfterDragOut(Qt::DropAction action) { Q_UNUSED(action); }
@@ -472,4 +478,141 @@ private:
     bool m_printFooter = true;
     QRect m_printDrawRect;
     QRect m_pageTextRect;
+
+    // ---- search, incremental search and bookmarks (SlateTextViewFind.cpp) ----
+    // Searches run line by line over the buffer; a regular expression holding n line-break
+    // escapes ("\\n") sees each line joined by LF to the n lines below it (above it going
+    // backwards). Results are reported to the status sink; a pattern that does not compile
+    // finds nothing.
+public:
+    /// Option bits of a search (the registry value "FindFlags" holds them too).
+    static constexpr unsigned kFindMatchCase = 0x1;
+    static constexpr unsigned kFindWholeWord = 0x2;
+    static constexpr unsigned kFindRegExp = 0x4;
+    static constexpr unsigned kFindUp = 0x10;
+    static constexpr unsigned kFindNoWrap = 0x200;
+    /// A status text for the frame's status bar: colours (kNoColor: the bar's own background)
+    /// and the text, followed by 51 blanks.
+    struct FindStatus {
+        COLORREF textColor = 0;
+        COLORREF backgroundColor = kNoColor;
+        QString text;
+    };
+    using FindStatusSink = std::function<void(const FindStatus&)>;
+    /// Where search reports go (none: nowhere).
+    void SetFindStatusSink(FindStatusSink sink) { m_findStatusSink = std::move(sink); }
+
+    bool SearchWholeText(const QString& what, TextPosition start, unsigned flags, bool wrap, TextPosition& found);
+    /// Forward within [blockBegin, blockEnd) (a match starting at or after the end does not
+    /// count), backward over the whole text from start; with wrap once more from the other end.
+    bool SearchBlock(const QString& what, TextPosition start, TextPosition blockBegin, TextPosition blockEnd,
+                     unsigned flags, bool wrap, TextPosition& found);
+    /// The offset of the first match of pattern in text and its length; -1 when none. Plain
+    /// text compares exactly (callers that ignore case pass both upper-cased).
+    int SearchInString(const QString& text, const QString& pattern, unsigned flags, int& length);
+    /// Selects length characters from start (a line break counts one), the caret at the start
+    /// or the end, and scrolls the match into view.
+    bool SelectMatch(TextPosition start, int length, bool caretAtStart, bool ensureRangeVisible);
+    /// Find Next (kFindUp clear) or Find Previous with the remembered text.
+    void FindNext(unsigned flags);
+    /// F3 and Shift+F3: FindNext with the direction bit stored in the find flags first.
+    void OnEditRepeat(bool backward);
+    /// Runs the find dialog and remembers its text and options.
+    virtual void RunFindDialog();
+    /// Searches for the selected text (on one line) or the word at the caret.
+    void FindSelected(bool forward);
+    /// Searches text from start without a dialog and selects the match; false when none.
+    bool FindAndSelect(const QString& text, TextPosition start, unsigned flags);
+    void ShowFindStatus(const QString& text, unsigned flags, bool found);
+    /// state: 0 not found, 1 found, 2 ended.
+    void ShowIncrementalStatus(const QString& text, unsigned flags, int state);
+    void ShowWrapStatus(bool passedEnd);
+    /// The text the find commands start with: the selection on one line, else the word at the
+    /// caret; empty when neither.
+    QString GetSearchTextAtCaret() const;
+
+    /// The find flags, read from "FindFlags" on first use.
+    unsigned GetFindFlags();
+    void SetFindFlags(unsigned flags)
+    {
+        m_findFlags = flags;
+        m_findFlagsRead = true;
+    }
+    /// Writes the find flags to "FindFlags".
+    void SaveFindFlags();
+    bool HasLastSearch() const { return m_hasLastSearch && !m_lastSearchText.isEmpty(); }
+    const QString& GetLastSearchText() const { return m_lastSearchText; }
+    void SetLastSearch(const QString& text)
+    {
+        m_hasLastSearch = true;
+        m_lastSearchText = text;
+    }
+    int GetLastMatchLength() const { return m_lastMatchLength; }
+    TextPosition GetLastFoundPos() const { return m_lastFoundPos; }
+    void SetLastFoundPos(TextPosition position) { m_lastFoundPos = position; }
+    void SetSearchOrigin(TextPosition position, bool forward)
+    {
+        m_searchOrigin = position;
+        m_searchOriginForward = forward;
+    }
+    void SetSearchForward(bool forward) { m_searchOriginForward = forward; }
+
+    /// Incremental search (Ctrl+I forward, Ctrl+Shift+I backward).
+    void StartIncrementalSearch(bool forward);
+    bool CanStartIncrementalSearch(bool forward) const;
+    bool IsIncrementalSearchRunning() const { return m_incForward || m_incBackward; }
+    /// A typed character; true when it belongs to a running incremental search.
+    bool OnIncrementalChar(QChar c);
+    /// Backspace; true while an incremental search runs.
+    bool OnIncrementalBackspace();
+    /// Ends the search with its status and the match selected from its start to the caret.
+    void EndIncrementalSearch();
+    /// Stops the search without status or selection change (a mouse press).
+    void CancelIncrementalSearch();
+
+    /// Unnumbered bookmarks (any number of lines).
+    void ToggleBookmark(int line);
+    void GoToNextBookmark(bool forward);
+    void ClearAllBookmarks();
+    bool HasBookmarks() const { return m_hasBookmarks; }
+    /// Numbered bookmarks 0 to 9 (one line each).
+    void ToggleNumberedBookmark(int n);
+    void GoToNumberedBookmark(int n);
+    void ClearNumberedBookmarks();
+
+protected:
+    /// The search, incremental-search and bookmark keys, before the widget's own handling;
+    /// any other command key first ends a running incremental search.
+    bool event(QEvent* event) override;
+    /// Compiles pattern unless it is the one compiled last; false when it does not compile.
+    bool CompileSearchRegexp(const QString& pattern);
+    /// The caret at column 0 of line, an empty selection there, the line made visible.
+    void GoToBookmarkLine(int line, bool centre);
+    /// Selects the incremental text found from the start position (searchOn: from the current
+    /// match onwards); an empty text puts the caret back at the start position.
+    void IncrementalStep(bool searchOn);
+
+    /// The last regular-expression search: its compiled pattern, the text the last match was
+    /// found in (null when none) and the match's offsets in that text.
+    std::unique_ptr<CompiledRegex> m_searchRegexp;
+    QString m_searchRegexpPattern;
+    std::unique_ptr<QString> m_matchedText;
+    RegexMatch m_match{};
+    int m_lastMatchLength = 0;
+    bool m_hasLastSearch = false;
+    bool m_findFlagsRead = false;
+    unsigned m_findFlags = 0xFFFFFFFF;
+    QString m_lastSearchText;
+    TextPosition m_searchOrigin;
+    bool m_searchOriginForward = true;
+    TextPosition m_lastFoundPos;
+    FindStatusSink m_findStatusSink;
+    bool m_incForward = false;
+    bool m_incBackward = false;
+    bool m_incFound = false;
+    QString m_incText;
+    QString m_incPrevText;
+    TextPosition m_incStartPos{0, 0};
+    QCursor m_savedMouseCursor;
+    TextPosition m_lastIncrementalMatch{0, 0};
 };

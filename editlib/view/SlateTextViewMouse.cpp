@@ -3,8 +3,6 @@
 // selection out and the hooks through which an editable view accepts drops.
 #include "editlib/view/SlateTextView.h"
 
-#include "editlib/buffer/LineFlags.h"
-
 #include <QtCore/QMimeData>
 #include <QtGui/QDrag>
 #include <QtGui/QGuiApplication>
@@ -146,6 +144,7 @@ void CSlateTextView::mousePressEvent(QMouseEvent* event)
     const bool alt = event->modifiers() & Qt::AltModifier;
     const bool inMargin = point.x() < GetMarginWidth();
     m_lastPointer = point;
+    CancelIncrementalSearch();
 
     if (event->button() == Qt::RightButton) {
         const TextPosition position = PointToTextPos(rounded);
@@ -239,6 +238,8 @@ void CSlateTextView::mouseMoveEvent(QMouseEvent* event)
     event->accept();
     const QPoint point = event->position().toPoint();
     m_lastPointer = point;
+    if (IsIncrementalSearchRunning())
+        return; // the search's own pointer shape stays
     const bool inMargin = point.x() < GetMarginWidth();
     if (m_mouseSelecting) {
         const QPoint rounded = point + QPoint(GetCharWidth() / 2, 0);
@@ -264,6 +265,7 @@ void CSlateTextView::mouseReleaseEvent(QMouseEvent* event)
     event->accept();
     if (event->button() != Qt::LeftButton)
         return;
+    CancelIncrementalSearch();
     const QPoint point = event->position().toPoint();
     const QPoint rounded = point + QPoint(GetCharWidth() / 2, 0);
     if (m_mouseSelecting) {
@@ -291,14 +293,11 @@ void CSlateTextView::mouseDoubleClickEvent(QMouseEvent* event)
     event->accept();
     if (event->button() != Qt::LeftButton)
         return;
+    CancelIncrementalSearch();
     const QPoint point = event->position().toPoint();
     const QPoint rounded = point + QPoint(GetCharWidth() / 2, 0);
     if (point.x() < GetMarginWidth()) {
-        const int line = PointToTextPos(rounded).y;
-        if (m_textBuffer && line < GetLineCount()) {
-            const bool marked = GetLineFlags(line) & LineFlagBookmark;
-            m_textBuffer->SetLineFlag(line, LineFlagBookmark, !marked, false);
-        }
+        ToggleBookmark(PointToTextPos(rounded).y);
         return;
     }
     if (m_mouseSelecting)
@@ -390,10 +389,18 @@ QMimeData* CSlateTextView::PrepareDragData()
         return nullptr;
     GetSelection(m_draggedStart, m_draggedEnd);
     auto* data = new QMimeData;
-    data->setText(GetSelectedText());
-    if (m_columnSelect)
+    if (m_columnSelect) {
+        data->setText(GetSelectedText());
         data->setData(ColumnSelectMimeType(), QByteArray());
+    } else {
+        data->setText(GetDragText());
+    }
     return data;
+}
+
+QString CSlateTextView::GetDragText() const
+{
+    return const_cast<CSlateTextView*>(this)->GetSelectedText();
 }
 
 void CSlateTextView::StartDragOut()
