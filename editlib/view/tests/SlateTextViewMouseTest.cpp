@@ -397,6 +397,26 @@ TEST_F(TextViewMouseTest, DropsGoThroughTheHookWhichTheBaseViewRefuses)
     target.DetachFromBuffer();
 }
 
+TEST_F(TextViewMouseTest, AnyPressEndsAnIncrementalSearch)
+{
+    const std::function<void(TextViewMouseTest&)> presses[] = {
+        [](auto& t) { t.Click(t.At(2, 1)); },
+        [](auto& t) { t.Click(t.Margin(1)); },
+        [](auto& t) { QTest::mouseClick(t.Port(), Qt::RightButton, kNone, t.At(2, 1)); },
+        [](auto& t) { t.DoubleClick(t.At(2, 1), 1000); },
+    };
+    for (const auto& press : presses) {
+        Start(kLines);
+        view.StartIncrementalSearch(true);
+        ASSERT_TRUE(view.IsIncrementalSearchRunning());
+        const Qt::CursorShape searchShape = Port()->cursor().shape();
+        Send(QEvent::MouseMove, At(3, 2), 500, Qt::NoButton);
+        EXPECT_EQ(Port()->cursor().shape(), searchShape) << "the search's pointer stays while it runs";
+        press(*this);
+        EXPECT_FALSE(view.IsIncrementalSearchRunning());
+    }
+}
+
 TEST_F(TextViewMouseTest, PointerShapeShowsWhatAPressWouldDo)
 {
     Start(kLines);
