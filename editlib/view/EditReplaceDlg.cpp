@@ -347,14 +347,9 @@ void CEditReplaceDlg::OnReplaceAll()
         m_found = DoFindReplace(false);
     }
     TextPosition first = m_currentPos;
-    // Every replacement below joins one undo step. The buffer trims its history to the undo
-    // limit before each record, looking for the oldest whole step; with the limit out of
-    // reach while the step grows, that is done once, by the next command.
+    // Every replacement below joins one undo step.
     m_view->BeginGroup();
     m_view->BeginBatch();
-    CSlateTextBuffer* buffer = m_view->GetTextBuffer();
-    const int undoLimit = buffer->GetUndoLimit();
-    buffer->SetUndoLimit(INT_MAX);
     while (m_found) {
         const bool emptyHit = m_view->GetLastMatchLength() == 0;
         TextPosition hitEnd;
@@ -374,7 +369,6 @@ void CEditReplaceDlg::OnReplaceAll()
         if (wrapped && !Before(m_currentPos, first))
             break;
     }
-    buffer->SetUndoLimit(undoLimit);
     m_view->EndBatch();
     m_view->CloseGroup();
     if (HasControls())

@@ -69,7 +69,7 @@ void CGhostTextView::RestoreCursorsFromRealLines()
     }
     const TextPosition lastChange = m_ghostBuffer->RestorePosition(m_savedLastChange);
     m_ghostBuffer->SetLastChangePos(lastChange.x, lastChange.y);
-    ScrollToLine(std::min(m_savedTopLine, GetLineCount() - 1));
+    SetTopLine(std::min(m_savedTopLine, GetLineCount() - 1));
     UpdateVertScrollBar();
 }
 

@@ -98,6 +98,10 @@ public:
     /// of this view, whose undo step is already open; a drop onto the dragged selection itself
     /// only places the cursor and is refused (false).
     bool DropText(const QString& text, TextPosition position, bool fromThisView);
+    /// Dragged text may be copied or moved; a move deletes it here afterwards (one undo step
+    /// with its insertion when dropped into this view).
+    Qt::DropActions GetDragEffects() const override;
+    void AfterDragOut(Qt::DropAction action) override;
 
     /// Removes text dragged out of this view and moved elsewhere, inside the drag's open
     /// undo step; false when nothing was removed.
@@ -121,6 +125,10 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // Dragging text out and dropping it in (SlateEditViewDrop.cpp).
+    Qt::DropAction QueryDrop(const QMimeData* data, QPoint point, Qt::KeyboardModifiers modifiers) override;
+    void DragLeft() override;
+    bool DropData(const QMimeData* data, QPoint point, Qt::DropAction action) override;
     void focusOutEvent(QFocusEvent* event) override;
 
     /// The indent text of Tab for a count n: a tab when the buffer inserts tabs, else spaces up

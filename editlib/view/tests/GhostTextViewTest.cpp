@@ -98,7 +98,7 @@ TEST_F(GhostViewTest, TopLineKeepsItsApparentNumberCutToTheLastLine)
     Rearrange({0, 0});
     EXPECT_EQ(view.GetTopLine(), 30);
 
-    view.ScrollToLine(61);
+    view.SetTopLine(61); // past the last full screen, as a restored top line may be
     ASSERT_EQ(view.GetTopLine(), 61);
     Rearrange({});
     EXPECT_EQ(view.GetTopLine(), buffer.GetLineCount() - 1);
