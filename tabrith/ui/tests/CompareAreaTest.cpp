@@ -450,4 +450,21 @@ TEST_F(CompareAreaTest, CaretStaysOnItsRealLineAcrossARescan)
     EXPECT_EQ(pane(true)->GetCursorPos(), (TextPosition{1, 4}));
 }
 
+TEST_F(CompareAreaTest, ClickOutsideTheCurrentBlockClearsItAndDoubleClickSetsIt)
+{
+    open(numbered(false), numbered(true));
+    CTabrithEditView* left = pane(true);
+    const int lineHeight = left->GetLineHeight();
+    auto pointOfLine = [&](int line) { return QPoint(left->GetMarginWidth() + 20, line * lineHeight + lineHeight / 2); };
+    QTest::mouseDClick(left->viewport(), Qt::LeftButton, {}, pointOfLine(2));
+    EXPECT_EQ(left->GetCursorPos().y, 2);
+    QTest::mouseDClick(left->viewport(), Qt::LeftButton, {}, pointOfLine(2));
+    EXPECT_EQ(doc->GetCurrentDiff(), 0) << "double click on a block line";
+    QTest::mouseClick(left->viewport(), Qt::LeftButton, {}, pointOfLine(2));
+    EXPECT_EQ(doc->GetCurrentDiff(), 0) << "a click inside keeps it";
+    QTest::mouseClick(left->viewport(), Qt::LeftButton, {}, pointOfLine(5));
+    EXPECT_EQ(left->GetCursorPos().y, 5);
+    EXPECT_EQ(doc->GetCurrentDiff(), -1);
+}
+
 } // namespace
