@@ -23,6 +23,7 @@ constexpr PaneCommandInfo kCommands[] = {
     {ID_REFRESH, "&View > Refre&sh\tF5", "F5"},
     {ID_NEXT_PANE, "", "Ctrl+Tab"},
     {ID_GOTO_LINE, "&Edit > &Goto...\tCtrl+G", "Ctrl+G"},
+    {ID_MATCH_BRACKET, "", "Ctrl+]"},
     {ID_EDIT_COPY, "&Edit > &Copy\tCtrl+C", "Ctrl+C; Ctrl+Ins"},
     {ID_EDIT_CUT, "&Edit > Cu&t\tCtrl+X", "Ctrl+X; Shift+Del"},
     {ID_EDIT_PASTE, "&Edit > &Paste\tCtrl+V", "Ctrl+V; Shift+Ins"},

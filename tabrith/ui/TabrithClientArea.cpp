@@ -60,6 +60,9 @@ int CTabrithClientArea::OpenDocuments(const QString& left, const QString& right,
     const bool pair = !left.isEmpty() && !right.isEmpty();
     if (result == 0) {
         for (CTabrithEditView* pane : {m_leftPane, m_rightPane}) {
+            // The text type follows the side's own file (a side without one: the other's).
+            const QString& own = pane->IsLeft() ? left : right;
+            pane->OnInitialUpdate(own.isEmpty() ? (pane->IsLeft() ? right : left) : own);
             pane->SetRescanAfterEdit(1);
             pane->ApplyTabSizeOption();
         }

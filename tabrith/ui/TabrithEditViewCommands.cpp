@@ -78,6 +78,10 @@ bool CTabrithEditView::OnCommand(int id)
     case ID_REFRESH: OnRefresh(); return true;
     case ID_NEXT_PANE: OnNextPane(); return true;
     case ID_GOTO_LINE: OnGotoLine(); return true;
+    case ID_MATCH_BRACKET:
+        if (CanGoToMatchingBracket())
+            GoToMatchingBracket();
+        return true;
     case ID_EDIT_REPLACE:
         if (!IsSideReadOnly(m_isLeft != 0))
             OnEditReplace();
@@ -153,6 +157,7 @@ PaneCommandState CTabrithEditView::GetCommandState(int id) const
         break;
     case ID_NEXT_PANE: state.enabled = GetOtherPane() != nullptr; break;
     case ID_GOTO_LINE: state.enabled = true; break;
+    case ID_MATCH_BRACKET: state.enabled = CanGoToMatchingBracket(); break;
     case ID_EDIT_REPLACE: state.enabled = !IsSideReadOnly(m_isLeft != 0); break;
     case ID_EDIT_COPY:
     case ID_CONTEXT_COPY: state.enabled = textSelected; break;
@@ -193,15 +198,10 @@ QString CTabrithEditView::GetStatusPaneText(int paneId) const
     if (paneId == ID_STATUS_RIGHT_RO)
         return IsSideReadOnly(false) ? QStringLiteral("RO") : QString();
     if (paneId == ID_STATUS_LEFT_EOL || paneId == ID_STATUS_RIGHT_EOL) {
-        const CDiffTextBuffer* buffer = SideBuffer(paneId == ID_STATUS_LEFT_EOL);
-        if (!buffer || !buffer->IsInitialised() || theOptions.GetBoolValue(OPT::ALLOW_MIXED_EOL))
+        const CTabrithEditView* view = (paneId == ID_STATUS_LEFT_EOL) == (m_isLeft != 0) ? this : GetOtherPane();
+        if (!view || theOptions.GetBoolValue(OPT::ALLOW_MIXED_EOL))
             return {};
-        switch (buffer->GetCRLFMode()) {
-        case 0: return QStringLiteral("DOS");
-        case 1: return QStringLiteral("UNIX");
-        case 2: return QStringLiteral("MAC");
-        default: return {};
-        }
+        return view->GetEolModeText();
     }
     return {};
 }

@@ -6,6 +6,7 @@
 #include "tabrith/ui/DiffColors.h"
 
 #include "editlib/buffer/LineFlags.h"
+#include "editlib/syntax/TextTypes.h"
 #include "platform/Registry.h"
 #include "Common/registry/RegistryHelpers.h"
 
@@ -34,6 +35,15 @@ TEST_F(CompareAreaTest, PanesShowBothSidesWithGhostLinesFacingTheOtherSidesLines
     EXPECT_EQ(area->GetPathBar()->Field(0)->GetFullPath(), dir.file("l.txt"));
     EXPECT_EQ(area->GetPathBar()->Field(1)->GetFullPath(), dir.file("r.txt"));
     EXPECT_TRUE(area->GetLocationBar()->isVisible());
+}
+
+TEST_F(CompareAreaTest, EachPaneTakesTheTextTypeOfItsFile)
+{
+    makeArea();
+    ASSERT_EQ(area->OpenDocuments(write("a.cpp", "int a;\n"), write("b.py", "a = 1\n")), 0);
+    ASSERT_TRUE(pane(true)->CurrentTextType() && pane(false)->CurrentTextType());
+    EXPECT_EQ(pane(true)->CurrentTextType()->type, FindTextTypeByExtension(QStringLiteral("cpp"))->type);
+    EXPECT_EQ(pane(false)->CurrentTextType()->type, FindTextTypeByExtension(QStringLiteral("py"))->type);
 }
 
 TEST_F(CompareAreaTest, NavigationFollowsLinksOrTheCaretAndScrollsBothPanes)
