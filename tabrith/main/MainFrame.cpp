@@ -1,0 +1,707 @@
+#include "tabrith/main/MainFrame.h"
+
+#include "tabrith/main/TabrithApp.h"
+#include "tabrith/main/TabrithCommandLine.h"
+
+#include "tabrith/engine/DefaultCodepage.h"
+
+#include "Common/feedback/MessageBoxConstants.h"
+#include "Common/files/FileChecks.h"
+#include "Common/registry/RegistryHelpers.h"
+#include "Common/registry/RegistryInt.h"
+#include "Common/system/Shortcuts.h"
+#include "Common/text/TextEncoding.h"
+#include "platform/Registry.h"
+#include "platform/ui/ModalDialog.h"
+
+#include <QtGui/QAction>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QStatusBar>
+#include <QtWidgets/QToolBar>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+const char kDifferentCodepages[] =
+    "Different codepages found in left (cp%1) and right (cp%2) files. \nDisplaying each file in its codepage will give "
+    "a better display but merging/copying will be dangerous.\nWould you like to treat both files as being in the "
+    "default windows codepage (recommended)?"; // 18010
+const char kSelectFileFor[] = "Select a text file for the %1 view";  // 2118
+const char kBinaryFileQuestion[] =
+    "This file is a binary file. You should select a text file.\nWant to open it anyway?"; // 2121
+
+using plat::RegRoot;
+using plat::RegValue;
+
+QString SectionKey(const QString& section)
+{
+    return AppProfileKeyPath() + u'\\' + section;
+}
+
+QString ProfileString(const QString& section, const QString& entry)
+{
+    RegValue value;
+    if (plat::Registry::queryValue(RegRoot::CurrentUser, SectionKey(section), entry, value) != plat::RegOk)
+        return QString();
+    return value.type == plat::RegType::String || value.type == plat::RegType::ExpandString ? value.text : QString();
+}
+
+void WriteProfileString(const QString& section, const QString& entry, const QString& text)
+{
+    plat::Registry::setValue(RegRoot::CurrentUser, SectionKey(section), entry, RegValue::fromString(text));
+}
+
+QString LineEndDisplay(const QString& lineEnd)
+{
+    if (lineEnd == QLatin1String("hidden"))
+        return QString();
+    if (lineEnd == QLatin1String("\r\n"))
+        return QStringLiteral("CRLF");
+    if (lineEnd == QLatin1String("\n"))
+        return QStringLiteral("LF");
+    if (lineEnd == QLatin1String("\r"))
+        return QStringLiteral("CR");
+    if (lineEnd.isEmpty())
+        return QStringLiteral("None");
+    return QStringLiteral("?");
+}
+
+// The file dialog of the one-side open: asks the dialog answer hook first.
+QString PromptOpenFileName(QWidget* parent, const QString& title, const QString& folder)
+{
+    QFileDialog dialog(parent, title, folder);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    plat::DialogRequest request;
+    request.kind = QStringLiteral("QFileDialog");
+    request.title = title;
+    if (plat::execModal(dialog, request) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(CTabrithApp& app) : m_app(app)
+{
+    setObjectName(QStringLiteral("TabrithMainFrame"));
+    // The process-wide default code page: the system's, for the whole run.
+    SetDefaultCodepage(0, 0);
+    m_doc.SetHost(this);
+    m_doc.SetSaveNamePrompt([this](const QString& title, QString& path, int*) {
+        QFileDialog dialog(this, title, path);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        plat::DialogRequest request;
+        request.kind = QStringLiteral("QFileDialog");
+        request.title = title;
+        if (plat::execModal(dialog, request) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        path = dialog.selectedFiles().first();
+        return true;
+    });
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* pathRow = new QHBoxLayout;
+    for (int side = 0; side < 2; ++side) {
+        m_pathBars[side] = new QLabel(central);
+        m_pathBars[side]->setObjectName(side == 0 ? QStringLiteral("leftPath") : QStringLiteral("rightPath"));
+        pathRow->addWidget(m_pathBars[side], 1);
+    }
+    layout->addLayout(pathRow);
+    layout->addStretch(1);
+    setCentralWidget(central);
+
+    CreateActions();
+    CreateMenusAndToolBar();
+    CreateStatusBars();
+    connect(&app, &CTabrithApp::IdleRescan, this, [this] { m_doc.RescanIfDue(1.0); });
+    resize(900, 600);
+    UpdateCommandStates();
+}
+
+CMainFrame::~CMainFrame()
+{
+    m_doc.SetHost(nullptr);
+}
+
+QAction* CMainFrame::AddAction(int command, const QString& text, const QKeySequence& key, bool checkable)
+{
+    auto* action = new QAction(text, this);
+    action->setData(command);
+    action->setShortcut(key);
+    action->setCheckable(checkable);
+    connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+    m_actions.insert(command, action);
+    return action;
+}
+
+void CMainFrame::CreateActions()
+{
+    AddAction(ID_FILE_OPEN_LEFT, QStringLiteral("&Left..."), QKeySequence(QStringLiteral("Ctrl+O")));
+    AddAction(ID_FILE_OPEN_RIGHT, QStringLiteral("&Right..."), QKeySequence(QStringLiteral("Ctrl+Shift+O")));
+    AddAction(ID_FILE_CLOSE_LEFT, QStringLiteral("&Left"), QKeySequence(QStringLiteral("Ctrl+F4")));
+    AddAction(ID_FILE_CLOSE_RIGHT, QStringLiteral("&Right"), QKeySequence(QStringLiteral("Ctrl+Shift+F4")));
+    AddAction(ID_FILE_SAVE, QStringLiteral("&Save"), QKeySequence(QStringLiteral("Ctrl+S")));
+    AddAction(ID_FILE_SAVE_LEFT, QStringLiteral("&Save"));
+    AddAction(ID_FILE_SAVE_LEFT_AS, QStringLiteral("Save &As..."));
+    AddAction(ID_FILE_SAVE_RIGHT, QStringLiteral("&Save"));
+    AddAction(ID_FILE_SAVE_RIGHT_AS, QStringLiteral("Save &As..."));
+    AddAction(ID_APP_EXIT, QStringLiteral("E&xit"));
+    AddAction(ID_EDIT_UNDO, QStringLiteral("&Undo"), QKeySequence(QStringLiteral("Ctrl+Z")));
+    AddAction(ID_EDIT_REDO, QStringLiteral("Red&o"), QKeySequence(QStringLiteral("Ctrl+Y")));
+    AddAction(ID_NEXT_DIFF, QStringLiteral("Next Diff"), QKeySequence(QStringLiteral("Alt+Down")));
+    AddAction(ID_PREV_DIFF, QStringLiteral("Prev Diff"), QKeySequence(QStringLiteral("Alt+Up")));
+    AddAction(ID_FIRST_DIFF, QStringLiteral("First Diff"), QKeySequence(QStringLiteral("Alt+Home")));
+    AddAction(ID_LAST_DIFF, QStringLiteral("Last Diff"), QKeySequence(QStringLiteral("Alt+End")));
+    AddAction(ID_COPY_RIGHT, QStringLiteral("Copy Right"), QKeySequence(QStringLiteral("Alt+Right")));
+    AddAction(ID_COPY_LEFT, QStringLiteral("Copy Left"), QKeySequence(QStringLiteral("Alt+Left")));
+    AddAction(ID_VIEW_REFRESH, QStringLiteral("Refre&sh"), QKeySequence(QStringLiteral("F5")));
+    AddAction(ID_WIDE_LEFT, QStringLiteral("Toggle Wide &Left View"), QKeySequence(QStringLiteral("Ctrl+W")), true);
+    AddAction(ID_WIDE_RIGHT, QStringLiteral("Toggle Wide &Right View"), QKeySequence(QStringLiteral("Ctrl+Shift+W")),
+              true);
+    AddAction(ID_WIDTH_DOUBLE, QStringLiteral("Double Window Width"), QKeySequence(QStringLiteral("Ctrl+D")));
+    AddAction(ID_WIDTH_HALF, QStringLiteral("Half Window Width"), QKeySequence(QStringLiteral("Ctrl+Shift+D")));
+    AddAction(ID_WIDTH_WIDER, QStringLiteral("Increase Width"), QKeySequence(QStringLiteral("Ctrl+E")));
+    AddAction(ID_WIDTH_NARROWER, QStringLiteral("Decrease Window Width"), QKeySequence(QStringLiteral("Ctrl+Shift+E")));
+    AddAction(ID_OPTIONS_IGNORE_WHITESPACE, QStringLiteral("Ignore &Whitespace"), {}, true);
+    AddAction(ID_OPTIONS_IGNORE_BLANKLINES, QStringLiteral("Ignore &Blanklines"), {}, true);
+    AddAction(ID_OPTIONS_IGNORE_CASE, QStringLiteral("Ignore case"), {}, true);
+    AddAction(ID_OPTIONS_AUTOSAVE, QStringLiteral("Auto &Save when Exit"), {}, true);
+    AddAction(ID_OPTIONS_BACKUP, QStringLiteral("Create a &backup when Save"), {}, true);
+    AddAction(ID_HELP_TABRITH, QStringLiteral("&Help"), QKeySequence(QStringLiteral("F1")));
+}
+
+void CMainFrame::CreateMenusAndToolBar()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QMenu* open = file->addMenu(QStringLiteral("&Open"));
+    open->addAction(Action(ID_FILE_OPEN_LEFT));
+    open->addAction(Action(ID_FILE_OPEN_RIGHT));
+    QMenu* close = file->addMenu(QStringLiteral("&Close"));
+    close->addAction(Action(ID_FILE_CLOSE_LEFT));
+    close->addAction(Action(ID_FILE_CLOSE_RIGHT));
+    file->addSeparator();
+    file->addAction(Action(ID_FILE_SAVE));
+    QMenu* saveLeft = file->addMenu(QStringLiteral("Save L&eft"));
+    saveLeft->addAction(Action(ID_FILE_SAVE_LEFT));
+    saveLeft->addAction(Action(ID_FILE_SAVE_LEFT_AS));
+    QMenu* saveRight = file->addMenu(QStringLiteral("Save R&ight"));
+    saveRight->addAction(Action(ID_FILE_SAVE_RIGHT));
+    saveRight->addAction(Action(ID_FILE_SAVE_RIGHT_AS));
+    file->addSeparator();
+    file->addAction(Action(ID_APP_EXIT));
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    for (int command : {ID_EDIT_UNDO, ID_EDIT_REDO, ID_COPY_RIGHT, ID_COPY_LEFT})
+        edit->addAction(Action(command));
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    for (int command : {ID_NEXT_DIFF, ID_PREV_DIFF, ID_FIRST_DIFF, ID_LAST_DIFF, ID_VIEW_REFRESH})
+        view->addAction(Action(command));
+    view->addSeparator();
+    view->addAction(Action(ID_WIDE_LEFT));
+    view->addAction(Action(ID_WIDE_RIGHT));
+    QMenu* width = view->addMenu(QStringLiteral("Change Window Width"));
+    for (int command : {ID_WIDTH_DOUBLE, ID_WIDTH_HALF, ID_WIDTH_WIDER, ID_WIDTH_NARROWER})
+        width->addAction(Action(command));
+
+    QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
+    for (int command : {ID_OPTIONS_IGNORE_WHITESPACE, ID_OPTIONS_IGNORE_BLANKLINES, ID_OPTIONS_IGNORE_CASE,
+                        ID_OPTIONS_AUTOSAVE, ID_OPTIONS_BACKUP})
+        options->addAction(Action(command));
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(Action(ID_HELP_TABRITH));
+
+    m_toolBar = addToolBar(QStringLiteral("Standard"));
+    m_toolBar->setObjectName(QStringLiteral("toolBar"));
+    const QList<QList<int>> groups = {{ID_FILE_SAVE},
+                                      {ID_EDIT_UNDO, ID_EDIT_REDO},
+                                      {ID_NEXT_DIFF, ID_PREV_DIFF},
+                                      {ID_FIRST_DIFF, ID_LAST_DIFF},
+                                      {ID_COPY_RIGHT, ID_COPY_LEFT},
+                                      {ID_VIEW_REFRESH},
+                                      {ID_WIDE_LEFT, ID_WIDE_RIGHT}};
+    for (const QList<int>& group : groups) {
+        if (!m_toolBar->actions().isEmpty())
+            m_toolBar->addSeparator();
+        for (int command : group)
+            m_toolBar->addAction(Action(command));
+    }
+    // Menus are brought up to date when they open, the tool bar whenever the document changes.
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
+}
+
+void CMainFrame::CreateStatusBars()
+{
+    // The compare status bar sits below the compare area: each side's caret, "RO", line end.
+    auto* compareBar = new QWidget(centralWidget());
+    compareBar->setObjectName(QStringLiteral("compareStatusBar"));
+    auto* row = new QHBoxLayout(compareBar);
+    row->setContentsMargins(2, 0, 2, 0);
+    for (int pane = 0; pane < 6; ++pane) {
+        m_statusPanes[pane] = new QLabel(compareBar);
+        const bool caret = pane == 0 || pane == 3;
+        if (!caret)
+            m_statusPanes[pane]->setFixedWidth(36);
+        row->addWidget(m_statusPanes[pane], caret ? 1 : 0);
+    }
+    static_cast<QVBoxLayout*>(centralWidget()->layout())->addWidget(compareBar);
+
+    m_messagePane = new QLabel(this);
+    m_messagePane->setObjectName(QStringLiteral("messagePane"));
+    auto* info = new QLabel(this);
+    info->setFixedWidth(100);
+    m_diffCounter = new QLabel(this);
+    m_diffCounter->setObjectName(QStringLiteral("diffCounter"));
+    m_diffCounter->setMinimumWidth(150);
+    statusBar()->addWidget(m_messagePane, 1);
+    statusBar()->addPermanentWidget(info);
+    statusBar()->addPermanentWidget(m_diffCounter);
+}
+
+// ---- opening ----
+
+bool CMainFrame::OpenFiles(const QString& leftPath, const QString& rightPath, int leftFlags, int rightFlags)
+{
+    m_lastLeftPath = leftPath;
+    m_lastRightPath = rightPath;
+    QString left = leftPath;
+    QString right = rightPath;
+    const int kind = MatchPathKinds(left, right);
+    if (kind == PATH_MISSING)
+        return false;
+    if (kind == PATH_FOLDER) {
+        if (!left.endsWith(u'/'))
+            left += u'/';
+        if (!right.endsWith(u'/'))
+            right += u'/';
+    }
+    if (!left.isEmpty() && !(leftFlags & 1))
+        AddRecentFile(left, QStringLiteral("Files\\Left"));
+    if (!right.isEmpty() && !(rightFlags & 1))
+        AddRecentFile(right, QStringLiteral("Files\\Right"));
+    if (kind != PATH_FOLDER && OpenDocs(left, right, leftFlags & 2, rightFlags & 2, -1, -1) != 0)
+        return false;
+
+    if (!left.isEmpty() && !right.isEmpty()) {
+        SetWideLeft(false);
+    } else if (!right.isEmpty()) {
+        SetWideRight(true);
+        m_doc.RescanAndRefresh(true);
+    } else {
+        SetWideLeft(true);
+        m_doc.RescanAndRefresh(true);
+        ApplyCommandLineRequests();
+    }
+    UpdateAllViews();
+    return true;
+}
+
+int CMainFrame::OpenDocs(const QString& left, const QString& right, bool leftReadOnly, bool rightReadOnly,
+                         int leftCodePage, int rightCodePage)
+{
+    auto guess = [](const QString& path, int codePage) {
+        if (codePage != -1 || path.isEmpty())
+            return codePage == -1 ? 0 : codePage;
+        int encoding = 0;
+        int guessed = 0;
+        GuessFileEncoding(path, encoding, guessed, true);
+        return guessed;
+    };
+    leftCodePage = guess(left, leftCodePage);
+    rightCodePage = guess(right, rightCodePage);
+    if (!left.isEmpty() && !right.isEmpty() && leftCodePage != rightCodePage
+        && AppMessageBox(QString::fromLatin1(kDifferentCodepages).arg(leftCodePage).arg(rightCodePage),
+                         MB_YESNO | MB_ICONQUESTION)
+               == IDYES) {
+        leftCodePage = rightCodePage = GetDefaultCodepage();
+    }
+    return m_doc.OpenDocuments(left, right, leftReadOnly ? 1 : 0, rightReadOnly ? 1 : 0, leftCodePage, rightCodePage);
+}
+
+void CMainFrame::ApplyCommandLineRequests()
+{
+    const QString line = m_app.TakeLineArgument();
+    if (!line.isEmpty())
+        ApplyLineRequest(ParseLineRequest(line));
+    // The replace-all of a replace run is the application's (RunReplace), after this open.
+}
+
+void CMainFrame::ApplyLineRequest(const LineRequest& request)
+{
+    // The caret goes to the start of the line; its block becomes the current one.
+    const int block = m_doc.GetDiffList().FindBlockAtLine(request.line);
+    m_doc.SelectCurrentBlock(block);
+    if (ITabrithPane* pane = m_doc.GetPane(true))
+        pane->SetCursorPos(TextPosition{0, request.line});
+    m_cursorLine = request.line;
+    UpdateAllViews();
+}
+
+void CMainFrame::AddRecentFile(const QString& path, const QString& section, int limit)
+{
+    const QString key = SectionKey(section);
+    const int count = qMin(RegReadInt(RegRoot::CurrentUser, key, QStringLiteral("Count"), 0) + 1, limit);
+    for (int k = count - 2; k >= 0; --k) {
+        RegValue value;
+        if (plat::Registry::queryValue(RegRoot::CurrentUser, key, QStringLiteral("Item_%1").arg(k), value)
+            == plat::RegOk)
+            plat::Registry::setValue(RegRoot::CurrentUser, key, QStringLiteral("Item_%1").arg(k + 1), value);
+    }
+    plat::Registry::setValue(RegRoot::CurrentUser, key, QStringLiteral("Item_0"), RegValue::fromString(path));
+    plat::Registry::setValue(RegRoot::CurrentUser, key, QStringLiteral("Count"), RegValue::fromDWord(quint32(count)));
+}
+
+void CMainFrame::OpenOneSide(bool left)
+{
+    const QString title = QString::fromLatin1(kSelectFileFor).arg(left ? QStringLiteral("left") : QStringLiteral("right"));
+    const QString recent = ProfileString(left ? QStringLiteral("Files\\Left") : QStringLiteral("Files\\Right"),
+                                         QStringLiteral("Item_0"));
+    const QString chosen = PromptOpenFileName(this, title, recent.left(recent.lastIndexOf(u'/') + 1));
+    if (chosen.isEmpty())
+        return;
+    if (IsBinaryFile(chosen) && AppMessageBox(QString::fromLatin1(kBinaryFileQuestion), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    const QString otherLeft = m_doc.GetPaths().GetLeft();
+    const QString otherRight = m_doc.GetPaths().GetRight();
+    if (!m_doc.SaveAndClearSides(left ? 1 : 2))
+        return;
+    if (left)
+        OpenFiles(chosen, otherRight, 0, 0);
+    else
+        OpenFiles(otherLeft, chosen, 0, 0);
+}
+
+void CMainFrame::CloseOneSide(bool left)
+{
+    const QString keptLeft = m_doc.GetPaths().GetLeft();
+    const QString keptRight = m_doc.GetPaths().GetRight();
+    if (!m_doc.SaveAndClearSides(left ? 1 : 2))
+        return;
+    if (left)
+        OpenFiles(QString(), keptRight, 0, 0);
+    else
+        OpenFiles(keptLeft, QString(), 0, 0);
+}
+
+// ---- commands ----
+
+int CMainFrame::CurrentLine() const
+{
+    if (ITabrithPane* pane = m_doc.GetPane(true))
+        return pane->GetCursorPos().y;
+    return m_cursorLine;
+}
+
+void CMainFrame::GoToDiff(int block)
+{
+    if (block < 0)
+        return;
+    m_doc.SelectCurrentBlock(block);
+    const DiffRangeInfo* info = m_doc.GetDiffList().GetAt(block);
+    if (!info)
+        return;
+    m_cursorLine = info->leftPaneFirst;
+    for (bool left : {true, false}) {
+        if (ITabrithPane* pane = m_doc.GetPane(left))
+            pane->SetCursorPos(TextPosition{0, left ? info->leftPaneFirst : info->rightPaneFirst});
+    }
+    UpdateAllViews();
+}
+
+void CMainFrame::OnCommand(int command)
+{
+    const CDiffRangeList& list = m_doc.GetDiffList();
+    const int current = m_doc.GetCurrentDiff();
+    switch (command) {
+    case ID_FILE_OPEN_LEFT:
+    case ID_FILE_OPEN_RIGHT:
+        OpenOneSide(command == ID_FILE_OPEN_LEFT);
+        break;
+    case ID_FILE_CLOSE_LEFT:
+    case ID_FILE_CLOSE_RIGHT:
+        CloseOneSide(command == ID_FILE_CLOSE_LEFT);
+        break;
+    case ID_FILE_SAVE:
+        m_doc.OnFileSave();
+        break;
+    case ID_FILE_SAVE_LEFT:
+        m_doc.OnFileSaveLeft();
+        break;
+    case ID_FILE_SAVE_RIGHT:
+        m_doc.OnFileSaveRight();
+        break;
+    case ID_FILE_SAVE_LEFT_AS:
+    case ID_FILE_SAVE_RIGHT_AS: {
+        const bool left = command == ID_FILE_SAVE_LEFT_AS;
+        int outcome = 0;
+        m_doc.SaveAs(left ? m_doc.GetPaths().GetLeft() : m_doc.GetPaths().GetRight(), outcome, left, false);
+        break;
+    }
+    case ID_APP_EXIT:
+        close();
+        break;
+    case ID_EDIT_UNDO:
+        m_doc.Undo();
+        break;
+    case ID_EDIT_REDO:
+        m_doc.Redo();
+        break;
+    case ID_NEXT_DIFF:
+        if (current < 0)
+            GoToDiff(list.NextSignificantBlock(qMax(0, CurrentLine())));
+        else
+            GoToDiff(list.GetNextLink(current) >= 0 ? list.GetNextLink(current) : current);
+        break;
+    case ID_PREV_DIFF:
+        if (current < 0)
+            GoToDiff(list.PrevSignificantBlock(CurrentLine() < 0 ? m_doc.GetBuffer(true).GetLineCount() : CurrentLine()));
+        else
+            GoToDiff(list.GetPrevLink(current) >= 0 ? list.GetPrevLink(current) : current);
+        break;
+    case ID_FIRST_DIFF:
+        GoToDiff(list.GetFirstSignificant());
+        break;
+    case ID_LAST_DIFF:
+        GoToDiff(list.GetLastSignificant());
+        break;
+    case ID_COPY_RIGHT:
+    case ID_COPY_LEFT:
+        if (current >= 0 && list.GetAt(current) && list.GetAt(current)->op != DO_IGNORED)
+            m_doc.CopyDiffAcross(command == ID_COPY_RIGHT, command == ID_COPY_RIGHT, -1, false);
+        break;
+    case ID_VIEW_REFRESH:
+        m_doc.RescanAndRefresh(true);
+        break;
+    case ID_WIDE_LEFT:
+        SetWideLeft(!m_wideLeft);
+        break;
+    case ID_WIDE_RIGHT:
+        SetWideRight(!m_wideRight);
+        break;
+    case ID_WIDTH_DOUBLE:
+    case ID_WIDTH_HALF:
+    case ID_WIDTH_WIDER:
+    case ID_WIDTH_NARROWER:
+        ChangeWidth(command - ID_WIDTH_DOUBLE + 1);
+        break;
+    case ID_HELP_TABRITH:
+        OpenOnlineHelp(QStringLiteral("Tabrith.htm"));
+        break;
+    default:
+        m_doc.OnCommand(command);
+        break;
+    }
+    UpdateAllViews();
+}
+
+void CMainFrame::UpdateCommandStates()
+{
+    const CPathPair& paths = m_doc.GetPaths();
+    const bool bothPaths = !paths.GetLeft().isEmpty() && !paths.GetRight().isEmpty();
+    const CDiffRangeList& list = m_doc.GetDiffList();
+    const int current = m_doc.GetCurrentDiff();
+    Action(ID_FILE_OPEN_RIGHT)->setEnabled(!paths.GetLeft().isEmpty());
+    Action(ID_FILE_CLOSE_LEFT)->setEnabled(bothPaths);
+    Action(ID_FILE_CLOSE_RIGHT)->setEnabled(bothPaths);
+    for (int command : {int(ID_FILE_SAVE), int(ID_FILE_SAVE_LEFT), int(ID_FILE_SAVE_RIGHT)})
+        Action(command)->setEnabled(m_doc.IsSaveCommandEnabled(command));
+    Action(ID_FILE_SAVE_LEFT_AS)->setEnabled(!paths.GetLeft().isEmpty());
+    Action(ID_FILE_SAVE_RIGHT_AS)->setEnabled(!paths.GetRight().isEmpty());
+    Action(ID_EDIT_UNDO)->setEnabled(m_doc.GetUndoPanePosition() > 0);
+    Action(ID_EDIT_REDO)->setEnabled(m_doc.GetUndoPanePosition() < int(m_doc.GetUndoPanes().size()));
+    const bool significant = list.HasSignificant();
+    for (int command : {ID_NEXT_DIFF, ID_PREV_DIFF, ID_FIRST_DIFF, ID_LAST_DIFF})
+        Action(command)->setEnabled(significant);
+    const bool hasCurrent = current >= 0;
+    Action(ID_COPY_RIGHT)->setEnabled(hasCurrent && !m_doc.GetBuffer(false).GetReadOnly());
+    Action(ID_COPY_LEFT)->setEnabled(hasCurrent && !m_doc.GetBuffer(true).GetReadOnly());
+    Action(ID_WIDE_LEFT)->setChecked(m_wideLeft);
+    Action(ID_WIDE_RIGHT)->setChecked(m_wideRight);
+    for (int command : {ID_OPTIONS_IGNORE_WHITESPACE, ID_OPTIONS_IGNORE_BLANKLINES, ID_OPTIONS_IGNORE_CASE,
+                        ID_OPTIONS_AUTOSAVE, ID_OPTIONS_BACKUP})
+        Action(command)->setChecked(m_doc.IsCommandChecked(command));
+}
+
+// ---- layout ----
+
+void CMainFrame::SetWideLeft(bool on)
+{
+    m_wideLeft = on;
+    if (on)
+        m_wideRight = false;
+    m_pathBars[1]->setVisible(!on);
+    m_pathBars[0]->setVisible(true);
+    UpdateStatusPanes();
+}
+
+void CMainFrame::SetWideRight(bool on)
+{
+    m_wideRight = on;
+    if (on)
+        m_wideLeft = false;
+    m_pathBars[0]->setVisible(!on);
+    m_pathBars[1]->setVisible(true);
+    UpdateStatusPanes();
+}
+
+void CMainFrame::ChangeWidth(int mode)
+{
+    QRect r = geometry();
+    int right = r.right() + 1;
+    switch (mode) {
+    case 1:
+        right = 2 * right - r.left();
+        break;
+    case 2:
+        right = right - (right - r.left()) / 2;
+        break;
+    case 3:
+        right += 100;
+        break;
+    case 4:
+        right -= 100;
+        break;
+    default:
+        break;
+    }
+    r.setRight(right - 1);
+    setGeometry(r);
+}
+
+void CMainFrame::RestoreWindowPos()
+{
+    const QStringList fields = ProfileString(QStringLiteral("Settings"), QStringLiteral("WindowPos")).split(u',');
+    if (fields.size() != 10)
+        return;
+    int numbers[10];
+    for (int i = 0; i < 10; ++i) {
+        bool ok = false;
+        numbers[i] = fields[i].trimmed().toInt(&ok);
+        if (!ok)
+            return;
+    }
+    const QRect normal(QPoint(numbers[6], numbers[7]), QPoint(numbers[8] - 1, numbers[9] - 1));
+    if (normal.isValid())
+        setGeometry(normal);
+    if (numbers[1] == 3)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void CMainFrame::WriteWindowPos()
+{
+    const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
+    const int show = isMaximized() ? 3 : 1;
+    const QString text = QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9,%10")
+                             .arg(0)
+                             .arg(show)
+                             .arg(-1)
+                             .arg(-1)
+                             .arg(-1)
+                             .arg(-1)
+                             .arg(r.left())
+                             .arg(r.top())
+                             .arg(r.right() + 1)
+                             .arg(r.bottom() + 1);
+    WriteProfileString(QStringLiteral("Settings"), QStringLiteral("WindowPos"), text);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (!m_app.ExitInstance()) {
+        event->ignore();
+        return;
+    }
+    WriteWindowPos();
+    event->accept();
+}
+
+// ---- status ----
+
+void CMainFrame::SetLineInfo(int side, const CaretReport& report)
+{
+    CaretReport& stored = m_carets[side];
+    if (m_caretSet[side] && stored.lineText == report.lineText && stored.column == report.column
+        && stored.characterCount == report.characterCount && stored.lineEnd == report.lineEnd)
+        return;
+    stored = report;
+    m_caretSet[side] = true;
+    const QString display = LineEndDisplay(report.lineEnd);
+    QString text;
+    if (report.characterCount == -1)
+        text = QStringLiteral("Line: %1").arg(report.lineText);
+    else if (!display.isEmpty())
+        text = QStringLiteral("Ln: %1  Col: %2/%3  Ch: %4/%5  EOL: %6")
+                   .arg(report.lineText)
+                   .arg(report.column)
+                   .arg(report.columnCount)
+                   .arg(report.character)
+                   .arg(report.characterCount)
+                   .arg(display);
+    else
+        text = QStringLiteral("Ln: %1  Col: %2/%3  Ch: %4/%5")
+                   .arg(report.lineText)
+                   .arg(report.column)
+                   .arg(report.columnCount)
+                   .arg(report.character)
+                   .arg(report.characterCount);
+    m_statusPanes[side == 0 ? 0 : 3]->setText(text);
+    m_statusPanes[side == 0 ? 0 : 3]->repaint();
+}
+
+QString CMainFrame::StatusPaneText(int pane) const
+{
+    return pane >= 0 && pane < 6 ? m_statusPanes[pane]->text() : QString();
+}
+
+QString CMainFrame::DiffCounterText() const
+{
+    return m_diffCounter->text();
+}
+
+void CMainFrame::UpdateStatusPanes()
+{
+    for (int side = 0; side < 2; ++side) {
+        const CTabrithDoc::CDiffTextBuffer& buffer = m_doc.GetBuffer(side == 0);
+        m_statusPanes[side * 3 + 1]->setText(buffer.GetReadOnly() ? QStringLiteral("RO") : QString());
+        m_statusPanes[side * 3 + 2]->setText(buffer.IsInitialised() ? LineEndDisplay(buffer.GetBufferEolText())
+                                                                    : QString());
+    }
+}
+
+void CMainFrame::SetPathBarText(int bar, const QString& text)
+{
+    if (bar < 0 || bar > 1)
+        return;
+    m_pathTexts[bar] = text;
+    m_pathBars[bar]->setText(text);
+}
+
+void CMainFrame::SetTitle(const QString& title)
+{
+    setWindowTitle(title);
+}
+
+void CMainFrame::UpdateAllViews()
+{
+    m_diffCounter->setText(m_doc.GetDiffCounterText());
+    UpdateStatusPanes();
+    UpdateCommandStates();
+}
+
+ITabrithPane* CMainFrame::GetActivePane() const
+{
+    return nullptr;
+}

@@ -1,0 +1,133 @@
+#pragma once
+// CMainFrame: the one main window of Tabrith. It holds the compare document and lays out the
+// compare: the compare area, a message status bar (message, info, the difference counter) and
+// the compare status bar with each side's caret position, read-only mark and line-end mode. It
+// opens and closes the pair (menu, command line, command lines handed over by a later start),
+// keeps the recent files of each side, the window placement, and the wide layouts; on close it
+// asks about unsaved sides first.
+#include "tabrith/app/doc/TabrithDoc.h"
+#include "tabrith/app/doc/TabrithPane.h"
+
+#include <QtCore/QHash>
+#include <QtWidgets/QMainWindow>
+
+class CTabrithApp;
+class QAction;
+class QLabel;
+class QToolBar;
+struct LineRequest;
+
+/// Commands of the frame's menus and tool bar.
+enum TabrithFrameCommand {
+    ID_FILE_OPEN_LEFT = 33143,
+    ID_FILE_OPEN_RIGHT = 33144,
+    ID_FILE_CLOSE_LEFT = 33148,
+    ID_FILE_CLOSE_RIGHT = 33149,
+    ID_APP_EXIT = 33102,
+    ID_EDIT_UNDO = 57643,
+    ID_EDIT_REDO = 57644,
+    ID_NEXT_DIFF = 32833,
+    ID_PREV_DIFF = 32832,
+    ID_FIRST_DIFF = 32834,
+    ID_LAST_DIFF = 32836,
+    ID_COPY_RIGHT = 32837,
+    ID_COPY_LEFT = 32838,
+    ID_VIEW_REFRESH = 32787,
+    ID_WIDE_LEFT = 33151,
+    ID_WIDE_RIGHT = 33152,
+    ID_WIDTH_DOUBLE = 33193,
+    ID_WIDTH_HALF = 33194,
+    ID_WIDTH_WIDER = 33195,
+    ID_WIDTH_NARROWER = 33196,
+    ID_HELP_TABRITH = 33165,
+};
+
+/// The caret report of one pane, shown in the compare status bar.
+struct CaretReport {
+    QString lineText;
+    int column = 0;
+    int columnCount = 0;
+    int character = 0;
+    int characterCount = 0;
+    QString lineEnd;
+};
+
+class CMainFrame : public QMainWindow, public ITabrithDocHost {
+    Q_OBJECT
+
+public:
+    explicit CMainFrame(CTabrithApp& app);
+    ~CMainFrame() override;
+
+    CTabrithDoc& GetDocument() { return m_doc; }
+
+    /// Opens a pair (flag bit 0: not into the recent files; bit 1: read-only). False when
+    /// nothing could be opened.
+    bool OpenFiles(const QString& left, const QString& right, int leftFlags, int rightFlags);
+    /// 0 opened; otherwise the document's open result (2 without a pair opened).
+    int OpenDocs(const QString& left, const QString& right, bool leftReadOnly, bool rightReadOnly, int leftCodePage,
+                 int rightCodePage);
+    /// Newest first in "Files\Left" or "Files\Right", at most limit entries.
+    static void AddRecentFile(const QString& path, const QString& section, int limit = 20);
+
+    /// Restores "Settings"/"WindowPos" when it can be read; the window stays hidden.
+    void RestoreWindowPos();
+    void WriteWindowPos();
+
+    /// Runs a command of the menus and tool bar (TabrithFrameCommand or TabrithDocCommand).
+    void OnCommand(int command);
+    QAction* Action(int command) const { return m_actions.value(command); }
+    void UpdateCommandStates();
+
+    /// The caret report of a side (0 left, 1 right) into the compare status bar.
+    void SetLineInfo(int side, const CaretReport& report);
+    QString StatusPaneText(int pane) const;
+    QString DiffCounterText() const;
+    QString PathBarText(int side) const { return m_pathTexts[side]; }
+    bool IsWideLeft() const { return m_wideLeft; }
+    bool IsWideRight() const { return m_wideRight; }
+
+    // ITabrithDocHost
+    void SetPathBarText(int bar, const QString& text) override;
+    void SetTitle(const QString& title) override;
+    void UpdateAllViews() override;
+    ITabrithPane* GetActivePane() const override;
+
+    /// The pair last passed to OpenFiles.
+    QString m_lastLeftPath;
+    QString m_lastRightPath;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateMenusAndToolBar();
+    void CreateStatusBars();
+    QAction* AddAction(int command, const QString& text, const QKeySequence& key = {}, bool checkable = false);
+    void OpenOneSide(bool left);
+    void CloseOneSide(bool left);
+    void GoToDiff(int block);
+    int CurrentLine() const;
+    void SetWideLeft(bool on);
+    void SetWideRight(bool on);
+    void ChangeWidth(int mode);
+    void ApplyCommandLineRequests();
+    void ApplyLineRequest(const LineRequest& request);
+    void UpdateStatusPanes();
+
+    CTabrithApp& m_app;
+    CTabrithDoc m_doc;
+    QHash<int, QAction*> m_actions;
+    QToolBar* m_toolBar = nullptr;
+    QLabel* m_pathBars[2] = {};
+    QString m_pathTexts[2];
+    QLabel* m_messagePane = nullptr;
+    QLabel* m_diffCounter = nullptr;
+    QLabel* m_statusPanes[6] = {};
+    CaretReport m_carets[2];
+    bool m_caretSet[2] = {false, false};
+    int m_cursorLine = -1;
+    bool m_wideLeft = false;
+    bool m_wideRight = false;
+};
