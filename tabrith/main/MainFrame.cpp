@@ -696,6 +696,8 @@ void CMainFrame::SetTitle(const QString& title)
 
 void CMainFrame::UpdateAllViews()
 {
+    m_doc.UpdateHeaderBarPath(true);
+    m_doc.UpdateHeaderBarPath(false);
     m_diffCounter->setText(m_doc.GetDiffCounterText());
     UpdateStatusPanes();
     UpdateCommandStates();

@@ -1,0 +1,148 @@
+// The main frame over a pair: the difference counter in the status bar, moving between the
+// differences, copy across and save, the questions when the window closes, the caret texts and
+// the recent files.
+#include "TabrithTestSupport.h"
+
+#include "tabrith/main/MainFrame.h"
+#include "tabrith/main/TabrithApp.h"
+
+#include "Common/feedback/MessageBoxConstants.h"
+#include "Common/registry/RegistryHelpers.h"
+#include "platform/Registry.h"
+
+#include <QtGui/QAction>
+
+namespace tabrithtest {
+namespace {
+
+class FrameTest : public TabrithFixture {
+protected:
+    CMainFrame& Start()
+    {
+        EXPECT_EQ(app.InitInstance({left, right}), CTabrithApp::StartResult::Run);
+        return *app.GetMainFrame();
+    }
+    CTabrithApp app;
+};
+
+TEST_F(FrameTest, TheStatusBarCountsAndFollowsTheDifferences)
+{
+    CMainFrame& frame = Start();
+    EXPECT_EQ(frame.DiffCounterText(), "2 Differences Found");
+    EXPECT_EQ(frame.windowTitle(), "left.txt - right.txt");
+    const struct {
+        int command;
+        QString counter;
+    } steps[] = {
+        {ID_NEXT_DIFF, "Difference 1 of 2"},
+        {ID_NEXT_DIFF, "Difference 2 of 2"},
+        {ID_NEXT_DIFF, "Difference 2 of 2"}, // the last stays current
+        {ID_PREV_DIFF, "Difference 1 of 2"},
+        {ID_PREV_DIFF, "Difference 1 of 2"}, // the first stays current
+        {ID_LAST_DIFF, "Difference 2 of 2"},
+        {ID_FIRST_DIFF, "Difference 1 of 2"},
+    };
+    for (const auto& step : steps) {
+        frame.Action(step.command)->trigger();
+        EXPECT_EQ(frame.DiffCounterText(), step.counter) << step.command;
+    }
+}
+
+TEST_F(FrameTest, CopyAcrossAndSaveWriteTheFile)
+{
+    CMainFrame& frame = Start();
+    EXPECT_FALSE(frame.Action(ID_COPY_RIGHT)->isEnabled()) << "no current difference yet";
+    frame.Action(ID_LAST_DIFF)->trigger();
+    ASSERT_TRUE(frame.Action(ID_COPY_LEFT)->isEnabled());
+    frame.Action(ID_COPY_LEFT)->trigger();
+    EXPECT_EQ(frame.DiffCounterText(), "1 Difference Found");
+    EXPECT_TRUE(frame.Action(ID_FILE_SAVE)->isEnabled());
+    EXPECT_TRUE(frame.PathBarText(0).startsWith("* ")) << qPrintable(frame.PathBarText(0));
+    frame.Action(ID_FILE_SAVE)->trigger();
+    EXPECT_EQ(Read(left), "a\nb\nc\nD\ne\n");
+    EXPECT_EQ(Read(right), "a\nB\nc\nD\ne\n");
+    EXPECT_FALSE(frame.Action(ID_FILE_SAVE)->isEnabled());
+    EXPECT_TRUE(Messages().isEmpty());
+}
+
+TEST_F(FrameTest, ClosingWithAnUnsavedSideAsksFirst)
+{
+    const struct {
+        int answer;
+        bool closes;
+        QByteArray right;
+    } cases[] = {
+        {IDCANCEL, false, "a\nB\nc\nD\ne\n"},
+        {IDNO, true, "a\nB\nc\nD\ne\n"},
+        {IDYES, true, "a\nb\nc\nD\ne\n"},
+    };
+    for (const auto& c : cases) {
+        Write("right.txt", "a\nB\nc\nD\ne\n");
+        CTabrithApp run;
+        ASSERT_EQ(run.InitInstance({left, right}), CTabrithApp::StartResult::Run);
+        CMainFrame& frame = *run.GetMainFrame();
+        frame.OnCommand(ID_FIRST_DIFF);
+        frame.OnCommand(ID_COPY_RIGHT);
+        answers.answer(c.answer, "CMessageBoxDialog");
+        EXPECT_EQ(frame.close(), c.closes) << c.answer;
+        EXPECT_EQ(frame.isVisible(), !c.closes) << c.answer;
+        EXPECT_EQ(Read(right), c.right) << c.answer;
+        EXPECT_EQ(answers.unusedAnswers(), 0);
+    }
+    ASSERT_FALSE(Messages().isEmpty());
+    EXPECT_TRUE(Messages().first().contains(right)) << qPrintable(Messages().first());
+}
+
+TEST_F(FrameTest, ClosingWithoutEditsAsksNothingAndKeepsThePlacement)
+{
+    CMainFrame& frame = Start();
+    EXPECT_TRUE(frame.close());
+    EXPECT_TRUE(Messages().isEmpty());
+    plat::RegValue value;
+    ASSERT_EQ(plat::Registry::queryValue(plat::RegRoot::CurrentUser, AppProfileKeyPath() + "\\Settings", "WindowPos",
+                                         value),
+              plat::RegOk);
+    EXPECT_EQ(value.text.split(',').size(), 10) << qPrintable(value.text);
+}
+
+TEST_F(FrameTest, CaretTexts)
+{
+    CMainFrame& frame = Start();
+    const struct {
+        int side;
+        CaretReport report;
+        QString text;
+    } cases[] = {
+        {0, {"12", 4, 41, 4, 41, "\r\n"}, "Ln: 12  Col: 4/41  Ch: 4/41  EOL: CRLF"},
+        {1, {"3", 1, 1, 1, 1, "\n"}, "Ln: 3  Col: 1/1  Ch: 1/1  EOL: LF"},
+        {0, {"9", 2, 5, 2, 5, ""}, "Ln: 9  Col: 2/5  Ch: 2/5  EOL: None"},
+        {0, {"9", 2, 5, 2, 5, "\x1e"}, "Ln: 9  Col: 2/5  Ch: 2/5  EOL: ?"},
+        {1, {"9", 2, 5, 2, 5, "hidden"}, "Ln: 9  Col: 2/5  Ch: 2/5"},
+        {1, {"7-8", 1, 1, 1, -1, "\n"}, "Line: 7-8"},
+    };
+    for (const auto& c : cases) {
+        frame.SetLineInfo(c.side, c.report);
+        EXPECT_EQ(frame.StatusPaneText(c.side == 0 ? 0 : 3), c.text);
+    }
+}
+
+TEST_F(FrameTest, RecentFilesKeepTwentyNewestFirst)
+{
+    const QString key = AppProfileKeyPath() + "\\Files\\Left";
+    for (int i = 0; i < 21; ++i)
+        CMainFrame::AddRecentFile(QStringLiteral("/f%1").arg(i), "Files\\Left");
+    CMainFrame::AddRecentFile("/f20", "Files\\Left");
+    auto item = [&](const QString& name) {
+        plat::RegValue value;
+        plat::Registry::queryValue(plat::RegRoot::CurrentUser, key, name, value);
+        return value.type == plat::RegType::DWord ? QString::number(value.number) : value.text;
+    };
+    EXPECT_EQ(item("Count"), "20");
+    EXPECT_EQ(item("Item_0"), "/f20");
+    EXPECT_EQ(item("Item_1"), "/f20") << "the same file twice is listed twice";
+    EXPECT_EQ(item("Item_19"), "/f2");
+    EXPECT_EQ(item("Item_20"), "");
+}
+
+} // namespace
+} // namespace tabrithtest
