@@ -65,8 +65,8 @@ TEST_F(ProgramTest, ASecondStartHandsItsFilesToTheRunningProgram)
     QProcess* second = Start({left2, right2});
     ASSERT_TRUE(second->waitForFinished(20000)) << "the second start ends once the files are handed over";
     EXPECT_EQ(second->exitCode(), 0);
-    ASSERT_TRUE(WaitFor([&] { return Recent("Left") == left2; }, 20000)) << "the running program opened them";
-    EXPECT_EQ(Recent("Right"), right2);
+    EXPECT_TRUE(WaitFor([&] { return Recent("Left") == left2 && Recent("Right") == right2; }, 20000))
+        << "the running program opened them";
     EXPECT_EQ(first->state(), QProcess::Running);
 
     // A replace run never hands over: it replaces in its own process, even while one runs.
