@@ -1,5 +1,6 @@
 #include "tabrith/main/MainFrame.h"
 
+#include "tabrith/main/AboutDlg.h"
 #include "tabrith/main/TabrithApp.h"
 #include "tabrith/main/TabrithCommandLine.h"
 
@@ -11,11 +12,15 @@
 #include "Common/registry/RegistryInt.h"
 #include "Common/system/Shortcuts.h"
 #include "Common/text/TextEncoding.h"
+#include "Common/ui/DroppedFiles.h"
 #include "platform/Registry.h"
 #include "platform/ui/ModalDialog.h"
 
 #include <QtGui/QAction>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QDropEvent>
+#include <QtCore/QMimeData>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtWidgets/QFileDialog>
@@ -33,6 +38,9 @@ const char kDifferentCodepages[] =
     "a better display but merging/copying will be dangerous.\nWould you like to treat both files as being in the "
     "default windows codepage (recommended)?"; // 18010
 const char kSelectFileFor[] = "Select a text file for the %1 view";  // 2118
+const char kCompareAgainstCurrent[] =
+    "Do you want to compare this against the file in the current view?\n\nIf not, the file in the current view will "
+    "be closed and\nthe dropped file will be open.";
 const char kBinaryFileQuestion[] =
     "This file is a binary file. You should select a text file.\nWant to open it anyway?"; // 2121
 
@@ -125,12 +133,15 @@ CMainFrame::CMainFrame(CTabrithApp& app) : m_app(app)
     CreateMenusAndToolBar();
     CreateStatusBars();
     connect(&app, &CTabrithApp::IdleRescan, this, [this] { m_doc.RescanIfDue(1.0); });
+    CStatusWaitCursor::SetStatusSink(this);
+    setAcceptDrops(true);
     resize(900, 600);
     UpdateCommandStates();
 }
 
 CMainFrame::~CMainFrame()
 {
+    CStatusWaitCursor::SetStatusSink(nullptr);
     m_doc.SetHost(nullptr);
 }
 
@@ -179,6 +190,7 @@ void CMainFrame::CreateActions()
     AddAction(ID_OPTIONS_AUTOSAVE, QStringLiteral("Auto &Save when Exit"), {}, true);
     AddAction(ID_OPTIONS_BACKUP, QStringLiteral("Create a &backup when Save"), {}, true);
     AddAction(ID_HELP_TABRITH, QStringLiteral("&Help"), QKeySequence(QStringLiteral("F1")));
+    AddAction(ID_APP_ABOUT, QStringLiteral("&About Tabrith..."));
 }
 
 void CMainFrame::CreateMenusAndToolBar()
@@ -222,6 +234,7 @@ void CMainFrame::CreateMenusAndToolBar()
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(Action(ID_HELP_TABRITH));
+    help->addAction(Action(ID_APP_ABOUT));
 
     m_toolBar = addToolBar(QStringLiteral("Standard"));
     m_toolBar->setObjectName(QStringLiteral("toolBar"));
@@ -500,6 +513,11 @@ void CMainFrame::OnCommand(int command)
     case ID_HELP_TABRITH:
         OpenOnlineHelp(QStringLiteral("Tabrith.htm"));
         break;
+    case ID_APP_ABOUT: {
+        CTabrithAboutDlg about(m_app.m_strModulePath, this);
+        about.DoModal();
+        break;
+    }
     default:
         m_doc.OnCommand(command);
         break;
@@ -625,7 +643,55 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     WriteWindowPos();
+    CStatusWaitCursor::SetStatusSink(nullptr);
     event->accept();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DroppedFilePaths(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = DroppedFilePaths(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // The left pane takes the left part of the compare area: all of it in the wide-left layout.
+    const QWidget* area = centralWidget();
+    const int x = area->mapFrom(this, event->position().toPoint()).x();
+    const int leftWidth = m_wideLeft ? area->width() : m_wideRight ? 0 : area->width() / 2;
+    OnDropFile(paths.first(), x < leftWidth);
+}
+
+void CMainFrame::OnDropFile(const QString& path, bool onLeftPane)
+{
+    if (ValidateFilePath(path, true) != VFP_OK)
+        return;
+    const QString left = m_doc.GetPaths().GetLeft();
+    const QString right = m_doc.GetPaths().GetRight();
+    const int open = (left.isEmpty() ? 0 : 1) + (right.isEmpty() ? 0 : 1);
+    QString newLeft = path;
+    QString newRight;
+    if (open > 0) {
+        if (!m_doc.SaveAndClearSides(3))
+            return;
+        if (!onLeftPane) {
+            newLeft = left;
+            newRight = path;
+        } else {
+            newRight = right;
+            const QString fileName = left.mid(left.lastIndexOf(u'/') + 1);
+            if (open == 1 && m_wideLeft && !left.isEmpty() && fileName.compare(QLatin1String("Untitled"), Qt::CaseInsensitive) != 0
+                && AppMessageBox(QString::fromLatin1(kCompareAgainstCurrent), MB_YESNO | MB_ICONQUESTION) == IDYES) {
+                newLeft = left;
+                newRight = path;
+            }
+        }
+    }
+    OpenFiles(newLeft, newRight, 0, 0);
 }
 
 // ---- status ----
@@ -706,4 +772,26 @@ void CMainFrame::UpdateAllViews()
 ITabrithPane* CMainFrame::GetActivePane() const
 {
     return nullptr;
+}
+
+QString CMainFrame::ChangeText(const QString& text)
+{
+    const QString previous = m_messagePane->text();
+    m_messagePane->setText(text);
+    return previous;
+}
+
+void CMainFrame::SetText(const QString& text)
+{
+    m_messagePane->setText(text);
+}
+
+void CMainFrame::RestoreText(const QString&, const QString& textBack)
+{
+    m_messagePane->setText(textBack);
+}
+
+QString CMainFrame::MessageText() const
+{
+    return m_messagePane->text();
 }

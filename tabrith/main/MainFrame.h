@@ -8,6 +8,8 @@
 #include "tabrith/app/doc/TabrithDoc.h"
 #include "tabrith/app/doc/TabrithPane.h"
 
+#include "Common/ui/StatusWaitCursor.h"
+
 #include <QtCore/QHash>
 #include <QtWidgets/QMainWindow>
 
@@ -40,6 +42,7 @@ enum TabrithFrameCommand {
     ID_WIDTH_WIDER = 33195,
     ID_WIDTH_NARROWER = 33196,
     ID_HELP_TABRITH = 33165,
+    ID_APP_ABOUT = 57664,
 };
 
 /// The caret report of one pane, shown in the compare status bar.
@@ -52,7 +55,7 @@ struct CaretReport {
     QString lineEnd;
 };
 
-class CMainFrame : public QMainWindow, public ITabrithDocHost {
+class CMainFrame : public QMainWindow, public ITabrithDocHost, public IStatusDisplay {
     Q_OBJECT
 
 public:
@@ -93,12 +96,23 @@ public:
     void UpdateAllViews() override;
     ITabrithPane* GetActivePane() const override;
 
+    // IStatusDisplay: the message pane of the status bar.
+    QString ChangeText(const QString& text) override;
+    void SetText(const QString& text) override;
+    void RestoreText(const QString& endingText, const QString& textBack) override;
+    QString MessageText() const;
+
+    /// A dropped file, as the drop handler takes it: onLeftPane when it landed on the left.
+    void OnDropFile(const QString& path, bool onLeftPane);
+
     /// The pair last passed to OpenFiles.
     QString m_lastLeftPath;
     QString m_lastRightPath;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateActions();

@@ -8,6 +8,7 @@
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/registry/RegistryHelpers.h"
+#include "Common/ui/StatusWaitCursor.h"
 #include "platform/Registry.h"
 
 #include <QtGui/QAction>
@@ -126,22 +127,70 @@ TEST_F(FrameTest, CaretTexts)
     }
 }
 
-TEST_F(FrameTest, RecentFilesKeepTwentyNewestFirst)
+TEST_F(FrameTest, DroppedFiles)
+{
+    const QString dropped = Write("dropped.txt", "z\n");
+    enum Kind { OneFile, Untitled };
+    const struct {
+        Kind start;
+        bool onLeft;
+        int answer; // 0: no question expected
+        QString left, right;
+    } cases[] = {
+        {OneFile, false, 0, left, dropped},
+        {OneFile, true, IDYES, left, dropped},
+        {OneFile, true, IDNO, dropped, ""},
+        {Untitled, true, 0, dropped, ""},
+    };
+    for (const auto& c : cases) {
+        CTabrithApp run;
+        ASSERT_EQ(run.InitInstance(c.start == OneFile ? QStringList{left} : QStringList{}), CTabrithApp::StartResult::Run);
+        CMainFrame& frame = *run.GetMainFrame();
+        const int before = int(answers.seen().size());
+        if (c.answer)
+            answers.answer(c.answer, "CMessageBoxDialog", "Do you want to compare this against the file");
+        frame.OnDropFile(dropped, c.onLeft);
+        EXPECT_EQ(frame.GetDocument().GetPaths().GetLeft(), c.left);
+        EXPECT_EQ(frame.GetDocument().GetPaths().GetRight(), c.right);
+        EXPECT_EQ(int(answers.seen().size()) - before, c.answer ? 1 : 0);
+    }
+
+    // Something that is no file is named and opens nothing.
+    answers.always(IDOK, "CMessageBoxDialog", "is not a file");
+    CMainFrame& frame = Start();
+    frame.OnDropFile(dir.path(), true);
+    EXPECT_EQ(frame.GetDocument().GetPaths().GetLeft(), left);
+    EXPECT_EQ(frame.GetDocument().GetPaths().GetRight(), right);
+    EXPECT_EQ(Messages().last(), "\"" + dir.path() + "\" is not a file.");
+}
+
+TEST_F(FrameTest, WaitCursorTextsShowInTheMessagePane)
+{
+    CMainFrame& frame = Start();
+    frame.SetText("Ready");
+    {
+        CStatusWaitCursor wait(QStringLiteral("Copying Left to Right"));
+        EXPECT_EQ(frame.MessageText(), "Copying Left to Right");
+    }
+    EXPECT_EQ(frame.MessageText(), "Ready");
+}
+
+TEST_F(FrameTest, RecentFilesKeepTheNewestFirstUpToTheLimit)
 {
     const QString key = AppProfileKeyPath() + "\\Files\\Left";
-    for (int i = 0; i < 21; ++i)
-        CMainFrame::AddRecentFile(QStringLiteral("/f%1").arg(i), "Files\\Left");
-    CMainFrame::AddRecentFile("/f20", "Files\\Left");
+    for (int i = 0; i < 4; ++i)
+        CMainFrame::AddRecentFile(QStringLiteral("/f%1").arg(i), "Files\\Left", 3);
+    CMainFrame::AddRecentFile("/f3", "Files\\Left", 3);
     auto item = [&](const QString& name) {
         plat::RegValue value;
         plat::Registry::queryValue(plat::RegRoot::CurrentUser, key, name, value);
         return value.type == plat::RegType::DWord ? QString::number(value.number) : value.text;
     };
-    EXPECT_EQ(item("Count"), "20");
-    EXPECT_EQ(item("Item_0"), "/f20");
-    EXPECT_EQ(item("Item_1"), "/f20") << "the same file twice is listed twice";
-    EXPECT_EQ(item("Item_19"), "/f2");
-    EXPECT_EQ(item("Item_20"), "");
+    EXPECT_EQ(item("Count"), "3");
+    EXPECT_EQ(item("Item_0"), "/f3");
+    EXPECT_EQ(item("Item_1"), "/f3") << "the same file twice is listed twice";
+    EXPECT_EQ(item("Item_2"), "/f2");
+    EXPECT_EQ(item("Item_3"), "") << "the oldest dropped";
 }
 
 } // namespace
