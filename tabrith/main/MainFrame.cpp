@@ -24,6 +24,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QFontDialog>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenuBar>
@@ -115,6 +116,8 @@ CMainFrame::CMainFrame(CTabrithApp& app) : m_app(app)
         return true;
     });
 
+    m_font = LoadPaneFont();
+
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -189,6 +192,7 @@ void CMainFrame::CreateActions()
     AddAction(ID_OPTIONS_IGNORE_CASE, QStringLiteral("Ignore case"), {}, true);
     AddAction(ID_OPTIONS_AUTOSAVE, QStringLiteral("Auto &Save when Exit"), {}, true);
     AddAction(ID_OPTIONS_BACKUP, QStringLiteral("Create a &backup when Save"), {}, true);
+    AddAction(ID_SELECT_FONT, QStringLiteral("Select &Font..."));
     AddAction(ID_HELP_TABRITH, QStringLiteral("&Help"), QKeySequence(QStringLiteral("F1")));
     AddAction(ID_APP_ABOUT, QStringLiteral("&About Tabrith..."));
 }
@@ -231,6 +235,8 @@ void CMainFrame::CreateMenusAndToolBar()
     for (int command : {ID_OPTIONS_IGNORE_WHITESPACE, ID_OPTIONS_IGNORE_BLANKLINES, ID_OPTIONS_IGNORE_CASE,
                         ID_OPTIONS_AUTOSAVE, ID_OPTIONS_BACKUP})
         options->addAction(Action(command));
+    options->addSeparator();
+    options->addAction(Action(ID_SELECT_FONT));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(Action(ID_HELP_TABRITH));
@@ -513,6 +519,9 @@ void CMainFrame::OnCommand(int command)
     case ID_HELP_TABRITH:
         OpenOnlineHelp(QStringLiteral("Tabrith.htm"));
         break;
+    case ID_SELECT_FONT:
+        SelectFont();
+        break;
     case ID_APP_ABOUT: {
         CTabrithAboutDlg about(m_app.m_strModulePath, this);
         about.DoModal();
@@ -599,8 +608,35 @@ void CMainFrame::ChangeWidth(int mode)
     setGeometry(r);
 }
 
+void CMainFrame::SelectFont()
+{
+    QFontDialog dialog(m_font.ToFont(), this);
+    dialog.setOption(QFontDialog::MonospacedFonts);
+    dialog.setOption(QFontDialog::ScalableFonts);
+    plat::DialogRequest request;
+    request.kind = QStringLiteral("QFontDialog");
+    request.title = dialog.windowTitle();
+    if (plat::execModal(dialog, request) != QDialog::Accepted)
+        return;
+    m_font = LogFont::FromFont(dialog.selectedFont(), m_font);
+    SavePaneFont(m_font);
+}
+
 void CMainFrame::RestoreWindowPos()
 {
+    if (m_firstShow) {
+        m_firstShow = false;
+        const QString key = SectionKey(QStringLiteral("Settings"));
+        auto value = [&](const char* name) { return RegReadInt(RegRoot::CurrentUser, key, QLatin1String(name), 0); };
+        const QRect stored(QPoint(value("MainLeft"), value("MainTop")),
+                           QPoint(value("MainRight") - 1, value("MainBottom") - 1));
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect virtualScreen = screen ? screen->virtualGeometry() : QRect();
+        if (value("MainMax") != 0)
+            setWindowState(windowState() | Qt::WindowMaximized);
+        else if (stored.isValid() && virtualScreen.contains(stored.topLeft() + QPoint(20, 20)))
+            setGeometry(stored);
+    }
     const QStringList fields = ProfileString(QStringLiteral("Settings"), QStringLiteral("WindowPos")).split(u',');
     if (fields.size() != 10)
         return;
@@ -614,8 +650,11 @@ void CMainFrame::RestoreWindowPos()
     const QRect normal(QPoint(numbers[6], numbers[7]), QPoint(numbers[8] - 1, numbers[9] - 1));
     if (normal.isValid())
         setGeometry(normal);
+    // 3 maximised; any other (a minimised window included) comes back normal.
     if (numbers[1] == 3)
         setWindowState(windowState() | Qt::WindowMaximized);
+    else
+        setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
 }
 
 void CMainFrame::WriteWindowPos()

@@ -7,6 +7,7 @@
 // asks about unsaved sides first.
 #include "tabrith/app/doc/TabrithDoc.h"
 #include "tabrith/app/doc/TabrithPane.h"
+#include "tabrith/main/ProfileExchange.h"
 
 #include "Common/ui/StatusWaitCursor.h"
 
@@ -43,6 +44,7 @@ enum TabrithFrameCommand {
     ID_WIDTH_NARROWER = 33196,
     ID_HELP_TABRITH = 33165,
     ID_APP_ABOUT = 57664,
+    ID_SELECT_FONT = 32816,
 };
 
 /// The caret report of one pane, shown in the compare status bar.
@@ -73,7 +75,9 @@ public:
     /// Newest first in "Files\Left" or "Files\Right", at most limit entries.
     static void AddRecentFile(const QString& path, const QString& section, int limit = 20);
 
-    /// Restores "Settings"/"WindowPos" when it can be read; the window stays hidden.
+    /// Places the window before it is shown: at the first call the "Settings" values
+    /// "MainLeft", "MainTop", "MainRight", "MainBottom" and "MainMax"; then "WindowPos" when it
+    /// can be read (a minimised window comes back normal). Nothing is shown here.
     void RestoreWindowPos();
     void WriteWindowPos();
 
@@ -89,6 +93,9 @@ public:
     QString PathBarText(int side) const { return m_pathTexts[side]; }
     bool IsWideLeft() const { return m_wideLeft; }
     bool IsWideRight() const { return m_wideRight; }
+    /// The panes' font and the built-in default.
+    const LogFont& PaneFont() const { return m_font; }
+    static LogFont DefaultFont() { return LogFont(); }
 
     // ITabrithDocHost
     void SetPathBarText(int bar, const QString& text) override;
@@ -141,6 +148,10 @@ private:
     QLabel* m_statusPanes[6] = {};
     CaretReport m_carets[2];
     bool m_caretSet[2] = {false, false};
+    void SelectFont();
+
+    LogFont m_font;
+    bool m_firstShow = true;
     int m_cursorLine = -1;
     bool m_wideLeft = false;
     bool m_wideRight = false;
