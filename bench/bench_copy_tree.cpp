@@ -3,6 +3,10 @@
 // file-system cache. Prints both times and their ratio (cp time / view time: 1.0 is as fast as
 // cp, above 1 faster).
 //
+// The two copies take turns, three times each, and each starts after a sync with nothing of the
+// other copy left to write back (a copy that follows another one by a second would otherwise pay
+// for writing back the first one's data); the best time of each counts.
+//
 //   bench_copy_tree [files (default 10000)] [MiB in all (default 1024)]
 //
 // The tree, the registry and the program's temporary files live in a temporary folder below
@@ -21,6 +25,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +33,8 @@
 #include <unistd.h>
 
 namespace {
+
+constexpr int kRuns = 3;
 
 bool writeFile(const QByteArray& path, qint64 size, int seed)
 {
@@ -83,48 +90,58 @@ int main(int argc, char** argv)
     const QString leftRoot = base.path() + QStringLiteral("/L");
     const QString rightRoot = base.path() + QStringLiteral("/R");
     const QString cpTarget = base.path() + QStringLiteral("/CP");
+    const QString tree = QStringLiteral("/tree");
     std::printf("building a tree of %d files, %lld MiB...\n", files, static_cast<long long>(mib));
     std::fflush(stdout);
-    if (!buildTree(leftRoot + QStringLiteral("/tree"), files, mib << 20) || !QDir().mkpath(rightRoot)
-        || !QDir().mkpath(cpTarget)) {
+    if (!buildTree(leftRoot + tree, files, mib << 20) || !QDir().mkpath(cpTarget)) {
         std::fprintf(stderr, "could not build the tree\n");
         return 1;
     }
-    ::sync();
 
-    // cp -a first also warms the cache for the view's copy.
-    auto start = std::chrono::steady_clock::now();
-    const int cpExit = QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), leftRoot + QStringLiteral("/tree"),
-                                                               cpTarget + QStringLiteral("/tree")});
-    const double cpTime = seconds(std::chrono::steady_clock::now() - start);
-    if (cpExit != 0) {
-        std::fprintf(stderr, "cp -a failed\n");
-        return 1;
-    }
+    double cpTime = 1e9, viewTime = 1e9;
+    bool same = true;
+    for (int run = 0; run < kRuns && same; ++run) {
+        ::sync();
+        auto start = std::chrono::steady_clock::now();
+        const int cpExit = QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), leftRoot + tree, cpTarget + tree});
+        cpTime = std::min(cpTime, seconds(std::chrono::steady_clock::now() - start));
+        if (cpExit != 0) {
+            std::fprintf(stderr, "cp -a failed\n");
+            return 1;
+        }
+        QDir(cpTarget + tree).removeRecursively();
 
-    DisplayFilter filter;
-    CMainFrame frame(filter);
-    frame.resize(1200, 800);
-    frame.show();
-    QCoreApplication::processEvents();
-    frame.OpenDocument(leftRoot);
-    frame.OpenDocument(rightRoot);
-    CZandrelView& view = *frame.GetActiveView();
-    int row = -1;
-    for (int r = 0; r < view.ListModel()->RowCount(); ++r) {
-        if (view.GetTreeItem(r)->strName == QLatin1String("tree"))
-            row = r;
+        // A right folder of its own each run, so that the copy never meets an earlier one.
+        const QString right = rightRoot + QString::number(run);
+        if (!QDir().mkpath(right)) {
+            std::fprintf(stderr, "no right folder\n");
+            return 1;
+        }
+        DisplayFilter filter;
+        CMainFrame frame(filter);
+        frame.resize(1200, 800);
+        frame.show();
+        QCoreApplication::processEvents();
+        frame.OpenDocument(leftRoot);
+        frame.OpenDocument(right);
+        CZandrelView& view = *frame.GetActiveView();
+        int row = -1;
+        for (int r = 0; r < view.ListModel()->RowCount(); ++r) {
+            if (view.GetTreeItem(r)->strName == QLatin1String("tree"))
+                row = r;
+        }
+        if (row < 0) {
+            std::fprintf(stderr, "no row for the tree\n");
+            return 1;
+        }
+        view.SelectOnlyRow(row);
+        ::sync();
+        start = std::chrono::steady_clock::now();
+        view.CopySelectedItemsTo(1);
+        viewTime = std::min(viewTime, seconds(std::chrono::steady_clock::now() - start));
+        same = QProcess::execute(QStringLiteral("diff"), {QStringLiteral("-r"), leftRoot + tree, right + tree}) == 0;
+        QDir(right).removeRecursively();
     }
-    if (row < 0) {
-        std::fprintf(stderr, "no row for the tree\n");
-        return 1;
-    }
-    view.SelectOnlyRow(row);
-    start = std::chrono::steady_clock::now();
-    view.CopySelectedItemsTo(1);
-    const double viewTime = seconds(std::chrono::steady_clock::now() - start);
-    const bool same = QProcess::execute(QStringLiteral("diff"), {QStringLiteral("-r"), leftRoot + QStringLiteral("/tree"),
-                                                                 rightRoot + QStringLiteral("/tree")}) == 0;
     std::printf("cp -a: %.3f s\nCopy to Right: %.3f s (copy %s)\nratio cp/view: %.2f (1.0 = as fast as cp -a)\n",
                 cpTime, viewTime, same ? "identical" : "DIFFERS", cpTime / viewTime);
     return same ? 0 : 1;

@@ -55,6 +55,13 @@ constexpr quint32 kFilterAnyDifferent = FILTER_ALL_EXTENSIONS | FILTER_ANY_DIFFE
 
 using Clock = std::chrono::steady_clock;
 
+// Bytes the heap hands out, blocks of their own mapping (big tables) included.
+size_t heapInUse()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 double seconds(Clock::duration d)
 {
     return std::chrono::duration<double>(d).count();
@@ -210,7 +217,7 @@ LoadResult timeLoad(const QString& leftRoot, const QString& rightRoot, const Mod
         host.folders.m_nNextFile = 2;
         LoadResult result;
         ::malloc_trim(0);
-        const size_t heapBefore = ::mallinfo2().uordblks;
+        const size_t heapBefore = heapInUse();
         {
             CFolderCompareModel model(host, filter);
             model.m_nShowVersion = 0;
@@ -225,7 +232,7 @@ LoadResult timeLoad(const QString& leftRoot, const QString& rightRoot, const Mod
             result.seconds = seconds(Clock::now() - start);
             if (!loaded)
                 std::fprintf(stderr, "load failed\n");
-            result.heapBytes = ::mallinfo2().uordblks - heapBefore;
+            result.heapBytes = heapInUse() - heapBefore;
             result.records = host.rows.size();
             for (const struct_TreeItem* item : host.rows) {
                 if (item->nType != TREEITEM_FILE)

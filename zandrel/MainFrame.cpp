@@ -1,13 +1,17 @@
 #include "zandrel/MainFrame.h"
 
 #include "zandrel/AppProfile.h"
+#include "zandrel/AutoRefreshIntervalDlg.h"
 #include "zandrel/AutoRefreshRule.h"
 #include "zandrel/ComboToolBar.h"
 #include "zandrel/MultiRenameSheet.h"
 #include "zandrel/NotAvailable.h"
+#include "zandrel/PreferencesSheet.h"
+#include "zandrel/ShellRegistration.h"
 #include "zandrel/model/ZandrelStrings.h"
 #include "zandrel/ZandrelView.h"
 #include "zandrel/model/DisplayFilter.h"
+#include "zandrel/model/TreeItem.h"
 #include "zandrel/model/ZandrelDoc.h"
 
 #include "Common/ui/BrowseForFolder.h"
@@ -17,8 +21,10 @@
 #include "Common/registry/RegistryHelpers.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QItemSelectionModel>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
@@ -50,6 +56,8 @@ CMainFrame::CMainFrame(const DisplayFilter& filter, QWidget* parent)
 {
     plat::RegistryBatch batch; // what the frame and its view write back at their start
     setObjectName(QStringLiteral("ZandrelMainFrame"));
+    // The shell-menu switches just stored are carried to the desktop's file-manager actions.
+    onShellMenusApplied = [] { RegisterShellMenus(); };
     resize(1000, 700);
     m_pView = new CZandrelView(this, filter, this);
     setCentralWidget(m_pView);
@@ -80,11 +88,19 @@ CMainFrame::CMainFrame(const DisplayFilter& filter, QWidget* parent)
     m_pView->OnInitialUpdate();
     OnUpdateFrameTitle();
     UpdateCommandUI();
+    UpdateNavigationUI();
 }
 
 CMainFrame::~CMainFrame()
 {
     StopTimers();
+    // The view goes with the frame's children, after this frame's own members: nothing it
+    // signals on the way (its rows emptied, its selection cleared) may reach the frame then.
+    if (m_pView) {
+        QObject::disconnect(m_pView->ListModel(), nullptr, this, nullptr);
+        QObject::disconnect(m_pView->selectionModel(), nullptr, this, nullptr);
+        QObject::disconnect(m_pView, nullptr, this, nullptr);
+    }
 }
 
 CDropCombo* CMainFrame::PathCombo(int side) const
@@ -101,9 +117,15 @@ void CMainFrame::createMenus()
         open->addAction(QStringLiteral("Open Folder in &Right-view"), m_pView, &CZandrelView::OnOpenRightFolder);
     file->addSeparator();
     QMenu* fileNew = file->addMenu(QStringLiteral("&New"));
-    fileNew->addAction(QStringLiteral("Create a new Folder in &Left-view"), this, [this] { m_pView->CreateNewFolder(0); });
-    fileNew->addAction(QStringLiteral("Create a new Folder in &Right-view"), this, [this] { m_pView->CreateNewFolder(1); });
-    m_actAppExit = file->addAction(QStringLiteral("E&xit"));
+    QAction* newFolder[2] = {
+        fileNew->addAction(QStringLiteral("Create a new Folder in &Left-view"), this, [this] { m_pView->CreateNewFolder(0); }),
+        fileNew->addAction(QStringLiteral("Create a new Folder in &Right-view"), this, [this] { m_pView->CreateNewFolder(1); })};
+    connect(fileNew, &QMenu::aboutToShow, this, [this, newFolder] {
+        for (int side = 0; side < 2; ++side)
+            newFolder[side]->setEnabled(!m_pView->GetRootFolders()->m_strFiles[side].isEmpty()
+                                        && m_pView->SelectedRows().size() == 1);
+    });
+    m_actAppExit = file->addAction(QStringLiteral("E&xit\tEsc"));
     connect(m_actAppExit, &QAction::triggered, this, [this] {
         StopTimers();
         close();
@@ -127,6 +149,14 @@ void CMainFrame::createMenus()
         for (int target = 0; target < 2; ++target)
             m_actCopyTo[target]->setEnabled(m_pView->IsCopyToEnabled(1 - target));
     });
+    // Ctrl+T is the view's own key, as are the copy keys.
+    QAction* touch = edit->addAction(QStringLiteral("&Touch it to Current time\tCtrl+T"), m_pView, &CZandrelView::OnTouch);
+    connect(edit, &QMenu::aboutToShow, this, [this, touch] { touch->setEnabled(m_pView->CanTouch()); });
+    edit->addSeparator();
+    m_actCopyHighlighted = edit->addAction(QStringLiteral("&Copy Highlighted Strings"), m_pView,
+                                           &CZandrelView::OnEditCopyHighlighted);
+    m_actSelectAll = edit->addAction(QStringLiteral("Select &All\tCtrl+A"), m_pView, &CZandrelView::OnEditSelectAll);
+    m_actSelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     edit->addSeparator();
     edit->addAction(QStringLiteral("&Multiple Rename in Left-view..."), this,
                     [this] { RenameSelectedItems(*m_pView, SIDE_LEFT); });
@@ -152,8 +182,54 @@ void CMainFrame::createMenus()
     m_actRefresh->setShortcut(QKeySequence(Qt::Key_F5));
     m_actRescan = view->addAction(QStringLiteral("Res&can Folders"), this, [this] { m_pView->Model().OnRescanFolders(); });
     m_actRescan->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
+    view->addSeparator();
+    struct Jump {
+        const char16_t* text;
+        QKeyCombination key;
+        void (CZandrelView::*handler)();
+        QStyle::StandardPixmap icon;
+    };
+    const Jump jumps[8] = {
+        {u"&Next Diff\tAlt+Down", Qt::ALT | Qt::Key_Down, &CZandrelView::OnViewNextDiff, QStyle::SP_ArrowDown},
+        {u"&Prev Diff\tAlt+Up", Qt::ALT | Qt::Key_Up, &CZandrelView::OnViewPrevDiff, QStyle::SP_ArrowUp},
+        {u"N&ext Any Diff Item\tCtl+Alt+Down", Qt::CTRL | Qt::ALT | Qt::Key_Down, &CZandrelView::OnViewNextAnyDiff,
+         QStyle::SP_ArrowDown},
+        {u"Pre&v Any Diff Item\tCtl+Alt+Up", Qt::CTRL | Qt::ALT | Qt::Key_Up, &CZandrelView::OnViewPrevAnyDiff, QStyle::SP_ArrowUp},
+        {u"First Diff", Qt::ALT | Qt::Key_Home, &CZandrelView::OnViewFirstDiff, QStyle::SP_CustomBase},
+        {u"Last Diff", Qt::ALT | Qt::Key_End, &CZandrelView::OnViewLastDiff, QStyle::SP_CustomBase},
+        {u"First Any Diff Item", Qt::CTRL | Qt::ALT | Qt::Key_Home, &CZandrelView::OnViewFirstAnyDiff,
+         QStyle::SP_CustomBase},
+        {u"Last Any Diff Item", Qt::CTRL | Qt::ALT | Qt::Key_End, &CZandrelView::OnViewLastAnyDiff, QStyle::SP_CustomBase},
+    };
+    for (int i = 0; i < 8; ++i) {
+        QAction* jump = new QAction(QString::fromUtf16(jumps[i].text), this);
+        if (jumps[i].icon != QStyle::SP_CustomBase)
+            jump->setIcon(style()->standardIcon(jumps[i].icon));
+        jump->setShortcut(QKeySequence(jumps[i].key));
+        // The menu shows the key text of the label (after the tab), the tool bar the name alone.
+        jump->setToolTip(jump->text().section(u'\t', 0, 0).remove(u'&'));
+        connect(jump, &QAction::triggered, m_pView, jumps[i].handler);
+        // The first four are menu entries; the first/last jumps are keys only.
+        if (i < 4)
+            view->addAction(jump);
+        else
+            addAction(jump);
+        m_actNavigate[i] = jump;
+    }
+    view->addSeparator();
+    view->addAction(QStringLiteral("Rese&t"), this, [this] {
+        m_pView->OnViewReset();
+        OnUpdateFrameTitle();
+        UpdateCommandUI();
+    });
+    m_actIncludeFolders = view->addAction(QStringLiteral("&Include Folders to Diffs"), this, [this] {
+        m_pView->OnViewIncludeFoldersToDiffs();
+        UpdateNavigationUI();
+    });
+    m_actIncludeFolders->setCheckable(true);
 
     QMenu* action = menuBar()->addMenu(QStringLiteral("&Action"));
+    action->addAction(QStringLiteral("&Link Folders/Files"), m_pView, &CZandrelView::OnLinkFoldersFiles);
     QMenu* copyDiff = action->addMenu(QStringLiteral("Copy Diff &Files"));
     m_actCopyDiff[0] = copyDiff->addAction(QStringLiteral("from Left Folder to..."), this,
                                            &CMainFrame::OnCopyDifferentFilesFromLeft);
@@ -171,6 +247,14 @@ void CMainFrame::createMenus()
     m_actDisableAutoRefresh =
         autoRefresh->addAction(QStringLiteral("&Disable  Auto-Refresh"), this, &CMainFrame::OnDisableAutoRefresh);
     options->addAction(QStringLiteral("&Shell Menus..."), this, &CMainFrame::OnShellMenus);
+    m_actPreferences = options->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                                          QStringLiteral("&Preferences...\tF6"), m_pView, &CZandrelView::OnOptionsPreferences);
+    m_actPreferences->setShortcut(QKeySequence(Qt::Key_F6));
+    m_actFilter = options->addAction(style()->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("&Filter...\tF3"),
+                                     m_pView, &CZandrelView::OnOptionsFilter);
+    m_actFilter->setShortcut(QKeySequence(Qt::Key_F3));
+    m_actPreferences->setToolTip(QStringLiteral("Preferences"));
+    m_actFilter->setToolTip(QStringLiteral("Filter"));
     m_actEnableUndo = options->addAction(QStringLiteral("Enable &Undo"), this, [this] {
         m_pView->OnOptionsEnableUndo();
         UpdateCommandUI();
@@ -185,8 +269,32 @@ void CMainFrame::createMenus()
     help->addSeparator();
     m_actAppAbout = help->addAction(QStringLiteral("&About Zandrel..."));
 
+    m_pView->AddLaunchCommands(this, file, view, action, options);
     for (QMenu* menu : {file, view, action, options, help})
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+    connect(edit, &QMenu::aboutToShow, this, &CMainFrame::UpdateNavigationUI);
+
+    // The jumps follow the rows and the selection, so that their keys and buttons are enabled
+    // exactly when there is somewhere to go.
+    m_pView->onFilterApplied = [this] { OnUpdateFrameTitle(); };
+    connect(m_pView->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CMainFrame::UpdateNavigationUI);
+    connect(m_pView->ListModel(), &QAbstractItemModel::modelReset, this, &CMainFrame::UpdateNavigationUI);
+    connect(m_pView->ListModel(), &QAbstractItemModel::rowsInserted, this, &CMainFrame::UpdateNavigationUI);
+    connect(m_pView->ListModel(), &QAbstractItemModel::rowsRemoved, this, &CMainFrame::UpdateNavigationUI);
+    connect(m_pView->ListModel(), &QAbstractItemModel::dataChanged, this, &CMainFrame::UpdateNavigationUI);
+}
+
+void CMainFrame::UpdateNavigationUI()
+{
+    if (!m_actNavigate[0])
+        return;
+    m_actNavigate[0]->setEnabled(m_pView->CountDifferentFiles() >= 1 && m_pView->CountDifferentFilesBeyond(true) > 0);
+    m_actNavigate[1]->setEnabled(m_pView->CountDifferentFilesBeyond(false) > 0);
+    m_actNavigate[2]->setEnabled(m_pView->CountAnyDiffItems() >= 1 && m_pView->CountAnyDiffBeyond(true) > 0);
+    m_actNavigate[3]->setEnabled(m_pView->CountAnyDiffBeyond(false) > 0);
+    m_actCopyHighlighted->setEnabled(m_pView->GetSelectedItemCount() > 0);
+    m_actSelectAll->setEnabled(m_pView->ListHasRows());
+    m_actIncludeFolders->setChecked(m_pView->m_bIncludeFoldersForDiffs);
 }
 
 void CMainFrame::createBars()
@@ -195,6 +303,33 @@ void CMainFrame::createBars()
     m_wndToolBar->setObjectName(QStringLiteral("MainToolBar"));
     m_wndToolBar->setMovable(false);
     m_wndToolBar->addAction(m_actRefresh);
+    m_wndToolBar->addSeparator();
+    for (int i = 0; i < 4; ++i)
+        m_wndToolBar->addAction(m_actNavigate[i]);
+    m_wndToolBar->addAction(m_actFilter);
+    m_wndToolBar->addAction(m_actPreferences);
+    // The view's single-item file commands; each asks the side when both sides have the name.
+    const auto command = [this](QStyle::StandardPixmap icon, const QString& tip, void (CZandrelView::*handler)()) {
+        QAction* act = m_wndToolBar->addAction(style()->standardIcon(icon), tip, m_pView, handler);
+        act->setToolTip(tip);
+        return act;
+    };
+    QAction* newFolder = command(QStyle::SP_FileDialogNewFolder, QStringLiteral("Create a new folder"),
+                                 &CZandrelView::OnNewFolder);
+    QAction* deleteThis = command(QStyle::SP_TrashIcon, QStringLiteral("Delete this ([Ctrl+/Shft+] Del)"),
+                                  &CZandrelView::OnDeleteThis);
+    QAction* renameThis = command(QStyle::SP_FileDialogDetailedView, QStringLiteral("Rename this (Ctrl/Shft+F2)"),
+                                  &CZandrelView::OnRenameThis);
+    command(QStyle::SP_FileDialogContentsView, QStringLiteral("Links two folders/Files"),
+            &CZandrelView::OnLinkFoldersFiles);
+    const auto updateFileCommands = [this, newFolder, deleteThis, renameThis] {
+        const std::vector<int> rows = m_pView->SelectedRows();
+        newFolder->setEnabled(rows.size() == 1);
+        deleteThis->setEnabled(!rows.empty() && m_pView->GetTreeItem(rows.front())->strName != QStringLiteral(".."));
+        renameThis->setEnabled(m_pView->CanRenameSelection());
+    };
+    connect(m_pView->selectionModel(), &QItemSelectionModel::selectionChanged, this, updateFileCommands);
+    updateFileCommands();
     m_wndToolBar->addSeparator();
     m_wndToolBar->addAction(m_actHelpContents);
     addToolBarBreak();
@@ -240,8 +375,7 @@ void CMainFrame::connectPathBar(CComboToolBar* bar, int side)
             side == 0 ? &CZandrelView::OnOpenLeftFolder : &CZandrelView::OnOpenRightFolder);
     connect(bar->m_wndReload, &QToolButton::clicked, m_pView,
             side == 0 ? &CZandrelView::OnReloadLeft : &CZandrelView::OnReloadRight);
-    connect(bar->m_wndSetRoot, &QToolButton::clicked, this,
-            [] { ShowNotAvailableYet(QStringLiteral("Making the current folder a root")); });
+    connect(bar->m_wndSetRoot, &QToolButton::clicked, this, [this, side] { m_pView->OnMakeFolderRoot(side); });
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
@@ -254,6 +388,17 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
         // loss of focus nor a new one (a new one would take typed text for the text to restore).
         const bool popup = (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
                            && static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason;
+        // Copy and Paste in a path bar take its whole text.
+        if (event->type() == QEvent::KeyPress && watched == combo->lineEdit()) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste)) {
+                if (key->matches(QKeySequence::Copy))
+                    m_pView->OnCopyToClipboard();
+                else
+                    m_pView->OnPaste();
+                return true;
+            }
+        }
         if (event->type() == QEvent::FocusIn && !popup) {
             m_pView->OnPathComboSetFocus(side);
         } else if (event->type() == QEvent::FocusOut && !popup && !combo->hasFocus()) {
@@ -569,12 +714,22 @@ void CMainFrame::OnDisableAutoRefresh()
 
 void CMainFrame::OnAutoRefreshInterval()
 {
-    ShowNotAvailableYet(QStringLiteral("The Auto-Refresh Interval dialog"));
+    TimerInterval dialog(this);
+    dialog.DoModal();
+}
+
+void CMainFrame::SetRefreshInterval(unsigned seconds)
+{
+    m_nRefreshInterval = EffectiveRefreshInterval(seconds);
+    if (IsAutoRefreshRunning())
+        armRefreshTimer();
 }
 
 void CMainFrame::OnShellMenus()
 {
-    ShowNotAvailableYet(QStringLiteral("The Shell Menus configuration"));
+    ShellMenu dialog(this);
+    dialog.onShellMenusApplied = onShellMenusApplied;
+    dialog.DoModal();
 }
 
 void CMainFrame::OnQueryEndSession()

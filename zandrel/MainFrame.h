@@ -11,6 +11,7 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class CComboToolBar;
@@ -115,8 +116,23 @@ public:
     void OnTimer(qint64 now);
     void OnEnableAutoRefresh();
     void OnDisableAutoRefresh();
+    /// Options > Auto Refresh > Auto-Refresh Interval...: the interval dialog.
     void OnAutoRefreshInterval();
+    /// The refresh period in seconds (at least 120); a running timer restarts with it.
+    void SetRefreshInterval(unsigned seconds);
+    /// Options > Shell Menus... (and the "-Config" switch): the shell-menu dialog. OK stores
+    /// the "ShellMenu" switches, then calls onShellMenusApplied.
     void OnShellMenus();
+    /// Called after the shell-menu dialog stored its switches: the desktop registration writes
+    /// or removes the entries they name. Empty: only the switches are stored.
+    std::function<void()> onShellMenusApplied;
+
+    // ---- Navigation ----------------------------------------------------------------------
+    /// Enables the difference jumps and the list commands for the present rows and selection.
+    void UpdateNavigationUI();
+    QAction* NavigationAction(int index) const { return m_actNavigate[index]; }
+    QAction* FilterAction() const { return m_actFilter; }
+    QAction* PreferencesAction() const { return m_actPreferences; }
 
     // ---- Copy Diff Files -----------------------------------------------------------------
     void OnCopyDifferentFilesFromLeft();
@@ -173,4 +189,12 @@ private:
     /// Edit > Copy to Left (0) and Copy to Right (1).
     QAction* m_actCopyTo[2] = {nullptr, nullptr};
     QAction* m_actEnableUndo = nullptr;
+    /// Next Diff, Prev Diff, Next Any Diff Item, Prev Any Diff Item, first/last Diff, first/last
+    /// Any Diff Item.
+    QAction* m_actNavigate[8] = {};
+    QAction* m_actCopyHighlighted = nullptr;
+    QAction* m_actSelectAll = nullptr;
+    QAction* m_actIncludeFolders = nullptr;
+    QAction* m_actPreferences = nullptr;
+    QAction* m_actFilter = nullptr;
 };

@@ -52,6 +52,21 @@ QString TrimTrailing(const QString& text)
     return text.left(n);
 }
 
+/// A sunken example text under a variant, with its "ex:" in front.
+QWidget* Example(const QString& text, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(16, 0, 0, 0);
+    auto* lead = new QLabel(QStringLiteral("ex:"), row);
+    lead->setAlignment(Qt::AlignTop);
+    auto* example = new QLabel(text, row);
+    example->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    layout->addWidget(lead);
+    layout->addWidget(example, 1);
+    return row;
+}
+
 QString ExtensionOf(const QString& name)
 {
     QString base, extension;
@@ -136,8 +151,14 @@ void CMultiRenameSheet::buildPages()
     QVBoxLayout* l = makePage(1, S("Adding Prefix/Suffix"),
                               {S("Adding &Prefix to the existing filename"), S("Adding &Suffix to the existing filename")},
                               S("Prefix:"));
-    for (QRadioButton* r : m_pages[0]->radios)
-        l->addWidget(r);
+    l->addWidget(m_pages[0]->radios[0]);
+    l->addWidget(Example(S("  \"OriginalName.ext\" ->\t\"PrefixOriginalName.ext\"\n  \"OriginalName.ext\" ->\t"
+                           "\"Prefix_OriginalName.ext\" (if prefix includes a trailing '_')"),
+                         m_pages[0]->widget));
+    l->addWidget(m_pages[0]->radios[1]);
+    l->addWidget(Example(S("  \"OriginalName.ext\" ->\t\"OriginalNameSuffix.ext\"\n  \"OriginalName.ext\" ->\t"
+                           "\"OriginalName_Suffix.ext\" (if suffix includes a leading '_')"),
+                         m_pages[0]->widget));
     addRule(m_pages[0], l);
 
     // 2: numbered name or new extension.
@@ -146,42 +167,77 @@ void CMultiRenameSheet::buildPages()
                   S("Changing File &Extension")},
                  S("Prefix:"));
     l->addWidget(m_pages[1]->radios[0]);
+    l->addWidget(Example(S("  \"OriginalName.ext\" ->\t\"Prefix_001.ext\" ... (Suffix: 001, if prefix includes a "
+                           "trailing '_')\n  \"OriginalName.ext\" ->\t\"Prefix0001.ext\" ... (Suffix: 0001)"),
+                         m_pages[1]->widget));
     m_startText = new QLineEdit(m_pages[1]->widget);
     m_startText->setObjectName(QStringLiteral("startText"));
     connect(m_startText, &QLineEdit::textEdited, this, [this] { refresh(); });
-    auto* start = new QFormLayout;
-    start->addRow(S("Initial Numeric Suffix (3 digit by default):"), m_startText);
+    m_startLabel = new QLabel(S("Initial Numeric Suffix (3 digit by default):\nFor a different # of digit, enter the "
+                                "suffix in that digit, e.g. 01"),
+                              m_pages[1]->widget);
+    auto* start = new QHBoxLayout;
+    start->addWidget(m_startLabel, 1);
+    start->addWidget(m_startText);
     l->addLayout(start);
     l->addWidget(m_pages[1]->radios[1]);
+    m_newExtExample = Example(S("  \"OriginalName.OLD\" ->\t\"OriginalName.NEW\""), m_pages[1]->widget);
+    l->addWidget(m_newExtExample);
     l->addWidget(new QLabel(S("Warning: It is strongly recommended that all selected files have the same extension."),
                             m_pages[1]->widget));
     addRule(m_pages[1], l);
-    if (!m_bFiles)
+    if (!m_bFiles) {
+        // Folders have no extension to change; a stored choice of it stays chosen (and the
+        // user can go to the numbered names), but cannot be chosen anew.
         m_pages[1]->radios[1]->setEnabled(false);
+        m_newExtExample->setEnabled(false);
+    }
 
     // 3: delimiter.
     l = makePage(3, S("Change Using Delimiter"),
                  {S("Change &Front Part All The Way To The Last Word."),
                   S("Change &Ending Part Starting From The End Of The First Word")},
                  S("NEW Word(s): Leave blank to delete OLD."));
+    l->insertWidget(0, new QLabel(S("FirstWord and LastWord are defined by the first/last N-th delimiter.\nNOTE: All "
+                                    "selected files should have the same # of delimiter(s). OLD word including the "
+                                    "specific delimiter will be changed."),
+                                  m_pages[2]->widget));
     const QString leads[2] = {S("LastWord is preceded by the last"), S("FirstWord is followed by the first")};
+    const QString delimExamples[2] = {
+        S(" \"OLD_LastWord.ext\" ->\t\t\"NEWLastWord.ext\" (Delim: last '_')\n \"OLD_Last_Word.ext\" ->\t"
+          "\"NEWLast_Word.ext\" (Delim: 2nd last '_')\n \"OLD.Last.Word.ext\" ->\t\"NEWLast.Word.ext\" (Delim: 3rd "
+          "last '.')"),
+        S(" \"FirstWord_OLD.ext\" ->\t\t\"FirstWordNEW.ext\" (Delim: 1st '_')\n \"First_Word_OLD.ext\" ->\t"
+          "\"First_WordNEW.ext\" (Delim: 2nd '_')\n \"First.Word.OLD.ext\" ->\t\"First.WordNEW.ext\" (Delim: 2nd "
+          "'.')")};
     for (int v = 0; v < 2; ++v) {
         l->addWidget(m_pages[2]->radios[v]);
+        l->addWidget(Example(delimExamples[v], m_pages[2]->widget));
         auto* row = new QHBoxLayout;
         row->addWidget(new QLabel(leads[v], m_pages[2]->widget));
         m_delimCount[v] = new QSpinBox(m_pages[2]->widget);
-        m_delimCount[v]->setRange(0, 100);
+        m_delimCount[v]->setRange(1, 9);
         m_ordinal[v] = new QLabel(m_pages[2]->widget);
         m_delimText[v] = new QLineEdit(m_pages[2]->widget);
         m_delimText[v]->setObjectName(QStringLiteral("delimText%1").arg(v));
-        m_delimText[v]->setMaxLength(1);   // one character; a longer stored text is cut on reading
+        m_delimText[v]->setMaximumWidth(m_delimText[v]->fontMetrics().horizontalAdvance(QStringLiteral("WWW")) + 12);
         row->addWidget(m_delimCount[v]);
         row->addWidget(m_ordinal[v]);
         row->addWidget(m_delimText[v]);
         row->addWidget(new QLabel(S("character."), m_pages[2]->widget));
+        row->addStretch();
         l->addLayout(row);
         connect(m_delimCount[v], &QSpinBox::valueChanged, this, [this] { refresh(); });
-        connect(m_delimText[v], &QLineEdit::textEdited, this, [this] { refresh(); });
+        connect(m_delimText[v], &QLineEdit::textEdited, this, [this, v](const QString& text) {
+            // One character: a second one typed (or pasted) puts the previous text back.
+            if (text.size() < 2) {
+                m_delimBefore[v] = text;
+                refresh();
+                return;
+            }
+            m_delimText[v]->setText(m_delimBefore[v]);
+            AppMessageBox(S("This should be 1 character long.\nSetting it back the previous character..."), MB_OK);
+        });
     }
     addRule(m_pages[2], l);
 
@@ -190,10 +246,21 @@ void CMultiRenameSheet::buildPages()
                  {S("Replace &1st Occurrence Of Certain String"), S("Replace &last Occurrence Of Certain String"),
                   S("&Replace All Occurrences of Character Or String")},
                  S("NEW Word(s): Leave blank to delete OLD."));
+    l->insertWidget(0, new QLabel(S("Only a specific word in the file name is changed; the file extension remains "
+                                    "unchanged.\nTo change the file extension, use the page \"New Filename Or "
+                                    "Extension\"."),
+                                  m_pages[3]->widget));
     const QString oldLabels[3] = {S("First unique OLD String to be replaced:"), S("Last unique OLD String to be replaced:"),
                                   S("Replace any existing occurrence of")};
+    const QString wordExamples[3] = {
+        S("  \"anyOLDBlah blah.ext\" ->\t\"anyNEWBlah blah.ext\"\n  \"OLDBlah blah.ext\" ->\t\"ABC_Blah blah.ext\" "
+          "(if NEW is 'ABC_')"),
+        S("  \"Blah blahOLDany.ext\" ->\t\"Blah blahNEWany.ext\"\n  \"Blah blahOLD.ext\" ->\t\"Blah blah_ABC.ext\" "
+          "(if NEW is '_ABC')"),
+        S("  \"abc-def-ghi-jkl.ext\" ->\t\"abc_def_ghi_jkl.ext\" (replacing '-' by '_')")};
     for (int v = 0; v < 3; ++v) {
         l->addWidget(m_pages[3]->radios[v]);
+        l->addWidget(Example(wordExamples[v], m_pages[3]->widget));
         m_oldText[v] = new QLineEdit(m_pages[3]->widget);
         m_oldText[v]->setObjectName(QStringLiteral("oldText%1").arg(v));
         auto* form = new QFormLayout;
@@ -215,12 +282,25 @@ void CMultiRenameSheet::buildPages()
     auto* existing = new QFormLayout;
     existing->addRow(S("Existing/Old Pattern to Rename:"), m_existingPattern);
     l->addLayout(existing);
-    l->addWidget(new QLabel(S("The only special character to be used for pattern match is '*' (for any # of chars), and "
-                              "at most, one * is allowed. If more than 1 pattern is found, only the 1st pattern will be "
-                              "replaced."),
+    auto* patternRule = new QLabel(S("The only special character to be used for pattern match is '*' (for any # of "
+                                     "chars), and at most, one * is allowed. If more than 1 pattern is found, only the "
+                                     "1st pattern will be replaced."),
+                                   m_pages[4]->widget);
+    patternRule->setWordWrap(true);
+    l->addWidget(patternRule);
+    l->addWidget(new QLabel(S("NOTE: The file extension will remain unchanged even if it inludes the existing pattern."),
                             m_pages[4]->widget));
-    for (QRadioButton* r : m_pages[4]->radios)
-        l->addWidget(r);
+    const QString patternExamples[3] = {
+        S("  \"any-existing.ext\" ->\t\"[existing]_any.ext\" (if Old is '-*' and New is '[*]_')\n  "
+          "\"any-[existing]AB.ext\" ->\t\"existingAB_any.ext\" (if Old is '-[*]AB' and New is '*AB_')"),
+        S("  \"AB[existing]any.ext\" ->\t\"ABany-existing.ext\" (if Old is '[*]' and New is '-*')\n  "
+          "\"existing_any.ext\" ->\t\"any-[existing].ext\" (if Old is '*_' and New is '-[*]')"),
+        S("  \"[existing]any.ext\" ->\t\"existing-any.ext\" (if Old is '[*]' and New is '*-')\n  "
+          "\"existing_any.ext\" ->\t\"AB_any.ext\" (if Old is '*_' and New is 'AB_')")};
+    for (int v = 0; v < 3; ++v) {
+        l->addWidget(m_pages[4]->radios[v]);
+        l->addWidget(Example(patternExamples[v], m_pages[4]->widget));
+    }
     addRule(m_pages[4], l);
 
     for (Page* page : m_pages)
@@ -256,8 +336,7 @@ void CMultiRenameSheet::loadSettings()
     const auto choice = [&](const char* entry, int variants) { return qBound(0, num(entry, 0), variants - 1); };
     m_pages[0]->choice = choice("PP1MultiRenameOptions", 2);
     m_pages[0]->texts = {str("PP1LastOpt1Prefix"), str("PP1LastOpt2Suffix")};
-    // Folders have no extension to change: a stored extension choice falls back to numbering.
-    m_pages[1]->choice = m_bFiles ? choice("PP2MultiRenameOptions", 2) : 0;
+    m_pages[1]->choice = choice("PP2MultiRenameOptions", 2);
     m_pages[1]->texts = {str("PP2LastOpt0Prefix"), str("PP2LastOpt7NewExt")};
     m_startText->setText(str("PP2LastNumericSuffix", "001"));
     m_pages[2]->choice = choice("PP3MultiRenameOptions", 2);
@@ -266,6 +345,8 @@ void CMultiRenameSheet::loadSettings()
     m_delimText[1]->setText(str("PP3LastFirstWordDelim", "_").left(1));
     m_delimCount[0]->setValue(num("PP3LastOpt3LastDelim", 1));
     m_delimCount[1]->setValue(num("PP3LastOpt5FirstDelim", 1));
+    for (int v = 0; v < 2; ++v)
+        m_delimBefore[v] = m_delimText[v]->text();
     m_pages[3]->choice = choice("PP4MultiRenameOptions", 3);
     m_pages[3]->texts = {str("PP4LastOpt4NewRoot"), str("PP4LastOpt6NewRoot"), str("PP4LastOpt8New")};
     m_oldText[0]->setText(str("PP4FirstOldRoot"));
@@ -356,6 +437,7 @@ void CMultiRenameSheet::refresh()
     if (m_page == 2) {
         page->ruleLabel->setText(page->choice == 0 ? S("Prefix:") : S("Extension:"));
         m_startText->setEnabled(page->choice == 0);
+        m_startLabel->setEnabled(page->choice == 0);
     }
     if (m_page == 3) {
         for (int v = 0; v < 2; ++v) {
@@ -430,8 +512,23 @@ bool CMultiRenameSheet::apply()
     case 3: {
         text = page->choice == 0 ? TrimLeading(text) : TrimTrailing(text);
         // The preview's error for an empty delimiter refuses the run as well.
-        if (m_delimText[page->choice]->text().isEmpty())
+        QLineEdit* delimiter = m_delimText[page->choice];
+        if (delimiter->text().isEmpty())
             return refuse(S("No delimiter.\nCan't be performed."));
+        if (delimiter->text().size() > 1) {
+            const QString longText = delimiter->text();
+            const QString question =
+                S("The delimiter should a single character.\nHowever, the current delimiter is \"%1\",\nwhich is %2 "
+                  "characters long.\nTherefore, the 1st character \"%3\" will be used.")
+                    .arg(longText)
+                    .arg(longText.size())
+                    .arg(longText.at(0))
+                + S("If this is not what you want, click \"Cancel\", correct it and try again.");
+            if (AppMessageBox(question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+                return true;   // the sheet closes; nothing is renamed or stored
+            delimiter->setText(longText.left(1));
+            m_delimBefore[page->choice] = delimiter->text();
+        }
         writeInt("PP3MultiRenameOptions", page->choice);
         write("PP3LastLastWordDelim", m_delimText[0]->text());
         write("PP3LastFirstWordDelim", m_delimText[1]->text());

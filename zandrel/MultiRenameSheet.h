@@ -82,8 +82,11 @@ private:
     // Page 2: the start text. Page 3: count and delimiter per variant. Page 4: the OLD text
     // per choice. Page 5: the existing pattern.
     QLineEdit* m_startText = nullptr;
+    QLabel* m_startLabel = nullptr;
+    QWidget* m_newExtExample = nullptr;
     std::array<QSpinBox*, 2> m_delimCount{};
     std::array<QLineEdit*, 2> m_delimText{};
+    std::array<QString, 2> m_delimBefore;   ///< the one-character text a longer one is set back to
     std::array<QLabel*, 2> m_ordinal{};
     std::array<QLineEdit*, 3> m_oldText{};
     QLineEdit* m_existingPattern = nullptr;

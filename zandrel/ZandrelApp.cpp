@@ -5,6 +5,7 @@
 #include "zandrel/MainFrame.h"
 #include "zandrel/MultiRenameSheet.h"
 #include "zandrel/NotAvailable.h"
+#include "zandrel/ShellRegistration.h"
 #include "zandrel/model/SiblingHandOff.h"
 #include "zandrel/ZandrelView.h"
 #include "zandrel/model/ZandrelDoc.h"
@@ -63,10 +64,10 @@ bool CZandrelApp::InitInstance(const QStringList& args)
 {
     switch (LoneRegistrationSwitch(args)) {
     case RegistrationSwitch::Register:
-        ShowNotAvailableYet(QStringLiteral("Registering the shell integration (-Reg)"));
+        RegisterShellIntegration(true);
         return false;
     case RegistrationSwitch::Unregister:
-        ShowNotAvailableYet(QStringLiteral("Removing the shell integration (-Unreg)"));
+        RegisterShellIntegration(false);
         return false;
     case RegistrationSwitch::None:
         break;
@@ -111,7 +112,8 @@ bool CZandrelApp::actOnCommandLine(const QStringList& args)
         ShowNotAvailableYet(QStringLiteral("Folder synchronisation (-Sync)"));
         return false;
     case StartAction::Config:
-        ShowNotAvailableYet(QStringLiteral("The Shell Menus configuration (-Config)"));
+        // The main window stays hidden; the program ends when the dialog closes.
+        m_pMainWnd->OnShellMenus();
         return false;
     case StartAction::Pdf:
         ShowNotAvailableYet(QStringLiteral("PDF rendition (-PDF)"));

@@ -108,6 +108,12 @@ CZandrelView::CZandrelView(CFolderViewFrame* frame, const DisplayFilter& filter,
     m_fontHeader = listFont(QStringLiteral("Tahoma"), -11);
 
     LookUpSiblingPrograms();
+    // Rows are dragged out as files; files are dropped in (ZandrelViewClipboard.cpp).
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CZandrelView::OnItemChanged);
+    m_strModulePath = QCoreApplication::applicationFilePath();
     // Remembered answers of the message boxes last one run.
     ResetMessageBoxes();
     m_bEnableUndo = GetProfileInt(kMisc, QStringLiteral("EnableUndo"), 1) != 0;
@@ -383,6 +389,8 @@ CZandrelDoc* CZandrelView::GetDocument() const
 void CZandrelView::resizeEvent(QResizeEvent* event)
 {
     CListViewEx::resizeEvent(event);
+    if (IsLinkPicking())
+        EndLinkPick();
     g_nHalfWidth = viewport()->width() / 2;
     UpdateStatusPanes();
     if (ListModel()->RowCount() > 0)
@@ -390,6 +398,13 @@ void CZandrelView::resizeEvent(QResizeEvent* event)
     applyColumnWidths();
     if (m_pFrame)
         m_pFrame->ResizePathBars(g_nHalfWidth);
+}
+
+void CZandrelView::wheelEvent(QWheelEvent* event)
+{
+    // A turn of the wheel stands between two Esc presses also where the list cannot scroll.
+    m_model.m_bEscapePending = false;
+    CListViewEx::wheelEvent(event);
 }
 
 void CZandrelView::scrollContentsBy(int dx, int dy)
@@ -400,12 +415,21 @@ void CZandrelView::scrollContentsBy(int dx, int dy)
 
 void CZandrelView::keyPressEvent(QKeyEvent* event)
 {
+    if (IsLinkPicking()) {
+        // A link pick takes no key; Esc ends it (and is no first press of the two that close).
+        if (event->key() == Qt::Key_Escape)
+            EndLinkPick();
+        m_model.m_bEscapePending = false;
+        event->accept();
+        return;
+    }
+    if (OnKeyDown(event))
+        return;
     const int row = currentIndex().isValid() ? currentIndex().row() : -1;
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (row >= 0)
-            ENTERkeyOnThisItemID(row);
+        OnEnterKey();
         event->accept();
         return;
     case Qt::Key_Left:
@@ -418,36 +442,36 @@ void CZandrelView::keyPressEvent(QKeyEvent* event)
             event->accept();
             return;
         }
-        if (row >= 0)
-            HandleArrowKey(row, event->key(), m_model.m_bReadWholeTree);
-        event->accept();
+        // Left and Right without Alt are the view's own keys (OnKeyDown).
+        CListViewEx::keyPressEvent(event);
         return;
     case Qt::Key_F2: {
-        // Ctrl+F2 the left name, Shift+F2 the right one, F2 the side that has the name.
-        if (SelectedRows().size() == 1 && row >= 0) {
-            const Qt::KeyboardModifiers mods = event->modifiers();
-            const struct_TreeItem* item = RowItems().at(row);
-            const int side = (mods & Qt::ControlModifier) ? 0
-                             : (mods & Qt::ShiftModifier) ? 1
-                                                          : (ItemHasSide(item, 0) ? 0 : 1);
-            BeginRename(row, side);
-        }
+        // F2 asks the side when both have the name; Ctrl+F2 the left name, Shift+F2 the right.
+        const Qt::KeyboardModifiers mods = event->modifiers();
+        if (mods & Qt::ShiftModifier)
+            OnRenameRight();
+        else if (mods & Qt::ControlModifier)
+            OnRenameLeft();
+        else
+            OnRenameThis();
         event->accept();
         return;
     }
     case Qt::Key_T:
         if (event->modifiers() & Qt::ControlModifier) {
-            TouchSelectedItems(2);
+            OnTouch();
             event->accept();
             return;
         }
         CListViewEx::keyPressEvent(event);
         return;
     case Qt::Key_Delete: {
-        // Del deletes both sides, Ctrl+Del the left, Shift+Del the right; without undo, for good.
+        // Del deletes both sides, Ctrl+Del the left, Shift+Del the right (Shift wins); without
+        // undo, for good.
         const Qt::KeyboardModifiers mods = event->modifiers();
-        const int side = (mods & Qt::ControlModifier) ? 0 : (mods & Qt::ShiftModifier) ? 1 : 2;
-        DeleteSelectedItems(side, !m_bEnableUndo);
+        // Shift wins over Ctrl.
+        const int side = (mods & Qt::ShiftModifier) ? 1 : (mods & Qt::ControlModifier) ? 0 : 2;
+        DeleteSelectedItems(side, !m_bEnableUndo || m_bTabDown);
         event->accept();
         return;
     }
@@ -456,8 +480,40 @@ void CZandrelView::keyPressEvent(QKeyEvent* event)
     }
 }
 
+bool CZandrelView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && IsLinkPicking()) {
+        // A link pick takes every key: accepting the override keeps the window's shortcuts
+        // (Ctrl+C, Ctrl+V) from firing, and the key press is then swallowed (keyPressEvent).
+        event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return CListViewEx::event(event);
+}
+
+void CZandrelView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Tab && !event->isAutoRepeat())
+        m_bTabDown = false;
+    CListViewEx::keyReleaseEvent(event);
+}
+
 void CZandrelView::mousePressEvent(QMouseEvent* event)
 {
+    m_model.m_bEscapePending = false;
+    if (IsLinkPicking() && event->button() == Qt::LeftButton) {
+        event->accept();   // the release picks
+        return;
+    }
+    m_bDragStarted = false;
+    m_nDragSide = -1;
     if (event->button() == Qt::LeftButton) {
         const QPoint point = event->position().toPoint();
         if (ExpandFolder(point.x(), point.y())) {
@@ -468,8 +524,22 @@ void CZandrelView::mousePressEvent(QMouseEvent* event)
     CListViewEx::mousePressEvent(event);
 }
 
+void CZandrelView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (IsLinkPicking() && event->button() == Qt::LeftButton) {
+        PickLinkItem(event->position().toPoint());
+        event->accept();
+        return;
+    }
+    CListViewEx::mouseReleaseEvent(event);
+}
+
 void CZandrelView::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    if (IsLinkPicking()) {
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         CListViewEx::mouseDoubleClickEvent(event);
         return;

@@ -3,7 +3,6 @@
 // that the next expansion reads the disk afresh.
 #include "zandrel/ZandrelView.h"
 
-#include "zandrel/NotAvailable.h"
 #include "zandrel/model/ZandrelStrings.h"
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/TreeItem.h"
@@ -113,8 +112,10 @@ void CZandrelView::ENTERkeyOnThisItemID(int row)
               item->strPath[1]);
 
     if (item->nType == TREEITEM_FILE) {
-        const bool both = ItemHasSide(item, 0) && ItemHasSide(item, 1);
-        ShowNotAvailableYet(both ? QStringLiteral("Comparing two files") : QStringLiteral("Opening a file"));
+        if (ItemHasSide(item, 0) && ItemHasSide(item, 1))
+            CompareTwoFiles(ItemFullPath(item, 0), ItemFullPath(item, 1));
+        else
+            OpenSingleFile(ItemFullPath(item, ItemHasSide(item, 0) ? 0 : 1));
     } else if (item->strName != kDotDot) {
         BeginWaitCursor();
         BeginListUpdate();

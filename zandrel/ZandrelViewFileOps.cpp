@@ -1,4 +1,6 @@
-// The folder view's file operations on selected rows: Copy to Right / Copy to Left and Delete.
+// The folder view's file operations on selected rows: Copy to Right / Copy to Left, Delete,
+// rename in place, New Folder, Touch, copy or move of outside paths into a folder, the question
+// for the side a command acts on, and the pick of two items to link.
 // Every change on the disk goes through the undo engine (m_undo), which records it and sets aside
 // what it destroys; the tree and the rows are brought up to date item by item afterwards.
 #include "zandrel/ZandrelView.h"
@@ -6,6 +8,8 @@
 #include "zandrel/CopyConfirmDlg.h"
 #include "zandrel/FileOpsRules.h"
 #include "zandrel/FolderListModel.h"
+#include "zandrel/MultiRenameSheet.h"
+#include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/FolderCompareTexts.h"
 #include "zandrel/model/TreeItem.h"
 
@@ -14,11 +18,17 @@
 #include "Common/feedback/ProgressSink.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/files/FolderTree.h"
+#include "Common/text/FileTextFormat.h"
+#include "Common/text/TextEncoding.h"
 #include "Common/ui/ProgressWnd.h"
+#include "Common/ui/WhichViewQuestion.h"
 #include "platform/PathEncoding.h"
+#include "platform/Process.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QItemSelectionModel>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 
 #include <fcntl.h>
@@ -27,7 +37,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <utility>
 
 using foldercompare::kDotDot;
 
@@ -48,6 +60,24 @@ bool isFolder(const struct_TreeItem* item)
 {
     return item->nType == TREEITEM_FOLDER;
 }
+
+/// The in-place name editor: Esc ends the edit without a change.
+class RenameEdit : public QLineEdit {
+public:
+    RenameEdit(const QString& text, QWidget* parent) : QLineEdit(text, parent) {}
+    std::function<void()> onEscape;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape && onEscape) {
+            event->accept();
+            onEscape();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+};
 
 } // namespace
 
@@ -208,10 +238,12 @@ bool CZandrelView::copyItemTo(struct_TreeItem* item, int targetSide, UndoCommand
         return true;
     }
     if (isFolder(item)) {
-        errors += QStringLiteral("- Copying [%1/%2/*.*] \n  to [%3/%4/*.*]\n")
-                      .arg(sourceFolder, item->strName, targetFolder, item->strName);
         // What part of the tree arrived is not known row by row: the rows are read again.
         reread = true;
+        if (err == ECANCELED)
+            return false;   // stopped by Cancel in the progress window: no failure to report
+        errors += QStringLiteral("- Copying [%1/%2/*.*] \n  to [%3/%4/*.*]\n")
+                      .arg(sourceFolder, item->strName, targetFolder, item->strName);
     } else {
         errors += QStringLiteral("- Copying [%1/%2]\n  to [%3/%4]\n  Reason: %5\n")
                       .arg(sourceFolder, item->strName, targetFolder, item->strName, reasonText(err));
@@ -231,6 +263,8 @@ void CZandrelView::CopySelectedItemsTo(int targetSide)
 
     for (struct_TreeItem* item : items) {
         if (isFolder(item) && item->nStatus == STATUS_DIR_BOTH) {
+            if (!confirmFilteredFolderOperation(QStringLiteral("copying a folder may copy"), "FilterDirCopy_01"))
+                return;
             const QString text = (targetSide == 1 ? QStringLiteral("You are about to overwrite the existing folder "
                                                                    "from Left to Right.")
                                                   : QStringLiteral("You are about to overwrite the existing folder "
@@ -238,7 +272,7 @@ void CZandrelView::CopySelectedItemsTo(int targetSide)
                                  + QLatin1Char('\n')
                                  + QStringLiteral("Are you sure you want to delete the selected item(s) including "
                                                   "the folder?");
-            if (AppMessageBox(text, MB_YESNO | MB_ICONQUESTION) != IDYES)
+            if (AppMessageBox(text, MB_YESNO | MB_ICONQUESTION | MBF_REMEMBER_QUESTION) != IDYES)
                 return;
             break;
         }
@@ -246,26 +280,40 @@ void CZandrelView::CopySelectedItemsTo(int targetSide)
 
     qint64 files = 0;
     qint64 bytes = 0;
+    std::vector<qint64> itemFiles;   // the files of each item, for the progress bar
     for (struct_TreeItem* item : items) {
         const QString path = ItemFullPath(item, source);
+        qint64 count = 1;
         if (isFolder(item)) {
-            qint64 count = 0;
+            count = 0;
             bytes += GetFolderSize(path, count, true, false);
-            files += count;
         } else {
             bytes += std::max<qint64>(0, GetFileSize64(path));
-            ++files;
         }
+        itemFiles.push_back(count);
+        files += count;
     }
 
     StopTimers();
     SetPathBarsRedraw(false);
     BeginListUpdate();
     std::unique_ptr<CProgressWnd> progress;
+    qint64 filesBefore = 0;   // of the items done
     if (files > kProgressFiles || bytes > kProgressBytes) {
+        // The bar counts files, inside a folder too: the engine tells how far its folder copy
+        // is, between files and between the chunks of a big one, and stops it on Cancel.
         progress = std::make_unique<CProgressWnd>(this, QStringLiteral("Zandrel"), true, true);
-        progress->Begin(static_cast<qint64>(items.size()), QStringLiteral("Copying the selected files.\n"));
+        progress->Begin(std::max<qint64>(files, 1), QStringLiteral("Copying the selected files.\n"));
         g_pProgressWnd = progress.get();
+        m_undo.SetTreeCopyProgress([&, lastName = QString()](const TreeCopyProgress& done) mutable {
+            if (done.name != lastName) {
+                // The next file of the folder: the bar moves on and shows its name.
+                lastName = done.name;
+                progress->SetPos(filesBefore + done.files - 1);
+                return progress->StepIt(done.name);
+            }
+            return progress->ReportFileBytes(done.name, done.bytes, bytes);
+        });
     } else {
         BeginWaitCursor();
     }
@@ -274,17 +322,23 @@ void CZandrelView::CopySelectedItemsTo(int targetSide)
     bool reread = false;
     {
         UndoCommand command(m_undo, UNDO_COPY, ViewSide(targetSide));
-        for (struct_TreeItem* item : items) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            struct_TreeItem* item = items[i];
             if (progress) {
-                progress->StepIt(item->strName);
+                progress->SetPos(filesBefore);
+                progress->StepIt(item->strName, 0);
                 progress->PumpMessages();
                 if (progress->IsCancelled())
                     break;   // no row, file or folder, is copied after Cancel
             }
             copyItemTo(item, targetSide, command, errors, reread);
+            filesBefore += itemFiles[i];
+            if (progress && progress->IsCancelled())
+                break;
         }
         command.Finish();
     }
+    m_undo.SetTreeCopyProgress({});
 
     if (progress) {
         g_pProgressWnd = nullptr;
@@ -311,7 +365,7 @@ void CZandrelView::DeleteSelectedItems(int side, bool forGood)
         selected.push_back(RowItems().at(row));
     for (const struct_TreeItem* item : selected) {
         if (item->strName == kDotDot) {
-            AppMessageBox(QStringLiteral("Deleting \"..\" isn't allowed."), MB_ICONERROR);
+            AppMessageBox(QStringLiteral("Deleting \"..\" isn't allowed."), MB_ICONERROR | MBF_REMEMBER_MESSAGE);
             return;
         }
     }
@@ -335,15 +389,18 @@ void CZandrelView::DeleteSelectedItems(int side, bool forGood)
             }
         }
     }
-    if (forGood) {
-        for (const struct_TreeItem* item : selected) {
-            if (isFolder(item) && ((side != 1 && item->bHasChildren[0]) || (side != 0 && item->bHasChildren[1]))) {
-                if (AppMessageBox(QStringLiteral("At least one item is a folder.\nAre you sure you want to delete "
-                                                 "the selected item(s) including the folder?"),
-                                  MB_YESNO | MB_ICONQUESTION) != IDYES)
-                    return;
-                break;
-            }
+    for (const struct_TreeItem* item : selected) {
+        if (isFolder(item) && ((side != 1 && item->bHasChildren[0]) || (side != 0 && item->bHasChildren[1]))) {
+            if (!confirmFilteredFolderOperation(QStringLiteral("deleting a folder may delete"), "FilterDirDelete_01"))
+                return;
+            // With undo the folder is set aside, not removed: nothing more is asked.
+            if (forGood
+                && AppMessageBox(QStringLiteral("At least one item is a folder.\nAre you sure you want to delete "
+                                                "the selected item(s) including the folder?"),
+                                 MB_YESNO | MB_ICONQUESTION | MBF_REMEMBER_QUESTION)
+                       != IDYES)
+                return;
+            break;
         }
     }
 
@@ -358,6 +415,9 @@ void CZandrelView::DeleteSelectedItems(int side, bool forGood)
     BeginWaitCursor();
     BeginListUpdate();
     QString errors;
+    struct_TreeItem* const first = work.front();
+    const int firstRow = first->nItem;
+    bool firstGone = false;
     {
         // With undo off (or for good) the command records nothing and the engine deletes at once.
         const bool wasEnabled = m_undo.m_bEnableUndo;
@@ -384,37 +444,51 @@ void CZandrelView::DeleteSelectedItems(int side, bool forGood)
             }
             if (!gone[0] && !gone[1])
                 continue;
-            const bool left = ItemHasSide(item, 0) && !gone[0];
-            const bool right = ItemHasSide(item, 1) && !gone[1];
-            struct_TreeItem* parent = item->pParent;
-            if (!left && !right) {
-                if (isFolder(item))
-                    m_model.RemoveFolderItemAndRows(item, item->nItem);
-                else
-                    m_model.RemoveItemAndRow(item, item->nItem);
-                continue;
-            }
-            const int kept = left ? 0 : 1;
-            const int removed = 1 - kept;
-            if (isFolder(item)) {
-                m_model.RemoveSideFromSubtree(item, removed);
-                MakeFolderItemOneSided(kept, item);
-                item->nImage[removed] = ICON_BLANK_DIR;
-            } else {
-                MakeTreeItemOneSided(kept, item);
-                item->nImage[removed] = ICON_BLANK_FILE;
-                item->nImage[kept] = kept == 0 ? ICON_1ST : ICON_2ND;
-            }
-            if (parent)
-                m_model.UpdateFolderHasChildren(parent, removed);
-            rewriteRow(item);
+            const bool removedWhole = (!ItemHasSide(item, 0) || gone[0]) && (!ItemHasSide(item, 1) || gone[1]);
+            firstGone = firstGone || (removedWhole && item == first);
+            UpdateItemAfterDelete(item, gone[0] && gone[1] ? 2 : gone[0] ? 0 : 1);
         }
         command.Finish();
+    }
+    // The selection goes to the first item worked on, or to the row before it once it is gone.
+    const int rowCount = ListModel()->RowCount();
+    const int selectRow = firstGone ? std::min(std::max(firstRow - 1, 0), rowCount - 1) : first->nItem;
+    if (selectRow >= 0 && selectRow < rowCount) {
+        SelectOnlyRow(selectRow);
+        scrollTo(ListModel()->index(selectRow, 0));
     }
     EndListUpdate();
     EndWaitCursor();
     if (!errors.isEmpty())
         AppMessageBox(QStringLiteral("The following operation(s) failed:\n") + errors, MB_ICONERROR);
+}
+
+void CZandrelView::UpdateItemAfterDelete(struct_TreeItem* item, int side)
+{
+    const bool left = ItemHasSide(item, 0) && side == 1;
+    const bool right = ItemHasSide(item, 1) && side == 0;
+    struct_TreeItem* parent = item->pParent;
+    if (!left && !right) {
+        if (isFolder(item))
+            m_model.RemoveFolderItemAndRows(item, item->nItem);
+        else
+            m_model.RemoveItemAndRow(item, item->nItem);
+        return;
+    }
+    const int kept = left ? 0 : 1;
+    const int removed = 1 - kept;
+    if (isFolder(item)) {
+        m_model.RemoveSideFromSubtree(item, removed);
+        MakeFolderItemOneSided(kept, item);
+        item->nImage[removed] = ICON_BLANK_DIR;
+    } else {
+        MakeTreeItemOneSided(kept, item);
+        item->nImage[removed] = ICON_BLANK_FILE;
+        item->nImage[kept] = kept == 0 ? ICON_1ST : ICON_2ND;
+    }
+    if (parent)
+        m_model.UpdateFolderHasChildren(parent, removed);
+    rewriteRow(item);
 }
 
 bool CZandrelView::selectRowOfPath(const QString& path, int side)
@@ -491,10 +565,15 @@ void CZandrelView::BeginRename(int row, int side)
     if (row < 0 || row >= static_cast<int>(items.size()) || !ItemHasSide(items[row], side)
         || items[row]->strName == kDotDot)
         return;
-    delete m_editName;
+    // An edit still open ends without a rename.
+    delete std::exchange(m_editName, nullptr);
+    const int perSide = std::max(m_nColumnsPerSide, 1);
     m_nEditRow = row;
-    m_nEditColumn = side;
-    m_editName = new QLineEdit(items[row]->strName, viewport());
+    m_nEditColumn = side * perSide;
+    auto* editor = new RenameEdit(items[row]->strName, viewport());
+    m_editName = editor;
+    m_editName->setObjectName(QStringLiteral("renameEdit"));
+    scrollTo(model()->index(row, 0));
     const QRect rowRect = visualRect(model()->index(row, 0));
     const int half = g_nHalfWidth > 0 ? g_nHalfWidth : viewport()->width() / 2;
     m_editName->setGeometry(side * half + std::max(items[row]->nIndent, 0) * 16 + 18, rowRect.y(), half / 2, rowRect.height());
@@ -502,25 +581,29 @@ void CZandrelView::BeginRename(int row, int side)
     m_editName->show();
     m_editName->setFocus();
     QLineEdit* edit = m_editName;
-    // Enter renames; Esc and losing the focus end the edit without a change.
-    connect(edit, &QLineEdit::returnPressed, this, [this, edit] {
-        const int editRow = m_nEditRow;
-        const int editSide = m_nEditColumn;
-        const QString text = edit->text();
+    const auto endEdit = [this, edit] {
         m_nEditRow = -1;
-        m_nEditColumn = 0;
+        m_nEditColumn = -1;
         m_editName = nullptr;
         edit->deleteLater();
+    };
+    // Enter renames; Esc and losing the focus end the edit without a change.
+    connect(edit, &QLineEdit::returnPressed, this, [this, edit, endEdit, perSide] {
+        const int editRow = m_nEditRow;
+        const int editSide = m_nEditColumn / perSide;
+        const QString text = edit->text();
+        endEdit();
         RenameItemSide(editRow, editSide, text);
     });
-    connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
-        if (m_editName != edit)
-            return;
-        m_nEditRow = -1;
-        m_nEditColumn = 0;
-        m_editName = nullptr;
-        edit->deleteLater();
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit, endEdit] {
+        if (m_editName == edit)
+            endEdit();
     });
+    editor->onEscape = [this, edit, endEdit] {
+        if (m_editName == edit)
+            endEdit();
+        setFocus();
+    };
 }
 
 QString CZandrelView::targetFolderOfSelection(int side, struct_TreeItem** place)
@@ -569,21 +652,60 @@ QString CZandrelView::CreateNewFolder(int side)
                       MB_ICONERROR);
         return {};
     }
-    // The parent's entries are read again, so that the new folder shows in its place, open.
-    if (place && place != m_model.m_pRoot && place->strName != kDotDot && isFolder(place)) {
+    showNewFolder(place, side, path);
+    // The user names the folder at once: its name cell opens for an in-place rename.
+    const std::vector<struct_TreeItem*> items = RowItems();
+    for (int row = 0; row < static_cast<int>(items.size()); ++row) {
+        if (ItemHasSide(items[row], side) && ItemFullPath(items[row], side) == path) {
+            BeginRename(row, side);
+            break;
+        }
+    }
+    return path;
+}
+
+void CZandrelView::showNewFolder(struct_TreeItem* place, int side, const QString& path)
+{
+    struct_TreeItem* root = m_model.m_pRoot;
+    const bool atTop = !place || place == root || place->strName == kDotDot;
+    struct_TreeItem* parent = atTop ? root : place;
+    if (!atTop) {
         markAncestorsPresent(place, side);
         if (!ItemHasSide(place, side)) {
             bool missing = false;
             place->strPath[side] = GetItemFolderPath(place, side, missing);
+            place->bExpanded[side] = place->bExpanded[1 - side];
             place->nStatus = STATUS_DIR_BOTH;
         }
-        place->bHasChildren[side] = true;
-        if (!place->bExpanded[0] && !place->bExpanded[1])
-            m_model.ReadFolderBothSides(place, false);
     }
-    m_model.SemiRefresh();
-    selectRowOfPath(path, side);
-    return path;
+    const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')));
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    BeginListUpdate();
+    if (atTop || parent->pFirstChild) {
+        // The parent's entries are in the tree: the new folder gets a record of its own there (or
+        // joins its twin on the other side), and the rows are laid out again from the tree.
+        if (!atTop && !parent->bHasChildren[side]) {
+            parent->bHasChildren[side] = true;
+            parent->bExpanded[side] = true;
+            parent->nImage[side] = ICON_OPEN;
+        }
+        struct_TreeItem* item = NewTreeItem();
+        item->nType = TREEITEM_FOLDER;
+        item->nStatus = side == 0 ? STATUS_DIR_LEFT : STATUS_DIR_RIGHT;
+        item->nIndent = atTop ? 1 : parent->nIndent + 1;
+        item->strPath[side] = folder;
+        item->strName = name;
+        item = InsertTreeItem(item, parent);
+        item->nImage[side] = ICON_CLOSE;
+        FillListFromTree(root->pFirstChild, false);
+        SelectOnlyRow(item->nItem);
+    } else {
+        parent->bHasChildren[side] = true;
+        rewriteRow(parent);
+        m_model.ReadFolderBothSides(parent, false);
+        selectRowOfPath(path, side);
+    }
+    EndListUpdate();
 }
 
 void CZandrelView::TouchSelectedItems(int side)
@@ -597,17 +719,20 @@ void CZandrelView::TouchSelectedItems(int side)
     // One time for both sides, so that a touched pair shows the same time.
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    const struct timespec times[2] = {{0, UTIME_OMIT}, now};
+    const struct timespec times[2] = {now, now};
     for (int s = 0; s < 2; ++s) {
         if ((side != 2 && side != s) || !ItemHasSide(item, s))
             continue;
-        // Only the modification time exists to be set; a file that cannot be written is passed
-        // over, and the refresh shows what happened.
+        // Access and modification times (there is no creation time to set); a file that cannot
+        // be written is passed over, and the refresh shows what happened.
         ::utimensat(AT_FDCWD, plat::encodePath(ItemFullPath(item, s)).constData(), times, AT_SYMLINK_NOFOLLOW);
     }
     const QString path = ItemFullPath(item, ItemHasSide(item, 0) ? 0 : 1);
+    const int shownSide = ItemHasSide(item, 0) ? 0 : 1;
+    BeginListUpdate();
     m_model.SemiRefresh();
-    selectRowOfPath(path, ItemHasSide(item, 0) ? 0 : 1);
+    selectRowOfPath(path, shownSide);
+    EndListUpdate();
 }
 
 int CZandrelView::CopyFilesDirsTo(const QStringList& paths, const QString& targetFolder, int side, bool copy)
@@ -692,14 +817,243 @@ int CZandrelView::CopyFilesDirsTo(const QStringList& paths, const QString& targe
             }
             ++done;
             donePaths.append(target);
+            if (!copy) {
+                // The moved item's row no longer shows it on the side it came from.
+                int foundSide = -1;
+                const int row = FindTreeItemIndexByPath(source, m_model.m_pRoot, foundSide, -1);
+                if (struct_TreeItem* moved = row >= 0 ? GetTreeItem(row) : nullptr; moved && foundSide >= 0)
+                    UpdateItemAfterDelete(moved, foundSide);
+            }
         }
         command.Finish();
     }
     if (done > 0 && allDone) {
         m_model.SemiRefresh();
-        for (const QString& path : donePaths)
-            selectRowOfPath(path, side);
+        // The rows of the new items; when the target folder is shown closed, the folder's row.
+        selectionModel()->clearSelection();
+        bool shown = false;
+        const std::vector<struct_TreeItem*> rows = RowItems();
+        for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+            if (ItemHasSide(rows[row], side) && donePaths.contains(ItemFullPath(rows[row], side))) {
+                selectionModel()->select(ListModel()->index(row, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                shown = true;
+            }
+        }
+        if (!shown)
+            selectRowOfPath(targetFolder, side);
     }
     EndWaitCursor();
     return done;
+}
+
+// ---- Side questions and the single-item commands --------------------------------------------
+
+int CZandrelView::AskWhichSide(int command, bool singleRow, bool keepRootDots, const QString& prompt)
+{
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty())
+        return -1;
+    const std::vector<struct_TreeItem*> items = RowItems();
+    bool named[2] = {false, false};
+    for (const int row : rows) {
+        const struct_TreeItem* item = items.at(row);
+        for (int side = 0; side < 2; ++side) {
+            if (!ItemHasSide(item, side))
+                continue;
+            // The ".." of a side shown at the file system's root leads nowhere.
+            if (item->strName == kDotDot && !keepRootDots && item->strPath[side] == QStringLiteral("/"))
+                continue;
+            named[side] = true;
+        }
+        if (singleRow)
+            break;
+    }
+    if (!named[0] && !named[1])
+        return -1;
+    if (!named[0] || !named[1])
+        return named[0] ? 0 : 1;
+    CWhichViewQuestion question(this, prompt, command);
+    if (question.DoModal() != IDOK)
+        return -1;
+    return question.GetAnswer();
+}
+
+void CZandrelView::OnDeleteThis()
+{
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty() || RowItems().at(rows.front())->strName == kDotDot)
+        return;
+    const int side = AskWhichSide(3, false, false,
+                                  QStringLiteral("Please select which side of the selected item(s) to delete."));
+    if (side >= 0)
+        DeleteSelectedItems(side, !m_bEnableUndo);
+}
+
+bool CZandrelView::CanRenameSelection() const
+{
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty())
+        return false;
+    const std::vector<struct_TreeItem*> items = RowItems();
+    if (rows.size() == 1)
+        return items.at(rows.front())->strName != kDotDot;
+    QString folder[2];
+    for (const int row : rows) {
+        const struct_TreeItem* item = items.at(row);
+        if (item->nType != TREEITEM_FILE)
+            return false;
+        for (int side = 0; side < 2; ++side) {
+            if (!ItemHasSide(item, side))
+                continue;
+            if (folder[side].isEmpty())
+                folder[side] = item->strPath[side];
+            else if (folder[side] != item->strPath[side])
+                return false;
+        }
+    }
+    return true;
+}
+
+void CZandrelView::RenameOnSide(int side)
+{
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty() || (side != 0 && side != 1))
+        return;
+    if (rows.size() == 1)
+        BeginRename(rows.front(), side);
+    else
+        RenameSelectedItems(*this, ViewSide(side));
+}
+
+void CZandrelView::OnRenameThis()
+{
+    if (!CanRenameSelection())
+        return;
+    const int side = AskWhichSide(2, SelectedRows().size() == 1, false,
+                                  QStringLiteral("Please select which side of the selected item to rename."));
+    if (side == 0 || side == 1)
+        RenameOnSide(side);
+}
+
+void CZandrelView::OnRenameLeft()
+{
+    const std::vector<int> rows = SelectedRows();
+    if (!rows.empty() && ItemHasSide(RowItems().at(rows.front()), 0))
+        RenameOnSide(0);
+}
+
+void CZandrelView::OnRenameRight()
+{
+    const std::vector<int> rows = SelectedRows();
+    if (!rows.empty() && ItemHasSide(RowItems().at(rows.front()), 1))
+        RenameOnSide(1);
+}
+
+bool CZandrelView::CanTouch() const
+{
+    const std::vector<int> rows = SelectedRows();
+    return rows.size() == 1 && RowItems().at(rows.front())->nType == TREEITEM_FILE;
+}
+
+void CZandrelView::OnTouch()
+{
+    if (!CanTouch())
+        return;
+    const int side = AskWhichSide(3, true, false,
+                                  QStringLiteral("Please select which side of the selected item to touch its timestamp."));
+    if (side >= 0)
+        TouchSelectedItems(side);
+}
+
+void CZandrelView::OnNewFolder()
+{
+    if (SelectedRows().size() != 1)
+        return;
+    const int side = AskWhichSide(2, true, true, QStringLiteral("Please select which view to create a new folder."));
+    if (side == 0 || side == 1)
+        CreateNewFolder(side);
+}
+
+bool CZandrelView::confirmFilteredFolderOperation(const QString& what, const char* key)
+{
+    if (!m_displayFilter.m_bFilterOn)
+        return true;
+    const QString text = QStringLiteral("Currently 'File Display Filter' is enabled.\nTherefore, %1 the items which "
+                                        "aren't currently visible.\n\n")
+                             .arg(what)
+                         + QStringLiteral("Do you still want to continue?");
+    return AppMessageBox(text, MB_YESNO | MB_ICONEXCLAMATION | MBF_REMEMBER_MESSAGE,
+                         GetStringCodeSum(QString::fromLatin1(key)))
+           == IDYES;
+}
+
+// ---- Link pick ------------------------------------------------------------------------------
+
+void CZandrelView::OnLinkFoldersFiles()
+{
+    m_bLinkPickLeft = true;
+    m_bLinkPickRight = true;
+    BeginLinkItems();
+}
+
+void CZandrelView::BeginLinkItems()
+{
+    viewport()->setCursor(Qt::CrossCursor);
+    m_strLinkLeft.clear();
+    m_strLinkRight.clear();
+}
+
+void CZandrelView::EndLinkPick()
+{
+    viewport()->unsetCursor();
+    m_bLinkPickLeft = false;
+    m_bLinkPickRight = false;
+    m_strLinkLeft.clear();
+    m_strLinkRight.clear();
+}
+
+void CZandrelView::PickLinkItem(const QPoint& point)
+{
+    const QModelIndex index = indexAt(point);
+    const int side = GetSideFromX(point.x());
+    struct_TreeItem* item = index.isValid() ? GetTreeItem(index.row()) : nullptr;
+    if (!item || !ItemHasSide(item, side)) {
+        QApplication::beep();
+        return;
+    }
+    const bool folder = isFolder(item);
+    QString path = ItemFullPath(item, side);
+    if (item->strName == kDotDot) {
+        // The ".." row stands for the folder above the one shown.
+        const QString shown = item->strPath[side];
+        const qsizetype slash = shown.lastIndexOf(QLatin1Char('/'));
+        path = slash > 0 ? shown.left(slash) : QStringLiteral("/");
+    }
+    if (m_strLinkLeft.isEmpty()) {
+        m_strLinkLeft = path;
+        viewport()->setCursor(Qt::PointingHandCursor);
+        if (folder)
+            m_bLinkPickRight = false;
+        else
+            m_bLinkPickLeft = false;
+        SelectOnlyRow(index.row());
+        return;
+    }
+    if ((folder && !m_bLinkPickLeft) || (!folder && !m_bLinkPickRight)) {
+        QApplication::beep();
+        return;
+    }
+    SelectOnlyRow(index.row());
+    m_strLinkRight = path;
+    const QString first = m_strLinkLeft;
+    EndLinkPick();
+    if (folder) {
+        QString error;
+        if (!plat::startDetached(m_strModulePath, plat::siblingArguments({}, {first, path}), {}, &error))
+            AppMessageBox(QStringLiteral("Zandrel could not be started:\n%1\n%2").arg(m_strModulePath, error),
+                          MB_ICONERROR);
+    } else {
+        CompareTwoFiles(first, path);
+    }
 }

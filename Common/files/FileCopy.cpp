@@ -168,22 +168,45 @@ int CopyEntryReplacingAt(int sourceFolderFd, const QByteArray& source, int targe
         return err;
 
     const qint64 total = st.st_size;
-    // Uninitialised and no bigger than the file needs: a tree of many small files must not
-    // pay for a chunk per file.
-    const size_t bufferSize = static_cast<size_t>(qBound<qint64>(4096, total + 1, kCopyChunkSize));
-    const std::unique_ptr<char[]> buffer(new char[bufferSize]);
+    // The kernel copies inside itself where the file systems allow it (no trip through a
+    // buffer of ours); elsewhere, or when it refuses, read and write take over from where it
+    // stopped, through a buffer no bigger than the file needs.
+    bool inKernel = true;
+    std::unique_ptr<char[]> buffer;
+    size_t bufferSize = 0;
     qint64 done = 0;
     for (;;) {
-        const ssize_t n = ::read(in.get(), buffer.get(), bufferSize);
-        if (n < 0) {
-            if (errno == EINTR)
+        ssize_t n;
+        if (inKernel) {
+            n = ::copy_file_range(in.get(), nullptr, temp.fd(), nullptr, static_cast<size_t>(kCopyChunkSize), 0);
+            if (n < 0 && errno == EINTR)
                 continue;
-            return errno;   // temp removes the partial copy
+            // Refused, or nothing at the start (some files tell no size and copy nothing in
+            // the kernel): read them.
+            if ((n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP
+                           || errno == EPERM || errno == ETXTBSY))
+                || (n == 0 && done == 0)) {
+                inKernel = false;
+                continue;
+            }
+            if (n < 0)
+                return errno;   // temp removes the partial copy
+        } else {
+            if (!buffer) {
+                bufferSize = static_cast<size_t>(qBound<qint64>(4096, total - done + 1, kCopyChunkSize));
+                buffer.reset(new char[bufferSize]);
+            }
+            n = ::read(in.get(), buffer.get(), bufferSize);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            if (n > 0 && (err = plat::writeToDescriptor(temp.fd(), buffer.get(), n)) != 0)
+                return err;
         }
         if (n == 0)
             break;
-        if ((err = plat::writeToDescriptor(temp.fd(), buffer.get(), n)) != 0)
-            return err;
         done += n;
         if (options.sink && done < total && options.sink->ReportFileBytes(options.displayName, done, total))
             return ECANCELED;

@@ -148,6 +148,24 @@ protected:
     testsupport::TreeBuilder m_tree{m_dir.path()};
 };
 
+TEST_F(FolderTreeTest, AFileTheKernelCannotCopyIsReadInstead)
+{
+    // Files of the process file system tell no size and give nothing to the kernel's own
+    // copy; their text still arrives whole. A big ordinary file arrives byte for byte.
+    QFile version(QStringLiteral("/proc/version"));
+    if (!version.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no /proc here";
+    const QByteArray text = version.readAll();
+    ASSERT_FALSE(text.isEmpty());
+    m_tree.folder(QStringLiteral("dst"));
+    EXPECT_EQ(CopyEntryReplacing(QStringLiteral("/proc/version"), path(QStringLiteral("dst/version")), {}), 0);
+    EXPECT_EQ(m_tree.read(QStringLiteral("dst/version")), text);
+
+    m_tree.sizedFile(QStringLiteral("src/big"), 3 * kMiB + 7, 5);
+    EXPECT_EQ(CopyEntryReplacing(path(QStringLiteral("src/big")), path(QStringLiteral("dst/big")), {}), 0);
+    EXPECT_EQ(m_tree.read(QStringLiteral("dst/big")), m_tree.read(QStringLiteral("src/big")));
+}
+
 } // namespace
 
 TEST_F(FolderTreeTest, DeleteRemovesDotFoldersReadOnlyPartsAndLinksButNotTheirTargets)

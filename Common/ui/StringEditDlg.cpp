@@ -70,17 +70,10 @@ int CStringEditDlg::DoModal()
 {
     m_bTaken = false;
     OnInitDialog();
-    plat::DialogRequest request;
-    request.kind = QStringLiteral("CStringEditDlg");
-    request.title = windowTitle();
-    request.text = m_strPrompt;
-    request.id = kTemplateId;
-    request.buttons = {QStringLiteral("OK"), QStringLiteral("Cancel")};
-    const int result = plat::execModal(*this, request);
-    if (result != IDOK)
-        return IDCANCEL;
-    // An answer from the hook closes the dialog without its OK button.
-    if (!m_bTaken)
-        OnOK();
-    return IDOK;
+    return plat::execOkDialog(
+        *this, plat::okCancelRequest(QStringLiteral("CStringEditDlg"), windowTitle(), kTemplateId, m_strPrompt),
+        m_bTaken, [this] {
+            OnOK();
+            return m_bTaken;
+        });
 }

@@ -507,6 +507,7 @@ void CSlateTextBuffer::MarkSaved()
 void CSlateTextBuffer::EraseUndoRecords(int first, int count)
 {
     m_undoRecords.erase(m_undoRecords.begin() + first, m_undoRecords.begin() + first + count);
+    m_noGroupStartBefore = 1;
 }
 
 void CSlateTextBuffer::MakeRoomForRecord()
@@ -523,9 +524,12 @@ void CSlateTextBuffer::MakeRoomForRecord()
     bool trimmed = false;
     while (!m_undoRecords.empty() && int(m_undoRecords.size()) >= m_undoLimit) {
         const int size = int(m_undoRecords.size());
-        int end = 1;
+        // Records are only appended between erasures, so the part already searched holds no
+        // step start: a step longer than the limit is searched once, not once a record.
+        int end = std::clamp(m_noGroupStartBefore, 1, size);
         while (end < size && !m_undoRecords[size_t(end)].startsGroup())
             ++end;
+        m_noGroupStartBefore = end;
         if (end == size && !m_beginGroupPending)
             break;
         EraseUndoRecords(0, end);

@@ -196,6 +196,8 @@ protected:
     bool m_undoGroupOpen = false;
     bool m_beginGroupPending = false;
     int m_undoLimit = kDefaultUndoLimit;
+    /// Records 1 to this (exclusive) start no undo step (MakeRoomForRecord's search so far).
+    int m_noGroupStartBefore = 1;
     bool m_initialised = false;
     bool m_readOnly = false;
     bool m_modified = false;

@@ -10,6 +10,7 @@
 #include <QtGui/QPalette>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QSplitter>
 
 #include <algorithm>
 #include <bitset>
@@ -82,6 +83,9 @@ CSlateTextView::CSlateTextView(QWidget* parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAttribute(Qt::WA_NoSystemBackground);
     viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAcceptDrops(true);
+    viewport()->setMouseTracking(true);
+    setAttribute(Qt::WA_InputMethodEnabled);
     setFocusPolicy(Qt::StrongFocus);
     ResetDisplayState();
     TextTypeSelection::SetTextType(0);
@@ -115,6 +119,11 @@ bool CSlateTextView::ResetDisplayState()
     m_holdHorzScroll = false;
     m_hasBookmarks = false;
     m_keepSelectionVisible = true;
+    EndMouseSelection();
+    m_pendingDrag = false;
+    m_columnSelect = false;
+    m_printHeader = false;
+    m_printFooter = true;
     return true;
 }
 
@@ -187,6 +196,10 @@ void CSlateTextView::BufferChanged(ITextBufferView* source, const CUpdateContext
         context->AdjustPosition(m_selStart);
         context->AdjustPosition(m_selEnd);
         context->AdjustPosition(m_anchorPos);
+        if (m_draggingOut) {
+            context->AdjustPosition(m_draggedStart);
+            context->AdjustPosition(m_draggedEnd);
+        }
         TextPosition top{0, m_topLine};
         context->AdjustPosition(top);
         m_topLine = std::max(0, top.y);
@@ -491,14 +504,6 @@ void CSlateTextView::SetSelectionMargin(bool on)
 
 // ---- selection and scrolling ----
 
-void CSlateTextView::SetSelection(TextPosition start, TextPosition end, bool redraw)
-{
-    m_selStart = start;
-    m_selEnd = end;
-    if (redraw)
-        viewport()->update();
-}
-
 void CSlateTextView::GetSelection(TextPosition& from, TextPosition& to) const
 {
     const bool startFirst = m_selStart.y < m_selEnd.y || (m_selStart.y == m_selEnd.y && m_selStart.x <= m_selEnd.x);
@@ -508,13 +513,71 @@ void CSlateTextView::GetSelection(TextPosition& from, TextPosition& to) const
 
 void CSlateTextView::ScrollToLine(int line)
 {
+    // The top line never passes the last full screen of lines.
+    line = std::clamp(line, 0, std::max(0, GetLineCount() - std::max(1, GetScreenLines())));
+    if (line == m_topLine)
+        return;
+    const int old = m_topLine;
+    m_topLine = line;
+    const QSignalBlocker block(verticalScrollBar());
+    verticalScrollBar()->setValue(std::min(line, verticalScrollBar()->maximum()));
+    ScrollContents(0, (old - line) * GetLineHeight());
+    SyncSiblingScroll(false);
+}
+
+void CSlateTextView::SetTopLine(int line)
+{
     line = std::clamp(line, 0, std::max(0, GetLineCount() - 1));
     if (line == m_topLine)
         return;
     m_topLine = line;
-    const QSignalBlocker block(verticalScrollBar());
-    verticalScrollBar()->setValue(std::min(line, verticalScrollBar()->maximum()));
+    UpdateVertScrollBar();
     viewport()->update();
+    UpdateCaret();
+}
+
+void CSlateTextView::ScrollContents(int dx, int dy)
+{
+    const QRect client = viewport()->rect();
+    const int margin = GetMarginWidth();
+    // Only what the scroll uncovers is painted; the rest of the picture moves. The caret drawn
+    // in the moved picture is painted over where it went.
+    const QRect area = dx != 0 ? QRect(margin, 0, std::max(0, client.width() - margin), client.height()) : client;
+    if (std::abs(dx) >= area.width() || std::abs(dy) >= area.height() || !isVisible()) {
+        viewport()->update();
+        return;
+    }
+    viewport()->scroll(dx, dy, area);
+    if (!m_paintedCaret.isEmpty())
+        viewport()->update(m_paintedCaret.translated(dx, dy));
+    viewport()->update(CaretRect());
+}
+
+void CSlateTextView::SyncSiblingScroll(bool horizontal)
+{
+    auto* splitter = dynamic_cast<QSplitter*>(parentWidget());
+    if (!splitter || m_followingSibling)
+        return;
+    // Side by side the panes share the top line; one above the other, the first column.
+    if ((splitter->orientation() == Qt::Horizontal) == horizontal)
+        return;
+    for (int i = 0; i < splitter->count(); ++i) {
+        if (auto* sibling = dynamic_cast<CSlateTextView*>(splitter->widget(i)); sibling && sibling != this)
+            sibling->SiblingScrolled(this, horizontal);
+    }
+}
+
+void CSlateTextView::SiblingScrolled(CSlateTextView* source, bool horizontal)
+{
+    if (source == this)
+        return;
+    m_followingSibling = true;
+    if (horizontal && source->m_firstColumn != m_firstColumn)
+        ScrollToChar(source->m_firstColumn);
+    else if (!horizontal && source->m_topLine != m_topLine)
+        ScrollToLine(source->m_topLine);
+    m_followingSibling = false;
+    UpdateCaret();
 }
 
 void CSlateTextView::UpdateVertScrollBar()
@@ -533,7 +596,9 @@ void CSlateTextView::UpdateHorzScrollBar()
     const int screenChars = GetScreenChars();
     QScrollBar* bar = horizontalScrollBar();
     const QSignalBlocker block(bar);
-    bar->setRange(0, std::max(0, GetMaxLineLength() - screenChars));
+    // One column more than the longest line, so that a caret after its last character can be
+    // scrolled into view.
+    bar->setRange(0, std::max(0, GetMaxLineLength() + 1 - screenChars));
     bar->setPageStep(std::max(1, screenChars));
     bar->setSingleStep(1);
     bar->setValue(m_firstColumn);
@@ -543,9 +608,15 @@ void CSlateTextView::scrollContentsBy(int dx, int dy)
 {
     Q_UNUSED(dx);
     Q_UNUSED(dy);
+    const int top = m_topLine;
+    const int first = m_firstColumn;
     m_topLine = verticalScrollBar()->value();
     m_firstColumn = horizontalScrollBar()->value();
-    viewport()->update();
+    ScrollContents((first - m_firstColumn) * GetCharWidth(), (top - m_topLine) * GetLineHeight());
+    if (top != m_topLine)
+        SyncSiblingScroll(false);
+    if (first != m_firstColumn)
+        SyncSiblingScroll(true);
 }
 
 // ---- metrics and fonts ----
@@ -742,6 +813,16 @@ void CSlateTextView::paintEvent(QPaintEvent* event)
 {
     QPainter dc(viewport());
     OnDraw(dc, event->region());
+    m_paintedCaret = QRect();
+    if (IsCaretDrawn()) {
+        const QRect caret = CaretRect();
+        m_paintedCaret = caret;
+        if (!caret.isEmpty()) {
+            // Inverted like a system caret, so it shows on every background colour.
+            dc.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            dc.fillRect(caret, Qt::white);
+        }
+    }
 }
 
 void CSlateTextView::OnDraw(QPainter& dc, const QRegion& region)
@@ -875,7 +956,7 @@ void CSlateTextView::DrawLineBlocks(QPainter& dc, QPoint& origin, const QRect& c
         }
     }
     int fillStart = origin.x();
-    if (IsSelectionDrawn() && end == shownLength && origin.x() >= clip.left()) {
+    if (IsSelectionDrawn() && !m_columnSelect && end == shownLength && origin.x() >= clip.left()) {
         TextPosition from, to;
         GetSelection(from, to);
         const TextPosition lineEnd{shownLength, line};
@@ -910,8 +991,17 @@ void CSlateTextView::DrawSelectionSplit(QPainter& dc, QPoint& origin, const QRec
             return std::clamp(at.x - first, 0, count);
         return 0;
     };
-    const int m = split(from);
-    const int r = std::max(m, split(to));
+    int m = split(from);
+    int r = std::max(m, split(to));
+    if (m_columnSelect) {
+        m = r = 0;
+        if (line >= from.y && line <= to.y) {
+            int blockFirst, blockLast;
+            GetColumnSelectionRange(line, blockFirst, blockLast);
+            m = std::clamp(blockFirst - first, 0, count);
+            r = std::max(m, std::clamp(blockLast - first, 0, count));
+        }
+    }
     DrawChars(dc, origin, clip, textIndex, backgroundIndex, textColor, backgroundColor, chars, first, m, column);
     if (m < r)
         DrawChars(dc, origin, clip, textIndex & kIndexMask, backgroundIndex & kIndexMask, GetColor(ColorSelectedText),
@@ -1021,14 +1111,21 @@ void CSlateTextView::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
     m_focused = true;
-    viewport()->update();
+    if (IsSelection()) {
+        TextPosition from, to;
+        GetSelection(from, to);
+        RedrawLines(from.y, to.y);
+    }
+    UpdateCaret();
 }
 
 void CSlateTextView::focusOutEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusOutEvent(event);
     m_focused = false;
+    StopCaretBlink();
     viewport()->update();
+    EndMouseSelection();
 }
 
 void CSlateTextView::changeEvent(QEvent* event)

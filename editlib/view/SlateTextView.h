@@ -12,26 +12,34 @@
 // Positions are TextPosition values (x the character index, y the line). Without a buffer
 // every text query answers as for an empty text (one line, lengths 0, flags 0). A line index
 // outside the caches, or a colour index outside the colour table, raises std::invalid_argument.
-// The caret, its keyboard moves and copying live in SlateTextViewCaret.cpp; mouse handling is
-// not here yet.
+// The caret, its keyboard moves and copying live in SlateTextViewCaret.cpp; the mouse, column
+// selection and dragging text out in SlateTextViewMouse.cpp; printing and page setup in
+// SlateTextViewPrint.cpp; start-up and bracket matching in SlateTextViewBrackets.cpp.
 #include "editlib/buffer/SlateTextBuffer.h"
 #include "editlib/buffer/TextBufferView.h"
 #include "editlib/buffer/TextPosition.h"
+#include "editlib/regex/RegexMatcher.h"
 #include "editlib/syntax/SyntaxColors.h"
 #include "editlib/syntax/TextColorBlock.h"
 #include "editlib/syntax/TextTypeSelection.h"
 
+#include <QtGui/QCursor>
 #include <QtGui/QFont>
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
 #include <QtGui/QRawFont>
+#include <QtCore/QBasicTimer>
 #include <QtWidgets/QAbstractScrollArea>
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <vector>
 
 class ICompareDocumentLink;
+class QMimeData;
 class QPainter;
+class QPrinter;
 
 /// Description of the screen font (the fields of a LOGFONT the view uses). A height below 0 is
 /// the character height in pixels, 0 asks for 11 points at the screen's resolution.
@@ -146,10 +154,18 @@ public:
     void GetSelection(TextPosition& from, TextPosition& to) const;
     void SetKeepSelectionVisible(bool keep) { m_keepSelectionVisible = keep; }
     virtual void ScrollToLine(int line);
+    /// Makes line (cut to the text) the top line, also past the last full screen: restores a
+    /// saved top line.
+    void SetTopLine(int line);
     int GetTopLine() const { return m_topLine; }
     int GetFirstColumn() const { return m_firstColumn; }
     virtual void UpdateVertScrollBar();
     virtual void UpdateHorzScrollBar();
+    /// After this view scrolled by itself: the other panes of its splitter follow (side by
+    /// side the top line, one above the other the first column).
+    virtual void SyncSiblingScroll(bool horizontal);
+    /// Follows source's first column (horizontal) or top line.
+    virtual void SiblingScrolled(CSlateTextView* source, bool horizontal);
 
     // ---- caret and keyboard moves (SlateTextViewCaret.cpp) ----
     TextPosition GetCursorPos() const { return m_cursorPos; }
@@ -187,12 +203,97 @@ public:
     /// the selection collapses there.
     void ScrollUp();
     void ScrollDown();
+    /// One column left / right, within the longest line.
+    void ScrollLeft();
+    void ScrollRight();
     /// Selects from (0, 0) to the end of the text, the caret at the end; the anchor stays.
     void SelectAll();
     /// Copies the selected text (lines joined by CR LF); nothing for an empty selection.
     void Copy();
     /// Puts text on the clipboard as plain text; false for an empty text.
     virtual bool CopyTextToClipboard(const QString& text);
+
+    // ---- caret display, positions and coordinates (SlateTextViewCaret.cpp) ----
+    /// Shows the caret where it is (focused, not hidden, not scrolled off to the left).
+    void UpdateCaret();
+    void ShowCursor();
+    void HideCursor();
+    /// True while the caret is drawn in the current blink phase.
+    bool IsCaretDrawn() const;
+    /// The caret rectangle in viewport coordinates (2 pixels wide, a line high); empty when the
+    /// caret is not shown.
+    QRect CaretRect();
+    void GetFullySelectedLines(int& first, int& last) const;
+    bool IsValidTextPos(TextPosition position) const;
+    bool IsValidTextPosY(TextPosition position) const;
+    /// Inside the selection (the column block while one is selected).
+    bool IsPosSelected(TextPosition position);
+    /// Viewport point of a position: character 0 always at the margin edge.
+    QPoint TextPosToPoint(TextPosition position);
+    /// Position under a viewport point: the character whose cell holds x (add half a cell
+    /// for the nearest boundary), the line clamped to the text.
+    TextPosition PointToTextPos(QPoint point);
+
+    // ---- mouse, column selection and dragging text out (SlateTextViewMouse.cpp) ----
+    /// MIME type whose presence marks clipboard or drag text as a column block.
+    static QString ColumnSelectMimeType() { return QStringLiteral("application/x-slate-column-select"); }
+    /// A column block runs between the display columns of anchor and caret on every line of
+    /// the selection; otherwise the selection is a stream.
+    bool IsColumnSelection() const { return m_columnSelect; }
+    /// Selects the block between two corners given as (display column, line).
+    void SetColumnSelection(QPoint anchorCorner, QPoint caretCorner);
+    void ClearColumnSelection();
+    /// Characters [first, last) of a line that the column block covers.
+    void GetColumnSelectionRange(int line, int& first, int& last);
+    /// The selected text: a stream joined by CR LF, or each line's part of the column block
+    /// followed by CR LF.
+    QString GetSelectedText();
+    /// One tick of the selection auto-scroll (the 100 ms timer while selecting with the mouse).
+    void OnSelectionTimer();
+    /// The data a drag of the selection carries (text/plain, plus the column flag for a block);
+    /// null for an empty selection. Records the dragged range.
+    virtual QMimeData* PrepareDragData();
+    /// The text a drag of a stream selection carries: the selected text here.
+    virtual QString GetDragText() const;
+    virtual Qt::DropActions GetDragEffects() const { return Qt::CopyAction; }
+    /// After a drag out ended with action (not IgnoreAction): nothing here.
+    virtual void AfterDragOut(Qt::DropAction action) { Q_UNUSED(action); }
+    bool IsDraggingOut() const { return m_draggingOut; }
+    bool IsMouseSelecting() const { return m_mouseSelecting; }
+    /// Turns starting a drag from inside the selection off (a press there then selects).
+    void SetDisableDragAndDrop(bool disable) { m_disableDragAndDrop = disable; }
+    bool IsDragAndDropDisabled() const { return m_disableDragAndDrop; }
+    virtual bool IsClipboardTextAvailable() const;
+    /// Text of the clipboard's plain text; false when it holds none.
+    virtual bool ReadClipboardText(QString& text) const;
+
+    // ---- printing and page setup (SlateTextViewPrint.cpp) ----
+    /// Runs the print dialog and prints on accept; false when cancelled or nothing printed.
+    bool OnFilePrint();
+    /// Prints the whole text on printer (no dialog); the number of pages printed, 0 on failure.
+    int PrintTo(QPrinter& printer);
+    /// Runs the page setup dialog preset from the registry and stores its values after OK.
+    bool OnFilePageSetup();
+    void SetPrintHeader(bool on) { m_printHeader = on; }
+    void SetPrintFooter(bool on) { m_printFooter = on; }
+    int GetPageCount() const { return m_pageCount; }
+    virtual QString GetPageHeaderText(int page) const;
+    virtual QString GetPageFooterText(int page) const;
+
+    // ---- start-up, brackets and status texts (SlateTextViewBrackets.cpp) ----
+    /// First showing of a document: text type from the path's extension, attachment to
+    /// FindTextBuffer(), scroll position taken from the splitter's first pane.
+    virtual void OnInitialUpdate(const QString& documentPath);
+    /// Moves the caret to the bracket or tag matching the one at or before the caret.
+    void GoToMatchingBracket();
+    /// Whether the character at the caret or before it is a bracket.
+    bool CanGoToMatchingBracket() const;
+    /// Class of a character in "{}()[]<>" counted from 1; 0 for others.
+    static int BracketClass(char16_t c);
+    /// "DOS", "UNIX" or "MAC" for the buffer's line-end mode; empty without one.
+    QString GetEolModeText() const;
+    /// "Ln %d, Col %d" of the caret line and ideal column, both from 1.
+    QString GetCaretPositionText() const;
 
     // ---- metrics and fonts ----
     int GetLineHeight();
@@ -230,6 +331,40 @@ protected:
     bool ApplyTextType(const STextTypeInfo* row) override;
     void keyPressEvent(QKeyEvent* event) override;
     void OnOptionFlagsChanged() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+    /// Drop hooks of an editable view. QueryDrop: while data is dragged over point (viewport
+    /// coordinates) with modifiers held, the action a drop would take (IgnoreAction refuses,
+    /// as here). DragLeft: the drag left the view. DropData: inserts dropped data; false (as
+    /// here) when nothing was inserted.
+    virtual Qt::DropAction QueryDrop(const QMimeData* data, QPoint point, Qt::KeyboardModifiers modifiers);
+    virtual void DragLeft() {}
+    virtual bool DropData(const QMimeData* data, QPoint point, Qt::DropAction action);
+    /// The dragged selection of a running drag out, moved along with edits made meanwhile.
+    void GetDraggedRange(TextPosition& start, TextPosition& end) const
+    {
+        start = m_draggedStart;
+        end = m_draggedEnd;
+    }
+    /// Runs the drag of the selection (PrepareDragData, GetDragEffects, AfterDragOut).
+    void StartDragOut();
+    /// Page layout of the current print job on painter's device of pageRect size.
+    void LayoutPages(QPainter& dc, const QRect& pageRect);
+    int MeasurePrintLine(QPainter& dc, int line);
+    virtual void DrawPageHeader(QPainter& dc, int page);
+    virtual void DrawPageFooter(QPainter& dc, int page);
+    /// Prints page (from 1) on dc; false when the layout has no such page.
+    virtual bool OnPrint(QPainter& dc, const QRect& pageRect, int page);
 
     /// Draws characters [first, first + count) of a line from origin with the blocks, walking
     /// them from currentBlock (handed back advanced); column is the running display column.
@@ -302,4 +437,182 @@ private:
 
     QImage m_strip;                          ///< off-screen line strip, viewport wide
     std::vector<QPixmap> m_marginIcons;
+
+    // caret, mouse, column selection and drag state
+    void EndMouseSelection();
+    void SelectLinesFromMargin(int pointerLine);
+    void ExtendMouseSelection(TextPosition p, bool fromMargin);
+    void StopCaretBlink();
+    int PointerColumn(QPoint point);
+    /// Scrolls the picture (dx: only right of the margin) and paints what it uncovers.
+    void ScrollContents(int dx, int dy);
+    bool m_followingSibling = false;
+    QRect m_paintedCaret;                    ///< where the last paint drew the caret
+    bool m_cursorHidden = false;
+    bool m_caretBlinkOn = true;
+    QBasicTimer m_caretTimer;
+    QBasicTimer m_selectionTimer;            ///< auto-scroll while selecting with the mouse
+    bool m_mouseSelecting = false;
+    bool m_wordSelectMode = false;
+    bool m_lineSelectMode = false;
+    bool m_linesFromText = false;            ///< line selection started by a triple click
+    bool m_pendingDrag = false;
+    bool m_draggingOut = false;
+    bool m_disableDragAndDrop = false;
+    TextPosition m_draggedStart{0, 0};
+    TextPosition m_draggedEnd{0, 0};
+    bool m_columnSelect = false;
+    bool m_settingColumnSelection = false;
+    int m_columnAnchorCol = 0;
+    int m_columnCaretCol = 0;
+    ulong m_lastDoubleClickTime = 0;         ///< event time of the last double click (0: none)
+    QPoint m_lastDoubleClickPoint;
+    QPoint m_lastPointer;                    ///< last mouse position in viewport coordinates
+
+    // printing
+    void EndPrinting();
+    int m_pageCount = 0;
+    std::vector<int> m_pageStarts;
+    int m_printLineHeight = 0;
+    bool m_printHeader = false;
+    bool m_printFooter = true;
+    QRect m_printDrawRect;
+    QRect m_pageTextRect;
+
+    // ---- search, incremental search and bookmarks (SlateTextViewFind.cpp) ----
+    // Searches run line by line over the buffer; a regular expression holding n line-break
+    // escapes ("\\n") sees each line joined by LF to the n lines below it (above it going
+    // backwards). Results are reported to the status sink; a pattern that does not compile
+    // finds nothing.
+public:
+    /// Option bits of a search (the registry value "FindFlags" holds them too).
+    static constexpr unsigned kFindMatchCase = 0x1;
+    static constexpr unsigned kFindWholeWord = 0x2;
+    static constexpr unsigned kFindRegExp = 0x4;
+    static constexpr unsigned kFindUp = 0x10;
+    static constexpr unsigned kFindNoWrap = 0x200;
+    /// A status text for the frame's status bar: colours (kNoColor: the bar's own background)
+    /// and the text, followed by 51 blanks.
+    struct FindStatus {
+        COLORREF textColor = 0;
+        COLORREF backgroundColor = kNoColor;
+        QString text;
+    };
+    using FindStatusSink = std::function<void(const FindStatus&)>;
+    /// Where search reports go (none: nowhere).
+    void SetFindStatusSink(FindStatusSink sink) { m_findStatusSink = std::move(sink); }
+
+    bool SearchWholeText(const QString& what, TextPosition start, unsigned flags, bool wrap, TextPosition& found);
+    /// Forward within [blockBegin, blockEnd) (a match starting at or after the end does not
+    /// count), backward over the whole text from start; with wrap once more from the other end.
+    bool SearchBlock(const QString& what, TextPosition start, TextPosition blockBegin, TextPosition blockEnd,
+                     unsigned flags, bool wrap, TextPosition& found);
+    /// The offset of the first match of pattern in text and its length; -1 when none. Plain
+    /// text compares exactly (callers that ignore case pass both upper-cased).
+    int SearchInString(const QString& text, const QString& pattern, unsigned flags, int& length);
+    /// Selects length characters from start (a line break counts one), the caret at the start
+    /// or the end, and scrolls the match into view.
+    bool SelectMatch(TextPosition start, int length, bool caretAtStart, bool ensureRangeVisible);
+    /// Find Next (kFindUp clear) or Find Previous with the remembered text.
+    void FindNext(unsigned flags);
+    /// F3 and Shift+F3: FindNext with the direction bit stored in the find flags first.
+    void OnEditRepeat(bool backward);
+    /// Runs the find dialog and remembers its text and options.
+    virtual void RunFindDialog();
+    /// Searches for the selected text (on one line) or the word at the caret.
+    void FindSelected(bool forward);
+    /// Searches text from start without a dialog and selects the match; false when none.
+    bool FindAndSelect(const QString& text, TextPosition start, unsigned flags);
+    void ShowFindStatus(const QString& text, unsigned flags, bool found);
+    /// state: 0 not found, 1 found, 2 ended.
+    void ShowIncrementalStatus(const QString& text, unsigned flags, int state);
+    void ShowWrapStatus(bool passedEnd);
+    /// The text the find commands start with: the selection on one line, else the word at the
+    /// caret; empty when neither.
+    QString GetSearchTextAtCaret() const;
+
+    /// The find flags, read from "FindFlags" on first use.
+    unsigned GetFindFlags();
+    void SetFindFlags(unsigned flags)
+    {
+        m_findFlags = flags;
+        m_findFlagsRead = true;
+    }
+    /// Writes the find flags to "FindFlags".
+    void SaveFindFlags();
+    bool HasLastSearch() const { return m_hasLastSearch && !m_lastSearchText.isEmpty(); }
+    const QString& GetLastSearchText() const { return m_lastSearchText; }
+    void SetLastSearch(const QString& text)
+    {
+        m_hasLastSearch = true;
+        m_lastSearchText = text;
+    }
+    int GetLastMatchLength() const { return m_lastMatchLength; }
+    TextPosition GetLastFoundPos() const { return m_lastFoundPos; }
+    void SetLastFoundPos(TextPosition position) { m_lastFoundPos = position; }
+    void SetSearchOrigin(TextPosition position, bool forward)
+    {
+        m_searchOrigin = position;
+        m_searchOriginForward = forward;
+    }
+    void SetSearchForward(bool forward) { m_searchOriginForward = forward; }
+
+    /// Incremental search (Ctrl+I forward, Ctrl+Shift+I backward).
+    void StartIncrementalSearch(bool forward);
+    bool CanStartIncrementalSearch(bool forward) const;
+    bool IsIncrementalSearchRunning() const { return m_incForward || m_incBackward; }
+    /// A typed character; true when it belongs to a running incremental search.
+    bool OnIncrementalChar(QChar c);
+    /// Backspace; true while an incremental search runs.
+    bool OnIncrementalBackspace();
+    /// Ends the search with its status and the match selected from its start to the caret.
+    void EndIncrementalSearch();
+    /// Stops the search without status or selection change (a mouse press).
+    void CancelIncrementalSearch();
+
+    /// Unnumbered bookmarks (any number of lines).
+    void ToggleBookmark(int line);
+    void GoToNextBookmark(bool forward);
+    void ClearAllBookmarks();
+    bool HasBookmarks() const { return m_hasBookmarks; }
+    /// Numbered bookmarks 0 to 9 (one line each).
+    void ToggleNumberedBookmark(int n);
+    void GoToNumberedBookmark(int n);
+    void ClearNumberedBookmarks();
+
+protected:
+    /// The search, incremental-search and bookmark keys, before the widget's own handling;
+    /// any other command key first ends a running incremental search.
+    bool event(QEvent* event) override;
+    /// Compiles pattern unless it is the one compiled last; false when it does not compile.
+    bool CompileSearchRegexp(const QString& pattern);
+    /// The caret at column 0 of line, an empty selection there, the line made visible.
+    void GoToBookmarkLine(int line, bool centre);
+    /// Selects the incremental text found from the start position (searchOn: from the current
+    /// match onwards); an empty text puts the caret back at the start position.
+    void IncrementalStep(bool searchOn);
+
+    /// The last regular-expression search: its compiled pattern, the text the last match was
+    /// found in (null when none) and the match's offsets in that text.
+    std::unique_ptr<CompiledRegex> m_searchRegexp;
+    QString m_searchRegexpPattern;
+    std::unique_ptr<QString> m_matchedText;
+    RegexMatch m_match{};
+    int m_lastMatchLength = 0;
+    bool m_hasLastSearch = false;
+    bool m_findFlagsRead = false;
+    unsigned m_findFlags = 0xFFFFFFFF;
+    QString m_lastSearchText;
+    TextPosition m_searchOrigin;
+    bool m_searchOriginForward = true;
+    TextPosition m_lastFoundPos;
+    FindStatusSink m_findStatusSink;
+    bool m_incForward = false;
+    bool m_incBackward = false;
+    bool m_incFound = false;
+    QString m_incText;
+    QString m_incPrevText;
+    TextPosition m_incStartPos{0, 0};
+    QCursor m_savedMouseCursor;
+    TextPosition m_lastIncrementalMatch{0, 0};
 };

@@ -1,11 +1,14 @@
-// CSlateTextView: the caret, its keyboard moves with stream selection, and copying.
+// CSlateTextView: the caret, its keyboard moves with stream and column selection, the mapping
+// between positions and viewport points, and copying.
 #include "editlib/view/SlateTextView.h"
 
 #include "Common/text/CharClasses.h"
 
+#include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QStyleHints>
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
@@ -14,7 +17,119 @@ void CSlateTextView::SetCursorPos(TextPosition position)
 {
     m_cursorPos = position;
     m_idealColumn = CharIndexToColumn(position.y, position.x);
-    viewport()->update();
+    UpdateCaret();
+}
+
+// ---- caret display ----
+
+void CSlateTextView::UpdateCaret()
+{
+    // Every caret move starts a fresh blink phase, so the caret is seen where it went.
+    m_caretBlinkOn = true;
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (m_focused && !m_cursorHidden && flash > 0)
+        m_caretTimer.start(flash / 2, this);
+    else
+        m_caretTimer.stop();
+    viewport()->update(m_paintedCaret);
+    viewport()->update(CaretRect());
+    if (m_focused)
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImFont);
+}
+
+void CSlateTextView::ShowCursor()
+{
+    m_cursorHidden = false;
+    UpdateCaret();
+}
+
+void CSlateTextView::HideCursor()
+{
+    m_cursorHidden = true;
+    UpdateCaret();
+}
+
+void CSlateTextView::StopCaretBlink()
+{
+    m_caretTimer.stop();
+    m_caretBlinkOn = true;
+}
+
+QRect CSlateTextView::CaretRect()
+{
+    if (!m_focused || m_cursorHidden)
+        return {};
+    if (CharIndexToColumn(m_cursorPos.y, m_cursorPos.x) < m_firstColumn)
+        return {};
+    // Two pixels wide in insert and overwrite mode alike.
+    return QRect(TextPosToPoint(m_cursorPos), QSize(2, GetLineHeight()));
+}
+
+bool CSlateTextView::IsCaretDrawn() const
+{
+    return m_focused && !m_cursorHidden && m_caretBlinkOn;
+}
+
+// ---- positions and coordinates ----
+
+void CSlateTextView::GetFullySelectedLines(int& first, int& last) const
+{
+    TextPosition from, to;
+    GetSelection(from, to);
+    first = from.x == 0 ? from.y : from.y + 1;
+    last = to.x == GetLineLength(to.y) ? to.y : to.y - 1;
+}
+
+bool CSlateTextView::IsValidTextPosY(TextPosition position) const
+{
+    return GetLineCount() > 0 && m_topLine >= 0 && m_firstColumn >= 0 && position.y >= 0
+           && position.y < GetLineCount();
+}
+
+bool CSlateTextView::IsValidTextPos(TextPosition position) const
+{
+    return IsValidTextPosY(position) && position.x >= 0 && position.x <= GetLineLength(position.y);
+}
+
+bool CSlateTextView::IsPosSelected(TextPosition position)
+{
+    TextPosition from, to;
+    GetSelection(from, to);
+    if (position.y < from.y || position.y > to.y)
+        return false;
+    if (m_columnSelect) {
+        int first, last;
+        GetColumnSelectionRange(position.y, first, last);
+        return position.x >= first && position.x < last;
+    }
+    if (position.y > from.y && position.y < to.y)
+        return true;
+    if (from.y == to.y)
+        return position.x >= from.x && position.x < to.x;
+    if (position.y == from.y)
+        return position.x >= from.x;
+    return position.x < to.x;
+}
+
+QPoint CSlateTextView::TextPosToPoint(TextPosition position)
+{
+    const int y = (position.y - m_topLine) * GetLineHeight();
+    if (position.x == 0)
+        return QPoint(GetMarginWidth(), y);
+    return QPoint((CharIndexToColumn(position.y, position.x) - m_firstColumn) * GetCharWidth() + GetMarginWidth(), y);
+}
+
+TextPosition CSlateTextView::PointToTextPos(QPoint point)
+{
+    const int lineCount = GetLineCount();
+    int line = point.y() >= 0 ? point.y() / GetLineHeight() + m_topLine
+                              : m_topLine - (-point.y() + GetLineHeight() - 1) / GetLineHeight();
+    line = std::clamp(line, 0, std::max(0, lineCount - 1));
+    const int margin = GetMarginWidth();
+    // The columns counted here are the drawing's (a wide character takes two), so the
+    // character found is the one drawn under the pointer.
+    const int column = point.x() > margin ? std::max(0, (point.x() - margin) / GetCharWidth() + m_firstColumn) : 0;
+    return TextPosition{ColumnToCharIndex(line, column), line};
 }
 
 int CSlateTextView::ColumnToCharIndex(int line, int column)
@@ -52,10 +167,12 @@ void CSlateTextView::ScrollToChar(int column)
     column = std::clamp(column, 0, std::max(0, horizontalScrollBar()->maximum()));
     if (column == m_firstColumn)
         return;
+    const int old = m_firstColumn;
     m_firstColumn = column;
     const QSignalBlocker block(horizontalScrollBar());
     horizontalScrollBar()->setValue(column);
-    viewport()->update();
+    ScrollContents((old - column) * GetCharWidth(), 0);
+    SyncSiblingScroll(true);
 }
 
 void CSlateTextView::EnsureVisible(TextPosition position)
@@ -87,6 +204,7 @@ void CSlateTextView::FinishCaretMove(bool extend, bool keepIdeal)
     if (!keepIdeal)
         m_idealColumn = CharIndexToColumn(m_cursorPos.y, m_cursorPos.x);
     EnsureVisible(m_cursorPos);
+    UpdateCaret();
     if (!extend)
         m_anchorPos = m_cursorPos;
     SetSelection(m_anchorPos, m_cursorPos);
@@ -303,22 +421,80 @@ void CSlateTextView::ScrollDown()
     SetSelection(m_cursorPos, m_cursorPos);
 }
 
+void CSlateTextView::ScrollLeft()
+{
+    if (m_firstColumn > 0) {
+        ScrollToChar(m_firstColumn - 1);
+        UpdateCaret();
+    }
+}
+
+void CSlateTextView::ScrollRight()
+{
+    if (m_firstColumn < GetMaxLineLength() - 1) {
+        ScrollToChar(m_firstColumn + 1);
+        UpdateCaret();
+    }
+}
+
 void CSlateTextView::SelectAll()
 {
     const int last = GetLineCount() - 1;
     m_cursorPos = TextPosition{GetLineLength(last), last};
+    ClearColumnSelection();
     SetSelection(TextPosition{0, 0}, m_cursorPos);
+    UpdateCaret();
 }
 
 void CSlateTextView::Copy()
 {
     if (!IsSelection())
         return;
+    const QString text = GetSelectedText();
+    if (!m_columnSelect) {
+        CopyTextToClipboard(text);
+        return;
+    }
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (text.isEmpty() || !clipboard)
+        return;
+    auto* data = new QMimeData;
+    data->setText(text);
+    data->setData(ColumnSelectMimeType(), QByteArray());
+    clipboard->setMimeData(data);
+}
+
+QString CSlateTextView::GetSelectedText()
+{
     TextPosition from, to;
     GetSelection(from, to);
     QString text;
-    GetText(from, to, text);
-    CopyTextToClipboard(text);
+    if (!m_columnSelect) {
+        GetText(from, to, text);
+        return text;
+    }
+    for (int line = from.y; line <= to.y; ++line) {
+        int first, last;
+        GetColumnSelectionRange(line, first, last);
+        text += QString::fromUtf16(GetLineChars(line) + first, last - first);
+        text += QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+bool CSlateTextView::IsClipboardTextAvailable() const
+{
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    return data && data->hasText();
+}
+
+bool CSlateTextView::ReadClipboardText(QString& text) const
+{
+    if (!IsClipboardTextAvailable())
+        return false;
+    text = QGuiApplication::clipboard()->text();
+    return true;
 }
 
 bool CSlateTextView::CopyTextToClipboard(const QString& text)
@@ -332,9 +508,39 @@ bool CSlateTextView::CopyTextToClipboard(const QString& text)
 
 void CSlateTextView::keyPressEvent(QKeyEvent* event)
 {
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const bool shift = modifiers & Qt::ShiftModifier;
     const bool ctrl = modifiers & Qt::ControlModifier;
+    // Alt+Shift with a move key selects a column block from the anchor to the caret; the
+    // block's caret side follows the ideal column, so it keeps its width past short lines.
+    const bool columnMove = (modifiers & Qt::AltModifier) && (modifiers & Qt::ShiftModifier);
+    if (columnMove) {
+        if (!m_columnSelect) {
+            if (!IsSelection())
+                m_anchorPos = m_cursorPos;
+            m_columnAnchorCol = CharIndexToColumn(m_anchorPos.y, m_anchorPos.x);
+            m_columnCaretCol = CharIndexToColumn(m_cursorPos.y, m_cursorPos.x);
+        }
+        switch (event->key()) {
+        case Qt::Key_Left: ctrl ? CaretWordLeft(true) : CaretLeft(true); break;
+        case Qt::Key_Right: ctrl ? CaretWordRight(true) : CaretRight(true); break;
+        case Qt::Key_Up: CaretLineUp(true); break;
+        case Qt::Key_Down: CaretLineDown(true); break;
+        case Qt::Key_PageUp: CaretPageUp(true); break;
+        case Qt::Key_PageDown: CaretPageDown(true); break;
+        case Qt::Key_Home: CaretLineStart(true); break;
+        case Qt::Key_End: CaretLineEnd(true); break;
+        default: return QAbstractScrollArea::keyPressEvent(event);
+        }
+        SetColumnSelection(QPoint(m_columnAnchorCol, m_anchorPos.y), QPoint(std::max(0, m_idealColumn), m_cursorPos.y));
+        return event->accept();
+    }
+    if (modifiers & Qt::AltModifier)
+        return QAbstractScrollArea::keyPressEvent(event);
+    const bool moveKey = event->key() >= Qt::Key_Home && event->key() <= Qt::Key_PageDown;
+    if (moveKey)
+        ClearColumnSelection();
     if (event->matches(QKeySequence::Copy) || (event->key() == Qt::Key_Insert && modifiers == Qt::ControlModifier)) {
         Copy();
         return event->accept();
@@ -355,4 +561,24 @@ void CSlateTextView::keyPressEvent(QKeyEvent* event)
     default: return QAbstractScrollArea::keyPressEvent(event);
     }
     event->accept();
+}
+
+void CSlateTextView::SetSelection(TextPosition start, TextPosition end, bool redraw)
+{
+    // Any selection set from outside SetColumnSelection is a stream.
+    if (m_columnSelect && !m_settingColumnSelection)
+        ClearColumnSelection();
+    if (redraw && IsSelectionDrawn()) {
+        // Only lines whose selection state can have changed are redrawn; a column block may
+        // change on every line it spans.
+        const auto span = [this](int a, int b) { RedrawLines(std::min(a, b), std::max(a, b)); };
+        if (m_columnSelect || !(start == m_selStart)) {
+            span(start.y, end.y);
+            span(m_selStart.y, m_selEnd.y);
+        } else if (!(end == m_selEnd)) {
+            span(end.y, m_selEnd.y);
+        }
+    }
+    m_selStart = start;
+    m_selEnd = end;
 }

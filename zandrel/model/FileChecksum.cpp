@@ -279,50 +279,105 @@ int ChecksumCache::Compute(CompareFileSource& source, const QString& path, bool 
 void ChecksumCache::Clear()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_entries.clear();
+    std::vector<Slot>().swap(m_slots);
+    m_used = 0;
 }
 
 qsizetype ChecksumCache::Size() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_entries.size();
+    return m_used;
 }
+
+namespace {
+
+// Slots kept free: a table at most 7/8 full.
+qsizetype capacityFor(qsizetype entries)
+{
+    return std::max<qsizetype>(8, entries + entries / 7 + 1);
+}
+
+quint64 mixDigest(quint64 h, quint64 value)
+{
+    // 64x64->128 multiply folded to 64 bits: every input bit reaches every output bit.
+    const unsigned __int128 product = static_cast<unsigned __int128>(h ^ value ^ 0xa0761d6478bd642fULL)
+                                      * 0xe7037ed1a0b428dbULL;
+    return static_cast<quint64>(product) ^ static_cast<quint64>(product >> 64);
+}
+
+} // namespace
 
 void ChecksumCache::Reserve(qsizetype entries)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_entries.reserve(std::min(entries, kMaxCacheEntries));
+    entries = std::min(entries, kMaxCacheEntries);
+    if (capacityFor(entries) > qsizetype(m_slots.size()))
+        rebuild(capacityFor(entries));
 }
 
-bool ChecksumCache::sameState(const Entry& entry, const FileIdentity& identity)
+quint64 ChecksumCache::digestOf(const FileIdentity& identity)
 {
-    return entry.size == identity.size && entry.modified == identity.modified && entry.changed == identity.changed;
+    quint64 h = 0x8ebc6af09c88c6e3ULL;
+    h = mixDigest(h, identity.device);
+    h = mixDigest(h, identity.inode);
+    h = mixDigest(h, static_cast<quint64>(identity.size));
+    h = mixDigest(h, static_cast<quint64>(identity.modified));
+    h = mixDigest(h, static_cast<quint64>(identity.changed));
+    h &= ~kFlags;
+    return h ? h : (kFlags + 1);
+}
+
+qsizetype ChecksumCache::slotFor(quint64 digest) const
+{
+    const auto capacity = static_cast<quint64>(m_slots.size());
+    // The high half of the digest scaled onto the table: no power-of-two size needed.
+    auto index = static_cast<qsizetype>(((digest >> 32) * capacity) >> 32);
+    while (m_slots[index].tag != 0 && (m_slots[index].tag & ~kFlags) != digest)
+        index = (index + 1 == qsizetype(capacity)) ? 0 : index + 1;
+    return index;
+}
+
+void ChecksumCache::rebuild(qsizetype capacity)
+{
+    std::vector<Slot> old(static_cast<size_t>(capacity));
+    old.swap(m_slots);
+    for (const Slot& slot : old)
+        if (slot.tag != 0)
+            m_slots[slotFor(slot.tag & ~kFlags)] = slot;
 }
 
 bool ChecksumCache::find(const FileIdentity& identity, bool firstBlocksOnly, quint32& crc) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const auto found = m_entries.constFind(Key{identity.device, identity.inode});
-    if (found == m_entries.cend() || !sameState(*found, identity)
-        || !(firstBlocksOnly ? found->hasFirst : found->hasWhole))
+    if (m_slots.empty())
         return false;
-    crc = firstBlocksOnly ? found->first : found->whole;
+    const Slot& slot = m_slots[slotFor(digestOf(identity))];
+    if (!(slot.tag & (firstBlocksOnly ? kHasFirst : kHasWhole)))
+        return false;
+    crc = firstBlocksOnly ? slot.first : slot.whole;
     return true;
 }
 
 void ChecksumCache::store(const FileIdentity& identity, bool firstBlocksOnly, quint32 crc)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_entries.size() >= kMaxCacheEntries)
-        m_entries.clear();
-    Entry& entry = m_entries[Key{identity.device, identity.inode}];
-    if (!sameState(entry, identity))
-        entry = Entry{identity.size, identity.modified, identity.changed};
+    if (m_used >= kMaxCacheEntries) {
+        std::vector<Slot>().swap(m_slots);
+        m_used = 0;
+    }
+    if (capacityFor(m_used + 1) > qsizetype(m_slots.size()))
+        rebuild(std::max(capacityFor(m_used + 1), qsizetype(m_slots.size()) * 2));
+    const quint64 digest = digestOf(identity);
+    Slot& slot = m_slots[slotFor(digest)];
+    if (slot.tag == 0) {
+        slot.tag = digest;
+        ++m_used;
+    }
     if (firstBlocksOnly) {
-        entry.hasFirst = true;
-        entry.first = crc;
+        slot.tag |= kHasFirst;
+        slot.first = crc;
     } else {
-        entry.hasWhole = true;
-        entry.whole = crc;
+        slot.tag |= kHasWhole;
+        slot.whole = crc;
     }
 }

@@ -104,28 +104,29 @@ public:
     void Reserve(qsizetype entries);
 
 private:
-    struct Key {
-        quint64 device;
-        quint64 inode;
-        bool operator==(const Key&) const = default;
-    };
-    friend size_t qHash(const Key& key, size_t seed) { return qHashMulti(seed, key.device, key.inode); }
-    /// The identity without device and inode, which the key holds.
-    struct Entry {
-        qint64 size = -1;
-        plat::FileTime modified = 0;
-        plat::FileTime changed = 0;
-        bool hasWhole = false;
-        bool hasFirst = false;
+    /// One file state: a 64-bit digest of its identity (device, inode, size and both times)
+    /// with the two low bits telling which checksums the slot holds, 0 for a free slot. A
+    /// digest stands for a file state with odds of a false match far below those of two
+    /// different files having one CRC-32, and takes 16 bytes a file where the identity itself
+    /// takes 40.
+    struct Slot {
+        quint64 tag = 0;
         quint32 whole = 0;
         quint32 first = 0;
     };
-    static bool sameState(const Entry& entry, const FileIdentity& identity);
+    static constexpr quint64 kHasWhole = 1;
+    static constexpr quint64 kHasFirst = 2;
+    static constexpr quint64 kFlags = kHasWhole | kHasFirst;
+    static quint64 digestOf(const FileIdentity& identity);
+    /// The slot holding digest, or the free slot where it goes (open addressing, linear probe).
+    qsizetype slotFor(quint64 digest) const;
+    void rebuild(qsizetype capacity);
     bool find(const FileIdentity& identity, bool firstBlocksOnly, quint32& crc) const;
     void store(const FileIdentity& identity, bool firstBlocksOnly, quint32 crc);
 
     mutable std::mutex m_mutex;
-    QHash<Key, Entry> m_entries;
+    std::vector<Slot> m_slots;
+    qsizetype m_used = 0;
 };
 
 /// Reads the file through source and computes its checksum (no cache).

@@ -7,6 +7,7 @@
 #include "platform/FolderReader.h"
 #include "platform/PathEncoding.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -46,6 +47,9 @@ int ListFolderEntries(const QString& folder, bool followLink, std::vector<Folder
     std::vector<DirEntry> listed;
     if (const int err = ReadDirEntriesAt(fd, listed, sawDotDot))
         return err;
+    // Exactly the room the listing needs: a whole tree's listings wait for the merge, and the
+    // slack of a vector grown entry by entry would be a third of them.
+    entries.reserve(entries.size() + listed.size());
     for (DirEntry& d : listed) {
         FolderEntry entry;
         entry.name = plat::decodePath(d.name);
@@ -63,15 +67,16 @@ int ListFolderEntries(const QString& folder, bool followLink, std::vector<Folder
     return 0;
 }
 
+bool IsListedItem(const FolderEntry& entry)
+{
+    // A link is no folder of the listing's own (FolderHasItems looks without following it).
+    const QByteArray name = plat::encodePath(entry.name);
+    return entry.isFolder && !entry.isLink ? !IsMarkerFolderName(name) : !IsMarkerFileName(name);
+}
+
 bool ListingHasItems(const std::vector<FolderEntry>& entries)
 {
-    for (const FolderEntry& entry : entries) {
-        // A link is no folder of the listing's own (FolderHasItems looks without following it).
-        const QByteArray name = plat::encodePath(entry.name);
-        if (entry.isFolder && !entry.isLink ? !IsMarkerFolderName(name) : !IsMarkerFileName(name))
-            return true;
-    }
-    return false;
+    return std::any_of(entries.begin(), entries.end(), IsListedItem);
 }
 
 bool FolderHasItemsQuick(const QString& path, int* error)

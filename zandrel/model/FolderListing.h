@@ -30,6 +30,8 @@ int ListFolderEntries(const QString& folder, bool followLink, std::vector<Folder
 
 /// FolderHasItems applied to a listing made by ListFolderEntries of that folder.
 bool ListingHasItems(const std::vector<FolderEntry>& entries);
+/// Whether one entry of such a listing counts as an item for ListingHasItems.
+bool IsListedItem(const FolderEntry& entry);
 /// FolderHasItems (Common/FolderTree.h) with the same answer, but it stops at the first item
 /// and needs no stat per entry. error (when given) receives the errno of a folder that cannot
 /// be opened for listing, else 0.

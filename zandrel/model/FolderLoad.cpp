@@ -24,17 +24,67 @@ using namespace foldercompare;
 
 /// One side's folder as a worker listed it, for the merge on the main thread. Everything but
 /// ready is written by the worker before it sets ready, and read by the main thread after.
+///
+/// A whole tree's listings wait for the merge (the right side's all through the left side's
+/// merge), so they are kept packed: the names of a folder in one string, the facts of each entry
+/// in a small fixed record, and a name becomes a string of its own only when it is merged.
 struct ListedFolder {
-    std::vector<FolderEntry> entries;   ///< in display order
+    struct Packed {
+        qint64 size;
+        plat::FileTime modified;
+        quint32 nameStart;
+        quint32 nameLength : 30;
+        quint32 isFolder : 1;
+        quint32 isLink : 1;
+    };
+    QString names;                      ///< every entry's name, one after the other
+    std::vector<Packed> entries;        ///< in display order
     bool sawDotDot = false;
     int error = 0;                      ///< errno of a listing that failed (then no entries)
     /// Whole tree: the listing of each entry that is a folder (no link, no undo backup), by
-    /// entry; the main thread drops each once merged.
+    /// entry (empty when no entry is such a folder); the main thread drops each once merged.
     std::vector<std::unique_ptr<ListedFolder>> subFolders;
     /// One level: what each entry that is a folder holds (FolderHasItemsQuick): 1 items, 0
-    /// none, below 0 the negated errno of a folder that cannot be looked into.
+    /// none, below 0 the negated errno of a folder that cannot be looked into (empty when no
+    /// entry is such a folder).
     std::vector<int> subFolderItems;
     std::atomic<bool> ready{false};
+
+    size_t size() const { return entries.size(); }
+    FolderEntry entry(size_t i) const
+    {
+        const Packed& packed = entries[i];
+        FolderEntry unpacked;
+        unpacked.name = QString(names.constData() + packed.nameStart, packed.nameLength);
+        unpacked.isFolder = packed.isFolder;
+        unpacked.isLink = packed.isLink;
+        unpacked.size = packed.size;
+        unpacked.modified = packed.modified;
+        return unpacked;
+    }
+    /// Keeps a sorted listing, packed.
+    void pack(const std::vector<FolderEntry>& listed)
+    {
+        qsizetype length = 0;
+        for (const FolderEntry& entry : listed)
+            length += entry.name.size();
+        names.reserve(length);
+        entries.reserve(listed.size());
+        for (const FolderEntry& entry : listed) {
+            entries.push_back({entry.size, entry.modified, static_cast<quint32>(names.size()),
+                               static_cast<quint32>(entry.name.size()), entry.isFolder, entry.isLink});
+            names += entry.name;
+        }
+    }
+    /// ListingHasItems of the listing.
+    bool hasItems() const
+    {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (IsListedItem(entry(i)))
+                return true;
+        }
+        return false;
+    }
 };
 
 namespace {
@@ -202,10 +252,13 @@ std::unique_ptr<ListedFolder> CFolderCompareModel::listFolderAhead(WorkerPool& p
             std::vector<FolderEntry> entries;
             node->error = source.ListFolder(path, followLink, entries, &node->sawDotDot);
             sortListing(entries);
-            if (wholeTree)
-                node->subFolders.resize(entries.size());
-            else
-                node->subFolderItems.resize(entries.size());
+            // Most folders of a big tree hold files only: they need no slot per entry.
+            if (std::any_of(entries.begin(), entries.end(), isListedSubFolder)) {
+                if (wholeTree)
+                    node->subFolders.resize(entries.size());
+                else
+                    node->subFolderItems.resize(entries.size());
+            }
             // Queued last to first, so that the pool, newest first, lists them in tree order.
             for (size_t i = entries.size(); i-- > 0;) {
                 if (!isListedSubFolder(entries[i]))
@@ -222,7 +275,7 @@ std::unique_ptr<ListedFolder> CFolderCompareModel::listFolderAhead(WorkerPool& p
                 const Lister lister = *this;
                 pool.Submit([lister, sub, subFolder] { lister(sub, subFolder, false); });
             }
-            node->entries = std::move(entries);
+            node->pack(entries);
             node->ready.store(true, std::memory_order_release);
         }
     };
@@ -265,8 +318,8 @@ bool CFolderCompareModel::readListedFolder(WorkerPool& pool, const QString& fold
     if (topLevel && listed.sawDotDot)
         InsertTreeItem(newFolderRecord(folder, kDotDot, side, indent), parent);
 
-    for (size_t i = 0; i < listed.entries.size(); ++i) {
-        const FolderEntry& entry = listed.entries[i];
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const FolderEntry entry = listed.entry(i);
         if (progress)
             stepProgress(stepPrefix + entry.name);
         if (IsUndoBackupFileName(entry.name)) {
@@ -280,7 +333,7 @@ bool CFolderCompareModel::readListedFolder(WorkerPool& pool, const QString& fold
                 hasItems = false;   // listed, never descended
             } else if (wholeTree) {
                 waitForListing(pool, *sub);
-                hasItems = ListingHasItems(sub->entries);
+                hasItems = sub->hasItems();
                 markReadError(item, side, plat::joinPath(folder, entry.name), sub->error);
             } else {
                 const int items = listed.subFolderItems[i];

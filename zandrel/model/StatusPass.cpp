@@ -168,6 +168,9 @@ void CFolderCompareModel::prefetchChecksums(struct_TreeItem* start)
                 g_pProgressWnd->PumpMessages(false);
         });
     }
+    // Every pair is in m_prefetched now; the list goes before the sort, which is when the whole
+    // tree, the checksums and the results are all held at once.
+    std::vector<const struct_TreeItem*>().swap(pairs);
     std::sort(m_prefetched.begin(), m_prefetched.end(),
               [](const PrefetchedPair& a, const PrefetchedPair& b) { return std::less<>()(a.item, b.item); });
 }

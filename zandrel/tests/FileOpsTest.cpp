@@ -8,6 +8,7 @@
 #include "zandrel/FolderListModel.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
+#include "Common/ui/WhichViewQuestion.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -15,6 +16,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QItemSelectionModel>
 #include <QtCore/QSet>
+#include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
 
 #include <cstdlib>
 
@@ -444,6 +447,34 @@ TEST_F(FileOpsViewTest, ASourceRemovedBeforeItsTurnIsNamedAndTheOthersGoOn)
     EXPECT_FALSE(Boxes()[0].contains("here.txt"));
 }
 
+TEST_F(FileOpsViewTest, CancelDuringAFolderCopyStopsInsideTheFolderAndUndoTakesThePartBack)
+{
+    for (int i = 0; i < 150; ++i)
+        left.file(QStringLiteral("big/f%1.txt").arg(i, 3, 10, QLatin1Char('0')), "x");
+    right.file("other", "o");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    Select(view, {"big"});
+    // The window names each file of the folder as it comes; Cancel is pressed at one of them.
+    answers.always(IDCANCEL, "CProgressWnd", "f050.txt");
+
+    view.CopySelectedItemsTo(1);
+
+    EXPECT_TRUE(SawKind(answers, "CProgressWnd"));
+    ASSERT_TRUE(QFileInfo::exists(right.path("big")));
+    const int copied = static_cast<int>(QDir(right.path("big")).entryList(QDir::Files).size());
+    EXPECT_LT(copied, 150) << "the copy stopped inside the folder";
+    EXPECT_FALSE(QFileInfo::exists(right.path("big/f050.txt"))) << "the file shown at Cancel is not copied";
+    EXPECT_TRUE(Boxes().isEmpty()) << "a cancelled copy is no failure: " << Boxes().join("|").toStdString();
+    EXPECT_EQ(UndoRecords(view), 1);
+
+    answers.always(IDYES, "CMessageBoxDialog");
+    view.OnEditUndo();
+    EXPECT_FALSE(QFileInfo::exists(right.path("big"))) << "undo takes back the part that arrived";
+    EXPECT_EQ(AllNames(left.root() + "/big").size(), 150);
+}
+
 TEST_F(FileOpsViewTest, CancelInTheProgressWindowCopiesNoFurtherRow)
 {
     for (int i = 0; i < 101; ++i)
@@ -751,6 +782,278 @@ TEST_F(FileOpsViewTest, MoveTakesTheItemAwayFromItsSource)
     EXPECT_EQ(RowOf(view, "m.txt"), -1) << "the refresh drops the moved row";
     view.OnEditUndo();
     EXPECT_EQ(Read(left.path("m.txt")), "m");
+}
+
+TEST_F(FileOpsViewTest, AMoveThatPartlyFailsStillUpdatesTheMovedRows)
+{
+    left.file("m.txt", "m").file("both.txt", "b").folder("to");
+    right.file("both.txt", "b");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    answers.always(IDOK, "CMessageBoxDialog", "Copy failed...");
+    const QStringList paths = {left.path("m.txt"), left.path("both.txt"), left.path("ghost.txt")};
+    EXPECT_EQ(view.CopyFilesDirsTo(paths, left.path("to"), 0, false), 2);
+    EXPECT_EQ(Boxes().size(), 1) << "the missing item fails";
+    EXPECT_EQ(RowOf(view, "m.txt"), -1) << "a left-only row goes with its item";
+    const int both = RowOf(view, "both.txt");
+    ASSERT_GE(both, 0);
+    EXPECT_EQ(RowLines(view).at(both), "  |both.txt s3") << "the pair is right-only now";
+}
+
+// ---- Side questions, filter warnings, New Folder's rename and the link pick ----------------
+
+TEST_F(FileOpsViewTest, CommandsAskTheSideOnlyWhenBothSidesHaveTheName)
+{
+    for (testsupport::TreeBuilder* side : {&left, &right})
+        side->file("both.txt", "b").file("pair.txt", "p");
+    left.file("lonely.txt", "l");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    const QString deleteText = "Please select which side of the selected item(s) to delete.";
+    struct Case {
+        const char* name;
+        int answer;   // 0: no question expected
+        bool leftAfter;
+        bool rightAfter;
+    } cases[] = {
+        {"lonely.txt", 0, false, false},
+        {"both.txt", IDCANCEL, true, true},
+        {"both.txt", CWhichViewQuestion::IDC_RIGHT, true, false},
+        {"both.txt", 0, false, false},   // left only now: no question
+    };
+    for (const Case& c : cases) {
+        Select(view, {c.name});
+        const int asked = answers.seen().size();
+        if (c.answer)
+            answers.answer(c.answer, "CWhichViewQuestion", deleteText);
+        view.OnDeleteThis();
+        EXPECT_EQ(answers.seen().size() - asked, c.answer ? 1 : 0) << c.name;
+        EXPECT_EQ(QFileInfo::exists(left.path(c.name)), c.leftAfter) << c.name << " " << c.answer;
+        EXPECT_EQ(QFileInfo::exists(right.path(c.name)), c.rightAfter) << c.name << " " << c.answer;
+    }
+    EXPECT_EQ(answers.seen().last().buttons, QStringList({"&Left", "&Right", "&Both", "&Cancel"}));
+
+    // F2 offers Left and Right only and opens the chosen side's name for editing.
+    Select(view, {"pair.txt"});
+    answers.answer(CWhichViewQuestion::IDC_RIGHT, "CWhichViewQuestion",
+                   "Please select which side of the selected item to rename.");
+    QTest::keyClick(&view, Qt::Key_F2);
+    EXPECT_EQ(answers.seen().last().buttons, QStringList({"&Left", "&Right", "&Cancel"}));
+    EXPECT_EQ(view.m_nEditRow, RowOf(view, "pair.txt"));
+    EXPECT_EQ(view.m_nEditColumn, view.m_nColumnsPerSide) << "the right side's name column";
+    QLineEdit* edit = view.viewport()->findChild<QLineEdit*>("renameEdit");
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(view.m_nEditRow, -1) << "Esc ends the edit";
+    EXPECT_TRUE(QFileInfo::exists(right.path("pair.txt")));
+}
+
+TEST_F(FileOpsViewTest, CtrlTTouchesTheSidesChosenInTheQuestion)
+{
+    for (testsupport::TreeBuilder* side : {&left, &right})
+        side->file("t.txt", "same");
+    SetOldTime(left.path("t.txt"));
+    SetOldTime(right.path("t.txt"));
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    const QString prompt = "Please select which side of the selected item to touch its timestamp.";
+
+    Select(view, {"t.txt"});
+    answers.answer(IDCANCEL, "CWhichViewQuestion", prompt);
+    QTest::keyClick(&view, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(Mtime(left.path("t.txt")).date(), QDate(2011, 3, 7)) << "Cancel touches nothing";
+
+    Select(view, {"t.txt"});
+    answers.answer(CWhichViewQuestion::IDC_BOTH, "CWhichViewQuestion", prompt);
+    QTest::keyClick(&view, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_GT(Mtime(left.path("t.txt")).date().year(), 2011);
+    EXPECT_EQ(Mtime(left.path("t.txt")), Mtime(right.path("t.txt")));
+    // The refresh after the touch may read the file again, which moves its access time on.
+    EXPECT_GE(QFileInfo(left.path("t.txt")).lastRead(), Mtime(left.path("t.txt"))) << "the access time too";
+    const struct_TreeItem* item = view.GetTreeItem(RowOf(view, "t.txt"));
+    EXPECT_EQ(item->strTime[0], item->strTime[1]);
+}
+
+TEST_F(FileOpsViewTest, FolderOperationsWarnWhileTheDisplayFilterIsOn)
+{
+    for (testsupport::TreeBuilder* side : {&left, &right})
+        side->file("f/x", "1");
+    left.file("f/y", "2");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    const QString copyWarning = "Currently 'File Display Filter' is enabled.\nTherefore, copying a folder may copy the "
+                                "items which aren't currently visible.\n\nDo you still want to continue?";
+    const QString deleteWarning = "Currently 'File Display Filter' is enabled.\nTherefore, deleting a folder may "
+                                  "delete the items which aren't currently visible.\n\nDo you still want to continue?";
+
+    filter.m_bFilterOn = true;
+    Select(view, {"f"});
+    answers.answer(IDNO, "CMessageBoxDialog", "copying a folder");
+    view.CopySelectedItemsTo(1);
+    EXPECT_EQ(Boxes(), QStringList{copyWarning}) << "No stops before the overwrite question";
+    EXPECT_FALSE(QFileInfo::exists(right.path("f/y")));
+
+    answers.answer(IDNO, "CMessageBoxDialog", "deleting a folder");
+    view.DeleteSelectedItems(2, false);
+    EXPECT_EQ(Boxes().last(), deleteWarning);
+    EXPECT_TRUE(QFileInfo::exists(left.path("f/x")));
+    EXPECT_TRUE(QFileInfo::exists(right.path("f/x")));
+
+    answers.answer(IDYES, "CMessageBoxDialog", "copying a folder");
+    answers.answer(IDYES, "CMessageBoxDialog", "overwrite the existing folder");
+    view.CopySelectedItemsTo(1);
+    EXPECT_EQ(Read(right.path("f/y")), "2");
+
+    filter.m_bFilterOn = false;
+    const int boxes = Boxes().size();
+    Select(view, {"f"});
+    view.DeleteSelectedItems(2, false);
+    EXPECT_EQ(Boxes().size(), boxes) << "with undo and no filter a folder is deleted without a question";
+    EXPECT_FALSE(QFileInfo::exists(left.path("f")));
+}
+
+TEST_F(FileOpsViewTest, NewFolderGetsItsRowInPlaceAndOpensForItsName)
+{
+    for (testsupport::TreeBuilder* side : {&left, &right})
+        side->file("p/a.txt", "a").file("q/b.txt", "b");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    Expand(view, "p");
+    // Made behind the view's back: only a re-read of p's entries would show it.
+    left.file("p/unseen.txt", "u");
+
+    Select(view, {"a.txt"});
+    ASSERT_EQ(view.CreateNewFolder(0), left.path("p/New Folder"));
+    const int row = RowOf(view, "New Folder");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(RowLines(view).at(row), "    New Folder| s0");
+    EXPECT_EQ(row, RowOf(view, "p") + 1) << "folders come before files";
+    EXPECT_EQ(RowOf(view, "unseen.txt"), -1) << "the rows were not read again";
+    EXPECT_EQ(view.m_nEditRow, row);
+    EXPECT_EQ(view.m_nEditColumn, 0);
+    QLineEdit* edit = view.viewport()->findChild<QLineEdit*>("renameEdit");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), "New Folder");
+    edit->selectAll();
+    QTest::keyClicks(edit, "Docs");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(QFileInfo(left.path("p/Docs")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(left.path("p/New Folder")));
+    EXPECT_GE(RowOf(view, "Docs"), 0);
+    EXPECT_EQ(UndoRecords(view), 2) << "the folder made and its rename";
+
+    // A closed folder: its entries are read, the new one among them.
+    Select(view, {"q"});
+    ASSERT_EQ(view.CreateNewFolder(1), right.path("q/New Folder"));
+    EXPECT_TRUE(RowLines(view).contains("    |New Folder s1")) << RowLines(view).join('\n').toStdString();
+    EXPECT_GE(RowOf(view, "b.txt"), 0);
+    EXPECT_EQ(view.m_nEditRow, RowOf(view, "New Folder"));
+    EXPECT_EQ(view.m_nEditColumn, view.m_nColumnsPerSide);
+
+    // The ".." row: the new folder goes to the top level.
+    Select(view, {".."});
+    ASSERT_EQ(view.CreateNewFolder(0), left.path("New Folder"));
+    EXPECT_TRUE(RowLines(view).contains("  New Folder| s0")) << RowLines(view).join('\n').toStdString();
+}
+
+TEST_F(FileOpsViewTest, LinkPickComparesTwoFoldersOrTwoFiles)
+{
+    left.folder("a").file("x.txt", "left\n");
+    right.folder("b").file("y.txt", "right\n");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    const QString programs = dir.file("programs");
+    StandInProgram self(programs, "zandrel");
+    StandInProgram tabrith(programs, "tabrith");
+    view.m_strModulePath = self.Path();
+    view.Model().m_strTabrithPath = tabrith.Path();
+    const auto click = [&](const char* name, int side) {
+        const QRect rect = view.visualRect(view.model()->index(RowOf(view, name), 0));
+        const int half = view.viewport()->width() / 2;
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(side * half + 40, rect.center().y()));
+    };
+
+    view.OnLinkFoldersFiles();
+    EXPECT_TRUE(view.IsLinkPicking());
+    click("a", 0);
+    EXPECT_EQ(view.m_strLinkLeft, left.path("a"));
+    EXPECT_EQ(view.SelectedRows(), std::vector<int>{RowOf(view, "a")});
+    click("y.txt", 1);   // a file after a folder: refused, the pick goes on
+    EXPECT_TRUE(view.IsLinkPicking());
+    click("x.txt", 1);   // no name on that side: refused
+    EXPECT_TRUE(view.IsLinkPicking());
+    QTest::keyClick(&view, Qt::Key_Delete);
+    EXPECT_TRUE(QFileInfo::exists(left.path("a"))) << "keys do nothing during a pick";
+    click("b", 1);
+    EXPECT_FALSE(view.IsLinkPicking());
+    EXPECT_EQ(self.Received(), QStringList({"--", left.path("a"), right.path("b")}));
+
+    view.OnLinkFoldersFiles();
+    click("x.txt", 0);
+    click("y.txt", 1);
+    EXPECT_EQ(tabrith.Received(), QStringList({"--", left.path("x.txt"), right.path("y.txt")}));
+
+    view.OnLinkFoldersFiles();
+    click("x.txt", 0);
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_FALSE(view.IsLinkPicking());
+    EXPECT_TRUE(view.m_strLinkLeft.isEmpty());
+}
+
+TEST_F(FileOpsViewTest, DeleteKeysPickTheSideAndKeepASelection)
+{
+    for (testsupport::TreeBuilder* side : {&left, &right})
+        side->file("a.txt", "a").file("b.txt", "b").file("c.txt", "c");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    const auto selectedNames = [&] {
+        QStringList names;
+        for (const int row : view.SelectedRows())
+            names << view.GetTreeItem(row)->strName;
+        return names;
+    };
+
+    Select(view, {"c.txt"});
+    QTest::keyClick(&view, Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(QFileInfo::exists(left.path("c.txt"))) << "Shift wins over Ctrl: the right side";
+    EXPECT_FALSE(QFileInfo::exists(right.path("c.txt")));
+    EXPECT_EQ(selectedNames(), QStringList{"c.txt"}) << "a row still shown stays selected";
+
+    Select(view, {"b.txt"});
+    QTest::keyClick(&view, Qt::Key_Delete);
+    EXPECT_FALSE(QFileInfo::exists(left.path("b.txt")));
+    EXPECT_FALSE(QFileInfo::exists(right.path("b.txt")));
+    EXPECT_EQ(selectedNames(), QStringList{"a.txt"}) << "the row before a removed row";
+}
+
+TEST_F(FileOpsViewTest, PasteSelectsTheNewRowsOrTheClosedTargetFolder)
+{
+    left.file("in/a.txt", "a").file("in/b.txt", "b").file("open/keep", "k").file("shut/keep", "k");
+    right.folder("r");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    Expand(view, "open");
+    const QStringList two = {left.path("in/a.txt"), left.path("in/b.txt")};
+    const auto selectedPaths = [&] {
+        QStringList paths;
+        for (const int row : view.SelectedRows())
+            paths << ItemFullPath(view.GetTreeItem(row), 0);
+        return paths;
+    };
+
+    ASSERT_EQ(view.CopyFilesDirsTo(two, left.path("open"), 0, true), 2);
+    EXPECT_EQ(selectedPaths(), QStringList({left.path("open/a.txt"), left.path("open/b.txt")}));
+
+    ASSERT_EQ(view.CopyFilesDirsTo(two, left.path("shut"), 0, true), 2);
+    EXPECT_EQ(selectedPaths(), QStringList{left.path("shut")});
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <QtCore/QFileInfo>
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QSpinBox>
@@ -223,6 +224,109 @@ TEST_F(MultiRenameSheetTest, NewExtensionRefusesOnlyNamesThatMeetInOneFolder)
         ASSERT_FALSE(local.seen().isEmpty());
         EXPECT_EQ(local.seen().first().text.contains(QStringLiteral("will fail to rename\n")), c.refused);
     }
+}
+
+}   // namespace
+}   // namespace zandreltest
+
+namespace zandreltest {
+namespace {
+
+TEST_F(MultiRenameSheetTest, DelimiterStaysOneCharacterAndALongerOneIsAskedAbout)
+{
+    left.file("a-b_c.txt", "A");
+    WriteProfileInt("MultiRenamePP", "PP3LastOpt3LastDelim", 12);
+    answers.always(IDOK, "CMessageBoxDialog", "This should be 1 character long.");
+    CMultiRenameSheet sheet(Items({"a-b_c.txt"}), true, nullptr, SIDE_LEFT);
+    sheet.SetActivePage(3);
+    QWidget* page = sheet.findChild<QStackedWidget*>()->currentWidget();
+    QLineEdit* delimiter = page->findChild<QLineEdit*>("delimText0");
+    QSpinBox* count = page->findChildren<QSpinBox*>().at(0);
+    EXPECT_EQ(count->value(), 9) << "the count goes from 1 to 9";
+    count->setValue(0);
+    EXPECT_EQ(count->value(), 1);
+
+    // A second character typed puts the first back, with the message.
+    delimiter->end(false);
+    QTest::keyClicks(delimiter, "x");
+    EXPECT_EQ(delimiter->text(), "_");
+    ASSERT_FALSE(answers.seen().isEmpty());
+    EXPECT_EQ(answers.seen().last().text, "This should be 1 character long.\nSetting it back the previous character...");
+    EXPECT_EQ(sheet.PreviewText(), "\"a-b_c.txt\"\t--->\"c.txt\"\n");
+
+    // A longer text in the box is asked about on OK: Cancel closes the sheet without a rename.
+    const QString question = "The delimiter should a single character.\nHowever, the current delimiter is \"-_\",\n"
+                             "which is 2 characters long.\nTherefore, the 1st character \"-\" will be used."
+                             "If this is not what you want, click \"Cancel\", correct it and try again.";
+    delimiter->setText("-_");
+    answers.answer(IDCANCEL, "CMessageBoxDialog", "The delimiter should a single character.");
+    sheet.accept();
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_EQ(answers.seen().last().text, question);
+    EXPECT_EQ(left.read("a-b_c.txt"), QByteArray("A"));
+    EXPECT_EQ(GetProfileInt("MultiRenamePP", "LastPP", -1), -1) << "nothing stored";
+
+    // OK uses the first character.
+    CMultiRenameSheet again(Items({"a-b_c.txt"}), true, nullptr, SIDE_LEFT);
+    again.SetActivePage(3);
+    QWidget* againPage = again.findChild<QStackedWidget*>()->currentWidget();
+    againPage->findChildren<QSpinBox*>().at(0)->setValue(1);
+    againPage->findChild<QLineEdit*>("delimText0")->setText("-_");
+    answers.answer(IDOK, "CMessageBoxDialog", "The delimiter should a single character.");
+    again.accept();
+    EXPECT_EQ(left.read("b_c.txt"), QByteArray("A"));
+    EXPECT_EQ(GetProfileString("MultiRenamePP", "PP3LastLastWordDelim", ""), "-");
+}
+
+TEST_F(MultiRenameSheetTest, PagesShowTheirExamples)
+{
+    CMultiRenameSheet sheet(Items({"a.txt", "b.txt"}), true, nullptr, SIDE_LEFT);
+    const struct {
+        int page;
+        const char* fragment;
+    } cases[] = {
+        {1, "\"OriginalName.ext\" ->\t\"Prefix_OriginalName.ext\" (if prefix includes a trailing '_')"},
+        {1, "\"OriginalName.ext\" ->\t\"OriginalName_Suffix.ext\" (if suffix includes a leading '_')"},
+        {2, "\"OriginalName.ext\" ->\t\"Prefix0001.ext\" ... (Suffix: 0001)"},
+        {2, "For a different # of digit, enter the suffix in that digit, e.g. 01"},
+        {2, "\"OriginalName.OLD\" ->\t\"OriginalName.NEW\""},
+        {3, "NOTE: All selected files should have the same # of delimiter(s)."},
+        {3, "\"OLD.Last.Word.ext\" ->\t\"NEWLast.Word.ext\" (Delim: 3rd last '.')"},
+        {3, "\"First.Word.OLD.ext\" ->\t\"First.WordNEW.ext\" (Delim: 2nd '.')"},
+        {4, "\"abc-def-ghi-jkl.ext\" ->\t\"abc_def_ghi_jkl.ext\""},
+        {4, "\"Blah blahOLD.ext\" ->\t\"Blah blah_ABC.ext\""},
+        {5, "NOTE: The file extension will remain unchanged even if it inludes the existing pattern."},
+        {5, "\"existing_any.ext\" ->\t\"AB_any.ext\" (if Old is '*_' and New is 'AB_')"},
+    };
+    for (const auto& c : cases) {
+        sheet.SetActivePage(c.page);
+        QString texts;
+        for (const QLabel* label : sheet.findChild<QStackedWidget*>()->currentWidget()->findChildren<QLabel*>())
+            texts += label->text() + '\n';
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(c.fragment))) << c.page << " " << c.fragment;
+    }
+}
+
+TEST_F(MultiRenameSheetTest, FoldersKeepAStoredNewExtensionChoice)
+{
+    left.folder("Data.2020").folder("Logs.2020");
+    WriteProfileInt("MultiRenamePP", "LastPP", 1);
+    WriteProfileInt("MultiRenamePP", "PP2MultiRenameOptions", 1);
+    WriteProfileString("MultiRenamePP", "PP2LastOpt7NewExt", "x");
+    const QList<MultiRenameSource> folders = {{left.root(), "Data.2020", -1, 0}, {left.root(), "Logs.2020", -1, 0}};
+    CMultiRenameSheet sheet(folders, false, nullptr, SIDE_LEFT);
+    const QList<QRadioButton*> radios = sheet.findChild<QStackedWidget*>()->currentWidget()->findChildren<QRadioButton*>();
+    EXPECT_TRUE(radios.at(1)->isChecked());
+    EXPECT_FALSE(radios.at(1)->isEnabled()) << "it cannot be chosen anew";
+    EXPECT_EQ(sheet.PreviewText(), "\"Data.2020\"\t--->\"Data.x\"\n\"Logs.2020\"\t--->\"Logs.x\"\n");
+    sheet.accept();
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_TRUE(QFileInfo(left.path("Data.x")).isDir());
+    EXPECT_TRUE(QFileInfo(left.path("Logs.x")).isDir());
+
+    CMultiRenameSheet numbered({{left.root(), "Data.x", -1, 0}}, false, nullptr, SIDE_LEFT);
+    numbered.findChild<QStackedWidget*>()->currentWidget()->findChildren<QRadioButton*>().at(0)->click();
+    EXPECT_EQ(numbered.PreviewText(), "\"Data.x\"\t--->\"001.x\"\n") << "the numbered names stay open to folders";
 }
 
 }   // namespace

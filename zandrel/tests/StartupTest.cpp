@@ -57,10 +57,7 @@ TEST_F(StartupTest, ActionsOfLaterVersionsSaySoAndEnd)
     } cases[] = {
         {{"-Sync", left.root()}, "Folder synchronisation (-Sync) is not available yet."},
         {{"-Config", "-Sync"}, "Folder synchronisation (-Sync) is not available yet."},
-        {{"/Config"}, "The Shell Menus configuration (-Config) is not available yet."},
         {{"-PDF", left.path("a.txt")}, "PDF rendition (-PDF) is not available yet."},
-        {{"-reg"}, "Registering the shell integration (-Reg) is not available yet."},
-        {{"/Unreg"}, "Removing the shell integration (-Unreg) is not available yet."},
     };
     for (const Case& c : cases) {
         const int before = Messages().size();

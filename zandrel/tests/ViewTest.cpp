@@ -253,20 +253,6 @@ TEST_F(ViewTest, ArrowKeys)
     EXPECT_EQ(view.ListModel()->RowCount(), 2) << "the '..' row is left alone";
 }
 
-TEST_F(ViewTest, EnterOnAFileSaysWhatIsNotAvailable)
-{
-    answers.always(IDOK, "CMessageBoxDialog");
-    left.file("pair.txt", "1").file("one.txt", "1");
-    right.file("pair.txt", "2");
-    auto frame = MakeFrame();
-    ASSERT_TRUE(Open(*frame));
-    CZandrelView& view = View(*frame);
-    view.ENTERkeyOnThisItemID(RowOf(view, "pair.txt"));
-    view.ENTERkeyOnThisItemID(RowOf(view, "one.txt"));
-    EXPECT_EQ(Seen(answers), QStringList({"CMessageBoxDialog: Comparing two files is not available yet.",
-                                          "CMessageBoxDialog: Opening a file is not available yet."}));
-}
-
 TEST_F(ViewTest, AClickOnTheExpanderBoxTogglesThatFolder)
 {
     for (testsupport::TreeBuilder* side : {&left, &right})
@@ -378,9 +364,8 @@ TEST_F(ViewTest, TheFocusRectangleLeavesTheWholeRowItLeaves)
     ASSERT_TRUE(Open(*frame));
     CZandrelView& view = View(*frame);
     view.setFocus();
-    // The focus on a row that is not selected, as after a load.
-    view.selectionModel()->clearSelection();
-    view.selectionModel()->setCurrentIndex(view.ListModel()->index(1, 0), QItemSelectionModel::NoUpdate);
+    view.selectionModel()->setCurrentIndex(view.ListModel()->index(1, 0),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QCoreApplication::processEvents();
     PaintRecorder recorder;
     view.viewport()->installEventFilter(&recorder);

@@ -5,12 +5,19 @@
 #include "Common/feedback/ProgressSink.h"
 #include "Common/files/DirEntries.h"
 #include "Common/files/FileHelpers.h"
+#include "Common/files/FileCopy.h"
 #include "Common/files/FolderTree.h"
+#include "Common/files/TreeTransfer.h"
+#include "Common/log/ProgramLog.h"
 #include "platform/FileInfo.h"
+#include "platform/FileSystem.h"
 #include "platform/PathEncoding.h"
+#include "platform/Paths.h"
 #include "platform/RenameNoReplace.h"
+#include "platform/UniqueFd.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +85,98 @@ bool holdsOnlyCopies(const QByteArray& folder, const QList<QByteArray>& original
     return true;
 }
 
+// The path with its existing part resolved (links, "..") and the rest appended.
+QString resolvedPath(const QString& path)
+{
+    QString head = plat::absolutePath(path), rest;
+    for (;;) {
+        const QString canonical = plat::canonicalPath(head);
+        if (!canonical.isEmpty())
+            return plat::normalizePath(canonical + rest);
+        const qsizetype slash = head.lastIndexOf(u'/');
+        if (slash <= 0)
+            return plat::absolutePath(path);
+        rest = head.mid(slash) + rest;
+        head.truncate(slash);
+    }
+}
+
+bool startsWithNoCase(const QByteArray& name, const char* prefix)
+{
+    const qsizetype length = static_cast<qsizetype>(qstrlen(prefix));
+    return name.size() >= length && qstrnicmp(name.constData(), prefix, length) == 0;
+}
+
+// The engine's folder copy: CopyDirectory's walk and rules (no link below the source followed,
+// each file whole or not at all, folders private until filled, a cancelled progress window
+// stops it after the file under way), telling a progress function how far it is. The sink it
+// hands the file copy asks only for the bytes of a big file.
+class ReportingTreeCopy : public TreeTransfer, private ProgressSink {
+public:
+    ReportingTreeCopy(const QByteArray& source, const QByteArray& target, bool skipMarkers,
+                      const TreeCopyProgressFn& progress)
+        : TreeTransfer(Mode::Copy, source, target), m_skipMarkers(skipMarkers), m_progress(progress)
+    {
+    }
+    /// The progress function asked for the stop.
+    bool stopAsked = false;
+    /// Tells the totals once the walk is over.
+    void finish()
+    {
+        if (m_progress && !stopAsked)
+            tell(QString(), 0);
+    }
+
+protected:
+    void fail(int err, const QByteArray& path) override
+    {
+        ++failed;
+        LogError(err, "%s", plat::decodePath(path));
+    }
+    bool wanted(const DirEntry& entry) const override
+    {
+        return entry.isFolder() || !(m_skipMarkers && (startsWithNoCase(entry.name, "$diff") || startsWithNoCase(entry.name, "$mosquel")));
+    }
+    int transfer(const DirEntry& entry) override
+    {
+        CopyEntryOptions options;
+        if (m_progress) {
+            options.sink = this;
+            options.displayName = plat::decodePath(entry.name);
+            if (tell(options.displayName, 0))
+                return ECANCELED;
+        }
+        const int err = CopyEntryReplacingAt(m_source.fd(), entry.name, m_target.fd(), entry.name, options);
+        if (err == 0) {
+            ++m_files;
+            if (S_ISREG(entry.st.st_mode))
+                m_bytes += entry.st.st_size;
+        }
+        return err;
+    }
+    bool stopRequested() const override { return stopAsked || (g_pProgressWnd && g_pProgressWnd->IsCancelled()); }
+
+private:
+    bool tell(const QString& name, qint64 partDone)
+    {
+        if (m_progress({m_files, m_bytes + partDone, name}))
+            stopAsked = true;
+        return stopAsked;
+    }
+    bool ReportFileBytes(const QString& name, qint64 done, qint64) override { return tell(name, done); }
+    void SetRange(qint64, qint64, quint32) override {}
+    qint64 SetPos(qint64) override { return 0; }
+    bool SetText(const QString&) override { return false; }
+    bool StepIt(const QString&, qint64) override { return stopAsked; }
+    void PumpMessages(bool) override {}
+    bool IsCancelled() const override { return stopAsked; }
+
+    bool m_skipMarkers;
+    const TreeCopyProgressFn& m_progress;
+    qint64 m_files = 0;
+    qint64 m_bytes = 0;
+};
+
 } // namespace
 
 int RealUndoDisk::Kind(const QString& path)
@@ -144,13 +243,47 @@ int RealUndoDisk::CopyFile(const QString& from, const QString& to)
     return CopyFileEx2(from, to) ? 0 : errnoOr(EIO);
 }
 
-int RealUndoDisk::CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial)
+int RealUndoDisk::CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,
+                           const TreeCopyProgressFn& progress)
 {
-    QString errors;
-    const int result = CopyDirectory(from, to, errors, skipMarkers, false);
+    int result = COPYDIR_NONE;
+    bool stopped = false;
+    if (!from.isEmpty() && PathExists(from) && !to.isEmpty()) {
+        const QByteArray source = plat::encodePath(plat::absolutePath(from));
+        const QByteArray target = plat::encodePath(plat::absolutePath(to));
+        const QString s = resolvedPath(plat::decodePath(source)), t = resolvedPath(plat::decodePath(target));
+        if (t == s || s == QStringLiteral("/") || t.startsWith(s + u'/')) {
+            LogError(EINVAL, "CopyDirectory: (%s) lies inside (%s)", plat::decodePath(target), plat::decodePath(source));
+        } else {
+            // The source folder may be given as a link to it; below it no link is followed.
+            plat::UniqueFd sourceFd(::open(source.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            bool created = false;
+            int err = sourceFd.get() < 0 ? (errno == ENOTDIR ? ENOTDIR : errno) : 0;
+            plat::UniqueFd targetFd = err ? plat::UniqueFd() : OpenTargetFolder(target, created, err);
+            if (err) {
+                LogError(err, "%s", plat::decodePath(sourceFd.get() < 0 ? source : target));
+            } else {
+                struct stat sourceStat {};
+                ::fstat(sourceFd.get(), &sourceStat);
+                const plat::UniqueFd newRoot(created ? ::fcntl(targetFd.get(), F_DUPFD_CLOEXEC, 0) : -1);
+                ReportingTreeCopy run(source, target, skipMarkers, progress);
+                run.run(std::move(sourceFd), std::move(targetFd));
+                if (newRoot.get() >= 0)
+                    KeepFolderAttributes(newRoot.get(), sourceStat);
+                run.finish();
+                stopped = run.stopAsked;
+                if (run.failed == 0 && !run.stoppedEarly)
+                    result = COPYDIR_ALL;
+                else
+                    result = run.copied > 0 ? COPYDIR_SOME : COPYDIR_NONE;
+            }
+        }
+    }
     if (partial)
         *partial = result == COPYDIR_SOME || (result != COPYDIR_ALL && Kind(to) == 0);
-    return result == COPYDIR_ALL ? 0 : EIO;
+    if (result == COPYDIR_ALL)
+        return 0;
+    return stopped ? ECANCELED : EIO;
 }
 
 int RealUndoDisk::MakeFolder(const QString& path)

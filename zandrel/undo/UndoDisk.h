@@ -8,6 +8,20 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
+
+/// How far a folder copy is: the files (and links) copied so far, their bytes together with the
+/// part of the file under way that is through, and the name of that file (empty at the end).
+struct TreeCopyProgress {
+    qint64 files = 0;
+    qint64 bytes = 0;
+    QString name;
+};
+/// Told before each file of a folder copy, between the chunks of a big file, and once when the
+/// copy is over (with the totals). Returns true to stop the copy: the file under way is not
+/// kept when it is cut short between chunks, and nothing after it is copied.
+using TreeCopyProgressFn = std::function<bool(const TreeCopyProgress&)>;
+
 class UndoDisk {
 public:
     virtual ~UndoDisk() = default;
@@ -28,8 +42,10 @@ public:
     virtual int CopyFile(const QString& from, const QString& to) = 0;
     /// Copies a folder tree into to (made when missing; merged into when there). skipMarkers
     /// leaves out files whose names begin "$diff" or "$mosquel". 0 when every entry was copied;
-    /// ENOSPC, EIO... when one was not (*partial: something was copied all the same).
-    virtual int CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial) = 0;
+    /// ENOSPC, EIO... when one was not, ECANCELED when progress stopped it (*partial: something
+    /// was copied all the same). progress (may be empty) is told how far the copy is.
+    virtual int CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,
+                         const TreeCopyProgressFn& progress) = 0;
     /// Makes one folder (its parent must exist); EEXIST when the name is taken.
     virtual int MakeFolder(const QString& path) = 0;
     /// True when every file (or link) anywhere below folder is a copy of the entry at the same
@@ -48,7 +64,8 @@ public:
     int RemoveTree(const QString& path) override;
     int RemoveFolderWithoutFiles(const QString& path) override;
     int CopyFile(const QString& from, const QString& to) override;
-    int CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial) override;
+    int CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,
+                 const TreeCopyProgressFn& progress) override;
     int MakeFolder(const QString& path) override;
     bool HoldsOnlyCopiesOf(const QString& folder, const QStringList& originals) override;
 };

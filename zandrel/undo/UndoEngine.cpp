@@ -137,7 +137,7 @@ int CUndoEngine::copyAside(const struct_UndoRecord* record, const QString& folde
     }
     if (err != 0)
         return err;
-    err = m_disk->CopyTree(folder, claimed, false, nullptr);
+    err = m_disk->CopyTree(folder, claimed, false, nullptr, m_treeCopyProgress);
     if (err != 0) {
         m_disk->RemoveTree(claimed);
         return err;
@@ -465,7 +465,7 @@ bool CUndoEngine::RedoOneRecord(struct_UndoRecord* record)
         const QString& target = record->strPath[s];
         if (record->nType == 0) {
             bool partial = false;
-            return m_disk->CopyTree(source, target, true, &partial) == 0 || partial;
+            return m_disk->CopyTree(source, target, true, &partial, m_treeCopyProgress) == 0 || partial;
         }
         // An item that the copy did not replace the first time is not replaced now either.
         if (record->strBackup[o].isEmpty() && m_disk->Kind(target) >= 0)

@@ -76,6 +76,11 @@ public:
 
     UndoDisk& Disk() { return *m_disk; }
 
+    /// Told how far each folder copy the engine makes is (a folder copied onto the other side,
+    /// the copy that sets a folder aside, the copy of a redo), and able to stop it; empty: none.
+    /// A stopped copy ends as a failed one (ECANCELED), with what arrived recorded for Undo.
+    void SetTreeCopyProgress(TreeCopyProgressFn progress) { m_treeCopyProgress = std::move(progress); }
+
     /// First record of the undo list, newest first.
     struct_UndoRecord* m_pUndoList = nullptr;
     /// The one record that Redo performs (children oldest first); null when none.
@@ -187,4 +192,5 @@ private:
 
     std::unique_ptr<UndoDisk> m_ownDisk;
     UndoDisk* m_disk;
+    TreeCopyProgressFn m_treeCopyProgress;
 };

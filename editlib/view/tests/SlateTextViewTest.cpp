@@ -562,7 +562,7 @@ TEST_F(TextViewTest, ScrollBarsAndHorizontalOffset)
     view.AttachAndRecalcBars(&buffer);
     paint();
     EXPECT_EQ(view.verticalScrollBar()->maximum(), 100 - view.GetScreenLines());
-    EXPECT_EQ(view.horizontalScrollBar()->maximum(), 108 - view.GetScreenChars());
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), 108 + 1 - view.GetScreenChars()) << "room for the caret after the end";
 
     // Scrolled right by two columns, the selected "c" of line 50 is drawn in the first cell.
     view.ScrollToLine(50);
@@ -582,8 +582,11 @@ TEST_F(TextViewTest, EditsMoveTheSelectionAndTheTopLine)
 {
     load(buffer, {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three"), QStringLiteral("four")});
     view.AttachAndRecalcBars(&buffer);
+    // Two lines on screen, so that line 2 can be the top line of four.
+    view.resize(480, 2 * view.GetLineHeight() + view.height() - view.viewport()->height());
     view.SetSelection(TextPosition{1, 2}, TextPosition{3, 3});
     view.ScrollToLine(2);
+    ASSERT_EQ(view.GetTopLine(), 2);
     int endLine = 0, endChar = 0;
     buffer.InsertText(&view, 0, 0, u"new\r\nlines\r\n", endLine, endChar);
     TextPosition from, to;

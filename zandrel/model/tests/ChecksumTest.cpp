@@ -195,4 +195,37 @@ TEST(FileChecksum, CacheReadsAnUnchangedFileOnce)
     EXPECT_EQ(whole, zlibCrc(tree.read("f")));
 }
 
+TEST(FileChecksum, CacheKeepsEveryFileAsItGrowsAndAfterReserve)
+{
+    testsupport::TempDir dir;
+    testsupport::TreeBuilder tree(dir.path());
+    constexpr int kFiles = 300;
+    for (int i = 0; i < kFiles; ++i)
+        tree.sizedFile(QStringLiteral("f%1").arg(i), 100 + i, i);
+    for (const bool reserveFirst : {false, true}) {
+        SCOPED_TRACE(reserveFirst ? "reserved" : "growing from empty");
+        modeltest::TestFileSource source;
+        ChecksumCache cache;
+        if (reserveFirst)
+            cache.Reserve(kFiles);
+        std::vector<quint32> crcs(kFiles);
+        for (int i = 0; i < kFiles; ++i)
+            ASSERT_EQ(cache.Compute(source, tree.path(QStringLiteral("f%1").arg(i)), false, crcs[i]), 0);
+        EXPECT_EQ(cache.Size(), kFiles);
+        const int reads = source.reads;
+        for (int i = 0; i < kFiles; ++i) {
+            quint32 again = 0;
+            ASSERT_EQ(cache.Compute(source, tree.path(QStringLiteral("f%1").arg(i)), false, again), 0);
+            EXPECT_EQ(again, crcs[i]);
+            EXPECT_EQ(again, zlibCrc(tree.read(QStringLiteral("f%1").arg(i)))) << i;
+        }
+        EXPECT_EQ(source.reads, reads) << "every file was found again";
+        cache.Clear();
+        EXPECT_EQ(cache.Size(), 0);
+        quint32 crc = 0;
+        ASSERT_EQ(cache.Compute(source, tree.path(QStringLiteral("f7")), false, crc), 0);
+        EXPECT_GT(source.reads, reads) << "a cleared cache reads again";
+    }
+}
+
 } // namespace

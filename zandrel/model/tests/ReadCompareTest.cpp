@@ -256,6 +256,47 @@ TEST_F(ReadCompare, WholeTreeReadsAndOpensEveryFolder)
     EXPECT_EQ(Item("deep.txt")->nItem, 4);
 }
 
+// A whole-tree load keeps its listings packed until it merges them: every record must still
+// carry the name, kind, size and time that the listing of its folder gives, on each side.
+TEST_F(ReadCompare, WholeTreeRecordsCarryTheListedFacts)
+{
+    const QStringList names = {"x", "\u00e4rger", "\U0001F600 smile.txt", "long " + QString(240, u'n'), "tail.dat"};
+    int seed = 0;
+    for (const QString& folder : {QString(), QStringLiteral("sub"), QStringLiteral("sub/\u00df")}) {
+        const QString prefix = folder.isEmpty() ? QString() : folder + u'/';
+        for (const QString& name : names) {
+            ++seed;
+            left.sizedFile(prefix + name, 10 + seed, seed).mtime(prefix + name, 1700000000 + seed * 60);
+            if (seed % 2)
+                right.sizedFile(prefix + name, 20 + seed, seed).mtime(prefix + name, 1700000000 - seed * 60);
+        }
+    }
+    model.m_bReadWholeTree = true;
+    ASSERT_TRUE(Load());
+    int checked = 0;
+    for (int side = 0; side < 2; ++side) {
+        testsupport::TreeBuilder& tree = side == 0 ? left : right;
+        for (const QString& folder : {QString(), QStringLiteral("sub"), QStringLiteral("sub/\u00df")}) {
+            const struct_TreeItem* parent = folder.isEmpty() ? model.m_pRoot : Item(folder.section(u'/', -1));
+            ASSERT_NE(parent, nullptr) << qPrintable(folder);
+            std::vector<FolderEntry> entries;
+            ASSERT_EQ(ListFolderEntries(tree.path(folder), true, entries), 0);
+            for (const FolderEntry& entry : entries) {
+                const struct_TreeItem* item =
+                    FindChildItem(parent, entry.isFolder ? TREEITEM_FOLDER : TREEITEM_FILE, entry.name);
+                ASSERT_NE(item, nullptr) << qPrintable(entry.name);
+                EXPECT_EQ(item->strPath[side], tree.path(folder)) << qPrintable(entry.name);
+                if (entry.isFolder)
+                    continue;
+                EXPECT_EQ(item->nSize[side], quint64(entry.size)) << qPrintable(entry.name);
+                EXPECT_EQ(item->strTime[side], FileTimeTexts().Text(entry.modified)) << qPrintable(entry.name);
+                ++checked;
+            }
+        }
+    }
+    EXPECT_EQ(checked, 15 + 8);
+}
+
 TEST_F(ReadCompare, OnlyTheLeftRootComparesNothing)
 {
     left.sizedFile("a", 100).folder("d");

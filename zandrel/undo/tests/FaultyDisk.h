@@ -28,7 +28,8 @@ public:
     int RemoveTree(const QString& path) override;
     int RemoveFolderWithoutFiles(const QString& path) override;
     int CopyFile(const QString& from, const QString& to) override;
-    int CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial) override;
+    int CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,
+                 const TreeCopyProgressFn& progress) override;
     int MakeFolder(const QString& path) override;
     bool HoldsOnlyCopiesOf(const QString& folder, const QStringList& originals) override
     {

@@ -10,10 +10,14 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
+#include <QtCore/QFile>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -452,6 +456,65 @@ TEST_F(UndoEngineTest, UndoOfAFolderCopyKeepsWhatIsNotACopy)
         EXPECT_EQ(SnapshotDifferences(start, TakeSnapshot(t.root())), QStringList());
         EXPECT_EQ(TakeSnapshot(t.root()).backups, QStringList());
     }
+}
+
+// A folder copy tells how far it is: before each file, between the chunks of a big one and once
+// at the end with the totals; marker files it leaves out are not told. A stop asked by the
+// progress function ends the copy as a failed one whose part that arrived Undo takes back.
+TEST_F(UndoEngineTest, AFolderCopyTellsItsProgressAndCanBeStopped)
+{
+    const QByteArray big(3 * 1024 * 1024 + 5, 'b');
+    tree.file("L/f/a.txt", "aaaa").file("L/f/sub/big.bin", big).file("L/f/sub/c.txt", "cc").file("L/f/$diffmark", "m");
+    const qint64 total = 4 + big.size() + 2;
+
+    std::vector<TreeCopyProgress> told;
+    engine.SetTreeCopyProgress([&](const TreeCopyProgress& progress) {
+        told.push_back(progress);
+        return false;
+    });
+    {
+        UndoCommand command(engine, UNDO_COPY, SIDE_RIGHT, true);
+        ASSERT_EQ(engine.CopyItem(command, 1, SIDE_RIGHT, P("L/f"), P("R/f")), 0);
+    }
+    ASSERT_GE(told.size(), 4u);
+    QStringList names;
+    for (size_t i = 0; i < told.size(); ++i) {
+        if (i > 0) {
+            EXPECT_GE(told[i].files, told[i - 1].files);
+            EXPECT_GE(told[i].bytes, told[i - 1].bytes);
+        }
+        if (!names.contains(told[i].name))
+            names.append(told[i].name);
+    }
+    names.sort();
+    EXPECT_EQ(names, QStringList({QString(), "a.txt", "big.bin", "c.txt"}));
+    const auto bigChunks = std::count_if(told.begin(), told.end(), [](const TreeCopyProgress& p) { return p.name == "big.bin"; });
+    EXPECT_GE(bigChunks, 3) << "once before the file and between its chunks";
+    EXPECT_EQ(told.back().name, QString());
+    EXPECT_EQ(told.back().files, 3);
+    EXPECT_EQ(told.back().bytes, total);
+
+    // Stopped in the middle of the big file: it is not kept, nothing after it is copied, and
+    // the part that arrived is recorded so that Undo takes it back.
+    const TreeSnapshot start = TakeSnapshot(tree.root());
+    QStringList started;   // in the walk's order, which is the file system's
+    int bigReports = 0;
+    engine.SetTreeCopyProgress([&](const TreeCopyProgress& progress) {
+        if (!started.contains(progress.name))
+            started.append(progress.name);
+        // The big file's first report comes before it, the second between its chunks.
+        return progress.name == "big.bin" && ++bigReports == 2;
+    });
+    {
+        UndoCommand command(engine, UNDO_COPY, SIDE_RIGHT, true);
+        EXPECT_EQ(engine.CopyItem(command, 1, SIDE_RIGHT, P("L/f"), P("R/g")), ECANCELED);
+    }
+    EXPECT_EQ(started.last(), "big.bin");
+    EXPECT_FALSE(QFile::exists(P("R/g/sub/big.bin")));
+    EXPECT_EQ(QFile::exists(P("R/g/a.txt")), started.contains("a.txt"));
+    EXPECT_EQ(QFile::exists(P("R/g/sub/c.txt")), started.contains("c.txt"));
+    ASSERT_TRUE(Undo());
+    EXPECT_EQ(SnapshotDifferences(start, TakeSnapshot(tree.root())), QStringList());
 }
 
 // Backups inside a folder copy: one that a newer record names keeps the copy (its undo would

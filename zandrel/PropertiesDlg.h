@@ -1,0 +1,81 @@
+#pragma once
+// CAttribChanges: "Properties" of the items selected on one side of the folder view. It counts
+// the files and folders (everything inside selected folders too, each path once), adds up their
+// sizes, names the folder they lie in, shows the version resource of one selected program file,
+// and shows the read-only and hidden states as set, clear or mixed.
+//
+// On this system read-only is a file without its owner's write bit; a folder's read-only box
+// applies to the files below it (the folder keeps its own bits). Hidden is a name beginning with
+// ".": it is shown, not settable, so its box is read-only. OK writes a changed read-only state
+// to every selected file and every file below the selected folders, leaving out folders whose
+// names begin with "." and what lies in them.
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtWidgets/QDialog>
+
+class CZandrelView;
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+
+class CAttribChanges : public QDialog {
+public:
+    /// -1 no item seen yet, 0 clear on every item, 1 set on every item, 2 mixed; 0..2 are also
+    /// the check states.
+    using AttributeState = int;
+
+    CAttribChanges(int side, CZandrelView* owner);
+
+    /// Fills the texts and boxes, then runs the dialog through the dialog answer hook. OK (from
+    /// the button or the hook) applies the boxes.
+    int DoModal();
+    /// Counts the selection and fills the texts and boxes.
+    bool OnInitDialog();
+    /// Applies the boxes when they differ from the initial states and closes with OK.
+    void OnOK();
+    /// Whether OnOK wrote anything.
+    bool Applied() const { return m_bApplied; }
+
+    /// The merge rule of one item's attribute into a state.
+    static AttributeState MergeState(AttributeState state, bool set);
+    /// The size text: "<number> <unit> (<bytes with separators> bytes)".
+    static QString SizeText(quint64 total);
+
+    // Shown texts and states, as the dialog's controls hold them.
+    QString m_strSummary;
+    QString m_strSize;
+    QString m_strLocation;
+    AttributeState m_nInitReadOnly = -1;
+    AttributeState m_nInitHidden = -1;
+    QCheckBox* m_pReadOnly;
+    QCheckBox* m_pHidden;
+
+private:
+    struct Selected {
+        QString folder;
+        QString name;
+        QString path() const { return folder + QLatin1Char('/') + name; }
+    };
+    void scanFolder(const QString& folder);
+    /// Counts a path once; false when it was counted before.
+    bool countPath(const QString& path, bool folder);
+    void merge(const QString& path, bool folder);
+    void applyToFolder(const QString& folder, int readOnly);
+    void applyToFile(const QString& path, int readOnly);
+    QString versionSummary(const QString& path) const;
+
+    int m_nSide;
+    CZandrelView* m_pOwner;
+    QList<Selected> m_selected;
+    QStringList m_counted;
+    int m_nFiles = 0;
+    int m_nFolders = 0;
+    quint64 m_nTotalSize = 0;
+    bool m_bFolderSelected = false;
+    AttributeState m_nReadOnly = -1;
+    AttributeState m_nHidden = -1;
+    bool m_bApplied = false;
+    QPlainTextEdit* m_pSummary;
+    QLabel* m_pSize;
+    QLabel* m_pLocation;
+};

@@ -1,0 +1,361 @@
+// Items leaving and entering the folder view: the clipboard blocks in the file managers' formats
+// (checked byte for byte), paste and drops of files through the shared copy engine, drops that
+// make a root, set as root and the path bars' copy and paste.
+#include "ZandrelTestSupport.h"
+
+#include "Common/feedback/MessageBoxConstants.h"
+#include "platform/PathEncoding.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QMimeData>
+#include <QtGui/QClipboard>
+#include <QtGui/QDropEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollBar>
+#include <QtTest/QTest>
+
+#include "Common/ui/DropCombo.h"
+#include "Common/ui/WhichViewQuestion.h"
+
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+namespace zandreltest {
+namespace {
+
+class ClipboardDropTest : public ZandrelFixture {
+protected:
+    static QPoint cellPoint(const CZandrelView& view, int row, int side)
+    {
+        return view.visualRect(view.ListModel()->index(row, side * view.m_nColumnsPerSide)).center();
+    }
+    static QMimeData* uriList(const QByteArray& text)
+    {
+        auto* data = new QMimeData;
+        data->setData("text/uri-list", text);
+        return data;
+    }
+    // A file whose name is given as bytes (not always valid UTF-8).
+    static void writeRawName(const QByteArray& path)
+    {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "raw\n", 4), 4);
+        ::close(fd);
+    }
+};
+
+TEST_F(ClipboardDropTest, CopiedFilesUseTheFileManagersFormatsByteForByte)
+{
+    auto frame = MakeFrame();
+    CZandrelView& view = View(*frame);
+    const QString odd = plat::decodePath("/d/q\xfe");
+    std::unique_ptr<QMimeData> data(view.MakeFilesMimeData({"/d/a b.txt", QString::fromUtf8("/d/é#%.txt"), odd}));
+    EXPECT_EQ(data->data("x-special/gnome-copied-files"),
+              QByteArray("copy\nfile:///d/a%20b.txt\nfile:///d/%C3%A9%23%25.txt\nfile:///d/q%FE"));
+    EXPECT_EQ(data->data("text/uri-list"),
+              QByteArray("file:///d/a%20b.txt\r\nfile:///d/%C3%A9%23%25.txt\r\nfile:///d/q%FE\r\n"));
+    EXPECT_EQ(CZandrelView::FilesOfMimeData(data.get()),
+              QStringList({"/d/a b.txt", QString::fromUtf8("/d/é#%.txt"), odd}));
+}
+
+TEST_F(ClipboardDropTest, CopyToClipboardTakesTheRowsOfTheSide)
+{
+    left.file("a.txt", "1").file("b.txt", "1").folder("sub");
+    right.file("a.txt", "1").file("right only.txt", "1");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    for (const char* name : {"a.txt", "right only.txt", "sub"})
+        view.selectionModel()->select(view.ListModel()->index(RowOf(view, name), 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_TRUE(view.CopySelectedItemsToClipboard(0));
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(CZandrelView::FilesOfMimeData(data), QStringList({left.path("sub"), left.path("a.txt")}))
+        << "rows in list order; the right-only row has no left file";
+    EXPECT_TRUE(data->hasFormat("x-special/gnome-copied-files"));
+}
+
+TEST_F(ClipboardDropTest, CopyOnTheListAsksTheSideWhenBothHaveTheName)
+{
+    left.file("both.txt", "l");
+    right.file("both.txt", "r");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    view.SelectOnlyRow(RowOf(view, "both.txt"));
+    answers.answer(CWhichViewQuestion::IDC_RIGHT, "CWhichViewQuestion", "copy to the clipboard");
+    view.OnCopyToClipboard();
+    EXPECT_EQ(CZandrelView::FilesOfMimeData(QApplication::clipboard()->mimeData()),
+              QStringList{right.path("both.txt")});
+    EXPECT_EQ(answers.unusedAnswers(), 0);
+}
+
+TEST_F(ClipboardDropTest, PasteOntoAFileRowCopiesIntoItsFolder)
+{
+    left.folder("sub").file("sub/here.txt", "1");
+    right.folder("sub");
+    testsupport::TreeBuilder outside(dir.file("outside"));
+    outside.file("new one.txt", "pasted").folder("folder").file("folder/in.txt", "x");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    view.ENTERkeyOnThisItemID(RowOf(view, "sub"));
+    view.SelectOnlyRow(RowOf(view, "here.txt"));
+    auto* data = new QMimeData;
+    data->setData("x-special/gnome-copied-files",
+                  "cut\nfile://" + plat::encodePath(outside.path("new one.txt")).toPercentEncoding("/") + "\nfile://" +
+                      plat::encodePath(outside.path("folder")).toPercentEncoding("/"));
+    QApplication::clipboard()->setMimeData(data);
+    EXPECT_EQ(view.PasteFileFromClipboard(0), 2);
+    EXPECT_EQ(left.read("sub/new one.txt"), "pasted");
+    EXPECT_EQ(left.read("sub/folder/in.txt"), "x");
+    EXPECT_TRUE(QFile::exists(outside.path("new one.txt"))) << "a paste copies, even after a cut";
+}
+
+TEST_F(ClipboardDropTest, DroppedUriListArrivesAsThosePaths)
+{
+    left.folder("target");
+    right.folder("target");
+    testsupport::TreeBuilder outside(dir.file("outside"));
+    outside.file("with blanks  .txt", "b").file(QString::fromUtf8("Grüße ☃.txt"), "u");
+    const QByteArray outsideRoot = plat::encodePath(outside.root());
+    writeRawName(outsideRoot + "/raw\xfe\xff.txt");
+    QByteArray list = "# from a file manager\r\n";
+    for (const QByteArray& name : {QByteArray("with blanks  .txt"), QString::fromUtf8("Grüße ☃.txt").toUtf8(),
+                                   QByteArray("raw\xfe\xff.txt")})
+        list += "file://" + (outsideRoot + "/" + name).toPercentEncoding("/") + "\r\n";
+    std::unique_ptr<QMimeData> data(uriList(list));
+
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    ASSERT_TRUE(view.DropMimeData(data.get(), cellPoint(view, RowOf(view, "target"), 1)));
+    EXPECT_EQ(right.read("target/with blanks  .txt"), "b");
+    EXPECT_EQ(right.read(QString::fromUtf8("target/Grüße ☃.txt")), "u");
+    EXPECT_EQ(::access(plat::encodePath(right.path("target")) + "/raw\xfe\xff.txt", F_OK), 0)
+        << "the name's bytes arrive unchanged";
+}
+
+TEST_F(ClipboardDropTest, DropsOnAViewWithoutRoot)
+{
+    testsupport::TreeBuilder outside(dir.file("outside"));
+    outside.folder("one").folder("two").file("one/x.txt", "x");
+    auto frame = MakeFrame();
+    CZandrelView& view = View(*frame);
+    const QByteArray one = "file://" + plat::encodePath(outside.path("one")).toPercentEncoding("/");
+    const QByteArray two = "file://" + plat::encodePath(outside.path("two")).toPercentEncoding("/");
+    answers.always(IDOK, "CMessageBoxDialog");
+    std::unique_ptr<QMimeData> both(uriList(one + "\r\n" + two + "\r\n"));
+    EXPECT_FALSE(view.DropMimeData(both.get(), QPoint(5, 5)));
+    EXPECT_EQ(Seen(answers), QStringList({"CMessageBoxDialog: Multiple items aren't allowed to drop on the empty "
+                                          "view.\nDrop only one folder item."}));
+    // Dropped on the right half, the first folder still becomes the left root.
+    std::unique_ptr<QMimeData> single(uriList(one + "/\r\n"));
+    ASSERT_TRUE(view.DropMimeData(single.get(), QPoint(view.viewport()->width() - 5, 5)));
+    EXPECT_EQ(frame->GetRootFolders().m_strFiles[0], outside.path("one"));
+    EXPECT_GE(RowOf(view, "x.txt"), 0);
+}
+
+TEST_F(ClipboardDropTest, AFolderDroppedOnAnExistingFolderAsksOpenOrCopy)
+{
+    left.folder("dest");
+    right.folder("dest");
+    testsupport::TreeBuilder outside(dir.file("outside"));
+    outside.folder("dest").file("dest/y.txt", "y");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    std::unique_ptr<QMimeData> data(uriList("file://" + plat::encodePath(outside.path("dest")).toPercentEncoding("/")));
+    answers.answer(IDNO, "CMessageBoxDialog", "Do you intend to open");
+    ASSERT_TRUE(view.DropMimeData(data.get(), cellPoint(view, RowOf(view, "dest"), 0)));
+    EXPECT_EQ(left.read("dest/dest/y.txt"), "y") << "No copies it into the row's folder";
+    EXPECT_EQ(Seen(answers).value(0), "CMessageBoxDialog: Drag-and-drop \"dest\" on the existing \"dest\":\n\"dest\" "
+                                      "will be copied to \"dest\"\n\nDo you intend to open \"dest\" in Left-pane?");
+}
+
+TEST_F(ClipboardDropTest, ADragOfTheViewIntoItsOwnSubFolderIsRefused)
+{
+    left.folder("top").folder("top/inner");
+    right.folder("top");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    view.ENTERkeyOnThisItemID(RowOf(view, "top"));
+    const int inner = RowOf(view, "inner");
+    ASSERT_GE(inner, 0);
+    std::unique_ptr<QMimeData> data(view.MakeFilesMimeData({left.path("top")}, 0, {RowOf(view, "top")}));
+    EXPECT_FALSE(view.IsValidDropTarget(data.get(), cellPoint(view, inner, 0))) << "no drop effect there";
+    EXPECT_TRUE(view.IsValidDropTarget(data.get(), cellPoint(view, RowOf(view, "top"), 1)));
+    answers.always(IDOK, "CMessageBoxDialog");
+    EXPECT_FALSE(view.DropMimeData(data.get(), cellPoint(view, inner, 0)));
+    EXPECT_FALSE(QFile::exists(left.path("top/inner/top")));
+    EXPECT_EQ(Seen(answers), QStringList({"CMessageBoxDialog: Cannot copy inner: The destination folder is under the "
+                                          "source folder"}));
+}
+
+TEST_F(ClipboardDropTest, ARightButtonDropAsksCopyOrMove)
+{
+    left.file("a.txt", "moved").file("b.txt", "b").folder("dest");
+    right.folder("dest");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    auto dragOf = [&](const QString& name) {
+        view.m_bRightButtonDrag = true;
+        view.m_nDragSide = 0;
+        return std::unique_ptr<QMimeData>(view.MakeFilesMimeData({left.path(name)}, 0, {RowOf(view, name)}));
+    };
+    // Into its own folder Move is greyed: choosing it does nothing; Copy makes a copy name.
+    answers.answer(32888, "CMenuXP").answer(32887, "CMenuXP");
+    EXPECT_FALSE(view.DropMimeData(dragOf("a.txt").get(), cellPoint(view, RowOf(view, "b.txt"), 0)));
+    EXPECT_TRUE(view.DropMimeData(dragOf("a.txt").get(), cellPoint(view, RowOf(view, "b.txt"), 0)));
+    EXPECT_EQ(left.read("a - Copy.txt"), "moved");
+    // Move Here to the other side's folder.
+    answers.answer(32888, "CMenuXP");
+    EXPECT_TRUE(view.DropMimeData(dragOf("a.txt").get(), cellPoint(view, RowOf(view, "dest"), 1)));
+    EXPECT_EQ(right.read("dest/a.txt"), "moved");
+    EXPECT_FALSE(QFile::exists(left.path("a.txt")));
+    ASSERT_EQ(answers.seen().size(), 3);
+    EXPECT_EQ(answers.seen().front().text, "Copy Here\nMove Here\nCancel");
+}
+
+TEST_F(ClipboardDropTest, SetAsRootMakesTheRowsFolderTheRoot)
+{
+    left.folder("sub").file("sub/deep.txt", "1");
+    right.folder("sub").file("sub/deep.txt", "2");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    view.SelectOnlyRow(RowOf(view, "sub"));
+    ASSERT_TRUE(view.CanSetAsRoot());
+    ASSERT_TRUE(view.CanMakeFolderRoot(1));
+    view.OnMakeFolderRoot(1);
+    EXPECT_EQ(frame->GetRootFolders().m_strFiles[0], left.root());
+    EXPECT_EQ(frame->GetRootFolders().m_strFiles[1], right.path("sub"));
+    view.SelectOnlyRow(0);   // the ".." row of the new roots
+    view.SetAsRoot(view.RowItems().front(), 2, "..");
+    EXPECT_EQ(frame->GetRootFolders().m_strFiles[0], QFileInfo(left.root()).path());
+    EXPECT_EQ(frame->GetRootFolders().m_strFiles[1], right.root());
+}
+
+TEST_F(ClipboardDropTest, PathBarCopyAndPasteTakeTheWholeText)
+{
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    CDropCombo* combo = frame->PathCombo(0);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    combo->lineEdit()->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QApplication::focusWidget() == combo || QApplication::focusWidget() == combo->lineEdit());
+    frame->AddFolderToHistory(left.root(), 0);
+    combo->lineEdit()->setFocus();
+    combo->lineEdit()->setSelection(0, 2);
+    // The key reaches the bar's edit field first, which would copy only its selection.
+    QTest::keyClick(combo->lineEdit(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), left.root());
+
+    QApplication::clipboard()->setText("/some/where");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(combo->currentText(), "/some/where");
+    EXPECT_EQ(combo->lineEdit()->selectedText(), "/some/where");
+}
+
+TEST_F(ClipboardDropTest, CopyAndPasteKeysDoNothingDuringALinkPick)
+{
+    left.file("only left.txt", "l").folder("target");
+    right.folder("target");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    view.setFocus();
+    QCoreApplication::processEvents();
+    testsupport::TreeBuilder elsewhere(dir.file("outside"));
+    const QString outside = elsewhere.file("outside.txt", "o").path("outside.txt");
+
+    view.SelectOnlyRow(RowOf(view, "only left.txt"));
+    view.OnLinkFoldersFiles();
+    QApplication::clipboard()->setText("before");
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "before") << "Ctrl+C during a pick";
+    view.SelectOnlyRow(RowOf(view, "target"));
+    QApplication::clipboard()->setMimeData(view.MakeFilesMimeData({outside}));
+    answers.always(CWhichViewQuestion::IDC_LEFT, "CWhichViewQuestion");
+    QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_FALSE(QFileInfo::exists(left.path("target/outside.txt"))) << "Ctrl+V during a pick";
+    EXPECT_TRUE(answers.seen().isEmpty());
+    ASSERT_TRUE(view.IsLinkPicking()) << "the keys neither act nor end the pick";
+
+    // Once the pick is over the same keys act.
+    QTest::keyClick(&view, Qt::Key_Escape);
+    ASSERT_FALSE(view.IsLinkPicking());
+    QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(QFileInfo::exists(left.path("target/outside.txt")));
+}
+
+TEST_F(ClipboardDropTest, ADragNearAnEdgeScrollsTheListOneRow)
+{
+    for (int i = 0; i < 60; ++i) {
+        const QString name = QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+        left.file(name, "l");
+        right.file(name, "r");
+    }
+    auto frame = MakeFrame(1000, 400);
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    QScrollBar* bar = view.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 2) << "the list must be longer than its window";
+    testsupport::TreeBuilder elsewhere(dir.file("outside"));
+    const QString outside = elsewhere.file("outside.txt", "o").path("outside.txt");
+    const int rowHeight = view.rowHeight(0);
+    const int bottom = view.viewport()->height() - 1;
+    // The scroll bar counts rows, or pixels when the list scrolls by pixels.
+    const int step = view.verticalScrollMode() == QAbstractItemView::ScrollPerItem ? 1 : rowHeight;
+
+    struct Case {
+        const char* what;
+        int start;   // the top row; -1: scrolled to the end
+        int y;
+        int rowsScrolled;
+    } const cases[] = {
+        {"near the bottom at the top of the list", 0, bottom - rowHeight / 2, 1},
+        {"near the top at the top of the list", 0, rowHeight / 2, 0},
+        {"in the middle", 1, view.viewport()->height() / 2, 0},
+        {"near the top further down", 2, rowHeight / 2, -1},
+        {"near the bottom at the end of the list", -1, bottom - rowHeight / 2, 0},
+        {"near the top at the end of the list", -1, rowHeight / 2, -1},
+    };
+    // A file from elsewhere and a row of the list itself.
+    const std::pair<const char*, std::vector<int>> sources[] = {{"outside", {}}, {"own row", {RowOf(view, "f00.txt")}}};
+    for (const auto& [source, rows] : sources) {
+        for (const Case& c : cases) {
+            if (c.start < 0)
+                bar->setValue(bar->maximum());
+            else
+                view.scrollTo(view.ListModel()->index(c.start, 0), QAbstractItemView::PositionAtTop);
+            const int before = bar->value();
+            std::unique_ptr<QMimeData> data(rows.empty() ? view.MakeFilesMimeData({outside})
+                                                         : view.MakeFilesMimeData({left.path("f00.txt")}, 0, rows));
+            const QPoint point(view.viewport()->width() * 3 / 4, c.y);
+            QDragEnterEvent enter(point, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+            QApplication::sendEvent(view.viewport(), &enter);
+            QDragMoveEvent move(point, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+            QApplication::sendEvent(view.viewport(), &move);
+            EXPECT_EQ(bar->value() - before, c.rowsScrolled * step) << source << ", " << c.what;
+            EXPECT_TRUE(move.isAccepted()) << source << ", " << c.what << ": the drop is still judged";
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(view.viewport(), &leave);
+        }
+    }
+}
+
+} // namespace
+} // namespace zandreltest
