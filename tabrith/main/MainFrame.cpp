@@ -4,6 +4,10 @@
 #include "tabrith/main/TabrithApp.h"
 #include "tabrith/main/TabrithCommandLine.h"
 
+#include "tabrith/ui/PaneCommands.h"
+#include "tabrith/ui/TabrithClientArea.h"
+#include "tabrith/ui/ToolBarXPThemes.h"
+
 #include "tabrith/engine/DefaultCodepage.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
@@ -102,7 +106,6 @@ CMainFrame::CMainFrame(CTabrithApp& app) : m_app(app)
     setObjectName(QStringLiteral("TabrithMainFrame"));
     // The process-wide default code page: the system's, for the whole run.
     SetDefaultCodepage(0, 0);
-    m_doc.SetHost(this);
     m_doc.SetSaveNamePrompt([this](const QString& title, QString& path, int*) {
         QFileDialog dialog(this, title, path);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -122,15 +125,30 @@ CMainFrame::CMainFrame(CTabrithApp& app) : m_app(app)
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* pathRow = new QHBoxLayout;
-    for (int side = 0; side < 2; ++side) {
-        m_pathBars[side] = new QLabel(central);
-        m_pathBars[side]->setObjectName(side == 0 ? QStringLiteral("leftPath") : QStringLiteral("rightPath"));
-        pathRow->addWidget(m_pathBars[side], 1);
-    }
-    layout->addLayout(pathRow);
-    layout->addStretch(1);
+    m_area = new CTabrithClientArea(m_doc, central);
+    layout->addWidget(m_area, 1);
     setCentralWidget(central);
+    m_area->SetTitleHandler([this](const QString& title) { setWindowTitle(title); });
+    m_area->SetViewsUpdatedHandler([this] { UpdateAllViews(); });
+    m_area->SetFrameCommandHandler([this](int command) { OnCommand(command); });
+    m_area->GetPane(true)->SetStatusSink(&m_leftStatus);
+    m_area->GetPane(false)->SetStatusSink(&m_rightStatus);
+    for (bool left : {true, false}) {
+        m_area->GetPane(left)->SetFindStatusSink([this](const CSlateTextView::FindStatus& status) {
+            if (!m_messagePane)
+                return;
+            m_messagePane->setText(status.text);
+            QPalette palette = m_messagePane->palette();
+            palette.setColor(QPalette::WindowText, QColor(status.textColor & 0xFF, (status.textColor >> 8) & 0xFF,
+                                                          (status.textColor >> 16) & 0xFF));
+            m_messagePane->setAutoFillBackground(status.backgroundColor != kNoColor);
+            if (status.backgroundColor != kNoColor)
+                palette.setColor(QPalette::Window, QColor(status.backgroundColor & 0xFF, (status.backgroundColor >> 8) & 0xFF,
+                                                          (status.backgroundColor >> 16) & 0xFF));
+            m_messagePane->setPalette(palette);
+        });
+    }
+    ApplyFont();
 
     CreateActions();
     CreateMenusAndToolBar();
@@ -145,7 +163,10 @@ CMainFrame::CMainFrame(CTabrithApp& app) : m_app(app)
 CMainFrame::~CMainFrame()
 {
     CStatusWaitCursor::SetStatusSink(nullptr);
-    m_doc.SetHost(nullptr);
+    for (bool left : {true, false}) {
+        m_area->GetPane(left)->SetStatusSink(nullptr);
+        m_area->GetPane(left)->SetFindStatusSink({});
+    }
 }
 
 QAction* CMainFrame::AddAction(int command, const QString& text, const QKeySequence& key, bool checkable)
@@ -171,18 +192,15 @@ void CMainFrame::CreateActions()
     AddAction(ID_FILE_SAVE_RIGHT, QStringLiteral("&Save"));
     AddAction(ID_FILE_SAVE_RIGHT_AS, QStringLiteral("Save &As..."));
     AddAction(ID_APP_EXIT, QStringLiteral("E&xit"));
-    AddAction(ID_EDIT_UNDO, QStringLiteral("&Undo"), QKeySequence(QStringLiteral("Ctrl+Z")));
-    AddAction(ID_EDIT_REDO, QStringLiteral("Red&o"), QKeySequence(QStringLiteral("Ctrl+Y")));
-    AddAction(ID_NEXT_DIFF, QStringLiteral("Next Diff"), QKeySequence(QStringLiteral("Alt+Down")));
-    AddAction(ID_PREV_DIFF, QStringLiteral("Prev Diff"), QKeySequence(QStringLiteral("Alt+Up")));
-    AddAction(ID_FIRST_DIFF, QStringLiteral("First Diff"), QKeySequence(QStringLiteral("Alt+Home")));
-    AddAction(ID_LAST_DIFF, QStringLiteral("Last Diff"), QKeySequence(QStringLiteral("Alt+End")));
-    AddAction(ID_COPY_RIGHT, QStringLiteral("Copy Right"), QKeySequence(QStringLiteral("Alt+Right")));
-    AddAction(ID_COPY_LEFT, QStringLiteral("Copy Left"), QKeySequence(QStringLiteral("Alt+Left")));
-    AddAction(ID_VIEW_REFRESH, QStringLiteral("Refre&sh"), QKeySequence(QStringLiteral("F5")));
     AddAction(ID_WIDE_LEFT, QStringLiteral("Toggle Wide &Left View"), QKeySequence(QStringLiteral("Ctrl+W")), true);
     AddAction(ID_WIDE_RIGHT, QStringLiteral("Toggle Wide &Right View"), QKeySequence(QStringLiteral("Ctrl+Shift+W")),
               true);
+    AddAction(ID_WIDE_LEFT_OFF, QStringLiteral("Wide Left view To Left-Right views"));
+    AddAction(ID_WIDE_LEFT_ON, QStringLiteral("Left view To full-screen"));
+    AddAction(ID_WIDE_RIGHT_ON, QStringLiteral("Right view To full-screen"));
+    AddAction(ID_WIDE_RIGHT_OFF, QStringLiteral("Wide Right view To Left-Right views"));
+    AddAction(ID_VIEW_LOCATION_BAR, QStringLiteral("&Location Pane"), {}, true)
+        ->setToolTip(QStringLiteral("Location pane shows overall picture from files"));
     AddAction(ID_WIDTH_DOUBLE, QStringLiteral("Double Window Width"), QKeySequence(QStringLiteral("Ctrl+D")));
     AddAction(ID_WIDTH_HALF, QStringLiteral("Half Window Width"), QKeySequence(QStringLiteral("Ctrl+Shift+D")));
     AddAction(ID_WIDTH_WIDER, QStringLiteral("Increase Width"), QKeySequence(QStringLiteral("Ctrl+E")));
@@ -192,9 +210,54 @@ void CMainFrame::CreateActions()
     AddAction(ID_OPTIONS_IGNORE_CASE, QStringLiteral("Ignore case"), {}, true);
     AddAction(ID_OPTIONS_AUTOSAVE, QStringLiteral("Auto &Save when Exit"), {}, true);
     AddAction(ID_OPTIONS_BACKUP, QStringLiteral("Create a &backup when Save"), {}, true);
+    AddAction(ID_DISABLE_REFRESH, QStringLiteral("Disable Refresh &Temporarily"), {}, true);
     AddAction(ID_SELECT_FONT, QStringLiteral("Select &Font..."));
     AddAction(ID_HELP_TABRITH, QStringLiteral("&Help"), QKeySequence(QStringLiteral("F1")));
     AddAction(ID_APP_ABOUT, QStringLiteral("&About Tabrith..."));
+    // The text view takes these keys itself; the texts only show them.
+    AddAction(ID_EDIT_FIND, QStringLiteral("&Find...\tCtrl+F"));
+    AddAction(ID_EDIT_FIND_NEXT, QStringLiteral("Find &Next\tF3"));
+    AddAction(ID_EDIT_FIND_PREVIOUS, QStringLiteral("Find Pre&vious\tShift+F3"));
+    AddAction(ID_INCREMENTAL_FORWARD, QStringLiteral("Incremental Search Forward\tCtrl+I"));
+    AddAction(ID_INCREMENTAL_BACKWARD, QStringLiteral("Incremental Search Backward\tCtrl+Shift+I"));
+    AddPaneActions();
+}
+
+void CMainFrame::AddPaneActions()
+{
+    for (const PaneCommandInfo& info : TabrithPaneCommands()) {
+        const QString text = QString::fromLatin1(info.text);
+        // Context-menu entries and the close of a pane are the panes' own.
+        if (info.id == ID_CONTEXT_CUT || info.id == ID_CONTEXT_COPY || info.id == ID_CONTEXT_PASTE
+            || info.id == ID_CLOSE_PANE)
+            continue;
+        // "tool tip\nshort name" or "&Menu > &Item\tkeys".
+        const int newline = int(text.indexOf(u'\n'));
+        QString title = newline >= 0 ? text.mid(newline + 1) : text.section(QStringLiteral(" > "), -1);
+        title = title.section(u'\t', 0, 0);
+        QAction* action = AddAction(info.id, title);
+        action->setShortcuts(PaneCommandKeys(info.id));
+        if (newline >= 0)
+            action->setStatusTip(text.left(newline));
+        m_paneCommands << info.id;
+    }
+}
+
+QMenu* CMainFrame::MenuAt(const QStringList& path)
+{
+    QMenu* menu = nullptr;
+    for (const QString& title : path) {
+        const QList<QAction*> entries = menu ? menu->actions() : menuBar()->actions();
+        QMenu* found = nullptr;
+        for (QAction* entry : entries) {
+            if (entry->menu() && entry->text() == title)
+                found = entry->menu();
+        }
+        if (!found)
+            found = menu ? menu->addMenu(title) : menuBar()->addMenu(title);
+        menu = found;
+    }
+    return menu;
 }
 
 void CMainFrame::CreateMenusAndToolBar()
@@ -217,40 +280,60 @@ void CMainFrame::CreateMenusAndToolBar()
     file->addSeparator();
     file->addAction(Action(ID_APP_EXIT));
 
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    for (int command : {ID_EDIT_UNDO, ID_EDIT_REDO, ID_COPY_RIGHT, ID_COPY_LEFT})
-        edit->addAction(Action(command));
+    const QString edit = QStringLiteral("&Edit");
+    const QString view = QStringLiteral("&View");
+    const QString options = QStringLiteral("&Options");
+    for (int command : {ID_EDIT_UNDO, ID_EDIT_REDO})
+        MenuAt({edit})->addAction(Action(command));
+    MenuAt({edit})->addSeparator();
+    for (int command : std::initializer_list<int>{ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_FIND, ID_EDIT_FIND_NEXT, ID_EDIT_FIND_PREVIOUS,
+                        ID_INCREMENTAL_FORWARD, ID_INCREMENTAL_BACKWARD, ID_EDIT_REPLACE, ID_GOTO_LINE})
+        MenuAt({edit})->addAction(Action(command));
+    MenuAt({edit})->addSeparator();
+    for (int command : {ID_L2R, ID_R2L, ID_COPY_L2R_ADVANCE, ID_COPY_R2L_ADVANCE})
+        MenuAt({edit})->addAction(Action(command));
+    for (int command : {ID_READONLY_LEFT, ID_READONLY_RIGHT, ID_READONLY_BOTH})
+        MenuAt({edit, QStringLiteral("Make &Read-Only")})->addAction(Action(command));
 
-    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    for (int command : {ID_NEXT_DIFF, ID_PREV_DIFF, ID_FIRST_DIFF, ID_LAST_DIFF, ID_VIEW_REFRESH})
-        view->addAction(Action(command));
-    view->addSeparator();
-    view->addAction(Action(ID_WIDE_LEFT));
-    view->addAction(Action(ID_WIDE_RIGHT));
-    QMenu* width = view->addMenu(QStringLiteral("Change Window Width"));
+    for (int command : {ID_NEXTDIFF, ID_PREVDIFF, ID_FIRSTDIFF, ID_LASTDIFF, ID_CURDIFF, ID_SELECTLINEDIFF, ID_REFRESH})
+        MenuAt({view})->addAction(Action(command));
+    MenuAt({view})->addAction(Action(ID_DISABLE_REFRESH));
+    MenuAt({view})->addSeparator();
+    MenuAt({view})->addAction(Action(ID_VIEW_LOCATION_BAR));
+    MenuAt({view})->addAction(Action(ID_WIDE_LEFT));
+    MenuAt({view})->addAction(Action(ID_WIDE_RIGHT));
     for (int command : {ID_WIDTH_DOUBLE, ID_WIDTH_HALF, ID_WIDTH_WIDER, ID_WIDTH_NARROWER})
-        width->addAction(Action(command));
+        MenuAt({view, QStringLiteral("Change Window Width")})->addAction(Action(command));
+    // The pane switch has no menu entry, only its key.
+    addAction(Action(ID_NEXT_PANE));
 
-    QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     for (int command : {ID_OPTIONS_IGNORE_WHITESPACE, ID_OPTIONS_IGNORE_BLANKLINES, ID_OPTIONS_IGNORE_CASE,
                         ID_OPTIONS_AUTOSAVE, ID_OPTIONS_BACKUP})
-        options->addAction(Action(command));
-    options->addSeparator();
-    options->addAction(Action(ID_SELECT_FONT));
+        MenuAt({options})->addAction(Action(command));
+    const QStringList colors = {options, QStringLiteral("&Color Options")};
+    for (int command : {ID_SYNTAX_COLOR, ID_SCHEME_BLUETONE, ID_SCHEME_LIGHTTONE, ID_SCHEME_WINDOWS, ID_SCHEME_CUSTOM})
+        MenuAt(colors)->addAction(Action(command));
+    for (int command : {ID_TABSIZE_2, ID_TABSIZE_4, ID_TABSIZE_8})
+        MenuAt({options, QStringLiteral("&Tab size")})->addAction(Action(command));
+    MenuAt({options})->addSeparator();
+    MenuAt({options})->addAction(Action(ID_SELECT_FONT));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(Action(ID_HELP_TABRITH));
     help->addAction(Action(ID_APP_ABOUT));
 
-    m_toolBar = addToolBar(QStringLiteral("Standard"));
+    m_toolBar = new ToolBarXPThemes(QStringLiteral("Standard"), this);
     m_toolBar->setObjectName(QStringLiteral("toolBar"));
+    addToolBar(m_toolBar);
     const QList<QList<int>> groups = {{ID_FILE_SAVE},
                                       {ID_EDIT_UNDO, ID_EDIT_REDO},
-                                      {ID_NEXT_DIFF, ID_PREV_DIFF},
-                                      {ID_FIRST_DIFF, ID_LAST_DIFF},
-                                      {ID_COPY_RIGHT, ID_COPY_LEFT},
-                                      {ID_VIEW_REFRESH},
-                                      {ID_WIDE_LEFT, ID_WIDE_RIGHT}};
+                                      {ID_NEXTDIFF, ID_PREVDIFF},
+                                      {ID_FIRSTDIFF, ID_LASTDIFF},
+                                      {ID_L2R, ID_R2L},
+                                      {ID_EDIT_FIND, ID_EDIT_FIND_NEXT, ID_EDIT_FIND_PREVIOUS},
+                                      {ID_INCREMENTAL_FORWARD, ID_INCREMENTAL_BACKWARD},
+                                      {ID_REFRESH, ID_SELECTLINEDIFF},
+                                      {ID_WIDE_LEFT_OFF, ID_WIDE_LEFT_ON, ID_WIDE_RIGHT_ON, ID_WIDE_RIGHT_OFF}};
     for (const QList<int>& group : groups) {
         if (!m_toolBar->actions().isEmpty())
             m_toolBar->addSeparator();
@@ -347,7 +430,7 @@ int CMainFrame::OpenDocs(const QString& left, const QString& right, bool leftRea
                == IDYES) {
         leftCodePage = rightCodePage = GetDefaultCodepage();
     }
-    return m_doc.OpenDocuments(left, right, leftReadOnly ? 1 : 0, rightReadOnly ? 1 : 0, leftCodePage, rightCodePage);
+    return m_area->OpenDocuments(left, right, leftReadOnly ? 1 : 0, rightReadOnly ? 1 : 0, leftCodePage, rightCodePage);
 }
 
 void CMainFrame::ApplyCommandLineRequests()
@@ -360,13 +443,11 @@ void CMainFrame::ApplyCommandLineRequests()
 
 void CMainFrame::ApplyLineRequest(const LineRequest& request)
 {
-    // The caret goes to the start of the line; its block becomes the current one.
-    const int block = m_doc.GetDiffList().FindBlockAtLine(request.line);
-    m_doc.SelectCurrentBlock(block);
-    if (ITabrithPane* pane = m_doc.GetPane(true))
-        pane->SetCursorPos(TextPosition{0, request.line});
-    m_cursorLine = request.line;
-    UpdateAllViews();
+    CTabrithEditView* pane = m_area->GetPane(true);
+    pane->GoToLine(request.line, true, true);
+    const int line = pane->GetCursorPos().y;
+    if (request.findText.isEmpty() || !pane->FindAndSelect(request.findText, TextPosition{0, line}, unsigned(request.flags)))
+        pane->SelectRange(TextPosition{0, line}, TextPosition{pane->GetLineLength(line), line});
 }
 
 void CMainFrame::AddRecentFile(const QString& path, const QString& section, int limit)
@@ -417,33 +498,13 @@ void CMainFrame::CloseOneSide(bool left)
 
 // ---- commands ----
 
-int CMainFrame::CurrentLine() const
-{
-    if (ITabrithPane* pane = m_doc.GetPane(true))
-        return pane->GetCursorPos().y;
-    return m_cursorLine;
-}
-
-void CMainFrame::GoToDiff(int block)
-{
-    if (block < 0)
-        return;
-    m_doc.SelectCurrentBlock(block);
-    const DiffRangeInfo* info = m_doc.GetDiffList().GetAt(block);
-    if (!info)
-        return;
-    m_cursorLine = info->leftPaneFirst;
-    for (bool left : {true, false}) {
-        if (ITabrithPane* pane = m_doc.GetPane(left))
-            pane->SetCursorPos(TextPosition{0, left ? info->leftPaneFirst : info->rightPaneFirst});
-    }
-    UpdateAllViews();
-}
-
 void CMainFrame::OnCommand(int command)
 {
-    const CDiffRangeList& list = m_doc.GetDiffList();
-    const int current = m_doc.GetCurrentDiff();
+    if (m_paneCommands.contains(command)) {
+        m_area->RunCommand(command);
+        UpdateAllViews();
+        return;
+    }
     switch (command) {
     case ID_FILE_OPEN_LEFT:
     case ID_FILE_OPEN_RIGHT:
@@ -472,43 +533,36 @@ void CMainFrame::OnCommand(int command)
     case ID_APP_EXIT:
         close();
         break;
-    case ID_EDIT_UNDO:
-        m_doc.Undo();
+    case ID_EDIT_FIND:
+        m_area->GetActiveView()->RunFindDialog();
         break;
-    case ID_EDIT_REDO:
-        m_doc.Redo();
+    case ID_EDIT_FIND_NEXT:
+    case ID_EDIT_FIND_PREVIOUS:
+        m_area->GetActiveView()->OnEditRepeat(command == ID_EDIT_FIND_PREVIOUS);
         break;
-    case ID_NEXT_DIFF:
-        if (current < 0)
-            GoToDiff(list.NextSignificantBlock(qMax(0, CurrentLine())));
-        else
-            GoToDiff(list.GetNextLink(current) >= 0 ? list.GetNextLink(current) : current);
+    case ID_INCREMENTAL_FORWARD:
+    case ID_INCREMENTAL_BACKWARD: {
+        CTabrithEditView* pane = m_area->GetActiveView();
+        pane->setFocus();
+        pane->StartIncrementalSearch(command == ID_INCREMENTAL_FORWARD);
         break;
-    case ID_PREV_DIFF:
-        if (current < 0)
-            GoToDiff(list.PrevSignificantBlock(CurrentLine() < 0 ? m_doc.GetBuffer(true).GetLineCount() : CurrentLine()));
-        else
-            GoToDiff(list.GetPrevLink(current) >= 0 ? list.GetPrevLink(current) : current);
-        break;
-    case ID_FIRST_DIFF:
-        GoToDiff(list.GetFirstSignificant());
-        break;
-    case ID_LAST_DIFF:
-        GoToDiff(list.GetLastSignificant());
-        break;
-    case ID_COPY_RIGHT:
-    case ID_COPY_LEFT:
-        if (current >= 0 && list.GetAt(current) && list.GetAt(current)->op != DO_IGNORED)
-            m_doc.CopyDiffAcross(command == ID_COPY_RIGHT, command == ID_COPY_RIGHT, -1, false);
-        break;
-    case ID_VIEW_REFRESH:
-        m_doc.RescanAndRefresh(true);
+    }
+    case ID_VIEW_LOCATION_BAR:
+        m_area->GetLocationBar()->setVisible(!m_area->GetLocationBar()->isVisible());
         break;
     case ID_WIDE_LEFT:
         SetWideLeft(!m_wideLeft);
         break;
     case ID_WIDE_RIGHT:
         SetWideRight(!m_wideRight);
+        break;
+    case ID_WIDE_LEFT_OFF:
+    case ID_WIDE_LEFT_ON:
+        SetWideLeft(command == ID_WIDE_LEFT_ON);
+        break;
+    case ID_WIDE_RIGHT_ON:
+    case ID_WIDE_RIGHT_OFF:
+        SetWideRight(command == ID_WIDE_RIGHT_ON);
         break;
     case ID_WIDTH_DOUBLE:
     case ID_WIDTH_HALF:
@@ -547,18 +601,27 @@ void CMainFrame::UpdateCommandStates()
         Action(command)->setEnabled(m_doc.IsSaveCommandEnabled(command));
     Action(ID_FILE_SAVE_LEFT_AS)->setEnabled(!paths.GetLeft().isEmpty());
     Action(ID_FILE_SAVE_RIGHT_AS)->setEnabled(!paths.GetRight().isEmpty());
-    Action(ID_EDIT_UNDO)->setEnabled(m_doc.GetUndoPanePosition() > 0);
-    Action(ID_EDIT_REDO)->setEnabled(m_doc.GetUndoPanePosition() < int(m_doc.GetUndoPanes().size()));
-    const bool significant = list.HasSignificant();
-    for (int command : {ID_NEXT_DIFF, ID_PREV_DIFF, ID_FIRST_DIFF, ID_LAST_DIFF})
-        Action(command)->setEnabled(significant);
-    const bool hasCurrent = current >= 0;
-    Action(ID_COPY_RIGHT)->setEnabled(hasCurrent && !m_doc.GetBuffer(false).GetReadOnly());
-    Action(ID_COPY_LEFT)->setEnabled(hasCurrent && !m_doc.GetBuffer(true).GetReadOnly());
+    for (int command : m_paneCommands) {
+        const PaneCommandState state = m_area->GetCommandState(command);
+        QAction* action = Action(command);
+        action->setEnabled(state.enabled);
+        action->setCheckable(state.checked || action->isCheckable());
+        action->setChecked(state.checked);
+    }
+    for (int command : {ID_INCREMENTAL_FORWARD, ID_INCREMENTAL_BACKWARD}) {
+        const bool forward = command == ID_INCREMENTAL_FORWARD;
+        const CTabrithEditView* pane = m_area->GetActiveView();
+        Action(command)->setEnabled(pane->CanStartIncrementalSearch(forward) || pane->IsIncrementalSearchRunning());
+    }
+    Action(ID_WIDE_LEFT_OFF)->setEnabled(m_wideLeft);
+    Action(ID_WIDE_LEFT_ON)->setEnabled(!m_wideLeft);
+    Action(ID_WIDE_RIGHT_ON)->setEnabled(!m_wideRight);
+    Action(ID_WIDE_RIGHT_OFF)->setEnabled(m_wideRight);
+    Action(ID_VIEW_LOCATION_BAR)->setChecked(m_area->GetLocationBar()->isVisible());
     Action(ID_WIDE_LEFT)->setChecked(m_wideLeft);
     Action(ID_WIDE_RIGHT)->setChecked(m_wideRight);
     for (int command : {ID_OPTIONS_IGNORE_WHITESPACE, ID_OPTIONS_IGNORE_BLANKLINES, ID_OPTIONS_IGNORE_CASE,
-                        ID_OPTIONS_AUTOSAVE, ID_OPTIONS_BACKUP})
+                        ID_OPTIONS_AUTOSAVE, ID_OPTIONS_BACKUP, ID_DISABLE_REFRESH})
         Action(command)->setChecked(m_doc.IsCommandChecked(command));
 }
 
@@ -567,21 +630,17 @@ void CMainFrame::UpdateCommandStates()
 void CMainFrame::SetWideLeft(bool on)
 {
     m_wideLeft = on;
-    if (on)
-        m_wideRight = false;
-    m_pathBars[1]->setVisible(!on);
-    m_pathBars[0]->setVisible(true);
-    UpdateStatusPanes();
+    m_wideRight = false;
+    m_area->GetSplitter()->SetWide(m_wideLeft, m_wideRight);
+    UpdateAllViews();
 }
 
 void CMainFrame::SetWideRight(bool on)
 {
     m_wideRight = on;
-    if (on)
-        m_wideLeft = false;
-    m_pathBars[0]->setVisible(!on);
-    m_pathBars[1]->setVisible(true);
-    UpdateStatusPanes();
+    m_wideLeft = false;
+    m_area->GetSplitter()->SetWide(m_wideLeft, m_wideRight);
+    UpdateAllViews();
 }
 
 void CMainFrame::ChangeWidth(int mode)
@@ -620,6 +679,19 @@ void CMainFrame::SelectFont()
         return;
     m_font = LogFont::FromFont(dialog.selectedFont(), m_font);
     SavePaneFont(m_font);
+    ApplyFont();
+}
+
+void CMainFrame::ApplyFont()
+{
+    SlateLogFont font;
+    font.faceName = m_font.faceName;
+    font.height = m_font.height;
+    font.weight = m_font.weight;
+    font.italic = m_font.italic != 0;
+    font.charSet = m_font.charSet;
+    for (bool left : {true, false})
+        m_area->GetPane(left)->SetFont(font);
 }
 
 void CMainFrame::RestoreWindowPos()
@@ -698,11 +770,12 @@ void CMainFrame::dropEvent(QDropEvent* event)
     if (paths.isEmpty())
         return;
     event->acceptProposedAction();
-    // The left pane takes the left part of the compare area: all of it in the wide-left layout.
-    const QWidget* area = centralWidget();
-    const int x = area->mapFrom(this, event->position().toPoint()).x();
-    const int leftWidth = m_wideLeft ? area->width() : m_wideRight ? 0 : area->width() / 2;
-    OnDropFile(paths.first(), x < leftWidth);
+    // Onto the left pane when left of its right edge.
+    const CTabrithEditView* leftPane = m_area->GetPane(true);
+    const int leftEdge = leftPane->isVisible() && leftPane->width() > 0
+                             ? leftPane->mapTo(this, QPoint(leftPane->width(), 0)).x()
+                             : leftPane->mapTo(this, QPoint(0, 0)).x();
+    OnDropFile(paths.first(), event->position().toPoint().x() < leftEdge);
 }
 
 void CMainFrame::OnDropFile(const QString& path, bool onLeftPane)
@@ -743,6 +816,8 @@ void CMainFrame::SetLineInfo(int side, const CaretReport& report)
         return;
     stored = report;
     m_caretSet[side] = true;
+    if (!m_statusPanes[0])
+        return;
     const QString display = LineEndDisplay(report.lineEnd);
     QString text;
     if (report.characterCount == -1)
@@ -778,39 +853,26 @@ QString CMainFrame::DiffCounterText() const
 
 void CMainFrame::UpdateStatusPanes()
 {
-    for (int side = 0; side < 2; ++side) {
-        const CTabrithDoc::CDiffTextBuffer& buffer = m_doc.GetBuffer(side == 0);
-        m_statusPanes[side * 3 + 1]->setText(buffer.GetReadOnly() ? QStringLiteral("RO") : QString());
-        m_statusPanes[side * 3 + 2]->setText(buffer.IsInitialised() ? LineEndDisplay(buffer.GetBufferEolText())
-                                                                    : QString());
-    }
+    const CTabrithEditView* pane = m_area->GetPane(true);
+    m_statusPanes[1]->setText(pane->GetStatusPaneText(ID_STATUS_LEFT_RO));
+    m_statusPanes[2]->setText(pane->GetStatusPaneText(ID_STATUS_LEFT_EOL));
+    m_statusPanes[4]->setText(pane->GetStatusPaneText(ID_STATUS_RIGHT_RO));
+    m_statusPanes[5]->setText(pane->GetStatusPaneText(ID_STATUS_RIGHT_EOL));
 }
 
-void CMainFrame::SetPathBarText(int bar, const QString& text)
+QString CMainFrame::PathBarText(int side) const
 {
-    if (bar < 0 || bar > 1)
-        return;
-    m_pathTexts[bar] = text;
-    m_pathBars[bar]->setText(text);
-}
-
-void CMainFrame::SetTitle(const QString& title)
-{
-    setWindowTitle(title);
+    return m_area->GetPathBar()->Field(side)->GetFullPath();
 }
 
 void CMainFrame::UpdateAllViews()
 {
-    m_doc.UpdateHeaderBarPath(true);
-    m_doc.UpdateHeaderBarPath(false);
+    // The compare area may report before the bars exist.
+    if (!m_diffCounter)
+        return;
     m_diffCounter->setText(m_doc.GetDiffCounterText());
     UpdateStatusPanes();
     UpdateCommandStates();
-}
-
-ITabrithPane* CMainFrame::GetActivePane() const
-{
-    return nullptr;
 }
 
 QString CMainFrame::ChangeText(const QString& text)

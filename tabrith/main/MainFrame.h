@@ -6,8 +6,8 @@
 // keeps the recent files of each side, the window placement, and the wide layouts; on close it
 // asks about unsaved sides first.
 #include "tabrith/app/doc/TabrithDoc.h"
-#include "tabrith/app/doc/TabrithPane.h"
 #include "tabrith/main/ProfileExchange.h"
+#include "tabrith/ui/TabrithEditView.h"
 
 #include "Common/ui/StatusWaitCursor.h"
 
@@ -17,25 +17,23 @@
 class CTabrithApp;
 class QAction;
 class QLabel;
-class QToolBar;
+class CTabrithClientArea;
+class ToolBarXPThemes;
 struct LineRequest;
 
-/// Commands of the frame's menus and tool bar.
+/// Commands of the frame's menus and tool bar beside the panes' (tabrith/ui/PaneCommands.h) and
+/// the document's (TabrithDocCommand).
 enum TabrithFrameCommand {
     ID_FILE_OPEN_LEFT = 33143,
     ID_FILE_OPEN_RIGHT = 33144,
     ID_FILE_CLOSE_LEFT = 33148,
     ID_FILE_CLOSE_RIGHT = 33149,
     ID_APP_EXIT = 33102,
-    ID_EDIT_UNDO = 57643,
-    ID_EDIT_REDO = 57644,
-    ID_NEXT_DIFF = 32833,
-    ID_PREV_DIFF = 32832,
-    ID_FIRST_DIFF = 32834,
-    ID_LAST_DIFF = 32836,
-    ID_COPY_RIGHT = 32837,
-    ID_COPY_LEFT = 32838,
-    ID_VIEW_REFRESH = 32787,
+    ID_VIEW_LOCATION_BAR = 32820,
+    ID_WIDE_LEFT_OFF = 33187,
+    ID_WIDE_LEFT_ON = 33189,
+    ID_WIDE_RIGHT_ON = 33190,
+    ID_WIDE_RIGHT_OFF = 33191,
     ID_WIDE_LEFT = 33151,
     ID_WIDE_RIGHT = 33152,
     ID_WIDTH_DOUBLE = 33193,
@@ -45,6 +43,11 @@ enum TabrithFrameCommand {
     ID_HELP_TABRITH = 33165,
     ID_APP_ABOUT = 57664,
     ID_SELECT_FONT = 32816,
+    ID_EDIT_FIND = 57636,
+    ID_EDIT_FIND_NEXT = 33122,
+    ID_EDIT_FIND_PREVIOUS = 33121,
+    ID_INCREMENTAL_FORWARD = 21228,
+    ID_INCREMENTAL_BACKWARD = 21229,
 };
 
 /// The caret report of one pane, shown in the compare status bar.
@@ -57,7 +60,7 @@ struct CaretReport {
     QString lineEnd;
 };
 
-class CMainFrame : public QMainWindow, public ITabrithDocHost, public IStatusDisplay {
+class CMainFrame : public QMainWindow, public IStatusDisplay {
     Q_OBJECT
 
 public:
@@ -65,6 +68,7 @@ public:
     ~CMainFrame() override;
 
     CTabrithDoc& GetDocument() { return m_doc; }
+    CTabrithClientArea* GetClientArea() const { return m_area; }
 
     /// Opens a pair (flag bit 0: not into the recent files; bit 1: read-only). False when
     /// nothing could be opened.
@@ -81,7 +85,8 @@ public:
     void RestoreWindowPos();
     void WriteWindowPos();
 
-    /// Runs a command of the menus and tool bar (TabrithFrameCommand or TabrithDocCommand).
+    /// Runs a command of the menus and tool bar: the frame's, a pane's (for the active pane)
+    /// or the document's.
     void OnCommand(int command);
     QAction* Action(int command) const { return m_actions.value(command); }
     void UpdateCommandStates();
@@ -90,18 +95,15 @@ public:
     void SetLineInfo(int side, const CaretReport& report);
     QString StatusPaneText(int pane) const;
     QString DiffCounterText() const;
-    QString PathBarText(int side) const { return m_pathTexts[side]; }
+    QString PathBarText(int side) const;
     bool IsWideLeft() const { return m_wideLeft; }
     bool IsWideRight() const { return m_wideRight; }
     /// The panes' font and the built-in default.
     const LogFont& PaneFont() const { return m_font; }
     static LogFont DefaultFont() { return LogFont(); }
 
-    // ITabrithDocHost
-    void SetPathBarText(int bar, const QString& text) override;
-    void SetTitle(const QString& title) override;
-    void UpdateAllViews() override;
-    ITabrithPane* GetActivePane() const override;
+    /// The counter, the status panes and the commands' states, after the views changed.
+    void UpdateAllViews();
 
     // IStatusDisplay: the message pane of the status bar.
     QString ChangeText(const QString& text) override;
@@ -126,33 +128,49 @@ private:
     void CreateMenusAndToolBar();
     void CreateStatusBars();
     QAction* AddAction(int command, const QString& text, const QKeySequence& key = {}, bool checkable = false);
+    void AddPaneActions();
+    QMenu* MenuAt(const QStringList& path);
     void OpenOneSide(bool left);
     void CloseOneSide(bool left);
-    void GoToDiff(int block);
-    int CurrentLine() const;
     void SetWideLeft(bool on);
     void SetWideRight(bool on);
     void ChangeWidth(int mode);
     void ApplyCommandLineRequests();
     void ApplyLineRequest(const LineRequest& request);
     void UpdateStatusPanes();
+    void SelectFont();
+    void ApplyFont();
+
+    /// A pane's caret report for the compare status bar.
+    class TabrithStatus : public ITabrithEditStatus {
+    public:
+        TabrithStatus(CMainFrame& frame, int side) : m_frame(frame), m_side(side) {}
+        void SetLineInfo(const QString& line, int column, int columnCount, int character, int characterCount,
+                         const QString& lineEnd) override
+        {
+            m_frame.SetLineInfo(m_side, {line, column, columnCount, character, characterCount, lineEnd});
+        }
+
+    private:
+        CMainFrame& m_frame;
+        int m_side;
+    };
 
     CTabrithApp& m_app;
     CTabrithDoc m_doc;
+    CTabrithClientArea* m_area = nullptr;
+    TabrithStatus m_leftStatus{*this, 0};
+    TabrithStatus m_rightStatus{*this, 1};
     QHash<int, QAction*> m_actions;
-    QToolBar* m_toolBar = nullptr;
-    QLabel* m_pathBars[2] = {};
-    QString m_pathTexts[2];
+    QList<int> m_paneCommands;
+    ToolBarXPThemes* m_toolBar = nullptr;
     QLabel* m_messagePane = nullptr;
     QLabel* m_diffCounter = nullptr;
     QLabel* m_statusPanes[6] = {};
     CaretReport m_carets[2];
     bool m_caretSet[2] = {false, false};
-    void SelectFont();
-
     LogFont m_font;
     bool m_firstShow = true;
-    int m_cursorLine = -1;
     bool m_wideLeft = false;
     bool m_wideRight = false;
 };

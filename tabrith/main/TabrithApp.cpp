@@ -2,9 +2,9 @@
 
 #include "tabrith/main/HandOver.h"
 #include "tabrith/main/MainFrame.h"
-#include "tabrith/main/ReplaceAll.h"
 
 #include "tabrith/app/options/TabrithOptions.h"
+#include "tabrith/ui/TabrithClientArea.h"
 
 #include "Common/files/FileChecks.h"
 #include "Common/log/ProgramLog.h"
@@ -106,6 +106,7 @@ CTabrithApp::StartResult CTabrithApp::InitInstance(const QStringList& args)
     RegisterTabrithOptions();
 
     m_pMainWnd = std::make_unique<CMainFrame>(*this);
+    m_pMainWnd->GetDocument().SetUntitledPath(m_strUntitledPath);
     if (!m_replaceRun) {
         m_handOver = std::make_unique<CHandOverServer>();
         connect(m_handOver.get(), &CHandOverServer::CommandLineReceived, this, &CTabrithApp::OnHandOverCommandLine);
@@ -170,7 +171,6 @@ bool CTabrithApp::OpenFromCommandLine(const TabrithCommandLine& commandLine, boo
         LogPrintf("The untitled file %s could not be made.", m_strUntitledPath);
         return false;
     }
-    m_pMainWnd->GetDocument().SetUntitledPath(m_strUntitledPath);
     return m_pMainWnd->OpenFiles(m_strUntitledPath, QString(), 16, 0);
 }
 
@@ -202,15 +202,13 @@ bool CTabrithApp::RunReplace()
     int flags = 0;
     const QString findText = QuotedPart(m_strReplace, &flags);
     const QString replacement = QuotedPart(m_strReplaceBy);
-    CTabrithDoc& doc = m_pMainWnd->GetDocument();
-    CTabrithDoc::CDiffTextBuffer& buffer = doc.GetBuffer(true);
-    m_lastReplaceCount = ReplaceAllInBuffer(buffer, doc.GetPane(true), findText, replacement, flags);
+    m_lastReplaceCount = findText.isEmpty() ? 0
+                                            : m_pMainWnd->GetClientArea()->GetPane(true)->ReplaceAll(
+                                                  findText, replacement, unsigned(flags));
     LogPrintf("Replace all of [%s] by [%s]: %d replaced.", findText, replacement, m_lastReplaceCount);
-    if (m_lastReplaceCount < 0)
-        return false;
     if (m_lastReplaceCount == 0)
         return true;
-    return doc.OnFileSaveLeft();
+    return m_pMainWnd->GetDocument().OnFileSaveLeft();
 }
 
 void CTabrithApp::RequestIdleRescan()

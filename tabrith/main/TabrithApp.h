@@ -53,7 +53,7 @@ public:
 
     CMainFrame* GetMainFrame() const { return m_pMainWnd.get(); }
     CHandOverServer* GetHandOverServer() const { return m_handOver.get(); }
-    /// The replace-all of the last replace run (-1 a bad pattern).
+    /// How many the last replace run replaced.
     int LastReplaceCount() const { return m_lastReplaceCount; }
 
     /// Takes "-LINE:" (emptied afterwards): what the frame's one-file open shows.

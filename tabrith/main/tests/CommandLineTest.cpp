@@ -2,9 +2,11 @@
 // values of "-LINE:" and the replace switches.
 #include "tabrith/main/TabrithCommandLine.h"
 
+#include "Common/log/ProgramLog.h"
 #include "testsupport/TempDir.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,30 @@ TEST(TabrithCommandLineTest, SwitchesAndPaths)
                 EXPECT_EQ(parsed.paths[i], c.paths[i]) << qPrintable(what);
         }
     }
+}
+
+TEST(TabrithCommandLineTest, EachSwitchIsLoggedWithItsOwnText)
+{
+    testsupport::TempDir dir;
+    const QString savedFile = g_szLogFile;
+    const bool savedEnabled = g_bLogEnabled;
+    const bool savedStamp = g_bLogTimestamp;
+    g_szLogFile = dir.file("Tabrith.log");
+    g_bLogEnabled = true;
+    g_bLogTimestamp = false;
+    ParseTabrithCommandLine({"-REPLACE:\"a\"", "/REPLACEBY:\"b\"", "/x"});
+    g_szLogFile = savedFile;
+    g_bLogEnabled = savedEnabled;
+    g_bLogTimestamp = savedStamp;
+
+    QFile log(dir.file("Tabrith.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines, QStringList({"Parsing cmd args...", "Checking cmd flags...",
+                                  "[-REPLACE:\"a\"] flag found. Setting the internal cmd to [\"a\"]...",
+                                  "Checking cmd flags...",
+                                  "[/REPLACEBY:\"b\"] flag found. Setting the internal cmd to [\"b\"]...",
+                                  "cmd args = -REPLACE:\"a\" /REPLACEBY:\"b\" /x "}));
 }
 
 TEST(TabrithCommandLineTest, PathsBecomeFullPaths)

@@ -12,6 +12,7 @@
 #include "platform/Registry.h"
 
 #include <QtGui/QAction>
+#include <QtWidgets/QToolBar>
 
 namespace tabrithtest {
 namespace {
@@ -35,13 +36,13 @@ TEST_F(FrameTest, TheStatusBarCountsAndFollowsTheDifferences)
         int command;
         QString counter;
     } steps[] = {
-        {ID_NEXT_DIFF, "Difference 1 of 2"},
-        {ID_NEXT_DIFF, "Difference 2 of 2"},
-        {ID_NEXT_DIFF, "Difference 2 of 2"}, // the last stays current
-        {ID_PREV_DIFF, "Difference 1 of 2"},
-        {ID_PREV_DIFF, "Difference 1 of 2"}, // the first stays current
-        {ID_LAST_DIFF, "Difference 2 of 2"},
-        {ID_FIRST_DIFF, "Difference 1 of 2"},
+        {ID_NEXTDIFF, "Difference 1 of 2"},
+        {ID_NEXTDIFF, "Difference 2 of 2"},
+        {ID_NEXTDIFF, "Difference 2 of 2"}, // the last stays current
+        {ID_PREVDIFF, "Difference 1 of 2"},
+        {ID_PREVDIFF, "Difference 1 of 2"}, // the first stays current
+        {ID_LASTDIFF, "Difference 2 of 2"},
+        {ID_FIRSTDIFF, "Difference 1 of 2"},
     };
     for (const auto& step : steps) {
         frame.Action(step.command)->trigger();
@@ -49,13 +50,36 @@ TEST_F(FrameTest, TheStatusBarCountsAndFollowsTheDifferences)
     }
 }
 
+TEST_F(FrameTest, TheToolBarInItsOrder)
+{
+    CMainFrame& frame = Start();
+    const QToolBar* bar = frame.findChild<QToolBar*>("toolBar");
+    ASSERT_TRUE(bar);
+    QList<int> ids; // 0 for a separator
+    for (const QAction* action : bar->actions())
+        ids << (action->isSeparator() ? 0 : action->data().toInt());
+    EXPECT_EQ(ids, QList<int>({57603, 0, 57643, 57644, 0, 32833, 32832, 0, 32834, 32836, 0, 32837, 32838, 0, 57636,
+                               33122, 33121, 0, 21228, 21229, 0, 32787, 33116, 0, 33187, 33189, 33190, 33191}));
+    // The layout buttons follow the wide layouts.
+    EXPECT_FALSE(frame.Action(33187)->isEnabled());
+    frame.Action(33189)->trigger();
+    EXPECT_TRUE(frame.IsWideLeft());
+    EXPECT_TRUE(frame.Action(33187)->isEnabled());
+    EXPECT_FALSE(frame.Action(33189)->isEnabled());
+    frame.Action(33190)->trigger();
+    EXPECT_TRUE(frame.IsWideRight());
+    EXPECT_FALSE(frame.IsWideLeft());
+    frame.Action(33191)->trigger();
+    EXPECT_FALSE(frame.IsWideRight());
+}
+
 TEST_F(FrameTest, CopyAcrossAndSaveWriteTheFile)
 {
     CMainFrame& frame = Start();
-    EXPECT_FALSE(frame.Action(ID_COPY_RIGHT)->isEnabled()) << "no current difference yet";
-    frame.Action(ID_LAST_DIFF)->trigger();
-    ASSERT_TRUE(frame.Action(ID_COPY_LEFT)->isEnabled());
-    frame.Action(ID_COPY_LEFT)->trigger();
+    EXPECT_FALSE(frame.Action(ID_L2R)->isEnabled()) << "no current difference yet";
+    frame.Action(ID_LASTDIFF)->trigger();
+    ASSERT_TRUE(frame.Action(ID_R2L)->isEnabled());
+    frame.Action(ID_R2L)->trigger();
     EXPECT_EQ(frame.DiffCounterText(), "1 Difference Found");
     EXPECT_TRUE(frame.Action(ID_FILE_SAVE)->isEnabled());
     EXPECT_TRUE(frame.PathBarText(0).startsWith("* ")) << qPrintable(frame.PathBarText(0));
@@ -82,8 +106,8 @@ TEST_F(FrameTest, ClosingWithAnUnsavedSideAsksFirst)
         CTabrithApp run;
         ASSERT_EQ(run.InitInstance({left, right}), CTabrithApp::StartResult::Run);
         CMainFrame& frame = *run.GetMainFrame();
-        frame.OnCommand(ID_FIRST_DIFF);
-        frame.OnCommand(ID_COPY_RIGHT);
+        frame.OnCommand(ID_FIRSTDIFF);
+        frame.OnCommand(ID_L2R);
         answers.answer(c.answer, "CMessageBoxDialog");
         EXPECT_EQ(frame.close(), c.closes) << c.answer;
         EXPECT_EQ(frame.isVisible(), !c.closes) << c.answer;

@@ -1,12 +1,15 @@
-// The real Tabrith program, started offscreen in the test's sandbox: a replace run ends by
-// itself with its file saved, and a second start with files hands them to the running program
-// and ends.
+// The program started offscreen in the test's sandbox: its window on a pair (through the test
+// variant, which runs frame commands and writes down what the window showed), and the real
+// Tabrith: a replace run ends by itself with its file saved, a second start with files hands
+// them to the running program and ends, and no test hook is in it.
 #include "TabrithTestSupport.h"
 
 #include "tabrith/main/HandOver.h"
 
 #include "Common/registry/RegistryHelpers.h"
+#include "platform/PathEncoding.h"
 #include "platform/Registry.h"
+#include "testsupport/ScopedEnv.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
@@ -43,6 +46,39 @@ protected:
     }
     QList<QProcess*> running;
 };
+
+TEST_F(ProgramTest, TheWindowCountsMovesBetweenAndCopiesDifferences)
+{
+    testsupport::ScopedEnv dump("TABRITH_TEST_DUMP", plat::encodePath(dir.file("dump")));
+    testsupport::ScopedEnv commands("TABRITH_TEST_COMMANDS", "32833,32833,32832,32837,57603");
+    QProcess run;
+    run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    run.start(QStringLiteral(TABRITH_TESTRUN_EXE), {"--", left, right});
+    ASSERT_TRUE(run.waitForFinished(30000));
+    ASSERT_EQ(run.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(Read(dir.file("dump"))).split(u'\n', Qt::SkipEmptyParts),
+              QStringList({
+                  "result: 0",
+                  "start: shown | left.txt - right.txt | 2 Differences Found | ",
+                  "32833: shown | left.txt - right.txt | Difference 1 of 2 | Ln: 2  Col: 1/2  Ch: 1/2",
+                  "32833: shown | left.txt - right.txt | Difference 2 of 2 | Ln: 4  Col: 1/2  Ch: 1/2",
+                  "32832: shown | left.txt - right.txt | Difference 1 of 2 | Ln: 2  Col: 1/2  Ch: 1/2",
+                  "32837: shown | left.txt - right.txt | 1 Difference Found | Ln: 2  Col: 1/2  Ch: 1/2",
+                  "57603: shown | left.txt - right.txt | 1 Difference Found | Ln: 2  Col: 1/2  Ch: 1/2",
+              }));
+    EXPECT_EQ(Read(right), "a\nb\nc\nD\ne\n") << "the first difference copied to the right and saved";
+    EXPECT_EQ(Read(left), "a\nb\nc\nd\ne\n");
+}
+
+TEST_F(ProgramTest, TheInstalledProgramHasNoTestHook)
+{
+    testsupport::ScopedEnv dump("TABRITH_TEST_DUMP", plat::encodePath(dir.file("dump")));
+    const QString file = Write("names.txt", "x\n");
+    QProcess* process = Start({"-REPLACE:\"x\"", "-REPLACEBY:\"y\"", file});
+    ASSERT_TRUE(process->waitForFinished(20000));
+    EXPECT_EQ(Read(file), "y\n");
+    EXPECT_FALSE(QFileInfo::exists(dir.file("dump")));
+}
 
 TEST_F(ProgramTest, AReplaceRunSavesItsFileAndEnds)
 {

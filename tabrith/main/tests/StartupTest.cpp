@@ -6,6 +6,7 @@
 #include "tabrith/main/HandOver.h"
 #include "tabrith/main/MainFrame.h"
 #include "tabrith/main/TabrithApp.h"
+#include "tabrith/ui/TabrithClientArea.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/registry/RegistryHelpers.h"
@@ -102,6 +103,28 @@ TEST_F(StartupTest, OnePathOrMoreThanTwo)
     EXPECT_TRUE(Messages().isEmpty());
 }
 
+TEST_F(StartupTest, TheLineSwitchShowsALineOfTheOneFile)
+{
+    const struct {
+        QString line;
+        TextPosition from, to;
+    } cases[] = {
+        {"-LINE:4", {0, 3}, {1, 3}},         // the whole line "d"
+        {"-LINE:2\"d\"0", {0, 3}, {1, 3}},    // the text found from line 2 on
+        {"-line:1\"c\"", {0, 2}, {1, 2}},
+        {"-LINE:3\"none\"", {0, 2}, {1, 2}}, // not found: the whole line
+    };
+    for (const auto& c : cases) {
+        CTabrithApp app;
+        ASSERT_EQ(app.InitInstance({c.line, left}), CTabrithApp::StartResult::Run);
+        TextPosition from, to;
+        app.GetMainFrame()->GetClientArea()->GetPane(true)->GetSelection(from, to);
+        EXPECT_EQ(from, c.from) << qPrintable(c.line);
+        EXPECT_EQ(to, c.to) << qPrintable(c.line);
+        EXPECT_EQ(app.TakeLineArgument(), QString()) << "taken by the open";
+    }
+}
+
 TEST_F(StartupTest, ABadPathIsNamedAndTheStartFails)
 {
     answers.always(IDOK, "CMessageBoxDialog");
@@ -191,14 +214,25 @@ TEST_F(StartupTest, AHandedOverCommandLineOpensItsPairButNeverReplaces)
     EXPECT_EQ(app.GetMainFrame()->DiffCounterText(), "1 Difference Found");
 
     // Unsaved edits are asked about first; Cancel keeps the pair that is open.
-    app.GetMainFrame()->OnCommand(ID_NEXT_DIFF);
-    app.GetMainFrame()->OnCommand(ID_COPY_RIGHT);
+    app.GetMainFrame()->OnCommand(ID_NEXTDIFF);
+    app.GetMainFrame()->OnCommand(ID_L2R);
     ASSERT_TRUE(doc.GetBuffer(false).IsModified());
     answers.answer(IDCANCEL, "CMessageBoxDialog", "Do you want to save?");
     ASSERT_EQ(RunPeer(HandOverSocketPath(), EncodeHandOver({"--", left, right})), PeerOutcome::Taken);
     ASSERT_TRUE(WaitFor([&] { return answers.unusedAnswers() == 0; }));
     EXPECT_EQ(doc.GetPaths().GetLeft(), left2);
     EXPECT_TRUE(doc.GetBuffer(false).IsModified());
+
+    // Answered No, the edits go; the line switch comes along and is shown in a one-file open.
+    answers.answer(IDNO, "CMessageBoxDialog", "Do you want to save?");
+    ASSERT_EQ(RunPeer(HandOverSocketPath(), EncodeHandOver({"-LINE:4", "--", left})), PeerOutcome::Taken);
+    ASSERT_TRUE(WaitFor([&] { return doc.GetPaths().GetLeft() == left; }));
+    EXPECT_EQ(doc.GetPaths().GetRight(), QString());
+    TextPosition from, to;
+    app.GetMainFrame()->GetClientArea()->GetPane(true)->GetSelection(from, to);
+    EXPECT_EQ(from, (TextPosition{0, 3}));
+    EXPECT_EQ(to, (TextPosition{1, 3}));
+    EXPECT_EQ(Read(right2), "p\nr\n");
 }
 
 } // namespace
