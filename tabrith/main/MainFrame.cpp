@@ -4,6 +4,9 @@
 #include "tabrith/main/TabrithApp.h"
 #include "tabrith/main/TabrithCommandLine.h"
 
+#include "tabrith/dialogs/FileDialogEx.h"
+#include "tabrith/dialogs/FilesAssociation.h"
+#include "tabrith/dialogs/SimilarFileFormat.h"
 #include "tabrith/ui/PaneCommands.h"
 #include "tabrith/ui/TabrithClientArea.h"
 #include "tabrith/ui/ToolBarXPThemes.h"
@@ -106,7 +109,19 @@ CMainFrame::CMainFrame(CTabrithApp& app) : m_app(app)
     setObjectName(QStringLiteral("TabrithMainFrame"));
     // The process-wide default code page: the system's, for the whole run.
     SetDefaultCodepage(0, 0);
-    m_doc.SetSaveNamePrompt([this](const QString& title, QString& path, int*) {
+    m_doc.SetSaveNamePrompt([this](const QString& title, QString& path, int* encoding) {
+        if (encoding) {
+            // The dialog with the encoding choice: -1 back when the first entry shown stays.
+            CFileDialogEx dialog(false, QString(), path, QString(), this);
+            dialog.setWindowTitle(title);
+            const int shown = *encoding;
+            dialog.SetEncoding(shown);
+            if (dialog.DoModal() != IDOK || dialog.GetPathName().isEmpty())
+                return false;
+            path = dialog.GetPathName();
+            *encoding = dialog.GetEncoding() == shown ? -1 : dialog.GetEncoding();
+            return true;
+        }
         QFileDialog dialog(this, title, path);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -191,6 +206,11 @@ void CMainFrame::CreateActions()
     AddAction(ID_FILE_SAVE_LEFT_AS, QStringLiteral("Save &As..."));
     AddAction(ID_FILE_SAVE_RIGHT, QStringLiteral("&Save"));
     AddAction(ID_FILE_SAVE_RIGHT_AS, QStringLiteral("Save &As..."));
+    AddAction(ID_FILE_SAVE_LEFT_ENCODING, QStringLiteral("Save As Using Different &Encoding..."));
+    AddAction(ID_FILE_SAVE_RIGHT_ENCODING, QStringLiteral("Save As Using Different &Encoding..."));
+    AddAction(ID_ASSOCIATE_OPEN, QStringLiteral("To &Open by Double-click..."));
+    AddAction(ID_ASSOCIATE_VIEW, QStringLiteral("To &View by Right-click..."));
+    AddAction(ID_SIMILAR_FORMATS, QStringLiteral("Assign File Extensions to File Format..."));
     AddAction(ID_APP_EXIT, QStringLiteral("E&xit"));
     AddAction(ID_WIDE_LEFT, QStringLiteral("Toggle Wide &Left View"), QKeySequence(QStringLiteral("Ctrl+W")), true);
     AddAction(ID_WIDE_RIGHT, QStringLiteral("Toggle Wide &Right View"), QKeySequence(QStringLiteral("Ctrl+Shift+W")),
@@ -274,9 +294,11 @@ void CMainFrame::CreateMenusAndToolBar()
     QMenu* saveLeft = file->addMenu(QStringLiteral("Save L&eft"));
     saveLeft->addAction(Action(ID_FILE_SAVE_LEFT));
     saveLeft->addAction(Action(ID_FILE_SAVE_LEFT_AS));
+    saveLeft->addAction(Action(ID_FILE_SAVE_LEFT_ENCODING));
     QMenu* saveRight = file->addMenu(QStringLiteral("Save R&ight"));
     saveRight->addAction(Action(ID_FILE_SAVE_RIGHT));
     saveRight->addAction(Action(ID_FILE_SAVE_RIGHT_AS));
+    saveRight->addAction(Action(ID_FILE_SAVE_RIGHT_ENCODING));
     file->addSeparator();
     file->addAction(Action(ID_APP_EXIT));
 
@@ -315,6 +337,8 @@ void CMainFrame::CreateMenusAndToolBar()
         MenuAt(colors)->addAction(Action(command));
     for (int command : {ID_TABSIZE_2, ID_TABSIZE_4, ID_TABSIZE_8})
         MenuAt({options, QStringLiteral("&Tab size")})->addAction(Action(command));
+    for (int command : {ID_ASSOCIATE_OPEN, ID_ASSOCIATE_VIEW, ID_SIMILAR_FORMATS})
+        MenuAt({options, QStringLiteral("Files &Association")})->addAction(Action(command));
     MenuAt({options})->addSeparator();
     MenuAt({options})->addAction(Action(ID_SELECT_FONT));
 
@@ -524,10 +548,24 @@ void CMainFrame::OnCommand(int command)
         m_doc.OnFileSaveRight();
         break;
     case ID_FILE_SAVE_LEFT_AS:
-    case ID_FILE_SAVE_RIGHT_AS: {
-        const bool left = command == ID_FILE_SAVE_LEFT_AS;
+    case ID_FILE_SAVE_RIGHT_AS:
+    case ID_FILE_SAVE_LEFT_ENCODING:
+    case ID_FILE_SAVE_RIGHT_ENCODING: {
+        const bool left = command == ID_FILE_SAVE_LEFT_AS || command == ID_FILE_SAVE_LEFT_ENCODING;
+        const bool withEncoding = command == ID_FILE_SAVE_LEFT_ENCODING || command == ID_FILE_SAVE_RIGHT_ENCODING;
         int outcome = 0;
-        m_doc.SaveAs(left ? m_doc.GetPaths().GetLeft() : m_doc.GetPaths().GetRight(), outcome, left, false);
+        m_doc.SaveAs(left ? m_doc.GetPaths().GetLeft() : m_doc.GetPaths().GetRight(), outcome, left, withEncoding);
+        break;
+    }
+    case ID_ASSOCIATE_OPEN:
+    case ID_ASSOCIATE_VIEW: {
+        CFilesAssociation dialog(command == ID_ASSOCIATE_OPEN ? AssociationMode::Open : AssociationMode::View, this);
+        dialog.DoModal();
+        break;
+    }
+    case ID_SIMILAR_FORMATS: {
+        SimilarFileFormat dialog(this);
+        dialog.DoModal();
         break;
     }
     case ID_APP_EXIT:
@@ -601,6 +639,8 @@ void CMainFrame::UpdateCommandStates()
         Action(command)->setEnabled(m_doc.IsSaveCommandEnabled(command));
     Action(ID_FILE_SAVE_LEFT_AS)->setEnabled(!paths.GetLeft().isEmpty());
     Action(ID_FILE_SAVE_RIGHT_AS)->setEnabled(!paths.GetRight().isEmpty());
+    Action(ID_FILE_SAVE_LEFT_ENCODING)->setEnabled(!paths.GetLeft().isEmpty());
+    Action(ID_FILE_SAVE_RIGHT_ENCODING)->setEnabled(!paths.GetRight().isEmpty());
     for (int command : m_paneCommands) {
         const PaneCommandState state = m_area->GetCommandState(command);
         QAction* action = Action(command);

@@ -73,6 +73,28 @@ TEST_F(FrameTest, TheToolBarInItsOrder)
     EXPECT_FALSE(frame.IsWideRight());
 }
 
+TEST_F(FrameTest, TheOptionAndSaveDialogsOpenFromTheirCommands)
+{
+    CMainFrame& frame = Start();
+    const struct {
+        int command;
+        QString kind;
+    } cases[] = {
+        {33159, "CFilesAssociation"},
+        {33160, "CFilesAssociation"},
+        {33169, "SimilarFileFormat"},
+        {ID_FILE_SAVE_LEFT_ENCODING, "CFileDialogEx"},
+        {ID_FILE_SAVE_RIGHT_AS, "QFileDialog"},
+    };
+    for (const auto& c : cases) {
+        answers.answer(IDCANCEL, c.kind);
+        frame.Action(c.command)->trigger();
+        EXPECT_EQ(answers.unusedAnswers(), 0) << c.command;
+    }
+    EXPECT_EQ(Read(left), "a\nb\nc\nd\ne\n") << "a cancelled Save As writes nothing";
+    EXPECT_EQ(Read(right), "a\nB\nc\nD\ne\n");
+}
+
 TEST_F(FrameTest, CopyAcrossAndSaveWriteTheFile)
 {
     CMainFrame& frame = Start();
