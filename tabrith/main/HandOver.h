@@ -1,0 +1,52 @@
+#pragma once
+// Handing a command line to a running Tabrith. The first program started listens on a local
+// socket in the user's private temporary folder (mode 0700, platform/TempFolder.h); a later
+// start with files sends its arguments there and ends once they are taken. The listener takes
+// a command line only from a peer of its own user id (SO_PEERCRED), whatever the socket file's
+// rights, and keeps only the paths and "-LINE:" of it.
+//
+// A message is a 32-bit big-endian byte count followed by a QDataStream of a QStringList; the
+// answer is one byte, '1' when the command line was taken.
+#include <QtCore/QObject>
+#include <QtCore/QStringList>
+
+#include <sys/types.h>
+
+class QLocalServer;
+
+/// The socket's path in the private temporary folder; "" when that folder cannot be had.
+QString HandOverSocketPath();
+
+/// True when the peer of the connected local socket fd runs with user id uid.
+bool PeerHasUserId(int fd, uid_t uid);
+
+/// The message for args.
+QByteArray EncodeHandOver(const QStringList& args);
+
+/// Sends args to the program listening at path and waits up to timeoutMs for its answer.
+/// True when it took them; false when nobody listens there or nobody answered.
+bool HandOverToRunningProgram(const QString& path, const QStringList& args, int timeoutMs = 5000);
+
+class CHandOverServer : public QObject {
+    Q_OBJECT
+
+public:
+    explicit CHandOverServer(QObject* parent = nullptr);
+    ~CHandOverServer() override;
+
+    /// Listens at path. A socket file left by a program that no longer runs is replaced (the
+    /// caller has found nobody answering there). False when the socket cannot be made.
+    bool Listen(const QString& path);
+    QString ListenPath() const;
+    void Close();
+
+signals:
+    /// The arguments a peer handed over (the program name not included): "-LINE:" when it was
+    /// given, then "--" and the paths.
+    void CommandLineReceived(const QStringList& args);
+
+private:
+    void OnNewConnection();
+
+    QLocalServer* m_server = nullptr;
+};

@@ -1,0 +1,243 @@
+// The main frame over a pair: the difference counter in the status bar, moving between the
+// differences, copy across and save, the questions when the window closes, the caret texts and
+// the recent files.
+#include "TabrithTestSupport.h"
+
+#include "tabrith/main/MainFrame.h"
+#include "tabrith/main/TabrithApp.h"
+
+#include "Common/feedback/MessageBoxConstants.h"
+#include "Common/registry/RegistryHelpers.h"
+#include "Common/ui/StatusWaitCursor.h"
+#include "platform/Registry.h"
+
+#include <QtGui/QAction>
+#include <QtWidgets/QToolBar>
+
+namespace tabrithtest {
+namespace {
+
+class FrameTest : public TabrithFixture {
+protected:
+    CMainFrame& Start()
+    {
+        EXPECT_EQ(app.InitInstance({left, right}), CTabrithApp::StartResult::Run);
+        return *app.GetMainFrame();
+    }
+    CTabrithApp app;
+};
+
+TEST_F(FrameTest, TheStatusBarCountsAndFollowsTheDifferences)
+{
+    CMainFrame& frame = Start();
+    EXPECT_EQ(frame.DiffCounterText(), "2 Differences Found");
+    EXPECT_EQ(frame.windowTitle(), "left.txt - right.txt");
+    const struct {
+        int command;
+        QString counter;
+    } steps[] = {
+        {ID_NEXTDIFF, "Difference 1 of 2"},
+        {ID_NEXTDIFF, "Difference 2 of 2"},
+        {ID_NEXTDIFF, "Difference 2 of 2"}, // the last stays current
+        {ID_PREVDIFF, "Difference 1 of 2"},
+        {ID_PREVDIFF, "Difference 1 of 2"}, // the first stays current
+        {ID_LASTDIFF, "Difference 2 of 2"},
+        {ID_FIRSTDIFF, "Difference 1 of 2"},
+    };
+    for (const auto& step : steps) {
+        frame.Action(step.command)->trigger();
+        EXPECT_EQ(frame.DiffCounterText(), step.counter) << step.command;
+    }
+}
+
+TEST_F(FrameTest, TheToolBarInItsOrder)
+{
+    CMainFrame& frame = Start();
+    const QToolBar* bar = frame.findChild<QToolBar*>("toolBar");
+    ASSERT_TRUE(bar);
+    QList<int> ids; // 0 for a separator
+    for (const QAction* action : bar->actions())
+        ids << (action->isSeparator() ? 0 : action->data().toInt());
+    EXPECT_EQ(ids, QList<int>({57603, 0, 57643, 57644, 0, 32833, 32832, 0, 32834, 32836, 0, 32837, 32838, 0, 57636,
+                               33122, 33121, 0, 21228, 21229, 0, 32787, 33116, 0, 33187, 33189, 33190, 33191}));
+    // The layout buttons follow the wide layouts.
+    EXPECT_FALSE(frame.Action(33187)->isEnabled());
+    frame.Action(33189)->trigger();
+    EXPECT_TRUE(frame.IsWideLeft());
+    EXPECT_TRUE(frame.Action(33187)->isEnabled());
+    EXPECT_FALSE(frame.Action(33189)->isEnabled());
+    frame.Action(33190)->trigger();
+    EXPECT_TRUE(frame.IsWideRight());
+    EXPECT_FALSE(frame.IsWideLeft());
+    frame.Action(33191)->trigger();
+    EXPECT_FALSE(frame.IsWideRight());
+}
+
+TEST_F(FrameTest, TheOptionAndSaveDialogsOpenFromTheirCommands)
+{
+    CMainFrame& frame = Start();
+    const struct {
+        int command;
+        QString kind;
+    } cases[] = {
+        {33159, "CFilesAssociation"},
+        {33160, "CFilesAssociation"},
+        {33169, "SimilarFileFormat"},
+        {ID_FILE_SAVE_LEFT_ENCODING, "CFileDialogEx"},
+        {ID_FILE_SAVE_RIGHT_AS, "QFileDialog"},
+    };
+    for (const auto& c : cases) {
+        answers.answer(IDCANCEL, c.kind);
+        frame.Action(c.command)->trigger();
+        EXPECT_EQ(answers.unusedAnswers(), 0) << c.command;
+    }
+    EXPECT_EQ(Read(left), "a\nb\nc\nd\ne\n") << "a cancelled Save As writes nothing";
+    EXPECT_EQ(Read(right), "a\nB\nc\nD\ne\n");
+}
+
+TEST_F(FrameTest, CopyAcrossAndSaveWriteTheFile)
+{
+    CMainFrame& frame = Start();
+    EXPECT_FALSE(frame.Action(ID_L2R)->isEnabled()) << "no current difference yet";
+    frame.Action(ID_LASTDIFF)->trigger();
+    ASSERT_TRUE(frame.Action(ID_R2L)->isEnabled());
+    frame.Action(ID_R2L)->trigger();
+    EXPECT_EQ(frame.DiffCounterText(), "1 Difference Found");
+    EXPECT_TRUE(frame.Action(ID_FILE_SAVE)->isEnabled());
+    EXPECT_TRUE(frame.PathBarText(0).startsWith("* ")) << qPrintable(frame.PathBarText(0));
+    frame.Action(ID_FILE_SAVE)->trigger();
+    EXPECT_EQ(Read(left), "a\nb\nc\nD\ne\n");
+    EXPECT_EQ(Read(right), "a\nB\nc\nD\ne\n");
+    EXPECT_FALSE(frame.Action(ID_FILE_SAVE)->isEnabled());
+    EXPECT_TRUE(Messages().isEmpty());
+}
+
+TEST_F(FrameTest, ClosingWithAnUnsavedSideAsksFirst)
+{
+    const struct {
+        int answer;
+        bool closes;
+        QByteArray right;
+    } cases[] = {
+        {IDCANCEL, false, "a\nB\nc\nD\ne\n"},
+        {IDNO, true, "a\nB\nc\nD\ne\n"},
+        {IDYES, true, "a\nb\nc\nD\ne\n"},
+    };
+    for (const auto& c : cases) {
+        Write("right.txt", "a\nB\nc\nD\ne\n");
+        CTabrithApp run;
+        ASSERT_EQ(run.InitInstance({left, right}), CTabrithApp::StartResult::Run);
+        CMainFrame& frame = *run.GetMainFrame();
+        frame.OnCommand(ID_FIRSTDIFF);
+        frame.OnCommand(ID_L2R);
+        answers.answer(c.answer, "CMessageBoxDialog");
+        EXPECT_EQ(frame.close(), c.closes) << c.answer;
+        EXPECT_EQ(frame.isVisible(), !c.closes) << c.answer;
+        EXPECT_EQ(Read(right), c.right) << c.answer;
+        EXPECT_EQ(answers.unusedAnswers(), 0);
+    }
+    ASSERT_FALSE(Messages().isEmpty());
+    EXPECT_TRUE(Messages().first().contains(right)) << qPrintable(Messages().first());
+}
+
+TEST_F(FrameTest, ClosingWithoutEditsAsksNothingAndKeepsThePlacement)
+{
+    CMainFrame& frame = Start();
+    EXPECT_TRUE(frame.close());
+    EXPECT_TRUE(Messages().isEmpty());
+    plat::RegValue value;
+    ASSERT_EQ(plat::Registry::queryValue(plat::RegRoot::CurrentUser, AppProfileKeyPath() + "\\Settings", "WindowPos",
+                                         value),
+              plat::RegOk);
+    EXPECT_EQ(value.text.split(',').size(), 10) << qPrintable(value.text);
+}
+
+TEST_F(FrameTest, CaretTexts)
+{
+    CMainFrame& frame = Start();
+    const struct {
+        int side;
+        CaretReport report;
+        QString text;
+    } cases[] = {
+        {0, {"12", 4, 41, 4, 41, "\r\n"}, "Ln: 12  Col: 4/41  Ch: 4/41  EOL: CRLF"},
+        {1, {"3", 1, 1, 1, 1, "\n"}, "Ln: 3  Col: 1/1  Ch: 1/1  EOL: LF"},
+        {0, {"9", 2, 5, 2, 5, ""}, "Ln: 9  Col: 2/5  Ch: 2/5  EOL: None"},
+        {0, {"9", 2, 5, 2, 5, "\x1e"}, "Ln: 9  Col: 2/5  Ch: 2/5  EOL: ?"},
+        {1, {"9", 2, 5, 2, 5, "hidden"}, "Ln: 9  Col: 2/5  Ch: 2/5"},
+        {1, {"7-8", 1, 1, 1, -1, "\n"}, "Line: 7-8"},
+    };
+    for (const auto& c : cases) {
+        frame.SetLineInfo(c.side, c.report);
+        EXPECT_EQ(frame.StatusPaneText(c.side == 0 ? 0 : 3), c.text);
+    }
+}
+
+TEST_F(FrameTest, DroppedFiles)
+{
+    const QString dropped = Write("dropped.txt", "z\n");
+    enum Kind { OneFile, Untitled };
+    const struct {
+        Kind start;
+        bool onLeft;
+        int answer; // 0: no question expected
+        QString left, right;
+    } cases[] = {
+        {OneFile, false, 0, left, dropped},
+        {OneFile, true, IDYES, left, dropped},
+        {OneFile, true, IDNO, dropped, ""},
+        {Untitled, true, 0, dropped, ""},
+    };
+    for (const auto& c : cases) {
+        CTabrithApp run;
+        ASSERT_EQ(run.InitInstance(c.start == OneFile ? QStringList{left} : QStringList{}), CTabrithApp::StartResult::Run);
+        CMainFrame& frame = *run.GetMainFrame();
+        const int before = int(answers.seen().size());
+        if (c.answer)
+            answers.answer(c.answer, "CMessageBoxDialog", "Do you want to compare this against the file");
+        frame.OnDropFile(dropped, c.onLeft);
+        EXPECT_EQ(frame.GetDocument().GetPaths().GetLeft(), c.left);
+        EXPECT_EQ(frame.GetDocument().GetPaths().GetRight(), c.right);
+        EXPECT_EQ(int(answers.seen().size()) - before, c.answer ? 1 : 0);
+    }
+
+    // Something that is no file is named and opens nothing.
+    answers.always(IDOK, "CMessageBoxDialog", "is not a file");
+    CMainFrame& frame = Start();
+    frame.OnDropFile(dir.path(), true);
+    EXPECT_EQ(frame.GetDocument().GetPaths().GetLeft(), left);
+    EXPECT_EQ(frame.GetDocument().GetPaths().GetRight(), right);
+    EXPECT_EQ(Messages().last(), "\"" + dir.path() + "\" is not a file.");
+}
+
+TEST_F(FrameTest, WaitCursorTextsShowInTheMessagePane)
+{
+    CMainFrame& frame = Start();
+    frame.SetText("Ready");
+    {
+        CStatusWaitCursor wait(QStringLiteral("Copying Left to Right"));
+        EXPECT_EQ(frame.MessageText(), "Copying Left to Right");
+    }
+    EXPECT_EQ(frame.MessageText(), "Ready");
+}
+
+TEST_F(FrameTest, RecentFilesKeepTheNewestFirstUpToTheLimit)
+{
+    const QString key = AppProfileKeyPath() + "\\Files\\Left";
+    for (int i = 0; i < 4; ++i)
+        CMainFrame::AddRecentFile(QStringLiteral("/f%1").arg(i), "Files\\Left", 3);
+    CMainFrame::AddRecentFile("/f3", "Files\\Left", 3);
+    auto item = [&](const QString& name) {
+        plat::RegValue value;
+        plat::Registry::queryValue(plat::RegRoot::CurrentUser, key, name, value);
+        return value.type == plat::RegType::DWord ? QString::number(value.number) : value.text;
+    };
+    EXPECT_EQ(item("Count"), "3");
+    EXPECT_EQ(item("Item_0"), "/f3");
+    EXPECT_EQ(item("Item_1"), "/f3") << "the same file twice is listed twice";
+    EXPECT_EQ(item("Item_2"), "/f2");
+    EXPECT_EQ(item("Item_3"), "") << "the oldest dropped";
+}
+
+} // namespace
+} // namespace tabrithtest

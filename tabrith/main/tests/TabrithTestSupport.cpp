@@ -1,0 +1,102 @@
+#include "TabrithTestSupport.h"
+
+#include "platform/PathEncoding.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QThread>
+
+#include <grp.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace tabrithtest {
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+PeerOutcome RunPeer(const QString& path, const QByteArray& message, int asUser)
+{
+    const QByteArray socketPath = plat::encodePath(path);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return PeerOutcome::Lost;
+    if (child == 0) {
+        // Only system calls from here on: the child shares Qt's state but must not use it.
+        if (asUser >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(asUser)) != 0 || ::setuid(uid_t(asUser)) != 0))
+            ::_exit(3);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socketPath.constData(), sizeof(address.sun_path) - 1);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+            ::_exit(2);
+        for (qsizetype sent = 0; sent < message.size();) {
+            const ssize_t n = ::write(fd, message.constData() + sent, size_t(message.size() - sent));
+            if (n <= 0)
+                break;
+            sent += n;
+        }
+        char answer = 0;
+        ::_exit(::read(fd, &answer, 1) == 1 && answer == '1' ? 0 : 1);
+    }
+    int status = 0;
+    bool ended = false;
+    WaitFor([&] { return ended = ended || ::waitpid(child, &status, WNOHANG) == child; });
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return PeerOutcome::Lost;
+    }
+    switch (WIFEXITED(status) ? WEXITSTATUS(status) : -1) {
+    case 0: return PeerOutcome::Taken;
+    case 1: return PeerOutcome::Refused;
+    case 2: return PeerOutcome::NoConnection;
+    case 3: return PeerOutcome::NoUserSwitch;
+    default: return PeerOutcome::Lost;
+    }
+}
+
+TabrithFixture::TabrithFixture()
+{
+    left = Write("left.txt", "a\nb\nc\nd\ne\n");
+    right = Write("right.txt", "a\nB\nc\nD\ne\n");
+}
+
+QString TabrithFixture::Write(const QString& name, const QByteArray& content) const
+{
+    const QString path = dir.file(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(content);
+    return path;
+}
+
+QByteArray TabrithFixture::Read(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QStringList TabrithFixture::Messages() const
+{
+    QStringList texts;
+    for (const plat::DialogRequest& request : answers.seen())
+        texts << request.text;
+    return texts;
+}
+
+} // namespace tabrithtest
