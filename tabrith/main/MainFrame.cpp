@@ -4,11 +4,13 @@
 #include "tabrith/main/TabrithApp.h"
 #include "tabrith/main/TabrithCommandLine.h"
 
+#include "tabrith/dialogs/CustomColor.h"
 #include "tabrith/dialogs/FileDialogEx.h"
 #include "tabrith/dialogs/FilesAssociation.h"
 #include "tabrith/dialogs/SimilarFileFormat.h"
 #include "tabrith/ui/PaneCommands.h"
 #include "tabrith/ui/TabrithClientArea.h"
+#include "tabrith/ui/TabrithEditView.h"
 #include "tabrith/ui/ToolBarXPThemes.h"
 
 #include "tabrith/engine/DefaultCodepage.h"
@@ -109,6 +111,23 @@ CMainFrame::CMainFrame(CTabrithApp& app) : m_app(app)
     setObjectName(QStringLiteral("TabrithMainFrame"));
     // The process-wide default code page: the system's, for the whole run.
     SetDefaultCodepage(0, 0);
+    // The custom colour scheme's command edits the pane's six named colours in the colour
+    // dialog; the pane stores them and redraws.
+    CTabrithEditView::SetCustomColorDialog([](CTabrithEditView& pane) {
+        DiffColors& colors = pane.GetDiffColors();
+        COLORREF* const fields[CustomColorCount] = {
+            &colors.lineBgUnselected,          &colors.lineBgSelected,
+            &colors.textFgUnselectedUnchanged, &colors.textFgSelectedUnchanged,
+            &colors.compareFgUnselectedChanged, &colors.compareFgSelectedChanged};
+        DiffCustomColors six;
+        for (int i = 0; i < CustomColorCount; ++i)
+            six[i] = *fields[i];
+        CustomColor dialog(six, &pane);
+        if (dialog.DoModal() != IDOK)
+            return;
+        for (int i = 0; i < CustomColorCount; ++i)
+            *fields[i] = six[i];
+    });
     m_doc.SetSaveNamePrompt([this](const QString& title, QString& path, int* encoding) {
         if (encoding) {
             // The dialog with the encoding choice: -1 back when the first entry shown stays.

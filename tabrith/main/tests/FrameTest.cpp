@@ -6,12 +6,19 @@
 #include "tabrith/main/MainFrame.h"
 #include "tabrith/main/TabrithApp.h"
 
+#include "tabrith/dialogs/CustomColor.h"
+#include "tabrith/ui/DiffColors.h"
+#include "tabrith/ui/PaneCommands.h"
+
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/registry/RegistryHelpers.h"
+#include "Common/registry/RegistryInt.h"
 #include "Common/ui/StatusWaitCursor.h"
 #include "platform/Registry.h"
 
 #include <QtGui/QAction>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QColorDialog>
 #include <QtWidgets/QToolBar>
 
 namespace tabrithtest {
@@ -93,6 +100,41 @@ TEST_F(FrameTest, TheOptionAndSaveDialogsOpenFromTheirCommands)
     }
     EXPECT_EQ(Read(left), "a\nb\nc\nd\ne\n") << "a cancelled Save As writes nothing";
     EXPECT_EQ(Read(right), "a\nB\nc\nD\ne\n");
+}
+
+TEST_F(FrameTest, TheCustomColourSchemeEditsThePanesColoursInTheColourDialog)
+{
+    CMainFrame& frame = Start();
+    // The colour dialog picks 0x123456 for the selected lines' background and saves.
+    QStringList asked;
+    const plat::DialogAnswerHook previous = plat::setDialogAnswerHook(
+        [&](const plat::DialogRequest& request) -> std::optional<int> {
+            asked << request.kind;
+            CustomColor* dialog = nullptr;
+            for (QWidget* widget : QApplication::allWidgets())
+                if (auto* found = dynamic_cast<CustomColor*>(widget))
+                    dialog = found;
+            if (!dialog)
+                return std::nullopt;
+            if (request.kind == QStringLiteral("CustomColor")) {
+                EXPECT_TRUE(dialog->OnPickColor(LineBgSelected));
+                return IDOK;
+            }
+            if (request.kind == QStringLiteral("QColorDialog")) {
+                dialog->findChild<QColorDialog*>()->setCurrentColor(ColorOf(0x123456));
+                return int(QDialog::Accepted);
+            }
+            return std::nullopt;
+        });
+    frame.Action(ID_SCHEME_CUSTOM)->trigger();
+    plat::setDialogAnswerHook(previous);
+
+    EXPECT_EQ(asked, QStringList({"CustomColor", "QColorDialog"}));
+    EXPECT_EQ(RegReadInt(plat::RegRoot::CurrentUser, AppProfileKeyPath() + QStringLiteral("\\Colors"),
+                         QStringLiteral("LineBgSelected"), -1),
+              0x123456)
+        << "the saved colour is stored under the scheme's name";
+    EXPECT_EQ(LoadDiffColors(3).lineBgSelected, 0x123456u);
 }
 
 TEST_F(FrameTest, CopyAcrossAndSaveWriteTheFile)
