@@ -1,5 +1,6 @@
 #include "tabrith/ui/TabrithClientArea.h"
 
+#include <QtCore/QEvent>
 #include <QtWidgets/QVBoxLayout>
 
 CTabrithClientArea::CTabrithClientArea(CTabrithDoc& document, QWidget* parent)
@@ -43,6 +44,18 @@ CTabrithClientArea::CTabrithClientArea(CTabrithDoc& document, QWidget* parent)
     m_leftPane->SetDocument(&m_document, true);
     m_rightPane->SetDocument(&m_document, false);
     QObject::connect(m_splitter, &QSplitter::splitterMoved, this, [this] { LayoutPathFields(); });
+    // The path fields follow the panes' columns: they are placed again whenever a pane or the
+    // bar gets its size, which the splitter and a parent's layout give them after this area's
+    // own resize.
+    for (QWidget* watched : std::initializer_list<QWidget*>{m_leftPane, m_rightPane, m_pathBar})
+        watched->installEventFilter(this);
+}
+
+bool CTabrithClientArea::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == m_leftPane || watched == m_rightPane || watched == m_pathBar) && event->type() == QEvent::Resize)
+        LayoutPathFields();
+    return QWidget::eventFilter(watched, event);
 }
 
 CTabrithClientArea::~CTabrithClientArea()

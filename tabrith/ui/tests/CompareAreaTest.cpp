@@ -3,6 +3,8 @@
 // pane that made the change, the double Escape and the rescan after edits.
 #include "PaneTestUtil.h"
 
+#include <QtWidgets/QVBoxLayout>
+
 #include "tabrith/ui/DiffColors.h"
 
 #include "editlib/buffer/LineFlags.h"
@@ -35,6 +37,35 @@ TEST_F(CompareAreaTest, PanesShowBothSidesWithGhostLinesFacingTheOtherSidesLines
     EXPECT_EQ(area->GetPathBar()->Field(0)->GetFullPath(), dir.file("l.txt"));
     EXPECT_EQ(area->GetPathBar()->Field(1)->GetFullPath(), dir.file("r.txt"));
     EXPECT_TRUE(area->GetLocationBar()->isVisible());
+}
+
+TEST_F(CompareAreaTest, ThePathFieldsStandOverTheirPanesAtEverySize)
+{
+    // As in a main window: the area is laid out by its parent, shown once with its final size.
+    makeArea();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(area.get());
+    ASSERT_EQ(area->OpenDocuments(write("l.txt", "a\nb\n"), write("r.txt", "a\nc\n")), 0);
+    window.resize(700, 300);
+    window.show();
+    QApplication::processEvents();
+    for (const int width : {700, 1000, 400}) {
+        window.resize(width, 300);
+        QApplication::processEvents();
+        for (const bool left : {true, false}) {
+            const QWidget* field = area->GetPathBar()->Field(left ? 0 : 1);
+            const QWidget* view = pane(left);
+            const int fieldLeft = field->mapTo(&window, QPoint(0, 0)).x();
+            const int paneLeft = view->mapTo(&window, QPoint(0, 0)).x();
+            EXPECT_GT(field->height(), 0) << width;
+            EXPECT_NEAR(field->width(), view->width(), 12) << width << (left ? " left" : " right");
+            EXPECT_NEAR(fieldLeft, paneLeft, 12) << width << (left ? " left" : " right");
+        }
+    }
+    layout->removeWidget(area.get());
+    area->setParent(nullptr);
 }
 
 TEST_F(CompareAreaTest, EachPaneTakesTheTextTypeOfItsFile)
