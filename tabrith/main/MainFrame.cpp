@@ -201,6 +201,10 @@ CMainFrame::~CMainFrame()
         m_area->GetPane(left)->SetStatusSink(nullptr);
         m_area->GetPane(left)->SetFindStatusSink({});
     }
+    // The panes point into the document's buffers: they go before the document, a member that
+    // would otherwise go first.
+    delete m_area;
+    m_area = nullptr;
 }
 
 QAction* CMainFrame::AddAction(int command, const QString& text, const QKeySequence& key, bool checkable)

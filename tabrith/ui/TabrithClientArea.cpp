@@ -60,6 +60,13 @@ bool CTabrithClientArea::eventFilter(QObject* watched, QEvent* event)
 
 CTabrithClientArea::~CTabrithClientArea()
 {
+    // The panes go with this widget's children, after its own members: what they report on the
+    // way (losing the focus, their last resize) must not reach the area any more.
+    for (CTabrithEditView* pane : {m_leftPane, m_rightPane}) {
+        pane->SetActivationHandler({});
+        pane->removeEventFilter(this);
+    }
+    m_pathBar->removeEventFilter(this);
     GetLocationView()->Unlink();
     m_document.SetHost(nullptr);
     m_document.SetPanes(nullptr, nullptr);
