@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -278,15 +279,21 @@ int ChecksumCache::Compute(CompareFileSource& source, const QString& path, bool 
 
 void ChecksumCache::Clear()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    std::vector<Slot>().swap(m_slots);
-    m_used = 0;
+    for (Shard& shard : m_shards) {
+        std::lock_guard<std::mutex> lock(shard.mutex);
+        std::vector<Slot>().swap(shard.table);
+        shard.used = 0;
+    }
 }
 
 qsizetype ChecksumCache::Size() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_used;
+    qsizetype used = 0;
+    for (const Shard& shard : m_shards) {
+        std::lock_guard<std::mutex> lock(shard.mutex);
+        used += shard.used;
+    }
+    return used;
 }
 
 namespace {
@@ -309,10 +316,15 @@ quint64 mixDigest(quint64 h, quint64 value)
 
 void ChecksumCache::Reserve(qsizetype entries)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    entries = std::min(entries, kMaxCacheEntries);
-    if (capacityFor(entries) > qsizetype(m_slots.size()))
-        rebuild(capacityFor(entries));
+    // Digests spread evenly over the shards; a little more than the even share (four standard
+    // deviations) keeps a shard from growing on the way.
+    entries = std::min(entries, kMaxCacheEntries) / kShards;
+    const qsizetype share = entries + 4 * static_cast<qsizetype>(std::sqrt(double(entries))) + 8;
+    for (Shard& shard : m_shards) {
+        std::lock_guard<std::mutex> lock(shard.mutex);
+        if (capacityFor(share) > qsizetype(shard.table.size()))
+            shard.rebuild(capacityFor(share));
+    }
 }
 
 quint64 ChecksumCache::digestOf(const FileIdentity& identity)
@@ -327,31 +339,33 @@ quint64 ChecksumCache::digestOf(const FileIdentity& identity)
     return h ? h : (kFlags + 1);
 }
 
-qsizetype ChecksumCache::slotFor(quint64 digest) const
+qsizetype ChecksumCache::Shard::slotFor(quint64 digest) const
 {
-    const auto capacity = static_cast<quint64>(m_slots.size());
+    const auto capacity = static_cast<quint64>(table.size());
     // The high half of the digest scaled onto the table: no power-of-two size needed.
     auto index = static_cast<qsizetype>(((digest >> 32) * capacity) >> 32);
-    while (m_slots[index].tag != 0 && (m_slots[index].tag & ~kFlags) != digest)
+    while (table[index].tag != 0 && (table[index].tag & ~kFlags) != digest)
         index = (index + 1 == qsizetype(capacity)) ? 0 : index + 1;
     return index;
 }
 
-void ChecksumCache::rebuild(qsizetype capacity)
+void ChecksumCache::Shard::rebuild(qsizetype capacity)
 {
     std::vector<Slot> old(static_cast<size_t>(capacity));
-    old.swap(m_slots);
+    old.swap(table);
     for (const Slot& slot : old)
         if (slot.tag != 0)
-            m_slots[slotFor(slot.tag & ~kFlags)] = slot;
+            table[slotFor(slot.tag & ~kFlags)] = slot;
 }
 
 bool ChecksumCache::find(const FileIdentity& identity, bool firstBlocksOnly, quint32& crc) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_slots.empty())
+    const quint64 digest = digestOf(identity);
+    const Shard& shard = shardOf(digest);
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    if (shard.table.empty())
         return false;
-    const Slot& slot = m_slots[slotFor(digestOf(identity))];
+    const Slot& slot = shard.table[shard.slotFor(digest)];
     if (!(slot.tag & (firstBlocksOnly ? kHasFirst : kHasWhole)))
         return false;
     crc = firstBlocksOnly ? slot.first : slot.whole;
@@ -360,18 +374,19 @@ bool ChecksumCache::find(const FileIdentity& identity, bool firstBlocksOnly, qui
 
 void ChecksumCache::store(const FileIdentity& identity, bool firstBlocksOnly, quint32 crc)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_used >= kMaxCacheEntries) {
-        std::vector<Slot>().swap(m_slots);
-        m_used = 0;
-    }
-    if (capacityFor(m_used + 1) > qsizetype(m_slots.size()))
-        rebuild(std::max(capacityFor(m_used + 1), qsizetype(m_slots.size()) * 2));
     const quint64 digest = digestOf(identity);
-    Slot& slot = m_slots[slotFor(digest)];
+    Shard& shard = shardOf(digest);
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    if (shard.used >= kMaxCacheEntries / kShards) {
+        std::vector<Slot>().swap(shard.table);
+        shard.used = 0;
+    }
+    if (capacityFor(shard.used + 1) > qsizetype(shard.table.size()))
+        shard.rebuild(std::max(capacityFor(shard.used + 1), qsizetype(shard.table.size()) * 2));
+    Slot& slot = shard.table[shard.slotFor(digest)];
     if (slot.tag == 0) {
         slot.tag = digest;
-        ++m_used;
+        ++shard.used;
     }
     if (firstBlocksOnly) {
         slot.tag |= kHasFirst;

@@ -16,6 +16,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QString>
 
+#include <array>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -118,15 +119,24 @@ private:
     static constexpr quint64 kHasFirst = 2;
     static constexpr quint64 kFlags = kHasWhole | kHasFirst;
     static quint64 digestOf(const FileIdentity& identity);
-    /// The slot holding digest, or the free slot where it goes (open addressing, linear probe).
-    qsizetype slotFor(quint64 digest) const;
-    void rebuild(qsizetype capacity);
+
+    /// A part of the table with a lock of its own: the workers that checksum pairs side by
+    /// side rarely wait for one another.
+    struct Shard {
+        mutable std::mutex mutex;
+        std::vector<Slot> table;
+        qsizetype used = 0;
+        /// The slot holding digest, or the free slot where it goes (open addressing, linear
+        /// probe). Called with the lock held.
+        qsizetype slotFor(quint64 digest) const;
+        void rebuild(qsizetype capacity);
+    };
+    static constexpr int kShards = 16;
+    Shard& shardOf(quint64 digest) const { return m_shards[(digest >> 2) % kShards]; }
     bool find(const FileIdentity& identity, bool firstBlocksOnly, quint32& crc) const;
     void store(const FileIdentity& identity, bool firstBlocksOnly, quint32 crc);
 
-    mutable std::mutex m_mutex;
-    std::vector<Slot> m_slots;
-    qsizetype m_used = 0;
+    mutable std::array<Shard, kShards> m_shards;
 };
 
 /// Reads the file through source and computes its checksum (no cache).
