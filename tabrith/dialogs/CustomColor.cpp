@@ -64,9 +64,10 @@ const Segment kSegments[] = {
     {kBlank, kMissing, kGrey, kGrey, 0, 2},
 };
 
-COLORREF Resolve(int spec, const DiffCustomColors& colors)
+// A preview cell's colour: a fixed one, or an index into the six.
+COLORREF Resolve(int colour, const DiffCustomColors& colors)
 {
-    switch (spec) {
+    switch (colour) {
     case kWhite:
         return 0xFFFFFF;
     case kBlack:
@@ -74,7 +75,7 @@ COLORREF Resolve(int spec, const DiffCustomColors& colors)
     case kGrey:
         return kGhostGrey;
     default:
-        return colors[spec];
+        return colors[colour];
     }
 }
 
