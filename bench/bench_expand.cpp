@@ -13,8 +13,8 @@
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/TreeItem.h"
 
-#include "Common/ui/MessageBoxDialog.h"
 #include "bench/BenchSandbox.h"
+#include "bench/ui/BenchZandrelApp.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
@@ -97,9 +97,7 @@ int main(int argc, char** argv)
     bench::UseSandbox(base.path());
 
     QApplication app(argc, argv);
-    UseSuiteMessageBox();
-    QCoreApplication::setOrganizationName(QStringLiteral("Varrick"));
-    QCoreApplication::setApplicationName(QStringLiteral("Zandrel"));
+    bench::ActAsZandrel();
 
     const QString leftRoot = base.path() + QStringLiteral("/L");
     const QString rightRoot = base.path() + QStringLiteral("/R");

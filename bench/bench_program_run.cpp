@@ -8,13 +8,13 @@
 //
 // Everything the program writes (its registry, its log and temporary files) goes below SANDBOX.
 #include "bench/BenchSandbox.h"
+#include "bench/ui/BenchZandrelApp.h"
 #include "bench/BenchSupport.h"
 #include "zandrel/MainFrame.h"
 #include "zandrel/ZandrelApp.h"
 #include "zandrel/ZandrelView.h"
 #include "zandrel/model/DisplayFilter.h"
 
-#include "Common/ui/MessageBoxDialog.h"
 #include "platform/PathEncoding.h"
 #include "platform/Registry.h"
 
@@ -38,9 +38,7 @@ int programRun(int argc, char** argv, const QString& sandbox, const QString& lef
     bench::UseSandbox(sandbox);
     const auto start = Clock::now();
     QApplication application(argc, argv);
-    UseSuiteMessageBox();
-    QCoreApplication::setOrganizationName(QStringLiteral("Varrick"));
-    QCoreApplication::setApplicationName(QStringLiteral("Zandrel"));
+    bench::ActAsZandrel();
     plat::Registry::resetCache();
     const QString filterKey = QStringLiteral("Software\\Varrick\\Zandrel\\Filter");
     plat::Registry::setValue(plat::RegRoot::CurrentUser, filterKey, QStringLiteral("Flags"),

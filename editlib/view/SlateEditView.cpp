@@ -486,28 +486,26 @@ void CSlateEditView::GoToLastChange()
 
 bool CSlateEditView::Undo()
 {
-    m_mergeTyping = false;
-    CSlateTextBuffer* buffer = GetTextBuffer();
-    if (!buffer || !buffer->CanUndo())
-        return false;
-    TextPosition position{0, 0};
-    BeginBatch();
-    buffer->Undo(this, position);
-    EndBatch();
-    if (position.y >= 0 && position.y < GetLineCount())
-        PlaceCursor({std::clamp(position.x, 0, GetLineLength(position.y)), position.y});
-    return true;
+    return undoOrRedo(false);
 }
 
 bool CSlateEditView::Redo()
 {
+    return undoOrRedo(true);
+}
+
+bool CSlateEditView::undoOrRedo(bool redo)
+{
     m_mergeTyping = false;
     CSlateTextBuffer* buffer = GetTextBuffer();
-    if (!buffer || !buffer->CanRedo())
+    if (!buffer || !(redo ? buffer->CanRedo() : buffer->CanUndo()))
         return false;
     TextPosition position{0, 0};
     BeginBatch();
-    buffer->Redo(this, position);
+    if (redo)
+        buffer->Redo(this, position);
+    else
+        buffer->Undo(this, position);
     EndBatch();
     if (position.y >= 0 && position.y < GetLineCount())
         PlaceCursor({std::clamp(position.x, 0, GetLineLength(position.y)), position.y});

@@ -164,6 +164,8 @@ protected:
     bool m_mergeTyping = false;
 
 private:
+    /// Undo or Redo of the buffer on this view's behalf; the caret goes where the change was.
+    bool undoOrRedo(bool redo);
     friend class CEditReplaceDlg;
 
     /// Open BeginGroup calls.
