@@ -23,7 +23,7 @@ DialogAnswerHook setDialogAnswerHook(DialogAnswerHook hook)
 
 bool hasDialogAnswerHook()
 {
-    return static_cast<bool>(answerHook().get());
+    return answerHook().isSet();
 }
 
 std::optional<int> askDialogAnswerHook(const DialogRequest& request)

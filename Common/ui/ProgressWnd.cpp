@@ -9,7 +9,6 @@
 #include "platform/Registry.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QGuiApplication>
@@ -23,6 +22,7 @@
 #include <QtWidgets/QPushButton>
 
 #include <limits>
+#include <time.h>
 
 namespace {
 
@@ -32,16 +32,17 @@ plat::ProcessHook<std::function<qint64()>>& throttleClock()
     return clock;
 }
 
+// Read on every step of a long run (a step per listed file): the coarse clock costs a few
+// nanoseconds and its resolution (a scheduler tick) is far below the repaint interval.
 qint64 throttleNow()
 {
-    if (const std::function<qint64()> clock = throttleClock().get())
-        return clock();
-    static const QElapsedTimer steady = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return timer;
-    }();
-    return steady.elapsed();
+    if (throttleClock().isSet()) {
+        if (const std::function<qint64()> clock = throttleClock().get())
+            return clock();
+    }
+    struct timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 constexpr int kEdge = 2; // the frame edge the layout leaves around the button and the bar

@@ -8,13 +8,16 @@ TEST(ProcessHook, SetHandsBackWhatItReplacesAndEmptyRemoves)
 {
     plat::ProcessHook<std::function<int()>> hook;
     EXPECT_FALSE(hook.get());
+    EXPECT_FALSE(hook.isSet());
     EXPECT_FALSE(hook.set([] { return 1; }));
+    EXPECT_TRUE(hook.isSet());
     const std::function<int()> first = hook.set([] { return 2; });
     ASSERT_TRUE(first);
     EXPECT_EQ(first(), 1);
     EXPECT_EQ(hook.get()(), 2);
     EXPECT_EQ(hook.set({})(), 2);
     EXPECT_FALSE(hook.get());
+    EXPECT_FALSE(hook.isSet());
 }
 
 TEST(ProcessHook, AFunctionMayReplaceTheHookWhileItRuns)
