@@ -18,6 +18,10 @@
 // resident size less that of the program started on two empty folders, per record read.
 //
 //   bench_folder_load [--flat] [--large] [files per side ...]   (default: 100000)
+//   bench_folder_load --model LEFT RIGHT
+//
+// The second form times the model's expand-all load with differences shown (what the program
+// is measured against) once on two given folders, for profiling it beside bench_program_run.
 //
 // --large adds 400,000 files per side (making the trees takes a few minutes). --flat puts every
 // file of a side into one folder instead of five levels, which shows the cost of very wide
@@ -292,6 +296,12 @@ void printRow(const char* what, double secondsTaken, double floor, const char* n
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--model") == 0) {
+        const LoadResult model = timeLoad(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]),
+                                          {2, 0, kFilterAnyDifferent, 0}, 1);
+        std::printf("%.6f %zu\n", model.seconds, model.records);
+        return 0;
+    }
     std::vector<int> sizes;
     bool flat = false;
     bool large = false;
