@@ -1,7 +1,9 @@
 #include "FolderReader.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,50 +30,80 @@ FolderReader FolderReader::ofDescriptor(int folderFd)
         reader.m_openError = errno;
         return reader;
     }
+    // The caller's descriptor may name anything, or be open for nothing but its path.
+    struct stat st;
+    const int flags = ::fcntl(fd, F_GETFL);
+    int refused = 0;
+    if (flags < 0 || ::fstat(fd, &st) != 0)
+        refused = errno;
+    else if (!S_ISDIR(st.st_mode))
+        refused = ENOTDIR;
+    else if ((flags & O_PATH) == O_PATH || (flags & O_ACCMODE) == O_WRONLY)
+        refused = EBADF;
+    if (refused) {
+        ::close(fd);
+        reader.m_openError = refused;
+        return reader;
+    }
     reader.adopt(fd);
     // A duplicate shares its offset with the caller's descriptor, which may have been read.
-    if (reader.m_dir)
-        ::rewinddir(reader.m_dir);
+    ::lseek(fd, 0, SEEK_SET);
     return reader;
 }
 
 FolderReader::FolderReader(FolderReader&& other) noexcept
-    : m_dir(std::exchange(other.m_dir, nullptr)), m_openError(other.m_openError), m_readError(other.m_readError),
+    : m_fd(std::exchange(other.m_fd, -1)), m_buffer(std::move(other.m_buffer)), m_filled(other.m_filled),
+      m_next(other.m_next), m_openError(other.m_openError), m_readError(other.m_readError),
       m_sawDotDot(other.m_sawDotDot)
 {
 }
 
 FolderReader::~FolderReader()
 {
-    if (m_dir)
-        ::closedir(m_dir);
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
+
+namespace {
+constexpr int kListingBufferSize = 32 * 1024;
+static_assert(sizeof(dirent::d_ino) == 8 && sizeof(dirent::d_off) == 8 && offsetof(dirent, d_reclen) == 16
+                  && offsetof(dirent, d_type) == 18 && offsetof(dirent, d_name) == 19,
+              "dirent is the kernel's 64-bit listing record");
+} // namespace
 
 void FolderReader::adopt(int fd)
 {
-    m_dir = ::fdopendir(fd);
-    if (!m_dir) {
-        m_openError = errno;
+    m_buffer.reset(new (std::nothrow) char[kListingBufferSize]);
+    if (!m_buffer) {
+        m_openError = ENOMEM;
         ::close(fd);
+        return;
     }
-}
-
-int FolderReader::fd() const
-{
-    return m_dir ? ::dirfd(m_dir) : -1;
+    m_fd = fd;
 }
 
 const dirent* FolderReader::next()
 {
-    if (!m_dir)
+    if (m_fd < 0)
         return nullptr;
     for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(m_dir);
-        if (!entry) {
-            m_readError = errno;
-            return nullptr;
+        if (m_next >= m_filled) {
+            if (m_readError)
+                return nullptr;
+            const ssize_t got = ::getdents64(m_fd, m_buffer.get(), kListingBufferSize);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                m_readError = got < 0 ? errno : 0;
+                m_filled = m_next = 0;
+                return nullptr;
+            }
+            m_filled = int(got);
+            m_next = 0;
         }
+        // The kernel's 64-bit records are laid out as the C library's dirent on this platform.
+        const auto* entry = reinterpret_cast<const dirent*>(m_buffer.get() + m_next);
+        m_next += entry->d_reclen;
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
             if (name[1] == '.')

@@ -2,10 +2,14 @@
 // The one reader of folder listings: every walk over a folder's entries opens the folder here
 // and reads it through next(). Entries come in the order the file system lists them, without
 // "." and ".."; names are the file system's bytes (PathEncoding.h turns them into text). The
-// reader owns the folder's descriptor and closes it.
+// reader owns the folder's descriptor and closes it. It reads the kernel's listing records
+// straight into a buffer of its own: the C library's folder stream would cost three more calls
+// a folder (a status, two descriptor-flag calls), and a big compare opens tens of thousands.
 #include <QtCore/QByteArray>
 
 #include <dirent.h>
+
+#include <memory>
 
 namespace plat {
 
@@ -26,11 +30,11 @@ public:
     FolderReader& operator=(FolderReader&&) = delete;
 
     /// True when the folder is open for reading.
-    bool isOpen() const { return m_dir != nullptr; }
+    bool isOpen() const { return m_fd >= 0; }
     /// The errno of a failed open; 0 when the folder is open.
     int openError() const { return m_openError; }
     /// The descriptor of the open folder, for the *at() calls on its entries; -1 when not open.
-    int fd() const;
+    int fd() const { return m_fd; }
 
     /// The next entry; null at the end of the listing or when reading failed (readError()). The
     /// entry stays valid until the next call.
@@ -51,7 +55,10 @@ private:
     FolderReader() = default;
     void adopt(int fd);
 
-    DIR* m_dir = nullptr;
+    int m_fd = -1;
+    std::unique_ptr<char[]> m_buffer;   // records as the kernel wrote them
+    int m_filled = 0;                   // bytes of records in the buffer
+    int m_next = 0;                     // offset of the next record
     int m_openError = 0;
     int m_readError = 0;
     bool m_sawDotDot = false;

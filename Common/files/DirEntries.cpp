@@ -40,6 +40,14 @@ int ReadDirEntriesAt(int folderFd, std::vector<DirEntry>& out, bool* sawDotDot,
     return err;
 }
 
+int ReadDirEntriesOf(plat::FolderReader& reader, std::vector<DirEntry>& out, bool* sawDotDot)
+{
+    const int err = readAll(reader, out);
+    if (sawDotDot)
+        *sawDotDot = reader.sawDotDot();
+    return err;
+}
+
 std::vector<DirEntry> ReadDirEntries(const QByteArray& folder, bool followLink)
 {
     std::vector<DirEntry> entries;

@@ -7,6 +7,10 @@
 #include <sys/stat.h>
 #include <vector>
 
+namespace plat {
+class FolderReader;
+}
+
 struct DirEntry {
     QByteArray name;
     struct stat st;   // of the entry itself (a link is described, not followed)
@@ -30,6 +34,9 @@ struct DirEntryFailure {
 /// report them instead of passing over them in silence.
 int ReadDirEntriesAt(int folderFd, std::vector<DirEntry>& out, bool* sawDotDot = nullptr,
                      std::vector<DirEntryFailure>* unreadable = nullptr);
+/// ReadDirEntriesAt of the folder a reader has just opened, read through that reader: no
+/// duplicate descriptor to make and close.
+int ReadDirEntriesOf(plat::FolderReader& reader, std::vector<DirEntry>& out, bool* sawDotDot = nullptr);
 /// ReadDirEntries without the error: an unreadable folder has no entries.
 std::vector<DirEntry> ReadDirEntries(const QByteArray& folder, bool followLink);
 /// folder + "/" + name, without doubling a trailing "/".

@@ -17,7 +17,7 @@ std::vector<QByteArray> namesOf(plat::FolderReader& reader)
 {
     std::vector<QByteArray> names;
     while (const dirent* entry = reader.next())
-        names.push_back(plat::FolderReader::nameOf(entry));
+        names.emplace_back(plat::FolderReader::nameOf(entry).constData());   // a copy: the next read reuses the bytes
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -103,6 +103,51 @@ TEST_F(FolderReaderTest, ADescriptorIsReadFromItsStartAndStaysTheCallers)
     }
     EXPECT_EQ(::fcntl(fd, F_GETFD), FD_CLOEXEC) << "the caller's descriptor is still open";
     ::close(fd);
+}
+
+TEST_F(FolderReaderTest, ADescriptorThatCannotBeListedIsRefused)
+{
+    struct Case {
+        const char* relative;
+        int flags;
+        int error;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a.txt", O_RDONLY, ENOTDIR, "a file"},
+        {"sub", O_PATH | O_DIRECTORY, EBADF, "a folder open for its path only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const int fd = ::open(path(c.relative).constData(), c.flags | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        plat::FolderReader reader = plat::FolderReader::ofDescriptor(fd);
+        EXPECT_FALSE(reader.isOpen());
+        EXPECT_EQ(reader.openError(), c.error);
+        EXPECT_EQ(reader.next(), nullptr);
+        EXPECT_EQ(::fcntl(fd, F_GETFD), FD_CLOEXEC) << "the caller's descriptor is still open";
+        ::close(fd);
+    }
+}
+
+TEST(FolderReader, AFolderLargerThanOneReadIsListedWholeOnce)
+{
+    // Several thousand long names take many reads of the listing: none is lost or repeated
+    // where one read ends and the next begins.
+    testsupport::TempDir dir;
+    std::vector<QByteArray> expected;
+    const QByteArray root = plat::encodePath(dir.path());
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray name = QByteArray::number(i).rightJustified(6, '0') + QByteArray(40 + i % 50, 'n');
+        const int fd = ::open((root + '/' + name).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        expected.push_back(name);
+    }
+    std::sort(expected.begin(), expected.end());
+    plat::FolderReader reader(root, false);
+    EXPECT_EQ(namesOf(reader), expected);
+    EXPECT_EQ(reader.readError(), 0);
 }
 
 TEST_F(FolderReaderTest, KindOfAnEntryNeverFollowsALink)

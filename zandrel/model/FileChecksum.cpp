@@ -123,7 +123,10 @@ std::unique_ptr<OpenedFile> CompareFileSource::OpenForRead(const QString& path, 
         error = ESTALE;   // replaced between the look and the open
         return nullptr;
     }
-    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    // A file the kernel's own read-ahead window covers gains nothing from the hint.
+    constexpr off_t kReadAheadWindow = 128 * 1024;
+    if (opened.st_size > kReadAheadWindow)
+        ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     error = 0;
     return std::make_unique<PosixOpenedFile>(fd.release(), opened);
 }

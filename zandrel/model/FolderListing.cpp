@@ -40,12 +40,12 @@ int ListFolderEntries(const QString& folder, bool followLink, std::vector<Folder
 {
     if (sawDotDot)
         *sawDotDot = false;
-    const plat::FolderReader dir(plat::encodePath(folder), followLink);
+    plat::FolderReader dir(plat::encodePath(folder), followLink);
     if (!dir.isOpen())
         return dir.openError();
     const int fd = dir.fd();
     std::vector<DirEntry> listed;
-    if (const int err = ReadDirEntriesAt(fd, listed, sawDotDot))
+    if (const int err = ReadDirEntriesOf(dir, listed, sawDotDot))
         return err;
     // Exactly the room the listing needs: a whole tree's listings wait for the merge, and the
     // slack of a vector grown entry by entry would be a third of them.
