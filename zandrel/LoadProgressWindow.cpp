@@ -40,6 +40,11 @@ bool CLoadProgressWindow::StepIt(const QString& text, qint64 delta)
     return m_window.StepIt(text, delta);
 }
 
+bool CLoadProgressWindow::StepItFormatted(const QString& format, const QString& argument)
+{
+    return m_window.StepItFormatted(format, argument);
+}
+
 void CLoadProgressWindow::PumpMessages(bool escCancels)
 {
     m_window.PumpMessages(escCancels);

@@ -17,6 +17,7 @@ public:
     qint64 SetPos(qint64 pos) override;
     bool SetText(const QString& text) override;
     bool StepIt(const QString& text, qint64 delta = 0) override;
+    bool StepItFormatted(const QString& format, const QString& argument) override;
     void PumpMessages(bool escCancels = false) override;
     bool IsCancelled() const override;
     void Restart(const QString& text = QString()) override;

@@ -4,6 +4,8 @@
 // interface alive, tell them whether the user pressed Cancel, and start a new phase or end
 // the run. The progress window
 // CProgressWnd implements it; tests use sinks of their own.
+#include "Common/text/PrintfFormat.h"
+
 #include <QtCore/QString>
 
 class ProgressSink {
@@ -19,6 +21,13 @@ public:
     /// Advances by delta (0: one step), shows text as the step line, pumps the user
     /// interface and returns the cancelled flag: the caller stops when it is true.
     virtual bool StepIt(const QString& text, qint64 delta = 0) = 0;
+    /// StepIt of one step with the step line FormatText(format, argument). A window that
+    /// paints only some steps formats only those: a step per listed file would otherwise
+    /// format every name of a big tree.
+    virtual bool StepItFormatted(const QString& format, const QString& argument)
+    {
+        return StepIt(FormatText(format, argument));
+    }
     /// Runs the waiting user-interface events, so that Cancel can be pressed.
     virtual void PumpMessages(bool escCancels = false) = 0;
     /// True once the user pressed Cancel.

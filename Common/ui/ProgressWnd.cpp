@@ -275,14 +275,31 @@ bool CProgressWnd::StepIt(const QString& text, qint64 delta)
     if (!m_wnd)
         return false;
     const bool wasFull = m_nPos >= m_nUpper;
+    // The step text is shown as it is: it is never used as a format, so "%" needs no doubling.
+    m_strStepText = text;
+    m_bStepFormatted = false;
+    return advanceStep(delta, wasFull);
+}
+
+bool CProgressWnd::StepItFormatted(const QString& format, const QString& argument)
+{
+    if (!m_wnd)
+        return false;
+    const bool wasFull = m_nPos >= m_nUpper;
+    m_strStepFormat = format;
+    m_strStepText = argument;
+    m_bStepFormatted = true;
+    return advanceStep(0, wasFull);
+}
+
+bool CProgressWnd::advanceStep(qint64 delta, bool wasFull)
+{
     MovePos(m_nPos + (delta == 0 ? static_cast<qint64>(m_nStep) : delta));
     Show();
     if (!m_wnd)
         return false;
-    // The step text is shown as it is: it is never used as a format, so "%" needs no doubling.
-    // It is put together with the count line only when it is shown or asked for: most steps of a
-    // long run are never painted.
-    m_strStepText = text;
+    // The step is put together with the count line only when it is shown or asked for: most
+    // steps of a long run are never painted.
     m_nStepPos = m_nPos;
     m_nStepUpper = m_nUpper;
     m_bStepPending = true;
@@ -329,7 +346,9 @@ const QString& CProgressWnd::DisplayText() const
     if (m_bStepPending) {
         m_bStepPending = false;
         m_strDisplay = m_strBaseText
-                       + (m_strStepText + u'\n' + CountLine(m_nStepPos, m_nStepUpper)).left(kMaxFormattedText);
+                       + ((m_bStepFormatted ? FormatText(m_strStepFormat, m_strStepText) : m_strStepText) + u'\n'
+                          + CountLine(m_nStepPos, m_nStepUpper))
+                             .left(kMaxFormattedText);
     }
     return m_strDisplay;
 }
@@ -423,8 +442,10 @@ void CProgressWnd::Restart(const QString& text)
 
 void CProgressWnd::UpdateCancelButton()
 {
-    if (m_pCancelButton)
-        m_pCancelButton->setEnabled(m_bEnableCancel && !m_bCancelled);
+    // Asked on every step: the button is touched only when its state changes.
+    const bool enabled = m_bEnableCancel && !m_bCancelled;
+    if (m_pCancelButton && m_pCancelButton->testAttribute(Qt::WA_ForceDisabled) == enabled)
+        m_pCancelButton->setEnabled(enabled);
 }
 
 void CProgressWnd::Show()

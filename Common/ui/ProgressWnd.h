@@ -71,6 +71,7 @@ public:
     /// Advances by delta (0: one step), shows text (and the count line), pumps events. Returns
     /// the cancelled flag (false without a window).
     bool StepIt(const QString& text = QString(), qint64 delta = 0) override;
+    bool StepItFormatted(const QString& format, const QString& argument) override;
 
     /// Replaces the base text and shows it. False for an empty text or without a window.
     bool SetText(const QString& text) override;
@@ -140,6 +141,8 @@ private:
     QString CountLine(qint64 pos, qint64 upper) const;
     /// m_strDisplay, with the last step's text put in first when it is still pending.
     const QString& DisplayText() const;
+    /// The common part of the two StepIt forms, after the step's text is kept.
+    bool advanceStep(qint64 delta, bool wasFull);
     int ToBar(qint64 value) const;
 
     QString m_strTitle;
@@ -164,8 +167,11 @@ private:
     QString m_strBaseText;
     mutable QString m_strDisplay;   // base text + formatted part, as shown or about to be
     bool m_bDisplayDirty = false;
-    // The last step, until DisplayText() puts it into m_strDisplay.
+    // The last step, until DisplayText() puts it into m_strDisplay: its text, or the format and
+    // argument it is made of when m_bStepFormatted.
     QString m_strStepText;
+    QString m_strStepFormat;
+    bool m_bStepFormatted = false;
     qint64 m_nStepPos = 0;
     qint64 m_nStepUpper = 0;
     mutable bool m_bStepPending = false;

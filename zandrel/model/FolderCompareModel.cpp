@@ -74,3 +74,9 @@ void CFolderCompareModel::stepProgress(const QString& text)
     if (g_pProgressWnd)
         g_pProgressWnd->StepIt(text);
 }
+
+void CFolderCompareModel::stepProgress(const QString& format, const QString& argument)
+{
+    if (g_pProgressWnd)
+        g_pProgressWnd->StepItFormatted(format, argument);
+}

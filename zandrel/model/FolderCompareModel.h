@@ -158,6 +158,8 @@ private:
     QString readVersion(const QString& path);
     bool isProgressCancelled() const;
     void stepProgress(const QString& text);
+    /// A step whose line is FormatText(format, argument), formatted only if it is shown.
+    void stepProgress(const QString& format, const QString& argument);
     /// The status pass begins: the active progress window says so and Cancel goes off.
     void beginStatusPassProgress();
     bool checksumsDiffer(const struct_TreeItem* item);

@@ -311,7 +311,8 @@ bool CFolderCompareModel::readListedFolder(WorkerPool& pool, const QString& fold
     if (!topLevel)
         markReadError(parent, side, folder, listed.error);
     const bool progress = g_pProgressWnd != nullptr;
-    const QString stepPrefix = progress ? textProcessing() + u'\n' : QString();
+    // The step line is the text, a line break and the entry's name, formatted only when shown.
+    const QString stepFormat = progress ? QString(textProcessing()).replace(u'%', QStringLiteral("%%")) + QStringLiteral("\n%s") : QString();
 
     // The top level starts with the ".." record of a listing that holds ".." (every folder
     // that can be listed; one that cannot has no entries at all).
@@ -321,7 +322,7 @@ bool CFolderCompareModel::readListedFolder(WorkerPool& pool, const QString& fold
     for (size_t i = 0; i < listed.size(); ++i) {
         const FolderEntry entry = listed.entry(i);
         if (progress)
-            stepProgress(stepPrefix + entry.name);
+            stepProgress(stepFormat, entry.name);
         if (IsUndoBackupFileName(entry.name)) {
             // an undo backup, never listed
         } else if (entry.isFolder) {

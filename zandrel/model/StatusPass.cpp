@@ -32,8 +32,7 @@ void CFolderCompareModel::AssignDiffStatus(bool noRightRoot, struct_TreeItem* st
         return;
     if (noRightRoot && !m_filter.m_bFilterOn) {
         for (struct_TreeItem* item = start->pFirstChild; item; item = item->pNext) {
-            if (g_pProgressWnd)
-                stepProgress(FormatText(textAssigningDiff(), item->strName));
+            stepProgress(textAssigningDiff(), item->strName);
             item->nStatus = item->nType == TREEITEM_FILE ? STATUS_FILE_LEFT : STATUS_DIR_LEFT;
         }
         return;
@@ -66,7 +65,7 @@ void CFolderCompareModel::assignIndentAndStatus(struct_TreeItem* parent, int dep
     struct_TreeItem* child = parent->pFirstChild;
     while (child) {
         if (g_pProgressWnd)
-            stepProgress(FormatText(format, child->strName));
+            stepProgress(format, child->strName);
         const int oldIndent = child->nIndent;
         const int oldStatus = child->nStatus;
         child->nIndent = child->strName == kDotDot ? 0 : depth;

@@ -348,6 +348,23 @@ TEST_F(ProgressWndTest, AStepNotYetPaintedShowsTheCountOfItsOwnStep)
     EXPECT_EQ(wnd.GetDisplayText(), QStringLiteral("Next phase\n")) << "a new text replaces the step";
 }
 
+TEST_F(ProgressWndTest, AFormattedStepShowsWhatTheFormattedTextWouldAndAPlainStepAfterItIsPlain)
+{
+    // A formatted step keeps its format and argument until it is shown; what it shows must be
+    // what the text formatted at once shows, "%" in the argument included.
+    CProgressWnd wnd(nullptr, QStringLiteral("Zandrel"));
+    wnd.Begin(1000, QString(), 1, true);
+    wnd.StepIt(QStringLiteral("one"));
+    wnd.StepItFormatted(QStringLiteral("Assigning %s ..."), QStringLiteral("50%d off.txt"));
+    EXPECT_TRUE(wnd.GetDisplayText().startsWith(QStringLiteral("Assigning 50%d off.txt ...\n2 / 1000")))
+        << wnd.GetDisplayText().toStdString();
+    passTime(CProgressWnd::kRepaintIntervalMs);
+    wnd.StepItFormatted(QStringLiteral("100%% read\n%s"), QStringLiteral("b.txt"));
+    EXPECT_TRUE(shownText(wnd).startsWith(QStringLiteral("100% read\nb.txt\n3 / 1000"))) << shownText(wnd).toStdString();
+    wnd.StepIt(QStringLiteral("plain %s"));
+    EXPECT_TRUE(wnd.GetDisplayText().startsWith(QStringLiteral("plain %s\n4 / 1000"))) << "a plain step is never a format";
+}
+
 TEST_F(ProgressWndTest, StepsPastAFullBarAreThrottledToo)
 {
     // Callers that count fewer items than they step (a tree that grew since it was counted)
