@@ -9,10 +9,14 @@
 #include "zandrel/model/SiblingHandOff.h"
 #include "zandrel/ZandrelView.h"
 #include "zandrel/model/ZandrelDoc.h"
+#include "zandrel/model/FileChecksum.h"
+#include "zandrel/model/FolderCompareModel.h"
+#include "zandrel/model/WorkerPool.h"
 
 #include "Common/ui/MessageBoxDialog.h"
 #include "Common/ui/ProgressWnd.h"
 #include "Common/log/ProgramLog.h"
+#include "Common/files/FileHelpers.h"
 #include "Common/registry/RegistryHelpers.h"
 #include "Common/system/Shortcuts.h"
 
@@ -73,6 +77,9 @@ bool CZandrelApp::InitInstance(const QStringList& args)
         break;
     }
 
+    // Reading two whole trees is the longest part of such a start: it begins now, while the
+    // window is built, and the load of both roots takes the listings over.
+    m_listingHeadStart = beginListingAhead(args);
     m_pMainWnd = std::make_unique<CMainFrame>(*this);
     SetMainFrame(m_pMainWnd.get());
     connect(m_pMainWnd->m_actAppAbout, &QAction::triggered, this, &CZandrelApp::OnAppAbout);
@@ -84,7 +91,35 @@ bool CZandrelApp::InitInstance(const QStringList& args)
         showMainWindow();
         return true;
     }
-    return actOnCommandLine(args);
+    const bool keepRunning = actOnCommandLine(args);
+    m_listingHeadStart.reset();   // a start that did not load both roots drops them
+    return keepRunning;
+}
+
+std::unique_ptr<ListingHeadStart> CZandrelApp::beginListingAhead(const QStringList& args)
+{
+    if (args.isEmpty())
+        return {};
+    const ZandrelCommandLine commandLine = ParseZandrelCommandLine(args);
+    const StartPlan plan = PlanStartAction(commandLine);
+    if (plan.action != StartAction::OpenFolders || plan.paths.size() < 2)
+        return {};
+    // The whole tree is read when the display filter is on with expand-all, as the stored
+    // settings and the command line's -FILTER make it (see LoadFilterSettings).
+    const QString section = QStringLiteral("Filter");
+    DisplayFilter filter;
+    filter.m_bFilterOn = commandLine.bFilter
+                         || IsFilterOnFlags(static_cast<quint32>(GetProfileInt(section, QStringLiteral("Flags"), 0)));
+    filter.m_bExpandAll = GetProfileInt(section, QStringLiteral("ExpandAll"), 0) == 1;
+    if (!ShouldReadWholeTree(filter, true))
+        return {};
+    QString left = plan.paths[0];
+    QString right = plan.paths[1];
+    RemoveTrailingBackslash(left);
+    RemoveTrailingBackslash(right);
+    if (left.isEmpty() || right.isEmpty())
+        return {};
+    return std::make_unique<ListingHeadStart>(DefaultCompareFileSource(), left, right, WorkerPool::DefaultWorkers());
 }
 
 void CZandrelApp::showMainWindow()
@@ -138,6 +173,8 @@ bool CZandrelApp::actOnCommandLine(const QStringList& args)
     m_pMainWnd->OpenDocument(m_lastPlan.paths[0]);
     m_pMainWnd->AddFolderToHistory(m_lastPlan.paths[0], 0);
     if (m_lastPlan.paths.size() > 1) {
+        if (m_listingHeadStart)
+            m_pMainWnd->GetActiveView()->Model().AdoptListingHeadStart(std::move(m_listingHeadStart));
         m_pMainWnd->OpenDocument(m_lastPlan.paths[1]);
         m_pMainWnd->AddFolderToHistory(m_lastPlan.paths[1], 1);
     }

@@ -16,6 +16,7 @@
 
 class CMainFrame;
 class CZandrelDoc;
+class ListingHeadStart;
 
 class CZandrelApp : public QObject, public DisplayFilter {
     Q_OBJECT
@@ -56,8 +57,13 @@ public:
 private:
     bool actOnCommandLine(const QStringList& args);
     void showMainWindow();
+    /// For a command line that compares two folders with every sub-folder read, begins their
+    /// listings; null otherwise.
+    static std::unique_ptr<ListingHeadStart> beginListingAhead(const QStringList& args);
 
     std::unique_ptr<CMainFrame> m_pMainWnd;
+    /// Listings begun before the window was built, until the load of both roots takes them.
+    std::unique_ptr<ListingHeadStart> m_listingHeadStart;
     AppMessageBoxHandler m_previousHandler;
     StartPlan m_lastPlan;
 };

@@ -20,10 +20,37 @@
 
 #include <QtCore/QString>
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
 struct DisplayFilter;
 struct ListedFolder;
+class CompareFileSource;
+class WorkerPool;
+
+/// The listings of two roots, and the count of the left one's entries that sizes the progress
+/// bar, begun before the model that merges them is ready: the program starts them while it
+/// builds its window. A model adopts them for a load of exactly these roots with the whole tree
+/// read; any other load drops them (their pool stops at once).
+class ListingHeadStart {
+public:
+    ListingHeadStart(CompareFileSource& source, const QString& left, const QString& right, int workers);
+    ~ListingHeadStart();
+    ListingHeadStart(const ListingHeadStart&) = delete;
+    ListingHeadStart& operator=(const ListingHeadStart&) = delete;
+
+private:
+    friend class CFolderCompareModel;
+    CompareFileSource* m_source;
+    QString m_left, m_right;
+    int m_workers;
+    /// The count once it is known, -1 before; shared with the task that counts.
+    std::shared_ptr<std::atomic<qint64>> m_count;
+    // Declared before the pool, destroyed after it: the pool's tasks write into them.
+    std::unique_ptr<ListedFolder> m_listedLeft, m_listedRight;
+    std::unique_ptr<WorkerPool> m_pool;
+};
 struct struct_TreeItem;
 class WorkerPool;
 
@@ -58,6 +85,8 @@ public:
     /// Where file contents and versions are read (null: the real file system). Not owned; its
     /// contents are read from worker threads.
     void SetCompareFileSource(CompareFileSource* source);
+    /// Keeps listings begun ahead for the next load (see ListingHeadStart).
+    void AdoptListingHeadStart(std::unique_ptr<ListingHeadStart> headStart);
     /// Threads that read the disk for loads and status passes; 1 reads everything on the
     /// calling thread. WorkerPool::DefaultWorkers() to begin with.
     void SetWorkerCount(int workers);
@@ -183,6 +212,7 @@ private:
     CFolderCompareHost& m_host;
     const DisplayFilter& m_filter;
     CompareFileSource* m_pSource;
+    std::unique_ptr<ListingHeadStart> m_headStart;
     ChecksumCache m_checksums;
     int m_nWorkers;
     /// The checksums prefetchChecksums computed for the status pass under way, by record.

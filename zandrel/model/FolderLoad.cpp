@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <optional>
 
 using namespace foldercompare;
 
@@ -137,15 +136,35 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
     // Both sides are listed ahead, from now on while the count below runs; the left one first,
     // as it is merged first. The pool goes before the listings its tasks write to.
     std::unique_ptr<ListedFolder> listedLeft, listedRight;
-    std::optional<WorkerPool> pool(std::in_place, m_nWorkers);
+    std::unique_ptr<WorkerPool> pool;
+    std::shared_ptr<std::atomic<qint64>> countAhead;
     const bool atTop = !root->pParent;
-    if (!right.isEmpty())
-        listedRight = listFolderAhead(*pool, right, atTop, m_bReadWholeTree);
-    listedLeft = listFolderAhead(*pool, left, atTop, m_bReadWholeTree);
+    // Listings begun ahead serve only the load they were begun for; any other drops them.
+    if (std::unique_ptr<ListingHeadStart> headStart = std::move(m_headStart)) {
+        if (atTop && m_bReadWholeTree && headStart->m_source == m_pSource && headStart->m_workers == m_nWorkers
+            && headStart->m_left == left && headStart->m_right == right && !right.isEmpty()) {
+            listedLeft = std::move(headStart->m_listedLeft);
+            listedRight = std::move(headStart->m_listedRight);
+            pool = std::move(headStart->m_pool);
+            countAhead = headStart->m_count;
+        }
+    }
+    if (!pool) {
+        pool = std::make_unique<WorkerPool>(m_nWorkers);
+        if (!right.isEmpty())
+            listedRight = listFolderAhead(*pool, right, atTop, m_bReadWholeTree);
+        listedLeft = listFolderAhead(*pool, left, atTop, m_bReadWholeTree);
+    }
 
     // Whether to show progress is decided as the count of the first root's entries and the
     // size of its files would decide it; the size is only needed while the count is small.
-    const qint64 count = CountFolderEntries(left, m_bReadWholeTree);
+    qint64 count = -1;
+    if (countAhead) {
+        pool->WaitUntil([&countAhead] { return countAhead->load() >= 0; });
+        count = countAhead->load();
+    }
+    if (count < 0)
+        count = CountFolderEntries(left, m_bReadWholeTree);
     bool showProgress = count > kProgressEntryThreshold;
     if (!showProgress) {
         qint64 counted = 0;
@@ -236,8 +255,12 @@ bool CFolderCompareModel::ReadFolderSide(const QString& folder, struct_TreeItem*
     return readListedFolder(pool, folder, *listed, parent, indent, side, counter, wholeTree, atTop);
 }
 
-std::unique_ptr<ListedFolder> CFolderCompareModel::listFolderAhead(WorkerPool& pool, const QString& folder,
-                                                                   bool followLink, bool wholeTree)
+namespace {
+
+/// Has the pool list folder (and, for the whole tree, every folder below it that is no link)
+/// ahead of the merge.
+std::unique_ptr<ListedFolder> listAhead(WorkerPool& pool, CompareFileSource& source, const QString& folder,
+                                        bool followLink, bool wholeTree)
 {
     auto listed = std::make_unique<ListedFolder>();
     // The task and the listings it queues reach their nodes by plain pointers: a node lives until
@@ -279,10 +302,36 @@ std::unique_ptr<ListedFolder> CFolderCompareModel::listFolderAhead(WorkerPool& p
             node->ready.store(true, std::memory_order_release);
         }
     };
-    const Lister lister{pool, *m_pSource, wholeTree};
+    const Lister lister{pool, source, wholeTree};
     ListedFolder* node = listed.get();
     pool.Submit([lister, node, folder, followLink] { lister(node, folder, followLink); });
     return listed;
+}
+
+} // namespace
+
+std::unique_ptr<ListedFolder> CFolderCompareModel::listFolderAhead(WorkerPool& pool, const QString& folder,
+                                                                   bool followLink, bool wholeTree)
+{
+    return listAhead(pool, *m_pSource, folder, followLink, wholeTree);
+}
+
+ListingHeadStart::ListingHeadStart(CompareFileSource& source, const QString& left, const QString& right, int workers)
+    : m_source(&source), m_left(left), m_right(right), m_workers(workers),
+      m_count(std::make_shared<std::atomic<qint64>>(-1)), m_pool(std::make_unique<WorkerPool>(workers))
+{
+    // The order of a load's own start: the right side first, the left one is merged first; the
+    // count, queued last, is taken first.
+    m_listedRight = listAhead(*m_pool, source, right, true, true);
+    m_listedLeft = listAhead(*m_pool, source, left, true, true);
+    m_pool->Submit([count = m_count, left] { count->store(CountFolderEntries(left, true)); });
+}
+
+ListingHeadStart::~ListingHeadStart() = default;
+
+void CFolderCompareModel::AdoptListingHeadStart(std::unique_ptr<ListingHeadStart> headStart)
+{
+    m_headStart = std::move(headStart);
 }
 
 void CFolderCompareModel::markReadError(struct_TreeItem* item, int side, const QString& folder, int error)

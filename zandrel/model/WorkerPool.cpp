@@ -27,6 +27,11 @@ void WorkerPool::Submit(std::function<void()> task)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        // A pool that is stopping takes nothing more: a running task that queues work (a
+        // listing queues its sub-folders) must neither start a thread the pool no longer joins
+        // nor leave a task behind.
+        if (m_stopping)
+            return;
         m_tasks.push_back(std::move(task));
         if (m_workers > 1 && static_cast<int>(m_threads.size()) < m_workers
             && static_cast<int>(m_threads.size()) < m_running + static_cast<int>(m_tasks.size()))

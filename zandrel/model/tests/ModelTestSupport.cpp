@@ -92,6 +92,7 @@ std::unique_ptr<OpenedFile> TestFileSource::OpenForRead(const QString& path, int
 int TestFileSource::ListFolder(const QString& folder, bool followLink, std::vector<FolderEntry>& entries,
                                bool* sawDotDot)
 {
+    listings.fetch_add(1);
     if (unreadableFolders.contains(folder)) {
         if (sawDotDot)
             *sawDotDot = false;

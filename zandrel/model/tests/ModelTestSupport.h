@@ -17,6 +17,7 @@
 #include <QtCore/QStringList>
 
 #include <functional>
+#include <atomic>
 #include <mutex>
 #include <gtest/gtest.h>
 
@@ -156,6 +157,7 @@ public:
     int opens = 0;
     int reads = 0;          ///< reads of file content
     int versionReads = 0;   ///< for sources that give versions of their own
+    std::atomic<int> listings{0};   ///< folders listed
     /// Folders (full paths) whose listing fails with EACCES, as one without read permission does.
     QSet<QString> unreadableFolders;
 

@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QThread>
 
 namespace modeltest {
 namespace {
@@ -139,6 +140,62 @@ TEST_F(ParallelLoad, GivesExactlyTheSerialResult)
         }
         // Again with what the cache kept from the last load.
         EXPECT_EQ(LoadWith(8), serial) << c.why << " from the cache";
+    }
+}
+
+TEST_F(ParallelLoad, ListingsBegunAheadServeOnlyTheLoadTheyWereBegunFor)
+{
+    // The program lists both roots while it builds its window. The load of exactly those roots
+    // takes the listings over (no folder is listed twice) and gives what a load of its own
+    // gives; any other load drops them and lists for itself.
+    BuildTrees();
+    filter.m_bFilterOn = true;
+    filter.m_bExpandAll = true;
+    model.SetWorkerCount(8);
+    model.m_bReadWholeTree = true;
+    const QStringList wholeTree = LoadWith(8);
+    const int foldersOfBothSides = source.listings.exchange(0);
+    model.m_bReadWholeTree = false;
+    const QStringList oneLevel = LoadWith(8);
+    source.listings = 0;
+
+    struct Case {
+        QString headLeft, headRight;
+        int workers;
+        bool wholeTree;
+        bool taken;
+        const char* why;
+    };
+    const Case cases[] = {
+        {left.root(), right.root(), 8, true, true, "the same roots, the whole tree"},
+        {right.root(), left.root(), 8, true, false, "the roots swapped"},
+        {left.root(), right.root(), 2, true, false, "another number of workers"},
+        {left.root(), right.root(), 8, false, false, "a load of one level"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        model.m_bReadWholeTree = c.wholeTree;
+        auto headStart = std::make_unique<ListingHeadStart>(source, c.headLeft, c.headRight, c.workers);
+        if (c.taken) {
+            // The head start lists every folder of both sides before the load begins, so that
+            // any listing the load did of its own would show.
+            for (int waited = 0; source.listings.load() < foldersOfBothSides && waited < 10000; waited += 5)
+                QThread::msleep(5);
+            ASSERT_EQ(source.listings.load(), foldersOfBothSides);
+        }
+        model.AdoptListingHeadStart(std::move(headStart));
+        const int before = source.listings.load();
+        EXPECT_EQ(LoadWith(8), c.wholeTree ? wholeTree : oneLevel);
+        const int byTheLoad = source.listings.load() - before;
+        if (c.taken)
+            EXPECT_EQ(byTheLoad, 0) << "the load lists nothing of its own";
+        else
+            EXPECT_GT(byTheLoad, 0);
+        // The next load finds nothing left over.
+        source.listings = 0;
+        EXPECT_EQ(LoadWith(8), c.wholeTree ? wholeTree : oneLevel);
+        if (c.wholeTree)
+            EXPECT_EQ(source.listings.load(), foldersOfBothSides);
     }
 }
 

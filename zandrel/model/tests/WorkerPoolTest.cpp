@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -67,6 +69,34 @@ TEST(WorkerPool, CancelDropsWhatHasNotStarted)
     pool.Cancel();
     pool.WaitAll();
     EXPECT_EQ(ran, 0);
+}
+
+TEST(WorkerPool, APoolGoesWhileItsTasksStillQueueMore)
+{
+    // A listing queues the listings of its sub-folders as it runs; a load that is cancelled (or
+    // listings begun ahead that no load takes) ends the pool while tasks still do so. The pool
+    // must stop and join every thread it started, and nothing may run once it is gone.
+    for (int round = 0; round < 200; ++round) {
+        std::atomic<int> ran{0};
+        std::function<void(int)> spread;   // outlives the pool, as the model's listings do
+        {
+            WorkerPool pool(8);
+            spread = [&](int depth) {
+                ++ran;
+                if (depth < 14) {
+                    pool.Submit([&spread, depth] { spread(depth + 1); });
+                    pool.Submit([&spread, depth] { spread(depth + 1); });
+                }
+            };
+            pool.Submit([&spread] { spread(0); });
+            while (ran.load() < 1 + round % 50)
+                std::this_thread::yield();
+        }
+        const int atEnd = ran.load();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        EXPECT_EQ(ran.load(), atEnd) << "a task ran after its pool was gone";
+        EXPECT_LT(atEnd, (1 << 15) - 1) << "the pool ran everything instead of stopping";
+    }
 }
 
 } // namespace
