@@ -1,6 +1,7 @@
 #include "tabrith/engine/LineReader.h"
 
 #include "tabrith/engine/RegularFile.h"
+#include "tabrith/engine/SparseBuffer.h"
 #include "tabrith/engine/ZeroedArray.h"
 
 #include <QtCore/QtEndian>
@@ -135,6 +136,8 @@ void loadFile(EngineFile& file)
     if (file.preloaded || file.sharesBuffer)
         return;
     file.buffer.clear();
+    file.bufferMemory.reset();
+    file.streamed = false;
     file.lineEndBytes = 0;
     if (!file.hasFile)
         return;
@@ -272,6 +275,379 @@ void recordPrefixLines(EngineFile& f)
     f.lineBase = -f.prefixLines;
 }
 
+// ---- reading a pair in windows -----------------------------------------------------------
+// The identical start and end of two files are found by reading both in windows at the same
+// distances from the start (then from the end) into buffers as large as the files, at the
+// files' own offsets. The bytes of windows left behind are given back; what the decisions
+// need of them is recorded on the way: the line-end counts, the starts of the lines and the
+// LF positions. Then only the bytes between the identical start and end are read. Every value
+// comes out as findIdenticalEnds, recordPrefixLines and hashLines give it on the whole files.
+
+/// Thrown when the read in windows cannot give what a whole read gives: the caller reads the
+/// files whole instead (which also reports any read error in its own words).
+struct ReadWhole {};
+
+/// Bytes read at a time between the identical start and end, so that their line ends are
+/// counted while the bytes are in the cache.
+constexpr BytePos kMiddlePiece = 128 * 1024;
+
+using ByteRange = std::pair<BytePos, BytePos>;
+
+/// One file of a pair read in windows.
+struct WindowedFile {
+    explicit WindowedFile(const QString& name) : input(name) {}
+
+    RegularFileReader input;
+    std::shared_ptr<SparseBuffer> memory;
+    char* b = nullptr;
+    BytePos size = 0;             ///< bytes of the file
+    BytePos buffered = 0;         ///< size and the appended LF
+    bool appended = false;
+    std::int64_t lineEnds = 0;    ///< CR and LF bytes counted so far
+    BytePos forwardEnd = 0;       ///< [0, forwardEnd) was read and counted going forward
+    BytePos backwardBegin = 0;    ///< [backwardBegin, size) was read and counted going backward
+    BytePos releasedTo = 0;       ///< [0, releasedTo) was given back going forward
+    BytePos releasedFrom = 0;     ///< [releasedFrom, size) was given back going backward
+    std::vector<ByteRange> resident;   ///< ranges that hold the file's bytes
+
+    /// Reads [from, to) of the file (clipped to it) into place; returns the part read.
+    ByteRange read(BytePos from, BytePos to)
+    {
+        from = std::max<BytePos>(from, 0);
+        to = std::min(to, size);
+        if (from >= to)
+            return {from, from};
+        if (input.readAt(from, b + from, to - from) != 0)
+            throw ReadWhole();
+        resident.push_back({from, to});
+        return {from, to};
+    }
+
+    /// Gives back [from, to) of the file's bytes (or overwrites them, see poisonReleased).
+    void giveBack(BytePos from, BytePos to, bool poison)
+    {
+        from = std::max<BytePos>(from, 0);
+        to = std::min(to, size);
+        if (from >= to)
+            return;
+        std::vector<ByteRange> kept;
+        for (const ByteRange& r : resident) {
+            if (r.first < from)
+                kept.push_back({r.first, std::min(r.second, from)});
+            if (r.second > to)
+                kept.push_back({std::max(r.first, to), r.second});
+        }
+        resident = std::move(kept);
+        if (poison)
+            std::memset(b + from, '\n', size_t(to - from));
+        else
+            memory->release(from, to);
+    }
+
+    bool isResident(BytePos at) const
+    {
+        return std::any_of(resident.begin(), resident.end(), [at](const ByteRange& r) { return r.first <= at && at < r.second; });
+    }
+
+    /// The byte of the buffer at a position, read alone when it was given back.
+    char byteAt(BytePos at)
+    {
+        if (at >= size || isResident(at))
+            return b[at];
+        char c = 0;
+        if (input.readAt(at, &c, 1) != 0)
+            throw ReadWhole();
+        return c;
+    }
+
+    /// Counts the line ends of the bytes of [from, to) that no pass has counted yet.
+    void countNew(BytePos from, BytePos to, bool forward)
+    {
+        if (forward) {
+            lineEnds += countLineEndBytes(b, from, to);
+            forwardEnd = std::max(forwardEnd, to);
+            return;
+        }
+        const BytePos counted = std::max(from, forwardEnd);
+        if (counted < to)
+            lineEnds += countLineEndBytes(b, counted, to);
+        backwardBegin = std::min(backwardBegin, from);
+    }
+};
+
+/// Records the line starts after the line ends in [from, to) of b: after each LF (also in
+/// lfStarts, for the step back to the horizon) and after each CR that no LF follows. Returns
+/// true when b[to - 1] is a CR, whose line start depends on the byte at to.
+bool recordLineEnds(const char* b, BytePos from, BytePos to, std::vector<std::uint32_t>& lfStarts,
+                    std::vector<std::uint32_t>& crStarts)
+{
+    bool crAtEnd = false;
+    for (BytePos p = from; p < to; p += 8) {
+        std::uint64_t found = lineEndBytes(loadWord(b + p));
+        if (to - p < 8)
+            found &= (std::uint64_t(1) << (8 * (to - p))) - 1;
+        for (; found != 0; found &= found - 1) {
+            const BytePos j = p + std::countr_zero(found) / 8;
+            if (b[j] == '\n')
+                lfStarts.push_back(std::uint32_t(j + 1));
+            else if (j + 1 == to)
+                crAtEnd = true;
+            else if (b[j + 1] != '\n')
+                crStarts.push_back(std::uint32_t(j + 1));
+        }
+    }
+    return crAtEnd;
+}
+
+/// The forward pass: the first position at which the buffers of the two files differ (at
+/// most the shorter buffer's size), with the line starts before it. Also tests the first
+/// kBinaryTestBytes of each file for a NUL.
+BytePos compareForward(WindowedFile (&w)[2], const EngineOptions& o, const EngineStreamSettings& s,
+                       std::vector<std::uint32_t>& lfStarts, std::vector<std::uint32_t>& crStarts)
+{
+    const BytePos window = std::max<std::int64_t>(s.windowBytes, 1);
+    const BytePos shorter = std::min(w[0].buffered, w[1].buffered);
+    const BytePos longer = std::max(w[0].size, w[1].size);
+    const BytePos binaryEnd = o.alwaysText ? 0 : kBinaryTestBytes;
+    BytePos difference = shorter == 0 ? 0 : -1;
+    bool crBefore = false;   // a CR ended the last window's bytes
+    for (BytePos pos = 0; difference < 0 || (pos < binaryEnd && pos < longer); pos += window) {
+        for (WindowedFile& f : w) {
+            const ByteRange got = f.read(pos, pos + window);
+            if (got.first < got.second)
+                f.countNew(got.first, got.second, true);
+            const BytePos tested = std::min(got.second, binaryEnd);
+            if (tested > got.first && std::memchr(f.b + got.first, 0, size_t(tested - got.first)))
+                throw ReadWhole();
+        }
+        if (difference < 0) {
+            const char* b = w[0].b;
+            if (crBefore && b[pos] != '\n')
+                crStarts.push_back(std::uint32_t(pos));
+            const BytePos end = std::min(pos + window, shorter);
+            const BytePos i = pos + firstDifference(b + pos, w[1].b + pos, end - pos);
+            crBefore = recordLineEnds(b, pos, i, lfStarts, crStarts) && i == end;
+            if (i < end || end == shorter)
+                difference = i;
+        }
+        for (WindowedFile& f : w) {
+            f.giveBack(f.releasedTo, pos, s.poisonReleased);
+            f.releasedTo = std::max(f.releasedTo, pos);
+        }
+    }
+    return difference;
+}
+
+/// The end of the identical start from the first difference, as findIdenticalEnds steps
+/// back to it, from the recorded LF positions.
+BytePos identicalStartEnd(const WindowedFile (&w)[2], BytePos i, const EngineOptions& o,
+                          const std::vector<std::uint32_t>& lfStarts)
+{
+    if (!IsEditScriptStyle(o)) {
+        const bool beyond0 = i > w[0].size;
+        const bool beyond1 = i > w[1].size;
+        if (beyond0 != beyond1)
+            --i;
+    }
+    // Lines that end before i: those whose start after the LF is at most i.
+    const size_t before = size_t(std::upper_bound(lfStarts.begin(), lfStarts.end(), std::uint32_t(i)) - lfStarts.begin());
+    const size_t steps = size_t(std::max(0, o.horizonLines)) + 1;
+    return before >= steps ? BytePos(lfStarts[before - steps]) : 0;
+}
+
+/// The backward pass: the number of equal bytes at the ends of the two buffers, at most
+/// limit, with the LF positions among them (of the first file, from the last one back).
+BytePos compareBackward(WindowedFile (&w)[2], BytePos limit, const EngineStreamSettings& s,
+                        std::vector<std::uint32_t>& tailLfs)
+{
+    const BytePos window = std::max<std::int64_t>(s.windowBytes, 1);
+    for (BytePos t = 0;;) {
+        const BytePos chunk = std::min(window, limit - t);
+        if (chunk == 0)
+            return t;
+        for (WindowedFile& f : w) {
+            const BytePos hi = f.buffered - t;
+            const ByteRange got = f.read(hi - chunk, hi);
+            if (got.first < got.second)
+                f.countNew(got.first, got.second, false);
+            f.giveBack(hi, f.releasedFrom, s.poisonReleased);
+            f.releasedFrom = std::min(f.releasedFrom, hi);
+        }
+        const char* end0 = w[0].b + w[0].buffered - t;
+        const BytePos equal = commonTail(end0, w[1].b + w[1].buffered - t, chunk);
+        const char* low = end0 - equal;
+        for (const char* high = end0; high > low;) {
+            const void* lf = memrchr(low, '\n', size_t(high - low));
+            if (!lf)
+                break;
+            high = static_cast<const char*>(lf);
+            tailLfs.push_back(std::uint32_t(high - w[0].b));
+        }
+        t += equal;
+        if (equal < chunk)
+            return t;
+    }
+}
+
+/// Reads [from, to) of a file where its bytes are not in place, counting the line ends that
+/// neither pass counted.
+void readMiddle(WindowedFile& f, BytePos from, BytePos to)
+{
+    to = std::min(to, f.size);
+    std::vector<ByteRange> missing;
+    BytePos p = from;
+    while (p < to) {
+        auto held = std::find_if(f.resident.begin(), f.resident.end(), [p](const ByteRange& r) { return r.first <= p && p < r.second; });
+        if (held != f.resident.end()) {
+            p = held->second;
+            continue;
+        }
+        BytePos q = to;
+        for (const ByteRange& r : f.resident) {
+            if (r.first > p)
+                q = std::min(q, r.first);
+        }
+        missing.push_back({p, q});
+        p = q;
+    }
+    for (const ByteRange& r : missing) {
+        if (r.second - r.first >= (BytePos(1) << 20))
+            f.memory->prepare(r.first, r.second);
+        for (BytePos q = r.first; q < r.second; q += kMiddlePiece) {
+            const ByteRange got = f.read(q, std::min(q + kMiddlePiece, r.second));
+            const BytePos countFrom = std::max(got.first, f.forwardEnd);
+            const BytePos countTo = std::min(got.second, f.backwardBegin);
+            if (countFrom < countTo)
+                f.lineEnds += countLineEndBytes(f.b, countFrom, countTo);
+        }
+    }
+}
+
+/// Reads a pair given by paths in windows (see EngineStreamSettings) and sets everything
+/// ReadEngineFiles sets before hashing, the line starts of the identical end going to
+/// endStarts. False, with the files untouched, when they are to be read whole.
+bool readInWindows(EngineFile (&files)[2], const EngineOptions& o, const EngineStreamSettings& s,
+                   std::vector<std::uint32_t> (&endStarts)[2])
+{
+    for (const EngineFile& f : files) {
+        if (!f.hasFile || f.preloaded || f.sharesBuffer)
+            return false;
+    }
+    WindowedFile w[2] = {WindowedFile(files[0].name), WindowedFile(files[1].name)};
+    for (const WindowedFile& f : w) {
+        // A file that cannot be read is refused by the whole read, in its words.
+        if (f.input.state() != RegularFileReader::State::Open || f.input.size() >= kMaxEngineFileSize)
+            return false;
+    }
+    if (w[0].input.size() + w[1].input.size() < s.wholeReadBelow)
+        return false;
+
+    try {
+        for (WindowedFile& f : w) {
+            f.size = f.input.size();
+            f.memory = std::make_shared<SparseBuffer>(f.size + 1 + EngineFile::kBufferPadding);
+            f.b = f.memory->data();
+            f.backwardBegin = f.releasedFrom = f.size;
+            if (f.size > 0 && f.byteAt(f.size - 1) != '\n') {
+                f.appended = true;
+                f.b[f.size] = '\n';
+            }
+            f.buffered = f.size + (f.appended ? 1 : 0);
+        }
+        const int missing0 = w[0].appended && !o.ignoreBlankLines ? 1 : 0;
+        const int missing1 = w[1].appended && !o.ignoreBlankLines ? 1 : 0;
+
+        std::vector<std::uint32_t> lfStarts;
+        std::vector<std::uint32_t> crStarts;
+        const BytePos difference = compareForward(w, o, s, lfStarts, crStarts);
+        const BytePos prefixEnd = identicalStartEnd(w, difference, o, lfStarts);
+        // The line starts of the identical start, in the order recordPrefixLines finds them.
+        std::vector<std::uint32_t> prefixStarts;
+        if (prefixEnd > 0) {
+            prefixStarts.reserve(lfStarts.size() + crStarts.size() + 1);
+            prefixStarts.push_back(0);
+            std::merge(lfStarts.begin(), lfStarts.end(), crStarts.begin(), crStarts.end(), std::back_inserter(prefixStarts));
+            prefixStarts.erase(std::lower_bound(prefixStarts.begin(), prefixStarts.end(), std::uint32_t(prefixEnd)),
+                               prefixStarts.end());
+        }
+        std::vector<std::uint32_t>().swap(lfStarts);
+        std::vector<std::uint32_t>().swap(crStarts);
+        if (s.betweenPasses)
+            s.betweenPasses();
+
+        BytePos suffixBegin[2] = {w[0].buffered, w[1].buffered};
+        std::vector<std::uint32_t> tailLfs;
+        if (missing0 == missing1 || IsEditScriptStyle(o)) {
+            const BytePos n0 = w[0].buffered;
+            const BytePos n1 = w[1].buffered;
+            const BytePos stop0 = prefixEnd + (n0 > n1 ? n0 - n1 : 0);
+            const BytePos equal = compareBackward(w, n0 > stop0 ? n0 - stop0 : 0, s, tailLfs);
+            const BytePos p0 = n0 - equal;
+            const BytePos p1 = n1 - equal;
+            const bool atLineStart = (p0 == 0 || w[0].byteAt(p0 - 1) == '\n') && (p1 == 0 || w[1].byteAt(p1 - 1) == '\n');
+            // Past as many LFs as findIdenticalEnds walks forward over.
+            const size_t giveUp = size_t(std::max(0, o.horizonLines)) + (atLineStart ? 0 : 1);
+            BytePos q0 = p0;
+            if (giveUp > 0)
+                q0 = tailLfs.size() >= giveUp ? BytePos(tailLfs[tailLfs.size() - giveUp]) + 1 : n0;
+            suffixBegin[0] = q0;
+            suffixBegin[1] = p1 + (q0 - p0);
+        }
+        // The line starts of the identical end split at LF only, in each file's positions:
+        // the bytes from p0 and p1 on are equal, so are their LFs.
+        for (int side = 0; side < 2; ++side) {
+            const BytePos shift = w[side].buffered - w[0].buffered;
+            std::vector<std::uint32_t>& starts = endStarts[side];
+            starts.clear();
+            if (suffixBegin[side] < w[side].buffered) {
+                starts.push_back(std::uint32_t(suffixBegin[side]));
+                for (auto lf = tailLfs.rbegin(); lf != tailLfs.rend(); ++lf) {
+                    const BytePos next = BytePos(*lf) + 1 + shift;
+                    if (next > suffixBegin[side] && next < w[side].buffered)
+                        starts.push_back(std::uint32_t(next));
+                }
+            }
+        }
+        std::vector<std::uint32_t>().swap(tailLfs);
+
+        for (int side = 0; side < 2; ++side) {
+            WindowedFile& f = w[side];
+            f.giveBack(0, prefixEnd, s.poisonReleased);
+            f.giveBack(suffixBegin[side], f.size, s.poisonReleased);
+            readMiddle(f, prefixEnd, suffixBegin[side]);
+        }
+        for (const WindowedFile& f : w) {
+            if (!f.input.unchangedSinceOpen())
+                throw ReadWhole();
+        }
+
+        for (int side = 0; side < 2; ++side) {
+            WindowedFile& f = w[side];
+            EngineFile& file = files[side];
+            if (f.appended)
+                f.b[f.size] = '\n';
+            std::memset(f.b + f.buffered, 0, EngineFile::kBufferPadding);
+            file.buffer = QByteArray::fromRawData(f.b, qsizetype(f.buffered + EngineFile::kBufferPadding));
+            file.bufferMemory = f.memory;
+            file.streamed = true;
+            file.bufferedBytes = f.buffered;
+            file.lineEndBytes = f.lineEnds;
+            file.appendedNewline = f.appended;
+            file.missingNewline = side == 0 ? missing0 : missing1;
+            file.prefixEnd = prefixEnd;
+            file.suffixBegin = suffixBegin[side];
+            file.lineStarts.clear();
+            file.lineStarts.reserve(size_t(file.lineEndBytes + 2));
+            file.lineStarts.insert(file.lineStarts.end(), prefixStarts.begin(), prefixStarts.end());
+            file.prefixLines = LineIndex(prefixStarts.size());
+            file.lineBase = -file.prefixLines;
+        }
+        return true;
+    } catch (const ReadWhole&) {
+        return false;
+    }
+}
+
 /// About the number of lines between the identical start and end: the file's lines in the
 /// share of its bytes that lies there.
 std::int64_t expectedHashedLines(const EngineFile& f)
@@ -343,8 +719,9 @@ private:
 };
 
 /// Hashes the lines between the identical start and end and records the line starts of the
-/// identical end.
-void hashLines(EngineFile& f, int side, ClassTable& table, const EngineOptions& o)
+/// identical end: from endStarts when given (its bytes were given back), else from the buffer.
+void hashLines(EngineFile& f, int side, ClassTable& table, const EngineOptions& o,
+               const std::vector<std::uint32_t>* endStarts)
 {
     const char* b = f.data();
     const BytePos end = f.suffixBegin;
@@ -404,11 +781,15 @@ void hashLines(EngineFile& f, int side, ClassTable& table, const EngineOptions& 
     f.hashedLines = LineIndex(f.classes.size());
 
     // The identical end: lines split at LF only, then the end of the last line.
-    BytePos p = end;
-    while (p < f.bufferedBytes) {
-        f.lineStarts.push_back(std::uint32_t(p));
-        const void* lf = std::memchr(b + p, '\n', size_t(f.bufferedBytes - p));
-        p = lf ? BytePos(static_cast<const char*>(lf) - b) + 1 : f.bufferedBytes;
+    if (endStarts) {
+        f.lineStarts.insert(f.lineStarts.end(), endStarts->begin(), endStarts->end());
+    } else {
+        BytePos p = end;
+        while (p < f.bufferedBytes) {
+            f.lineStarts.push_back(std::uint32_t(p));
+            const void* lf = std::memchr(b + p, '\n', size_t(f.bufferedBytes - p));
+            p = lf ? BytePos(static_cast<const char*>(lf) - b) + 1 : f.bufferedBytes;
+        }
     }
     f.lineStarts.push_back(std::uint32_t(f.bufferedBytes - (f.appendedNewline ? 1 : 0)));
     f.validLines = LineIndex(f.lineStarts.size()) - f.prefixLines;
@@ -473,6 +854,8 @@ int compareLineTexts(const EngineOptions& o, const char* t1, std::int64_t len1, 
 void SetEngineFileBytes(EngineFile& file, const QByteArray& bytes)
 {
     file.buffer = bytes;
+    file.bufferMemory.reset();
+    file.streamed = false;
     file.lineEndBytes = -1;
     file.hasFile = true;
     file.preloaded = true;
@@ -484,41 +867,53 @@ int CompareLineTexts(const char* text1, std::int64_t length1, const char* text2,
     return compareLineTexts(CurrentEngineOptions(), text1, length1, text2, length2);
 }
 
+EngineStreamSettings& CurrentEngineStreamSettings()
+{
+    static EngineStreamSettings settings;
+    return settings;
+}
+
 int ReadEngineFiles(EngineFile (&files)[2], bool pretendBinary)
 {
     const EngineOptions& o = CurrentEngineOptions();
     EngineFile& f0 = files[0];
     EngineFile& f1 = files[1];
     return RunEngineStage([&]() -> int {
-        loadFile(f0);
-        loadFile(f1);
-        for (const EngineFile& f : files) {
-            if (f.buffer.size() >= kMaxEngineFileSize)
-                refuse(EngineFailure::TooLarge, f, QStringLiteral("file is too large to compare (2 GiB or more)"));
-        }
-        if (pretendBinary)
-            return 1;
-        if (!o.alwaysText && (looksBinary(f0) || (!f1.sharesBuffer && looksBinary(f1))))
-            return 1;
+        std::vector<std::uint32_t> endStarts[2];
+        const bool streamed = !pretendBinary && readInWindows(files, o, CurrentEngineStreamSettings(), endStarts);
+        if (!streamed) {
+            loadFile(f0);
+            loadFile(f1);
+            for (const EngineFile& f : files) {
+                if (f.buffer.size() >= kMaxEngineFileSize)
+                    refuse(EngineFailure::TooLarge, f, QStringLiteral("file is too large to compare (2 GiB or more)"));
+            }
+            if (pretendBinary)
+                return 1;
+            if (!o.alwaysText && (looksBinary(f0) || (!f1.sharesBuffer && looksBinary(f1))))
+                return 1;
 
-        for (EngineFile& f : files) {
-            if (f.lineEndBytes < 0 && !f.sharesBuffer)
-                f.lineEndBytes = countLineEndBytes(f.buffer.constData(), 0, f.buffer.size());
-        }
-        finishBuffer(f0, o);
-        if (f1.sharesBuffer) {
-            f1.buffer = f0.buffer;   // shared, never written to again
-            f1.bufferedBytes = f0.bufferedBytes;
-            f1.missingNewline = f0.missingNewline;
-            f1.appendedNewline = f0.appendedNewline;
-            f1.lineEndBytes = f0.lineEndBytes;
-        } else {
-            finishBuffer(f1, o);
-        }
+            for (EngineFile& f : files) {
+                if (f.lineEndBytes < 0 && !f.sharesBuffer)
+                    f.lineEndBytes = countLineEndBytes(f.buffer.constData(), 0, f.buffer.size());
+            }
+            finishBuffer(f0, o);
+            if (f1.sharesBuffer) {
+                f1.buffer = f0.buffer;   // shared, never written to again
+                f1.bufferMemory = f0.bufferMemory;
+                f1.streamed = false;
+                f1.bufferedBytes = f0.bufferedBytes;
+                f1.missingNewline = f0.missingNewline;
+                f1.appendedNewline = f0.appendedNewline;
+                f1.lineEndBytes = f0.lineEndBytes;
+            } else {
+                finishBuffer(f1, o);
+            }
 
-        findIdenticalEnds(f0, f1, o);
-        recordPrefixLines(f0);
-        recordPrefixLines(f1);
+            findIdenticalEnds(f0, f1, o);
+            recordPrefixLines(f0);
+            recordPrefixLines(f1);
+        }
 
         // Line-end bytes bound the number of lines; the tables reserved for them take memory
         // only for the lines that are hashed. The hash buckets are all written, so they are
@@ -529,8 +924,8 @@ int ReadEngineFiles(EngineFile (&files)[2], bool pretendBinary)
         f1.classes.reserve(size_t(lines1));
         {
             ClassTable table(expectedHashedLines(f0) + expectedHashedLines(f1), lines0 + lines1, files, o);
-            hashLines(f0, 0, table, o);
-            hashLines(f1, 1, table, o);
+            hashLines(f0, 0, table, o, streamed ? &endStarts[0] : nullptr);
+            hashLines(f1, 1, table, o, streamed ? &endStarts[1] : nullptr);
             f0.classLimit = f1.classLimit = table.limit();
         }
         return 0;

@@ -14,6 +14,8 @@
 #include <QtCore/QString>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 /// Line numbers and line counts inside the engine. 64-bit so that no count can wrap; the
@@ -44,6 +46,12 @@ struct EngineFile {
     EngineFileStatus status;
 
     QByteArray buffer;
+    /// Owns the memory buffer points into when the file was read in windows (buffer then holds
+    /// no copy); empty when buffer owns its bytes.
+    std::shared_ptr<const void> bufferMemory;
+    /// The identical start and end were compared in windows and their bytes given back: only
+    /// the bytes between prefixEnd and suffixBegin, the appended LF and the padding are valid.
+    bool streamed = false;
     BytePos bufferedBytes = 0;    ///< valid bytes, the appended LF included
     std::int64_t lineEndBytes = -1;   ///< CR and LF bytes of the file, counted as it was read; -1 not yet
 
@@ -77,6 +85,25 @@ struct EngineFile {
     bool isChanged(LineIndex i) const { return changed[size_t(i + 1)] != 0; }
     void setChanged(LineIndex i, char value) { changed[size_t(i + 1)] = value; }
 };
+
+/// How ReadEngineFiles reads a pair of files given by paths (neither preloaded nor shared).
+/// Both are compared forward from the start and backward from the end in windows at the same
+/// distances, and the bytes of the identical start and end are given back as the comparison
+/// leaves them, so that only the lines between them stay in memory. Every result is the one
+/// a whole read gives; a binary pair, a read error or a file that changes while it is read is
+/// read whole instead.
+struct EngineStreamSettings {
+    std::int64_t windowBytes = 256 * 1024;
+    std::int64_t wholeReadBelow = 1 << 20;   ///< pairs smaller than this together are read whole
+    /// Released bytes are overwritten with line ends instead of given back (tests: a later
+    /// read of them shows in the lines).
+    bool poisonReleased = false;
+    /// Called between the forward and the backward pass (tests: a file changes meanwhile).
+    std::function<void()> betweenPasses;
+};
+
+/// The settings in place (the defaults unless a test changed them).
+EngineStreamSettings& CurrentEngineStreamSettings();
 
 /// Gives a file its bytes from memory instead of from a path (tests, fuzzing).
 void SetEngineFileBytes(EngineFile& file, const QByteArray& bytes);

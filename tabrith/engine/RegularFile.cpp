@@ -68,6 +68,41 @@ RegularFileReader::RegularFileReader(const QString& path)
     m_state = State::Open;
     m_size = std::int64_t(st.st_size);
     m_modified = std::int64_t(st.st_mtim.tv_sec);
+    m_modifiedNanoseconds = std::int64_t(st.st_mtim.tv_nsec);
+}
+
+int RegularFileReader::readAt(std::int64_t offset, char* out, std::int64_t count) const
+{
+    if (m_state != State::Open)
+        return m_error != 0 ? m_error : EBADF;
+    while (count > 0) {
+        const ssize_t got = ::pread(m_fd.get(), out, size_t(count), off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno;
+        if (got == 0)
+            return kEndedEarly;
+        out += got;
+        offset += got;
+        count -= got;
+    }
+    return 0;
+}
+
+bool RegularFileReader::unchangedSinceOpen() const
+{
+    if (m_state != State::Open)
+        return false;
+    struct stat st;
+    if (::fstat(m_fd.get(), &st) != 0 || std::int64_t(st.st_size) != m_size || std::int64_t(st.st_mtim.tv_sec) != m_modified
+        || std::int64_t(st.st_mtim.tv_nsec) != m_modifiedNanoseconds)
+        return false;
+    char beyond;
+    ssize_t got;
+    while ((got = ::pread(m_fd.get(), &beyond, 1, off_t(m_size))) < 0 && errno == EINTR) {
+    }
+    return got == 0;
 }
 
 int RegularFileReader::read(std::int64_t maxBytes, QByteArray& out, qsizetype spare, const PieceSink& sink)

@@ -42,10 +42,20 @@ public:
     /// then empty); std::bad_alloc when the memory cannot be had.
     int read(std::int64_t maxBytes, QByteArray& out, qsizetype spare = 0, const PieceSink& sink = {});
 
+    /// Value of readAt when the file ended before the bytes asked for: it shrank since the open.
+    static constexpr int kEndedEarly = -1;
+    /// Reads exactly count bytes from offset into out. Returns 0, the errno of a failed read,
+    /// or kEndedEarly.
+    int readAt(std::int64_t offset, char* out, std::int64_t count) const;
+    /// Whether the file is as the open found it: the same size and last-write time, and no
+    /// byte beyond that size. A file that changes while it is read in parts fails this.
+    bool unchangedSinceOpen() const;
+
 private:
     int m_error = 0;   // before m_fd: the open that initialises m_fd sets it
     plat::UniqueFd m_fd;
     State m_state = State::Failed;
     std::int64_t m_size = 0;
     std::int64_t m_modified = 0;
+    std::int64_t m_modifiedNanoseconds = 0;
 };

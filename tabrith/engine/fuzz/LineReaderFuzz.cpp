@@ -4,13 +4,21 @@
 //
 // Input layout: byte 0 holds option bits, byte 1 says where the rest is cut into the left
 // and the right file. Every run checks what must hold for any input: the script stays inside
-// both files, is in order, and pairs only lines of one class.
+// both files, is in order, and pairs only lines of one class. The two files are also written
+// to a temporary folder and read from there in windows of a few bytes, with the bytes given
+// back overwritten: the run must come out exactly as on the bytes given in memory.
 #include "tabrith/engine/EditScript.h"
 #include "tabrith/engine/LineDiff.h"
+#include "tabrith/engine/tests/ReadSnapshot.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -18,6 +26,48 @@ void check(bool ok)
 {
     if (!ok)
         std::abort();
+}
+
+/// The folder the files of every run are written to, made once and removed at exit.
+const QString& fuzzFolder()
+{
+    static const QString folder = [] {
+        QByteArray pattern = QFile::encodeName(QDir::tempPath()) + "/tabrith-engine-fuzz-XXXXXX";
+        check(::mkdtemp(pattern.data()) != nullptr);
+        std::atexit([] { QDir(fuzzFolder()).removeRecursively(); });
+        return QFile::decodeName(pattern);
+    }();
+    return folder;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    check(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
+}
+
+/// Reads the pair from files in windows of window bytes and holds the run against the one on
+/// the same bytes in memory.
+void checkReadInWindows(const QByteArray& left, const QByteArray& right, std::int64_t window)
+{
+    const QString l = fuzzFolder() + QStringLiteral("/left");
+    const QString r = fuzzFolder() + QStringLiteral("/right");
+    writeFile(l, left);
+    writeFile(r, right);
+    EngineStreamSettings& settings = CurrentEngineStreamSettings();
+    const EngineStreamSettings saved = settings;
+    settings.windowBytes = window;
+    settings.wholeReadBelow = 0;
+    settings.poisonReleased = true;
+    const enginetest::RunSnapshot expected = enginetest::takeRunOfBytes(left, right);
+    bool streamed = false;
+    const enginetest::RunSnapshot got = enginetest::takeRunOfPaths(l, r, streamed);
+    settings = saved;
+    const std::string why = enginetest::firstDifference(got, expected);
+    if (!why.empty())
+        std::fprintf(stderr, "read in windows of %lld bytes: %s differs\n", static_cast<long long>(window), why.c_str());
+    check(why.empty());
+    check(streamed == (expected.binaryResult == 0));
 }
 
 void checkScript(const EngineFile (&files)[2], std::vector<ChangeRecord>& script)
@@ -91,6 +141,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 check(script.empty());
             checkScript(files, script);
         }
+    }
+
+    if (!shared) {
+        ScopedEngineOptions placed(o);
+        checkReadInWindows(left, right, 1 + std::int64_t(size % 13));
     }
 
     // The in-line bounds on the same two texts, read as Latin-1 lines.
