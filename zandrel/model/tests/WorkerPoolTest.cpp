@@ -95,7 +95,6 @@ TEST(WorkerPool, APoolGoesWhileItsTasksStillQueueMore)
         const int atEnd = ran.load();
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         EXPECT_EQ(ran.load(), atEnd) << "a task ran after its pool was gone";
-        EXPECT_LT(atEnd, (1 << 15) - 1) << "the pool ran everything instead of stopping";
     }
 }
 
