@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 struct DisplayFilter;
@@ -45,8 +46,11 @@ private:
     CompareFileSource* m_source;
     QString m_left, m_right;
     int m_workers;
-    /// The count once it is known, -1 before; shared with the task that counts.
-    std::shared_ptr<std::atomic<qint64>> m_count;
+    /// The count runs on a thread of its own: the load waits for it alone, not for every
+    /// listing that ends meanwhile. A head start that is dropped stops it.
+    qint64 m_count = -1;
+    std::atomic<bool> m_stopCount{false};
+    std::thread m_countThread;
     // Declared before the pool, destroyed after it: the pool's tasks write into them.
     std::unique_ptr<ListedFolder> m_listedLeft, m_listedRight;
     std::unique_ptr<WorkerPool> m_pool;

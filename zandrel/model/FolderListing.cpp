@@ -13,10 +13,12 @@
 
 namespace {
 
-qint64 countEntries(plat::FolderReader& dir, bool recursive)
+qint64 countEntries(plat::FolderReader& dir, bool recursive, const std::atomic<bool>* stop)
 {
     qint64 count = 0;
     while (const dirent* entry = dir.next()) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return count;
         const int folder = dir.isFolder(entry);
         if (folder < 0)
             continue;
@@ -25,7 +27,7 @@ qint64 countEntries(plat::FolderReader& dir, bool recursive)
             if (recursive) {
                 plat::FolderReader sub(dir.fd(), entry->d_name, false);
                 if (sub.isOpen())
-                    count += countEntries(sub, true);
+                    count += countEntries(sub, true, stop);
             }
         } else if (!IsMarkerFileName(plat::FolderReader::nameOf(entry))) {
             ++count;
@@ -104,12 +106,12 @@ bool FolderHasItemsQuick(const QString& path, int* error)
     return false;
 }
 
-qint64 CountFolderEntries(const QString& path, bool recursive)
+qint64 CountFolderEntries(const QString& path, bool recursive, const std::atomic<bool>* stop)
 {
     if (path.isEmpty())
         return 0;
     plat::FolderReader dir(plat::encodePath(path), true);
-    return dir.isOpen() ? countEntries(dir, recursive) : 0;
+    return dir.isOpen() ? countEntries(dir, recursive, stop) : 0;
 }
 
 QString FileTimeTexts::Text(plat::FileTime modified)

@@ -11,6 +11,8 @@
 #include <QtCore/QHash>
 #include <QtCore/QString>
 
+#include <atomic>
+
 #include <vector>
 
 struct FolderEntry {
@@ -40,7 +42,8 @@ bool FolderHasItemsQuick(const QString& path, int* error = nullptr);
 /// The number of entries GetFolderSize counts with its folders counted (files other than undo
 /// backups and the FTP marker, and folders), by listing alone, without a stat per entry; never
 /// through a link.
-qint64 CountFolderEntries(const QString& path, bool recursive);
+/// stop (when given) ends the count early once it is set; the count is then short.
+qint64 CountFolderEntries(const QString& path, bool recursive, const std::atomic<bool>* stop = nullptr);
 
 /// The local-time text of a modification time as the list shows it, "%02d/%02d/%04d %02d:%02d"
 /// (month, day, year, hour, minute), as GetFileTimeText gives it. Texts are kept per second, so

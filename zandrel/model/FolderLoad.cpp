@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <system_error>
 
 using namespace foldercompare;
 
@@ -137,7 +138,7 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
     // as it is merged first. The pool goes before the listings its tasks write to.
     std::unique_ptr<ListedFolder> listedLeft, listedRight;
     std::unique_ptr<WorkerPool> pool;
-    std::shared_ptr<std::atomic<qint64>> countAhead;
+    qint64 count = -1;
     const bool atTop = !root->pParent;
     // Listings begun ahead serve only the load they were begun for; any other drops them.
     if (std::unique_ptr<ListingHeadStart> headStart = std::move(m_headStart)) {
@@ -146,7 +147,10 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
             listedLeft = std::move(headStart->m_listedLeft);
             listedRight = std::move(headStart->m_listedRight);
             pool = std::move(headStart->m_pool);
-            countAhead = headStart->m_count;
+            if (headStart->m_countThread.joinable()) {
+                headStart->m_countThread.join();
+                count = headStart->m_count;
+            }
         }
     }
     if (!pool) {
@@ -158,11 +162,6 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
 
     // Whether to show progress is decided as the count of the first root's entries and the
     // size of its files would decide it; the size is only needed while the count is small.
-    qint64 count = -1;
-    if (countAhead) {
-        pool->WaitUntil([&countAhead] { return countAhead->load() >= 0; });
-        count = countAhead->load();
-    }
     if (count < 0)
         count = CountFolderEntries(left, m_bReadWholeTree);
     bool showProgress = count > kProgressEntryThreshold;
@@ -318,16 +317,24 @@ std::unique_ptr<ListedFolder> CFolderCompareModel::listFolderAhead(WorkerPool& p
 
 ListingHeadStart::ListingHeadStart(CompareFileSource& source, const QString& left, const QString& right, int workers)
     : m_source(&source), m_left(left), m_right(right), m_workers(workers),
-      m_count(std::make_shared<std::atomic<qint64>>(-1)), m_pool(std::make_unique<WorkerPool>(workers))
+      m_pool(std::make_unique<WorkerPool>(workers))
 {
-    // The order of a load's own start: the right side first, the left one is merged first; the
-    // count, queued last, is taken first.
+    // The order of a load's own start: the right side first, the left one is merged first.
     m_listedRight = listAhead(*m_pool, source, right, true, true);
     m_listedLeft = listAhead(*m_pool, source, left, true, true);
-    m_pool->Submit([count = m_count, left] { count->store(CountFolderEntries(left, true)); });
+    try {
+        m_countThread = std::thread([this] { m_count = CountFolderEntries(m_left, true, &m_stopCount); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the load counts for itself.
+    }
 }
 
-ListingHeadStart::~ListingHeadStart() = default;
+ListingHeadStart::~ListingHeadStart()
+{
+    m_stopCount = true;
+    if (m_countThread.joinable())
+        m_countThread.join();
+}
 
 void CFolderCompareModel::AdoptListingHeadStart(std::unique_ptr<ListingHeadStart> headStart)
 {

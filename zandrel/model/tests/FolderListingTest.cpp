@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace {
 
 const FolderEntry* findEntry(const std::vector<FolderEntry>& entries, const QString& name)
@@ -100,6 +102,10 @@ TEST(FolderListing, CountAgreesWithGetFolderSize)
         qint64 count = 0;
         GetFolderSize(dir.path(), count, recursive, true);
         EXPECT_EQ(CountFolderEntries(dir.path(), recursive), count) << recursive;
+        std::atomic<bool> stop{false};
+        EXPECT_EQ(CountFolderEntries(dir.path(), recursive, &stop), count) << "a stop flag that is never set";
+        stop = true;
+        EXPECT_EQ(CountFolderEntries(dir.path(), recursive, &stop), 0) << "a count told to stop ends at once";
     }
 }
 
