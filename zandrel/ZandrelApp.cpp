@@ -96,6 +96,17 @@ bool CZandrelApp::InitInstance(const QStringList& args)
     return keepRunning;
 }
 
+void CZandrelApp::ApplyCommandLineFilter(DisplayFilter& filter, const ZandrelCommandLine& commandLine)
+{
+    if (!commandLine.bFilter)
+        return;
+    filter.m_bFilterOn = true;
+    if (commandLine.nFilterFlags)
+        filter.m_nFilterFlags = *commandLine.nFilterFlags;
+    if (commandLine.strFilterExt)
+        filter.m_strFilterExt = *commandLine.strFilterExt;
+}
+
 std::unique_ptr<ListingHeadStart> CZandrelApp::beginListingAhead(const QStringList& args)
 {
     if (args.isEmpty())
@@ -105,12 +116,10 @@ std::unique_ptr<ListingHeadStart> CZandrelApp::beginListingAhead(const QStringLi
     if (plan.action != StartAction::OpenFolders || plan.paths.size() < 2)
         return {};
     // The whole tree is read when the display filter is on with expand-all, as the stored
-    // settings and the command line's -FILTER make it (see LoadFilterSettings).
-    const QString section = QStringLiteral("Filter");
+    // settings and the command line make it.
     DisplayFilter filter;
-    filter.m_bFilterOn = commandLine.bFilter
-                         || IsFilterOnFlags(static_cast<quint32>(GetProfileInt(section, QStringLiteral("Flags"), 0)));
-    filter.m_bExpandAll = GetProfileInt(section, QStringLiteral("ExpandAll"), 0) == 1;
+    ReadFilterSettings(filter);
+    ApplyCommandLineFilter(filter, commandLine);
     if (!ShouldReadWholeTree(filter, true))
         return {};
     QString left = plan.paths[0];
@@ -132,13 +141,7 @@ void CZandrelApp::showMainWindow()
 bool CZandrelApp::actOnCommandLine(const QStringList& args)
 {
     const ZandrelCommandLine commandLine = ParseZandrelCommandLine(args);
-    if (commandLine.bFilter) {
-        m_bFilterOn = true;
-        if (commandLine.nFilterFlags)
-            m_nFilterFlags = *commandLine.nFilterFlags;
-        if (commandLine.strFilterExt)
-            m_strFilterExt = *commandLine.strFilterExt;
-    }
+    ApplyCommandLineFilter(*this, commandLine);
     LogPrintf("cmd args = %s", args.join(u' ') + u' ');
 
     m_lastPlan = PlanStartAction(commandLine);
@@ -185,27 +188,32 @@ bool CZandrelApp::actOnCommandLine(const QStringList& args)
 
 void CZandrelApp::LoadFilterSettings()
 {
+    ReadFilterSettings(*this);
+}
+
+void CZandrelApp::ReadFilterSettings(DisplayFilter& into)
+{
     const QString filter = QStringLiteral("Filter");
-    m_nFilterFlags = static_cast<quint32>(GetProfileInt(filter, QStringLiteral("Flags"), 0));
-    m_bFilterOn = IsFilterOnFlags(m_nFilterFlags);
-    m_bExpandAll = GetProfileInt(filter, QStringLiteral("ExpandAll"), 0) == 1;
-    if (!m_bFilterOn)
+    into.m_nFilterFlags = static_cast<quint32>(GetProfileInt(filter, QStringLiteral("Flags"), 0));
+    into.m_bFilterOn = IsFilterOnFlags(into.m_nFilterFlags);
+    into.m_bExpandAll = GetProfileInt(filter, QStringLiteral("ExpandAll"), 0) == 1;
+    if (!into.m_bFilterOn)
         return;
 
     // A stored include or exclude mode needs its extension list; without one it shows all.
     auto loadList = [&](FilterFlags mode, const QString& key) {
         QStringList list;
         RegLoadMRUList(ProfileSectionPath(filter) + u'\\' + key, list);
-        m_strFilterExt = list.isEmpty() ? QString() : list.last();
-        if (m_strFilterExt.isEmpty())
-            m_nFilterFlags = (m_nFilterFlags & ~quint32(mode)) | FILTER_ALL_EXTENSIONS;
+        into.m_strFilterExt = list.isEmpty() ? QString() : list.last();
+        if (into.m_strFilterExt.isEmpty())
+            into.m_nFilterFlags = (into.m_nFilterFlags & ~quint32(mode)) | FILTER_ALL_EXTENSIONS;
     };
-    if (m_nFilterFlags & FILTER_INCLUDE_EXTENSIONS)
+    if (into.m_nFilterFlags & FILTER_INCLUDE_EXTENSIONS)
         loadList(FILTER_INCLUDE_EXTENSIONS, QStringLiteral("MRU_ext_inclusion"));
-    else if (m_nFilterFlags & FILTER_EXCLUDE_EXTENSIONS)
+    else if (into.m_nFilterFlags & FILTER_EXCLUDE_EXTENSIONS)
         loadList(FILTER_EXCLUDE_EXTENSIONS, QStringLiteral("MRU_ext_exclusion"));
-    if (!m_strFilterExt.isEmpty())
-        m_strFilterExt = NormalizeFilterExtensions(m_strFilterExt);
+    if (!into.m_strFilterExt.isEmpty())
+        into.m_strFilterExt = NormalizeFilterExtensions(into.m_strFilterExt);
 }
 
 CZandrelDoc* CZandrelApp::OpenDocumentFile(const QString& path)

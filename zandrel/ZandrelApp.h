@@ -40,6 +40,8 @@ public:
     bool InitInstance(const QStringList& args);
     /// The stored display filter into the filter members.
     void LoadFilterSettings();
+    /// The stored display filter into a filter.
+    static void ReadFilterSettings(DisplayFilter& into);
     /// Opens a path through the document; the document, or null.
     CZandrelDoc* OpenDocumentFile(const QString& path);
     /// The program's message box: a CMessageBoxDialog over the active window.
@@ -60,6 +62,8 @@ private:
     /// For a command line that compares two folders with every sub-folder read, begins their
     /// listings; null otherwise.
     static std::unique_ptr<ListingHeadStart> beginListingAhead(const QStringList& args);
+    /// The command line's -FILTER switch, over the stored filter.
+    static void ApplyCommandLineFilter(DisplayFilter& filter, const ZandrelCommandLine& commandLine);
 
     std::unique_ptr<CMainFrame> m_pMainWnd;
     /// Listings begun before the window was built, until the load of both roots takes them.
