@@ -368,7 +368,8 @@ bool CFolderCompareModel::readListedFolder(WorkerPool& pool, const QString& fold
         markReadError(parent, side, folder, listed.error);
     const bool progress = g_pProgressWnd != nullptr;
     // The step line is the text, a line break and the entry's name, formatted only when shown.
-    const QString stepFormat = progress ? QString(textProcessing()).replace(u'%', QStringLiteral("%%")) + QStringLiteral("\n%s") : QString();
+    const QString stepFormat =
+        progress ? QString(textProcessing()).replace(u'%', QStringLiteral("%%")) + QStringLiteral("\n%s") : QString();
 
     // The top level starts with the ".." record of a listing that holds ".." (every folder
     // that can be listed; one that cannot has no entries at all).

@@ -362,7 +362,8 @@ TEST_F(ProgressWndTest, AFormattedStepShowsWhatTheFormattedTextWouldAndAPlainSte
     wnd.StepItFormatted(QStringLiteral("100%% read\n%s"), QStringLiteral("b.txt"));
     EXPECT_TRUE(shownText(wnd).startsWith(QStringLiteral("100% read\nb.txt\n3 / 1000"))) << shownText(wnd).toStdString();
     wnd.StepIt(QStringLiteral("plain %s"));
-    EXPECT_TRUE(wnd.GetDisplayText().startsWith(QStringLiteral("plain %s\n4 / 1000"))) << "a plain step is never a format";
+    EXPECT_TRUE(wnd.GetDisplayText().startsWith(QStringLiteral("plain %s\n4 / 1000")))
+        << "a plain step is never a format";
 }
 
 TEST_F(ProgressWndTest, StepsPastAFullBarAreThrottledToo)
