@@ -96,41 +96,25 @@ CEditReplaceDlg::CEditReplaceDlg(CSlateEditView* view, Controls controls, QWidge
     connect(m_replaceButton, &QPushButton::clicked, this, [this] { OnReplace(); });
     connect(m_replaceAllButton, &QPushButton::clicked, this, [this] { OnReplaceAll(); });
     connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
-    connect(m_findCombo, &QComboBox::editTextChanged, this, [this] {
-        if (!m_initialised)
-            return;
-        UpdateData(true);
-        UpdateControls();
-    });
-    connect(m_regExpBox, &QCheckBox::clicked, this, [this] {
-        UpdateData(true);
-        UpdateControls();
-        UpdateData(false);
-    });
+    ConnectSearchControls(*this, *m_findCombo, *m_regExpBox, m_initialised);
 }
 
 CEditReplaceDlg::~CEditReplaceDlg() = default;
 
+// The record's bits are the find flags; the view's replace flags share their values.
+static_assert(CSlateEditView::kFlagMatchCase == CSlateTextView::kFindMatchCase
+              && CSlateEditView::kFlagWholeWord == CSlateTextView::kFindWholeWord
+              && CSlateEditView::kFlagRegExp == CSlateTextView::kFindRegExp
+              && CSlateEditView::kFlagNoWrap == CSlateTextView::kFindNoWrap);
+
 void CEditReplaceDlg::SetOptionsFromFlags(unsigned flags)
 {
-    m_lastSearch.matchCase = flags & CSlateEditView::kFlagMatchCase;
-    m_lastSearch.wholeWord = flags & CSlateEditView::kFlagWholeWord;
-    m_lastSearch.regExp = flags & CSlateEditView::kFlagRegExp;
-    m_lastSearch.noWrap = flags & CSlateEditView::kFlagNoWrap;
+    m_lastSearch.SetFromFlags(flags, false);
 }
 
 unsigned CEditReplaceDlg::FlagsFromOptions() const
 {
-    unsigned flags = 0;
-    if (m_lastSearch.matchCase)
-        flags |= CSlateEditView::kFlagMatchCase;
-    if (m_lastSearch.wholeWord)
-        flags |= CSlateEditView::kFlagWholeWord;
-    if (m_lastSearch.regExp)
-        flags |= CSlateEditView::kFlagRegExp;
-    if (m_lastSearch.noWrap)
-        flags |= CSlateEditView::kFlagNoWrap;
-    return flags;
+    return m_lastSearch.Flags(false);
 }
 
 int CEditReplaceDlg::DoModal()
@@ -166,13 +150,7 @@ void CEditReplaceDlg::UpdateControls()
     m_findNextButton->setEnabled(any);
     m_replaceButton->setEnabled(any);
     m_replaceAllButton->setEnabled(any);
-    if (m_regExp) {
-        m_wholeWord = false;
-        m_wholeWordBox->setChecked(false);
-        m_wholeWordBox->setEnabled(false);
-    } else {
-        m_wholeWordBox->setEnabled(true);
-    }
+    ApplyRegExpRule(m_regExp, m_wholeWord, *m_wholeWordBox);
 }
 
 bool CEditReplaceDlg::UpdateData(bool save)
@@ -202,20 +180,12 @@ bool CEditReplaceDlg::UpdateData(bool save)
 
 void CEditReplaceDlg::SaveLastSearch()
 {
-    m_lastSearch.noWrap = m_noWrap;
-    m_lastSearch.matchCase = m_matchCase;
-    m_lastSearch.text = m_text;
-    m_lastSearch.wholeWord = m_wholeWord;
-    m_lastSearch.regExp = m_regExp;
+    m_lastSearch.SaveFrom(*this);
 }
 
 void CEditReplaceDlg::LoadLastSearch()
 {
-    m_noWrap = m_lastSearch.noWrap;
-    m_matchCase = m_lastSearch.matchCase;
-    m_text = m_lastSearch.text;
-    m_wholeWord = m_lastSearch.wholeWord;
-    m_regExp = m_lastSearch.regExp;
+    m_lastSearch.LoadInto(*this);
 }
 
 void CEditReplaceDlg::StoreHistories()

@@ -22,7 +22,7 @@ public:
     ~CEditReplaceDlg() override;
 
     /// The record's options from bits (match case 0x1, whole word 0x2, regular expression
-    /// 0x4, do not wrap 0x200) and back.
+    /// 0x4, do not wrap 0x200) and back; the direction plays no part in a replacement.
     void SetOptionsFromFlags(unsigned flags);
     unsigned FlagsFromOptions() const;
 

@@ -49,44 +49,56 @@ CFindTextDlg::CFindTextDlg(CSlateTextView* view, QWidget* parent)
 
     connect(m_findNextButton, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
-    connect(m_findCombo, &QComboBox::editTextChanged, this, [this] {
-        if (!m_initialised)
-            return;
-        UpdateData(true);
-        UpdateControls();
-    });
-    connect(m_regExpBox, &QCheckBox::clicked, this, [this] {
-        UpdateData(true);
-        UpdateControls();
-        UpdateData(false);
-    });
+    ConnectSearchControls(*this, *m_findCombo, *m_regExpBox, m_initialised);
 }
 
 CFindTextDlg::~CFindTextDlg() = default;
 
+void FindLastSearch::SetFromFlags(unsigned flags, bool withDirection)
+{
+    matchCase = flags & CSlateTextView::kFindMatchCase;
+    wholeWord = flags & CSlateTextView::kFindWholeWord;
+    regExp = flags & CSlateTextView::kFindRegExp;
+    if (withDirection)
+        directionDown = !(flags & CSlateTextView::kFindUp);
+    noWrap = flags & CSlateTextView::kFindNoWrap;
+}
+
+unsigned FindLastSearch::Flags(bool withDirection) const
+{
+    unsigned flags = 0;
+    if (matchCase)
+        flags |= CSlateTextView::kFindMatchCase;
+    if (wholeWord)
+        flags |= CSlateTextView::kFindWholeWord;
+    if (regExp)
+        flags |= CSlateTextView::kFindRegExp;
+    if (withDirection && !directionDown)
+        flags |= CSlateTextView::kFindUp;
+    if (noWrap)
+        flags |= CSlateTextView::kFindNoWrap;
+    return flags;
+}
+
+void ApplyRegExpRule(bool regExp, bool& wholeWord, QCheckBox& wholeWordBox)
+{
+    if (regExp) {
+        wholeWord = false;
+        wholeWordBox.setChecked(false);
+        wholeWordBox.setEnabled(false);
+    } else {
+        wholeWordBox.setEnabled(true);
+    }
+}
+
 void CFindTextDlg::SetOptionsFromFlags(unsigned flags)
 {
-    m_lastSearch.matchCase = flags & CSlateTextView::kFindMatchCase;
-    m_lastSearch.wholeWord = flags & CSlateTextView::kFindWholeWord;
-    m_lastSearch.regExp = flags & CSlateTextView::kFindRegExp;
-    m_lastSearch.directionDown = !(flags & CSlateTextView::kFindUp);
-    m_lastSearch.noWrap = flags & CSlateTextView::kFindNoWrap;
+    m_lastSearch.SetFromFlags(flags, true);
 }
 
 unsigned CFindTextDlg::FlagsFromOptions() const
 {
-    unsigned flags = 0;
-    if (m_lastSearch.matchCase)
-        flags |= CSlateTextView::kFindMatchCase;
-    if (m_lastSearch.wholeWord)
-        flags |= CSlateTextView::kFindWholeWord;
-    if (m_lastSearch.regExp)
-        flags |= CSlateTextView::kFindRegExp;
-    if (!m_lastSearch.directionDown)
-        flags |= CSlateTextView::kFindUp;
-    if (m_lastSearch.noWrap)
-        flags |= CSlateTextView::kFindNoWrap;
-    return flags;
+    return m_lastSearch.Flags(true);
 }
 
 int CFindTextDlg::DoModal()
@@ -111,13 +123,7 @@ void CFindTextDlg::OnInitDialog()
 void CFindTextDlg::UpdateControls()
 {
     m_findNextButton->setEnabled(!m_text.isEmpty());
-    if (m_regExp) {
-        m_wholeWord = false;
-        m_wholeWordBox->setChecked(false);
-        m_wholeWordBox->setEnabled(false);
-    } else {
-        m_wholeWordBox->setEnabled(true);
-    }
+    ApplyRegExpRule(m_regExp, m_wholeWord, *m_wholeWordBox);
 }
 
 bool CFindTextDlg::UpdateData(bool save)
@@ -143,22 +149,14 @@ bool CFindTextDlg::UpdateData(bool save)
 
 void CFindTextDlg::SaveLastSearch()
 {
+    m_lastSearch.SaveFrom(*this);
     m_lastSearch.directionDown = m_direction == 1;
-    m_lastSearch.noWrap = m_noWrap;
-    m_lastSearch.matchCase = m_matchCase;
-    m_lastSearch.text = m_text;
-    m_lastSearch.wholeWord = m_wholeWord;
-    m_lastSearch.regExp = m_regExp;
 }
 
 void CFindTextDlg::LoadLastSearch()
 {
+    m_lastSearch.LoadInto(*this);
     m_direction = m_lastSearch.directionDown ? 1 : 0;
-    m_noWrap = m_lastSearch.noWrap;
-    m_matchCase = m_lastSearch.matchCase;
-    m_text = m_lastSearch.text;
-    m_wholeWord = m_lastSearch.wholeWord;
-    m_regExp = m_lastSearch.regExp;
 }
 
 void CFindTextDlg::OnOK()

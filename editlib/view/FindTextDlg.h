@@ -5,11 +5,12 @@
 // The find-what box keeps its history under "Files\FindInFile" (20 entries).
 #include "editlib/buffer/TextPosition.h"
 
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
 
 class CSlateTextView;
 class CSuperComboBox;
-class QCheckBox;
 class QPushButton;
 class QRadioButton;
 
@@ -21,7 +22,58 @@ struct FindLastSearch {
     QString text;
     bool wholeWord = false;
     bool regExp = false;
+
+    /// The options from bits (match case 0x1, whole word 0x2, regular expression 0x4, up 0x10,
+    /// do not wrap 0x200); the text stays, and so does the direction unless withDirection.
+    void SetFromFlags(unsigned flags, bool withDirection);
+    /// The option bits; up is among them only withDirection.
+    unsigned Flags(bool withDirection) const;
+
+    /// The text and options from a find or replace dialog's exchanged values (m_text,
+    /// m_matchCase, m_wholeWord, m_regExp, m_noWrap), and back; the direction is the
+    /// dialog's own.
+    template <class Dialog>
+    void SaveFrom(const Dialog& dialog)
+    {
+        noWrap = dialog.m_noWrap;
+        matchCase = dialog.m_matchCase;
+        text = dialog.m_text;
+        wholeWord = dialog.m_wholeWord;
+        regExp = dialog.m_regExp;
+    }
+    template <class Dialog>
+    void LoadInto(Dialog& dialog) const
+    {
+        dialog.m_noWrap = noWrap;
+        dialog.m_matchCase = matchCase;
+        dialog.m_text = text;
+        dialog.m_wholeWord = wholeWord;
+        dialog.m_regExp = regExp;
+    }
 };
+
+/// A regular expression has no whole-word form: with regExp the option goes off and its box
+/// is cleared and disabled; without, the box is enabled again.
+void ApplyRegExpRule(bool regExp, bool& wholeWord, QCheckBox& wholeWordBox);
+
+/// Wires a find or replace dialog's find-what box and regular-expression box: an edited text
+/// (once the dialog is initialised) reads the values and updates the controls; a click on the
+/// box also writes the values back, so the whole-word box shows the rule at once.
+template <class Dialog>
+void ConnectSearchControls(Dialog& dialog, QComboBox& findCombo, QCheckBox& regExpBox, const bool& initialised)
+{
+    QObject::connect(&findCombo, &QComboBox::editTextChanged, &dialog, [&dialog, &initialised] {
+        if (!initialised)
+            return;
+        dialog.UpdateData(true);
+        dialog.UpdateControls();
+    });
+    QObject::connect(&regExpBox, &QCheckBox::clicked, &dialog, [&dialog] {
+        dialog.UpdateData(true);
+        dialog.UpdateControls();
+        dialog.UpdateData(false);
+    });
+}
 
 class CFindTextDlg : public QDialog {
 public:

@@ -11,6 +11,7 @@
 #include <QtGui/QWheelEvent>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -68,6 +69,30 @@ TextPosition LineSelectionEnd(CSlateTextView& view, int line)
 {
     const int last = view.GetLineCount() - 1;
     return line < last ? TextPosition{0, line + 1} : TextPosition{view.GetLineLength(last), last};
+}
+
+/// The pointer moved half a character to the right, so that a point in the right half of a
+/// character stands for the boundary after it.
+QPoint NearerBoundary(CSlateTextView& view, QPoint point)
+{
+    return point + QPoint(view.GetCharWidth() / 2, 0);
+}
+
+struct LeftButtonPointer {
+    QPoint point;
+    QPoint rounded; ///< NearerBoundary of point
+};
+
+/// Takes the event; for the left button a running incremental search ends and the pointer
+/// is given, for any other button nothing.
+std::optional<LeftButtonPointer> TakeLeftButton(CSlateTextView& view, QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton)
+        return std::nullopt;
+    view.CancelIncrementalSearch();
+    const QPoint point = event->position().toPoint();
+    return LeftButtonPointer{point, NearerBoundary(view, point)};
 }
 
 } // namespace
@@ -138,7 +163,7 @@ void CSlateTextView::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
     const QPoint point = event->position().toPoint();
-    const QPoint rounded = point + QPoint(GetCharWidth() / 2, 0);
+    const QPoint rounded = NearerBoundary(*this, point);
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const bool alt = event->modifiers() & Qt::AltModifier;
@@ -242,7 +267,7 @@ void CSlateTextView::mouseMoveEvent(QMouseEvent* event)
         return; // the search's own pointer shape stays
     const bool inMargin = point.x() < GetMarginWidth();
     if (m_mouseSelecting) {
-        const QPoint rounded = point + QPoint(GetCharWidth() / 2, 0);
+        const QPoint rounded = NearerBoundary(*this, point);
         if (m_columnSelect)
             m_columnCaretCol = PointerColumn(rounded);
         ExtendMouseSelection(PointToTextPos(rounded), inMargin);
@@ -262,12 +287,10 @@ void CSlateTextView::mouseMoveEvent(QMouseEvent* event)
 
 void CSlateTextView::mouseReleaseEvent(QMouseEvent* event)
 {
-    event->accept();
-    if (event->button() != Qt::LeftButton)
+    const std::optional<LeftButtonPointer> pointer = TakeLeftButton(*this, event);
+    if (!pointer)
         return;
-    CancelIncrementalSearch();
-    const QPoint point = event->position().toPoint();
-    const QPoint rounded = point + QPoint(GetCharWidth() / 2, 0);
+    const auto [point, rounded] = *pointer;
     if (m_mouseSelecting) {
         // Character selection keeps the caret where the last move put it.
         if (m_lineSelectMode || m_wordSelectMode)
@@ -290,12 +313,10 @@ void CSlateTextView::mouseReleaseEvent(QMouseEvent* event)
 
 void CSlateTextView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    event->accept();
-    if (event->button() != Qt::LeftButton)
+    const std::optional<LeftButtonPointer> pointer = TakeLeftButton(*this, event);
+    if (!pointer)
         return;
-    CancelIncrementalSearch();
-    const QPoint point = event->position().toPoint();
-    const QPoint rounded = point + QPoint(GetCharWidth() / 2, 0);
+    const auto [point, rounded] = *pointer;
     if (point.x() < GetMarginWidth()) {
         ToggleBookmark(PointToTextPos(rounded).y);
         return;
@@ -375,7 +396,7 @@ void CSlateTextView::OnSelectionTimer()
     }
     if (!scrolled)
         return;
-    const QPoint rounded = point + QPoint(GetCharWidth() / 2, 0);
+    const QPoint rounded = NearerBoundary(*this, point);
     if (m_columnSelect)
         m_columnCaretCol = PointerColumn(rounded);
     ExtendMouseSelection(PointToTextPos(rounded), point.x() < GetMarginWidth());

@@ -342,35 +342,15 @@ bool CTabrithEditView::IsDiffVisible(int index)
 
 void CTabrithEditView::OnNextDiff()
 {
-    const CDiffTextBuffer* left = SideBuffer(true);
-    if (!left || left->GetLineCount() < 1)
-        return;
-    const CDiffRangeList& list = m_document->GetDiffList();
-    const int current = CurrentDiff();
-    int target = -1;
-    if (current < 0) {
-        int line = GetCursorPos().y;
-        if (!IsValidTextPosY(line))
-            line = GetTopLine();
-        target = list.NextSignificantBlock(line);
-        if (target < 0)
-            return;
-    } else {
-        if (!IsDiffVisible(current)) {
-            int line = GetCursorPos().y + 1;
-            if (!IsValidTextPosY(line))
-                line = GetTopLine();
-            target = list.NextSignificantBlock(line);
-        } else {
-            target = current == list.GetSize() - 1 ? current : list.GetNextLink(current);
-        }
-        if (target < 0)
-            target = current;
-    }
-    GoToBlock(target, true, false);
+    StepToDiff(true);
 }
 
 void CTabrithEditView::OnPrevDiff()
+{
+    StepToDiff(false);
+}
+
+void CTabrithEditView::StepToDiff(bool next)
 {
     const CDiffTextBuffer* left = SideBuffer(true);
     if (!left || left->GetLineCount() < 1)
@@ -379,21 +359,33 @@ void CTabrithEditView::OnPrevDiff()
     const int current = CurrentDiff();
     int target = -1;
     if (current < 0) {
-        int line = GetCursorPos().y;
-        if (!IsValidTextPosY(line))
-            line = GetTopLine();
-        target = list.PrevSignificantBlock(line);
+        // No difference is current: the nearest one from the caret line, or from the top line.
+        const int line = CaretLineOrTop(0);
+        target = next ? list.NextSignificantBlock(line) : list.PrevSignificantBlock(line);
         if (target < 0)
             return;
     } else {
-        if (!IsDiffVisible(current))
-            target = list.PrevSignificantBlock(GetTopLine() + GetScreenLines());
-        else
-            target = current > 0 ? list.GetPrevLink(current) : current;
+        if (next) {
+            if (!IsDiffVisible(current))
+                target = list.NextSignificantBlock(CaretLineOrTop(1));
+            else
+                target = current == list.GetSize() - 1 ? current : list.GetNextLink(current);
+        } else {
+            if (!IsDiffVisible(current))
+                target = list.PrevSignificantBlock(GetTopLine() + GetScreenLines());
+            else
+                target = current > 0 ? list.GetPrevLink(current) : current;
+        }
         if (target < 0)
             target = current;
     }
     GoToBlock(target, true, false);
+}
+
+int CTabrithEditView::CaretLineOrTop(int below) const
+{
+    const int line = GetCursorPos().y + below;
+    return IsValidTextPosY(line) ? line : GetTopLine();
 }
 
 void CTabrithEditView::OnCurrentDiff()

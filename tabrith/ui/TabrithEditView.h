@@ -165,6 +165,12 @@ private:
     bool IsValidTextPosY(int line) const { return line >= 0 && line < GetLineCount(); }
     void OnNextDiff();
     void OnPrevDiff();
+    /// Next or Previous Difference: selects the difference after or before the current one,
+    /// or the nearest one from the caret when none is current.
+    void StepToDiff(bool next);
+    /// The line that lies below lines under the caret's, or the top line when that is no line
+    /// of the text.
+    int CaretLineOrTop(int below) const;
     void OnCurrentDiff();
     void OnCopyAcross(bool fromLeft);
     void OnUndoRedo(bool undo);
