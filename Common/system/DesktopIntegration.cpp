@@ -82,25 +82,6 @@ bool WriteExecutable(const QString& path, const QByteArray& bytes)
     return true;
 }
 
-// A value of a desktop file's [Desktop Action] group: the escapes of the Desktop Entry rules.
-QString DesktopValue(const QString& text)
-{
-    QString out;
-    for (const QChar c : text) {
-        if (c == u'\\')
-            out += QStringLiteral("\\\\");
-        else if (c == u'\n')
-            out += QStringLiteral("\\n");
-        else if (c == u'\t')
-            out += QStringLiteral("\\t");
-        else if (c == u'\r')
-            out += QStringLiteral("\\r");
-        else
-            out += c;
-    }
-    return out;
-}
-
 // A word for /bin/sh in single quotes.
 QByteArray ShellQuoted(const QByteArray& word)
 {
@@ -613,8 +594,8 @@ bool ApplyFileManagerActions(const QString& menuName, const QStringList& mimeTyp
             + QStringLiteral(";\n");
         for (const FileManagerAction& action : enabled) {
             text += QStringLiteral("\n[Desktop Action %1]\nName=%2\nExec=%3\n")
-                        .arg(action.id, DesktopValue(action.label),
-                             DesktopValue(plat::desktopExecLine(action.programPath, action.arguments)));
+                        .arg(action.id, plat::escapeDesktopString(action.label),
+                             plat::escapeDesktopString(plat::desktopExecLine(action.programPath, action.arguments)));
         }
         ok = plat::makeFolderPath(menuFolder) && WriteExecutable(menuPath, text.toUtf8()) && ok;
     }
