@@ -82,6 +82,15 @@ bool WriteExecutable(const QString& path, const QByteArray& bytes)
     return true;
 }
 
+// True for a valid extension; any other is refused with a log line.
+bool AcceptExtension(const QString& extension)
+{
+    if (IsValidExtension(extension))
+        return true;
+    plat::logLine(QStringLiteral("Extension refused: \"%1\"").arg(extension));
+    return false;
+}
+
 // A word for /bin/sh in single quotes.
 QByteArray ShellQuoted(const QByteArray& word)
 {
@@ -150,10 +159,8 @@ QStringList ParseExtensionList(const QString& list)
 {
     QStringList extensions;
     for (const QString& item : list.split(u';', Qt::SkipEmptyParts)) {
-        if (IsValidExtension(item))
+        if (AcceptExtension(item))
             extensions.append(item);
-        else
-            plat::logLine(QStringLiteral("Extension refused: \"%1\"").arg(item));
     }
     return extensions;
 }
@@ -199,10 +206,8 @@ void UpdateOpenAssociations(const QStringList& add, const QStringList& remove)
 {
     plat::RegistryBatch batch;
     for (const QString& extension : remove) {
-        if (!IsValidExtension(extension)) {
-            plat::logLine(QStringLiteral("Extension refused: \"%1\"").arg(extension));
+        if (!AcceptExtension(extension))
             continue;
-        }
         const QString key = ExtensionKey(extension);
         if (!Registry::keyExists(RegRoot::ClassesRoot, key))
             continue;
@@ -217,10 +222,8 @@ void UpdateOpenAssociations(const QStringList& add, const QStringList& remove)
         PruneEmptyKeys(RegRoot::ClassesRoot, key);
     }
     for (const QString& extension : add) {
-        if (!IsValidExtension(extension)) {
-            plat::logLine(QStringLiteral("Extension refused: \"%1\"").arg(extension));
+        if (!AcceptExtension(extension))
             continue;
-        }
         const QString key = ExtensionKey(extension);
         if (Registry::createKey(RegRoot::ClassesRoot, key) != plat::RegOk)
             continue;
@@ -251,10 +254,8 @@ void UpdateEditVerbs(const QStringList& add, const QStringList& remove, const QS
     plat::RegistryBatch batch;
     const QString verbFormat = QString::fromUtf16(kEditVerbFormat);
     for (const QString& extension : remove) {
-        if (!IsValidExtension(extension)) {
-            plat::logLine(QStringLiteral("Extension refused: \"%1\"").arg(extension));
+        if (!AcceptExtension(extension))
             continue;
-        }
         const QString type = FileTypeOfExtension(extension);
         if (type.isEmpty())
             continue;
@@ -272,10 +273,8 @@ void UpdateEditVerbs(const QStringList& add, const QStringList& remove, const QS
         }
     }
     for (const QString& extension : add) {
-        if (!IsValidExtension(extension)) {
-            plat::logLine(QStringLiteral("Extension refused: \"%1\"").arg(extension));
+        if (!AcceptExtension(extension))
             continue;
-        }
         QString type;
         QString stored;
         if (ReadString(RegRoot::ClassesRoot, ExtensionKey(extension), kDefaultValue, stored) && !stored.isEmpty()) {
