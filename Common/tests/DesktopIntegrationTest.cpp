@@ -3,10 +3,9 @@
 #include "platform/Registry.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempRegistry.h"
+#include "testsupport/TreeBuilder.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -21,14 +20,6 @@ QByteArray ReadFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 } // namespace
@@ -85,7 +76,7 @@ TEST(DesktopIntegrationTest, MimeDefaultsChangeOnlyOurOwnLinesAndComeBackByteFor
     for (const auto& c : cases) {
         QFile::remove(list);
         if (!c.original.isEmpty())
-            WriteFile(list, c.original);
+            testsupport::writeFile(list, c.original);
         ASSERT_TRUE(DI::SetMimeDefaults(id, {"text/plain", "text/x-csrc"})) << c.name;
         EXPECT_EQ(ReadFile(list), c.expected) << c.name;
         EXPECT_EQ(DI::MimeDefaultsOf(id), QStringList({"text/plain", "text/x-csrc"})) << c.name;
