@@ -594,7 +594,7 @@ bool ApplyFileManagerActions(const QString& menuName, const QStringList& mimeTyp
         for (const FileManagerAction& action : enabled) {
             text += QStringLiteral("\n[Desktop Action %1]\nName=%2\nExec=%3\n")
                         .arg(action.id, plat::escapeDesktopString(action.label),
-                             plat::escapeDesktopString(plat::desktopExecLine(action.programPath, action.arguments)));
+                             plat::desktopExecLine(action.programPath, action.arguments));
         }
         ok = plat::makeFolderPath(menuFolder) && WriteExecutable(menuPath, text.toUtf8()) && ok;
     }
