@@ -168,6 +168,11 @@ bool readEntryGroup(const QString& text, QHash<QString, QString>& values)
 
 } // namespace
 
+QString escapeDesktopString(const QString& value)
+{
+    return escapeString(value);
+}
+
 QString desktopExecLine(const QString& program, const QStringList& arguments)
 {
     QStringList words;

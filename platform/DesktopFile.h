@@ -21,6 +21,9 @@ struct DesktopEntry {
     QString url;              // Type=Link: URL=
 };
 
+/// A string value as it stands after "=": backslash, newline, tab and carriage return escaped,
+/// a leading space as "\s".
+QString escapeDesktopString(const QString& value);
 /// The Exec= value for program and arguments, escaped.
 QString desktopExecLine(const QString& program, const QStringList& arguments);
 /// Splits an Exec= value back into words (the inverse of desktopExecLine). False when the

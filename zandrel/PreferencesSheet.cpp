@@ -47,6 +47,26 @@ COLORREF qColorToColorRef(const QColor& color)
            | (static_cast<COLORREF>(color.blue()) << 16);
 }
 
+// The row under both dialogs: Help on the left, OK (the default, calling OnOK) and Cancel
+// (closing with IDCANCEL) on the right.
+template <typename Dialog>
+QHBoxLayout* okCancelHelpRow(Dialog* dialog)
+{
+    auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    auto* help = new QPushButton(QStringLiteral("&Help"), dialog);
+    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { dialog->OnOK(); });
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(IDCANCEL); });
+    QObject::connect(help, &QPushButton::clicked, dialog, [dialog] { dialog->OnHelp(); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(help);
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    return buttons;
+}
+
 COLORREF& viewColor(CZandrelView* view, int which)
 {
     switch (which) {
@@ -117,24 +137,11 @@ COptionsChange::COptionsChange(CZandrelView* view)
     compareLayout->addLayout(skip);
     connect(m_chkChecksum, &QCheckBox::toggled, this, [this] { EnableCrcControls(); });
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    auto* help = new QPushButton(QStringLiteral("&Help"), this);
-    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
-    connect(help, &QPushButton::clicked, this, [this] { OnHelp(); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(help);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(colors);
     layout->addWidget(columns);
     layout->addWidget(compare);
-    layout->addLayout(buttons);
+    layout->addLayout(okCancelHelpRow(this));
     setMinimumSize(DialogUnitsToPixels(this->font(), 274, 299));
 }
 
@@ -329,24 +336,12 @@ ShellMenu::ShellMenu(QWidget* parent) : QDialog(parent)
         m_checks[i] = check(QString::fromUtf16(entry.caption), QString::fromUtf16(entry.switchName), this);
         (entry.verbKey ? folderLayout : sendToLayout)->addWidget(m_checks[i]);
     }
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    auto* help = new QPushButton(QStringLiteral("&Help"), this);
-    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
-    connect(help, &QPushButton::clicked, this, [this] { OnHelp(); });
     auto* groups = new QHBoxLayout;
     groups->addWidget(folders);
     groups->addWidget(sendTo);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(help);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(groups);
-    layout->addLayout(buttons);
+    layout->addLayout(okCancelHelpRow(this));
     setMinimumSize(DialogUnitsToPixels(font(), 305, 158));
 }
 

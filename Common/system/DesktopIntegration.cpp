@@ -82,23 +82,13 @@ bool WriteExecutable(const QString& path, const QByteArray& bytes)
     return true;
 }
 
-// A value of a desktop file's [Desktop Action] group: the escapes of the Desktop Entry rules.
-QString DesktopValue(const QString& text)
+// True for a valid extension; any other is refused with a log line.
+bool AcceptExtension(const QString& extension)
 {
-    QString out;
-    for (const QChar c : text) {
-        if (c == u'\\')
-            out += QStringLiteral("\\\\");
-        else if (c == u'\n')
-            out += QStringLiteral("\\n");
-        else if (c == u'\t')
-            out += QStringLiteral("\\t");
-        else if (c == u'\r')
-            out += QStringLiteral("\\r");
-        else
-            out += c;
-    }
-    return out;
+    if (IsValidExtension(extension))
+        return true;
+    plat::logLine(QStringLiteral("Extension refused: \"%1\"").arg(extension));
+    return false;
 }
 
 // A word for /bin/sh in single quotes.
@@ -169,10 +159,8 @@ QStringList ParseExtensionList(const QString& list)
 {
     QStringList extensions;
     for (const QString& item : list.split(u';', Qt::SkipEmptyParts)) {
-        if (IsValidExtension(item))
+        if (AcceptExtension(item))
             extensions.append(item);
-        else
-            plat::logLine(QStringLiteral("Extension refused: \"%1\"").arg(item));
     }
     return extensions;
 }
@@ -218,10 +206,8 @@ void UpdateOpenAssociations(const QStringList& add, const QStringList& remove)
 {
     plat::RegistryBatch batch;
     for (const QString& extension : remove) {
-        if (!IsValidExtension(extension)) {
-            plat::logLine(QStringLiteral("Extension refused: \"%1\"").arg(extension));
+        if (!AcceptExtension(extension))
             continue;
-        }
         const QString key = ExtensionKey(extension);
         if (!Registry::keyExists(RegRoot::ClassesRoot, key))
             continue;
@@ -236,10 +222,8 @@ void UpdateOpenAssociations(const QStringList& add, const QStringList& remove)
         PruneEmptyKeys(RegRoot::ClassesRoot, key);
     }
     for (const QString& extension : add) {
-        if (!IsValidExtension(extension)) {
-            plat::logLine(QStringLiteral("Extension refused: \"%1\"").arg(extension));
+        if (!AcceptExtension(extension))
             continue;
-        }
         const QString key = ExtensionKey(extension);
         if (Registry::createKey(RegRoot::ClassesRoot, key) != plat::RegOk)
             continue;
@@ -270,10 +254,8 @@ void UpdateEditVerbs(const QStringList& add, const QStringList& remove, const QS
     plat::RegistryBatch batch;
     const QString verbFormat = QString::fromUtf16(kEditVerbFormat);
     for (const QString& extension : remove) {
-        if (!IsValidExtension(extension)) {
-            plat::logLine(QStringLiteral("Extension refused: \"%1\"").arg(extension));
+        if (!AcceptExtension(extension))
             continue;
-        }
         const QString type = FileTypeOfExtension(extension);
         if (type.isEmpty())
             continue;
@@ -291,10 +273,8 @@ void UpdateEditVerbs(const QStringList& add, const QStringList& remove, const QS
         }
     }
     for (const QString& extension : add) {
-        if (!IsValidExtension(extension)) {
-            plat::logLine(QStringLiteral("Extension refused: \"%1\"").arg(extension));
+        if (!AcceptExtension(extension))
             continue;
-        }
         QString type;
         QString stored;
         if (ReadString(RegRoot::ClassesRoot, ExtensionKey(extension), kDefaultValue, stored) && !stored.isEmpty()) {
@@ -613,8 +593,8 @@ bool ApplyFileManagerActions(const QString& menuName, const QStringList& mimeTyp
             + QStringLiteral(";\n");
         for (const FileManagerAction& action : enabled) {
             text += QStringLiteral("\n[Desktop Action %1]\nName=%2\nExec=%3\n")
-                        .arg(action.id, DesktopValue(action.label),
-                             DesktopValue(plat::desktopExecLine(action.programPath, action.arguments)));
+                        .arg(action.id, plat::escapeDesktopString(action.label),
+                             plat::desktopExecLine(action.programPath, action.arguments));
         }
         ok = plat::makeFolderPath(menuFolder) && WriteExecutable(menuPath, text.toUtf8()) && ok;
     }

@@ -1,12 +1,15 @@
 #include "Common/system/DesktopIntegration.h"
 
+#include "platform/DesktopFile.h"
+#include "platform/PathEncoding.h"
 #include "platform/Registry.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TempDir.h"
 #include "testsupport/TempRegistry.h"
+#include "testsupport/TreeBuilder.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -21,14 +24,6 @@ QByteArray ReadFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 } // namespace
@@ -85,7 +80,7 @@ TEST(DesktopIntegrationTest, MimeDefaultsChangeOnlyOurOwnLinesAndComeBackByteFor
     for (const auto& c : cases) {
         QFile::remove(list);
         if (!c.original.isEmpty())
-            WriteFile(list, c.original);
+            testsupport::writeFile(list, c.original);
         ASSERT_TRUE(DI::SetMimeDefaults(id, {"text/plain", "text/x-csrc"})) << c.name;
         EXPECT_EQ(ReadFile(list), c.expected) << c.name;
         EXPECT_EQ(DI::MimeDefaultsOf(id), QStringList({"text/plain", "text/x-csrc"})) << c.name;
@@ -147,4 +142,31 @@ TEST(DesktopIntegrationTest, EditVerbsRefuseFileTypesThatAreNoName)
     EXPECT_FALSE(Registry::keyExists(RegRoot::ClassesRoot, "batfile"));
     EXPECT_FALSE(Registry::keyExists(RegRoot::ClassesRoot, ".bat")) << "the type made for the verb goes with it";
     EXPECT_TRUE(Registry::keyExists(RegRoot::ClassesRoot, ".html")) << "a type that was there stays named";
+}
+
+TEST(DesktopIntegrationTest, ServiceMenuCommandReadsBackAsTheProgramAndItsArguments)
+{
+    testsupport::TempRegistry registry;
+    testsupport::TempDir data;
+    testsupport::ScopedEnv dataHome{"XDG_DATA_HOME", plat::encodePath(data.path())};
+    const char* programs[] = {"/opt/tabrith/bin/Tabrith", "/opt/my tools/Tabrith", "/opt/a$HOME/Tabrith",
+                              "/opt/say \"hi\"/Tabrith", "/opt/back\\slash/Tabrith", "/opt/100%/Tabrith"};
+    for (const char* program : programs) {
+        DI::FileManagerAction action;
+        action.id = QStringLiteral("edit");
+        action.label = QStringLiteral("Edit it");
+        action.programPath = QString::fromUtf8(program);
+        action.arguments = {QStringLiteral("--"), QStringLiteral("%F")};
+        ASSERT_TRUE(DI::ApplyFileManagerActions(QStringLiteral("menu"), {QStringLiteral("text/plain")}, {action}))
+            << program;
+        const QByteArray menu = testsupport::readFile(DI::ServiceMenuFolder() + QStringLiteral("/menu.desktop"));
+        const qsizetype group = menu.indexOf("[Desktop Action edit]\n");
+        const qsizetype exec = menu.indexOf("\nExec=", group);
+        ASSERT_TRUE(group >= 0 && exec > group) << menu.constData();
+        const qsizetype start = exec + 6;
+        const QByteArray value = menu.mid(start, menu.indexOf('\n', start) - start);
+        QStringList words;
+        ASSERT_TRUE(plat::parseDesktopExecLine(QString::fromUtf8(value), words)) << value.constData();
+        EXPECT_EQ(words, QStringList({action.programPath, "--", "%F"})) << value.constData();
+    }
 }

@@ -13,9 +13,9 @@
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TempRegistry.h"
+#include "testsupport/TreeBuilder.h"
+#include "testsupport/TreeContents.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMap>
@@ -29,39 +29,6 @@ namespace Registry = plat::Registry;
 namespace DI = DesktopIntegration;
 
 namespace {
-
-// Every file and folder below root: relative name -> content ("<dir>" for a folder).
-QMap<QString, QByteArray> Snapshot(const QString& root)
-{
-    QMap<QString, QByteArray> tree;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString name = path.mid(root.size());
-        if (it.fileInfo().isDir() && !it.fileInfo().isSymLink()) {
-            tree.insert(name, "<dir>");
-        } else {
-            QFile file(path);
-            tree.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>"));
-        }
-    }
-    return tree;
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 QString StringValue(RegRoot root, const QString& key, const QString& name = QString())
 {
@@ -81,7 +48,7 @@ protected:
         });
         for (const char* name : {"Zandrel", "Tabrith", "Mosquel", "Tolvery", "Pellusk", "Brisnal"}) {
             const QString path = programs.file(name);
-            WriteFile(path, "#!/bin/sh\n");
+            testsupport::writeFile(path, "#!/bin/sh\n");
             Registry::setValue(RegRoot::LocalMachine, AppPathsKey(QString::fromLatin1(name) + ".exe"), QString(),
                                RegValue::fromString(path));
         }
@@ -95,10 +62,10 @@ protected:
     QMap<QString, QByteArray> Home() const
     {
         QMap<QString, QByteArray> home;
-        const auto config = Snapshot(registry.configHome());
+        const auto config = testsupport::treeContents(registry.configHome());
         for (auto it = config.begin(); it != config.end(); ++it)
             home.insert("config" + it.key(), it.value());
-        const auto dataTree = Snapshot(data.path());
+        const auto dataTree = testsupport::treeContents(data.path());
         for (auto it = dataTree.begin(); it != dataTree.end(); ++it)
             home.insert("data" + it.key(), it.value());
         return home;
@@ -133,8 +100,8 @@ TEST_F(ShellRegistrationTest, RegisterThenUnregisterLeavesTheHomeAsItWas)
     Registry::setValue(RegRoot::ClassesRoot, "txtfile\\shell\\open\\command", QString(), RegValue::fromString("edit %1"));
     const QByteArray mimeApps = "# mine\n[Default Applications]\ntext/plain=gedit.desktop;\nimage/png = eog.desktop\n"
                                 "\n[Added Associations]\ntext/x-csrc=kate.desktop;\n";
-    WriteFile(Config("mimeapps.list"), mimeApps);
-    WriteFile(Data("applications/gedit.desktop"), "[Desktop Entry]\nName=gedit\n");
+    testsupport::writeFile(Config("mimeapps.list"), mimeApps);
+    testsupport::writeFile(Data("applications/gedit.desktop"), "[Desktop Entry]\nName=gedit\n");
     const auto before = Home();
 
     RegisterShellIntegration(true);
@@ -157,7 +124,7 @@ TEST_F(ShellRegistrationTest, RegisterThenUnregisterLeavesTheHomeAsItWas)
     EXPECT_EQ(Dword("SearchOnDir"), "1");
 
     // The desktop.
-    const QByteArray list = ReadFile(Config("mimeapps.list"));
+    const QByteArray list = testsupport::readFile(Config("mimeapps.list"));
     EXPECT_TRUE(list.contains("\ntext/plain=varrick-tabrith.desktop;gedit.desktop;\n")) << list.constData();
     EXPECT_TRUE(list.contains("\ntext/x-c++src=varrick-tabrith.desktop;\n")) << list.constData();
     EXPECT_TRUE(list.contains("\n[Added Associations]\ntext/x-csrc=kate.desktop;\n")) << "another group untouched";
@@ -168,7 +135,7 @@ TEST_F(ShellRegistrationTest, RegisterThenUnregisterLeavesTheHomeAsItWas)
     EXPECT_FALSE(entry.noDisplay);
     for (const char* name : {"zandrel", "mosquel", "tolvery", "pellusk", "brisnal"})
         EXPECT_TRUE(QFileInfo::exists(Data(QString("applications/varrick-%1.desktop").arg(name)))) << name;
-    const QByteArray folderMenu = ReadFile(Data("kio/servicemenus/varrick-zandrel-folders.desktop"));
+    const QByteArray folderMenu = testsupport::readFile(Data("kio/servicemenus/varrick-zandrel-folders.desktop"));
     EXPECT_TRUE(folderMenu.contains("MimeType=inode/directory;\nActions=zandrel;mosquel;sync;search;\n"))
         << folderMenu.constData();
     EXPECT_TRUE(QFileInfo::exists(Data("kio/servicemenus/varrick-tabrith-edit.desktop")));
@@ -187,7 +154,7 @@ TEST_F(ShellRegistrationTest, RegisterThenUnregisterLeavesTheHomeAsItWas)
     EXPECT_EQ(after.keys(), before.keys());
     for (auto it = before.begin(); it != before.end(); ++it)
         EXPECT_EQ(after.value(it.key()), it.value()) << qPrintable(it.key());
-    EXPECT_EQ(ReadFile(Config("mimeapps.list")), mimeApps);
+    EXPECT_EQ(testsupport::readFile(Config("mimeapps.list")), mimeApps);
 }
 
 TEST_F(ShellRegistrationTest, AnEmptyHomeIsEmptyAgainAfterRemoval)
@@ -209,7 +176,7 @@ TEST_F(ShellRegistrationTest, RegisteringTwiceKeepsTheFirstBackup)
     RegisterShellIntegration(true);
     RegisterShellIntegration(true);
     EXPECT_EQ(StringValue(RegRoot::ClassesRoot, ".txt", "DefaultBackup"), "txtfile");
-    EXPECT_EQ(ReadFile(Config("mimeapps.list")).count("varrick-tabrith.desktop"), 3) << "one line per MIME type";
+    EXPECT_EQ(testsupport::readFile(Config("mimeapps.list")).count("varrick-tabrith.desktop"), 3) << "one line per MIME type";
     RegisterShellIntegration(false);
     EXPECT_EQ(StringValue(RegRoot::ClassesRoot, ".txt"), "txtfile");
     EXPECT_EQ(StringValue(RegRoot::ClassesRoot, ".txt", "DefaultBackup"), "<missing>");
@@ -220,7 +187,7 @@ TEST_F(ShellRegistrationTest, SwitchesDecideVerbsAndShortcuts)
     SetSwitch("SearchOnDir", 0);
     SetSwitch("PdfRenditionSendTo", 0);
     SetSwitch("ZandrelOnDir", 0);
-    WriteFile(Data("Varrick/SendTo/Zandrel PDF Rendition.desktop"), "[Desktop Entry]\nName=old\n");
+    testsupport::writeFile(Data("Varrick/SendTo/Zandrel PDF Rendition.desktop"), "[Desktop Entry]\nName=old\n");
     RegisterShellIntegration(true);
 
     EXPECT_FALSE(Registry::keyExists(RegRoot::CurrentUser, "SOFTWARE\\Classes\\Directory\\shell\\Zandrel Search"));
@@ -237,7 +204,7 @@ TEST_F(ShellRegistrationTest, SwitchesDecideVerbsAndShortcuts)
     // The preferences' apply honours every folder switch.
     RegisterShellMenus();
     EXPECT_FALSE(QFileInfo::exists(Data("nautilus/scripts/Zandrel")));
-    const QByteArray menu = ReadFile(Data("kio/servicemenus/varrick-zandrel-folders.desktop"));
+    const QByteArray menu = testsupport::readFile(Data("kio/servicemenus/varrick-zandrel-folders.desktop"));
     EXPECT_TRUE(menu.contains("Actions=mosquel;sync;\n")) << menu.constData();
 
     // Removal keeps the switches that differ from the default.
@@ -276,7 +243,7 @@ TEST_F(ShellRegistrationTest, FolderScriptHandsTheFolderOverAsOneArgument)
     // A program path with a blank and a quote, and a folder name that looks like a switch.
     const QString program = programs.file("it's a \"prog\"");
     const QString out = programs.file("args.txt");
-    WriteFile(program, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > '" + out.toUtf8() + "'\n");
+    testsupport::writeFile(program, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > '" + out.toUtf8() + "'\n");
     QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     Registry::setValue(RegRoot::LocalMachine, AppPathsKey("Zandrel.exe"), QString(), RegValue::fromString(program));
     RegisterShellMenus();
@@ -284,15 +251,15 @@ TEST_F(ShellRegistrationTest, FolderScriptHandsTheFolderOverAsOneArgument)
     QProcess run;
     run.start(Data("nautilus/scripts/Zandrel Synchronize..."), {"-rf /x; $(y)"});
     ASSERT_TRUE(run.waitForFinished(10000));
-    EXPECT_EQ(ReadFile(out), "[-Sync][--][-rf /x; $(y)]");
+    EXPECT_EQ(testsupport::readFile(out), "[-Sync][--][-rf /x; $(y)]");
 }
 
 TEST_F(ShellRegistrationTest, ScriptsOfOthersAreLeftAlone)
 {
-    WriteFile(Data("nautilus/scripts/Zandrel"), "#!/bin/sh\necho mine\n");
+    testsupport::writeFile(Data("nautilus/scripts/Zandrel"), "#!/bin/sh\necho mine\n");
     RegisterShellIntegration(true);
     RegisterShellIntegration(false);
-    EXPECT_EQ(ReadFile(Data("nautilus/scripts/Zandrel")), "#!/bin/sh\necho mine\n");
+    EXPECT_EQ(testsupport::readFile(Data("nautilus/scripts/Zandrel")), "#!/bin/sh\necho mine\n");
 }
 
 TEST_F(ShellRegistrationTest, TheProgramRegistersAndEndsWithoutAMessage)

@@ -11,9 +11,9 @@
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TempRegistry.h"
+#include "testsupport/TreeBuilder.h"
+#include "testsupport/TreeContents.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMap>
@@ -30,32 +30,10 @@ using tabrithdialogs::ScriptedDialogs;
 
 namespace {
 
-QMap<QString, QByteArray> Snapshot(const QString& root)
-{
-    QMap<QString, QByteArray> tree;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        tree.insert(path.mid(root.size()),
-                    it.fileInfo().isDir() ? QByteArray("<dir>") : (file.open(QIODevice::ReadOnly) ? file.readAll() : "?"));
-    }
-    return tree;
-}
-
 QByteArray ReadFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 QString Value(const QString& key, const QString& name = QString(), RegRoot root = RegRoot::ClassesRoot)
@@ -74,7 +52,7 @@ protected:
                                                       {"html", "text/html"}, {"bat", "application/x-bat"}};
             return types.value(extension);
         });
-        WriteFile(tabrith, "#!/bin/sh\n");
+        testsupport::writeFile(tabrith, "#!/bin/sh\n");
         Registry::setValue(RegRoot::LocalMachine, AppPathsKey("Tabrith.exe"), QString(), RegValue::fromString(tabrith));
     }
     ~FilesAssociationTest() override { DI::SetMimeResolver(previousResolver); }
@@ -83,7 +61,7 @@ protected:
     {
         QMap<QString, QByteArray> home;
         for (const auto& [prefix, root] : {std::pair{QString("config"), registry.configHome()}, {"data", data.path()}}) {
-            const auto tree = Snapshot(root);
+            const auto tree = testsupport::treeContents(root);
             for (auto it = tree.begin(); it != tree.end(); ++it)
                 home.insert(prefix + it.key(), it.value());
         }
@@ -120,7 +98,7 @@ TEST_F(FilesAssociationTest, OpenListAppliedThenEmptiedLeavesTheHomeAsItWas)
     Registry::setValue(RegRoot::CurrentUser, "Software\\Varrick\\Tabrith\\Settings", "TabSize", RegValue::fromDWord(4));
     Registry::setValue(RegRoot::ClassesRoot, ".txt", QString(), RegValue::fromString("txtfile"));
     const QByteArray mimeApps = "[Default Applications]\ntext/plain=gedit.desktop;\nimage/png=eog.desktop;\n";
-    WriteFile(registry.configHome() + "/mimeapps.list", mimeApps);
+    testsupport::writeFile(registry.configHome() + "/mimeapps.list", mimeApps);
     const auto before = Home();
 
     EXPECT_EQ(Run(AssociationMode::Open,
