@@ -4,10 +4,15 @@
 
 #include <QtCore/QChar>
 
+#include <algorithm>
+
 namespace {
 
 // The pattern is first read into a small tree, so that an operator can wrap the atom before
 // it and an alternation can wait for its right atom; the tree is then laid out as the program.
+// Each atom knows how deep it nests and whether it consumes, so that neither needs a walk of
+// its subtree, and the parser refuses a tree before it grows deeper than the walks that lay
+// it out (and free it) may recurse.
 struct Atom {
     enum Type { Single, Group, Loop, Alternation };
     Type type = Single;
@@ -15,17 +20,22 @@ struct Atom {
     int group = 0;                // Group: 0 non-capturing, else the number
     char16_t op = 0;              // Loop: the operator character
     std::vector<Atom> children;   // Group: its sequence; Loop: the operand; Alternation: left, right
+    int depth = 0;                // groups, loops and alternations nested here, this one included
+    bool consumes = false;        // holds a node that consumes a character
 };
 
-bool Consumes(const Atom& atom)
+/// An atom of type around its children, its depth and consuming taken from them.
+Atom Wrap(Atom::Type type, std::vector<Atom> children)
 {
-    if (atom.type == Atom::Single)
-        return IsConsumingRegexNode(atom.node.kind);
+    Atom atom;
+    atom.type = type;
+    atom.children = std::move(children);
     for (const Atom& child : atom.children) {
-        if (Consumes(child))
-            return true;
+        atom.depth = std::max(atom.depth, child.depth);
+        atom.consumes = atom.consumes || child.consumes;
     }
-    return false;
+    ++atom.depth;
+    return atom;
 }
 
 bool IsPostfix(QChar c)
@@ -50,6 +60,38 @@ bool ClassEscapeHas(char16_t letter, char16_t c)
     }
 }
 
+// Gathers the characters of a class: those up to 255 straight into its bitmap, the ones above
+// as ranges, sorted and joined at the end.
+class ClassBuilder {
+public:
+    void Add(char16_t from, char16_t to)
+    {
+        for (unsigned k = from; k <= std::min<unsigned>(to, 255); ++k)
+            set.low[k / 64] |= std::uint64_t(1) << (k % 64);
+        if (to > 255)
+            set.high.emplace_back(std::max<char16_t>(from, 256), to);
+    }
+
+    RegexCharClass Finish()
+    {
+        std::vector<std::pair<char16_t, char16_t>>& ranges = set.high;
+        std::sort(ranges.begin(), ranges.end());
+        std::size_t kept = 0;
+        for (const auto& range : ranges) {
+            if (kept > 0 && unsigned(range.first) <= unsigned(ranges[kept - 1].second) + 1)
+                ranges[kept - 1].second = std::max(ranges[kept - 1].second, range.second);
+            else
+                ranges[kept++] = range;
+        }
+        ranges.resize(kept);
+        ranges.shrink_to_fit();
+        return std::move(set);
+    }
+
+private:
+    RegexCharClass set;
+};
+
 class Parser {
 public:
     Parser(QStringView pattern, CompiledRegex& out) : p(pattern), out(out) {}
@@ -70,12 +112,21 @@ private:
 
     void Fail() { ok = false; }
 
-    void ParseSequence(int depth, std::vector<Atom>& sequence)
+    /// atom, with the pattern refused when it nests too deep.
+    Atom Checked(Atom atom)
+    {
+        if (atom.depth > kRegexMaxDepth)
+            Fail();
+        return atom;
+    }
+
+    // open: the groups open around the sequence.
+    void ParseSequence(int open, std::vector<Atom>& sequence)
     {
         while (ok && !stopped && i < p.size()) {
             const QChar c = p[i];
             if (IsClosing(c)) {
-                if (depth == 0)
+                if (open == 0)
                     stopped = true;
                 else
                     ++i;
@@ -83,34 +134,33 @@ private:
             }
             if (IsPostfix(c)) {
                 ++i;
-                if (sequence.empty() || (c != u'?' && !Consumes(sequence.back())))
+                if (sequence.empty() || (c != u'?' && !sequence.back().consumes))
                     return Fail();
-                Atom loop;
-                loop.type = Atom::Loop;
+                std::vector<Atom> operand;
+                operand.push_back(std::move(sequence.back()));
+                Atom loop = Wrap(Atom::Loop, std::move(operand));
                 loop.op = c.unicode();
-                loop.children.push_back(std::move(sequence.back()));
-                sequence.back() = std::move(loop);
+                sequence.back() = Checked(std::move(loop));
                 continue;
             }
             if (c == u'|') {
                 ++i;
                 if (sequence.empty())
                     return Fail();
-                Atom alternation;
-                alternation.type = Atom::Alternation;
-                alternation.children.push_back(std::move(sequence.back()));
-                Atom right;
-                right.type = Atom::Group;   // empty when the pattern or group ends here
+                std::vector<Atom> branches;
+                branches.push_back(std::move(sequence.back()));
+                // The right branch is an empty group when the pattern or group ends here.
+                Atom right = Wrap(Atom::Group, {});
                 if (i < p.size() && !IsClosing(p[i])) {
                     if (IsPostfix(p[i]) || p[i] == u'|')
                         return Fail();
-                    right = ParseAtom(depth);
+                    right = ParseAtom(open);
                 }
-                alternation.children.push_back(std::move(right));
-                sequence.back() = std::move(alternation);
+                branches.push_back(std::move(right));
+                sequence.back() = Checked(Wrap(Atom::Alternation, std::move(branches)));
                 continue;
             }
-            sequence.push_back(ParseAtom(depth));
+            sequence.push_back(ParseAtom(open));
         }
     }
 
@@ -119,24 +169,32 @@ private:
         Atom atom;
         atom.node.kind = kind;
         atom.node.value = value;
+        atom.consumes = IsConsumingRegexNode(kind);
         return atom;
     }
 
-    Atom ParseAtom(int depth)
+    Atom ParseAtom(int open)
     {
         const char16_t c = p[i++].unicode();
         switch (c) {
         case u'(':
         case u'{': {
-            Atom group;
-            group.type = Atom::Group;
+            int number = 0;
             if (c == u'(') {
-                group.group = ++groups;
+                number = ++groups;
                 if (groups > kRegexMaxGroups)
                     Fail();
             }
-            ParseSequence(depth + 1, group.children);
-            return group;
+            // The sequence is read by recursion, one level per open group.
+            if (open >= kRegexMaxDepth) {
+                Fail();
+                return {};
+            }
+            std::vector<Atom> children;
+            ParseSequence(open + 1, children);
+            Atom group = Wrap(Atom::Group, std::move(children));
+            group.group = number;
+            return Checked(std::move(group));
         }
         case u'[': return ParseClass();
         case u'\\': return ParseEscape();
@@ -205,9 +263,9 @@ private:
         return Single(RegexLiteral, value >= 0 ? std::uint16_t(value) : letter);
     }
 
-    // One element of a class at p[i]: a single character (returned) or a set added to bits
-    // (-1 returned); -2 on an error.
-    int ClassElement(std::vector<std::uint8_t>& bits)
+    // One element of a class at p[i]: a single character (returned) or a set added to the
+    // class (-1 returned); -2 on an error.
+    int ClassElement(ClassBuilder& set)
     {
         const char16_t c = p[i++].unicode();
         if (c != u'\\')
@@ -215,10 +273,6 @@ private:
         if (i >= p.size())
             return -2;
         const char16_t letter = p[i++].unicode();
-        auto add = [&bits](char16_t from, char16_t to) {
-            for (unsigned k = from; k <= to; ++k)
-                bits[k / 8] |= std::uint8_t(1u << (k % 8));
-        };
         switch (letter) {
         case u'd':
         case u'D':
@@ -227,15 +281,15 @@ private:
         case u'S':
             for (char16_t k = 0; k < 256; ++k) {
                 if (ClassEscapeHas(letter, k))
-                    add(k, k);
+                    set.Add(k, k);
             }
             return -1;
         case u's':
             for (char16_t k : {u'\t', u'\n', u'\r', u' '})
-                add(k, k);
+                set.Add(k, k);
             return -1;
-        case u'U': add(u'A', u'Z'); return -1;
-        case u'L': add(u'a', u'z'); return -1;
+        case u'U': set.Add(u'A', u'Z'); return -1;
+        case u'L': set.Add(u'a', u'z'); return -1;
         default: break;
         }
         const int value = EscapedChar(letter);
@@ -246,7 +300,7 @@ private:
 
     Atom ParseClass()
     {
-        std::vector<std::uint8_t> bits(65536 / 8, 0);
+        ClassBuilder set;
         bool negated = false;
         if (i < p.size() && p[i] == u'^') {
             negated = true;
@@ -267,7 +321,7 @@ private:
                 ++i;
                 break;
             }
-            const int first = ClassElement(bits);
+            const int first = ClassElement(set);
             if (first == -2) {
                 Fail();
                 return {};
@@ -281,16 +335,20 @@ private:
                     Fail();
                     return {};
                 }
-                last = ClassElement(bits);
+                last = ClassElement(set);
                 if (last < first) {   // also a set or an error as the range's end
                     Fail();
                     return {};
                 }
             }
-            for (int k = first; k <= last; ++k)
-                bits[std::size_t(k / 8)] |= std::uint8_t(1u << (k % 8));
+            set.Add(char16_t(first), char16_t(last));
         }
-        out.classes.push_back(std::move(bits));
+        // A class is a node of its own: more of them than nodes are allowed cannot be indexed.
+        if (out.classes.size() + 1 >= std::size_t(kRegexMaxNodes)) {
+            Fail();
+            return {};
+        }
+        out.classes.push_back(set.Finish());
         return Single(negated ? RegexNotClass : RegexClass, std::uint16_t(out.classes.size() - 1));
     }
 };
@@ -366,6 +424,8 @@ std::unique_ptr<CompiledRegex> CompileRegex(QStringView pattern)
     for (const Atom& atom : sequence)
         Emit(atom, compiled->nodes);
     Append(compiled->nodes, RegexEnd);
+    if (compiled->nodes.size() > std::size_t(kRegexMaxNodes))
+        return nullptr;
     int groups = 0;
     for (const RegexNode& node : compiled->nodes) {
         if ((node.kind & (RegexGroupFlag | RegexCapturing)) == (RegexGroupFlag | RegexCapturing))

@@ -20,11 +20,19 @@
 //                a backslash before any other character makes it literal
 // Inside a class the escapes add characters (the class ones only from 0 to 255); classes
 // compare exact character values whatever the case mode.
+//
+// A pattern is refused when it nests groups, loops and alternations deeper than
+// kRegexMaxDepth or compiles to more than kRegexMaxNodes nodes: compiling walks the nesting
+// recursively, and the matcher keeps a register per node.
 #include <QtCore/QString>
 #include <QtCore/QStringView>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 /// Node kinds. Group nodes carry 0x100 with 0x200 (opening) or 0x400 (closing) and, when
@@ -63,6 +71,11 @@ enum RegexNodeKind : std::uint16_t {
 
 /// Most capturing groups a pattern may have; a pattern with more is refused.
 constexpr int kRegexMaxGroups = 63;
+/// Deepest nesting a pattern may have: each group, loop operator and alternation around an
+/// atom is one level ("{{a}*}" is three deep, a chain "a|b|c" two); a deeper one is refused.
+constexpr int kRegexMaxDepth = 1000;
+/// Most nodes a compiled pattern may have, the end node included; a larger one is refused.
+constexpr int kRegexMaxNodes = 65536;
 
 /// One node of a compiled pattern. The next node is the one after it in the program.
 struct RegexNode {
@@ -77,19 +90,35 @@ struct RegexNode {
 /// True for the kinds that test and consume one character.
 inline bool IsConsumingRegexNode(std::uint16_t kind) { return kind >= 32 && kind < 64; }
 
-/// A compiled pattern: its program, ending with an end node, and its class bitmaps (bit c of
-/// a bitmap is bit c % 8 of byte c / 8). Matching keeps its working stacks here, so one
-/// compiled pattern runs one match at a time.
+/// The characters of a class: those from 0 to 255 as a bitmap (bit c % 64 of word c / 64),
+/// the ones above as ranges, so that a class costs what it holds.
+struct RegexCharClass {
+    std::array<std::uint64_t, 4> low{};
+    /// First and last character of each range above 255, in order, neither overlapping nor
+    /// touching.
+    std::vector<std::pair<char16_t, char16_t>> high;
+
+    bool Has(char16_t c) const
+    {
+        if (c < 256)
+            return (low[c / 64] >> (c % 64)) & 1;
+        const auto after = std::upper_bound(high.begin(), high.end(), c,
+                                            [](char16_t v, const std::pair<char16_t, char16_t>& range) {
+                                                return v < range.first;
+                                            });
+        return after != high.begin() && c <= std::prev(after)->second;
+    }
+};
+
+/// A compiled pattern: its program, ending with an end node, and its classes. Matching keeps
+/// its working stacks here, so one compiled pattern runs one match at a time.
 class CompiledRegex {
 public:
     std::vector<RegexNode> nodes;
-    std::vector<std::vector<std::uint8_t>> classes;
+    std::vector<RegexCharClass> classes;
     int groupCount = 0;
 
-    bool ClassHas(int index, char16_t c) const
-    {
-        return (classes[std::size_t(index)][c / 8] >> (c % 8)) & 1;
-    }
+    bool ClassHas(int index, char16_t c) const { return classes[std::size_t(index)].Has(c); }
 
     // Working memory of the matcher (RegexMatcher.cpp), kept to spare allocations per call.
     struct Choice {
@@ -109,5 +138,6 @@ public:
 
 /// Compiles pattern; nothing when the pattern is empty or invalid (an operator with nothing
 /// before it, a repeated operand that consumes no character, an unclosed or wrong class, a
-/// bad or unfinished escape, more than 63 capturing groups).
+/// bad or unfinished escape, more than 63 capturing groups, nesting deeper than
+/// kRegexMaxDepth, more than kRegexMaxNodes nodes).
 std::unique_ptr<CompiledRegex> CompileRegex(QStringView pattern);
