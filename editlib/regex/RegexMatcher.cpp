@@ -4,6 +4,8 @@
 
 #include <QtCore/QChar>
 
+#include <algorithm>
+
 namespace {
 
 bool IsAsciiAlnum(char16_t c)
@@ -35,12 +37,53 @@ bool ConsumingTest(const CompiledRegex& regex, const RegexNode& node, char16_t c
     }
 }
 
+// The steps of one match call: at most its own cap, taken from the shared budget a slice at a
+// time, so that the loop of an attempt counts down a plain number.
+class StepMeter {
+public:
+    StepMeter(RegexStepBudget& budget, int cap) : budget(budget), left(cap) {}
+    ~StepMeter() { budget.Return(slice); }
+    StepMeter(const StepMeter&) = delete;
+    StepMeter& operator=(const StepMeter&) = delete;
+
+    bool Step()
+    {
+        if (slice > 0) {
+            --slice;
+            return true;
+        }
+        return Refill();
+    }
+    RegexStepBudget& Budget() const { return budget; }
+    /// Steps this call took so far.
+    std::int64_t Used(int cap) const { return std::int64_t(cap) - left - slice; }
+
+private:
+    bool Refill()
+    {
+        if (left <= 0) {
+            budget.GiveUp();
+            return false;
+        }
+        slice = budget.Take(std::min(left, RegexStepBudget::kCheckInterval));
+        if (slice == 0)
+            return false;
+        left -= slice;
+        --slice;
+        return true;
+    }
+
+    RegexStepBudget& budget;
+    int left;
+    int slice = 0;
+};
+
 // One match attempt at start. The registers hold the group starts (0..63), the group ends
 // (64..127) and then, per node, where the last pass of a loop began; every change of a register
 // is written to the trail, so that a backtrack restores them.
 class Attempt {
 public:
-    Attempt(const CompiledRegex& regex, QStringView text, int& steps)
+    Attempt(const CompiledRegex& regex, QStringView text, StepMeter& steps)
         : regex(regex), text(text), steps(steps)
     {
     }
@@ -54,7 +97,7 @@ public:
         int node = 0;
         int pos = start;
         for (;;) {
-            if (--steps < 0)
+            if (!steps.Step())
                 return RegexOutcome::BudgetExhausted;
             const RegexNode& n = regex.nodes[std::size_t(node)];
             bool ok = true;
@@ -127,7 +170,7 @@ public:
 private:
     const CompiledRegex& regex;
     QStringView text;
-    int& steps;
+    StepMeter& steps;
 
     void Unwind(int trailSize)
     {
@@ -161,7 +204,7 @@ namespace {
 
 // The search of MatchRegex, taking its steps from steps (shared by the searches of one call).
 RegexOutcome Search(const CompiledRegex& regex, QStringView text, int searchStart, RegexMatch& match, int flags,
-                    int& steps)
+                    StepMeter& steps)
 {
     Clear(match);
     const int length = int(text.size());
@@ -170,8 +213,12 @@ RegexOutcome Search(const CompiledRegex& regex, QStringView text, int searchStar
     const bool caseSensitive = flags & kRegexCaseSensitive;
     const RegexNode& first = regex.nodes.front();
     const int lastStart = first.kind == RegexTextStart ? searchStart : length;
-    regex.registers.assign(128 + regex.nodes.size(), -1);
-    regex.trail.clear();
+    // Each attempt undoes what the one before wrote, so the registers are set up once per
+    // pattern, not once per line: a search over many lines costs its steps and its text.
+    if (regex.registers.size() != 128 + regex.nodes.size()) {
+        regex.registers.assign(128 + regex.nodes.size(), -1);
+        regex.trail.clear();
+    }
     Attempt attempt(regex, text, steps);
     for (int start = searchStart; start <= lastStart; ++start) {
         if (first.kind == RegexLiteral) {
@@ -198,40 +245,46 @@ RegexOutcome Search(const CompiledRegex& regex, QStringView text, int searchStar
     return RegexOutcome::NoMatch;
 }
 
-void LogGivingUp(int budget, qsizetype length)
+void LogGivingUp(const StepMeter& steps, int cap, qsizetype length)
 {
-    LogPrintf("Regular expression: gave up after %d steps on a line of %d characters", budget, int(length));
+    if (steps.Budget().Stopped())
+        LogPrintf("Regular expression: stopped after %lld steps on a line of %d characters", steps.Used(cap),
+                  int(length));
+    else
+        LogPrintf("Regular expression: gave up after %lld steps on a line of %d characters", steps.Used(cap),
+                  int(length));
 }
 
-} // namespace
-
-RegexOutcome MatchRegex(const CompiledRegex& regex, QStringView text, int searchStart, RegexMatch& match, int flags,
-                        int budget)
+RegexOutcome MatchWithin(const CompiledRegex& regex, QStringView text, int searchStart, RegexMatch& match, int flags,
+                         RegexStepBudget& budget, int cap)
 {
-    int steps = budget;
+    if (budget.GaveUp()) {
+        Clear(match);
+        return RegexOutcome::BudgetExhausted;
+    }
+    StepMeter steps(budget, cap);
     const RegexOutcome outcome = Search(regex, text, searchStart, match, flags, steps);
     if (outcome == RegexOutcome::BudgetExhausted)
-        LogGivingUp(budget, text.size());
+        LogGivingUp(steps, cap, text.size());
     return outcome;
 }
 
-int ExecRegex(const CompiledRegex& regex, QStringView text, int searchStart, RegexMatch& match, int flags)
-{
-    return MatchRegex(regex, text, searchStart, match, flags) == RegexOutcome::Match ? 1 : 0;
-}
-
-int FindLastRegexMatch(const CompiledRegex& regex, QStringView text, int limit, RegexMatch& match, int flags,
-                       int budget)
+int FindLastWithin(const CompiledRegex& regex, QStringView text, int limit, RegexMatch& match, int flags,
+                   RegexStepBudget& budget, int cap)
 {
     RegexMatch found;
     int from = 0;
-    int steps = budget;
     bool any = false;
+    if (budget.GaveUp()) {
+        Clear(match);
+        return 0;
+    }
+    StepMeter steps(budget, cap);
     while (from < limit && from <= int(text.size())) {
         const RegexOutcome outcome = Search(regex, text, from, found, flags, steps);
         if (outcome == RegexOutcome::BudgetExhausted) {
             // A later match may have been missed: none is better than a wrong one.
-            LogGivingUp(budget, text.size());
+            LogGivingUp(steps, cap, text.size());
             any = false;
             break;
         }
@@ -244,4 +297,84 @@ int FindLastRegexMatch(const CompiledRegex& regex, QStringView text, int limit, 
     if (!any)
         Clear(match);
     return any ? 1 : 0;
+}
+
+} // namespace
+
+RegexStepBudget::RegexStepBudget(std::int64_t steps, std::function<bool()> stopCheck)
+    : m_remaining(std::max<std::int64_t>(0, steps))
+    , m_stopCheck(std::move(stopCheck))
+{
+}
+
+bool RegexStepBudget::CheckIfDue()
+{
+    if (m_untilCheck > 0)
+        return true;
+    m_untilCheck = kCheckInterval;
+    if (m_stopCheck && m_stopCheck()) {
+        m_stopped = true;
+        m_gaveUp = true;
+        return false;
+    }
+    return true;
+}
+
+bool RegexStepBudget::Pass(std::int64_t work)
+{
+    if (m_gaveUp)
+        return false;
+    m_untilCheck -= work;
+    return CheckIfDue();
+}
+
+int RegexStepBudget::Take(int wanted)
+{
+    if (m_gaveUp || !CheckIfDue())
+        return 0;
+    if (m_remaining <= 0) {
+        m_gaveUp = true;
+        return 0;
+    }
+    const int taken = int(std::min({std::int64_t(wanted), m_remaining, m_untilCheck}));
+    m_remaining -= taken;
+    m_untilCheck -= taken;
+    return taken;
+}
+
+void RegexStepBudget::Return(int unused)
+{
+    m_remaining += unused;
+    m_untilCheck += unused;
+}
+
+RegexOutcome MatchRegex(const CompiledRegex& regex, QStringView text, int searchStart, RegexMatch& match, int flags,
+                        int budget)
+{
+    RegexStepBudget steps(budget);
+    return MatchWithin(regex, text, searchStart, match, flags, steps, budget);
+}
+
+RegexOutcome MatchRegex(const CompiledRegex& regex, QStringView text, int searchStart, RegexMatch& match, int flags,
+                        RegexStepBudget& budget)
+{
+    return MatchWithin(regex, text, searchStart, match, flags, budget, kRegexStepBudget);
+}
+
+int ExecRegex(const CompiledRegex& regex, QStringView text, int searchStart, RegexMatch& match, int flags)
+{
+    return MatchRegex(regex, text, searchStart, match, flags) == RegexOutcome::Match ? 1 : 0;
+}
+
+int FindLastRegexMatch(const CompiledRegex& regex, QStringView text, int limit, RegexMatch& match, int flags,
+                       int budget)
+{
+    RegexStepBudget steps(budget);
+    return FindLastWithin(regex, text, limit, match, flags, steps, budget);
+}
+
+int FindLastRegexMatch(const CompiledRegex& regex, QStringView text, int limit, RegexMatch& match, int flags,
+                       RegexStepBudget& budget)
+{
+    return FindLastWithin(regex, text, limit, match, flags, budget, kRegexStepBudget);
 }

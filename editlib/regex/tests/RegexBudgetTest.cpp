@@ -1,5 +1,7 @@
 // Hostile patterns and long lines: every search ends within its step budget, without deep
-// recursion, and an exhausted budget is no match with a log line.
+// recursion, and an exhausted budget is no match with a log line. A budget shared by the
+// match calls of one search over many lines bounds them all and asks its stop check as the
+// work adds up.
 #include "editlib/regex/CompiledRegex.h"
 #include "editlib/regex/RegexMatcher.h"
 
@@ -117,6 +119,97 @@ TEST(RegexBudget, LongLinesMatchWithoutDeepRecursion)
             << QStringView(c.pattern).toString().toStdString();
         EXPECT_EQ(match.start[0], c.start);
         EXPECT_EQ(match.end[0], c.end);
+    }
+}
+
+// ---- one budget for a search over many lines ----
+
+TEST(RegexSharedBudget, ManyCheapLinesRunOutOfOneBudget)
+{
+    // Each line alone is far below a call's own steps; the lines together are not.
+    const auto regex = CompileRegex(u"a*b");
+    ASSERT_TRUE(regex);
+    const QString line(100, u'a');
+    RegexStepBudget budget(100000);
+    RegexMatch match;
+    int searched = 0;
+    while (MatchRegex(*regex, line, 0, match, 1, budget) == RegexOutcome::NoMatch)
+        ++searched;
+    EXPECT_TRUE(budget.GaveUp());
+    EXPECT_FALSE(budget.Stopped());
+    EXPECT_EQ(budget.Remaining(), 0);
+    EXPECT_GT(searched, 0);
+    EXPECT_LT(searched, 100) << "each line takes many steps";
+    EXPECT_EQ(match.start[0], -1);
+    // Once given up, every call ends at once, even on a line that matches.
+    EXPECT_EQ(MatchRegex(*regex, QStringLiteral("ab"), 0, match, 1, budget), RegexOutcome::BudgetExhausted);
+    RegexMatch last;
+    EXPECT_EQ(FindLastRegexMatch(*regex, QStringLiteral("ab"), 2, last, 1, budget), 0);
+}
+
+TEST(RegexSharedBudget, StepsAreCountedExactlyAcrossCalls)
+{
+    const auto regex = CompileRegex(u"x");
+    ASSERT_TRUE(regex);
+    RegexStepBudget budget(1000);
+    RegexMatch match;
+    // One attempt of two steps (the literal and the end node).
+    ASSERT_EQ(MatchRegex(*regex, QStringLiteral("x"), 0, match, 1, budget), RegexOutcome::Match);
+    EXPECT_EQ(budget.Remaining(), 998);
+    ASSERT_EQ(FindLastRegexMatch(*regex, QStringLiteral("xx"), 2, match, 1, budget), 1);
+    EXPECT_EQ(budget.Remaining(), 994);
+}
+
+TEST(RegexSharedBudget, ACallTakesNoMoreThanItsOwnSteps)
+{
+    const auto regex = CompileRegex(u"(a*)*b");
+    ASSERT_TRUE(regex);
+    const std::int64_t total = 10LL * kRegexStepBudget;
+    RegexStepBudget budget(total);
+    RegexMatch match;
+    EXPECT_EQ(MatchRegex(*regex, QString(40, u'a'), 0, match, 1, budget), RegexOutcome::BudgetExhausted);
+    EXPECT_TRUE(budget.GaveUp()) << "the search cannot tell there is no match on that line";
+    EXPECT_EQ(budget.Remaining(), total - kRegexStepBudget);
+}
+
+TEST(RegexSharedBudget, TheStopCheckIsAskedAsTheWorkAddsUpAndStops)
+{
+    const auto regex = CompileRegex(u"a*b");
+    ASSERT_TRUE(regex);
+    const QString line(100, u'a');
+    struct Case {
+        const char* why;
+        int stopAt;            // the call of the check that says stop (0: never)
+        bool passLines;        // the search also counts the characters it scans
+    };
+    const Case cases[] = {
+        {"never stopped", 0, false},
+        {"stopped at the first check", 1, false},
+        {"stopped at the third check", 3, false},
+        {"scanned characters bring the checks nearer", 3, true},
+    };
+    for (const Case& c : cases) {
+        int asked = 0;
+        RegexStepBudget budget(1000LL * RegexStepBudget::kCheckInterval, [&] { return ++asked == c.stopAt; });
+        RegexMatch match;
+        std::int64_t work = 0;
+        for (int k = 0; k < 300; ++k) {
+            const std::int64_t before = budget.Remaining();
+            if (c.passLines && !budget.Pass(line.size()))
+                break;
+            if (MatchRegex(*regex, line, 0, match, 1, budget) != RegexOutcome::NoMatch)
+                break;
+            work += before - budget.Remaining() + (c.passLines ? line.size() : 0);
+        }
+        if (c.stopAt == 0) {
+            EXPECT_FALSE(budget.GaveUp()) << c.why;
+            EXPECT_EQ(asked, work / RegexStepBudget::kCheckInterval) << c.why;
+            continue;
+        }
+        EXPECT_TRUE(budget.Stopped()) << c.why;
+        EXPECT_TRUE(budget.GaveUp()) << c.why;
+        EXPECT_EQ(asked, c.stopAt) << c.why;
+        EXPECT_EQ(work / RegexStepBudget::kCheckInterval, c.stopAt - 1) << c.why;
     }
 }
 
