@@ -8,8 +8,6 @@
 #include "editlib/view/SlateEditView.h"
 #include "platform/ui/ModalDialog.h"
 
-#include <QtGui/QGuiApplication>
-
 #include <climits>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QCheckBox>
@@ -35,14 +33,6 @@ void ShiftAfterReplacement(TextPosition& position, TextPosition oldEnd, TextPosi
     else
         position.y += newEnd.y - oldEnd.y;
 }
-
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 
@@ -227,7 +217,10 @@ bool CEditReplaceDlg::DoFindReplace(bool showMessage)
         m_view->SelectMatch(hit, m_view->GetLastMatchLength(), false, true);
         return true;
     }
-    if (showMessage && HasControls())
+    if (showMessage && HasControls() && m_view->SearchStoppedEarly())
+        AppMessageBox(QStringLiteral("The search for string \"%1\" was stopped before it was done.").arg(m_text),
+                      MB_OK | MB_ICONINFORMATION);
+    else if (showMessage && HasControls())
         AppMessageBox(LoadResString(18033, QStringLiteral("Cannot find string")) + u'"' + m_text + u'"',
                       MB_OK | MB_ICONINFORMATION, 18033);
     if (m_scope == 0)
@@ -310,8 +303,25 @@ void CEditReplaceDlg::OnReplaceAll()
     StoreHistories();
     SaveLastSearch();
     m_replaceCount = 0;
+    m_stoppedEarly = false;
+    {
+        // All the searches share one bound; the count is shown once it has ended.
+        const CSlateTextView::SearchScope scope(*m_view);
+        ReplaceAllHits();
+    }
+    m_stoppedEarly = m_view->SearchStoppedEarly();
+    if (!HasControls())
+        return;
+    QString message = LoadResString(18032, QStringLiteral("Replaced %1 string(s).")).replace(QStringLiteral("%1"),
+                                                                                     QString::number(m_replaceCount));
+    if (m_stoppedEarly)
+        message += QStringLiteral(" The search was stopped before it was done.");
+    AppMessageBox(message, MB_OK | MB_ICONINFORMATION, 18032);
+}
+
+void CEditReplaceDlg::ReplaceAllHits()
+{
     bool wrapped = false;
-    const WaitCursor wait;
     if (!m_found) {
         m_currentPos = m_searchStart;
         m_found = DoFindReplace(false);
@@ -341,10 +351,6 @@ void CEditReplaceDlg::OnReplaceAll()
     }
     m_view->EndBatch();
     m_view->CloseGroup();
-    if (HasControls())
-        AppMessageBox(LoadResString(18032, QStringLiteral("Replaced %1 string(s).")).replace(QStringLiteral("%1"),
-                                                                                          QString::number(m_replaceCount)),
-                      MB_OK | MB_ICONINFORMATION, 18032);
 }
 
 void CEditReplaceDlg::OnCancel()

@@ -35,7 +35,9 @@ public:
     bool UpdateData(bool save);
     void OnFindNext();
     void OnReplace();
-    /// Replaces every hit from the search start; the number made is kept in m_replaceCount.
+    /// Replaces every hit from the search start, all searches under one bound; the number
+    /// made is kept in m_replaceCount, and m_stoppedEarly tells when the searches gave up
+    /// before the end (hits may be left).
     void OnReplaceAll();
     void OnCancel();
     void SaveLastSearch();
@@ -61,6 +63,7 @@ public:
     TextPosition m_blockEnd{0, 0};
     FindLastSearch m_lastSearch;
     int m_replaceCount = 0;
+    bool m_stoppedEarly = false;
 
     // exchanged values
     bool m_matchCase = false;
@@ -81,6 +84,8 @@ private:
     /// Moves the current position past the hit just handled; false when an empty hit on the
     /// last line leaves nowhere to go.
     bool MoveOn(bool emptyHit, TextPosition after);
+    /// The loop of Replace All, as one undo step.
+    void ReplaceAllHits();
     void StoreHistories();
     void SetDefaultButton(bool replace);
 

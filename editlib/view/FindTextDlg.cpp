@@ -178,6 +178,8 @@ void CFindTextDlg::OnCancel()
 
 TextPosition CFindTextDlg::FindNext()
 {
+    // One bound for the search and the one that passes over a hit already selected.
+    const CSlateTextView::SearchScope scope(*m_view);
     unsigned flags = FlagsFromOptions() & ~CSlateTextView::kFindNoWrap;
     const bool up = flags & CSlateTextView::kFindUp;
     const bool wrap = !m_lastSearch.noWrap;

@@ -37,6 +37,7 @@
 #include <vector>
 
 class ICompareDocumentLink;
+class SearchBound;
 class QMimeData;
 class QPainter;
 class QPrinter;
@@ -483,7 +484,8 @@ private:
     // Searches run line by line over the buffer; a regular expression holding n line-break
     // escapes ("\\n") sees each line joined by LF to the n lines below it (above it going
     // backwards). Results are reported to the status sink; a pattern that does not compile
-    // finds nothing.
+    // finds nothing. Each search is bounded as a whole (SearchScope): a search that gives up
+    // finds nothing and leaves SearchStoppedEarly() set.
 public:
     /// Option bits of a search (the registry value "FindFlags" holds them too).
     static constexpr unsigned kFindMatchCase = 0x1;
@@ -501,6 +503,28 @@ public:
     using FindStatusSink = std::function<void(const FindStatus&)>;
     /// Where search reports go (none: nowhere).
     void SetFindStatusSink(FindStatusSink sink) { m_findStatusSink = std::move(sink); }
+
+    /// While the first one made lives, every search of the view shares its bound (see
+    /// SearchBound.h): one step budget of kRegexSearchStepBudget, the wait cursor, and the
+    /// stop check. A Replace All holds one over all its searches; a search made outside any
+    /// has its own. Once the bound gave up, every search in it finds nothing.
+    class SearchScope {
+    public:
+        explicit SearchScope(CSlateTextView& view);
+        ~SearchScope();
+        SearchScope(const SearchScope&) = delete;
+        SearchScope& operator=(const SearchScope&) = delete;
+
+    private:
+        CSlateTextView& m_view;
+        std::unique_ptr<SearchBound> m_bound;   ///< null inside an outer scope
+    };
+    /// Asked every RegexStepBudget::kCheckInterval units of work while a search runs; true
+    /// stops it. Empty (the default): whether Esc was pressed.
+    void SetSearchStopCheck(std::function<bool()> check) { m_searchStopCheck = std::move(check); }
+    /// True when the last search, or any search of the last SearchScope that ended, gave up
+    /// unfinished: the steps ran out or it was stopped.
+    bool SearchStoppedEarly() const { return m_searchStoppedEarly; }
 
     bool SearchWholeText(const QString& what, TextPosition start, unsigned flags, bool wrap, TextPosition& found);
     /// Forward within [blockBegin, blockEnd) (a match starting at or after the end does not
@@ -523,6 +547,7 @@ public:
     void FindSelected(bool forward);
     /// Searches text from start without a dialog and selects the match; false when none.
     bool FindAndSelect(const QString& text, TextPosition start, unsigned flags);
+    /// Found or not; after a search that stopped early, not found says that instead.
     void ShowFindStatus(const QString& text, unsigned flags, bool found);
     /// state: 0 not found, 1 found, 2 ended.
     void ShowIncrementalStatus(const QString& text, unsigned flags, int state);
@@ -607,6 +632,9 @@ protected:
     bool m_searchOriginForward = true;
     TextPosition m_lastFoundPos;
     FindStatusSink m_findStatusSink;
+    SearchBound* m_searchBound = nullptr;   ///< of the outermost SearchScope alive
+    std::function<bool()> m_searchStopCheck;
+    bool m_searchStoppedEarly = false;
     bool m_incForward = false;
     bool m_incBackward = false;
     bool m_incFound = false;

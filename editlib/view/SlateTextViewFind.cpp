@@ -6,8 +6,8 @@
 #include "Common/text/CharClasses.h"
 #include "Common/text/StringTable.h"
 #include "editlib/view/FindTextDlg.h"
+#include "editlib/view/SearchBound.h"
 
-#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPalette>
 #include <QtWidgets/QApplication>
@@ -61,18 +61,26 @@ TextPosition OffsetToPosition(QStringView text, int offset, int firstLine, int f
     return {offset - int(before.lastIndexOf(u'\n')) - 1, firstLine + breaks};
 }
 
-/// Shows the wait cursor while a block is searched.
-class SearchWaitCursor {
-public:
-    SearchWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~SearchWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    SearchWaitCursor(const SearchWaitCursor&) = delete;
-    SearchWaitCursor& operator=(const SearchWaitCursor&) = delete;
-};
-
 } // namespace
 
 // ---- searching ----
+
+CSlateTextView::SearchScope::SearchScope(CSlateTextView& view)
+    : m_view(view)
+{
+    if (view.m_searchBound)
+        return;
+    m_bound = std::make_unique<SearchBound>(kRegexSearchStepBudget, view.m_searchStopCheck);
+    view.m_searchBound = m_bound.get();
+}
+
+CSlateTextView::SearchScope::~SearchScope()
+{
+    if (!m_bound)
+        return;
+    m_view.m_searchBound = nullptr;
+    m_view.m_searchStoppedEarly = m_bound->Budget().GaveUp();
+}
 
 bool CSlateTextView::CompileSearchRegexp(const QString& pattern)
 {
@@ -92,7 +100,12 @@ int CSlateTextView::SearchInString(const QString& text, const QString& pattern, 
     }
     if (!CompileSearchRegexp(pattern))
         return -1;
-    if (!ExecRegex(*m_searchRegexp, text, 0, m_match, (flags & kFindMatchCase) ? kRegexCaseSensitive : 0))
+    // Within a search over the buffer the steps come from its one budget.
+    const int regexFlags = (flags & kFindMatchCase) ? kRegexCaseSensitive : 0;
+    const RegexOutcome outcome = m_searchBound
+                                     ? MatchRegex(*m_searchRegexp, text, 0, m_match, regexFlags, m_searchBound->Budget())
+                                     : MatchRegex(*m_searchRegexp, text, 0, m_match, regexFlags);
+    if (outcome != RegexOutcome::Match)
         return -1;
     length = m_match.end[0] - m_match.start[0];
     return m_match.start[0];
@@ -110,14 +123,25 @@ bool CSlateTextView::SearchBlock(const QString& what, TextPosition start, TextPo
 {
     if (!m_textBuffer || blockBegin == blockEnd || what.isEmpty())
         return false;
-    const SearchWaitCursor wait;
+    const SearchScope scope(*this);
+    RegexStepBudget& budget = m_searchBound->Budget();
+    m_searchStoppedEarly = false;
+    // Every line counts towards the bound's next stop check, found or not; the line count is
+    // read afresh, as the program handles its pending events at a check.
+    auto stopsHere = [this, &budget](int line) {
+        m_searchStoppedEarly = !budget.Pass(GetLineLength(line) + 1);
+        return m_searchStoppedEarly;
+    };
+    auto gaveUp = [this, &budget] {
+        m_searchStoppedEarly = budget.GaveUp();
+        return m_searchStoppedEarly;
+    };
     if (Before(start, blockBegin))
         start = blockBegin;
     const bool regex = flags & kFindRegExp;
     const bool matchCase = flags & kFindMatchCase;
     const int joined = regex ? int(what.count(QStringLiteral("\\n"))) : 0;
     const QString pattern = regex || matchCase ? what : what.toUpper();
-    const int lineCount = GetLineCount();
     auto lineText = [this](int line) { return m_textBuffer->GetLineText(line); };
     if (regex && !CompileSearchRegexp(what))
         return false;
@@ -126,11 +150,13 @@ bool CSlateTextView::SearchBlock(const QString& what, TextPosition start, TextPo
         int y = start.y;
         int x = start.x;
         for (;;) {
-            for (; y <= blockEnd.y && y < lineCount; ++y, x = 0) {
+            for (; y <= blockEnd.y && y < GetLineCount(); ++y, x = 0) {
+                if (stopsHere(y))
+                    return false;
                 QString text;
                 if (regex) {
                     text = lineText(y).mid(x).toString();
-                    for (int k = 1; k <= joined && y + k < lineCount; ++k)
+                    for (int k = 1; k <= joined && y + k < GetLineCount(); ++k)
                         text += u'\n' + lineText(y + k).toString();
                 } else {
                     if (x >= lineText(y).size())
@@ -143,6 +169,8 @@ bool CSlateTextView::SearchBlock(const QString& what, TextPosition start, TextPo
                 const int offset = SearchInString(text, pattern, flags, length);
                 if (offset < 0) {
                     m_matchedText.reset();
+                    if (gaveUp())
+                        return false;
                     continue;
                 }
                 const TextPosition match = OffsetToPosition(text, offset, y, x);
@@ -161,11 +189,15 @@ bool CSlateTextView::SearchBlock(const QString& what, TextPosition start, TextPo
         }
     }
 
-    int y = std::min(start.y, lineCount - 1);
+    int y = std::min(start.y, GetLineCount() - 1);
     int x = start.x;
     bool columnLimit = true;
     for (;;) {
         for (; y >= 0; --y, columnLimit = false) {
+            if (y >= GetLineCount())
+                continue;
+            if (stopsHere(y))
+                return false;
             if (!regex) {
                 QString window = lineText(y).toString();
                 if (columnLimit) {
@@ -193,8 +225,12 @@ bool CSlateTextView::SearchBlock(const QString& what, TextPosition start, TextPo
             // A match may start at the end of a whole line ("$"), not at the caret itself.
             const int limit = int(window.size()) + (columnLimit ? 0 : 1);
             RegexMatch match;
-            if (!FindLastRegexMatch(*m_searchRegexp, window, limit, match, matchCase ? kRegexCaseSensitive : 0))
+            if (!FindLastRegexMatch(*m_searchRegexp, window, limit, match, matchCase ? kRegexCaseSensitive : 0,
+                                    budget)) {
+                if (gaveUp())
+                    return false;
                 continue;
+            }
             m_match = match;
             m_lastMatchLength = match.end[0] - match.start[0];
             found = OffsetToPosition(window, match.start[0], first, 0);
@@ -204,7 +240,7 @@ bool CSlateTextView::SearchBlock(const QString& what, TextPosition start, TextPo
         if (!wrap)
             return false;
         wrap = false;
-        y = lineCount - 1;
+        y = GetLineCount() - 1;
         columnLimit = false;
     }
 }
@@ -266,6 +302,7 @@ void CSlateTextView::FindNext(unsigned flags)
 {
     if (!HasLastSearch())
         return;
+    const SearchScope scope(*this);
     const bool backward = flags & kFindUp;
     TextPosition start = m_cursorPos;
     if (backward && IsSelection()) {
@@ -408,8 +445,11 @@ void CSlateTextView::ShowFindStatus(const QString& text, unsigned flags, bool fo
         const QString message = LoadResString(2101, QStringLiteral("Find \"%s\"")).replace(QStringLiteral("%s"), text);
         m_findStatusSink(MakeStatus(PaletteColorRef(PaletteColor::WindowText), kNoColor, message + OptionTexts(flags)));
     } else {
-        const QString message = LoadResString(2106, QStringLiteral("The following specified text was not found: %s"))
-                                    .replace(QStringLiteral("%s"), text);
+        const QString message =
+            m_searchStoppedEarly
+                ? QStringLiteral("The search for the following specified text was stopped before it was done: %1").arg(text)
+                : LoadResString(2106, QStringLiteral("The following specified text was not found: %s"))
+                      .replace(QStringLiteral("%s"), text);
         m_findStatusSink(MakeStatus(PaletteColorRef(PaletteColor::Window), kNotFoundBackground, message));
     }
 }

@@ -202,10 +202,14 @@ bool CTabrithApp::RunReplace()
     int flags = 0;
     const QString findText = QuotedPart(m_strReplace, &flags);
     const QString replacement = QuotedPart(m_strReplaceBy);
-    m_lastReplaceCount = findText.isEmpty() ? 0
-                                            : m_pMainWnd->GetClientArea()->GetPane(true)->ReplaceAll(
-                                                  findText, replacement, unsigned(flags));
+    CTabrithEditView* pane = m_pMainWnd->GetClientArea()->GetPane(true);
+    m_lastReplaceCount = findText.isEmpty() ? 0 : pane->ReplaceAll(findText, replacement, unsigned(flags));
     LogPrintf("Replace all of [%s] by [%s]: %d replaced.", findText, replacement, m_lastReplaceCount);
+    // Hits may be left after a search that gave up: the file is not saved as if done.
+    if (!findText.isEmpty() && pane->SearchStoppedEarly()) {
+        LogPrintf("Replace all of [%s] stopped before the end of the file; the file was not saved.", findText);
+        return false;
+    }
     if (m_lastReplaceCount == 0)
         return true;
     return m_pMainWnd->GetDocument().OnFileSaveLeft();

@@ -60,7 +60,8 @@ public:
     QString TakeLineArgument();
     /// Whether this run is a replace-all that ends without a window.
     bool IsReplaceRun() const { return m_replaceRun; }
-    /// Runs the replace-all of the command line on the left side and saves it.
+    /// Runs the replace-all of the command line on the left side and saves it; false, and
+    /// nothing saved, when its search gave up before the end of the file (hits may be left).
     bool RunReplace();
 
     QString m_strModulePath;

@@ -1,7 +1,8 @@
 // The find, replace and go-to dialogs and the history combo box (offscreen, temporary
 // registry, dialogs answered through the dialog answer hook): control states, the searches
 // and replacements they drive in the view, scope Selection across line breaks, Replace All as
-// one undo step, and the histories kept under their profile sections.
+// one undo step and as one bounded search, and the histories kept under their profile
+// sections.
 #include "editlib/tests/BufferTestUtil.h"
 #include "editlib/view/EditReplaceDlg.h"
 #include "editlib/view/FindTextDlg.h"
@@ -13,6 +14,7 @@
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempRegistry.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QCheckBox>
@@ -295,6 +297,95 @@ TEST_F(DialogTest, ReadOnlyViewReplacesNothing)
     buffer.SetReadOnly(true);
     EXPECT_EQ(view.ReplaceAllText(QStringLiteral("a"), QStringLiteral("b"), 0), 0);
     EXPECT_EQ(Lines(), "a a");
+}
+
+// ---- bounded searches ----
+
+const QString kThirtyAs(30, u'a');
+
+TEST_F(DialogTest, AReplaceAllWhoseSearchGivesUpOnALineSaysSoAndLeavesTheRest)
+{
+    // "(a*)*b" runs out of steps on a line of a's: what lies below it was never searched.
+    Start({"ab\n", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n", "ab"});
+    RunReplaceDialog([](CEditReplaceDlg& dialog) {
+        dialog.FindCombo()->setEditText(QStringLiteral("(a*)*b"));
+        dialog.ReplaceCombo()->setEditText(QStringLiteral("X"));
+        dialog.RegExpBox()->setChecked(true);
+        dialog.OnReplaceAll();
+        EXPECT_TRUE(dialog.m_stoppedEarly);
+    });
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Replaced 1 string(s). The search was stopped before it was done.")});
+    EXPECT_EQ(Lines(), "X\\n|" + kThirtyAs.toStdString() + "\\n|ab");
+}
+
+TEST_F(DialogTest, FindNextWhoseSearchGivesUpSaysSoInsteadOfNotFound)
+{
+    Start({"x\n", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"});
+    testsupport::DialogAnswers answers;
+    answers.answer(1, QStringLiteral("CMessageBoxDialog"),
+                   QStringLiteral("The search for string \"(a*)*b\" was stopped before it was done."));
+    CEditReplaceDlg dialog(&view);
+    dialog.m_scope = 1;
+    dialog.OnInitDialog();
+    dialog.FindCombo()->setEditText(QStringLiteral("(a*)*b"));
+    dialog.RegExpBox()->setChecked(true);
+    dialog.OnFindNext();
+    EXPECT_FALSE(dialog.m_found);
+    EXPECT_EQ(answers.unusedAnswers(), 0);
+}
+
+TEST_F(DialogTest, AStoppedReplaceAllKeepsWhatItReplacedAsOneUndoStep)
+{
+    buffer.FreeAll();
+    for (int i = 0; i < 400; ++i)
+        buffer.AppendLoadedLine(QString(300, u'a') + u'x', QStringView(u"\n"));
+    buffer.FinishLoad(1);
+    view.AttachAndRecalcBars(&buffer);
+    const QString before = edittest::realText(buffer);
+    int asked = 0;
+    view.SetSearchStopCheck([&asked] { return ++asked == 3; });
+    const int replaced = view.ReplaceAllText(QStringLiteral("a*x"), QStringLiteral("y"), CSlateEditView::kFlagRegExp);
+    EXPECT_EQ(asked, 3) << "one bound over all the searches of the Replace All";
+    EXPECT_TRUE(view.SearchStoppedEarly());
+    EXPECT_GT(replaced, 0);
+    EXPECT_LT(replaced, 400);
+    EXPECT_EQ(buffer.GetLineText(0), QStringLiteral("y"));
+    EXPECT_EQ(buffer.GetLineText(399), QString(300, u'a') + u'x');
+    ASSERT_TRUE(view.Undo());
+    EXPECT_FALSE(buffer.CanUndo());
+    EXPECT_TRUE(edittest::realText(buffer) == before);
+}
+
+TEST_F(DialogTest, EscStopsAReplaceAllAndTheUsersOtherInputIsHeldOff)
+{
+    buffer.FreeAll();
+    for (int i = 0; i < 400; ++i)
+        buffer.AppendLoadedLine(QString(300, u'a') + u'x', QStringView(u"\n"));
+    buffer.FinishLoad(1);
+    view.AttachAndRecalcBars(&buffer);
+    view.setFocus();
+    // Typed while the replacing runs: both wait in the queue for the search's first check.
+    QCoreApplication::postEvent(&view, new QKeyEvent(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z")));
+    QCoreApplication::postEvent(&view, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    const int replaced = view.ReplaceAllText(QStringLiteral("a*x"), QStringLiteral("y"), CSlateEditView::kFlagRegExp);
+    EXPECT_TRUE(view.SearchStoppedEarly());
+    EXPECT_LT(replaced, 400);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(edittest::realText(buffer).contains(u'z'));
+}
+
+TEST_F(DialogTest, PatternsNestedTooDeepFindNothingFromEveryEntry)
+{
+    // The text of a line switch, the Find dialog and a replace switch.
+    const QString deep = QString(100000, u'{') + u'a';
+    Start({"a"});
+    EXPECT_FALSE(view.FindAndSelect(deep, {0, 0}, CSlateTextView::kFindRegExp));
+    CFindTextDlg find(&view);
+    find.SetOptionsFromFlags(CSlateTextView::kFindRegExp);
+    find.m_lastSearch.text = deep;
+    EXPECT_EQ(find.FindNext().x, -1);
+    EXPECT_EQ(view.ReplaceAllText(deep, QStringLiteral("b"), CSlateEditView::kFlagRegExp), 0);
+    EXPECT_EQ(Lines(), "a");
 }
 
 // ---- history combo box ----

@@ -1,9 +1,12 @@
 // The text view's search (offscreen): plain and regular-expression searches in both
-// directions, F3 with its status texts, incremental search by keys and the bookmarks.
+// directions, F3 with its status texts, incremental search by keys and the bookmarks; one
+// bound for a whole search, its stop check and Esc.
 #include "editlib/tests/BufferTestUtil.h"
 #include "editlib/view/SlateTextView.h"
 #include "testsupport/TempRegistry.h"
 
+#include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -35,6 +38,26 @@ public:
         TextPosition from, to;
         view.GetSelection(from, to);
         return Text(from) + "-" + Text(to);
+    }
+    /// count lines of text, then last.
+    void StartLines(int count, const QString& text, const QString& last)
+    {
+        buffer.FreeAll();
+        for (int i = 0; i < count; ++i)
+            buffer.AppendLoadedLine(text, QStringView(u"\n"));
+        buffer.AppendLoadedLine(last, QStringView());
+        buffer.FinishLoad(1);
+        view.AttachAndRecalcBars(&buffer);
+        view.SetCursorPos({0, 0});
+        view.SetAnchor({0, 0});
+        view.SetSelection({0, 0}, {0, 0});
+    }
+    /// F3 with a regular expression.
+    void FindNextRegex(const QString& pattern)
+    {
+        view.SetLastSearch(pattern);
+        view.SetFindFlags(CSlateTextView::kFindRegExp);
+        QTest::keyClick(&view, Qt::Key_F3);
     }
     /// The last status text without its trailing blanks.
     QString LastStatus() const { return statuses.empty() ? QString() : statuses.back().text.trimmed(); }
@@ -217,6 +240,67 @@ TEST_F(FindTest, FindAndSelectRemembersTheSearch)
     EXPECT_EQ(Selection(), "(5,1)-(10,1)");
     EXPECT_EQ(view.GetLastSearchText(), QStringLiteral("GAMMA"));
     EXPECT_FALSE(view.FindAndSelect(QStringLiteral("delta"), {0, 0}, 0));
+}
+
+// ---- one bound for a whole search ----
+
+const QString kStopped = QStringLiteral("The search for the following specified text was stopped before it was done: ");
+
+TEST_F(FindTest, OneFindOverTheBufferIsOneBoundItsStopCheckAskedAsTheLinesAddUp)
+{
+    // No line alone comes near a check; together they pass many.
+    StartLines(500, QString(60, u'a'), QStringLiteral("ab"));
+    int asked = 0;
+    int stopAt = 0;
+    bool waitCursor = true;
+    view.SetSearchStopCheck([&] {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        waitCursor = waitCursor && cursor && cursor->shape() == Qt::WaitCursor;
+        return ++asked == stopAt;
+    });
+    FindNextRegex(QStringLiteral("a*b"));
+    EXPECT_EQ(Selection(), "(0,500)-(2,500)");
+    EXPECT_GT(asked, 10);
+    EXPECT_TRUE(waitCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(view.SearchStoppedEarly());
+
+    // Told to stop, the search ends there, finds nothing and says so.
+    StartLines(500, QString(60, u'a'), QStringLiteral("ab"));
+    asked = 0;
+    stopAt = 2;
+    FindNextRegex(QStringLiteral("a*b"));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Selection(), "(0,0)-(0,0)");
+    EXPECT_TRUE(view.SearchStoppedEarly());
+    EXPECT_EQ(LastStatus(), kStopped + QStringLiteral("a*b"));
+    EXPECT_EQ(statuses.back().backgroundColor, COLORREF(0x336699));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(FindTest, ALineThatExhaustsItsStepsStopsTheSearchInsteadOfBeingPassedOver)
+{
+    // The match below it could not be told from a missed one above it.
+    Start({"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n", "ab"});
+    FindNextRegex(QStringLiteral("(a*)*b"));
+    EXPECT_EQ(Selection(), "(0,0)-(0,0)");
+    EXPECT_EQ(LastStatus(), kStopped + QStringLiteral("(a*)*b"));
+}
+
+TEST_F(FindTest, EscPressedWhileASearchRunsStopsIt)
+{
+    StartLines(500, QString(60, u'a'), QStringLiteral("ab"));
+    // Waiting in the queue, it arrives at the search's first check.
+    QCoreApplication::postEvent(&view, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    FindNextRegex(QStringLiteral("a*b"));
+    EXPECT_TRUE(view.SearchStoppedEarly());
+    EXPECT_EQ(LastStatus(), kStopped + QStringLiteral("a*b"));
+    EXPECT_EQ(Selection(), "(0,0)-(0,0)");
+
+    // Esc pressed before is not kept for the next search.
+    FindNextRegex(QStringLiteral("a*b"));
+    EXPECT_FALSE(view.SearchStoppedEarly());
+    EXPECT_EQ(Selection(), "(0,500)-(2,500)");
 }
 
 } // namespace
