@@ -303,7 +303,6 @@ void CEditReplaceDlg::OnReplaceAll()
     StoreHistories();
     SaveLastSearch();
     m_replaceCount = 0;
-    m_stoppedEarly = false;
     {
         // All the searches share one bound; the count is shown once it has ended.
         const CSlateTextView::SearchScope scope(*m_view);

@@ -121,11 +121,11 @@ bool CSlateTextView::SearchWholeText(const QString& what, TextPosition start, un
 bool CSlateTextView::SearchBlock(const QString& what, TextPosition start, TextPosition blockBegin,
                                  TextPosition blockEnd, unsigned flags, bool wrap, TextPosition& found)
 {
+    m_searchStoppedEarly = false;
     if (!m_textBuffer || blockBegin == blockEnd || what.isEmpty())
         return false;
     const SearchScope scope(*this);
     RegexStepBudget& budget = m_searchBound->Budget();
-    m_searchStoppedEarly = false;
     // Every line counts towards the bound's next stop check, found or not; the line count is
     // read afresh, as the program handles its pending events at a check.
     auto stopsHere = [this, &budget](int line) {
