@@ -600,6 +600,8 @@ void CZandrelView::BeginRename(int row, int side)
         const int editSide = m_nEditColumn / perSide;
         const QString text = edit->text();
         endEdit();
+        // The edit goes, and the keys would go nowhere: the list takes them again, as after Esc.
+        setFocus();
         RenameItemSide(editRow, editSide, text);
     });
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, endEdit] {

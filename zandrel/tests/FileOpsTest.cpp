@@ -1088,7 +1088,7 @@ TEST_F(FileOpsViewTest, CommandsAfterADeleteKeepTheirRowsWhole)
 // The key that ends an in-place rename goes no further than the rename: Enter (either key)
 // renames and neither compares the renamed file (a pair now, whose compare would warn of the
 // encodings first) nor opens the renamed folder; Esc keeps the name and is not the first of the
-// two presses that end the program.
+// two presses that end the program. Either way the list has the keys again.
 TEST_F(FileOpsViewTest, TheKeyThatEndsAnInPlaceRenameGoesNoFurther)
 {
     left.file("draft.txt", "plain\n").file("sub/inner.txt", "i").file("memo.txt", "m");
@@ -1120,6 +1120,7 @@ TEST_F(FileOpsViewTest, TheKeyThatEndsAnInPlaceRenameGoesNoFurther)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(view.m_nEditRow, -1) << c.name;
         EXPECT_EQ(view.viewport()->findChild<QLineEdit*>("renameEdit"), nullptr) << c.name;
+        EXPECT_EQ(frame->focusWidget(), &view) << c.name << ": the keys go to the list again";
         EXPECT_TRUE(QFileInfo::exists(left.path(c.nameAfter))) << c.name;
         const QStringList rows = RowLines(view);
         ASSERT_GE(RowOf(view, c.nameAfter), 0) << c.name;
