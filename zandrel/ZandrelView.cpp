@@ -306,6 +306,7 @@ void CZandrelView::FillListFromTree(struct_TreeItem* first, bool createColumns)
     for (struct_TreeItem* item : items)
         rows.push_back(CFolderListModel::MakeRow(item));
     ListModel()->ResetRows(std::move(rows));
+    m_model.RowsRenumbered();
 }
 
 void CZandrelView::SetListItemRow(struct_TreeItem* item, int row, bool insert)
@@ -327,6 +328,7 @@ void CZandrelView::DeleteListItem(struct_TreeItem* item, int row)
 void CZandrelView::RenumberListItems()
 {
     ListModel()->Renumber();
+    m_model.RowsRenumbered();
 }
 
 bool CZandrelView::IsTimestampColumn(int column) const

@@ -173,7 +173,9 @@ public:
     /// success the list is refreshed and the undone items selected. True when wholly undone.
     bool UndoListRecord(int number);
     /// Selects the rows of the items the record names (where they are now); without any, the
-    /// row that was selected first before.
+    /// row that was selected first before. A folder holding such an item that shows no entries
+    /// (closed, or left empty by the operation taken back) is read first, so that the item has
+    /// its row.
     void SelectUndoneItems(struct_UndoRecord* record);
     /// The plain "Undo list" box.
     void ShowUndoList();
@@ -496,6 +498,9 @@ private:
     bool confirmFilteredFolderOperation(const QString& what, const char* key);
     /// Selects the row whose item has path on side; false when none shows it.
     bool selectRowOfPath(const QString& path, int side);
+    /// Reads the folders on the way from the roots to the item at path that have no records
+    /// below them, as expanding them does, so that the item gets a row.
+    void openFoldersHolding(const QString& path);
     /// Jumps to the next (forward) or previous row that matches; first/last search from an end.
     void jumpToDiff(bool anyDiff, bool forward, bool fromEnd);
     /// The path of side's item of a row (folder + "/" + the name cell); empty when none.

@@ -61,7 +61,8 @@ bool isFolder(const struct_TreeItem* item)
     return item->nType == TREEITEM_FOLDER;
 }
 
-/// The in-place name editor: Esc ends the edit without a change.
+/// The in-place name editor: Esc ends the edit without a change. The keys that end the edit
+/// end there: the list below would take Enter for opening its row.
 class RenameEdit : public QLineEdit {
 public:
     RenameEdit(const QString& text, QWidget* parent) : QLineEdit(text, parent) {}
@@ -76,6 +77,9 @@ protected:
             return;
         }
         QLineEdit::keyPressEvent(event);
+        // A line edit hands Enter on to its parent once it has said returnPressed.
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            event->accept();
     }
 };
 
@@ -450,6 +454,9 @@ void CZandrelView::DeleteSelectedItems(int side, bool forGood)
         }
         command.Finish();
     }
+    // The rows below a removed one moved up: the commands that follow find the records' rows by
+    // their numbers.
+    RenumberListItems();
     // The selection goes to the first item worked on, or to the row before it once it is gone.
     const int rowCount = ListModel()->RowCount();
     const int selectRow = firstGone ? std::min(std::max(firstRow - 1, 0), rowCount - 1) : first->nItem;
@@ -593,6 +600,8 @@ void CZandrelView::BeginRename(int row, int side)
         const int editSide = m_nEditColumn / perSide;
         const QString text = edit->text();
         endEdit();
+        // The edit goes, and the keys would go nowhere: the list takes them again, as after Esc.
+        setFocus();
         RenameItemSide(editRow, editSide, text);
     });
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, endEdit] {
@@ -821,8 +830,11 @@ int CZandrelView::CopyFilesDirsTo(const QStringList& paths, const QString& targe
                 // The moved item's row no longer shows it on the side it came from.
                 int foundSide = -1;
                 const int row = FindTreeItemIndexByPath(source, m_model.m_pRoot, foundSide, -1);
-                if (struct_TreeItem* moved = row >= 0 ? GetTreeItem(row) : nullptr; moved && foundSide >= 0)
+                if (struct_TreeItem* moved = row >= 0 ? GetTreeItem(row) : nullptr; moved && foundSide >= 0) {
                     UpdateItemAfterDelete(moved, foundSide);
+                    // The next moved item's row is found by its number.
+                    RenumberListItems();
+                }
             }
         }
         command.Finish();

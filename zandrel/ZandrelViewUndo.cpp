@@ -4,13 +4,16 @@
 #include "zandrel/ZandrelView.h"
 
 #include "zandrel/AppProfile.h"
+#include "zandrel/FileOpsRules.h"
 #include "zandrel/UndoHistoryDlg.h"
 #include "zandrel/model/TreeItem.h"
 #include "zandrel/undo/UndoStrings.h"
 #include "zandrel/undo/UndoTexts.h"
 
 #include "Common/feedback/Messages.h"
+#include "Common/files/FileHelpers.h"
 #include "Common/ui/ProgressWnd.h"
+#include "platform/Paths.h"
 
 #include <QtCore/QItemSelectionModel>
 
@@ -104,29 +107,71 @@ void CZandrelView::CleanAllUndoRecords(bool report)
     m_undo.CleanAllUndoRecords(true, &window);
 }
 
+void CZandrelView::openFoldersHolding(const QString& path)
+{
+    const RootFolders* roots = GetRootFolders();
+    if (!roots)
+        return;
+    // The names from the root of the path's side down to the folder holding the item.
+    QStringList names;
+    for (int side = 0; side < 2 && names.isEmpty(); ++side) {
+        const QString& root = roots->m_strFiles[side];
+        if (!root.isEmpty() && path != root && IsSameOrInside(path, root))
+            names = path.mid(plat::addTrailingSeparator(root).size()).split(QLatin1Char('/'));
+    }
+    if (!names.isEmpty())
+        names.removeLast();
+    struct_TreeItem* folder = m_model.m_pRoot;
+    for (const QString& name : std::as_const(names)) {
+        folder = FindChildItem(folder, TREEITEM_FOLDER, name);
+        if (!folder || GetTreeItem(folder->nItem) != folder)
+            return;
+        // A folder without records below it is closed, or was left empty and lost its records
+        // and its has-entries mark with its last entry: it is read as an expansion reads it.
+        if (!folder->pFirstChild)
+            m_model.ExpandWithProgress(folder, folder->nItem, false);
+        if (!folder->pFirstChild)
+            return;
+    }
+}
+
 void CZandrelView::SelectUndoneItems(struct_UndoRecord* record)
 {
     QItemSelectionModel* selection = selectionModel();
     if (!record || !selection)
         return;
-    const int remembered = GetFirstSelectedRow();
-    selection->clearSelection();
-    int first = -1;
+    struct Named {
+        QString path;
+        int type;
+    };
+    std::vector<Named> named;
     ForEachUndoItem(record, [&](struct_UndoRecord* item) {
         if (item->nOperation == UNDO_DIRCREATE)
             return;   // a folder the undo took away, or one a redo made empty
-        for (const QString& path : listedPathsOf(item)) {
-            int side = -1;
-            const int row = FindTreeItemIndexByPath(path, m_model.m_pRoot, side, item->nType);
-            // A record below a closed folder keeps the number of a row it no longer has.
-            const struct_TreeItem* shown = row >= 0 && row < ListModel()->RowCount() ? GetTreeItem(row) : nullptr;
-            if (!shown || (ItemFullPath(shown, 0) != path && ItemFullPath(shown, 1) != path))
-                continue;
-            selection->select(ListModel()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-            if (first < 0 || row < first)
-                first = row;
-        }
+        for (const QString& path : listedPathsOf(item))
+            named.push_back({path, item->nType});
     });
+    BeginListUpdate();
+    for (const Named& item : named) {
+        if (PathExists(item.path))
+            openFoldersHolding(item.path);
+    }
+    EndListUpdate();
+
+    const int remembered = GetFirstSelectedRow();
+    selection->clearSelection();
+    int first = -1;
+    for (const Named& item : named) {
+        int side = -1;
+        const int row = FindTreeItemIndexByPath(item.path, m_model.m_pRoot, side, item.type);
+        // A record below a closed folder keeps the number of a row it no longer has.
+        const struct_TreeItem* shown = row >= 0 && row < ListModel()->RowCount() ? GetTreeItem(row) : nullptr;
+        if (!shown || (ItemFullPath(shown, 0) != item.path && ItemFullPath(shown, 1) != item.path))
+            continue;
+        selection->select(ListModel()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        if (first < 0 || row < first)
+            first = row;
+    }
     if (first < 0) {
         SelectOnlyRow(remembered);
         return;

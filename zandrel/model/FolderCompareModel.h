@@ -168,6 +168,9 @@ public:
     void RemoveItemAndRow(struct_TreeItem* item, int row);
     /// Rebuilds the list when it lost its rows, and selects a row.
     void RebuildListIfEmpty(int row);
+    /// The host has given every row's record its row number again (after rows were removed
+    /// outside a refresh): no removed row lies above a record's number any more.
+    void RowsRenumbered() { m_deletedRows.clear(); }
     /// After one side of a folder was deleted on disk: that side leaves every record below the
     /// folder, keeping the rows in step.
     void RemoveSideFromSubtree(struct_TreeItem* folder, int side);

@@ -801,6 +801,20 @@ TEST_F(FileOpsViewTest, AMoveThatPartlyFailsStillUpdatesTheMovedRows)
     EXPECT_EQ(RowLines(view).at(both), "  |both.txt s3") << "the pair is right-only now";
 }
 
+// Each moved item leaves its own row, also when an item moved before it had the row above.
+TEST_F(FileOpsViewTest, EachMovedItemLeavesItsOwnRow)
+{
+    left.file("a.txt", "a").file("b.txt", "b").file("c.txt", "c").folder("to");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    // The missing item fails, so the list is not read again after the moves.
+    answers.always(IDOK, "CMessageBoxDialog", "Copy failed...");
+    const QStringList paths = {left.path("a.txt"), left.path("b.txt"), left.path("ghost.txt")};
+    EXPECT_EQ(view.CopyFilesDirsTo(paths, left.path("to"), 0, false), 2);
+    EXPECT_EQ(RowLines(view), QStringList({"..|.. s2", "  to| s0", "  c.txt| s2"}));
+}
+
 // ---- Side questions, filter warnings, New Folder's rename and the link pick ----------------
 
 TEST_F(FileOpsViewTest, CommandsAskTheSideOnlyWhenBothSidesHaveTheName)
@@ -1031,6 +1045,91 @@ TEST_F(FileOpsViewTest, DeleteKeysPickTheSideAndKeepASelection)
     EXPECT_FALSE(QFileInfo::exists(left.path("b.txt")));
     EXPECT_FALSE(QFileInfo::exists(right.path("b.txt")));
     EXPECT_EQ(selectedNames(), QStringList{"a.txt"}) << "the row before a removed row";
+}
+
+// Del leaves the rows below the one it took away numbered as they stand: Alt+Right and Alt+Left
+// on them write both names into the rows they turn identical, and the next Del takes its own
+// row away, not the one above it.
+TEST_F(FileOpsViewTest, CommandsAfterADeleteKeepTheirRowsWhole)
+{
+    for (testsupport::TreeBuilder* side : {&left, &right})
+        side->file("a.txt", "a");
+    left.file("l.txt", "l").file("m.txt", "m");
+    right.file("r.txt", "r");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    view.setFocus();
+    const auto press = [&](const char* name, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        Select(view, {name});
+        QTest::keyClick(&view, key, modifiers);
+    };
+
+    press("a.txt", Qt::Key_Delete);
+    ASSERT_EQ(RowLines(view), QStringList({"..|.. s2", "  l.txt| s2", "  m.txt| s2", "  |r.txt s3"}));
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        QStringList rows;
+    } cases[] = {
+        {"l.txt", Qt::Key_Right, {"..|.. s2", "  l.txt|l.txt s0", "  m.txt| s2", "  |r.txt s3"}},
+        {"r.txt", Qt::Key_Left, {"..|.. s2", "  l.txt|l.txt s0", "  m.txt| s2", "  r.txt|r.txt s0"}},
+    };
+    for (const Case& c : cases) {
+        press(c.name, c.key, Qt::AltModifier);
+        EXPECT_EQ(RowLines(view), c.rows) << c.name;
+    }
+
+    press("r.txt", Qt::Key_Delete);
+    EXPECT_FALSE(QFileInfo::exists(left.path("r.txt")));
+    EXPECT_EQ(RowLines(view), QStringList({"..|.. s2", "  l.txt|l.txt s0", "  m.txt| s2"}));
+}
+
+// The key that ends an in-place rename goes no further than the rename: Enter (either key)
+// renames and neither compares the renamed file (a pair now, whose compare would warn of the
+// encodings first) nor opens the renamed folder; Esc keeps the name and is not the first of the
+// two presses that end the program. Either way the list has the keys again.
+TEST_F(FileOpsViewTest, TheKeyThatEndsAnInPlaceRenameGoesNoFurther)
+{
+    left.file("draft.txt", "plain\n").file("sub/inner.txt", "i").file("memo.txt", "m");
+    right.file("notes.txt", "\xEF\xBB\xBFunicode\n");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    view.setFocus();
+    answers.always(IDOK, "CMessageBoxDialog");   // a box that comes is seen below, not left open
+    struct Case {
+        const char* name;
+        const char* typed;
+        Qt::Key key;
+        const char* nameAfter;
+        const char* rowAfter;
+    } cases[] = {
+        {"draft.txt", "notes.txt", Qt::Key_Return, "notes.txt", "  notes.txt|notes.txt s1"},
+        {"sub", "docs", Qt::Key_Enter, "docs", "  docs| s0 +"},
+        {"memo.txt", "kept.txt", Qt::Key_Escape, "memo.txt", "  memo.txt| s2"},
+    };
+    for (const Case& c : cases) {
+        Select(view, {c.name});
+        QTest::keyClick(&view, Qt::Key_F2);
+        QLineEdit* edit = view.viewport()->findChild<QLineEdit*>("renameEdit");
+        ASSERT_NE(edit, nullptr) << c.name;
+        edit->selectAll();
+        QTest::keyClicks(edit, c.typed);
+        QTest::keyClick(edit, c.key);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(view.m_nEditRow, -1) << c.name;
+        EXPECT_EQ(view.viewport()->findChild<QLineEdit*>("renameEdit"), nullptr) << c.name;
+        EXPECT_EQ(frame->focusWidget(), &view) << c.name << ": the keys go to the list again";
+        EXPECT_TRUE(QFileInfo::exists(left.path(c.nameAfter))) << c.name;
+        const QStringList rows = RowLines(view);
+        ASSERT_GE(RowOf(view, c.nameAfter), 0) << c.name;
+        EXPECT_EQ(view.SelectedRows(), std::vector<int>{RowOf(view, c.nameAfter)}) << c.name;
+        EXPECT_EQ(rows.at(RowOf(view, c.nameAfter)), c.rowAfter) << c.name;
+        EXPECT_EQ(RowOf(view, "inner.txt"), -1) << c.name;
+        EXPECT_EQ(Seen(answers), QStringList{}) << c.name;
+        EXPECT_FALSE(view.Model().m_bEscapePending) << c.name;
+    }
 }
 
 TEST_F(FileOpsViewTest, PasteSelectsTheNewRowsOrTheClosedTargetFolder)

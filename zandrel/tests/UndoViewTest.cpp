@@ -12,6 +12,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtGui/QAction>
+#include <QtTest/QTest>
 
 namespace zandreltest {
 namespace {
@@ -97,6 +98,55 @@ TEST_F(UndoViewTest, DeleteOfTheFourthOperationIsUndoneReselectedAndRedone)
     EXPECT_TRUE(Backups(left.root()).isEmpty());
     EXPECT_FALSE(view.m_pRedoList);
     EXPECT_TRUE(Boxes().isEmpty()) << qPrintable(Boxes().join(u'\n'));
+}
+
+// Ctrl+Z and Ctrl+Y that put an item back into a folder left empty (its last entry went, and
+// with it the folder's records and its has-entries mark) read that folder again: the item is
+// listed there and selected. Del then Ctrl+Z puts D's only file back into D; a move of it into
+// the empty E, taken back and done again, puts it back into E, which the undo had emptied.
+TEST_F(UndoViewTest, AnItemPutBackIntoAFolderLeftEmptyIsListedAndSelected)
+{
+    for (testsupport::TreeBuilder* side : {&left, &right})
+        side->file("D/report.txt", "r").file("top.txt", "t");
+    left.folder("E");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    view.setFocus();
+    const auto selectedLines = [&] {
+        QStringList lines;
+        for (const int row : view.SelectedRows())
+            lines << RowLines(view).at(row);
+        return lines;
+    };
+
+    view.SelectOnlyRow(RowOf(view, "D"));
+    QTest::keyClick(&view, Qt::Key_Right);
+    view.SelectOnlyRow(RowOf(view, "report.txt"));
+    QTest::keyClick(&view, Qt::Key_Delete);
+    ASSERT_FALSE(QFile::exists(left.path("D/report.txt")));
+    ASSERT_EQ(RowLines(view), QStringList({"..|.. s2", "  D|D s2", "  E| s0", "  top.txt|top.txt s0"}));
+
+    QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(left.read("D/report.txt"), QByteArray("r"));
+    EXPECT_EQ(RowLines(view), QStringList({"..|.. s2", "  D|D s2 - -", "    report.txt|report.txt s0", "  E| s0",
+                                           "  top.txt|top.txt s0"}));
+    EXPECT_EQ(selectedLines(), QStringList{"    report.txt|report.txt s0"});
+
+    ASSERT_EQ(view.CopyFilesDirsTo({left.path("D/report.txt")}, left.path("E"), 0, false), 1);
+    ASSERT_TRUE(QFile::exists(left.path("E/report.txt")));
+    QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(left.read("D/report.txt"), QByteArray("r"));
+    EXPECT_EQ(selectedLines(), QStringList{"    report.txt|report.txt s0"});
+
+    QTest::keyClick(&view, Qt::Key_Y, Qt::ControlModifier);
+    ASSERT_EQ(left.read("E/report.txt"), QByteArray("r"));
+    const QStringList rows = RowLines(view);
+    EXPECT_TRUE(rows.contains("  E| s0 -")) << qPrintable(rows.join(u'\n'));
+    ASSERT_EQ(view.SelectedRows().size(), 1u) << qPrintable(rows.join(u'\n'));
+    EXPECT_EQ(ItemFullPath(view.GetTreeItem(view.SelectedRows().front()), 0), left.path("E/report.txt"));
 }
 
 // Names that begin "$diffundo" in any case are never rows, on either side, after a load or a
