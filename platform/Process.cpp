@@ -2,6 +2,7 @@
 
 #include "FileSystem.h"
 #include "PathEncoding.h"
+#include "ProcessHook.h"
 
 #include <QtCore/QElapsedTimer>
 
@@ -280,7 +281,24 @@ pid_t launch(const LaunchPlan& plan, bool detached, const QString& program, cons
     return -1;
 }
 
+ProcessHook<ProcessStartHookFn>& processStartHook()
+{
+    static ProcessHook<ProcessStartHookFn> hook;
+    return hook;
+}
+
+void tellStarted(pid_t pid, const QString& program, const QStringList& args, bool detached)
+{
+    if (const ProcessStartHookFn hook = processStartHook().get())
+        hook(StartedProcess{pid, program, args, detached});
+}
+
 } // namespace
+
+ProcessStartHookFn setProcessStartHook(ProcessStartHookFn hook)
+{
+    return processStartHook().set(std::move(hook));
+}
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : m_pid(other.m_pid), m_exitCode(other.m_exitCode), m_finished(other.m_finished),
@@ -331,6 +349,7 @@ bool ChildProcess::start(const QString& program, const QStringList& args, const 
     if (pid < 0)
         return false;
     m_pid = pid;
+    tellStarted(pid, program, args, false);
     return true;
 }
 
@@ -412,6 +431,7 @@ bool startDetached(const QString& program, const QStringList& args, const QStrin
     }
     if (pidOut)
         *pidOut = pid;
+    tellStarted(pid, program, args, true);
     return true;
 }
 

@@ -5,6 +5,8 @@
 #include <QtCore/QStringList>
 #include <sys/types.h>
 
+#include <functional>
+
 namespace plat {
 
 class ChildProcess {
@@ -50,6 +52,19 @@ bool startDetached(const QString& program, const QStringList& args, const QStrin
 /// Starts and waits. Returns the exit code, or -1 when the program could not be started.
 int runAndWait(const QString& program, const QStringList& args, const QString& workDir = {},
                QString* errorText = nullptr);
+
+/// A program this process has just started, as the process-start hook is told of it.
+struct StartedProcess {
+    pid_t pid = -1;
+    QString program;          ///< as the starter named it (a bare name or a path)
+    QStringList arguments;
+    bool detached = false;    ///< startDetached: re-parented, never reaped by us
+};
+/// Told on the starting thread, right after a start succeeded (ChildProcess::start,
+/// startDetached, runAndWait). Tests install it to wait for a launched program.
+using ProcessStartHookFn = std::function<void(const StartedProcess&)>;
+/// Installs the hook (an empty one removes it); returns the one it replaces.
+ProcessStartHookFn setProcessStartHook(ProcessStartHookFn hook);
 
 /// Arguments for starting a sibling program: each switch with a leading "-", then "--", then
 /// the file arguments, which the receiver then never takes for switches.

@@ -100,33 +100,6 @@ CAttribChanges::AttributeState CAttribChanges::MergeState(AttributeState state, 
     return state;
 }
 
-QString CAttribChanges::SizeText(quint64 total)
-{
-    struct Unit {
-        quint64 size;
-        const char* name;
-    };
-    static const Unit units[] = {{quint64(1) << 40, "TB"}, {quint64(1) << 30, "GB"}, {quint64(1) << 20, "MB"}, {1024, "KB"}};
-    QString unit = QStringLiteral("bytes");
-    double x = static_cast<double>(total);
-    for (const Unit& u : units) {
-        if (total > u.size) {
-            unit = QString::fromLatin1(u.name);
-            x = static_cast<double>(total) / static_cast<double>(u.size);
-            break;
-        }
-    }
-    QString number;
-    if (x == static_cast<double>(static_cast<quint64>(x))) {
-        number = QString::number(x, 'f', 0);
-    } else {
-        number = QString::number(x, 'f', 2);
-        if (number.endsWith(QLatin1Char('0')))
-            number.chop(1);
-    }
-    return QStringLiteral("%1 %2 (%3 bytes)").arg(number, unit, InsertThousandsSeparators(QString::number(total)));
-}
-
 bool CAttribChanges::countPath(const QString& path, bool folder)
 {
     const QString key = QLatin1Char('[') + path + QLatin1Char(']');
@@ -256,7 +229,7 @@ bool CAttribChanges::OnInitDialog()
         if (m_bFolderSelected)
             m_strSummary += QStringLiteral("\r\n\r\nThis list includes the files in the selected sub-folder(s).");
     }
-    m_strSize = SizeText(m_nTotalSize);
+    m_strSize = FormatTotalSizeText(m_nTotalSize);
     m_pSummary->setPlainText(m_strSummary);
     m_pSize->setText(m_strSize);
     m_pLocation->setText(plat::displayPath(m_strLocation));

@@ -38,8 +38,6 @@ public:
 
     /// The merge rule of one item's attribute into a state.
     static AttributeState MergeState(AttributeState state, bool set);
-    /// The size text: "<number> <unit> (<bytes with separators> bytes)".
-    static QString SizeText(quint64 total);
 
     // Shown texts and states, as the dialog's controls hold them.
     QString m_strSummary;

@@ -1,6 +1,7 @@
 #include "Common/files/FileHelpers.h"
 #include "Common/feedback/Messages.h"
 #include "Common/log/ProgramLog.h"
+#include "Common/text/FileTextFormat.h"
 #include "Common/text/TextFormat.h"
 
 #include "platform/PathEncoding.h"
@@ -73,6 +74,24 @@ TEST_F(FileHelpersTest, SizeTexts)
     EXPECT_EQ(GetFileSizeText(m_tree.path(QStringLiteral("f")), size), QStringLiteral("1 KB"));
     EXPECT_EQ(size, 1536);
     EXPECT_EQ(GetFileSize64(m_dir.path()), -1);   // a folder has no file size
+}
+
+TEST(TotalSizeTextTest, UnitsChangeOnlyAboveTheirSize)
+{
+    struct Case {
+        quint64 total;
+        const char* text;
+    } cases[] = {
+        {0, "0 bytes (0 bytes)"},
+        {1024, "1024 bytes (1,024 bytes)"},
+        {1536, "1.5 KB (1,536 bytes)"},
+        {1025, "1.0 KB (1,025 bytes)"},
+        {1048576, "1024 KB (1,048,576 bytes)"},
+        {3 * 1048576 + 262144, "3.25 MB (3,407,872 bytes)"},
+        {(quint64(1) << 40) * 2, "2 TB (2,199,023,255,552 bytes)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatTotalSizeText(c.total), c.text) << c.total;
 }
 
 TEST_F(FileHelpersTest, TimeTexts)

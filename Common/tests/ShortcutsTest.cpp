@@ -4,13 +4,12 @@
 #include "platform/PathEncoding.h"
 #include "platform/SpecialFolders.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/StartedPrograms.h"
 #include "testsupport/TempDir.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDeadlineTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QThread>
 #include <QtCore/QUrl>
 
 #include <gtest/gtest.h>
@@ -155,14 +154,15 @@ TEST(ShortcutsTest, OnlineHelpIsOpenedWithTheAddressAsOneArgument)
                     .toLocal8Bit());
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
+    testsupport::StartedPrograms starts;
     {
         const testsupport::ScopedEnv path("PATH", plat::encodePath(dir.path()) + ':' + qgetenv("PATH"));
         OpenOnlineHelp(QStringLiteral("Zandrel.htm"), QStringLiteral("_a_hotkeys"));
     }
 
-    QDeadlineTimer deadline(10000);
-    while (!QFileInfo::exists(record) && !deadline.hasExpired())
-        QThread::msleep(20);
+    const auto started = starts.take(QStringLiteral("xdg-open"), 0);
+    ASSERT_TRUE(started) << "xdg-open was not started";
+    ASSERT_TRUE(testsupport::StartedPrograms::waitForEnd(started->pid));
     QFile f(record);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "xdg-open was not started";
     EXPECT_EQ(QString::fromLocal8Bit(f.readAll()),

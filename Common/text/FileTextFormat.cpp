@@ -25,6 +25,33 @@ QString FormatFileSizeText(qint64 size)
     }
 }
 
+QString FormatTotalSizeText(quint64 total)
+{
+    struct Unit {
+        quint64 size;
+        const char* name;
+    };
+    static const Unit units[] = {{quint64(1) << 40, "TB"}, {quint64(1) << 30, "GB"}, {quint64(1) << 20, "MB"}, {1024, "KB"}};
+    QString unit = QStringLiteral("bytes");
+    double x = static_cast<double>(total);
+    for (const Unit& u : units) {
+        if (total > u.size) {
+            unit = QString::fromLatin1(u.name);
+            x = static_cast<double>(total) / static_cast<double>(u.size);
+            break;
+        }
+    }
+    QString number;
+    if (x == static_cast<double>(static_cast<quint64>(x))) {
+        number = QString::number(x, 'f', 0);
+    } else {
+        number = QString::number(x, 'f', 2);
+        if (number.endsWith(QLatin1Char('0')))
+            number.chop(1);
+    }
+    return QStringLiteral("%1 %2 (%3 bytes)").arg(number, unit, InsertThousandsSeparators(QString::number(total)));
+}
+
 QString InsertThousandsSeparators(const QString& digits)
 {
     const qsizetype n = digits.size();

@@ -11,6 +11,12 @@
 /// divided by 1,024 while it is at least 1,024. A negative count stays in bytes ("-1 bytes").
 QString FormatFileSizeText(qint64 size);
 
+/// A total as the Properties dialog shows it, "<number> <unit> (<bytes with separators> bytes)":
+/// the unit is "TB", "GB", "MB" or "KB" once total is above its size, else "bytes"; the number
+/// is whole ("%.0f") when it is, else "%.2f" with one trailing "0" removed
+/// ("1.5 KB (1,536 bytes)", "1024 bytes (1,024 bytes)").
+QString FormatTotalSizeText(quint64 total);
+
 /// "," before every group of three characters from the right, never in front
 /// ("1234567" gives "1,234,567").
 QString InsertThousandsSeparators(const QString& digits);

@@ -11,9 +11,7 @@
 #include "platform/PathEncoding.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
-#include <QtCore/QThread>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
@@ -36,13 +34,11 @@ protected:
         QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
-    // The arguments the program received; empty when it did not run within ten seconds.
+    // The arguments the program received; empty when it did not run or end within ten seconds.
     QList<QByteArray> Received()
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!QFile::exists(output) && clock.elapsed() < 10000)
-            QThread::msleep(20);
+        if (const auto started = starts.take(program, 0))
+            testsupport::StartedPrograms::waitForEnd(started->pid, 10000);
         QFile file(output);
         if (!file.open(QIODevice::ReadOnly))
             return {};
@@ -79,6 +75,7 @@ protected:
 
     QString program;
     QString output;
+    testsupport::StartedPrograms starts;
 };
 
 TEST_F(FavoriteAppsTest, APickedCommandHandsThePathOverAsOneArgument)

@@ -12,24 +12,6 @@
 namespace zandreltest {
 namespace {
 
-TEST(PropertiesSizeTextTest, UnitsChangeOnlyAboveTheirSize)
-{
-    struct Case {
-        quint64 total;
-        const char* text;
-    } cases[] = {
-        {0, "0 bytes (0 bytes)"},
-        {1024, "1024 bytes (1,024 bytes)"},
-        {1536, "1.5 KB (1,536 bytes)"},
-        {1025, "1.0 KB (1,025 bytes)"},
-        {1048576, "1024 KB (1,048,576 bytes)"},
-        {3 * 1048576 + 262144, "3.25 MB (3,407,872 bytes)"},
-        {(quint64(1) << 40) * 2, "2 TB (2,199,023,255,552 bytes)"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(CAttribChanges::SizeText(c.total), c.text) << c.total;
-}
-
 TEST(PropertiesSizeTextTest, StatesMerge)
 {
     EXPECT_EQ(CAttribChanges::MergeState(-1, true), 1);

@@ -6,9 +6,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
-#include <QtCore/QThread>
 
 namespace zandreltest {
 
@@ -81,15 +79,22 @@ void StandInProgram::Register(const QString& programFile) const
 
 bool StandInProgram::HasRun() const
 {
+    for (const plat::StartedProcess& started : m_starts->all()) {
+        if (started.program == m_path)
+            return true;
+    }
     return QFile::exists(m_output);
 }
 
 QStringList StandInProgram::Received(int timeoutMs) const
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!HasRun() && clock.elapsed() < timeoutMs)
-        QThread::msleep(20);
+    // A start by this process is told by the hook: the output is complete when the program has
+    // ended. A start by a child process of ours (the program run under test) shows only by the
+    // output appearing.
+    if (const auto started = m_starts->take(m_path, 0))
+        testsupport::StartedPrograms::waitForEnd(started->pid, timeoutMs);
+    else
+        testsupport::StartedPrograms::waitForFile(m_output, timeoutMs);
     QFile file(m_output);
     if (!file.open(QIODevice::ReadOnly))
         return {};

@@ -9,6 +9,7 @@
 #include "zandrel/model/TreeItem.h"
 
 #include "testsupport/DialogAnswers.h"
+#include "testsupport/StartedPrograms.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TempRegistry.h"
 #include "testsupport/TreeBuilder.h"
@@ -43,11 +44,13 @@ public:
     void Register(const QString& programFile) const;
     /// The arguments it received; waits up to timeoutMs for it to have run. Empty on time-out.
     QStringList Received(int timeoutMs = 10000) const;
+    /// Started by this process, or its output is there (a start by a child process).
     bool HasRun() const;
 
 private:
     QString m_path;
     QString m_output;
+    std::unique_ptr<testsupport::StartedPrograms> m_starts = std::make_unique<testsupport::StartedPrograms>();
 };
 
 class ZandrelFixture : public ::testing::Test {
