@@ -254,17 +254,27 @@ void CUndoEngine::DropNewestUndoRecord(struct_UndoRecord** list)
     FreeUndoRecord(&newest);
 }
 
-void CUndoEngine::ReplaceUndoRecordPaths(struct_UndoRecord* record, const QString& from, const QString& to)
+unsigned CUndoEngine::ReplaceUndoRecordPaths(struct_UndoRecord* record, const QString& from, const QString& to,
+                                             unsigned paths)
 {
     if (!record || from.isEmpty())
-        return;
-    QString* paths[] = {&record->strPath[0], &record->strPath[1], &record->strBackup[0], &record->strBackup[1]};
-    for (QString* path : paths) {
-        if (*path == from)
-            *path = to;
-        else if (path->startsWith(from) && path->at(from.size()) == u'/')
-            path->replace(0, from.size(), to);
+        return 0;
+    QString* fields[] = {&record->strPath[0], &record->strPath[1], &record->strBackup[0], &record->strBackup[1]};
+    unsigned replaced = 0;
+    for (int i = 0; i < 4; ++i) {
+        QString& path = *fields[i];
+        const unsigned bit = 1u << i;
+        if (!(paths & bit))
+            continue;
+        if (path == from) {
+            path = to;
+            replaced |= bit;
+        } else if (path.startsWith(from) && path.at(from.size()) == u'/') {
+            path.replace(0, from.size(), to);
+            replaced |= bit;
+        }
     }
+    return replaced;
 }
 
 void CUndoEngine::UpdateUndoPathsForFolderRename(struct_UndoRecord* record, bool back, struct_UndoRecord* extra)
@@ -275,10 +285,25 @@ void CUndoEngine::UpdateUndoPathsForFolderRename(struct_UndoRecord* record, bool
     const int s = sideIndex(record);
     const QString from = back ? record->strBackup[s] : record->strPath[s];
     const QString to = back ? record->strPath[s] : record->strBackup[s];
+    const quint64 rename = record->nSerial;
     const auto rewrite = [&](struct_UndoRecord* head) {
         ForEachUndoItem(head, [&](struct_UndoRecord* item) {
-            if (item != record)
-                ReplaceUndoRecordPaths(item, from, to);
+            if (item == record)
+                return;
+            if (!back) {
+                if (const unsigned moved = ReplaceUndoRecordPaths(item, from, to))
+                    item->pathRewrites.append({rename, moved});
+                return;
+            }
+            // Back: the paths this rename moved, and those of a record made after it (in the
+            // folder's new place then) whose undo is still to do. A path of an older record that
+            // named the new place before the rename never lay in the folder.
+            unsigned paths = item->nSerial > rename && !UndoComplete(item) ? UNDO_ALL_PATHS : 0;
+            for (qsizetype i = item->pathRewrites.size() - 1; i >= 0; --i) {
+                if (item->pathRewrites.at(i).nRename == rename)
+                    paths |= item->pathRewrites.takeAt(i).nPaths;
+            }
+            ReplaceUndoRecordPaths(item, from, to, paths);
         });
     };
     for (struct_UndoRecord* head = m_pUndoList; head; head = head->pNext)

@@ -19,7 +19,9 @@
 //   and of the files of the folder it merged into, and no backup that a newer record names.
 // - The undo of a move whose item was deleted since still puts back what the move replaced.
 // - A folder rename rewrites the other records' paths after it has succeeded, and only paths
-//   that lie in the renamed folder (the whole leading path, followed by "/" or the end).
+//   that lie in the renamed folder (the whole leading path, followed by "/" or the end). Its
+//   undo moves back only the paths that it moved (each record notes which), never one that
+//   named the folder's new place before the rename.
 // - Redo performs the operation again without backups and frees the redo record; the other
 //   records keep their backups.
 //
@@ -127,12 +129,16 @@ public:
     /// Pops and frees the first record (its operation failed).
     void DropNewestUndoRecord(struct_UndoRecord** list);
     /// For a folder Rename record that has just been performed (back false) or undone (back
-    /// true): every other record of the undo list and the redo record (and extra, when given)
-    /// that names a path in the folder's old place names it in its new place.
+    /// true), in every other record of the undo list and the redo record (and extra, when
+    /// given): performed, a path in the folder's old place names it in its new place (and the
+    /// record notes that this rename moved it); undone, the paths that this rename moved go back,
+    /// and so do those in the folder's new place of records made after it and not undone yet.
     void UpdateUndoPathsForFolderRename(struct_UndoRecord* record, bool back, struct_UndoRecord* extra = nullptr);
-    /// In the four paths of record: a path equal to from, or beginning with from + "/", gets to
-    /// in place of that leading part.
-    static void ReplaceUndoRecordPaths(struct_UndoRecord* record, const QString& from, const QString& to);
+    /// In the paths of record that paths (UNDO_PATH_* and UNDO_BACKUP_* bits) lets through: a path
+    /// equal to from, or beginning with from + "/", gets to in place of that leading part.
+    /// Returns the bits of the paths replaced.
+    static unsigned ReplaceUndoRecordPaths(struct_UndoRecord* record, const QString& from, const QString& to,
+                                           unsigned paths = UNDO_ALL_PATHS);
 
     /// Deletes the backups of one plain record (only paths whose names are backup names). A
     /// record whose undo stopped part way is not deleted from: its undo is finished where it can

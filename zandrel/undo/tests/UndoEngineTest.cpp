@@ -331,6 +331,61 @@ TEST_F(UndoEngineTest, AFolderRenameRewritesOnlyPathsInThatFolder)
     EXPECT_EQ(tree.read("L/AB/x.txt"), "in AB");
 }
 
+// The undo of a folder rename puts back only the paths that the rename moved: an older record
+// that named the folder's new place before the rename (an item deleted there, the old place of
+// an item renamed in the same command) keeps its path.
+TEST_F(UndoEngineTest, AFolderRenameUndoRewritesOnlyThePathsItMoved)
+{
+    struct Case {
+        const char* why;
+        std::function<void(testsupport::TreeBuilder&)> build;
+        std::function<void(CUndoEngine&, const testsupport::TreeBuilder&)> run;
+    };
+    using T = const testsupport::TreeBuilder;
+    const auto move = [](CUndoEngine& e, UndoCommand& c, T& t, const char* from, const char* to) {
+        ASSERT_EQ(e.MoveItem(c, 1, SIDE_LEFT, t.path(QLatin1String(from)), t.path(QLatin1String(to)), false), 0)
+            << from << " -> " << to;
+    };
+    const Case cases[] = {
+        {"a folder deleted, a new one renamed to its name", [](auto& t) { t.file("L/X/keep.txt", "kept"); },
+         [&](CUndoEngine& e, T& t) {
+             {
+                 UndoCommand c(e, UNDO_DELETE, SIDE_LEFT, true);
+                 ASSERT_EQ(e.DeleteItem(c, 1, SIDE_LEFT, t.path("L/X"), {}), 0);
+             }
+             {
+                 UndoCommand c(e, UNDO_DIRCREATE, SIDE_LEFT, true);
+                 ASSERT_EQ(e.CreateFolder(c, SIDE_LEFT, t.path("L/New")), 0);
+             }
+             UndoCommand c(e, UNDO_RENAME, SIDE_LEFT, true);
+             move(e, c, t, "L/New", "L/X");
+         }},
+        {"a folder and a file swap their names through temporary ones",
+         [](auto& t) { t.file("L/D/in.txt", "in D").file("L/f", "file f"); },
+         [&](CUndoEngine& e, T& t) {
+             UndoCommand c(e, UNDO_RENAME, SIDE_LEFT);
+             move(e, c, t, "L/D", "L/tmp-D");
+             move(e, c, t, "L/f", "L/tmp-f");
+             move(e, c, t, "L/tmp-D", "L/f");
+             move(e, c, t, "L/tmp-f", "L/D");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        testsupport::TempDir caseDir;
+        testsupport::TreeBuilder t(caseDir.path());
+        t.file("R/keep.txt", "keep");
+        c.build(t);
+        const TreeSnapshot start = TakeSnapshot(t.root());
+        c.run(engine, t);
+        while (engine.m_pUndoList)
+            ASSERT_TRUE(Undo());
+        EXPECT_EQ(SnapshotDifferences(start, TakeSnapshot(t.root())), QStringList());
+        EXPECT_EQ(TakeSnapshot(t.root()).backups, QStringList());
+    }
+    EXPECT_EQ(Messages(), QStringList());
+}
+
 TEST_F(UndoEngineTest, AFailedRenameLeavesTheOtherRecordsAsTheyWere)
 {
     tree.file("L/A/x.txt", "X").file("L/B/taken", "T");
