@@ -357,12 +357,15 @@ bool CUndoEngine::undoOne(struct_UndoRecord* record, bool report)
         const QString& copy = record->strPath[s];
         const QString& backup = record->strBackup[o];
         if (!(record->nUndoneSteps & UNDO_STEP_FIRST)) {
-            // A folder copy goes only while it holds nothing but the copied files and the files
-            // of the folder it was merged into (which its backup brings back): what was put
-            // into it since, or moved there by an operation that could not be undone, stays.
-            const bool foreign = record->nType == 0 && m_disk->Kind(copy) == 0
-                                 && (!m_disk->HoldsOnlyCopiesOf(copy, {record->strBackup[s], backup})
-                                     || namesBackupInside(copy, record));
+            // A file copy goes only while it is the copy: one changed since stays. A folder copy
+            // goes only while it holds nothing but the copied files and the files of the folder
+            // it was merged into (which its backup brings back): what was put into it since, or
+            // moved there by an operation that could not be undone, stays.
+            const int kind = m_disk->Kind(copy);
+            const bool foreign = record->nType == 1
+                                     ? kind >= 0 && !m_disk->HoldsOnlyCopiesOf(copy, {record->strBackup[s]})
+                                     : kind == 0 && (!m_disk->HoldsOnlyCopiesOf(copy, {record->strBackup[s], backup})
+                                                     || namesBackupInside(copy, record));
             if (foreign || removeItem(copy, record->nType) != 0) {
                 const int steps = !backup.isEmpty() && m_disk->Kind(backup) >= 0 ? 2 : 1;
                 say(FormatText(LoadResString(record->nType == 1 ? IDS_UNDO_REMOVE_FILE_FAILED

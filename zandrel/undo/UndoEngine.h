@@ -15,6 +15,7 @@
 // - An undo does its steps one by one and remembers the ones done (nUndoneSteps): a retry does
 //   only the rest, and a record leaves the undo list only when every backup of it is back.
 // - The undo of a created folder removes it only while no file is below it; the undo of a
+//   file copy removes the copy only while it is still a copy of the source; the undo of a
 //   folder copy removes the copy only while it holds nothing but copies of the source's files
 //   and of the files of the folder it merged into, and no backup that a newer record names.
 // - The undo of a move whose item was deleted since still puts back what the move replaced.

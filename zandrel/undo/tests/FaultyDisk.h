@@ -31,9 +31,9 @@ public:
     int CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,
                  const TreeCopyProgressFn& progress) override;
     int MakeFolder(const QString& path) override;
-    bool HoldsOnlyCopiesOf(const QString& folder, const QStringList& originals) override
+    bool HoldsOnlyCopiesOf(const QString& item, const QStringList& originals) override
     {
-        return m_real.HoldsOnlyCopiesOf(folder, originals);
+        return m_real.HoldsOnlyCopiesOf(item, originals);
     }
 
 private:

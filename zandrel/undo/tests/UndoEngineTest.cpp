@@ -621,6 +621,39 @@ TEST_F(UndoEngineTest, RedoDiscardsOnlyItsOwnRecord)
     EXPECT_EQ(tree.read("L/a"), "A");
 }
 
+// The undo of a file copy removes the copy only while it is the copy: one that was changed
+// since stays, with the record, and the failure box says so.
+TEST_F(UndoEngineTest, UndoOfAFileCopyKeepsAChangedCopy)
+{
+    struct Case {
+        bool existed;
+        const char* count;
+    };
+    for (const Case& c : {Case{false, "1"}, Case{true, "2"}}) {
+        SCOPED_TRACE(c.existed);
+        testsupport::TempDir caseDir;
+        testsupport::TreeBuilder t(caseDir.path());
+        t.file("L/f", "copied").mtime("L/f", 100000).folder("R");
+        if (c.existed)
+            t.file("R/f", "former").mtime("R/f", 200000);
+        {
+            UndoCommand cmd(engine, UNDO_COPY, SIDE_RIGHT);
+            ASSERT_EQ(engine.CopyItem(cmd, 1, SIDE_RIGHT, t.path("L/f"), t.path("R/f")), 0);
+        }
+        t.file("R/f", "changed by the user");
+        const qsizetype seen = Messages().size();
+        EXPECT_FALSE(Undo());
+        ASSERT_EQ(Messages().size(), seen + 1);
+        EXPECT_EQ(Messages().last(), QStringLiteral("OP#[%1] 1/%2 RemoveFile\n\"%3\"\nfailed.\n\nUndo item will stay in the list.")
+                                         .arg(engine.m_pUndoList->nUndoNo, 4, 10, QLatin1Char('0'))
+                                         .arg(QLatin1String(c.count), t.path("R/f")));
+        EXPECT_EQ(t.read("R/f"), "changed by the user");
+        ASSERT_TRUE(engine.m_pUndoList) << "the record stays";
+        EXPECT_EQ(TakeSnapshot(t.root()).backups.size(), c.existed ? 1 : 0) << "the former file stays set aside";
+        FreeUndoList(&engine.m_pUndoList);
+    }
+}
+
 TEST_F(UndoEngineTest, RedoNeverReplacesAFileTheCopyDidNotReplace)
 {
     tree.file("L/c", "copied");
