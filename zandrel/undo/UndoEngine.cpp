@@ -472,54 +472,35 @@ int CUndoEngine::removeItem(const QString& path, int type)
     return type == 0 ? m_disk->RemoveTree(path) : m_disk->RemoveFile(path);
 }
 
-bool CUndoEngine::RedoOneRecord(struct_UndoRecord* record)
+bool CUndoEngine::RedoOneRecord(UndoCommand& command, struct_UndoRecord* record)
 {
     if (!record || (record->nType != 0 && record->nType != 1))
         return true;
+    const int side = record->nSide;
+    const int s = sideIndex(record), o = 1 - s;
+    const bool oneSide = side == SIDE_LEFT || side == SIDE_RIGHT;
     switch (record->nOperation) {
-    case UNDO_DELETE: {
-        int err = 0;
-        for (int i = 0; i < 2; ++i) {
-            if (record->nSide == SIDE_BOTH || sideIndex(record) == i)
-                err = removeItem(record->strPath[i], record->nType);
-        }
-        return err == 0;
-    }
-    case UNDO_COPY: {
-        if (record->nSide != SIDE_LEFT && record->nSide != SIDE_RIGHT)
+    case UNDO_DELETE:
+        return DeleteItem(command, record->nItem, side, side == SIDE_RIGHT ? QString() : record->strPath[0],
+                          side == SIDE_LEFT ? QString() : record->strPath[1])
+               == 0;
+    case UNDO_COPY:
+        if (!oneSide)
             return true;
-        const int s = sideIndex(record), o = 1 - s;
-        const QString& source = record->strBackup[s];
-        const QString& target = record->strPath[s];
-        if (record->nType == 0) {
-            bool partial = false;
-            return m_disk->CopyTree(source, target, true, &partial, m_treeCopyProgress) == 0 || partial;
-        }
         // An item that the copy did not replace the first time is not replaced now either.
-        if (record->strBackup[o].isEmpty() && m_disk->Kind(target) >= 0)
+        if (record->nType == 1 && record->strBackup[o].isEmpty() && m_disk->Kind(record->strPath[s]) >= 0)
             return false;
-        return m_disk->CopyFile(source, target) == 0;
-    }
-    case UNDO_RENAME: {
-        if (record->nSide != SIDE_LEFT && record->nSide != SIDE_RIGHT)
+        return CopyItem(command, record->nItem, s, record->strBackup[s], record->strPath[s]) == 0;
+    case UNDO_RENAME:
+        if (!oneSide)
             return true;
-        const int s = sideIndex(record), o = 1 - s;
-        if (!record->strBackup[o].isEmpty() && m_disk->Kind(record->strBackup[s]) == 1
-            && m_disk->RemoveFile(record->strBackup[s]) != 0)
-            return false;
-        if (m_disk->MoveNoReplace(record->strPath[s], record->strBackup[s]) != 0)
-            return false;
-        UpdateUndoPathsForFolderRename(record, false);
-        return true;
-    }
+        return MoveItem(command, record->nItem, s, record->strPath[s], record->strBackup[s], !record->strBackup[o].isEmpty())
+               == 0;
     case UNDO_DIRCREATE: {
         if (record->nType == 1)
             return false;
-        const QString& folder = record->strBackup[sideIndex(record)];
-        if (m_disk->Kind(folder) == 0)
-            return true;
-        QString created;
-        return makeFolders(folder, created) == 0;
+        const QString& folder = record->strBackup[s];
+        return m_disk->Kind(folder) == 0 || CreateFolder(command, s, folder) == 0;
     }
     default:
         return true;
@@ -530,22 +511,26 @@ bool CUndoEngine::RedoRecordGroup(struct_UndoRecord* record)
 {
     if (!record)
         return true;
+    UndoCommand command(*this, UndoOperation(record->nOperation), ViewSide(record->nSide), record->nChildren == 0);
     bool all = true;
     ForEachUndoItem(record, [&](struct_UndoRecord* item) {
-        if (!RedoOneRecord(item))
+        if (!RedoOneRecord(command, item))
             all = false;
     });
+    command.Finish();
     return all;
 }
 
 bool CUndoEngine::RedoLastUndone()
 {
-    if (!m_pRedoList)
+    // Taken off first: the paths of the record are those of the items as the operation first
+    // found them, which a folder renamed by the replay must not rewrite.
+    struct_UndoRecord* record = m_pRedoList;
+    m_pRedoList = nullptr;
+    if (!record)
         return false;
-    const bool done = RedoRecordGroup(m_pRedoList);
-    // Only what this record still names goes; the older records keep their backups.
-    CleanUndoRecordList(m_pRedoList);
-    FreeUndoRecord(&m_pRedoList);
+    const bool done = RedoRecordGroup(record);
+    FreeUndoRecord(&record);
     return done;
 }
 

@@ -23,8 +23,9 @@
 //   that lie in the renamed folder (the whole leading path, followed by "/" or the end). Its
 //   undo moves back only the paths that it moved (each record notes which), never one that
 //   named the folder's new place before the rename.
-// - Redo performs the operation again without backups and frees the redo record; the other
-//   records keep their backups.
+// - Redo performs the operation again as the operation itself does it: what it deletes or
+//   overwrites is set aside and its record goes on the undo list (with a new number), so that
+//   it can be undone again; the redo record is freed, and the other records keep their backups.
 //
 // Messages go through AppMessageBox, progress through g_pProgressWnd, logging through the
 // program log. Everything runs on the thread of the caller.
@@ -158,18 +159,21 @@ public:
     /// Undoes the steps of one plain record still to do; failures are told in a message box
     /// ending "Undo item will stay in the list.". True when every step is done.
     bool UndoOneRecord(struct_UndoRecord* record) { return undoOne(record, true); }
-    /// Performs one record's operation again, without backups. Tells nothing.
-    bool RedoOneRecord(struct_UndoRecord* record);
+    /// Performs one record's operation again through the operation itself (DeleteItem,
+    /// CopyItem, MoveItem, CreateFolder), into command: what it deletes or overwrites is set
+    /// aside and recorded as the operation does it. Tells nothing.
+    bool RedoOneRecord(UndoCommand& command, struct_UndoRecord* record);
     /// UndoOneRecord of every child still to do (newest first, all tried) or of the record.
     bool UndoRecordGroup(struct_UndoRecord* record);
-    /// RedoOneRecord of every child in list order (oldest first) or of the record. True when
-    /// every one succeeded.
+    /// RedoOneRecord of every child in list order (oldest first) or of the record, as one new
+    /// command (a new operation number) whose record goes on the undo list. True when every one
+    /// succeeded.
     bool RedoRecordGroup(struct_UndoRecord* record);
     /// Undoes the record of the undo list with that number. When it is wholly undone it leaves
     /// the list and its copy (children oldest first) replaces the redo record; else it stays.
     bool UndoListRecord(int number);
-    /// Performs the redo record again, deletes what backups it still names and frees it. False
-    /// when there is none or a step failed.
+    /// Performs the redo record again (RedoRecordGroup) and frees it. False when there is none
+    /// or a step failed.
     bool RedoLastUndone();
 
     /// True when every step of the record's undo is done.

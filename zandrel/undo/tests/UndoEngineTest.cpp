@@ -62,7 +62,8 @@ protected:
 };
 
 // Every operation, undone, gives back the tree it started from (contents, names, times) and
-// leaves no backup; redone, it gives the tree it made, again without a backup.
+// leaves no backup; redone, it gives the tree it made and is on the undo list again, with what
+// it deleted or overwrote set aside, so that a second undo gives back the start once more.
 TEST_F(UndoEngineTest, EachOperationIsUndoneAndRedone)
 {
     struct Case {
@@ -146,8 +147,13 @@ TEST_F(UndoEngineTest, EachOperationIsUndoneAndRedone)
         EXPECT_TRUE(engine.RedoLastUndone());
         const TreeSnapshot redone = TakeSnapshot(t.root());
         EXPECT_EQ(SnapshotDifferences(done, redone, false), QStringList());
-        EXPECT_EQ(redone.backups, QStringList()) << "redo leaves no backup behind";
         EXPECT_EQ(engine.m_pRedoList, nullptr);
+
+        ASSERT_TRUE(Undo()) << "the redone operation can be undone again";
+        EXPECT_EQ(SnapshotDifferences(start, TakeSnapshot(t.root())), QStringList());
+        EXPECT_EQ(TakeSnapshot(t.root()).backups, QStringList());
+        EXPECT_EQ(engine.m_pUndoList, nullptr);
+        FreeUndoRecord(&engine.m_pRedoList);
     }
     EXPECT_EQ(Messages(), QStringList());
 }
@@ -615,10 +621,31 @@ TEST_F(UndoEngineTest, RedoDiscardsOnlyItsOwnRecord)
     ASSERT_TRUE(Undo());
     ASSERT_TRUE(engine.RedoLastUndone());
     EXPECT_EQ(tree.read("R/b"), "B");
-    ASSERT_TRUE(engine.m_pUndoList) << "the older delete can still be undone";
-    EXPECT_EQ(engine.m_pUndoList->nUndoNo, 0);
+    ASSERT_TRUE(engine.m_pUndoList);
+    EXPECT_EQ(engine.m_pUndoList->nUndoNo, 2) << "the redone copy, as a new operation";
+    ASSERT_TRUE(engine.m_pUndoList->pNext) << "the older delete can still be undone";
+    EXPECT_EQ(engine.m_pUndoList->pNext->nUndoNo, 0);
+    ASSERT_TRUE(Undo());
+    EXPECT_EQ(engine.Disk().Kind(P("R/b")), -1);
     ASSERT_TRUE(Undo());
     EXPECT_EQ(tree.read("L/a"), "A");
+}
+
+// A redo of a delete on both sides is one step, as the delete is: when one side cannot be set
+// aside, neither is deleted, and the redo says it failed.
+TEST_F(UndoEngineTest, ARedoOfADeleteOnBothSidesFailsWhenOneSideFails)
+{
+    tree.file("L/b", "BL").file("R/b", "BR");
+    {
+        UndoCommand c(engine, UNDO_DELETE, SIDE_BOTH, true);
+        ASSERT_EQ(engine.DeleteItem(c, 1, SIDE_BOTH, P("L/b"), P("R/b")), 0);
+    }
+    ASSERT_TRUE(Undo());
+    disk.fault = [](DiskCall, const QString& path) { return DiskFault{path.endsWith(QLatin1String("L/b")) ? EACCES : 0}; };
+    EXPECT_FALSE(engine.RedoLastUndone());
+    EXPECT_EQ(tree.read("L/b"), "BL");
+    EXPECT_EQ(tree.read("R/b"), "BR");
+    EXPECT_EQ(engine.m_pUndoList, nullptr) << "nothing done, nothing recorded";
 }
 
 // The undo of a file copy removes the copy only while it is the copy: one that was changed
