@@ -291,6 +291,18 @@ int RealUndoDisk::MakeFolder(const QString& path)
     return ::mkdir(plat::encodePath(path).constData(), 0777) == 0 ? 0 : errno;
 }
 
+int RealUndoDisk::CopyFolderAttributes(const QString& from, const QString& to)
+{
+    struct stat st;
+    if (::stat(plat::encodePath(from).constData(), &st) != 0)
+        return errno;
+    const plat::UniqueFd folder(::open(plat::encodePath(to).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.get() < 0)
+        return errno;
+    KeepFolderAttributes(folder.get(), st);
+    return 0;
+}
+
 bool RealUndoDisk::HoldsOnlyCopiesOf(const QString& item, const QStringList& originals)
 {
     QList<QByteArray> encoded;

@@ -48,6 +48,8 @@ public:
                          const TreeCopyProgressFn& progress) = 0;
     /// Makes one folder (its parent must exist); EEXIST when the name is taken.
     virtual int MakeFolder(const QString& path) = 0;
+    /// Gives the folder to the permission bits and times of the folder from.
+    virtual int CopyFolderAttributes(const QString& from, const QString& to) = 0;
     /// For a folder: true when every file (or link) anywhere below it is a copy of the entry at
     /// the same place below one of originals; for a file (or link): true when it is a copy of
     /// one of originals. A copy has the same kind, size and modification time (copies keep the
@@ -68,5 +70,6 @@ public:
     int CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,
                  const TreeCopyProgressFn& progress) override;
     int MakeFolder(const QString& path) override;
+    int CopyFolderAttributes(const QString& from, const QString& to) override;
     bool HoldsOnlyCopiesOf(const QString& item, const QStringList& originals) override;
 };

@@ -138,6 +138,10 @@ int CUndoEngine::copyAside(const struct_UndoRecord* record, const QString& folde
     if (err != 0)
         return err;
     err = m_disk->CopyTree(folder, claimed, false, nullptr, m_treeCopyProgress);
+    // The folder made to claim the name has the default mode; the backup is to come back as the
+    // folder was.
+    if (err == 0)
+        err = m_disk->CopyFolderAttributes(folder, claimed);
     if (err != 0) {
         m_disk->RemoveTree(claimed);
         return err;

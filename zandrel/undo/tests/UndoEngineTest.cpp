@@ -99,8 +99,8 @@ TEST_F(UndoEngineTest, EachOperationIsUndoneAndRedone)
              UndoCommand c(e, UNDO_COPY, SIDE_RIGHT);
              return e.CopyItem(c, 4, SIDE_RIGHT, t.path("L/c.txt"), t.path("R/c.txt"));
          }},
-        {"copy a folder into an existing one (merged)",
-         [](auto& t) { t.file("L/f/x", "newX").file("L/f/y", "Y").file("R/f/x", "oldX").file("R/f/z", "Z"); },
+        {"copy a folder into an existing one (merged), which comes back with its own mode",
+         [](auto& t) { t.file("L/f/x", "newX").file("L/f/y", "Y").file("R/f/x", "oldX").file("R/f/z", "Z").mode("R/f", 0700); },
          [](E& e, T& t) {
              UndoCommand c(e, UNDO_COPY, SIDE_RIGHT);
              return e.CopyItem(c, 4, SIDE_RIGHT, t.path("L/f"), t.path("R/f"));
