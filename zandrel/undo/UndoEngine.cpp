@@ -41,6 +41,18 @@ unsigned requiredSteps(const struct_UndoRecord* record)
     }
 }
 
+// One of the paths of a lies in, at or above one of the paths of b.
+bool sharesAPlace(const struct_UndoRecord* a, const struct_UndoRecord* b)
+{
+    for (const QString& p : {a->strPath[0], a->strPath[1], a->strBackup[0], a->strBackup[1]}) {
+        for (const QString& q : {b->strPath[0], b->strPath[1], b->strBackup[0], b->strBackup[1]}) {
+            if (!p.isEmpty() && !q.isEmpty() && (UndoPathInside(p, q) || UndoPathInside(q, p)))
+                return true;
+        }
+    }
+    return false;
+}
+
 void tell(const QString& text)
 {
     AppMessageBox(text, MB_OK);
@@ -441,13 +453,24 @@ bool CUndoEngine::UndoRecordGroup(struct_UndoRecord* record)
     if (!record)
         return true;
     bool all = true;
+    QList<const struct_UndoRecord*> stayed;
     ForEachUndoItem(record, [&](struct_UndoRecord* item) {
-        // Every item is tried, but a folder made for the items is not once one of them stayed:
-        // it holds that item and would only fail as well.
-        if (UndoComplete(item) || (!all && item->nOperation == UNDO_DIRCREATE))
+        // Every item is tried, but not an older one that names a place that a newer one which
+        // stayed names: it waits for that one. (A folder made for the items would only fail as
+        // well; a folder that a later rename of the command moved on would be taken back from
+        // where that rename left it, and the retry of that rename would move it away again.)
+        if (UndoComplete(item))
             return;
-        if (!undoOne(item, true))
+        for (const struct_UndoRecord* newer : stayed) {
+            if (sharesAPlace(item, newer)) {
+                all = false;
+                return;
+            }
+        }
+        if (!undoOne(item, true)) {
             all = false;
+            stayed.append(item);
+        }
     });
     return all;
 }

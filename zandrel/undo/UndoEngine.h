@@ -163,7 +163,8 @@ public:
     /// CopyItem, MoveItem, CreateFolder), into command: what it deletes or overwrites is set
     /// aside and recorded as the operation does it. Tells nothing.
     bool RedoOneRecord(UndoCommand& command, struct_UndoRecord* record);
-    /// UndoOneRecord of every child still to do (newest first, all tried) or of the record.
+    /// UndoOneRecord of every child still to do (newest first, all tried but those that share a
+    /// place with a newer child that stayed) or of the record.
     bool UndoRecordGroup(struct_UndoRecord* record);
     /// RedoOneRecord of every child in list order (oldest first) or of the record, as one new
     /// command (a new operation number) whose record goes on the undo list. True when every one

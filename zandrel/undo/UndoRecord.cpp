@@ -59,6 +59,11 @@ QString UndoNameOf(const QString& path)
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
+bool UndoPathInside(const QString& path, const QString& folder)
+{
+    return path == folder || path.startsWith(folder + u'/');
+}
+
 QString UndoBackupPrefix(const QString& folder, const QString& tag, int number)
 {
     const QString base = folder.endsWith(u'/') ? folder.chopped(1) : folder;

@@ -99,6 +99,8 @@ QString UndoBackupPath(const QString& item, const QString& tag, int number);
 QString UndoFolderOf(const QString& path);
 /// The name of a path (the part after its last "/").
 QString UndoNameOf(const QString& path);
+/// True when path is folder or lies below it (the whole of folder, followed by "/").
+bool UndoPathInside(const QString& path, const QString& folder);
 
 // ---- Records and lists (a list is passed as the address of its first-record pointer) --------
 

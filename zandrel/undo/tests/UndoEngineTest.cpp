@@ -440,6 +440,27 @@ TEST_F(UndoEngineTest, AGroupUndoThatStopsPartWayIsFinishedByARetry)
     EXPECT_EQ(TakeSnapshot(tree.root()).backups, QStringList());
 }
 
+// A folder renamed twice in one command (through a temporary name, as a multiple rename does):
+// when the undo of the second rename fails, the first waits for it, and the retry brings the
+// folder back to its first name.
+TEST_F(UndoEngineTest, AnOlderItemOfAGroupWaitsForANewerOneInTheSamePlace)
+{
+    tree.file("L/a/x", "X");
+    const TreeSnapshot start = TakeSnapshot(tree.root());
+    {
+        UndoCommand c(engine, UNDO_RENAME, SIDE_LEFT);
+        ASSERT_EQ(engine.MoveItem(c, 1, SIDE_LEFT, P("L/a"), P("L/tmp"), false), 0);
+        ASSERT_EQ(engine.MoveItem(c, 1, SIDE_LEFT, P("L/tmp"), P("L/b"), false), 0);
+    }
+    FailCall(DiskCall::Move, QStringLiteral("L/b"), EACCES);
+    EXPECT_FALSE(Undo());
+    EXPECT_EQ(tree.read("L/b/x"), "X") << "nothing moved";
+    EXPECT_EQ(Messages().size(), 1);
+    disk.fault = nullptr;
+    ASSERT_TRUE(Undo());
+    EXPECT_EQ(SnapshotDifferences(start, TakeSnapshot(tree.root())), QStringList());
+}
+
 TEST_F(UndoEngineTest, ADeleteOnBothSidesLeavesTheListOnlyWhenBothAreBack)
 {
     tree.file("L/b", "BL").file("R/b", "BR");
