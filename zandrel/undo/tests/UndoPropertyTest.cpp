@@ -7,12 +7,21 @@
 
 namespace {
 
+// One sequence in four has the user change the trees between the steps as well.
+void runOne(unsigned seed)
+{
+    UndoSequence(seed, seed % 4 == 3).Run(30);
+}
+
 TEST(UndoProperty, RandomSequencesNeverLoseAFileAndUndoToTheStart)
 {
-    RunUndoSequences(25, [](unsigned seed) {
-        // One sequence in four has the user change the trees between the steps as well.
-        UndoSequence(seed, seed % 4 == 3).Run(30);
-    });
+    RunUndoSequences(25, runOne);
+}
+
+TEST(UndoProperty, SeedsThatFoundFaults)
+{
+    // 6: a folder merged into by a copy came back from the undo with another mode.
+    RunUndoSeeds({6}, runOne);
 }
 
 } // namespace

@@ -472,6 +472,17 @@ void UndoSequence::Finish()
     }
 }
 
+namespace {
+
+void runSeed(unsigned seed, const std::function<void(unsigned seed)>& runOne)
+{
+    SCOPED_TRACE(::testing::Message() << "ZANDREL_UNDO_SEED=" << seed);
+    RestartUndoNumbering();
+    runOne(seed);
+}
+
+} // namespace
+
 void RunUndoSequences(int defaultCount, const std::function<void(unsigned seed)>& runOne)
 {
     const QByteArray one = qgetenv("ZANDREL_UNDO_SEED");
@@ -482,9 +493,15 @@ void RunUndoSequences(int defaultCount, const std::function<void(unsigned seed)>
                                : 1;
     const unsigned first = one.isEmpty() ? start : one.toUInt();
     const unsigned last = one.isEmpty() ? start + unsigned(count) - 1 : first;
-    for (unsigned seed = first; seed <= last && !::testing::Test::HasFailure(); ++seed) {
-        SCOPED_TRACE(::testing::Message() << "ZANDREL_UNDO_SEED=" << seed);
-        RestartUndoNumbering();
-        runOne(seed);
+    for (unsigned seed = first; seed <= last && !::testing::Test::HasFailure(); ++seed)
+        runSeed(seed, runOne);
+}
+
+void RunUndoSeeds(std::initializer_list<unsigned> seeds, const std::function<void(unsigned seed)>& runOne)
+{
+    for (unsigned seed : seeds) {
+        if (::testing::Test::HasFailure())
+            break;
+        runSeed(seed, runOne);
     }
 }

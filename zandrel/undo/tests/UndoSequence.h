@@ -99,3 +99,5 @@ private:
 /// Runs defaultCount seeded sequences (unless the environment says otherwise, see above),
 /// each made and run by runOne, until one fails.
 void RunUndoSequences(int defaultCount, const std::function<void(unsigned seed)>& runOne);
+/// Runs the sequences of these seeds (those that once found a fault), until one fails.
+void RunUndoSeeds(std::initializer_list<unsigned> seeds, const std::function<void(unsigned seed)>& runOne);
