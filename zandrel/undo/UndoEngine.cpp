@@ -53,6 +53,15 @@ bool sharesAPlace(const struct_UndoRecord* a, const struct_UndoRecord* b)
     return false;
 }
 
+// A path equal to from, or beginning with from + "/", gets to in place of that leading part.
+bool replaceLeading(QString& path, const QString& from, const QString& to)
+{
+    if (!UndoPathInside(path, from))
+        return false;
+    path.replace(0, from.size(), to);
+    return true;
+}
+
 void tell(const QString& text)
 {
     AppMessageBox(text, MB_OK);
@@ -155,7 +164,7 @@ int CUndoEngine::copyAside(const struct_UndoRecord* record, const QString& folde
     if (err == 0)
         err = m_disk->CopyFolderAttributes(folder, claimed);
     if (err != 0) {
-        m_disk->RemoveTree(claimed);
+        dropCopy(claimed);
         return err;
     }
     backup = claimed;
@@ -233,8 +242,8 @@ bool CUndoEngine::DiscardUndoBackups(struct_UndoRecord* record)
         const QString& backup = record->strBackup[o];
         if (record->nType == 0) {
             // A folder's backup is a copy; the folder itself stayed in its place.
-            if (!backup.isEmpty() && m_disk->Kind(backup) == 0 && m_disk->RemoveTree(backup) != 0)
-                allBack = false;
+            if (!backup.isEmpty() && m_disk->Kind(backup) == 0)
+                dropCopy(backup);
         } else {
             putBack(backup, record->strPath[s]);
         }
@@ -270,6 +279,22 @@ void CUndoEngine::DropNewestUndoRecord(struct_UndoRecord** list)
     FreeUndoRecord(&newest);
 }
 
+void CUndoEngine::dropCopy(const QString& copy)
+{
+    if (m_disk->RemoveTree(copy) != 0)
+        m_strayCopies.append(copy);
+}
+
+void CUndoEngine::removeStrayCopies()
+{
+    // One that is not there may lie in a folder set aside since, and come back with it.
+    for (qsizetype i = m_strayCopies.size() - 1; i >= 0; --i) {
+        const QString& copy = m_strayCopies.at(i);
+        if (m_disk->Kind(copy) == 0 && m_disk->RemoveTree(copy) == 0)
+            m_strayCopies.removeAt(i);
+    }
+}
+
 unsigned CUndoEngine::ReplaceUndoRecordPaths(struct_UndoRecord* record, const QString& from, const QString& to,
                                              unsigned paths)
 {
@@ -278,17 +303,9 @@ unsigned CUndoEngine::ReplaceUndoRecordPaths(struct_UndoRecord* record, const QS
     QString* fields[] = {&record->strPath[0], &record->strPath[1], &record->strBackup[0], &record->strBackup[1]};
     unsigned replaced = 0;
     for (int i = 0; i < 4; ++i) {
-        QString& path = *fields[i];
         const unsigned bit = 1u << i;
-        if (!(paths & bit))
-            continue;
-        if (path == from) {
-            path = to;
+        if ((paths & bit) && replaceLeading(*fields[i], from, to))
             replaced |= bit;
-        } else if (path.startsWith(from) && path.at(from.size()) == u'/') {
-            path.replace(0, from.size(), to);
-            replaced |= bit;
-        }
     }
     return replaced;
 }
@@ -327,6 +344,9 @@ void CUndoEngine::UpdateUndoPathsForFolderRename(struct_UndoRecord* record, bool
     rewrite(m_pRedoList);
     if (extra)
         rewrite(extra);
+    // A stray copy lies in the folder (nothing of the folder's new place was there before).
+    for (QString& copy : m_strayCopies)
+        replaceLeading(copy, from, to);
 }
 
 // ---- Undo -----------------------------------------------------------------------------------
@@ -477,6 +497,7 @@ bool CUndoEngine::UndoRecordGroup(struct_UndoRecord* record)
 
 bool CUndoEngine::UndoListRecord(int number)
 {
+    removeStrayCopies();
     struct_UndoRecord* record = FindUndoRecord(number, m_pUndoList);
     if (!record || !UndoRecordGroup(record))
         return false;

@@ -148,8 +148,8 @@ public:
     bool CleanUndoRecord(struct_UndoRecord* record);
     /// CleanUndoRecord for the record (or each child of it) and every record reached by pNext.
     void CleanUndoRecordList(struct_UndoRecord* record);
-    /// Discards every record of the undo list with its backups, and the redo record; nothing
-    /// when the undo list is empty. report: the undo list goes to the side log first and
+    /// Removes the stray copies (see m_strayCopies), then discards every record of the undo
+    /// list with its backups, and the redo record; nothing more when the undo list is empty. report: the undo list goes to the side log first and
     /// window (when given, begun by the caller) shows the progress as g_pProgressWnd.
     void CleanAllUndoRecords(bool report, ProgressSink* window = nullptr);
     /// Writes the undo list to the program log.
@@ -170,8 +170,9 @@ public:
     /// command (a new operation number) whose record goes on the undo list. True when every one
     /// succeeded.
     bool RedoRecordGroup(struct_UndoRecord* record);
-    /// Undoes the record of the undo list with that number. When it is wholly undone it leaves
-    /// the list and its copy (children oldest first) replaces the redo record; else it stays.
+    /// Removes the stray copies (see m_strayCopies), then undoes the record of the undo list
+    /// with that number. When it is wholly undone it leaves the list and its copy (children
+    /// oldest first) replaces the redo record; else it stays.
     bool UndoListRecord(int number);
     /// Performs the redo record again (RedoRecordGroup) and frees it. False when there is none
     /// or a step failed.
@@ -198,10 +199,19 @@ private:
     /// and the command records, a DirCreate record keeps them, so that Undo takes them away.
     void removeMadeFolders(UndoCommand* command, int side, const QString& created);
     int removeItem(const QString& path, int type);
+    /// Removes a backup copy that no record is to name; one the disk refuses becomes a stray.
+    void dropCopy(const QString& copy);
+    void removeStrayCopies();
     void cleanStep(const QString& text);
     void cleanDelete(const QString& label, const QString& progress, const QString& logLine, const QString& path,
                      bool& result);
 
+    /// Backup copies of folders made for operations that then failed, which the disk would not
+    /// let go at the time: no record names them, so they go as soon as the disk lets them
+    /// (before each undo and at the clean-up), and never keep a folder made by an operation from
+    /// being taken back. Folder renames keep their paths in line; one inside a folder set aside
+    /// since stays listed until the folder is back or the records are discarded.
+    QStringList m_strayCopies;
     std::unique_ptr<UndoDisk> m_ownDisk;
     UndoDisk* m_disk;
     TreeCopyProgressFn m_treeCopyProgress;

@@ -628,6 +628,36 @@ TEST_F(UndoEngineTest, UndoOfAFolderCopyKeepsBackupsThatRecordsName)
     EXPECT_EQ(TakeSnapshot(tree.root()).backups, QStringList());
 }
 
+// A folder copy whose backup copy of the folder it was to merge into failed, and whose partial
+// backup the disk then refused to remove: no record names that copy, and it goes at the next
+// undo, so that it never keeps a folder made by an older copy from being taken back.
+TEST_F(UndoEngineTest, ABackupCopyTheDiskWouldNotRemoveGoesAtTheNextUndo)
+{
+    tree.file("L/f/x", "X").file("L/f/y", "Y").folder("R");
+    const TreeSnapshot start = TakeSnapshot(tree.root());
+    {
+        UndoCommand c(engine, UNDO_COPY, SIDE_RIGHT);
+        ASSERT_EQ(engine.CopyItem(c, 1, SIDE_RIGHT, P("L/f"), P("R/n/f")), 0);
+    }
+    disk.fault = [](DiskCall call, const QString& path) {
+        if (call == DiskCall::CopyTree && path.endsWith(QLatin1String("R/n/f")))
+            return DiskFault{EIO, true};
+        if (call == DiskCall::RemoveTree && path.contains(QLatin1String("$diffundo")))
+            return DiskFault{EACCES};
+        return DiskFault{};
+    };
+    {
+        UndoCommand c(engine, UNDO_COPY, SIDE_RIGHT);
+        EXPECT_EQ(engine.CopyItem(c, 1, SIDE_RIGHT, P("L/f"), P("R/n/f")), EIO);
+    }
+    ASSERT_EQ(TakeSnapshot(tree.root()).backups.size(), 1) << "the partial backup copy stays for now";
+    disk.fault = nullptr;
+    ASSERT_TRUE(Undo());
+    EXPECT_EQ(SnapshotDifferences(start, TakeSnapshot(tree.root())), QStringList());
+    EXPECT_EQ(TakeSnapshot(tree.root()).backups, QStringList());
+    EXPECT_EQ(Messages(), QStringList());
+}
+
 TEST_F(UndoEngineTest, RedoDiscardsOnlyItsOwnRecord)
 {
     tree.file("L/a", "A").file("L/b", "B");

@@ -21,7 +21,9 @@ TEST(UndoProperty, RandomSequencesNeverLoseAFileAndUndoToTheStart)
 TEST(UndoProperty, SeedsThatFoundFaults)
 {
     // 6: a folder merged into by a copy came back from the undo with another mode.
-    RunUndoSeeds({6}, runOne);
+    // 817: a backup copy the disk would not remove kept a folder made by a copy from going;
+    // 344: such a copy inside a folder deleted since was left when the folder came back.
+    RunUndoSeeds({6, 817, 344}, runOne);
 }
 
 } // namespace

@@ -432,6 +432,8 @@ void UndoSequence::Finish()
         FreeUndoRecord(&record);
     }
     CheckInvariants();
+    // As the view does at its end: what is left goes.
+    m_engine.CleanAllUndoRecords(false);
 
     const TreeSnapshot end = TakeSnapshot(m_tree.root());
     QSet<QByteArray> vanishedKeys;
@@ -460,10 +462,6 @@ void UndoSequence::Finish()
         bool excused = false;
         for (const QString& name : m_dropped)
             excused = excused || under(path(backup), name);
-        // A copy set aside for an operation that then failed, whose removal the disk refused:
-        // a duplicate (the invariants above make sure of that), not a hidden original.
-        for (const QString& failure : m_disk.failures)
-            excused = excused || (failure.startsWith(QLatin1String("RemoveTree ")) && failure.endsWith(u'/' + UndoNameOf(backup)));
         // Inside a folder that a record which could not be undone still holds (a folder copy
         // takes the backup folders inside the copied folder along).
         for (const QString& t : tainted)

@@ -8,9 +8,9 @@
 //
 // After every step: each file content and link the user has is in place, or inside a backup
 // that a record of the undo list names, never only in a backup that no record names. After
-// undoing everything (the disk no longer failing): every undo succeeds and the trees equal
-// their start (names, contents, modes, file and link times, link targets), with no backup
-// left. In sequences with outside changes (files vanish as the user deletes them, the user puts
+// undoing everything (the disk no longer failing) and the clean-up: every undo succeeds and the
+// trees equal their start (names, contents, modes, file and link times, link targets), with no
+// backup left. In sequences with outside changes (files vanish as the user deletes them, the user puts
 // new files into folders), what those changes concern is left out of the final comparison.
 //
 // Each sequence is seeded. RunUndoSequences reads ZANDREL_UNDO_SEED=<n> (that one sequence
