@@ -62,7 +62,7 @@ protected:
 
 // The fourth operation of a run has number 3: its backup is "$diffundo" + tag + "0003$" + name
 // beside the item, never listed; Undo puts the file back, lists it and selects its row; Redo
-// deletes it again and leaves no backup behind.
+// deletes it again as a new operation, whose backup a second Undo brings back.
 TEST_F(UndoViewTest, DeleteOfTheFourthOperationIsUndoneReselectedAndRedone)
 {
     left.file("report.txt", "r").file("other.txt", "o");
@@ -95,8 +95,13 @@ TEST_F(UndoViewTest, DeleteOfTheFourthOperationIsUndoneReselectedAndRedone)
     view.OnEditRedo();
     EXPECT_FALSE(QFile::exists(left.path("report.txt")));
     EXPECT_EQ(RowOf(view, "report.txt"), -1);
-    EXPECT_TRUE(Backups(left.root()).isEmpty());
+    EXPECT_EQ(Backups(left.root()), QStringList{QStringLiteral("$diffundo") + view.m_strRunTag + QStringLiteral("0004$report.txt")});
     EXPECT_FALSE(view.m_pRedoList);
+    ASSERT_TRUE(view.m_pUndoList);
+    EXPECT_EQ(view.m_pUndoList->nUndoNo, 4);
+    view.OnEditUndo();
+    EXPECT_EQ(left.read("report.txt"), QByteArray("r"));
+    EXPECT_TRUE(Backups(left.root()).isEmpty());
     EXPECT_TRUE(Boxes().isEmpty()) << qPrintable(Boxes().join(u'\n'));
 }
 
@@ -278,7 +283,7 @@ TEST_F(UndoViewTest, EditEntriesFollowTheUndoList)
     check({"undone", false, true, false});
     frame->EditRedoAction()->trigger();
     EXPECT_FALSE(QFile::exists(left.path("a.txt")));
-    check({"redone", false, false, false});
+    check({"redone", true, false, true});
     EXPECT_EQ(frame->EditUndoAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
     EXPECT_EQ(frame->EditRedoAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Y));
     EXPECT_EQ(frame->AvailableUndosAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_U));

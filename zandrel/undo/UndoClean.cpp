@@ -109,6 +109,7 @@ void CUndoEngine::CleanUndoRecordList(struct_UndoRecord* record)
 
 void CUndoEngine::CleanAllUndoRecords(bool report, ProgressSink* window)
 {
+    removeStrayCopies();
     if (!m_pUndoList)
         return;
     m_bLogToSideFile = false;
@@ -127,6 +128,9 @@ void CUndoEngine::CleanAllUndoRecords(bool report, ProgressSink* window)
     FreeUndoList(&m_pUndoList);
     cleanStep(LoadResString(IDS_UNDO_FOR_MAIN));
     FreeUndoRecord(&m_pRedoList);
+    // A stray copy that is not there went with the backups; none comes back any more.
+    removeStrayCopies();
+    m_strayCopies.clear();
     // The side log only outlives a clean-up that did not come to its end.
     if (m_bLogToSideFile)
         DeleteLogFile();

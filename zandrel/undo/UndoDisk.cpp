@@ -58,6 +58,16 @@ bool sameEntry(const struct stat& a, const struct stat& b)
            && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
+bool isCopyOfOne(const struct stat& item, const QList<QByteArray>& originals)
+{
+    for (const QByteArray& original : originals) {
+        struct stat st;
+        if (::lstat(original.constData(), &st) == 0 && sameEntry(item, st))
+            return true;
+    }
+    return false;
+}
+
 bool holdsOnlyCopies(const QByteArray& folder, const QList<QByteArray>& originals)
 {
     std::vector<DirEntry> entries;
@@ -69,17 +79,7 @@ bool holdsOnlyCopies(const QByteArray& folder, const QList<QByteArray>& original
         QList<QByteArray> below;
         for (const QByteArray& original : originals)
             below.append(ChildPath(original, entry.name));
-        if (entry.isFolder()) {
-            if (!holdsOnlyCopies(ChildPath(folder, entry.name), below))
-                return false;
-            continue;
-        }
-        bool copy = false;
-        for (const QByteArray& original : below) {
-            struct stat st;
-            copy = copy || (::lstat(original.constData(), &st) == 0 && sameEntry(entry.st, st));
-        }
-        if (!copy)
+        if (entry.isFolder() ? !holdsOnlyCopies(ChildPath(folder, entry.name), below) : !isCopyOfOne(entry.st, below))
             return false;
     }
     return true;
@@ -291,12 +291,28 @@ int RealUndoDisk::MakeFolder(const QString& path)
     return ::mkdir(plat::encodePath(path).constData(), 0777) == 0 ? 0 : errno;
 }
 
-bool RealUndoDisk::HoldsOnlyCopiesOf(const QString& folder, const QStringList& originals)
+int RealUndoDisk::CopyFolderAttributes(const QString& from, const QString& to)
+{
+    struct stat st;
+    if (::stat(plat::encodePath(from).constData(), &st) != 0)
+        return errno;
+    const plat::UniqueFd folder(::open(plat::encodePath(to).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.get() < 0)
+        return errno;
+    KeepFolderAttributes(folder.get(), st);
+    return 0;
+}
+
+bool RealUndoDisk::HoldsOnlyCopiesOf(const QString& item, const QStringList& originals)
 {
     QList<QByteArray> encoded;
     for (const QString& original : originals) {
         if (!original.isEmpty())
             encoded.append(plat::encodePath(original));
     }
-    return holdsOnlyCopies(plat::encodePath(folder), encoded);
+    const QByteArray path = plat::encodePath(item);
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) ? holdsOnlyCopies(path, encoded) : isCopyOfOne(st, encoded);
 }

@@ -48,11 +48,14 @@ public:
                          const TreeCopyProgressFn& progress) = 0;
     /// Makes one folder (its parent must exist); EEXIST when the name is taken.
     virtual int MakeFolder(const QString& path) = 0;
-    /// True when every file (or link) anywhere below folder is a copy of the entry at the same
-    /// place below one of originals: the same kind, size and modification time (copies keep the
+    /// Gives the folder to the permission bits and times of the folder from.
+    virtual int CopyFolderAttributes(const QString& from, const QString& to) = 0;
+    /// For a folder: true when every file (or link) anywhere below it is a copy of the entry at
+    /// the same place below one of originals; for a file (or link): true when it is a copy of
+    /// one of originals. A copy has the same kind, size and modification time (copies keep the
     /// time). False when one is not (put there or changed since), or a folder cannot be read.
-    /// Undo backups ("$diffundo..." entries) are left out.
-    virtual bool HoldsOnlyCopiesOf(const QString& folder, const QStringList& originals) = 0;
+    /// Undo backups ("$diffundo..." entries) below a folder are left out.
+    virtual bool HoldsOnlyCopiesOf(const QString& item, const QStringList& originals) = 0;
 };
 
 /// The disk itself: platform/RenameNoReplace.h for the moves, Common/files for the rest.
@@ -67,5 +70,6 @@ public:
     int CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,
                  const TreeCopyProgressFn& progress) override;
     int MakeFolder(const QString& path) override;
-    bool HoldsOnlyCopiesOf(const QString& folder, const QStringList& originals) override;
+    int CopyFolderAttributes(const QString& from, const QString& to) override;
+    bool HoldsOnlyCopiesOf(const QString& item, const QStringList& originals) override;
 };

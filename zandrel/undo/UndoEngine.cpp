@@ -41,6 +41,27 @@ unsigned requiredSteps(const struct_UndoRecord* record)
     }
 }
 
+// One of the paths of a lies in, at or above one of the paths of b.
+bool sharesAPlace(const struct_UndoRecord* a, const struct_UndoRecord* b)
+{
+    for (const QString& p : {a->strPath[0], a->strPath[1], a->strBackup[0], a->strBackup[1]}) {
+        for (const QString& q : {b->strPath[0], b->strPath[1], b->strBackup[0], b->strBackup[1]}) {
+            if (!p.isEmpty() && !q.isEmpty() && (UndoPathInside(p, q) || UndoPathInside(q, p)))
+                return true;
+        }
+    }
+    return false;
+}
+
+// A path equal to from, or beginning with from + "/", gets to in place of that leading part.
+bool replaceLeading(QString& path, const QString& from, const QString& to)
+{
+    if (!UndoPathInside(path, from))
+        return false;
+    path.replace(0, from.size(), to);
+    return true;
+}
+
 void tell(const QString& text)
 {
     AppMessageBox(text, MB_OK);
@@ -138,8 +159,12 @@ int CUndoEngine::copyAside(const struct_UndoRecord* record, const QString& folde
     if (err != 0)
         return err;
     err = m_disk->CopyTree(folder, claimed, false, nullptr, m_treeCopyProgress);
+    // The folder made to claim the name has the default mode; the backup is to come back as the
+    // folder was.
+    if (err == 0)
+        err = m_disk->CopyFolderAttributes(folder, claimed);
     if (err != 0) {
-        m_disk->RemoveTree(claimed);
+        dropCopy(claimed);
         return err;
     }
     backup = claimed;
@@ -217,8 +242,8 @@ bool CUndoEngine::DiscardUndoBackups(struct_UndoRecord* record)
         const QString& backup = record->strBackup[o];
         if (record->nType == 0) {
             // A folder's backup is a copy; the folder itself stayed in its place.
-            if (!backup.isEmpty() && m_disk->Kind(backup) == 0 && m_disk->RemoveTree(backup) != 0)
-                allBack = false;
+            if (!backup.isEmpty() && m_disk->Kind(backup) == 0)
+                dropCopy(backup);
         } else {
             putBack(backup, record->strPath[s]);
         }
@@ -254,17 +279,35 @@ void CUndoEngine::DropNewestUndoRecord(struct_UndoRecord** list)
     FreeUndoRecord(&newest);
 }
 
-void CUndoEngine::ReplaceUndoRecordPaths(struct_UndoRecord* record, const QString& from, const QString& to)
+void CUndoEngine::dropCopy(const QString& copy)
+{
+    if (m_disk->RemoveTree(copy) != 0)
+        m_strayCopies.append(copy);
+}
+
+void CUndoEngine::removeStrayCopies()
+{
+    // One that is not there may lie in a folder set aside since, and come back with it.
+    for (qsizetype i = m_strayCopies.size() - 1; i >= 0; --i) {
+        const QString& copy = m_strayCopies.at(i);
+        if (m_disk->Kind(copy) == 0 && m_disk->RemoveTree(copy) == 0)
+            m_strayCopies.removeAt(i);
+    }
+}
+
+unsigned CUndoEngine::ReplaceUndoRecordPaths(struct_UndoRecord* record, const QString& from, const QString& to,
+                                             unsigned paths)
 {
     if (!record || from.isEmpty())
-        return;
-    QString* paths[] = {&record->strPath[0], &record->strPath[1], &record->strBackup[0], &record->strBackup[1]};
-    for (QString* path : paths) {
-        if (*path == from)
-            *path = to;
-        else if (path->startsWith(from) && path->at(from.size()) == u'/')
-            path->replace(0, from.size(), to);
+        return 0;
+    QString* fields[] = {&record->strPath[0], &record->strPath[1], &record->strBackup[0], &record->strBackup[1]};
+    unsigned replaced = 0;
+    for (int i = 0; i < 4; ++i) {
+        const unsigned bit = 1u << i;
+        if ((paths & bit) && replaceLeading(*fields[i], from, to))
+            replaced |= bit;
     }
+    return replaced;
 }
 
 void CUndoEngine::UpdateUndoPathsForFolderRename(struct_UndoRecord* record, bool back, struct_UndoRecord* extra)
@@ -275,10 +318,25 @@ void CUndoEngine::UpdateUndoPathsForFolderRename(struct_UndoRecord* record, bool
     const int s = sideIndex(record);
     const QString from = back ? record->strBackup[s] : record->strPath[s];
     const QString to = back ? record->strPath[s] : record->strBackup[s];
+    const quint64 rename = record->nSerial;
     const auto rewrite = [&](struct_UndoRecord* head) {
         ForEachUndoItem(head, [&](struct_UndoRecord* item) {
-            if (item != record)
-                ReplaceUndoRecordPaths(item, from, to);
+            if (item == record)
+                return;
+            if (!back) {
+                if (const unsigned moved = ReplaceUndoRecordPaths(item, from, to))
+                    item->pathRewrites.append({rename, moved});
+                return;
+            }
+            // Back: the paths this rename moved, and those of a record made after it (in the
+            // folder's new place then) whose undo is still to do. A path of an older record that
+            // named the new place before the rename never lay in the folder.
+            unsigned paths = item->nSerial > rename && !UndoComplete(item) ? UNDO_ALL_PATHS : 0;
+            for (qsizetype i = item->pathRewrites.size() - 1; i >= 0; --i) {
+                if (item->pathRewrites.at(i).nRename == rename)
+                    paths |= item->pathRewrites.takeAt(i).nPaths;
+            }
+            ReplaceUndoRecordPaths(item, from, to, paths);
         });
     };
     for (struct_UndoRecord* head = m_pUndoList; head; head = head->pNext)
@@ -286,6 +344,9 @@ void CUndoEngine::UpdateUndoPathsForFolderRename(struct_UndoRecord* record, bool
     rewrite(m_pRedoList);
     if (extra)
         rewrite(extra);
+    // A stray copy lies in the folder (nothing of the folder's new place was there before).
+    for (QString& copy : m_strayCopies)
+        replaceLeading(copy, from, to);
 }
 
 // ---- Undo -----------------------------------------------------------------------------------
@@ -332,12 +393,15 @@ bool CUndoEngine::undoOne(struct_UndoRecord* record, bool report)
         const QString& copy = record->strPath[s];
         const QString& backup = record->strBackup[o];
         if (!(record->nUndoneSteps & UNDO_STEP_FIRST)) {
-            // A folder copy goes only while it holds nothing but the copied files and the files
-            // of the folder it was merged into (which its backup brings back): what was put
-            // into it since, or moved there by an operation that could not be undone, stays.
-            const bool foreign = record->nType == 0 && m_disk->Kind(copy) == 0
-                                 && (!m_disk->HoldsOnlyCopiesOf(copy, {record->strBackup[s], backup})
-                                     || namesBackupInside(copy, record));
+            // A file copy goes only while it is the copy: one changed since stays. A folder copy
+            // goes only while it holds nothing but the copied files and the files of the folder
+            // it was merged into (which its backup brings back): what was put into it since, or
+            // moved there by an operation that could not be undone, stays.
+            const int kind = m_disk->Kind(copy);
+            const bool foreign = record->nType == 1
+                                     ? kind >= 0 && !m_disk->HoldsOnlyCopiesOf(copy, {record->strBackup[s]})
+                                     : kind == 0 && (!m_disk->HoldsOnlyCopiesOf(copy, {record->strBackup[s], backup})
+                                                     || namesBackupInside(copy, record));
             if (foreign || removeItem(copy, record->nType) != 0) {
                 const int steps = !backup.isEmpty() && m_disk->Kind(backup) >= 0 ? 2 : 1;
                 say(FormatText(LoadResString(record->nType == 1 ? IDS_UNDO_REMOVE_FILE_FAILED
@@ -409,19 +473,31 @@ bool CUndoEngine::UndoRecordGroup(struct_UndoRecord* record)
     if (!record)
         return true;
     bool all = true;
+    QList<const struct_UndoRecord*> stayed;
     ForEachUndoItem(record, [&](struct_UndoRecord* item) {
-        // Every item is tried, but a folder made for the items is not once one of them stayed:
-        // it holds that item and would only fail as well.
-        if (UndoComplete(item) || (!all && item->nOperation == UNDO_DIRCREATE))
+        // Every item is tried, but not an older one that names a place that a newer one which
+        // stayed names: it waits for that one. (A folder made for the items would only fail as
+        // well; a folder that a later rename of the command moved on would be taken back from
+        // where that rename left it, and the retry of that rename would move it away again.)
+        if (UndoComplete(item))
             return;
-        if (!undoOne(item, true))
+        for (const struct_UndoRecord* newer : stayed) {
+            if (sharesAPlace(item, newer)) {
+                all = false;
+                return;
+            }
+        }
+        if (!undoOne(item, true)) {
             all = false;
+            stayed.append(item);
+        }
     });
     return all;
 }
 
 bool CUndoEngine::UndoListRecord(int number)
 {
+    removeStrayCopies();
     struct_UndoRecord* record = FindUndoRecord(number, m_pUndoList);
     if (!record || !UndoRecordGroup(record))
         return false;
@@ -444,54 +520,35 @@ int CUndoEngine::removeItem(const QString& path, int type)
     return type == 0 ? m_disk->RemoveTree(path) : m_disk->RemoveFile(path);
 }
 
-bool CUndoEngine::RedoOneRecord(struct_UndoRecord* record)
+bool CUndoEngine::RedoOneRecord(UndoCommand& command, struct_UndoRecord* record)
 {
     if (!record || (record->nType != 0 && record->nType != 1))
         return true;
+    const int side = record->nSide;
+    const int s = sideIndex(record), o = 1 - s;
+    const bool oneSide = side == SIDE_LEFT || side == SIDE_RIGHT;
     switch (record->nOperation) {
-    case UNDO_DELETE: {
-        int err = 0;
-        for (int i = 0; i < 2; ++i) {
-            if (record->nSide == SIDE_BOTH || sideIndex(record) == i)
-                err = removeItem(record->strPath[i], record->nType);
-        }
-        return err == 0;
-    }
-    case UNDO_COPY: {
-        if (record->nSide != SIDE_LEFT && record->nSide != SIDE_RIGHT)
+    case UNDO_DELETE:
+        return DeleteItem(command, record->nItem, side, side == SIDE_RIGHT ? QString() : record->strPath[0],
+                          side == SIDE_LEFT ? QString() : record->strPath[1])
+               == 0;
+    case UNDO_COPY:
+        if (!oneSide)
             return true;
-        const int s = sideIndex(record), o = 1 - s;
-        const QString& source = record->strBackup[s];
-        const QString& target = record->strPath[s];
-        if (record->nType == 0) {
-            bool partial = false;
-            return m_disk->CopyTree(source, target, true, &partial, m_treeCopyProgress) == 0 || partial;
-        }
         // An item that the copy did not replace the first time is not replaced now either.
-        if (record->strBackup[o].isEmpty() && m_disk->Kind(target) >= 0)
+        if (record->nType == 1 && record->strBackup[o].isEmpty() && m_disk->Kind(record->strPath[s]) >= 0)
             return false;
-        return m_disk->CopyFile(source, target) == 0;
-    }
-    case UNDO_RENAME: {
-        if (record->nSide != SIDE_LEFT && record->nSide != SIDE_RIGHT)
+        return CopyItem(command, record->nItem, s, record->strBackup[s], record->strPath[s]) == 0;
+    case UNDO_RENAME:
+        if (!oneSide)
             return true;
-        const int s = sideIndex(record), o = 1 - s;
-        if (!record->strBackup[o].isEmpty() && m_disk->Kind(record->strBackup[s]) == 1
-            && m_disk->RemoveFile(record->strBackup[s]) != 0)
-            return false;
-        if (m_disk->MoveNoReplace(record->strPath[s], record->strBackup[s]) != 0)
-            return false;
-        UpdateUndoPathsForFolderRename(record, false);
-        return true;
-    }
+        return MoveItem(command, record->nItem, s, record->strPath[s], record->strBackup[s], !record->strBackup[o].isEmpty())
+               == 0;
     case UNDO_DIRCREATE: {
         if (record->nType == 1)
             return false;
-        const QString& folder = record->strBackup[sideIndex(record)];
-        if (m_disk->Kind(folder) == 0)
-            return true;
-        QString created;
-        return makeFolders(folder, created) == 0;
+        const QString& folder = record->strBackup[s];
+        return m_disk->Kind(folder) == 0 || CreateFolder(command, s, folder) == 0;
     }
     default:
         return true;
@@ -502,22 +559,26 @@ bool CUndoEngine::RedoRecordGroup(struct_UndoRecord* record)
 {
     if (!record)
         return true;
+    UndoCommand command(*this, UndoOperation(record->nOperation), ViewSide(record->nSide), record->nChildren == 0);
     bool all = true;
     ForEachUndoItem(record, [&](struct_UndoRecord* item) {
-        if (!RedoOneRecord(item))
+        if (!RedoOneRecord(command, item))
             all = false;
     });
+    command.Finish();
     return all;
 }
 
 bool CUndoEngine::RedoLastUndone()
 {
-    if (!m_pRedoList)
+    // Taken off first: the paths of the record are those of the items as the operation first
+    // found them, which a folder renamed by the replay must not rewrite.
+    struct_UndoRecord* record = m_pRedoList;
+    m_pRedoList = nullptr;
+    if (!record)
         return false;
-    const bool done = RedoRecordGroup(m_pRedoList);
-    // Only what this record still names goes; the older records keep their backups.
-    CleanUndoRecordList(m_pRedoList);
-    FreeUndoRecord(&m_pRedoList);
+    const bool done = RedoRecordGroup(record);
+    FreeUndoRecord(&record);
     return done;
 }
 

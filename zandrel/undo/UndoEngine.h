@@ -15,13 +15,17 @@
 // - An undo does its steps one by one and remembers the ones done (nUndoneSteps): a retry does
 //   only the rest, and a record leaves the undo list only when every backup of it is back.
 // - The undo of a created folder removes it only while no file is below it; the undo of a
+//   file copy removes the copy only while it is still a copy of the source; the undo of a
 //   folder copy removes the copy only while it holds nothing but copies of the source's files
 //   and of the files of the folder it merged into, and no backup that a newer record names.
 // - The undo of a move whose item was deleted since still puts back what the move replaced.
 // - A folder rename rewrites the other records' paths after it has succeeded, and only paths
-//   that lie in the renamed folder (the whole leading path, followed by "/" or the end).
-// - Redo performs the operation again without backups and frees the redo record; the other
-//   records keep their backups.
+//   that lie in the renamed folder (the whole leading path, followed by "/" or the end). Its
+//   undo moves back only the paths that it moved (each record notes which), never one that
+//   named the folder's new place before the rename.
+// - Redo performs the operation again as the operation itself does it: what it deletes or
+//   overwrites is set aside and its record goes on the undo list (with a new number), so that
+//   it can be undone again; the redo record is freed, and the other records keep their backups.
 //
 // Messages go through AppMessageBox, progress through g_pProgressWnd, logging through the
 // program log. Everything runs on the thread of the caller.
@@ -127,12 +131,16 @@ public:
     /// Pops and frees the first record (its operation failed).
     void DropNewestUndoRecord(struct_UndoRecord** list);
     /// For a folder Rename record that has just been performed (back false) or undone (back
-    /// true): every other record of the undo list and the redo record (and extra, when given)
-    /// that names a path in the folder's old place names it in its new place.
+    /// true), in every other record of the undo list and the redo record (and extra, when
+    /// given): performed, a path in the folder's old place names it in its new place (and the
+    /// record notes that this rename moved it); undone, the paths that this rename moved go back,
+    /// and so do those in the folder's new place of records made after it and not undone yet.
     void UpdateUndoPathsForFolderRename(struct_UndoRecord* record, bool back, struct_UndoRecord* extra = nullptr);
-    /// In the four paths of record: a path equal to from, or beginning with from + "/", gets to
-    /// in place of that leading part.
-    static void ReplaceUndoRecordPaths(struct_UndoRecord* record, const QString& from, const QString& to);
+    /// In the paths of record that paths (UNDO_PATH_* and UNDO_BACKUP_* bits) lets through: a path
+    /// equal to from, or beginning with from + "/", gets to in place of that leading part.
+    /// Returns the bits of the paths replaced.
+    static unsigned ReplaceUndoRecordPaths(struct_UndoRecord* record, const QString& from, const QString& to,
+                                           unsigned paths = UNDO_ALL_PATHS);
 
     /// Deletes the backups of one plain record (only paths whose names are backup names). A
     /// record whose undo stopped part way is not deleted from: its undo is finished where it can
@@ -140,8 +148,8 @@ public:
     bool CleanUndoRecord(struct_UndoRecord* record);
     /// CleanUndoRecord for the record (or each child of it) and every record reached by pNext.
     void CleanUndoRecordList(struct_UndoRecord* record);
-    /// Discards every record of the undo list with its backups, and the redo record; nothing
-    /// when the undo list is empty. report: the undo list goes to the side log first and
+    /// Removes the stray copies (see m_strayCopies), then discards every record of the undo
+    /// list with its backups, and the redo record; nothing more when the undo list is empty. report: the undo list goes to the side log first and
     /// window (when given, begun by the caller) shows the progress as g_pProgressWnd.
     void CleanAllUndoRecords(bool report, ProgressSink* window = nullptr);
     /// Writes the undo list to the program log.
@@ -151,18 +159,23 @@ public:
     /// Undoes the steps of one plain record still to do; failures are told in a message box
     /// ending "Undo item will stay in the list.". True when every step is done.
     bool UndoOneRecord(struct_UndoRecord* record) { return undoOne(record, true); }
-    /// Performs one record's operation again, without backups. Tells nothing.
-    bool RedoOneRecord(struct_UndoRecord* record);
-    /// UndoOneRecord of every child still to do (newest first, all tried) or of the record.
+    /// Performs one record's operation again through the operation itself (DeleteItem,
+    /// CopyItem, MoveItem, CreateFolder), into command: what it deletes or overwrites is set
+    /// aside and recorded as the operation does it. Tells nothing.
+    bool RedoOneRecord(UndoCommand& command, struct_UndoRecord* record);
+    /// UndoOneRecord of every child still to do (newest first, all tried but those that share a
+    /// place with a newer child that stayed) or of the record.
     bool UndoRecordGroup(struct_UndoRecord* record);
-    /// RedoOneRecord of every child in list order (oldest first) or of the record. True when
-    /// every one succeeded.
+    /// RedoOneRecord of every child in list order (oldest first) or of the record, as one new
+    /// command (a new operation number) whose record goes on the undo list. True when every one
+    /// succeeded.
     bool RedoRecordGroup(struct_UndoRecord* record);
-    /// Undoes the record of the undo list with that number. When it is wholly undone it leaves
-    /// the list and its copy (children oldest first) replaces the redo record; else it stays.
+    /// Removes the stray copies (see m_strayCopies), then undoes the record of the undo list
+    /// with that number. When it is wholly undone it leaves the list and its copy (children
+    /// oldest first) replaces the redo record; else it stays.
     bool UndoListRecord(int number);
-    /// Performs the redo record again, deletes what backups it still names and frees it. False
-    /// when there is none or a step failed.
+    /// Performs the redo record again (RedoRecordGroup) and frees it. False when there is none
+    /// or a step failed.
     bool RedoLastUndone();
 
     /// True when every step of the record's undo is done.
@@ -186,10 +199,19 @@ private:
     /// and the command records, a DirCreate record keeps them, so that Undo takes them away.
     void removeMadeFolders(UndoCommand* command, int side, const QString& created);
     int removeItem(const QString& path, int type);
+    /// Removes a backup copy that no record is to name; one the disk refuses becomes a stray.
+    void dropCopy(const QString& copy);
+    void removeStrayCopies();
     void cleanStep(const QString& text);
     void cleanDelete(const QString& label, const QString& progress, const QString& logLine, const QString& path,
                      bool& result);
 
+    /// Backup copies of folders made for operations that then failed, which the disk would not
+    /// let go at the time: no record names them, so they go as soon as the disk lets them
+    /// (before each undo and at the clean-up), and never keep a folder made by an operation from
+    /// being taken back. Folder renames keep their paths in line; one inside a folder set aside
+    /// since stays listed until the folder is back or the records are discarded.
+    QStringList m_strayCopies;
     std::unique_ptr<UndoDisk> m_ownDisk;
     UndoDisk* m_disk;
     TreeCopyProgressFn m_treeCopyProgress;

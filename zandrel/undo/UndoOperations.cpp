@@ -69,11 +69,6 @@ QString onSide(int side, int wanted, const QString& path)
     return side == wanted ? path : QString();
 }
 
-bool inside(const QString& path, const QString& folder)
-{
-    return path == folder || path.startsWith(folder + u'/');
-}
-
 } // namespace
 
 int CUndoEngine::DeleteItem(UndoCommand& command, int row, int side, const QString& left, const QString& right)
@@ -124,7 +119,7 @@ int CUndoEngine::CopyItem(UndoCommand& command, int row, int targetSide, const Q
     const int type = m_disk->Kind(source);
     if (type < 0)
         return ENOENT;
-    if (target.isEmpty() || inside(target, source) || (targetSide != 0 && targetSide != 1))
+    if (target.isEmpty() || UndoPathInside(target, source) || (targetSide != 0 && targetSide != 1))
         return EINVAL;
     const int targetKind = m_disk->Kind(target);
     if (targetKind >= 0 && targetKind != type)
@@ -202,7 +197,7 @@ int CUndoEngine::MoveItem(UndoCommand& command, int row, int side, const QString
     const int type = m_disk->Kind(source);
     if (type < 0)
         return ENOENT;
-    if (target.isEmpty() || source == target || inside(target, source) || (side != 0 && side != 1))
+    if (target.isEmpty() || source == target || UndoPathInside(target, source) || (side != 0 && side != 1))
         return EINVAL;
     const int targetKind = m_disk->Kind(target);
     if (targetKind >= 0 && (!replace || targetKind != 1 || type != 1))

@@ -8,6 +8,7 @@ namespace {
 
 // The process's operation counter: the first number of a run is 0.
 std::atomic<int> g_undoCounter{-1};
+std::atomic<quint64> g_undoSerial{0};
 
 struct_UndoRecord* copyOne(const struct_UndoRecord& from)
 {
@@ -23,10 +24,17 @@ struct_UndoRecord* copyOne(const struct_UndoRecord& from)
         record->strPath[i] = from.strPath[i];
     }
     record->nUndoneSteps = from.nUndoneSteps;
+    record->nSerial = from.nSerial;
+    record->pathRewrites = from.pathRewrites;
     return record;
 }
 
 } // namespace
+
+quint64 NewUndoSerial()
+{
+    return ++g_undoSerial;
+}
 
 int LastUndoNumber()
 {
@@ -49,6 +57,11 @@ QString UndoFolderOf(const QString& path)
 QString UndoNameOf(const QString& path)
 {
     return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+bool UndoPathInside(const QString& path, const QString& folder)
+{
+    return path == folder || path.startsWith(folder + u'/');
 }
 
 QString UndoBackupPrefix(const QString& folder, const QString& tag, int number)

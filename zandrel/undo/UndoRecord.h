@@ -18,6 +18,7 @@
 // program skips.
 #include "Common/files/FolderTree.h"   // IsUndoBackupFileName
 
+#include <QtCore/QList>
 #include <QtCore/QString>
 
 /// What an undo record undoes.
@@ -42,6 +43,26 @@ enum ViewSide : int {
 inline constexpr unsigned UNDO_STEP_FIRST = 0x1;
 inline constexpr unsigned UNDO_STEP_SECOND = 0x2;
 
+/// The four paths of a record as bits (UndoPathRewrite::nPaths), in the order in which
+/// CUndoEngine::ReplaceUndoRecordPaths goes through them.
+inline constexpr unsigned UNDO_PATH_0 = 0x1;     ///< strPath[0]
+inline constexpr unsigned UNDO_PATH_1 = 0x2;     ///< strPath[1]
+inline constexpr unsigned UNDO_BACKUP_0 = 0x4;   ///< strBackup[0]
+inline constexpr unsigned UNDO_BACKUP_1 = 0x8;   ///< strBackup[1]
+inline constexpr unsigned UNDO_ALL_PATHS = 0xF;
+
+/// Which paths of a record a folder rename moved into the folder's new place, so that the
+/// rename's undo moves back those and no others (a path that named the new place already, such
+/// as an item deleted there before, stays as it is).
+struct UndoPathRewrite {
+    quint64 nRename = 0;   ///< nSerial of the Rename record
+    unsigned nPaths = 0;   ///< UNDO_PATH_* and UNDO_BACKUP_* bits
+};
+
+/// A new record's serial: unique in the process and rising, so that of two records the one made
+/// later has the higher serial.
+quint64 NewUndoSerial();
+
 struct struct_UndoRecord {
     QString strTag;            ///< the run that made the record (the view's run tag)
     int nUndoNo = -1;          ///< operation number, shared by a group and its children
@@ -55,6 +76,8 @@ struct struct_UndoRecord {
     struct_UndoRecord* pFirstChild = nullptr; ///< first child of a group (newest first)
     int nChildren = 0;         ///< number of children; 0 for a plain record
     unsigned nUndoneSteps = 0; ///< UNDO_STEP_* of an undo that stopped part way
+    quint64 nSerial = NewUndoSerial();   ///< the record's own, kept by its copies
+    QList<UndoPathRewrite> pathRewrites; ///< folder renames that moved paths of this record
 };
 
 // ---- Operation numbers ---------------------------------------------------------------------
@@ -76,6 +99,8 @@ QString UndoBackupPath(const QString& item, const QString& tag, int number);
 QString UndoFolderOf(const QString& path);
 /// The name of a path (the part after its last "/").
 QString UndoNameOf(const QString& path);
+/// True when path is folder or lies below it (the whole of folder, followed by "/").
+bool UndoPathInside(const QString& path, const QString& folder);
 
 // ---- Records and lists (a list is passed as the address of its first-record pointer) --------
 

@@ -18,6 +18,7 @@ const char* callName(DiskCall call)
     case DiskCall::CopyFile: return "CopyFile";
     case DiskCall::CopyTree: return "CopyTree";
     case DiskCall::MakeFolder: return "MakeFolder";
+    case DiskCall::FolderAttributes: return "FolderAttributes";
     }
     return "?";
 }
@@ -125,4 +126,11 @@ int FaultyDisk::MakeFolder(const QString& path)
     if (const DiskFault f = ask(DiskCall::MakeFolder, path); f.error)
         return f.error;
     return m_real.MakeFolder(path);
+}
+
+int FaultyDisk::CopyFolderAttributes(const QString& from, const QString& to)
+{
+    if (const DiskFault f = ask(DiskCall::FolderAttributes, to); f.error)
+        return f.error;
+    return m_real.CopyFolderAttributes(from, to);
 }

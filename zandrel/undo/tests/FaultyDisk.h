@@ -8,7 +8,7 @@
 
 #include <functional>
 
-enum class DiskCall { Kind, Move, RemoveFile, RemoveTree, RemoveFolders, CopyFile, CopyTree, MakeFolder };
+enum class DiskCall { Kind, Move, RemoveFile, RemoveTree, RemoveFolders, CopyFile, CopyTree, MakeFolder, FolderAttributes };
 
 struct DiskFault {
     int error = 0;         ///< errno to fail with; 0: no fault
@@ -31,9 +31,10 @@ public:
     int CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,
                  const TreeCopyProgressFn& progress) override;
     int MakeFolder(const QString& path) override;
-    bool HoldsOnlyCopiesOf(const QString& folder, const QStringList& originals) override
+    int CopyFolderAttributes(const QString& from, const QString& to) override;
+    bool HoldsOnlyCopiesOf(const QString& item, const QStringList& originals) override
     {
-        return m_real.HoldsOnlyCopiesOf(folder, originals);
+        return m_real.HoldsOnlyCopiesOf(item, originals);
     }
 
 private:

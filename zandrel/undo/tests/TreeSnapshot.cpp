@@ -3,8 +3,11 @@
 #include "zandrel/undo/UndoRecord.h"
 
 #include "Common/files/DirEntries.h"
+#include "platform/FileSystem.h"
 #include "platform/PathEncoding.h"
 #include "testsupport/TreeBuilder.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -17,17 +20,23 @@ void walk(const QByteArray& folder, const QString& relative, bool inBackup, Tree
         const bool backup = inBackup || IsUndoBackupFileName(name);
         if (backup && !inBackup)
             out.backups.append(rel);
+        SnapshotEntry item;
+        item.mode = entry.st.st_mode & 07777;
         if (entry.isFolder()) {
+            item.folder = true;
             if (!backup)
-                out.entries.insert(rel, SnapshotEntry{true, {}, 0});
+                out.entries.insert(rel, item);
             walk(path, rel, backup, out);
             continue;
         }
-        const QByteArray content = testsupport::readFile(plat::decodePath(path));
-        out.contentPlaces[content].append(rel);
+        if (S_ISLNK(entry.st.st_mode))
+            item.link = plat::encodePath(plat::linkTarget(plat::decodePath(path)));
+        else
+            item.content = testsupport::readFile(plat::decodePath(path));
+        item.mtimeNs = std::int64_t(entry.st.st_mtim.tv_sec) * 1000000000 + entry.st.st_mtim.tv_nsec;
+        out.contentPlaces[SnapshotKey(item)].append(rel);
         if (!backup)
-            out.entries.insert(rel, SnapshotEntry{false, content,
-                                                  std::int64_t(entry.st.st_mtim.tv_sec) * 1000000000 + entry.st.st_mtim.tv_nsec});
+            out.entries.insert(rel, item);
     }
 }
 
@@ -41,18 +50,24 @@ TreeSnapshot TakeSnapshot(const QString& root)
     return out;
 }
 
+QByteArray SnapshotKey(const SnapshotEntry& entry)
+{
+    return entry.link.isEmpty() ? entry.content : QByteArray("-> ") + entry.link;
+}
+
 QStringList SnapshotDifferences(const TreeSnapshot& before, const TreeSnapshot& after, bool withTimes)
 {
     QStringList lines;
     for (auto it = before.entries.cbegin(); it != before.entries.cend(); ++it) {
         const auto found = after.entries.constFind(it.key());
-        if (found == after.entries.cend()) {
+        if (found == after.entries.cend())
             lines.append(it.key() + QStringLiteral(": missing"));
-        } else if (found->folder != it->folder || found->content != it->content) {
+        else if (found->folder != it->folder || found->content != it->content || found->link != it->link)
             lines.append(it.key() + QStringLiteral(": changed"));
-        } else if (withTimes && found->mtimeNs != it->mtimeNs && !it->folder) {
+        else if (found->mode != it->mode)
+            lines.append(it.key() + QStringLiteral(": other mode"));
+        else if (withTimes && found->mtimeNs != it->mtimeNs)
             lines.append(it.key() + QStringLiteral(": other time"));
-        }
     }
     for (auto it = after.entries.cbegin(); it != after.entries.cend(); ++it) {
         if (!before.entries.contains(it.key()))

@@ -1,6 +1,7 @@
 #pragma once
 // What a folder tree holds, for comparing before and after: every entry below a root by its
-// path relative to the root, a folder as "<dir>", a file as its content, with the file's
+// path relative to the root, a folder as "<dir>", a file as its content, a symbolic link as its
+// target (never followed), each with its permission bits and, for a file or link, its
 // modification time. Undo backups ("$diffundo...") are listed apart.
 #include <QtCore/QMap>
 #include <QtCore/QString>
@@ -10,7 +11,11 @@
 
 struct SnapshotEntry {
     bool folder = false;
-    QByteArray content;
+    QByteArray content;         ///< a file's bytes; empty for a folder or link
+    QByteArray link;            ///< a symbolic link's target as written; empty otherwise
+    unsigned mode = 0;          ///< permission bits
+    /// Of a file or link; 0 for a folder, whose time moves with every name set aside in it and
+    /// put back.
     std::int64_t mtimeNs = 0;
     bool operator==(const SnapshotEntry&) const = default;
 };
@@ -18,10 +23,14 @@ struct SnapshotEntry {
 struct TreeSnapshot {
     QMap<QString, SnapshotEntry> entries;   ///< not below a backup
     QStringList backups;                    ///< relative paths of backup entries (not descended)
-    /// Contents of every file, backups included, with where they lie.
+    /// What every file holds and every link points at (SnapshotKey), backups included, with
+    /// where it lies.
     QMap<QByteArray, QStringList> contentPlaces;
 };
 
 TreeSnapshot TakeSnapshot(const QString& root);
-/// Lines "path: what differs" between two snapshots' entries (empty when equal).
+/// The key of an entry in contentPlaces: a file's content, "-> " and a link's target.
+QByteArray SnapshotKey(const SnapshotEntry& entry);
+/// Lines "path: what differs" between two snapshots' entries (empty when equal): "missing",
+/// "added", "changed" (kind, content or link target), "other mode", "other time".
 QStringList SnapshotDifferences(const TreeSnapshot& before, const TreeSnapshot& after, bool withTimes = true);

@@ -62,7 +62,8 @@ protected:
 };
 
 // Every operation, undone, gives back the tree it started from (contents, names, times) and
-// leaves no backup; redone, it gives the tree it made, again without a backup.
+// leaves no backup; redone, it gives the tree it made and is on the undo list again, with what
+// it deleted or overwrote set aside, so that a second undo gives back the start once more.
 TEST_F(UndoEngineTest, EachOperationIsUndoneAndRedone)
 {
     struct Case {
@@ -98,8 +99,8 @@ TEST_F(UndoEngineTest, EachOperationIsUndoneAndRedone)
              UndoCommand c(e, UNDO_COPY, SIDE_RIGHT);
              return e.CopyItem(c, 4, SIDE_RIGHT, t.path("L/c.txt"), t.path("R/c.txt"));
          }},
-        {"copy a folder into an existing one (merged)",
-         [](auto& t) { t.file("L/f/x", "newX").file("L/f/y", "Y").file("R/f/x", "oldX").file("R/f/z", "Z"); },
+        {"copy a folder into an existing one (merged), which comes back with its own mode",
+         [](auto& t) { t.file("L/f/x", "newX").file("L/f/y", "Y").file("R/f/x", "oldX").file("R/f/z", "Z").mode("R/f", 0700); },
          [](E& e, T& t) {
              UndoCommand c(e, UNDO_COPY, SIDE_RIGHT);
              return e.CopyItem(c, 4, SIDE_RIGHT, t.path("L/f"), t.path("R/f"));
@@ -146,8 +147,13 @@ TEST_F(UndoEngineTest, EachOperationIsUndoneAndRedone)
         EXPECT_TRUE(engine.RedoLastUndone());
         const TreeSnapshot redone = TakeSnapshot(t.root());
         EXPECT_EQ(SnapshotDifferences(done, redone, false), QStringList());
-        EXPECT_EQ(redone.backups, QStringList()) << "redo leaves no backup behind";
         EXPECT_EQ(engine.m_pRedoList, nullptr);
+
+        ASSERT_TRUE(Undo()) << "the redone operation can be undone again";
+        EXPECT_EQ(SnapshotDifferences(start, TakeSnapshot(t.root())), QStringList());
+        EXPECT_EQ(TakeSnapshot(t.root()).backups, QStringList());
+        EXPECT_EQ(engine.m_pUndoList, nullptr);
+        FreeUndoRecord(&engine.m_pRedoList);
     }
     EXPECT_EQ(Messages(), QStringList());
 }
@@ -331,6 +337,61 @@ TEST_F(UndoEngineTest, AFolderRenameRewritesOnlyPathsInThatFolder)
     EXPECT_EQ(tree.read("L/AB/x.txt"), "in AB");
 }
 
+// The undo of a folder rename puts back only the paths that the rename moved: an older record
+// that named the folder's new place before the rename (an item deleted there, the old place of
+// an item renamed in the same command) keeps its path.
+TEST_F(UndoEngineTest, AFolderRenameUndoRewritesOnlyThePathsItMoved)
+{
+    struct Case {
+        const char* why;
+        std::function<void(testsupport::TreeBuilder&)> build;
+        std::function<void(CUndoEngine&, const testsupport::TreeBuilder&)> run;
+    };
+    using T = const testsupport::TreeBuilder;
+    const auto move = [](CUndoEngine& e, UndoCommand& c, T& t, const char* from, const char* to) {
+        ASSERT_EQ(e.MoveItem(c, 1, SIDE_LEFT, t.path(QLatin1String(from)), t.path(QLatin1String(to)), false), 0)
+            << from << " -> " << to;
+    };
+    const Case cases[] = {
+        {"a folder deleted, a new one renamed to its name", [](auto& t) { t.file("L/X/keep.txt", "kept"); },
+         [&](CUndoEngine& e, T& t) {
+             {
+                 UndoCommand c(e, UNDO_DELETE, SIDE_LEFT, true);
+                 ASSERT_EQ(e.DeleteItem(c, 1, SIDE_LEFT, t.path("L/X"), {}), 0);
+             }
+             {
+                 UndoCommand c(e, UNDO_DIRCREATE, SIDE_LEFT, true);
+                 ASSERT_EQ(e.CreateFolder(c, SIDE_LEFT, t.path("L/New")), 0);
+             }
+             UndoCommand c(e, UNDO_RENAME, SIDE_LEFT, true);
+             move(e, c, t, "L/New", "L/X");
+         }},
+        {"a folder and a file swap their names through temporary ones",
+         [](auto& t) { t.file("L/D/in.txt", "in D").file("L/f", "file f"); },
+         [&](CUndoEngine& e, T& t) {
+             UndoCommand c(e, UNDO_RENAME, SIDE_LEFT);
+             move(e, c, t, "L/D", "L/tmp-D");
+             move(e, c, t, "L/f", "L/tmp-f");
+             move(e, c, t, "L/tmp-D", "L/f");
+             move(e, c, t, "L/tmp-f", "L/D");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        testsupport::TempDir caseDir;
+        testsupport::TreeBuilder t(caseDir.path());
+        t.file("R/keep.txt", "keep");
+        c.build(t);
+        const TreeSnapshot start = TakeSnapshot(t.root());
+        c.run(engine, t);
+        while (engine.m_pUndoList)
+            ASSERT_TRUE(Undo());
+        EXPECT_EQ(SnapshotDifferences(start, TakeSnapshot(t.root())), QStringList());
+        EXPECT_EQ(TakeSnapshot(t.root()).backups, QStringList());
+    }
+    EXPECT_EQ(Messages(), QStringList());
+}
+
 TEST_F(UndoEngineTest, AFailedRenameLeavesTheOtherRecordsAsTheyWere)
 {
     tree.file("L/A/x.txt", "X").file("L/B/taken", "T");
@@ -377,6 +438,27 @@ TEST_F(UndoEngineTest, AGroupUndoThatStopsPartWayIsFinishedByARetry)
             << "a restored original is never taken for the copy";
     EXPECT_EQ(engine.m_pUndoList, nullptr);
     EXPECT_EQ(TakeSnapshot(tree.root()).backups, QStringList());
+}
+
+// A folder renamed twice in one command (through a temporary name, as a multiple rename does):
+// when the undo of the second rename fails, the first waits for it, and the retry brings the
+// folder back to its first name.
+TEST_F(UndoEngineTest, AnOlderItemOfAGroupWaitsForANewerOneInTheSamePlace)
+{
+    tree.file("L/a/x", "X");
+    const TreeSnapshot start = TakeSnapshot(tree.root());
+    {
+        UndoCommand c(engine, UNDO_RENAME, SIDE_LEFT);
+        ASSERT_EQ(engine.MoveItem(c, 1, SIDE_LEFT, P("L/a"), P("L/tmp"), false), 0);
+        ASSERT_EQ(engine.MoveItem(c, 1, SIDE_LEFT, P("L/tmp"), P("L/b"), false), 0);
+    }
+    FailCall(DiskCall::Move, QStringLiteral("L/b"), EACCES);
+    EXPECT_FALSE(Undo());
+    EXPECT_EQ(tree.read("L/b/x"), "X") << "nothing moved";
+    EXPECT_EQ(Messages().size(), 1);
+    disk.fault = nullptr;
+    ASSERT_TRUE(Undo());
+    EXPECT_EQ(SnapshotDifferences(start, TakeSnapshot(tree.root())), QStringList());
 }
 
 TEST_F(UndoEngineTest, ADeleteOnBothSidesLeavesTheListOnlyWhenBothAreBack)
@@ -546,6 +628,36 @@ TEST_F(UndoEngineTest, UndoOfAFolderCopyKeepsBackupsThatRecordsName)
     EXPECT_EQ(TakeSnapshot(tree.root()).backups, QStringList());
 }
 
+// A folder copy whose backup copy of the folder it was to merge into failed, and whose partial
+// backup the disk then refused to remove: no record names that copy, and it goes at the next
+// undo, so that it never keeps a folder made by an older copy from being taken back.
+TEST_F(UndoEngineTest, ABackupCopyTheDiskWouldNotRemoveGoesAtTheNextUndo)
+{
+    tree.file("L/f/x", "X").file("L/f/y", "Y").folder("R");
+    const TreeSnapshot start = TakeSnapshot(tree.root());
+    {
+        UndoCommand c(engine, UNDO_COPY, SIDE_RIGHT);
+        ASSERT_EQ(engine.CopyItem(c, 1, SIDE_RIGHT, P("L/f"), P("R/n/f")), 0);
+    }
+    disk.fault = [](DiskCall call, const QString& path) {
+        if (call == DiskCall::CopyTree && path.endsWith(QLatin1String("R/n/f")))
+            return DiskFault{EIO, true};
+        if (call == DiskCall::RemoveTree && path.contains(QLatin1String("$diffundo")))
+            return DiskFault{EACCES};
+        return DiskFault{};
+    };
+    {
+        UndoCommand c(engine, UNDO_COPY, SIDE_RIGHT);
+        EXPECT_EQ(engine.CopyItem(c, 1, SIDE_RIGHT, P("L/f"), P("R/n/f")), EIO);
+    }
+    ASSERT_EQ(TakeSnapshot(tree.root()).backups.size(), 1) << "the partial backup copy stays for now";
+    disk.fault = nullptr;
+    ASSERT_TRUE(Undo());
+    EXPECT_EQ(SnapshotDifferences(start, TakeSnapshot(tree.root())), QStringList());
+    EXPECT_EQ(TakeSnapshot(tree.root()).backups, QStringList());
+    EXPECT_EQ(Messages(), QStringList());
+}
+
 TEST_F(UndoEngineTest, RedoDiscardsOnlyItsOwnRecord)
 {
     tree.file("L/a", "A").file("L/b", "B");
@@ -560,10 +672,64 @@ TEST_F(UndoEngineTest, RedoDiscardsOnlyItsOwnRecord)
     ASSERT_TRUE(Undo());
     ASSERT_TRUE(engine.RedoLastUndone());
     EXPECT_EQ(tree.read("R/b"), "B");
-    ASSERT_TRUE(engine.m_pUndoList) << "the older delete can still be undone";
-    EXPECT_EQ(engine.m_pUndoList->nUndoNo, 0);
+    ASSERT_TRUE(engine.m_pUndoList);
+    EXPECT_EQ(engine.m_pUndoList->nUndoNo, 2) << "the redone copy, as a new operation";
+    ASSERT_TRUE(engine.m_pUndoList->pNext) << "the older delete can still be undone";
+    EXPECT_EQ(engine.m_pUndoList->pNext->nUndoNo, 0);
+    ASSERT_TRUE(Undo());
+    EXPECT_EQ(engine.Disk().Kind(P("R/b")), -1);
     ASSERT_TRUE(Undo());
     EXPECT_EQ(tree.read("L/a"), "A");
+}
+
+// A redo of a delete on both sides is one step, as the delete is: when one side cannot be set
+// aside, neither is deleted, and the redo says it failed.
+TEST_F(UndoEngineTest, ARedoOfADeleteOnBothSidesFailsWhenOneSideFails)
+{
+    tree.file("L/b", "BL").file("R/b", "BR");
+    {
+        UndoCommand c(engine, UNDO_DELETE, SIDE_BOTH, true);
+        ASSERT_EQ(engine.DeleteItem(c, 1, SIDE_BOTH, P("L/b"), P("R/b")), 0);
+    }
+    ASSERT_TRUE(Undo());
+    disk.fault = [](DiskCall, const QString& path) { return DiskFault{path.endsWith(QLatin1String("L/b")) ? EACCES : 0}; };
+    EXPECT_FALSE(engine.RedoLastUndone());
+    EXPECT_EQ(tree.read("L/b"), "BL");
+    EXPECT_EQ(tree.read("R/b"), "BR");
+    EXPECT_EQ(engine.m_pUndoList, nullptr) << "nothing done, nothing recorded";
+}
+
+// The undo of a file copy removes the copy only while it is the copy: one that was changed
+// since stays, with the record, and the failure box says so.
+TEST_F(UndoEngineTest, UndoOfAFileCopyKeepsAChangedCopy)
+{
+    struct Case {
+        bool existed;
+        const char* count;
+    };
+    for (const Case& c : {Case{false, "1"}, Case{true, "2"}}) {
+        SCOPED_TRACE(c.existed);
+        testsupport::TempDir caseDir;
+        testsupport::TreeBuilder t(caseDir.path());
+        t.file("L/f", "copied").mtime("L/f", 100000).folder("R");
+        if (c.existed)
+            t.file("R/f", "former").mtime("R/f", 200000);
+        {
+            UndoCommand cmd(engine, UNDO_COPY, SIDE_RIGHT);
+            ASSERT_EQ(engine.CopyItem(cmd, 1, SIDE_RIGHT, t.path("L/f"), t.path("R/f")), 0);
+        }
+        t.file("R/f", "changed by the user");
+        const qsizetype seen = Messages().size();
+        EXPECT_FALSE(Undo());
+        ASSERT_EQ(Messages().size(), seen + 1);
+        EXPECT_EQ(Messages().last(), QStringLiteral("OP#[%1] 1/%2 RemoveFile\n\"%3\"\nfailed.\n\nUndo item will stay in the list.")
+                                         .arg(engine.m_pUndoList->nUndoNo, 4, 10, QLatin1Char('0'))
+                                         .arg(QLatin1String(c.count), t.path("R/f")));
+        EXPECT_EQ(t.read("R/f"), "changed by the user");
+        ASSERT_TRUE(engine.m_pUndoList) << "the record stays";
+        EXPECT_EQ(TakeSnapshot(t.root()).backups.size(), c.existed ? 1 : 0) << "the former file stays set aside";
+        FreeUndoList(&engine.m_pUndoList);
+    }
 }
 
 TEST_F(UndoEngineTest, RedoNeverReplacesAFileTheCopyDidNotReplace)
