@@ -9,17 +9,21 @@
 #include "tabrith/dialogs/CustomColor.h"
 #include "tabrith/ui/DiffColors.h"
 #include "tabrith/ui/PaneCommands.h"
+#include "tabrith/ui/TabrithClientArea.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/registry/RegistryHelpers.h"
 #include "Common/registry/RegistryInt.h"
 #include "Common/ui/StatusWaitCursor.h"
+#include "platform/CodePage.h"
 #include "platform/Registry.h"
+#include "testsupport/ScopedAnsiCodePage.h"
 
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QToolBar>
+#include <QtTest/QTest>
 
 namespace tabrithtest {
 namespace {
@@ -213,6 +217,33 @@ TEST_F(FrameTest, CaretTexts)
         frame.SetLineInfo(c.side, c.report);
         EXPECT_EQ(frame.StatusPaneText(c.side == 0 ? 0 : 3), c.text);
     }
+}
+
+TEST_F(FrameTest, ALegacyFileAgainstAUtf8FileOpensEditableAndIsSavedInItsOwnBytes)
+{
+    const testsupport::ScopedAnsiCodePage ansi(plat::kCpUtf8);
+    QByteArray everyByte;   // in code page 1252; NUL would make the pair binary
+    for (int value = 1; value < 256; ++value)
+        if (value != '\r' && value != '\n')
+            everyByte += char(value);
+    // The same text in both files but for the last line; equal lines between keep the blocks apart.
+    const QString legacy = Write("legacy.txt", everyByte + "\n=\ncaf\xE9\n=\n\x80 old\n");
+    const QString unicode = Write("unicode.txt", plat::fromUtf16(plat::toUtf16(everyByte, 1252), plat::kCpUtf8)
+                                                     + "\n=\ncaf\xC3\xA9\n=\n\xE2\x82\xAC new\n");
+    CTabrithApp run;
+    ASSERT_EQ(run.InitInstance({legacy, unicode}), CTabrithApp::StartResult::Run);
+    CMainFrame& frame = *run.GetMainFrame();
+    EXPECT_TRUE(Messages().isEmpty()) << qPrintable(Messages().join(u'|'));
+    EXPECT_EQ(frame.StatusPaneText(1), "") << "not read-only";
+    EXPECT_EQ(frame.DiffCounterText(), "1 Difference Found") << "only the last line differs";
+
+    CTabrithEditView* pane = frame.GetClientArea()->GetPane(true);
+    pane->SetCursorPos({0, 2});
+    pane->setFocus();
+    QTest::sendKeyEvent(QTest::Click, pane, Qt::Key_unknown, QStringLiteral(u"\u00fc"), Qt::NoModifier);
+    EXPECT_EQ(QString::fromUtf16(pane->GetLineChars(2), pane->GetLineLength(2)), QStringLiteral(u"\u00fccaf\u00e9"));
+    frame.OnCommand(ID_FILE_SAVE);
+    EXPECT_EQ(Read(legacy), everyByte + "\n=\n\xFC" "caf\xE9\n=\n\x80 old\n") << "unedited lines byte for byte";
 }
 
 TEST_F(FrameTest, DroppedFiles)
