@@ -219,6 +219,53 @@ TEST_F(FrameTest, CaretTexts)
     }
 }
 
+TEST_F(FrameTest, ACommandKeyWorksRightAfterTheEditThatEnabledIt)
+{
+    const struct {
+        const char* why;
+        QKeySequence key;
+        QString firstLine;    // of the left pane afterwards
+        QByteArray leftFile;
+    } cases[] = {
+        {"Save", QKeySequence(Qt::CTRL | Qt::Key_S), "xa", "xa\nb\nc\nd\ne\n"},
+        {"Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), "a", "a\nb\nc\nd\ne\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        Write("left.txt", "a\nb\nc\nd\ne\n");
+        CTabrithApp run;
+        ASSERT_EQ(run.InitInstance({left, right}), CTabrithApp::StartResult::Run);
+        CMainFrame& frame = *run.GetMainFrame();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+        CTabrithEditView* pane = frame.GetClientArea()->GetPane(true);
+        pane->setFocus();
+        QTest::keyClick(pane, Qt::Key_X);
+        QTest::keySequence(pane, c.key);
+        EXPECT_EQ(QString::fromUtf16(pane->GetLineChars(0), pane->GetLineLength(0)), c.firstLine);
+        EXPECT_EQ(Read(left), c.leftFile);
+    }
+}
+
+TEST_F(FrameTest, TheStatusBarsFollowEachPairOpened)
+{
+    CMainFrame& frame = Start();
+    EXPECT_EQ(frame.StatusPaneText(0), "Ln: 1  Col: 1/2  Ch: 1/2") << "both carets at the start of the pair";
+    EXPECT_EQ(frame.StatusPaneText(3), "Ln: 1  Col: 1/2  Ch: 1/2");
+    frame.OnCommand(ID_LASTDIFF);
+    ASSERT_EQ(frame.StatusPaneText(0), "Ln: 4  Col: 1/2  Ch: 1/2");
+    frame.OnCommand(ID_INCREMENTAL_FORWARD);
+    CTabrithEditView* pane = frame.GetClientArea()->GetPane(true);
+    QTest::keyClick(pane, Qt::Key_Q);
+    QTest::keyClick(pane, Qt::Key_Escape);
+    ASSERT_TRUE(frame.MessageText().startsWith("Incremental Forward Search: q")) << qPrintable(frame.MessageText());
+
+    app.OnHandOverCommandLine({Write("one.txt", "first\n"), Write("two.txt", "second\n")});
+    ASSERT_EQ(frame.GetDocument().GetPaths().GetRight(), dir.file("two.txt"));
+    EXPECT_EQ(frame.StatusPaneText(0), "Ln: 1  Col: 1/6  Ch: 1/6") << "the handed-over pair's carets";
+    EXPECT_EQ(frame.StatusPaneText(3), "Ln: 1  Col: 1/7  Ch: 1/7");
+    EXPECT_EQ(frame.MessageText(), "") << "the search was in the text before";
+}
+
 TEST_F(FrameTest, ALegacyFileAgainstAUtf8FileOpensEditableAndIsSavedInItsOwnBytes)
 {
     const testsupport::ScopedAnsiCodePage ansi(plat::kCpUtf8);
