@@ -292,63 +292,71 @@ void appendCodePoint(QString& out, char32_t codePoint)
     }
 }
 
+/// Reads the UTF-8 sequence that starts at data[i]: true with its code point when it is well
+/// formed (no overlong form, no surrogate, nothing above U+10FFFF). next is where the following
+/// sequence starts; for an ill-formed one, past the longest part that could have begun a
+/// character ("C0 AF" is two such parts, a truncated three-byte sequence one).
+bool readUtf8Sequence(const uchar* data, qsizetype size, qsizetype i, char32_t& codePoint, qsizetype& next)
+{
+    const uchar lead = data[i];
+    next = i + 1;
+    if (lead < 0x80) {
+        codePoint = lead;
+        return true;
+    }
+    int trailing = 0;
+    uchar low = 0x80;
+    uchar high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        trailing = 1;
+        codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        trailing = 2;
+        codePoint = lead & 0x0F;
+        if (lead == 0xE0)
+            low = 0xA0;        // overlong below U+0800
+        else if (lead == 0xED)
+            high = 0x9F;       // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        trailing = 3;
+        codePoint = lead & 0x07;
+        if (lead == 0xF0)
+            low = 0x90;        // overlong below U+10000
+        else if (lead == 0xF4)
+            high = 0x8F;       // above U+10FFFF
+    } else {
+        return false;
+    }
+    for (int k = 0; k < trailing; ++k, ++next) {
+        if (next >= size || data[next] < low || data[next] > high)
+            return false;
+        codePoint = (codePoint << 6) | (data[next] & 0x3F);
+        low = 0x80;
+        high = 0xBF;
+    }
+    return true;
+}
+
 // Invalid input gives one U+FFFD for each maximal part of a sequence that could have begun
-// a character: "C0 AF" gives two, a truncated three-byte sequence at the end one.
+// a character.
 QString decodeUtf8(const uchar* data, qsizetype size, bool& lossy)
 {
     QString out;
     out.reserve(size);
     qsizetype i = 0;
     while (i < size) {
-        const uchar lead = data[i];
-        if (lead < 0x80) {
-            out += QChar(lead);
+        if (data[i] < 0x80) {
+            out += QChar(data[i]);
             ++i;
             continue;
         }
-        int trailing = 0;
         char32_t codePoint = 0;
-        uchar low = 0x80;
-        uchar high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            trailing = 1;
-            codePoint = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            trailing = 2;
-            codePoint = lead & 0x0F;
-            if (lead == 0xE0)
-                low = 0xA0;        // overlong below U+0800
-            else if (lead == 0xED)
-                high = 0x9F;       // surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            trailing = 3;
-            codePoint = lead & 0x07;
-            if (lead == 0xF0)
-                low = 0x90;        // overlong below U+10000
-            else if (lead == 0xF4)
-                high = 0x8F;       // above U+10FFFF
-        } else {
-            out += QChar(kReplacement);
-            lossy = true;
-            ++i;
-            continue;
-        }
-        qsizetype next = i + 1;
-        bool complete = true;
-        for (int k = 0; k < trailing; ++k, ++next) {
-            if (next >= size || data[next] < low || data[next] > high) {
-                complete = false;
-                break;
-            }
-            codePoint = (codePoint << 6) | (data[next] & 0x3F);
-            low = 0x80;
-            high = 0xBF;
-        }
-        if (!complete) {
-            out += QChar(kReplacement);
-            lossy = true;
-        } else {
+        qsizetype next = i;
+        if (readUtf8Sequence(data, size, i, codePoint, next)) {
             appendCodePoint(out, codePoint);
+        } else {
+            out += QChar(kReplacement);
+            lossy = true;
         }
         i = next;
     }
@@ -560,9 +568,9 @@ int localeCodePage()
     static const int codePage = [] {
         const int fromLocale = codePageFromCharsetName(localeCharset());
         // The C locale's ASCII says nothing about the text the user has: the Western code
-        // page (1252) stands in for it.
+        // page stands in for it.
         if (fromLocale == 0 || fromLocale == 20127 || !isCodePageSupported(fromLocale))
-            return 1252;
+            return kCpWestern;
         return fromLocale;
     }();
     return codePage;
@@ -644,6 +652,29 @@ QByteArray fromUtf16(const QString& text, int codePage, bool* lossy)
     if (lossy)
         *lossy = lost;
     return out;
+}
+
+bool isValidUtf8(const char* data, qsizetype size)
+{
+    const uchar* bytes = reinterpret_cast<const uchar*>(data);
+    qsizetype i = 0;
+    while (i < size) {
+        if (bytes[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t codePoint = 0;
+        if (!readUtf8Sequence(bytes, size, i, codePoint, i))
+            return false;
+    }
+    return true;
+}
+
+int codePageForReading(const char* data, qsizetype size, int codePage)
+{
+    if (resolveCodePage(codePage) != kCpUtf8 || systemAnsiCodePage() != kCpUtf8 || isValidUtf8(data, size))
+        return codePage;
+    return kCpWestern;
 }
 
 int byteOrderMark(const char* bytes, qsizetype size, int* markLength)

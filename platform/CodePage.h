@@ -16,6 +16,7 @@ inline constexpr int kCpUtf16LE = 1200;
 inline constexpr int kCpUtf16BE = 1201;
 inline constexpr int kCpUtf7 = 65000;
 inline constexpr int kCpUtf8 = 65001;
+inline constexpr int kCpWestern = 1252;
 
 /// The code page that "ANSI" means here.
 int systemAnsiCodePage();
@@ -33,6 +34,14 @@ QString toUtf16(const QByteArray& bytes, int codePage, bool* lossy = nullptr);
 QString toUtf16(const char* data, qsizetype size, int codePage, bool* lossy = nullptr);
 /// UTF-16 to bytes in codePage; a character the code page lacks becomes "?" and sets lossy.
 QByteArray fromUtf16(const QString& text, int codePage, bool* lossy = nullptr);
+
+/// True when the bytes are well-formed UTF-8 (no overlong form, no surrogate, nothing above
+/// U+10FFFF), so that they read as UTF-8 without loss.
+bool isValidUtf8(const char* data, qsizetype size);
+/// The code page that 8-bit text in these bytes is read in when codePage is asked for: codePage
+/// itself, except where the ANSI page is UTF-8: bytes that are not valid UTF-8 there are legacy
+/// text, read in the Western page 1252, which takes every byte and gives it back on writing.
+int codePageForReading(const char* data, qsizetype size, int codePage);
 
 /// The byte-order mark that bytes begin with: kCpUtf16LE (FF FE), kCpUtf16BE (FE FF) or kCpUtf8
 /// (EF BB BF), its length in markLength (when given); 0 when they begin with none.

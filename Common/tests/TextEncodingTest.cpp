@@ -174,6 +174,24 @@ TEST_F(TextEncodingTest, ReadTextFilePerEncoding)
     EXPECT_TRUE(ReadTextFile(QString()).isEmpty());
 }
 
+TEST_F(TextEncodingTest, WhereAnsiIsUtf8AnAnsiFileThatIsNotIsReadInCodePage1252)
+{
+    plat::setSystemAnsiCodePage(plat::kCpUtf8);
+    const struct {
+        const char* why;
+        QByteArray bytes;
+        QString expected;
+    } cases[] = {
+        {"Latin-1", "caf\xE9\r\nline 2\r\n", QStringLiteral(u"caf\u00e9\nline 2\n")},
+        {"a 1252 euro sign", "\x80 5\r\n", QStringLiteral(u"\u20ac 5\n")},
+        {"UTF-8 without a mark stays UTF-8", "caf\xC3\xA9\r\n", QStringLiteral(u"caf\u00e9\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(ReadTextFile(write(QStringLiteral("ansi.txt"), c.bytes)), c.expected);
+    }
+}
+
 TEST_F(TextEncodingTest, WriteTextFilePerEncoding)
 {
     const QString text = QStringLiteral(u"h\u00e9llo\n");

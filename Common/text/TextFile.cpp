@@ -91,7 +91,7 @@ QString ReadTextFile(const QString& givenPath)
         default:
             // Text mode: CR LF line ends come back as LF.
             bytes.replace("\r\n", "\n");
-            return plat::toUtf16(bytes, plat::kCpAcp);
+            return plat::toUtf16(bytes, plat::codePageForReading(bytes.constData(), bytes.size(), plat::kCpAcp));
         }
     } catch (const std::bad_alloc&) {
         return {};

@@ -19,7 +19,8 @@ struct TextFileCloser {
 using TextFilePtr = std::unique_ptr<std::FILE, TextFileCloser>;
 
 /// The whole file as text, converted from its detected encoding without the byte-order mark;
-/// ANSI files have their CR LF line ends read as LF. Empty on any failure and for binary,
+/// ANSI files have their CR LF line ends read as LF (and, where ANSI is UTF-8, are read in code
+/// page 1252 when they are not UTF-8). Empty on any failure and for binary,
 /// undetermined or unreadable files. A path in double quotes loses its quotes.
 QString ReadTextFile(const QString& path);
 

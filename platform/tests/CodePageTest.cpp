@@ -158,6 +158,35 @@ TEST(CodePage, Utf8DecodingIsStrict)
         bool lossy = !c.lossy;
         EXPECT_EQ(plat::toUtf16(hex(c.bytes), plat::kCpUtf8, &lossy), c.expected);
         EXPECT_EQ(lossy, c.lossy);
+        EXPECT_EQ(plat::isValidUtf8(hex(c.bytes).constData(), hex(c.bytes).size()), !c.lossy);
+    }
+}
+
+TEST(CodePage, TextThatIsNotUtf8IsReadInTheWesternPageWhereAnsiIsUtf8)
+{
+    AnsiCodePageGuard guard;
+    struct Case {
+        int ansi;
+        int asked;
+        const char* bytes;
+        int expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {plat::kCpUtf8, plat::kCpAcp, "636166e9", plat::kCpWestern, "Latin-1 text in the ANSI page"},
+        {plat::kCpUtf8, plat::kCpUtf8, "80", plat::kCpWestern, "a 1252 euro sign, UTF-8 asked for by number"},
+        {plat::kCpUtf8, 3, "eda080", plat::kCpWestern, "an encoded surrogate is no UTF-8"},
+        {plat::kCpUtf8, plat::kCpAcp, "636166c3a9", plat::kCpAcp, "valid UTF-8 keeps the page asked for"},
+        {plat::kCpUtf8, plat::kCpAcp, "", plat::kCpAcp, "nothing to read"},
+        {plat::kCpUtf8, 1251, "e9", 1251, "another page asked for"},
+        {1251, plat::kCpAcp, "e9", plat::kCpAcp, "an ANSI page that is not UTF-8"},
+        {1252, plat::kCpUtf8, "e9", plat::kCpUtf8, "UTF-8 asked for where ANSI is another page"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        plat::setSystemAnsiCodePage(c.ansi);
+        const QByteArray bytes = hex(c.bytes);
+        EXPECT_EQ(plat::codePageForReading(bytes.constData(), bytes.size(), c.asked), c.expected);
     }
 }
 

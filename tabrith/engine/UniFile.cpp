@@ -5,6 +5,7 @@
 
 #include "tabrith/engine/RegularFile.h"
 
+#include "platform/CodePage.h"
 #include "platform/FileInfo.h"
 #include "platform/FileRead.h"
 #include "platform/FileSystem.h"
@@ -314,6 +315,12 @@ bool UniMemFile::DetectEncoding()
     m_current = m_dataStart;
     m_markExamined = true;
     return guess.recognised;
+}
+
+void UniMemFile::SetCodePage(int codePage)
+{
+    const QByteArrayView text = GetTextBytes();
+    m_codePage = m_encoding == kEncoding8Bit ? plat::codePageForReading(text.data(), text.size(), codePage) : codePage;
 }
 
 bool UniMemFile::ReadLineWithEol(QString& line, QString& eol)

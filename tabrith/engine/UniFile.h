@@ -9,7 +9,10 @@
 //
 // Reading: OpenRead; DetectEncoding, and SetCodePage when it returns false (8-bit text);
 // ReadLineWithEol until it returns false (a false result may still deliver the last line);
-// then GetTextStats, GetEncoding, GetCodePage, IsMarkless before Close.
+// then GetTextStats, GetEncoding, GetCodePage, IsMarkless before Close. Where the ANSI code
+// page is UTF-8, 8-bit text that is not valid UTF-8 is read in the Western page 1252 instead
+// of the page asked for (platform/CodePage.h), and GetCodePage says so: written back in it,
+// the unedited lines give their bytes again.
 // Writing: SetEncoding, SetCodePage, SetMarkless; OpenForWrite; WriteEncodingMark; WriteText
 // for each line including its line end; Close.
 #include "tabrith/engine/CharConversion.h"
@@ -148,6 +151,8 @@ public:
     bool Close() override;
     bool IsOpen() const override { return m_lineNumber >= 0; }
     bool DetectEncoding() override;
+    /// For 8-bit text, the page asked for unless the text must be read in another (see above).
+    void SetCodePage(int codePage) override;
     bool ReadLineWithEol(QString& line, QString& eol) override;
     qint64 GetPosition() const override { return m_current; }
     bool WriteText(const QString&) override { return false; }

@@ -167,26 +167,16 @@ CMainFrame::CMainFrame(CTabrithApp& app) : m_app(app)
     m_area->SetFrameCommandHandler([this](int command) { OnCommand(command); });
     m_area->GetPane(true)->SetStatusSink(&m_leftStatus);
     m_area->GetPane(false)->SetStatusSink(&m_rightStatus);
-    for (bool left : {true, false}) {
-        m_area->GetPane(left)->SetFindStatusSink([this](const CSlateTextView::FindStatus& status) {
-            if (!m_messagePane)
-                return;
-            m_messagePane->setText(status.text);
-            QPalette palette = m_messagePane->palette();
-            palette.setColor(QPalette::WindowText, QColor(status.textColor & 0xFF, (status.textColor >> 8) & 0xFF,
-                                                          (status.textColor >> 16) & 0xFF));
-            m_messagePane->setAutoFillBackground(status.backgroundColor != kNoColor);
-            if (status.backgroundColor != kNoColor)
-                palette.setColor(QPalette::Window, QColor(status.backgroundColor & 0xFF, (status.backgroundColor >> 8) & 0xFF,
-                                                          (status.backgroundColor >> 16) & 0xFF));
-            m_messagePane->setPalette(palette);
-        });
-    }
+    for (bool left : {true, false})
+        m_area->GetPane(left)->SetFindStatusSink([this](const CSlateTextView::FindStatus& status) { ShowFindStatus(status); });
     ApplyFont();
 
     CreateActions();
     CreateMenusAndToolBar();
     CreateStatusBars();
+    // Edits and caret moves in the panes change what the commands may do, and a command's key
+    // is only taken while its action is enabled.
+    m_area->SetPaneChangedHandler([this] { UpdateCommandStates(); });
     connect(&app, &CTabrithApp::IdleRescan, this, [this] { m_doc.RescanIfDue(1.0); });
     CStatusWaitCursor::SetStatusSink(this);
     setAcceptDrops(true);
@@ -197,6 +187,7 @@ CMainFrame::CMainFrame(CTabrithApp& app) : m_app(app)
 CMainFrame::~CMainFrame()
 {
     CStatusWaitCursor::SetStatusSink(nullptr);
+    m_area->SetPaneChangedHandler({});
     for (bool left : {true, false}) {
         m_area->GetPane(left)->SetStatusSink(nullptr);
         m_area->GetPane(left)->SetFindStatusSink({});
@@ -441,8 +432,12 @@ bool CMainFrame::OpenFiles(const QString& leftPath, const QString& rightPath, in
         AddRecentFile(left, QStringLiteral("Files\\Left"));
     if (!right.isEmpty() && !(rightFlags & 1))
         AddRecentFile(right, QStringLiteral("Files\\Right"));
-    if (kind != PATH_FOLDER && OpenDocs(left, right, leftFlags & 2, rightFlags & 2, -1, -1) != 0)
-        return false;
+    if (kind != PATH_FOLDER) {
+        // What the message pane says (a search and how it went) is about the text before.
+        ShowFindStatus({});
+        if (OpenDocs(left, right, leftFlags & 2, rightFlags & 2, -1, -1) != 0)
+            return false;
+    }
 
     if (!left.isEmpty() && !right.isEmpty()) {
         SetWideLeft(false);
@@ -936,6 +931,21 @@ void CMainFrame::UpdateAllViews()
     m_diffCounter->setText(m_doc.GetDiffCounterText());
     UpdateStatusPanes();
     UpdateCommandStates();
+}
+
+void CMainFrame::ShowFindStatus(const CSlateTextView::FindStatus& status)
+{
+    if (!m_messagePane)
+        return;
+    m_messagePane->setText(status.text);
+    QPalette palette = m_messagePane->palette();
+    palette.setColor(QPalette::WindowText,
+                     QColor(status.textColor & 0xFF, (status.textColor >> 8) & 0xFF, (status.textColor >> 16) & 0xFF));
+    m_messagePane->setAutoFillBackground(status.backgroundColor != kNoColor);
+    if (status.backgroundColor != kNoColor)
+        palette.setColor(QPalette::Window, QColor(status.backgroundColor & 0xFF, (status.backgroundColor >> 8) & 0xFF,
+                                                  (status.backgroundColor >> 16) & 0xFF));
+    m_messagePane->setPalette(palette);
 }
 
 QString CMainFrame::ChangeText(const QString& text)

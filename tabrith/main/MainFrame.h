@@ -141,6 +141,8 @@ private:
     void ApplyCommandLineRequests();
     void ApplyLineRequest(const LineRequest& request);
     void UpdateStatusPanes();
+    /// A search's report in the message pane, in its colours.
+    void ShowFindStatus(const CSlateTextView::FindStatus& status);
     void SelectFont();
     void ApplyFont();
 

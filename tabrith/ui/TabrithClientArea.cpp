@@ -37,7 +37,10 @@ CTabrithClientArea::CTabrithClientArea(CTabrithDoc& document, QWidget* parent)
             if (active)
                 m_leftActive = left;
             m_pathBar->SetActive(left ? 0 : 1, active);
+            if (active)
+                PaneChanged();
         });
+        pane->SetChangeHandler([this] { PaneChanged(); });
     }
     m_document.SetPanes(m_leftPane, m_rightPane);
     m_document.SetHost(this);
@@ -64,6 +67,7 @@ CTabrithClientArea::~CTabrithClientArea()
     // way (losing the focus, their last resize) must not reach the area any more.
     for (CTabrithEditView* pane : {m_leftPane, m_rightPane}) {
         pane->SetActivationHandler({});
+        pane->SetChangeHandler({});
         pane->removeEventFilter(this);
     }
     m_pathBar->removeEventFilter(this);
@@ -155,6 +159,12 @@ void CTabrithClientArea::UpdateAllViews()
     GetLocationView()->update();
     if (m_viewsUpdated)
         m_viewsUpdated();
+}
+
+void CTabrithClientArea::PaneChanged()
+{
+    if (m_paneChanged)
+        m_paneChanged();
 }
 
 ITabrithPane* CTabrithClientArea::GetActivePane() const

@@ -13,14 +13,17 @@
 //     area->SetTitleHandler([this](const QString& title) { setWindowTitle(title); });
 //     area->SetViewsUpdatedHandler([this] { /* status counter: doc.GetDiffCounterText() */ });
 //     area->SetFrameCommandHandler([this](int id) { /* 33102: exit */ });
+//     area->SetPaneChangedHandler([this] { /* actions' states: area->GetCommandState(id) */ });
 //     area->GetPane(true)->SetStatusSink(&leftStatus);    // ITabrithEditStatus, optional
 //     area->SetFont(frameFont);                           // optional
 //     area->OpenDocuments(left, right, 0, 0, 0, 0);
 //
 // Menu and tool-bar actions of the pane commands (PaneCommands.h: ids, texts and keys) call
 // RunCommand(id) and take their enabled and checked states from GetCommandState(id); both go to
-// the active pane. The frame's colour table (SetColorTable) gets entries 20-23 from a colour
-// scheme command; the colour scheme dialog comes in through CTabrithEditView::SetCustomColorDialog,
+// the active pane. The states are to be taken again whenever the pane-changed handler runs, so
+// that a key of a command finds it enabled right after the edit that enabled it. The frame's
+// colour table (SetColorTable) gets entries 20-23 from a colour scheme command; the colour
+// scheme dialog comes in through CTabrithEditView::SetCustomColorDialog,
 // Go To asks with the go-to dialog unless SetGotoPrompt gives another way. The document's
 // compare-option commands stay the document's (CTabrithDoc::OnCommand).
 #include "tabrith/ui/EditorFilePathBar.h"
@@ -59,6 +62,9 @@ public:
     void SetFont(const SlateLogFont& font);
     void SetTitleHandler(std::function<void(const QString&)> handler) { m_titleHandler = std::move(handler); }
     void SetViewsUpdatedHandler(std::function<void()> handler) { m_viewsUpdated = std::move(handler); }
+    /// Called whenever the states of the pane commands may have changed without a command: an
+    /// edit, a caret or selection move, another active pane.
+    void SetPaneChangedHandler(std::function<void()> handler) { m_paneChanged = std::move(handler); }
     void SetFrameCommandHandler(std::function<void(int)> handler);
     void SetGotoPrompt(CTabrithEditView::GotoPrompt prompt);
 
@@ -78,6 +84,7 @@ protected:
 
 private:
     void LayoutPathFields();
+    void PaneChanged();
 
     CTabrithDoc& m_document;
     SyntaxColors m_ownColors;
@@ -90,4 +97,5 @@ private:
     bool m_leftActive = true;
     std::function<void(const QString&)> m_titleHandler;
     std::function<void()> m_viewsUpdated;
+    std::function<void()> m_paneChanged;
 };

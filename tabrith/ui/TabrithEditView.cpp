@@ -125,12 +125,15 @@ void CTabrithEditView::DetachFromBuffer()
 
 void CTabrithEditView::AttachToBuffer()
 {
-    TabrithPaneBase::AttachToBuffer(nullptr);
+    AttachToBuffer(nullptr);
 }
 
 void CTabrithEditView::AttachToBuffer(CSlateTextBuffer* buffer)
 {
     TabrithPaneBase::AttachToBuffer(buffer);
+    // Attaching puts the caret at the start: the status bar must not keep the place it had in
+    // the text before.
+    ReportCaret();
 }
 
 void CTabrithEditView::SetCursorPos(TextPosition position)
@@ -568,6 +571,8 @@ void CTabrithEditView::SiblingScrolled(CTabrithEditView* sender, bool horizontal
 
 void CTabrithEditView::ReportCaret()
 {
+    if (m_changed)
+        m_changed();
     if (!m_statusSink || !IsTextBufferInitialized())
         return;
     const TextPosition cursor = GetCursorPos();

@@ -64,6 +64,9 @@ public:
     static void SetCustomColorDialog(ColorDialog dialog);
     /// Called when the pane gets or loses the focus (the frame marks the path bar of the side).
     void SetActivationHandler(std::function<void(bool left, bool active)> handler) { m_activated = std::move(handler); }
+    /// Called after an edit in the pane and after every move of its caret or selection: what
+    /// the states of the pane commands depend on may have changed.
+    void SetChangeHandler(std::function<void()> handler) { m_changed = std::move(handler); }
 
     // ---- ITabrithPane ----
     void DetachFromBuffer() override;
@@ -212,6 +215,7 @@ private:
     QTimer m_typingTimer;
     std::function<void(int)> m_frameCommand;
     std::function<void(bool, bool)> m_activated;
+    std::function<void()> m_changed;
     GotoPrompt m_gotoPrompt;
     bool m_inSiblingScroll = false;
 };

@@ -335,6 +335,8 @@ void CTabrithEditView::OnUndoRedo(bool undo)
 void CTabrithEditView::AfterEditOperation(int action, const QString& text)
 {
     TabrithPaneBase::AfterEditOperation(action, text);
+    if (m_changed)
+        m_changed();
     if (!m_document || IsSideReadOnly(m_isLeft != 0))
         return;
     m_document->SetRescanPending(m_isLeft != 0);

@@ -7,6 +7,7 @@
 #include "Common/feedback/Messages.h"
 #include "Common/files/CoreFileTools.h"
 #include "Common/files/PathPair.h"
+#include "platform/CodePage.h"
 
 #include <QtCore/QFileInfo>
 
@@ -176,19 +177,26 @@ int CDiffTextBuffer::WriteSideFile(const QString& path, bool writeDirectly, QStr
     return 0;
 }
 
-bool CDiffTextBuffer::SaveTempCopy(const QString& path)
+bool CDiffTextBuffer::SaveTempCopy(const QString& path, bool asUnicode)
 {
     // The copy of the last rescan still holds this text.
-    if (path == m_tempCopyPath && m_generation == m_tempCopyGeneration && QFileInfo::exists(path))
+    if (path == m_tempCopyPath && m_generation == m_tempCopyGeneration && asUnicode == m_tempCopyAsUnicode
+        && QFileInfo::exists(path))
         return true;
     TextFileFormat format = GetFormat();
-    if (format.encoding != kEncoding8Bit)
+    if (format.encoding != kEncoding8Bit || asUnicode)
         format = {kEncodingUcs2LE, 0, false};
     QString scratch;
     const bool written = WriteTextFile(*this, path, -1, format, &scratch);
     m_tempCopyPath = written ? path : QString();
     m_tempCopyGeneration = m_generation;
+    m_tempCopyAsUnicode = asUnicode;
     return written;
+}
+
+int CDiffTextBuffer::GetCompareCodePage() const
+{
+    return m_encoding == kEncoding8Bit ? m_codePage : plat::kCpUtf8;
 }
 
 bool CDiffTextBuffer::MatchesItsFile(const QString& path) const

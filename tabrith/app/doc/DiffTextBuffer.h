@@ -30,9 +30,12 @@ public:
     int WriteSideFile(const QString& path, bool writeDirectly, QString& errorText, int crlfMode, bool clearModified,
                       int newEncoding);
     /// Writes the buffer as a compare input: Unicode sides as UCS-2 little-endian with its
-    /// mark, so the engine never takes a markless Unicode side for binary data. False when the
-    /// copy could not be written whole.
-    bool SaveTempCopy(const QString& path);
+    /// mark, so the engine never takes a markless Unicode side for binary data; with asUnicode
+    /// an 8-bit side too. False when the copy could not be written whole.
+    bool SaveTempCopy(const QString& path, bool asUnicode = false);
+    /// The code page the compare sees the side's text in: that of 8-bit text, UTF-8 for a
+    /// Unicode side (the engine reads its UCS-2 copy as UTF-8).
+    int GetCompareCodePage() const;
 
     /// Removes the ghost lines and the difference flags of every line.
     void ClearDiffFlags();
@@ -86,6 +89,7 @@ private:
     /// Counts the changes of the text; the temporary copy is rewritten only when it moved.
     quint64 m_generation = 1;
     quint64 m_tempCopyGeneration = 0;
+    bool m_tempCopyAsUnicode = false;
     QString m_tempCopyPath;
     int m_lastError = 0;
 };

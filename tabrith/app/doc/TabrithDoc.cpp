@@ -6,6 +6,8 @@
 
 #include "Common/feedback/Messages.h"
 #include "Common/files/CoreFileTools.h"
+#include "platform/CodePage.h"
+#include "tabrith/engine/CharConversion.h"
 #include "tabrith/engine/Ucs2Conversion.h"
 
 #include <QtCore/QFile>
@@ -208,13 +210,18 @@ int CTabrithDoc::CompareSides(int& binary, int& identical, bool forced)
     QString inputs[2] = {m_tempFiles->GetLeft(), m_tempFiles->GetRight()};
     const bool justLoaded = m_firstCompareAfterLoad;
     m_firstCompareAfterLoad = false;
+    // The engine compares bytes: sides that would reach it in two code pages go as Unicode
+    // (an 8-bit side in UTF-8 already is), so that both arrive as UTF-8.
+    const bool twoCodePages = !m_paths.GetLeft().isEmpty() && !m_paths.GetRight().isEmpty()
+                              && !IsSameCodePage(m_leftBuffer.GetCompareCodePage(), m_rightBuffer.GetCompareCodePage());
     if (binary == 0) {
         for (const bool left : {true, false}) {
             const QString path = left ? m_paths.GetLeft() : m_paths.GetRight();
             CDiffTextBuffer& buffer = GetBuffer(left);
-            if (justLoaded && !path.isEmpty() && buffer.MatchesItsFile(path))
+            const bool asUnicode = twoCodePages && !IsSameCodePage(buffer.GetCompareCodePage(), plat::kCpUtf8);
+            if (justLoaded && !asUnicode && !path.isEmpty() && buffer.MatchesItsFile(path))
                 inputs[left ? 0 : 1] = path;
-            else if (!buffer.SaveTempCopy(inputs[left ? 0 : 1]))
+            else if (!buffer.SaveTempCopy(inputs[left ? 0 : 1], asUnicode))
                 return 3;   // a partial copy would be compared as if it were the text
         }
     }

@@ -1,5 +1,8 @@
 #include "DocTestUtil.h"
 
+#include "platform/CodePage.h"
+#include "testsupport/ScopedAnsiCodePage.h"
+
 #include <sys/stat.h>
 
 namespace {
@@ -93,6 +96,44 @@ TEST_F(DocOpenTest, MarklessUnicodeSidesAreComparedAsText)
     EXPECT_TRUE(doc.GetBuffer(true).IsMarkless());
     ASSERT_EQ(doc.GetDiffList().CountSignificant(), 1);
     EXPECT_EQ(doc.GetDiffList().GetAt(0)->leftFirst, 2);
+}
+
+TEST_F(DocOpenTest, SidesInTwoCodePagesAreComparedAsText)
+{
+    // Where ANSI is UTF-8, a file that is not UTF-8 is read in code page 1252: the same text in
+    // UTF-8 on the other side is no difference, although its bytes are others.
+    const testsupport::ScopedAnsiCodePage ansi(plat::kCpUtf8);
+    const struct {
+        const char* why;
+        QByteArray left;
+        QByteArray right;
+        int block;   // the one block's first line, -1 for none
+    } cases[] = {
+        {"1252 against UTF-8", "caf\xE9\nx\n", "caf\xC3\xA9\nx\n", -1},
+        {"1252 against UTF-8 with a mark", "caf\xE9\nx\n", "\xEF\xBB\xBF" "caf\xC3\xA9\nx\n", -1},
+        {"UTF-8 against 1252", "\xE2\x82\xAC 1\nx\n", "\x80 1\ny\n", 1},
+        {"two files in 1252", "caf\xE9\nx\n", "caf\xE9\ny\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        CTabrithDoc doc;
+        open(doc, write("l.txt", c.left), write("r.txt", c.right));
+        EXPECT_FALSE(doc.GetBuffer(true).GetReadOnly());
+        EXPECT_FALSE(doc.GetBuffer(false).GetReadOnly());
+        ASSERT_EQ(doc.GetDiffList().CountSignificant(), c.block < 0 ? 0 : 1);
+        if (c.block >= 0) {
+            EXPECT_EQ(doc.GetDiffList().GetAt(0)->leftFirst, c.block);
+        }
+        // After an edit the compare goes through the temporary copies.
+        int endLine = 0, endChar = 0;
+        ASSERT_TRUE(doc.GetBuffer(true).InsertText(nullptr, 0, 0, QStringLiteral("x\n"), endLine, endChar));
+        ASSERT_TRUE(doc.GetBuffer(false).InsertText(nullptr, 0, 0, QStringLiteral("x\n"), endLine, endChar));
+        doc.RescanAndRefresh(true);
+        ASSERT_EQ(doc.GetDiffList().CountSignificant(), c.block < 0 ? 0 : 1);
+        if (c.block >= 0) {
+            EXPECT_EQ(doc.GetDiffList().GetAt(0)->leftFirst, c.block + 1);
+        }
+    }
 }
 
 TEST_F(DocOpenTest, NonRegularFilesAreRefusedBeforeReading)

@@ -179,6 +179,46 @@ TEST_F(UniFileTest, EveryEncodingAndLineEndIsWrittenBackByteForByte)
     }
 }
 
+TEST_F(UniFileTest, WhereAnsiIsUtf8TextThatIsNotIsReadInTheWesternPageAndWrittenBackAsItWas)
+{
+    plat::setSystemAnsiCodePage(plat::kCpUtf8);
+    SetDefaultCodepage(0, 0);
+    QByteArray everyByte;   // all but the line-end bytes, NUL included
+    for (int value = 0; value < 256; ++value)
+        if (value != '\r' && value != '\n')
+            everyByte += char(value);
+    const struct {
+        const char* why;
+        QByteArray bytes;
+        int asked;
+        int encoding;
+        int codePage;
+        QString firstLine;   // null: not looked at
+    } cases[] = {
+        {"every byte but CR and LF, twice", everyByte + "\r\n" + everyByte, GetDefaultCodepage(), kEncoding8Bit, 1252,
+         QString()},
+        {"Latin-1 text in the ANSI page", "caf\xE9\nx", plat::kCpAcp, kEncoding8Bit, 1252, QStringLiteral(u"caf\u00e9")},
+        {"UTF-8 without a mark stays UTF-8", "caf\xC3\xA9\nx", GetDefaultCodepage(), kEncoding8Bit, plat::kCpUtf8,
+         QStringLiteral(u"caf\u00e9")},
+        {"UTF-8 with a mark", kMarkUtf8 + "caf\xC3\xA9\nx", GetDefaultCodepage(), kEncodingUtf8, GetDefaultCodepage(),
+         QStringLiteral(u"caf\u00e9")},
+        {"another page asked for", "caf\xE9\nx", 1251, kEncoding8Bit, 1251, QStringLiteral(u"caf\u0439")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const ReadResult read = readAll(put(c.bytes), c.asked);
+        EXPECT_EQ(read.encoding, c.encoding);
+        EXPECT_EQ(read.codePage, c.codePage);
+        EXPECT_EQ(read.stats.lossyCount, 0);
+        ASSERT_FALSE(read.lines.empty());
+        EXPECT_FALSE(read.lines[0].text.contains(QChar(QChar::ReplacementCharacter)));
+        if (!c.firstLine.isNull()) {
+            EXPECT_EQ(read.lines[0].text, c.firstLine);
+        }
+        EXPECT_EQ(writeAll(m_dir.file(QStringLiteral("out.txt")), read), c.bytes);
+    }
+}
+
 TEST_F(UniFileTest, ASideSavedInAnotherEncodingGetsItsMark)
 {
     const ReadResult read = readAll(put(kMarkUtf8 + QByteArray("x\r\n")), 0);
@@ -384,6 +424,9 @@ TEST_F(UniFileTest, AStreamDetectsMarksAndDeclarations)
 
 TEST_F(UniFileTest, EveryByteThatDoesNotDecodeCountsAsLossy)
 {
+    // UTF-8 asked for by number where ANSI is another page: where ANSI is UTF-8 such text is
+    // read in 1252 instead (above).
+    plat::setSystemAnsiCodePage(1252);
     const struct {
         const char* why;
         QByteArray bytes;

@@ -9,17 +9,21 @@
 #include "tabrith/dialogs/CustomColor.h"
 #include "tabrith/ui/DiffColors.h"
 #include "tabrith/ui/PaneCommands.h"
+#include "tabrith/ui/TabrithClientArea.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/registry/RegistryHelpers.h"
 #include "Common/registry/RegistryInt.h"
 #include "Common/ui/StatusWaitCursor.h"
+#include "platform/CodePage.h"
 #include "platform/Registry.h"
+#include "testsupport/ScopedAnsiCodePage.h"
 
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QToolBar>
+#include <QtTest/QTest>
 
 namespace tabrithtest {
 namespace {
@@ -213,6 +217,80 @@ TEST_F(FrameTest, CaretTexts)
         frame.SetLineInfo(c.side, c.report);
         EXPECT_EQ(frame.StatusPaneText(c.side == 0 ? 0 : 3), c.text);
     }
+}
+
+TEST_F(FrameTest, ACommandKeyWorksRightAfterTheEditThatEnabledIt)
+{
+    const struct {
+        const char* why;
+        QKeySequence key;
+        QString firstLine;    // of the left pane afterwards
+        QByteArray leftFile;
+    } cases[] = {
+        {"Save", QKeySequence(Qt::CTRL | Qt::Key_S), "xa", "xa\nb\nc\nd\ne\n"},
+        {"Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), "a", "a\nb\nc\nd\ne\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        Write("left.txt", "a\nb\nc\nd\ne\n");
+        CTabrithApp run;
+        ASSERT_EQ(run.InitInstance({left, right}), CTabrithApp::StartResult::Run);
+        CMainFrame& frame = *run.GetMainFrame();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+        CTabrithEditView* pane = frame.GetClientArea()->GetPane(true);
+        pane->setFocus();
+        QTest::keyClick(pane, Qt::Key_X);
+        QTest::keySequence(pane, c.key);
+        EXPECT_EQ(QString::fromUtf16(pane->GetLineChars(0), pane->GetLineLength(0)), c.firstLine);
+        EXPECT_EQ(Read(left), c.leftFile);
+    }
+}
+
+TEST_F(FrameTest, TheStatusBarsFollowEachPairOpened)
+{
+    CMainFrame& frame = Start();
+    EXPECT_EQ(frame.StatusPaneText(0), "Ln: 1  Col: 1/2  Ch: 1/2") << "both carets at the start of the pair";
+    EXPECT_EQ(frame.StatusPaneText(3), "Ln: 1  Col: 1/2  Ch: 1/2");
+    frame.OnCommand(ID_LASTDIFF);
+    ASSERT_EQ(frame.StatusPaneText(0), "Ln: 4  Col: 1/2  Ch: 1/2");
+    frame.OnCommand(ID_INCREMENTAL_FORWARD);
+    CTabrithEditView* pane = frame.GetClientArea()->GetPane(true);
+    QTest::keyClick(pane, Qt::Key_Q);
+    QTest::keyClick(pane, Qt::Key_Escape);
+    ASSERT_TRUE(frame.MessageText().startsWith("Incremental Forward Search: q")) << qPrintable(frame.MessageText());
+
+    app.OnHandOverCommandLine({Write("one.txt", "first\n"), Write("two.txt", "second\n")});
+    ASSERT_EQ(frame.GetDocument().GetPaths().GetRight(), dir.file("two.txt"));
+    EXPECT_EQ(frame.StatusPaneText(0), "Ln: 1  Col: 1/6  Ch: 1/6") << "the handed-over pair's carets";
+    EXPECT_EQ(frame.StatusPaneText(3), "Ln: 1  Col: 1/7  Ch: 1/7");
+    EXPECT_EQ(frame.MessageText(), "") << "the search was in the text before";
+}
+
+TEST_F(FrameTest, ALegacyFileAgainstAUtf8FileOpensEditableAndIsSavedInItsOwnBytes)
+{
+    const testsupport::ScopedAnsiCodePage ansi(plat::kCpUtf8);
+    QByteArray everyByte;   // in code page 1252; NUL would make the pair binary
+    for (int value = 1; value < 256; ++value)
+        if (value != '\r' && value != '\n')
+            everyByte += char(value);
+    // The same text in both files but for the last line; equal lines between keep the blocks apart.
+    const QString legacy = Write("legacy.txt", everyByte + "\n=\ncaf\xE9\n=\n\x80 old\n");
+    const QString unicode = Write("unicode.txt", plat::fromUtf16(plat::toUtf16(everyByte, 1252), plat::kCpUtf8)
+                                                     + "\n=\ncaf\xC3\xA9\n=\n\xE2\x82\xAC new\n");
+    CTabrithApp run;
+    ASSERT_EQ(run.InitInstance({legacy, unicode}), CTabrithApp::StartResult::Run);
+    CMainFrame& frame = *run.GetMainFrame();
+    EXPECT_TRUE(Messages().isEmpty()) << qPrintable(Messages().join(u'|'));
+    EXPECT_EQ(frame.StatusPaneText(1), "") << "not read-only";
+    EXPECT_EQ(frame.DiffCounterText(), "1 Difference Found") << "only the last line differs";
+
+    CTabrithEditView* pane = frame.GetClientArea()->GetPane(true);
+    pane->SetCursorPos({0, 2});
+    pane->setFocus();
+    QTest::sendKeyEvent(QTest::Click, pane, Qt::Key_unknown, QStringLiteral(u"\u00fc"), Qt::NoModifier);
+    EXPECT_EQ(QString::fromUtf16(pane->GetLineChars(2), pane->GetLineLength(2)), QStringLiteral(u"\u00fccaf\u00e9"));
+    frame.OnCommand(ID_FILE_SAVE);
+    EXPECT_EQ(Read(legacy), everyByte + "\n=\n\xFC" "caf\xE9\n=\n\x80 old\n") << "unedited lines byte for byte";
 }
 
 TEST_F(FrameTest, DroppedFiles)

@@ -59,7 +59,7 @@ TEST_F(ProgramTest, TheWindowCountsMovesBetweenAndCopiesDifferences)
     EXPECT_EQ(QString::fromUtf8(Read(dir.file("dump"))).split(u'\n', Qt::SkipEmptyParts),
               QStringList({
                   "result: 0",
-                  "start: shown | left.txt - right.txt | 2 Differences Found | ",
+                  "start: shown | left.txt - right.txt | 2 Differences Found | Ln: 1  Col: 1/2  Ch: 1/2",
                   "32833: shown | left.txt - right.txt | Difference 1 of 2 | Ln: 2  Col: 1/2  Ch: 1/2",
                   "32833: shown | left.txt - right.txt | Difference 2 of 2 | Ln: 4  Col: 1/2  Ch: 1/2",
                   "32832: shown | left.txt - right.txt | Difference 1 of 2 | Ln: 2  Col: 1/2  Ch: 1/2",
