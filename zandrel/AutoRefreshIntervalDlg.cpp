@@ -1,6 +1,6 @@
 #include "zandrel/AutoRefreshIntervalDlg.h"
 
-#include "zandrel/AppProfile.h"
+#include "Common/registry/AppProfile.h"
 #include "zandrel/AutoRefreshRule.h"
 #include "zandrel/MainFrame.h"
 

@@ -1,6 +1,6 @@
 #include "zandrel/DisplayFilterDlg.h"
 
-#include "zandrel/AppProfile.h"
+#include "Common/registry/AppProfile.h"
 #include "zandrel/ZandrelView.h"
 #include "zandrel/model/DisplayFilter.h"
 

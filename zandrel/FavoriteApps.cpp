@@ -1,6 +1,6 @@
 #include "zandrel/FavoriteApps.h"
 
-#include "zandrel/AppProfile.h"
+#include "Common/registry/AppProfile.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/feedback/Messages.h"

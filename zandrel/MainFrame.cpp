@@ -1,6 +1,5 @@
 #include "zandrel/MainFrame.h"
 
-#include "zandrel/AppProfile.h"
 #include "zandrel/AutoRefreshIntervalDlg.h"
 #include "zandrel/AutoRefreshRule.h"
 #include "zandrel/ComboToolBar.h"
@@ -14,6 +13,7 @@
 #include "zandrel/model/TreeItem.h"
 #include "zandrel/model/ZandrelDoc.h"
 
+#include "Common/registry/AppProfile.h"
 #include "Common/ui/BrowseForFolder.h"
 #include "Common/ui/DropCombo.h"
 #include "Common/files/FileHelpers.h"
@@ -52,7 +52,7 @@ qint64 nowSeconds()
 } // namespace
 
 CMainFrame::CMainFrame(const DisplayFilter& filter, QWidget* parent)
-    : QMainWindow(parent), m_strHistoryKey(AppProfileKeyPath() + QStringLiteral("\\MRU\\Dir2Open")), m_filter(filter)
+    : QMainWindow(parent), m_strHistoryKey(ProfileSectionPath(QStringLiteral("MRU\\Dir2Open"))), m_filter(filter)
 {
     plat::RegistryBatch batch; // what the frame and its view write back at their start
     setObjectName(QStringLiteral("ZandrelMainFrame"));

@@ -1,6 +1,6 @@
 #include "zandrel/MultiRenameSheet.h"
 
-#include "zandrel/AppProfile.h"
+#include "Common/registry/AppProfile.h"
 #include "zandrel/ZandrelView.h"
 #include "zandrel/model/TreeItem.h"
 #include "zandrel/undo/UndoEngine.h"

@@ -1,6 +1,6 @@
 #include "zandrel/PreferencesSheet.h"
 
-#include "zandrel/AppProfile.h"
+#include "Common/registry/AppProfile.h"
 #include "zandrel/ZandrelView.h"
 
 #include "Common/feedback/MessageBoxConstants.h"

@@ -1,7 +1,7 @@
 #include "zandrel/ZandrelApp.h"
 
 #include "zandrel/AboutDlg.h"
-#include "zandrel/AppProfile.h"
+#include "Common/registry/AppProfile.h"
 #include "zandrel/MainFrame.h"
 #include "zandrel/MultiRenameSheet.h"
 #include "zandrel/NotAvailable.h"

@@ -1,6 +1,6 @@
 #include "zandrel/ZandrelView.h"
 
-#include "zandrel/AppProfile.h"
+#include "Common/registry/AppProfile.h"
 #include "zandrel/LoadProgressWindow.h"
 #include "zandrel/ZandrelImageList.h"
 #include "zandrel/model/ZandrelStrings.h"

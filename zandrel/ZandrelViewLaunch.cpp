@@ -3,7 +3,7 @@
 // Folders/Files pick, the SendTo submenu and the list's context menu.
 #include "zandrel/ZandrelView.h"
 
-#include "zandrel/AppProfile.h"
+#include "Common/registry/AppProfile.h"
 #include "zandrel/FavoriteApps.h"
 #include "zandrel/MultiRenameSheet.h"
 #include "zandrel/PropertiesDlg.h"

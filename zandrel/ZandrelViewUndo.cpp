@@ -3,7 +3,7 @@
 // redo brought back, the boxes, the progress of a reported clean-up and the stored switch.
 #include "zandrel/ZandrelView.h"
 
-#include "zandrel/AppProfile.h"
+#include "Common/registry/AppProfile.h"
 #include "zandrel/FileOpsRules.h"
 #include "zandrel/UndoHistoryDlg.h"
 #include "zandrel/model/TreeItem.h"

@@ -1,5 +1,7 @@
 #include "Common/registry/RegistryHelpers.h"
 
+#include "Common/registry/RegistryInt.h"
+
 #include "platform/Paths.h"
 
 #include <QtCore/QCoreApplication>
@@ -66,6 +68,51 @@ void RegLoadMRUList(const QString& keyPath, QStringList& list)
         if (Registry::queryValue(RegRoot::CurrentUser, keyPath, name, value) == plat::RegOk && isTextValue(value))
             list.append(value.text);
     }
+}
+
+namespace {
+
+QString itemValueName(int index)
+{
+    return QStringLiteral("Item_%1").arg(index);
+}
+
+const QString kItemCount = QStringLiteral("Count");
+
+} // namespace
+
+QStringList RegLoadItemList(const QString& keyPath, int maxEntries)
+{
+    QStringList entries;
+    const int count = RegReadInt(RegRoot::CurrentUser, keyPath, kItemCount, 0);
+    for (int i = 0; i < maxEntries && i < count; ++i) {
+        RegValue value;
+        const bool text = Registry::queryValue(RegRoot::CurrentUser, keyPath, itemValueName(i), value) == plat::RegOk
+                          && isTextValue(value);
+        entries.append(text ? value.text : QString());
+    }
+    return entries;
+}
+
+void RegSaveItemList(const QString& keyPath, const QStringList& entries)
+{
+    plat::RegistryBatch batch;
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        Registry::setValue(RegRoot::CurrentUser, keyPath, itemValueName(int(i)), RegValue::fromString(entries[i]));
+    Registry::setValue(RegRoot::CurrentUser, keyPath, kItemCount, RegValue::fromDWord(quint32(entries.size())));
+}
+
+void RegPushItemListEntry(const QString& keyPath, const QString& entry, int limit)
+{
+    plat::RegistryBatch batch;
+    const int count = qMin(RegReadInt(RegRoot::CurrentUser, keyPath, kItemCount, 0) + 1, limit);
+    for (int k = count - 2; k >= 0; --k) {
+        RegValue value;
+        if (Registry::queryValue(RegRoot::CurrentUser, keyPath, itemValueName(k), value) == plat::RegOk)
+            Registry::setValue(RegRoot::CurrentUser, keyPath, itemValueName(k + 1), value);
+    }
+    Registry::setValue(RegRoot::CurrentUser, keyPath, itemValueName(0), RegValue::fromString(entry));
+    Registry::setValue(RegRoot::CurrentUser, keyPath, kItemCount, RegValue::fromDWord(quint32(count)));
 }
 
 bool RegKeyExists(RegRoot root, const QString& keyPath, bool /*b32BitView*/)

@@ -99,6 +99,28 @@ TEST_F(RegistryHelpersTest, LoadMruListAppendsOldestFirstAndLeavesListAloneWitho
     EXPECT_EQ(list, (QStringList{"kept", "/two", "/one"}));
 }
 
+TEST_F(RegistryHelpersTest, ItemListsPushNewestFirstUpToTheirLimitAndReadBackWhatIsCounted)
+{
+    const QString key = QStringLiteral("Software\\Varrick\\T\\Files\\Left");
+    EXPECT_TRUE(RegLoadItemList(key, 20).isEmpty()) << "no Count, no list";
+    for (const char* path : {"a", "b", "c", "d"})
+        RegPushItemListEntry(key, QString::fromLatin1(path), 3);
+    EXPECT_EQ(RegLoadItemList(key, 20), QStringList({"d", "c", "b"})) << "the oldest falls out past the limit";
+    EXPECT_EQ(RegLoadItemList(key, 2), QStringList({"d", "c"}));
+
+    // A pushed entry that is already listed is listed twice: the list keeps each open in order.
+    RegPushItemListEntry(key, QStringLiteral("c"), 3);
+    EXPECT_EQ(RegLoadItemList(key, 20), QStringList({"c", "d", "c"}));
+
+    plat::Registry::deleteValue(plat::RegRoot::CurrentUser, key, QStringLiteral("Item_1"));
+    EXPECT_EQ(RegLoadItemList(key, 20), QStringList({"c", "", "c"})) << "a missing item reads empty, in its place";
+
+    RegSaveItemList(key, {QStringLiteral("x")});
+    EXPECT_EQ(RegLoadItemList(key, 20), QStringList({"x"})) << "items past the Count are not read";
+    RegSaveItemList(key, {});
+    EXPECT_TRUE(RegLoadItemList(key, 20).isEmpty());
+}
+
 TEST_F(RegistryHelpersTest, ShellVerbIsWrittenAndRemoved)
 {
     const QString verb = QStringLiteral("SOFTWARE\\Classes\\Directory\\shell\\Zandrel");

@@ -1,3 +1,4 @@
+#include "Common/registry/AppProfile.h"
 #include "Common/ui/MessageBoxDialog.h"
 
 #include "Common/feedback/Messages.h"
@@ -32,7 +33,7 @@ constexpr int kCountdownIntervalMs = 1000;
 
 QString messageBoxesPath(const QString& group)
 {
-    QString path = AppProfileKeyPath() + QStringLiteral("\\MessageBoxes");
+    QString path = ProfileSectionPath(QStringLiteral("MessageBoxes"));
     if (!group.isEmpty())
         path += u'\\' + group;
     return path;

@@ -1,3 +1,4 @@
+#include "Common/registry/AppProfile.h"
 #include "Common/ui/ProgressWnd.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
@@ -51,7 +52,7 @@ QPointer<QWidget> g_mainFrame;
 
 QString settingsPath()
 {
-    return AppProfileKeyPath() + QStringLiteral("\\Settings");
+    return ProfileSectionPath(QStringLiteral("Settings"));
 }
 
 int readSettingsInt(const QString& name, int defaultValue)

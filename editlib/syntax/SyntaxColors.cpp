@@ -1,5 +1,6 @@
 #include "editlib/syntax/SyntaxColors.h"
 
+#include "Common/registry/AppProfile.h"
 #include "Common/registry/RegistryHelpers.h"
 #include "Common/registry/RegistryInt.h"
 #include "platform/Registry.h"
@@ -29,7 +30,7 @@ COLORREF systemColor(SystemColor which)
 
 QString section(const char* name)
 {
-    return AppProfileKeyPath() + u'\\' + QLatin1String(name);
+    return ProfileSectionPath(QLatin1String(name));
 }
 
 int readInt(const char* sectionName, const char* entry, int defaultValue)

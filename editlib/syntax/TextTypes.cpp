@@ -2,6 +2,7 @@
 
 #include "editlib/syntax/LineParsers.h"
 
+#include "Common/registry/AppProfile.h"
 #include "Common/registry/RegistryHelpers.h"
 #include "platform/Registry.h"
 
@@ -175,7 +176,7 @@ const STextTypeInfo* TextTypeTable()
 
 QString UserExtensionsKeyPath()
 {
-    return AppProfileKeyPath() + QStringLiteral("\\Extensions");
+    return ProfileSectionPath(QStringLiteral("Extensions"));
 }
 
 bool IsValidWildcardPattern(const QString& pattern)

@@ -2,19 +2,13 @@
 // template entry.
 #include "editlib/view/HistoryComboBox.h"
 
-#include "Common/registry/RegKeyClasses.h"
+#include "Common/registry/RegistryHelpers.h"
 #include "Common/text/StringTable.h"
 
 #include <QtCore/QEvent>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QLineEdit>
-
-namespace {
-
-QString ItemName(int index) { return QStringLiteral("Item_%1").arg(index); }
-
-} // namespace
 
 QString CSuperComboBox::ProfileKeyPath()
 {
@@ -44,35 +38,29 @@ CSuperComboBox::CSuperComboBox(QWidget* parent, bool withTemplateEntry, int temp
 
 void CSuperComboBox::LoadState(const QString& section, int maxEntries)
 {
-    const QString key = ProfileKeyPath() + u'\\' + section;
-    std::uint32_t count = 0;
-    if (!RegLoadDword(HKEY_CURRENT_USER, key, QStringLiteral("Count"), count) || count == 0)
-        return;
-    for (int i = 0; i < maxEntries && i < int(count); ++i) {
-        QString entry;
-        if (!RegLoadStringText(HKEY_CURRENT_USER, key, ItemName(i), entry))
-            entry.clear();
+    const QStringList entries = RegLoadItemList(ProfileKeyPath() + u'\\' + section, maxEntries);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
         if (i == 0)
-            setEditText(entry);
-        if (!entry.isEmpty() && findText(entry, Qt::MatchFixedString) < 0)
-            addItem(entry);
+            setEditText(entries[i]);
+        if (!entries[i].isEmpty() && findText(entries[i], Qt::MatchFixedString) < 0)
+            addItem(entries[i]);
     }
-    m_currentText = currentText();
+    if (!entries.isEmpty())
+        m_currentText = currentText();
 }
 
 void CSuperComboBox::SaveState(const QString& section, int maxEntries)
 {
-    const QString key = ProfileKeyPath() + u'\\' + section;
     const QString text = currentText();
-    int count = 0;
+    QStringList entries;
     if (!text.isEmpty())
-        RegSaveString(HKEY_CURRENT_USER, key, ItemName(count++), text);
-    for (int i = 0; i < this->count() && count < maxEntries; ++i) {
+        entries.append(text);
+    for (int i = 0; i < this->count() && entries.size() < maxEntries; ++i) {
         const QString entry = itemText(i);
         if (!entry.isEmpty() && entry != text)
-            RegSaveString(HKEY_CURRENT_USER, key, ItemName(count++), entry);
+            entries.append(entry);
     }
-    RegSaveDword(HKEY_CURRENT_USER, key, QStringLiteral("Count"), std::uint32_t(count));
+    RegSaveItemList(ProfileKeyPath() + u'\\' + section, entries);
 }
 
 void CSuperComboBox::SetTemplateEntry()

@@ -1,6 +1,7 @@
 #include "tabrith/dialogs/CustomColor.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
+#include "Common/registry/AppProfile.h"
 #include "Common/registry/RegistryHelpers.h"
 #include "Common/registry/RegistryInt.h"
 #include "Common/system/Shortcuts.h"
@@ -29,7 +30,7 @@ constexpr COLORREF kDefaults[CustomColorCount] = {0xDBF5FC, 0x800000, 0x808080, 
 
 QString ColorsKey()
 {
-    return AppProfileKeyPath() + QStringLiteral("\\Colors");
+    return ProfileSectionPath(QStringLiteral("Colors"));
 }
 
 // Fixed colours of the previews; others are indexes into the six.

@@ -17,6 +17,7 @@
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/files/FileChecks.h"
+#include "Common/registry/AppProfile.h"
 #include "Common/registry/RegistryHelpers.h"
 #include "Common/registry/RegistryInt.h"
 #include "Common/system/Shortcuts.h"
@@ -56,24 +57,6 @@ const char kBinaryFileQuestion[] =
 
 using plat::RegRoot;
 using plat::RegValue;
-
-QString SectionKey(const QString& section)
-{
-    return AppProfileKeyPath() + u'\\' + section;
-}
-
-QString ProfileString(const QString& section, const QString& entry)
-{
-    RegValue value;
-    if (plat::Registry::queryValue(RegRoot::CurrentUser, SectionKey(section), entry, value) != plat::RegOk)
-        return QString();
-    return value.type == plat::RegType::String || value.type == plat::RegType::ExpandString ? value.text : QString();
-}
-
-void WriteProfileString(const QString& section, const QString& entry, const QString& text)
-{
-    plat::Registry::setValue(RegRoot::CurrentUser, SectionKey(section), entry, RegValue::fromString(text));
-}
 
 QString LineEndDisplay(const QString& lineEnd)
 {
@@ -494,22 +477,13 @@ void CMainFrame::ApplyLineRequest(const LineRequest& request)
 
 void CMainFrame::AddRecentFile(const QString& path, const QString& section, int limit)
 {
-    const QString key = SectionKey(section);
-    const int count = qMin(RegReadInt(RegRoot::CurrentUser, key, QStringLiteral("Count"), 0) + 1, limit);
-    for (int k = count - 2; k >= 0; --k) {
-        RegValue value;
-        if (plat::Registry::queryValue(RegRoot::CurrentUser, key, QStringLiteral("Item_%1").arg(k), value)
-            == plat::RegOk)
-            plat::Registry::setValue(RegRoot::CurrentUser, key, QStringLiteral("Item_%1").arg(k + 1), value);
-    }
-    plat::Registry::setValue(RegRoot::CurrentUser, key, QStringLiteral("Item_0"), RegValue::fromString(path));
-    plat::Registry::setValue(RegRoot::CurrentUser, key, QStringLiteral("Count"), RegValue::fromDWord(quint32(count)));
+    RegPushItemListEntry(ProfileSectionPath(section), path, limit);
 }
 
 void CMainFrame::OpenOneSide(bool left)
 {
     const QString title = QString::fromLatin1(kSelectFileFor).arg(left ? QStringLiteral("left") : QStringLiteral("right"));
-    const QString recent = ProfileString(left ? QStringLiteral("Files\\Left") : QStringLiteral("Files\\Right"),
+    const QString recent = GetProfileString(left ? QStringLiteral("Files\\Left") : QStringLiteral("Files\\Right"),
                                          QStringLiteral("Item_0"));
     const QString chosen = PromptOpenFileName(this, title, recent.left(recent.lastIndexOf(u'/') + 1));
     if (chosen.isEmpty())
@@ -756,7 +730,7 @@ void CMainFrame::RestoreWindowPos()
 {
     if (m_firstShow) {
         m_firstShow = false;
-        const QString key = SectionKey(QStringLiteral("Settings"));
+        const QString key = ProfileSectionPath(QStringLiteral("Settings"));
         auto value = [&](const char* name) { return RegReadInt(RegRoot::CurrentUser, key, QLatin1String(name), 0); };
         const QRect stored(QPoint(value("MainLeft"), value("MainTop")),
                            QPoint(value("MainRight") - 1, value("MainBottom") - 1));
@@ -767,7 +741,7 @@ void CMainFrame::RestoreWindowPos()
         else if (stored.isValid() && virtualScreen.contains(stored.topLeft() + QPoint(20, 20)))
             setGeometry(stored);
     }
-    const QStringList fields = ProfileString(QStringLiteral("Settings"), QStringLiteral("WindowPos")).split(u',');
+    const QStringList fields = GetProfileString(QStringLiteral("Settings"), QStringLiteral("WindowPos")).split(u',');
     if (fields.size() != 10)
         return;
     int numbers[10];

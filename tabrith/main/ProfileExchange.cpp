@@ -1,26 +1,17 @@
 #include "tabrith/main/ProfileExchange.h"
 
-#include "Common/registry/RegistryHelpers.h"
+#include "Common/registry/AppProfile.h"
 #include "Common/registry/RegistryInt.h"
 #include "platform/Registry.h"
 
 #include <QtGui/QFont>
 
-namespace {
-
-QString SectionKey(const QString& section)
-{
-    return AppProfileKeyPath() + u'\\' + section;
-}
-
-} // namespace
-
 void CProfileExchange::ExchangeInt(const QString& entry, int* value)
 {
     if (m_load)
-        *value = RegReadInt(plat::RegRoot::CurrentUser, SectionKey(m_section), entry, 0);
+        *value = RegReadInt(plat::RegRoot::CurrentUser, ProfileSectionPath(m_section), entry, 0);
     else
-        plat::Registry::setValue(plat::RegRoot::CurrentUser, SectionKey(m_section), entry,
+        plat::Registry::setValue(plat::RegRoot::CurrentUser, ProfileSectionPath(m_section), entry,
                                  plat::RegValue::fromDWord(quint32(*value)));
 }
 
@@ -35,13 +26,13 @@ void CProfileExchange::ExchangeByte(const QString& entry, std::uint8_t* value)
 void CProfileExchange::ExchangeString(const QString& entry, QString* value, int size, const QString& defaultValue)
 {
     if (!m_load) {
-        plat::Registry::setValue(plat::RegRoot::CurrentUser, SectionKey(m_section), entry,
+        plat::Registry::setValue(plat::RegRoot::CurrentUser, ProfileSectionPath(m_section), entry,
                                  plat::RegValue::fromString(*value));
         return;
     }
     plat::RegValue stored;
     QString text = defaultValue;
-    if (plat::Registry::queryValue(plat::RegRoot::CurrentUser, SectionKey(m_section), entry, stored) == plat::RegOk
+    if (plat::Registry::queryValue(plat::RegRoot::CurrentUser, ProfileSectionPath(m_section), entry, stored) == plat::RegOk
         && (stored.type == plat::RegType::String || stored.type == plat::RegType::ExpandString))
         text = stored.text;
     *value = text.size() < size ? text : defaultValue;

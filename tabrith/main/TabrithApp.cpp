@@ -8,6 +8,7 @@
 
 #include "Common/files/FileChecks.h"
 #include "Common/log/ProgramLog.h"
+#include "Common/registry/AppProfile.h"
 #include "Common/registry/RegistryHelpers.h"
 #include "Common/registry/RegistryInt.h"
 #include "Common/ui/MessageBoxDialog.h"
@@ -28,7 +29,7 @@ CTabrithApp* g_pApp = nullptr;
 
 QString SettingsKey()
 {
-    return AppProfileKeyPath() + QStringLiteral("\\Settings");
+    return ProfileSectionPath(QStringLiteral("Settings"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tabrith/ui/DiffColors.h"
 
+#include "Common/registry/AppProfile.h"
 #include "Common/registry/RegistryHelpers.h"
 #include "Common/registry/RegistryInt.h"
 #include "platform/Registry.h"
@@ -23,7 +24,7 @@ constexpr NamedColor kNamed[] = {
 
 QString colorsKey()
 {
-    return AppProfileKeyPath() + QStringLiteral("\\Colors");
+    return ProfileSectionPath(QStringLiteral("Colors"));
 }
 
 } // namespace

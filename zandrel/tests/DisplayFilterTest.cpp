@@ -4,7 +4,7 @@
 #include "DialogDriver.h"
 #include "ZandrelTestSupport.h"
 
-#include "zandrel/AppProfile.h"
+#include "Common/registry/AppProfile.h"
 #include "zandrel/DisplayFilterDlg.h"
 #include "zandrel/ZandrelApp.h"
 

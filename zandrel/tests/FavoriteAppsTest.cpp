@@ -3,7 +3,7 @@
 #include "DialogDriver.h"
 #include "ZandrelTestSupport.h"
 
-#include "zandrel/AppProfile.h"
+#include "Common/registry/AppProfile.h"
 #include "zandrel/FavoriteApps.h"
 
 #include "Common/feedback/MessageBoxConstants.h"

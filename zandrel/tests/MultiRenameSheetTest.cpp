@@ -4,7 +4,7 @@
 #include "ZandrelTestSupport.h"
 
 #include "zandrel/MultiRenameSheet.h"
-#include "zandrel/AppProfile.h"
+#include "Common/registry/AppProfile.h"
 #include "zandrel/ZandrelApp.h"
 #include "zandrel/MainFrame.h"
 

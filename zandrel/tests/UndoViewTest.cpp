@@ -3,7 +3,7 @@
 // at the end, and backups never listed.
 #include "ZandrelTestSupport.h"
 
-#include "zandrel/AppProfile.h"
+#include "Common/registry/AppProfile.h"
 #include "zandrel/UndoHistoryDlg.h"
 
 #include "Common/feedback/MessageBoxConstants.h"

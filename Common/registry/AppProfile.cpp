@@ -1,4 +1,4 @@
-#include "zandrel/AppProfile.h"
+#include "Common/registry/AppProfile.h"
 
 #include "Common/registry/RegistryHelpers.h"
 #include "Common/registry/RegistryInt.h"
