@@ -7,8 +7,9 @@
 #include "Common/feedback/Messages.h"
 #include "Common/files/CoreFileTools.h"
 #include "Common/files/PathPair.h"
-
-#include <QtCore/QFileInfo>
+#include "platform/FileInfo.h"
+#include "platform/FileSystem.h"
+#include "platform/PathEncoding.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -24,7 +25,7 @@ public:
     ~PendingFile()
     {
         if (!m_path.isEmpty())
-            ::unlink(QFile::encodeName(m_path).constData());
+            ::unlink(plat::encodePath(m_path).constData());
     }
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
@@ -37,7 +38,7 @@ private:
 
 bool syncFile(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(plat::encodePath(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool ok = ::fsync(fd) == 0;
@@ -52,7 +53,7 @@ bool syncFile(const QString& path)
 std::array<qint64, 6> fileStamp(const QString& path)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(plat::encodePath(path).constData(), &st) != 0)
         return {};
     return {qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size),
             qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
@@ -126,10 +127,12 @@ int CDiffTextBuffer::WriteSideFile(const QString& path, bool writeDirectly, QStr
     } else {
         // A symbolic link stays a link: the file it leads to is replaced.
         QString target = path;
-        const QFileInfo info(path);
-        if (info.isSymLink() && info.exists())
-            target = info.canonicalFilePath();
-        const QByteArray targetName = QFile::encodeName(target);
+        if (plat::isSymlink(path)) {
+            const QString resolved = plat::canonicalPath(path);
+            if (!resolved.isEmpty())
+                target = resolved;
+        }
+        const QByteArray targetName = plat::encodePath(target);
         struct stat st {};
         const bool exists = ::stat(targetName.constData(), &st) == 0;
         if (exists && !S_ISREG(st.st_mode))
@@ -154,7 +157,7 @@ int CDiffTextBuffer::WriteSideFile(const QString& path, bool writeDirectly, QStr
         errno = 0;
         if (!WriteTextFile(*this, tempName, crlfMode, format, &errorText))
             return fail(errno ? errno : EIO);
-        const QByteArray tempBytes = QFile::encodeName(tempName);
+        const QByteArray tempBytes = plat::encodePath(tempName);
         // The file keeps its owner where the process may give it (a file saved by root stays
         // the user's); a group or owner that cannot be kept is no reason to fail.
         if (exists && ::chown(tempBytes.constData(), st.st_uid, st.st_gid) != 0
@@ -179,7 +182,7 @@ int CDiffTextBuffer::WriteSideFile(const QString& path, bool writeDirectly, QStr
 bool CDiffTextBuffer::SaveTempCopy(const QString& path)
 {
     // The copy of the last rescan still holds this text.
-    if (path == m_tempCopyPath && m_generation == m_tempCopyGeneration && QFileInfo::exists(path))
+    if (path == m_tempCopyPath && m_generation == m_tempCopyGeneration && plat::pathExists(path))
         return true;
     TextFileFormat format = GetFormat();
     if (format.encoding != kEncoding8Bit)

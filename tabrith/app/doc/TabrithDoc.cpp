@@ -6,9 +6,8 @@
 
 #include "Common/feedback/Messages.h"
 #include "Common/files/CoreFileTools.h"
+#include "platform/PathEncoding.h"
 #include "tabrith/engine/Ucs2Conversion.h"
-
-#include <QtCore/QFile>
 
 #include <cmath>
 #include <sys/stat.h>
@@ -164,7 +163,7 @@ int CTabrithDoc::LoadSide(const QString& path, bool left, int& readOnly, int cod
     // A folder, a FIFO or a device is refused before anything opens it: opening a FIFO for
     // reading waits for a writer.
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (::stat(plat::encodePath(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
         GetBuffer(left).InitNew(0);
         AppMessageBox(fill(kNotARegularFile, path), MB_OK | MB_ICONERROR);
         return 0;

@@ -1,9 +1,15 @@
 #include "DocTestUtil.h"
 
+#include "platform/FileInfo.h"
+#include "platform/PathEncoding.h"
+#include "testsupport/TreeBuilder.h"
+#include "testsupport/TreeContents.h"
+
 #include <QtCore/QFileInfo>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -128,12 +134,12 @@ TEST_F(SaveTest, SaveOntoAFullTmpfsLeavesTheOriginal)
 {
     const QString mountPoint = dir.file("small");
     QDir(dir.path()).mkdir("small");
-    if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k") != 0)
+    if (::mount("tmpfs", plat::encodePath(mountPoint).constData(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "no tmpfs can be mounted here";
     struct Unmount {
         QByteArray point;
         ~Unmount() { ::umount(point.constData()); }
-    } unmount{QFile::encodeName(mountPoint)};
+    } unmount{plat::encodePath(mountPoint)};
 
     const QByteArray original = manyLines(1500, "line of the file ");   // about 30 KB
     const QString path = mountPoint + QStringLiteral("/side.txt");
@@ -157,7 +163,7 @@ TEST_F(SaveTest, ReadOnlyTargetAsksBeforeItIsMadeWritable)
 {
     for (const int answer : {IDNO, IDYES}) {
         const QString path = write("ro.txt", "a\n");
-        ::chmod(QFile::encodeName(path).constData(), 0444);
+        ::chmod(plat::encodePath(path).constData(), 0444);
         CTabrithDoc doc;
         open(doc, path, write("other.txt", "b\n"));
         int endLine = 0, endChar = 0;
@@ -170,7 +176,7 @@ TEST_F(SaveTest, ReadOnlyTargetAsksBeforeItIsMadeWritable)
         EXPECT_EQ(saved, answer == IDYES);
         EXPECT_EQ(read(path), answer == IDYES ? QByteArray("new a\n") : QByteArray("a\n"));
         EXPECT_EQ(QFileInfo(path).permissions().testFlag(QFileDevice::WriteOwner), answer == IDYES);
-        ::chmod(QFile::encodeName(path).constData(), 0644);
+        ::chmod(plat::encodePath(path).constData(), 0644);
     }
 }
 
@@ -201,6 +207,45 @@ TEST_F(SaveTest, BackupKeepsThePreviousContent)
     EXPECT_TRUE(doc.OnFileSaveLeft());
     EXPECT_EQ(read(path + ".bak"), QByteArray("old\n"));
     EXPECT_EQ(read(path), QByteArray("new old\n"));
+}
+
+TEST_F(SaveTest, AFileNamedWithABadUtf8ByteIsSavedUnderItsOwnName)
+{
+    const QString name = plat::decodePath("q\xFE.txt");
+    struct Case {
+        const char* why;
+        bool backup;
+        bool throughLink;   // the side is a link of that name to a file of another name
+    } cases[] = {
+        {"plain", false, false},
+        {"with a backup", true, false},
+        {"through a link", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        testsupport::TempDir sub;
+        theOptions.StoreBool(OPT::CREATE_BACKUP, c.backup);
+        const QString path = sub.file(name);
+        const QString file = c.throughLink ? sub.file(plat::decodePath("t\xFF.txt")) : path;
+        testsupport::writeFile(file, "old\n");
+        if (c.throughLink) {
+            ASSERT_EQ(::symlink(plat::encodePath(file).constData(), plat::encodePath(path).constData()), 0);
+        }
+        const QString other = write("other.txt", "b\n");
+        CTabrithDoc doc;
+        open(doc, path, other);
+        int endLine = 0, endChar = 0;
+        doc.GetBuffer(true).InsertText(nullptr, 0, 0, QStringLiteral("new "), endLine, endChar);
+        EXPECT_TRUE(doc.OnFileSaveLeft());
+
+        QMap<QString, QByteArray> expected{{u'/' + name, "new old\n"}};
+        if (c.backup)
+            expected.insert(u'/' + name + QStringLiteral(".bak"), "old\n");
+        if (c.throughLink)
+            expected.insert(QStringLiteral("/") + plat::decodePath("t\xFF.txt"), "new old\n");
+        EXPECT_EQ(testsupport::treeContents(sub.path()), expected);
+        EXPECT_EQ(plat::isSymlink(path), c.throughLink) << "a link stays a link";
+    }
 }
 
 TEST_F(SaveTest, SaveCommandsAreEnabledByModifiedAndReadOnlyState)
