@@ -24,8 +24,8 @@ public:
     /// Writes the real lines. writeDirectly: path itself (temporary copies); otherwise a new file
     /// beside path renamed over it. crlfMode -1: each line's own line end when mixed line ends
     /// are allowed, else the buffer's mode. newEncoding -1 keeps the encoding (and the mark
-    /// state); another encoding is written with its mark. 0 written, 1 failed (errno tells why;
-    /// errorText gets the system message). A read-only target of the user's own is made
+    /// state); another encoding is written with its mark. 0 written, 1 failed (GetLastWriteError()
+    /// tells why; errorText gets the system message). A read-only target of the user's own is made
     /// writable only after a Yes; anything else refuses.
     int WriteSideFile(const QString& path, bool writeDirectly, QString& errorText, int crlfMode, bool clearModified,
                       int newEncoding);

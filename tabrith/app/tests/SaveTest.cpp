@@ -2,11 +2,15 @@
 
 #include "platform/FileInfo.h"
 #include "platform/PathEncoding.h"
+#include "platform/UniqueFd.h"
 #include "testsupport/TreeBuilder.h"
 #include "testsupport/TreeContents.h"
 
 #include <QtCore/QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,6 +113,12 @@ QByteArray manyLines(int count, const char* text)
     return bytes;
 }
 
+/// The reason the save-failure question gives for a system error.
+QString reason(int error)
+{
+    return QStringLiteral("REASON: ") + QString::fromLocal8Bit(std::strerror(error));
+}
+
 TEST_F(SaveTest, FailedWriteLeavesTheTargetIntactAndReportsIt)
 {
     const QByteArray original = manyLines(400, "original line ");
@@ -125,6 +135,8 @@ TEST_F(SaveTest, FailedWriteLeavesTheTargetIntactAndReportsIt)
         EXPECT_FALSE(doc.OnFileSaveLeft());
     }
     EXPECT_EQ(answers.unusedAnswers(), 0);
+    ASSERT_FALSE(answers.seen().isEmpty());
+    EXPECT_TRUE(answers.seen().last().text.contains(reason(EFBIG))) << qPrintable(answers.seen().last().text);
     EXPECT_EQ(read(path), original);
     EXPECT_EQ(entries(), (QStringList{"other.txt", "side.txt"})) << "no half-written file stays";
     EXPECT_TRUE(doc.GetBuffer(true).IsModified());
@@ -155,8 +167,47 @@ TEST_F(SaveTest, SaveOntoAFullTmpfsLeavesTheOriginal)
     answers.answer(IDCANCEL, kBoxKind, QStringLiteral("REASON"));
     EXPECT_FALSE(doc.OnFileSaveLeft());
     EXPECT_EQ(answers.unusedAnswers(), 0);
+    ASSERT_FALSE(answers.seen().isEmpty());
+    EXPECT_TRUE(answers.seen().last().text.contains(reason(ENOSPC))) << qPrintable(answers.seen().last().text);
     EXPECT_EQ(read(path), original);
     EXPECT_EQ(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden), QStringList{"side.txt"});
+}
+
+TEST_F(SaveTest, TheNewFileIsOpenedOnceWhenItIsCreatedAndNeverAgainByName)
+{
+    // Between its creation and the rename, the name of the new file could be made to lead
+    // elsewhere by anyone who may write into the folder: every step goes through the one
+    // descriptor the exclusive creation gave.
+    const QString path = write("side.txt", "a\n");
+    CTabrithDoc doc;
+    open(doc, path, write("other.txt", "b\n"));
+    int endLine = 0, endChar = 0;
+    doc.GetBuffer(true).InsertText(nullptr, 0, 0, QStringLiteral("x"), endLine, endChar);
+
+    const plat::UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    // The closes are watched too: two opens in a row would come as one event.
+    ASSERT_GE(::inotify_add_watch(watch.get(), plat::encodePath(dir.path()).constData(), IN_CREATE | IN_OPEN | IN_CLOSE),
+              0);
+    EXPECT_TRUE(doc.OnFileSaveLeft());
+    EXPECT_EQ(read(path), "xa\n");
+
+    QMap<QString, int> created, opened;
+    alignas(inotify_event) char events[16384];
+    for (ssize_t got; (got = ::read(watch.get(), events, sizeof events)) > 0;) {
+        for (char* at = events; at < events + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            const QString name = event->len ? plat::decodePath(event->name) : QString();
+            if (event->mask & IN_CREATE)
+                ++created[name];
+            if (event->mask & IN_OPEN)
+                ++opened[name];
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ASSERT_EQ(created.size(), 1) << "one new file";
+    const QString made = created.firstKey();
+    EXPECT_FALSE(plat::pathExists(dir.file(made))) << "renamed into place";
+    EXPECT_EQ(opened.value(made), 1);
 }
 
 TEST_F(SaveTest, ReadOnlyTargetAsksBeforeItIsMadeWritable)
