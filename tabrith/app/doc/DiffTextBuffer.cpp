@@ -17,18 +17,6 @@
 
 namespace {
 
-/// Device, inode, size and the modification and change times in nanoseconds; all 0 when the
-/// path cannot be read.
-std::array<qint64, 6> fileStamp(const QString& path)
-{
-    struct stat st {};
-    if (::stat(plat::encodePath(path).constData(), &st) != 0)
-        return {};
-    return {qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size),
-            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec, 1};
-}
-
 mode_t newFileMode()
 {
     const mode_t mask = ::umask(0);
@@ -106,7 +94,7 @@ int CDiffTextBuffer::ReadSideFile(const QString& path, int& readOnly, int crlfMo
     const TextFileLoad load = ReadTextFile(*this, path, crlfMode, codePage);
     m_fileMatches = false;
     ++m_generation;
-    const std::array<qint64, 6> stamp = fileStamp(path);
+    const plat::FileStamp stamp = plat::fileStamp(path);
     if (load.result == 0) {
         if (!load.errorText.isEmpty())
             errorText = load.errorText;
@@ -161,7 +149,7 @@ int CDiffTextBuffer::WriteSideFile(const QString& path, bool writeDirectly, QStr
     }
     if (!writeDirectly) {
         m_fileMatches = clearModified;
-        m_fileStamp = fileStamp(path);
+        m_fileStamp = plat::fileStamp(path);
     }
     return 0;
 }
@@ -183,8 +171,8 @@ bool CDiffTextBuffer::SaveTempCopy(const QString& path)
 
 bool CDiffTextBuffer::MatchesItsFile(const QString& path) const
 {
-    return m_fileMatches && m_encoding == kEncoding8Bit && !IsModified() && m_fileStamp[5] != 0
-           && fileStamp(path) == m_fileStamp;
+    return m_fileMatches && m_encoding == kEncoding8Bit && !IsModified() && m_fileStamp.exists
+           && plat::fileStamp(path) == m_fileStamp;
 }
 
 bool CDiffTextBuffer::InitNew(int crlfMode)

@@ -7,8 +7,7 @@
 // failed save (a full disk, a refused write) leaves the target as it was and no stray file.
 #include "editlib/buffer/GhostTextBuffer.h"
 #include "editlib/buffer/TextBufferFile.h"
-
-#include <array>
+#include "platform/FileInfo.h"
 
 class CTabrithDoc;
 
@@ -81,8 +80,8 @@ private:
     bool m_markless = false;
     bool m_loadedMixed = false;
     bool m_fileMatches = false;
-    /// What the file was when it was read or written (FileStamp in the .cpp).
-    std::array<qint64, 6> m_fileStamp{};
+    /// What the file was when it was read or written.
+    plat::FileStamp m_fileStamp;
     /// Counts the changes of the text; the temporary copy is rewritten only when it moved.
     quint64 m_generation = 1;
     quint64 m_tempCopyGeneration = 0;

@@ -97,8 +97,8 @@ int CTabrithDoc::OpenDocuments(const QString& left, const QString& right, int le
     m_tempFiles.reset();
 
     auto openSide = [&](const QString& path, bool isLeft, int& readOnly, int codePage) {
-        CompareFileInfo& loaded = isLeft ? m_leftLoaded : m_rightLoaded;
-        CompareFileInfo& scanned = isLeft ? m_leftScanned : m_rightScanned;
+        SideFileRecord& loaded = isLeft ? m_leftLoaded : m_rightLoaded;
+        SideFileRecord& scanned = isLeft ? m_leftScanned : m_rightScanned;
         int& state = isLeft ? m_leftState : m_rightState;
         loaded.Update(path);
         scanned.Update(path);
@@ -398,8 +398,9 @@ void CTabrithDoc::ReportCompareFailure(int result, int binary, int)
 bool CTabrithDoc::IsFileChanged(const QString& path, CompareFileInfo& scratch, bool loaded, bool left) const
 {
     scratch.Update(path);
-    const CompareFileInfo& stored = loaded ? (left ? m_leftLoaded : m_rightLoaded) : (left ? m_leftScanned : m_rightScanned);
-    return scratch.modifiedTime != stored.modifiedTime || scratch.size != stored.size;
+    const SideFileRecord& stored = loaded ? (left ? m_leftLoaded : m_rightLoaded) : (left ? m_leftScanned : m_rightScanned);
+    return scratch.modifiedTime != stored.info.modifiedTime || scratch.size != stored.info.size
+           || plat::fileStamp(path) != stored.stamp;
 }
 
 void CTabrithDoc::SelectCurrentBlock(int index)

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -245,6 +246,44 @@ TEST_F(SaveTest, FileChangedOnDiskIsOverwrittenOnlyAfterYes)
     EXPECT_EQ(outcome, SAVE_CANCELLED);
     EXPECT_EQ(read(path), QByteArray("changed by another program\n"));
     EXPECT_TRUE(doc.GetBuffer(true).IsModified());
+}
+
+TEST_F(SaveTest, ARewriteWithinTheSameSecondAndOfTheSameSizeCountsAsAChange)
+{
+    // Whole seconds and the size alone do not tell these files apart from the one loaded.
+    const timespec loaded[2] = {{1600000000, 100}, {1600000000, 100}};
+    struct Case {
+        const char* why;
+        bool replaced;          // another file renamed over it, else rewritten in place
+        long nanoseconds;       // of the new modification time, within the same second
+    } cases[] = {
+        {"rewritten in place, later in the same second", false, 200},
+        {"replaced by a file with the very same times", true, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString path = write("side.txt", "a\n");
+        ASSERT_EQ(::utimensat(AT_FDCWD, plat::encodePath(path).constData(), loaded, 0), 0);
+        CTabrithDoc doc;
+        open(doc, path, write("other.txt", "b\n"));
+        int endLine = 0, endChar = 0;
+        doc.GetBuffer(true).InsertText(nullptr, 0, 0, QStringLiteral("x"), endLine, endChar);
+
+        const QString changed = c.replaced ? write("new.txt", "c\n") : write("side.txt", "c\n");
+        const timespec times[2] = {{1600000000, c.nanoseconds}, {1600000000, c.nanoseconds}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, plat::encodePath(changed).constData(), times, 0), 0);
+        if (c.replaced) {
+            ASSERT_EQ(::rename(plat::encodePath(changed).constData(), plat::encodePath(path).constData()), 0);
+        }
+
+        answers.answer(IDNO, kBoxKind, QStringLiteral("since Tabrith loaded it"));
+        int outcome = 0;
+        EXPECT_EQ(doc.TrySaveSide(path, outcome, true), 1);
+        EXPECT_EQ(answers.unusedAnswers(), 0);
+        EXPECT_EQ(outcome, SAVE_CANCELLED);
+        EXPECT_EQ(read(path), QByteArray("c\n"));
+        EXPECT_TRUE(doc.GetBuffer(true).IsModified());
+    }
 }
 
 TEST_F(SaveTest, BackupKeepsThePreviousContent)
