@@ -19,13 +19,40 @@ QString fill(const char* format, const QString& argument)
     return QString::fromLatin1(format).replace(QLatin1String("%1"), argument);
 }
 
+/// The side holds an empty file: one empty line, which no line end precedes.
+bool isEmptyText(const CGhostTextBuffer& buffer)
+{
+    const int last = buffer.GetApparentLastRealLine();
+    return buffer.GetRealLineCount() == 1 && last >= 0 && buffer.GetLineLength(last) == 0;
+}
+
 /// The file ended without a line end: its last real line holds characters (a file that ended
-/// with one reads with an empty line after it). The engine's own view of a last line ending in
-/// a lone CR differs from the buffer's, and the buffer is what the panes align.
+/// with one reads with an empty line after it), or it is empty. The engine's own view of a last
+/// line ending in a lone CR differs from the buffer's, and the buffer is what the panes align.
 int missingFinalEol(const CGhostTextBuffer& buffer)
 {
     const int last = buffer.GetApparentLastRealLine();
-    return last >= 0 && buffer.GetLineLength(last) > 0 ? 1 : 0;
+    return last >= 0 && (buffer.GetLineLength(last) > 0 || isEmptyText(buffer)) ? 1 : 0;
+}
+
+/// The engine sees no line at all in an empty file, where the buffer holds its one empty line
+/// without a line end. That line is taken into the block at the start, as a changed line that
+/// faces the other side's first line, as the last line of any file without a final line end
+/// faces its counterpart. Placed after ghost lines instead, it would stand for a line end
+/// that the file does not have, and text typed at the top would be saved with one.
+void takeInEmptySide(CDiffRangeList& list, bool left)
+{
+    DiffRangeInfo block;
+    if (list.GetDiff(0, block) == 0)
+        return;
+    int& first = left ? block.leftFirst : block.rightFirst;
+    int& last = left ? block.leftLast : block.rightLast;
+    if (first != 0 || last != -1)
+        return;
+    last = 0;
+    if (block.op == DO_ADDED || block.op == DO_REMOVED)
+        block.op = DO_CHANGED;
+    list.SetDiff(0, block);
 }
 
 } // namespace
@@ -237,6 +264,12 @@ int CTabrithDoc::CompareSides(int& binary, int& identical, bool forced)
     if (status.binary) {
         binary = 1;
         return 0;
+    }
+    // A side without a file counts nothing as a difference; an empty file faces the other side.
+    if (!noDiffMarks) {
+        for (const bool left : {true, false})
+            if (isEmptyText(GetBuffer(left)))
+                takeInEmptySide(m_diffList, left);
     }
     const int leftMissing = missingFinalEol(m_leftBuffer);
     const int rightMissing = missingFinalEol(m_rightBuffer);

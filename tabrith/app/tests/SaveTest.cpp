@@ -85,6 +85,27 @@ TEST_F(SaveTest, EditedLineTakesTheSidesLineEnd)
     }
 }
 
+TEST_F(SaveTest, TextTypedIntoAnEmptyFileGetsNoLineEndWhateverFacesIt)
+{
+    // An empty file ends without a line end; a word typed into it at the top leaves it so,
+    // on either side and whatever the other side holds.
+    for (const char* other : {"", "a", "a\n", "a\r\nb\r\n"}) {
+        for (const bool left : {true, false}) {
+            SCOPED_TRACE(std::string(left ? "left" : "right") + " empty, facing " + other);
+            const QString path = write("empty.txt", "");
+            const QString facing = write("other.txt", other);
+            CTabrithDoc doc;
+            open(doc, left ? path : facing, left ? facing : path);
+            int endLine = 0, endChar = 0;
+            ASSERT_TRUE(doc.GetBuffer(left).InsertText(nullptr, 0, 0, QStringLiteral("X"), endLine, endChar));
+            int outcome = 0;
+            EXPECT_EQ(doc.TrySaveSide(path, outcome, left), 1);
+            EXPECT_EQ(read(path), QByteArray("X"));
+            EXPECT_EQ(read(facing), QByteArray(other));
+        }
+    }
+}
+
 TEST_F(SaveTest, NewEncodingGetsItsMark)
 {
     const QString path = write("side.txt", "ab\n");
