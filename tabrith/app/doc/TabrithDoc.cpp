@@ -265,7 +265,7 @@ int CTabrithDoc::CompareSides(int& binary, int& identical, bool forced)
         binary = 1;
         return 0;
     }
-    // A side without a file counts nothing as a difference; an empty file faces the other side.
+    // Beside a side without a file nothing is marked, and a changed block always would be.
     if (!noDiffMarks) {
         for (const bool left : {true, false})
             if (isEmptyText(GetBuffer(left)))
