@@ -6,6 +6,7 @@
 //
 // The file is made in a temporary folder below $TMPDIR, read once to warm the cache, and
 // removed at the end. Each figure is the best of five runs.
+#include "platform/PathEncoding.h"
 #include "zandrel/model/FileChecksum.h"
 
 #include <QtCore/QDir>
@@ -80,7 +81,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = plat::encodePath(path);
 
     quint32 inMemory = 0, readLoop = 0, model = 0;
     const double memoryTime = bestOf([&] { inMemory = crcOf(bytes.data(), size); });

@@ -297,7 +297,7 @@ void printRow(const char* what, double secondsTaken, double floor, const char* n
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--model") == 0) {
-        const LoadResult model = timeLoad(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]),
+        const LoadResult model = timeLoad(plat::decodePath(argv[2]), plat::decodePath(argv[3]),
                                           {2, 0, kFilterAnyDifferent, 0}, 1);
         std::printf("%.6f %zu\n", model.seconds, model.records);
         return 0;

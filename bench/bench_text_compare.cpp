@@ -20,6 +20,7 @@
 // taking turns in each round; the memory is the largest peak resident size of the child over
 // the runs.
 #include "bench/BenchSupport.h"
+#include "platform/PathEncoding.h"
 #include "tabrith/engine/DiffDriver.h"
 
 #include <QtCore/QByteArray>
@@ -53,7 +54,7 @@ int runEngineOnce(const char* left, const char* right)
     CDiffDriver driver;
     CDiffRangeList list;
     list.Reset();
-    driver.SetPaths(QFile::decodeName(left), QFile::decodeName(right), true);
+    driver.SetPaths(plat::decodePath(left), plat::decodePath(right), true);
     driver.SetDiffList(&list);
     driver.SetCreateDiffList(true);
     const auto start = std::chrono::steady_clock::now();
@@ -356,8 +357,8 @@ std::string selfPath()
 /// CompareFiles alone, which is what the text compare program spends on a rescan.
 void measurePair(const char* name, const QString& left, const QString& right, int runs, bool haveGit)
 {
-    const std::string l = QFile::encodeName(left).toStdString();
-    const std::string r = QFile::encodeName(right).toStdString();
+    const std::string l = plat::encodePath(left).toStdString();
+    const std::string r = plat::encodePath(right).toStdString();
 
     // The programs take turns in every round, so that a machine busy with other work for a
     // while slows all of them alike.
@@ -409,7 +410,7 @@ int main(int argc, char** argv)
         if (index >= pairMakers().size())
             return 2;
         const Pair pair = pairMakers()[index].make();
-        return writeFile(QFile::decodeName(argv[3]), pair.left) && writeFile(QFile::decodeName(argv[4]), pair.right) ? 0 : 2;
+        return writeFile(plat::decodePath(argv[3]), pair.left) && writeFile(plat::decodePath(argv[4]), pair.right) ? 0 : 2;
     }
 
     int runs = 5;
@@ -418,7 +419,7 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
         else
-            files.push_back(QFile::decodeName(argv[i]));
+            files.push_back(plat::decodePath(argv[i]));
     }
     if (!files.empty() && files.size() != 2) {
         std::fprintf(stderr, "usage: %s [--runs N] [LEFT RIGHT]\n", argv[0]);
@@ -431,7 +432,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    ::setenv("TMPDIR", QFile::encodeName(base.path()).constData(), 1);
+    ::setenv("TMPDIR", plat::encodePath(base.path()).constData(), 1);
     const bool haveGit = haveProgram("git");
     if (!haveGit)
         std::printf("git not found: its columns stay empty\n");
@@ -439,7 +440,7 @@ int main(int argc, char** argv)
     // What the engine's process takes before any compare: Qt and the other libraries loaded.
     const QString empty = base.path() + QStringLiteral("/empty.txt");
     writeFile(empty, {});
-    const std::string emptyPath = QFile::encodeName(empty).toStdString();
+    const std::string emptyPath = plat::encodePath(empty).toStdString();
     Measured floor;
     floor.ok = true;
     for (int round = 0; round <= runs; ++round)
@@ -456,8 +457,8 @@ int main(int argc, char** argv)
     const QString left = base.path() + QStringLiteral("/left.txt");
     const QString right = base.path() + QStringLiteral("/right.txt");
     for (size_t i = 0; i < pairMakers().size(); ++i) {
-        const ChildRun written = runChild({selfPath(), "--write", std::to_string(i), QFile::encodeName(left).toStdString(),
-                                           QFile::encodeName(right).toStdString()},
+        const ChildRun written = runChild({selfPath(), "--write", std::to_string(i), plat::encodePath(left).toStdString(),
+                                           plat::encodePath(right).toStdString()},
                                           false);
         if (!written.ok) {
             std::fprintf(stderr, "could not write the pair\n");

@@ -2,7 +2,10 @@
 # For each target: nothing it links is a Qt module built on Qt Gui, nor a project target it
 # may not reach; no source file of it (its own files and the headers beside them) includes a
 # QtGui/QtWidgets header, by module path or by bare name, nor a project header from a folder
-# that belongs to no target it may reach. Every finding is printed; any finding fails the run.
+# that belongs to no target it may reach. And in every source file of the project outside
+# platform/: no use of Qt's file-name encoding (QFile::encodeName, QFile::decodeName), which
+# turns a byte that is not valid UTF-8 into another name. Every finding is printed; any
+# finding fails the run.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -98,8 +101,27 @@ foreach(layer IN LISTS LAYERS)
   endforeach()
 endforeach()
 
+# A name crosses between text and the file system's bytes in platform/ alone
+# (platform/PathEncoding.h), which is where it may also be held against Qt's encoding.
+set(kQtNameEncoding "QFile[ \t]*::[ \t]*(en|de)codeName")
+set(platformFolder "${SOURCE_ROOT}/platform")
+foreach(file IN LISTS SOURCE_FILES)
+  cmake_path(IS_PREFIX platformFolder "${file}" NORMALIZE inPlatform)
+  if(inPlatform)
+    continue()
+  endif()
+  file(STRINGS "${file}" lines REGEX "${kQtNameEncoding}")
+  cmake_path(RELATIVE_PATH file BASE_DIRECTORY "${SOURCE_ROOT}" OUTPUT_VARIABLE shown)
+  # A line holding ";" comes as several items; only those with the call are reported.
+  foreach(line IN LISTS lines)
+    if(line MATCHES "${kQtNameEncoding}")
+      report("${shown} uses ${CMAKE_MATCH_0}, Qt's lossy file-name encoding: names go through platform/PathEncoding.h")
+    endif()
+  endforeach()
+endforeach()
+
 list(LENGTH LAYERS count)
 if(findings GREATER 0)
-  message(FATAL_ERROR "${findings} layer violation(s) in ${count} widget-free target(s)")
+  message(FATAL_ERROR "${findings} layer violation(s) in ${count} widget-free target(s) and the project's sources")
 endif()
 message("${count} widget-free target(s) checked: ${LAYERS}")

@@ -3,8 +3,9 @@
 # in each broken one.
 #
 # The fixture, in a fresh temporary folder: a library "low" (low/Low.cpp, low/Low.h) that may
-# link "lower" (lower/Lower.h), a library "high" above it (high/High.h), and a folder that
-# stands for Qt's QtGui headers (fakeqt/QtGui/QPainter).
+# link "lower" (lower/Lower.h), a library "high" above it (high/High.h), a folder that stands
+# for Qt's QtGui headers (fakeqt/QtGui/QPainter), and platform/Names.cpp, where Qt's file-name
+# encoding may be used.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -18,16 +19,17 @@ if(NOT tmp)
 endif()
 string(RANDOM LENGTH 10 tag)
 set(root "${tmp}/zandrel-layers-${tag}")
-file(MAKE_DIRECTORY "${root}/low" "${root}/lower" "${root}/high" "${root}/fakeqt/QtGui")
+file(MAKE_DIRECTORY "${root}/low" "${root}/lower" "${root}/high" "${root}/fakeqt/QtGui" "${root}/platform")
 file(WRITE "${root}/low/Low.h" "#pragma once\n#include \"lower/Lower.h\"\n")
 file(WRITE "${root}/lower/Lower.h" "#pragma once\n")
 file(WRITE "${root}/high/High.h" "#pragma once\n")
 file(WRITE "${root}/fakeqt/QtGui/QPainter" "")
+file(WRITE "${root}/platform/Names.cpp" "bool same(const QString& p) { return QFile::encodeName(p) == encodePath(p); }\n")
 
 # Each case: why | the content of low/Low.cpp | what low links (comma-separated) | a text the
 # check must print (empty for a case that must pass).
 set(cases
-  "clean: own, lower and Qt Core headers, Qt Core and a lower library linked|#include \"low/Low.h\"\n#include \"Low.h\"\n#include \"../lower/Lower.h\"\n#include <QtCore/QString>\n#include <vector>\n|Qt6::Core,lower,ZLIB::ZLIB|"
+  "clean: own, lower and Qt Core headers, Qt Core and a lower library linked, Qt's file-name encoding in platform|#include \"low/Low.h\"\n#include \"Low.h\"\n#include \"../lower/Lower.h\"\n#include <QtCore/QString>\n#include <vector>\n|Qt6::Core,lower,ZLIB::ZLIB|"
   "a widget header by module path|#include <QtWidgets/QDialog>\n|Qt6::Core|includes <QtWidgets/QDialog>, a header of QtWidgets"
   "a Gui module header|#include <QtGui>\n|Qt6::Core|includes <QtGui>, a header of QtGui"
   "a Gui header by bare name|#include <QPainter>\n|Qt6::Core|includes <QPainter>, a header of QtGui"
@@ -36,6 +38,8 @@ set(cases
   "Qt Gui in the link|#include \"Low.h\"\n|Qt6::Core,Qt6::Gui|links Qt6::Gui, which brings in QtGui"
   "Qt Widgets as a library file|#include \"Low.h\"\n|/usr/lib/libQt6Widgets.so.6|links /usr/lib/libQt6Widgets.so.6, which brings in QtWidgets"
   "a higher project library in the link|#include \"Low.h\"\n|Qt6::Core,high|links high, a project target it may not reach"
+  "Qt's file-name encoding outside platform|QByteArray n = QFile::encodeName(path)\n|Qt6::Core|low/Low.cpp uses QFile::encodeName"
+  "Qt's file-name decoding, spaced|QString p = QFile :: decodeName(bytes)\n|Qt6::Core|low/Low.cpp uses QFile :: decodeName"
 )
 
 set(failures 0)
@@ -61,6 +65,7 @@ set(LAYER_low_CLOSURE \"${closure}\")
 set(LAYER_low_FILES \"${root}/low/Low.cpp\")
 set(LAYER_low_FOLDERS \"${root}/low\")
 set(LAYER_low_ALLOWED_FOLDERS \"${root}/low;${root}/lower\")
+set(SOURCE_FILES \"${root}/low/Low.cpp;${root}/low/Low.h;${root}/platform/Names.cpp\")
 ")
   execute_process(COMMAND ${CMAKE_COMMAND} -DMANIFEST=${root}/manifest.cmake -P ${CHECKER}
                   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)

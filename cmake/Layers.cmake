@@ -8,6 +8,9 @@
 # no project header outside the folders of itself and of the LINKS targets. A folder belongs to
 # the target whose sources are in it, so a header is of the layer of the library beside it.
 #
+# Every source file of the project, in any layer outside platform/, hands paths to the file
+# system through platform/PathEncoding.h, never through Qt's own file-name encoding.
+#
 # zandrel_layers_test() (called once every module is added) writes what the check needs into
 # the build folder and registers two tests: "layers", the check itself (cmake/CheckLayers.cmake),
 # and "layers_check_catches_violations", which runs the check on fixtures that break each rule
@@ -77,6 +80,9 @@ function(_zandrel_sources_of target files_out folders_out)
   get_target_property(sourceDir ${target} SOURCE_DIR)
   set(files "")
   set(folders "")
+  if(NOT sources)
+    set(sources "")
+  endif()
   foreach(source IN LISTS sources)
     if(source MATCHES "^\\$<")
       continue()
@@ -142,6 +148,19 @@ function(zandrel_layers_test)
     string(APPEND manifest "set(LAYER_${layer}_FOLDERS \"${folders}\")\n")
     string(APPEND manifest "set(LAYER_${layer}_ALLOWED_FOLDERS \"${allowedFolders}\")\n")
   endforeach()
+  # Every source file of the project with the headers beside it, for the rules that hold in
+  # every layer.
+  set(sourceFiles "")
+  foreach(target IN LISTS projectTargets)
+    _zandrel_sources_of(${target} files folders)
+    list(APPEND sourceFiles ${files})
+    foreach(folder IN LISTS folders)
+      file(GLOB headers "${folder}/*.h")
+      list(APPEND sourceFiles ${headers})
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES sourceFiles)
+  string(APPEND manifest "set(SOURCE_FILES \"${sourceFiles}\")\n")
   file(WRITE ${CMAKE_BINARY_DIR}/layers/manifest.cmake "${manifest}")
 
   add_test(NAME layers

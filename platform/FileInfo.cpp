@@ -117,6 +117,19 @@ FileTime dateTimeToFileTime(const QDateTime& dt)
     return ticks;
 }
 
+FileStamp fileStamp(const QString& path)
+{
+    struct stat st;
+    if (::stat(encodePath(path).constData(), &st) != 0)
+        return {};
+    return {true,
+            std::uint64_t(st.st_dev),
+            std::uint64_t(st.st_ino),
+            std::int64_t(st.st_size),
+            std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
 bool statPath(const QString& path, FileStat& out, bool followLinks)
 {
     out = FileStat();

@@ -41,6 +41,23 @@ struct FileStat {
     quint32 attributes = kInvalidAttributes;
 };
 
+/// A file's state on disk as exactly as the system keeps it: which file it is (device and
+/// inode), its size, and its modification and status-change times to the nanosecond. Two
+/// stamps of one path differ when the file was rewritten (even within one second and to the
+/// same size), replaced by another file, or had its times set back.
+struct FileStamp {
+    bool exists = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+/// The stamp of what path leads to; exists false (and all else 0) when it cannot be read.
+FileStamp fileStamp(const QString& path);
+
 /// Stats a path. followLinks = false describes a symlink itself. False when it is missing.
 bool statPath(const QString& path, FileStat& out, bool followLinks = true);
 /// Attribute word of a path, kInvalidAttributes when it does not exist.

@@ -133,12 +133,13 @@ QString randomPart()
 
 /// Creates a new file prefix + random + suffix in folder (empty: the private temp folder),
 /// exclusively and without following a link. Returns the open descriptor and sets path, or
-/// returns -1 with error set.
+/// returns -1 with error set and errno saying why.
 int openExclusiveFile(const QString& prefix, const QString& suffix, const QString& folder,
                       QString& path, QString& error)
 {
     if (prefix.contains(u'/') || suffix.contains(u'/')) {
         error = QStringLiteral("A temporary file name may not contain \"/\"");
+        errno = EINVAL;
         return -1;
     }
     QString dir = folder;
@@ -159,12 +160,15 @@ int openExclusiveFile(const QString& prefix, const QString& suffix, const QStrin
             path = candidate;
             return fd;
         }
-        if (errno != EEXIST) {
-            error = QStringLiteral("Cannot create a temporary file in \"%1\": %2").arg(dir, qt_error_string(errno));
+        const int err = errno;
+        if (err != EEXIST) {
+            error = QStringLiteral("Cannot create a temporary file in \"%1\": %2").arg(dir, qt_error_string(err));
+            errno = err;
             return -1;
         }
     }
     error = QStringLiteral("Cannot create a temporary file in \"%1\": every name tried exists").arg(dir);
+    errno = EEXIST;
     return -1;
 }
 

@@ -39,6 +39,7 @@ public:
     TempFile& operator=(TempFile&& other) noexcept;
     ~TempFile();
 
+    /// False on failure, with errorText() and errno saying why.
     bool create(const QString& prefix, const QString& suffix = {}, const QString& folder = {});
     bool isValid() const { return !m_path.isEmpty(); }
     const QString& path() const { return m_path; }

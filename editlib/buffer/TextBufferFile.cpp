@@ -5,17 +5,23 @@
 #include "Common/feedback/Messages.h"
 #include "tabrith/engine/UniFile.h"
 
+#include <cerrno>
+
 namespace {
 
-/// The error text of a failed file operation: the system's message of the failing call, or
-/// the file layer's own message.
-void takeError(const UniFile& file, QString& errorText)
+/// The error of a failed file operation: the system's message and number of the failing call,
+/// or the file layer's own message (number 0).
+void takeError(const UniFile& file, QString* errorText, int* errorNumber = nullptr)
 {
     const UniFile::UniError error = file.GetLastErrorInfo();
+    if (errorNumber)
+        *errorNumber = error.apiname.isEmpty() ? 0 : error.syserrnum;
+    if (!errorText)
+        return;
     if (!error.apiname.isEmpty())
-        errorText = FormatSystemError(error.syserrnum);
+        *errorText = FormatSystemError(error.syserrnum);
     else if (!error.desc.isEmpty())
-        errorText = error.desc;
+        *errorText = error.desc;
 }
 
 int modeFromStats(const UniFileTextStats& stats)
@@ -35,7 +41,7 @@ TextFileLoad ReadTextFile(CGhostTextBuffer& buffer, const QString& path, int crl
     TextFileLoad load;
     UniMemFile file;
     auto fail = [&] {
-        takeError(file, load.errorText);
+        takeError(file, &load.errorText);
         buffer.InitNew(0);
         file.Close();
         load.result = 0;
@@ -73,22 +79,13 @@ TextFileLoad ReadTextFile(CGhostTextBuffer& buffer, const QString& path, int crl
     return load;
 }
 
-bool WriteTextFile(const CGhostTextBuffer& buffer, const QString& path, int crlfMode, const TextFileFormat& format,
-                   QString* errorText)
-{
-    UniStdioFile file;
-    file.SetEncoding(format.encoding);
-    file.SetCodePage(format.codePage);
-    file.SetMarkless(format.markless);
-    auto fail = [&] {
-        if (errorText)
-            takeError(file, *errorText);
-        return false;
-    };
-    if (!file.OpenForWrite(path))
-        return fail();
-    bool ok = file.WriteEncodingMark() >= 0;
+namespace {
 
+/// Writes the real lines of the buffer into the file open for writing and closes it.
+bool writeLinesAndClose(UniStdioFile& file, const CGhostTextBuffer& buffer, int crlfMode, QString* errorText,
+                        int* errorNumber)
+{
+    bool ok = file.WriteEncodingMark() >= 0;
     const QString modeEol = CGhostTextBuffer::GetEolTextForMode(crlfMode);
     const int lastReal = buffer.GetApparentLastRealLine();
     // Lines are written in pieces of some thousand characters, not one call per line.
@@ -111,10 +108,51 @@ bool WriteTextFile(const CGhostTextBuffer& buffer, const QString& path, int crlf
     if (ok && !piece.isEmpty())
         ok = file.WriteText(piece);
     if (!ok) {
+        // The failed write's own error: closing the stream after it reports only that the
+        // stream failed.
+        takeError(file, errorText, errorNumber);
         file.Close();
-        return fail();
+        return false;
     }
-    if (!file.Close())
-        return fail();
+    if (!file.Close()) {
+        takeError(file, errorText, errorNumber);
+        return false;
+    }
     return true;
+}
+
+void setFormat(UniStdioFile& file, const TextFileFormat& format)
+{
+    file.SetEncoding(format.encoding);
+    file.SetCodePage(format.codePage);
+    file.SetMarkless(format.markless);
+}
+
+} // namespace
+
+bool WriteTextFile(const CGhostTextBuffer& buffer, const QString& path, int crlfMode, const TextFileFormat& format,
+                   QString* errorText, int* errorNumber)
+{
+    UniStdioFile file;
+    setFormat(file, format);
+    if (!file.OpenForWrite(path)) {
+        const int openError = errno;
+        takeError(file, errorText, errorNumber);
+        if (errorNumber && openError != 0)
+            *errorNumber = openError;
+        return false;
+    }
+    return writeLinesAndClose(file, buffer, crlfMode, errorText, errorNumber);
+}
+
+bool WriteTextFile(const CGhostTextBuffer& buffer, int fd, int crlfMode, const TextFileFormat& format,
+                   QString* errorText, int* errorNumber)
+{
+    UniStdioFile file;
+    setFormat(file, format);
+    if (!file.OpenForWrite(fd)) {
+        takeError(file, errorText, errorNumber);
+        return false;
+    }
+    return writeLinesAndClose(file, buffer, crlfMode, errorText, errorNumber);
 }

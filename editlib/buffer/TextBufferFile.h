@@ -37,6 +37,10 @@ TextFileLoad ReadTextFile(CGhostTextBuffer& buffer, const QString& path, int crl
 
 /// Writes the real lines of the buffer to path (created or emptied) in the format. crlfMode
 /// -1 writes each line's own line end, 0 to 2 that mode's line end. True when every byte was
-/// written; else errorText (when given) gets the system's message.
+/// written; else errorText (when given) gets the system's message and errorNumber (when given)
+/// the error number of the call that failed (0 when the failure was no system error).
 bool WriteTextFile(const CGhostTextBuffer& buffer, const QString& path, int crlfMode, const TextFileFormat& format,
-                   QString* errorText = nullptr);
+                   QString* errorText = nullptr, int* errorNumber = nullptr);
+/// The same into the file open for writing on fd, from where it stands; fd stays open.
+bool WriteTextFile(const CGhostTextBuffer& buffer, int fd, int crlfMode, const TextFileFormat& format,
+                   QString* errorText = nullptr, int* errorNumber = nullptr);

@@ -16,8 +16,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <new>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -555,6 +557,23 @@ bool UniStdioFile::ReadStatus()
 bool UniStdioFile::OpenForWrite(const QString& path)
 {
     return OpenMode(path, "w+b");
+}
+
+bool UniStdioFile::OpenForWrite(int fd)
+{
+    Close();
+    m_name.clear();
+    m_fullPath.clear();
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0 || !(m_stream = ::fdopen(own, "wb"))) {
+        const int err = errno;
+        if (own >= 0)
+            ::close(own);
+        SetLastError(QStringLiteral("fdopen"), err);
+        return false;
+    }
+    m_lineNumber = 0;
+    return true;
 }
 
 bool UniStdioFile::OpenForWriteUtf8(const QString& path)

@@ -206,6 +206,9 @@ public:
     bool ReadStatus();
     /// Creates or empties the file.
     bool OpenForWrite(const QString& path);
+    /// Writes into the open file fd from where it stands, through a duplicate of it that Close
+    /// closes: nothing is looked up by name, created or emptied.
+    bool OpenForWrite(int fd);
     bool OpenForWriteUtf8(const QString& path);
     /// OpenModeRaw, closing again on failure.
     bool OpenMode(const QString& path, const char* mode);

@@ -13,6 +13,7 @@
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 
+#include <algorithm>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,7 +28,11 @@ bool DecodeHandOver(const QByteArray& body, QStringList& args)
     QDataStream in(body);
     in.setVersion(QDataStream::Qt_6_0);
     in >> args;
-    return in.status() == QDataStream::Ok && in.atEnd();
+    if (in.status() != QDataStream::Ok || !in.atEnd())
+        return false;
+    // No argument of a started program holds a NUL: a path with one would reach the system cut
+    // short there, as the name of another file.
+    return std::none_of(args.cbegin(), args.cend(), [](const QString& arg) { return arg.contains(QChar(0)); });
 }
 
 // Keeps only what a hand-over may carry: the line switch and the paths.

@@ -3,7 +3,7 @@
 // socket in the user's private temporary folder (mode 0700, platform/TempFolder.h); a later
 // start with files sends its arguments there and ends once they are taken. The listener takes
 // a command line only from a peer of its own user id (SO_PEERCRED), whatever the socket file's
-// rights, and keeps only the paths and "-LINE:" of it.
+// rights, refuses one with a NUL in an argument, and keeps only the paths and "-LINE:" of it.
 //
 // A message is a 32-bit big-endian byte count followed by a QDataStream of a QStringList; the
 // answer is one byte, '1' when the command line was taken.

@@ -8,63 +8,79 @@
 #include "Common/files/CoreFileTools.h"
 #include "Common/files/PathPair.h"
 #include "platform/CodePage.h"
-
-#include <QtCore/QFileInfo>
+#include "platform/FileInfo.h"
+#include "platform/FileSystem.h"
+#include "platform/PathEncoding.h"
+#include "platform/TempFolder.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-/// A file made for a save, removed unless it was renamed into place.
-class PendingFile {
-public:
-    explicit PendingFile(QString path) : m_path(std::move(path)) {}
-    ~PendingFile()
-    {
-        if (!m_path.isEmpty())
-            ::unlink(QFile::encodeName(m_path).constData());
-    }
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-    const QString& path() const { return m_path; }
-    void release() { m_path.clear(); }
-
-private:
-    QString m_path;
-};
-
-bool syncFile(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return ok;
-}
-
-/// Device, inode, size and the modification and change times in nanoseconds; all 0 when the
-/// path cannot be read.
-std::array<qint64, 6> fileStamp(const QString& path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return {};
-    return {qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size),
-            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec, 1};
-}
 
 mode_t newFileMode()
 {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
+}
+
+/// Writes the real lines of buffer over path through a new file beside it, renamed into place
+/// once written and synced. 0, or the error number of the step that failed (the target is then
+/// as it was, and no new file stays).
+int replaceFile(const CDiffTextBuffer& buffer, const QString& path, int crlfMode, const TextFileFormat& format)
+{
+    // A symbolic link stays a link: the file it leads to is replaced.
+    QString target = path;
+    if (plat::isSymlink(path)) {
+        const QString resolved = plat::canonicalPath(path);
+        if (!resolved.isEmpty())
+            target = resolved;
+    }
+    const QByteArray targetName = plat::encodePath(target);
+    struct stat st {};
+    const bool exists = ::stat(targetName.constData(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    mode_t mode = exists ? (st.st_mode & 07777) : newFileMode();
+    if (exists && !(st.st_mode & S_IWUSR)) {
+        // Only a file of the user's own is made writable, and only when the user agrees.
+        if (st.st_uid != ::geteuid())
+            return EACCES;
+        if (AppMessageBox(QString::fromLatin1(kReadOnlyTargetText), MB_YESNO | MB_ICONWARNING) != IDYES)
+            return EACCES;
+        mode |= S_IWUSR;
+    }
+    QString folder;
+    SplitPathParts(target, &folder, nullptr, nullptr);
+    plat::TempFile temp;
+    if (!temp.create(QStringLiteral(".MRG"), QStringLiteral(".tmp"), folder.isEmpty() ? QStringLiteral(".") : folder))
+        return errno ? errno : EACCES;
+    // From its exclusive creation on, the new file is reached through its descriptor only:
+    // anyone who may write into the folder could make its name lead elsewhere meanwhile.
+    const int fd = temp.fd();
+    int error = 0;
+    if (!WriteTextFile(buffer, fd, crlfMode, format, nullptr, &error))
+        return error ? error : EIO;
+    // The file keeps its owner where the process may give it (a file saved by root stays the
+    // user's); a group or owner that cannot be kept is no reason to fail.
+    if (exists && ::fchown(fd, st.st_uid, st.st_gid) != 0 && ::fchown(fd, st.st_uid, gid_t(-1)) != 0) {
+    }
+    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
+        return errno;
+    // What is renamed into place must still be the file written.
+    const QByteArray tempName = plat::encodePath(temp.path());
+    struct stat written {};
+    struct stat named {};
+    if (::fstat(fd, &written) != 0 || ::lstat(tempName.constData(), &named) != 0)
+        return errno;
+    if (written.st_dev != named.st_dev || written.st_ino != named.st_ino)
+        return ENOENT;
+    if (::rename(tempName.constData(), targetName.constData()) != 0)
+        return errno;
+    temp.release();
+    return 0;
 }
 
 } // namespace
@@ -80,7 +96,7 @@ int CDiffTextBuffer::ReadSideFile(const QString& path, int& readOnly, int crlfMo
     const TextFileLoad load = ReadTextFile(*this, path, crlfMode, codePage);
     m_fileMatches = false;
     ++m_generation;
-    const std::array<qint64, 6> stamp = fileStamp(path);
+    const plat::FileStamp stamp = plat::fileStamp(path);
     if (load.result == 0) {
         if (!load.errorText.isEmpty())
             errorText = load.errorText;
@@ -120,59 +136,22 @@ int CDiffTextBuffer::WriteSideFile(const QString& path, bool writeDirectly, QStr
         format.markless = false;
     }
 
+    int error = 0;
     if (writeDirectly) {
-        errno = 0;
-        if (!WriteTextFile(*this, path, crlfMode, format, &errorText))
-            return fail(errno ? errno : EIO);
+        if (!WriteTextFile(*this, path, crlfMode, format, nullptr, &error))
+            error = error ? error : EIO;
     } else {
-        // A symbolic link stays a link: the file it leads to is replaced.
-        QString target = path;
-        const QFileInfo info(path);
-        if (info.isSymLink() && info.exists())
-            target = info.canonicalFilePath();
-        const QByteArray targetName = QFile::encodeName(target);
-        struct stat st {};
-        const bool exists = ::stat(targetName.constData(), &st) == 0;
-        if (exists && !S_ISREG(st.st_mode))
-            return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-        mode_t mode = exists ? (st.st_mode & 07777) : newFileMode();
-        if (exists && !(st.st_mode & S_IWUSR)) {
-            // Only a file of the user's own is made writable, and only when the user agrees.
-            if (st.st_uid != ::geteuid())
-                return fail(EACCES);
-            if (AppMessageBox(QString::fromLatin1(kReadOnlyTargetText), MB_YESNO | MB_ICONWARNING) != IDYES)
-                return fail(EACCES);
-            mode |= S_IWUSR;
-        }
-        QString folder;
-        SplitPathParts(target, &folder, nullptr, nullptr);
-        int error = 0;
-        const QString tempName = MakeTempFileInFolder(folder.isEmpty() ? QStringLiteral(".") : folder,
-                                                      QStringLiteral(".MRG"), &error);
-        if (tempName.isEmpty())
-            return fail(error ? error : EACCES);
-        PendingFile pending(tempName);
-        errno = 0;
-        if (!WriteTextFile(*this, tempName, crlfMode, format, &errorText))
-            return fail(errno ? errno : EIO);
-        const QByteArray tempBytes = QFile::encodeName(tempName);
-        // The file keeps its owner where the process may give it (a file saved by root stays
-        // the user's); a group or owner that cannot be kept is no reason to fail.
-        if (exists && ::chown(tempBytes.constData(), st.st_uid, st.st_gid) != 0
-            && ::chown(tempBytes.constData(), st.st_uid, gid_t(-1)) != 0) {
-        }
-        if (!syncFile(tempName) || ::chmod(tempBytes.constData(), mode) != 0
-            || ::rename(tempBytes.constData(), targetName.constData()) != 0)
-            return fail(errno);
-        pending.release();
+        error = replaceFile(*this, path, crlfMode, format);
     }
+    if (error != 0)
+        return fail(error);
     if (clearModified) {
         MarkSaved();
         SetModified(false);
     }
     if (!writeDirectly) {
         m_fileMatches = clearModified;
-        m_fileStamp = fileStamp(path);
+        m_fileStamp = plat::fileStamp(path);
     }
     return 0;
 }
@@ -181,7 +160,7 @@ bool CDiffTextBuffer::SaveTempCopy(const QString& path, bool asUnicode)
 {
     // The copy of the last rescan still holds this text.
     if (path == m_tempCopyPath && m_generation == m_tempCopyGeneration && asUnicode == m_tempCopyAsUnicode
-        && QFileInfo::exists(path))
+        && plat::pathExists(path))
         return true;
     TextFileFormat format = GetFormat();
     if (format.encoding != kEncoding8Bit || asUnicode)
@@ -201,8 +180,8 @@ int CDiffTextBuffer::GetCompareCodePage() const
 
 bool CDiffTextBuffer::MatchesItsFile(const QString& path) const
 {
-    return m_fileMatches && m_encoding == kEncoding8Bit && !IsModified() && m_fileStamp[5] != 0
-           && fileStamp(path) == m_fileStamp;
+    return m_fileMatches && m_encoding == kEncoding8Bit && !IsModified() && m_fileStamp.exists
+           && plat::fileStamp(path) == m_fileStamp;
 }
 
 bool CDiffTextBuffer::InitNew(int crlfMode)

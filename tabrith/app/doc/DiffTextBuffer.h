@@ -7,8 +7,7 @@
 // failed save (a full disk, a refused write) leaves the target as it was and no stray file.
 #include "editlib/buffer/GhostTextBuffer.h"
 #include "editlib/buffer/TextBufferFile.h"
-
-#include <array>
+#include "platform/FileInfo.h"
 
 class CTabrithDoc;
 
@@ -24,8 +23,8 @@ public:
     /// Writes the real lines. writeDirectly: path itself (temporary copies); otherwise a new file
     /// beside path renamed over it. crlfMode -1: each line's own line end when mixed line ends
     /// are allowed, else the buffer's mode. newEncoding -1 keeps the encoding (and the mark
-    /// state); another encoding is written with its mark. 0 written, 1 failed (errno tells why;
-    /// errorText gets the system message). A read-only target of the user's own is made
+    /// state); another encoding is written with its mark. 0 written, 1 failed (GetLastWriteError()
+    /// tells why; errorText gets the system message). A read-only target of the user's own is made
     /// writable only after a Yes; anything else refuses.
     int WriteSideFile(const QString& path, bool writeDirectly, QString& errorText, int crlfMode, bool clearModified,
                       int newEncoding);
@@ -84,8 +83,8 @@ private:
     bool m_markless = false;
     bool m_loadedMixed = false;
     bool m_fileMatches = false;
-    /// What the file was when it was read or written (FileStamp in the .cpp).
-    std::array<qint64, 6> m_fileStamp{};
+    /// What the file was when it was read or written.
+    plat::FileStamp m_fileStamp;
     /// Counts the changes of the text; the temporary copy is rewritten only when it moved.
     quint64 m_generation = 1;
     quint64 m_tempCopyGeneration = 0;

@@ -7,10 +7,9 @@
 #include "Common/feedback/Messages.h"
 #include "Common/files/CoreFileTools.h"
 #include "platform/CodePage.h"
+#include "platform/PathEncoding.h"
 #include "tabrith/engine/CharConversion.h"
 #include "tabrith/engine/Ucs2Conversion.h"
-
-#include <QtCore/QFile>
 
 #include <cmath>
 #include <sys/stat.h>
@@ -22,13 +21,40 @@ QString fill(const char* format, const QString& argument)
     return QString::fromLatin1(format).replace(QLatin1String("%1"), argument);
 }
 
+/// The side holds an empty file: one empty line, which no line end precedes.
+bool isEmptyText(const CGhostTextBuffer& buffer)
+{
+    const int last = buffer.GetApparentLastRealLine();
+    return buffer.GetRealLineCount() == 1 && last >= 0 && buffer.GetLineLength(last) == 0;
+}
+
 /// The file ended without a line end: its last real line holds characters (a file that ended
-/// with one reads with an empty line after it). The engine's own view of a last line ending in
-/// a lone CR differs from the buffer's, and the buffer is what the panes align.
+/// with one reads with an empty line after it), or it is empty. The engine's own view of a last
+/// line ending in a lone CR differs from the buffer's, and the buffer is what the panes align.
 int missingFinalEol(const CGhostTextBuffer& buffer)
 {
     const int last = buffer.GetApparentLastRealLine();
-    return last >= 0 && buffer.GetLineLength(last) > 0 ? 1 : 0;
+    return last >= 0 && (buffer.GetLineLength(last) > 0 || isEmptyText(buffer)) ? 1 : 0;
+}
+
+/// The engine sees no line at all in an empty file, where the buffer holds its one empty line
+/// without a line end. That line is taken into the block at the start, as a changed line that
+/// faces the other side's first line, as the last line of any file without a final line end
+/// faces its counterpart. Placed after ghost lines instead, it would stand for a line end
+/// that the file does not have, and text typed at the top would be saved with one.
+void takeInEmptySide(CDiffRangeList& list, bool left)
+{
+    DiffRangeInfo block;
+    if (list.GetDiff(0, block) == 0)
+        return;
+    int& first = left ? block.leftFirst : block.rightFirst;
+    int& last = left ? block.leftLast : block.rightLast;
+    if (first != 0 || last != -1)
+        return;
+    last = 0;
+    if (block.op == DO_ADDED || block.op == DO_REMOVED)
+        block.op = DO_CHANGED;
+    list.SetDiff(0, block);
 }
 
 } // namespace
@@ -100,8 +126,8 @@ int CTabrithDoc::OpenDocuments(const QString& left, const QString& right, int le
     m_tempFiles.reset();
 
     auto openSide = [&](const QString& path, bool isLeft, int& readOnly, int codePage) {
-        CompareFileInfo& loaded = isLeft ? m_leftLoaded : m_rightLoaded;
-        CompareFileInfo& scanned = isLeft ? m_leftScanned : m_rightScanned;
+        SideFileRecord& loaded = isLeft ? m_leftLoaded : m_rightLoaded;
+        SideFileRecord& scanned = isLeft ? m_leftScanned : m_rightScanned;
         int& state = isLeft ? m_leftState : m_rightState;
         loaded.Update(path);
         scanned.Update(path);
@@ -166,7 +192,7 @@ int CTabrithDoc::LoadSide(const QString& path, bool left, int& readOnly, int cod
     // A folder, a FIFO or a device is refused before anything opens it: opening a FIFO for
     // reading waits for a writer.
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (::stat(plat::encodePath(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
         GetBuffer(left).InitNew(0);
         AppMessageBox(fill(kNotARegularFile, path), MB_OK | MB_ICONERROR);
         return 0;
@@ -245,6 +271,12 @@ int CTabrithDoc::CompareSides(int& binary, int& identical, bool forced)
     if (status.binary) {
         binary = 1;
         return 0;
+    }
+    // Beside a side without a file nothing is marked, and a changed block always would be.
+    if (!noDiffMarks) {
+        for (const bool left : {true, false})
+            if (isEmptyText(GetBuffer(left)))
+                takeInEmptySide(m_diffList, left);
     }
     const int leftMissing = missingFinalEol(m_leftBuffer);
     const int rightMissing = missingFinalEol(m_rightBuffer);
@@ -406,8 +438,9 @@ void CTabrithDoc::ReportCompareFailure(int result, int binary, int)
 bool CTabrithDoc::IsFileChanged(const QString& path, CompareFileInfo& scratch, bool loaded, bool left) const
 {
     scratch.Update(path);
-    const CompareFileInfo& stored = loaded ? (left ? m_leftLoaded : m_rightLoaded) : (left ? m_leftScanned : m_rightScanned);
-    return scratch.modifiedTime != stored.modifiedTime || scratch.size != stored.size;
+    const SideFileRecord& stored = loaded ? (left ? m_leftLoaded : m_rightLoaded) : (left ? m_leftScanned : m_rightScanned);
+    return scratch.modifiedTime != stored.info.modifiedTime || scratch.size != stored.info.size
+           || plat::fileStamp(path) != stored.stamp;
 }
 
 void CTabrithDoc::SelectCurrentBlock(int index)

@@ -11,6 +11,7 @@
 #include "tabrith/app/doc/TabrithPane.h"
 
 #include "Common/files/PathPair.h"
+#include "platform/FileInfo.h"
 #include "tabrith/engine/CompareFileInfo.h"
 #include "tabrith/engine/DiffDriver.h"
 #include "tabrith/engine/DiffRangeList.h"
@@ -19,6 +20,19 @@
 
 #include <memory>
 #include <vector>
+
+/// The state of a side's file on disk at one moment: the compare's record of it and its stamp
+/// to the nanosecond, so that a rewrite within the same second and to the same size, or
+/// another file renamed into its place, still counts as a change.
+struct SideFileRecord {
+    CompareFileInfo info;
+    plat::FileStamp stamp;
+    void Update(const QString& path)
+    {
+        info.Update(path);
+        stamp = plat::fileStamp(path);
+    }
+};
 
 /// Save results (kept while one save runs).
 enum SaveResult { SAVE_DONE = 0, SAVE_FAILED = 1, SAVE_NO_FILENAME = 3, SAVE_CANCELLED = 4 };
@@ -174,10 +188,10 @@ private:
 
     CDiffTextBuffer m_leftBuffer;
     CDiffTextBuffer m_rightBuffer;
-    CompareFileInfo m_leftLoaded;
-    CompareFileInfo m_rightLoaded;
-    CompareFileInfo m_leftScanned;
-    CompareFileInfo m_rightScanned;
+    SideFileRecord m_leftLoaded;
+    SideFileRecord m_rightLoaded;
+    SideFileRecord m_leftScanned;
+    SideFileRecord m_rightScanned;
     CDiffRangeList m_diffList;
     CPathPair m_paths;
     QString m_joinedPaths;

@@ -7,8 +7,7 @@
 #include "Common/files/CoreFileTools.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/system/ShellFolders.h"
-
-#include <QtCore/QFileInfo>
+#include "platform/FileInfo.h"
 
 #include <cerrno>
 
@@ -26,7 +25,9 @@ bool CTabrithDoc::IsUntitled(const QString& path) const
 
 bool CTabrithDoc::MakeBackup(const QString& path)
 {
-    if (!QFileInfo::exists(path))
+    // Nothing to keep when there is no file (a link that leads nowhere included).
+    plat::FileStat st;
+    if (!plat::statPath(path, st))
         return true;
     const QString backup = path + QStringLiteral(".bak");
     return DeleteFileForce(backup) && CopyFileEx2(path, backup);

@@ -1,9 +1,20 @@
 #include "DocTestUtil.h"
 
+#include "platform/FileInfo.h"
+#include "platform/PathEncoding.h"
+#include "platform/UniqueFd.h"
+#include "testsupport/TreeBuilder.h"
+#include "testsupport/TreeContents.h"
+
 #include <QtCore/QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -74,6 +85,27 @@ TEST_F(SaveTest, EditedLineTakesTheSidesLineEnd)
     }
 }
 
+TEST_F(SaveTest, TextTypedIntoAnEmptyFileGetsNoLineEndWhateverFacesIt)
+{
+    // An empty file ends without a line end; a word typed into it at the top leaves it so,
+    // on either side and whatever the other side holds.
+    for (const char* other : {"", "a", "a\n", "a\r\nb\r\n"}) {
+        for (const bool left : {true, false}) {
+            SCOPED_TRACE(std::string(left ? "left" : "right") + " empty, facing " + other);
+            const QString path = write("empty.txt", "");
+            const QString facing = write("other.txt", other);
+            CTabrithDoc doc;
+            open(doc, left ? path : facing, left ? facing : path);
+            int endLine = 0, endChar = 0;
+            ASSERT_TRUE(doc.GetBuffer(left).InsertText(nullptr, 0, 0, QStringLiteral("X"), endLine, endChar));
+            int outcome = 0;
+            EXPECT_EQ(doc.TrySaveSide(path, outcome, left), 1);
+            EXPECT_EQ(read(path), QByteArray("X"));
+            EXPECT_EQ(read(facing), QByteArray(other));
+        }
+    }
+}
+
 TEST_F(SaveTest, NewEncodingGetsItsMark)
 {
     const QString path = write("side.txt", "ab\n");
@@ -103,6 +135,12 @@ QByteArray manyLines(int count, const char* text)
     return bytes;
 }
 
+/// The reason the save-failure question gives for a system error.
+QString reason(int error)
+{
+    return QStringLiteral("REASON: ") + QString::fromLocal8Bit(std::strerror(error));
+}
+
 TEST_F(SaveTest, FailedWriteLeavesTheTargetIntactAndReportsIt)
 {
     const QByteArray original = manyLines(400, "original line ");
@@ -119,6 +157,8 @@ TEST_F(SaveTest, FailedWriteLeavesTheTargetIntactAndReportsIt)
         EXPECT_FALSE(doc.OnFileSaveLeft());
     }
     EXPECT_EQ(answers.unusedAnswers(), 0);
+    ASSERT_FALSE(answers.seen().isEmpty());
+    EXPECT_TRUE(answers.seen().last().text.contains(reason(EFBIG))) << qPrintable(answers.seen().last().text);
     EXPECT_EQ(read(path), original);
     EXPECT_EQ(entries(), (QStringList{"other.txt", "side.txt"})) << "no half-written file stays";
     EXPECT_TRUE(doc.GetBuffer(true).IsModified());
@@ -128,12 +168,12 @@ TEST_F(SaveTest, SaveOntoAFullTmpfsLeavesTheOriginal)
 {
     const QString mountPoint = dir.file("small");
     QDir(dir.path()).mkdir("small");
-    if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k") != 0)
+    if (::mount("tmpfs", plat::encodePath(mountPoint).constData(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "no tmpfs can be mounted here";
     struct Unmount {
         QByteArray point;
         ~Unmount() { ::umount(point.constData()); }
-    } unmount{QFile::encodeName(mountPoint)};
+    } unmount{plat::encodePath(mountPoint)};
 
     const QByteArray original = manyLines(1500, "line of the file ");   // about 30 KB
     const QString path = mountPoint + QStringLiteral("/side.txt");
@@ -149,15 +189,54 @@ TEST_F(SaveTest, SaveOntoAFullTmpfsLeavesTheOriginal)
     answers.answer(IDCANCEL, kBoxKind, QStringLiteral("REASON"));
     EXPECT_FALSE(doc.OnFileSaveLeft());
     EXPECT_EQ(answers.unusedAnswers(), 0);
+    ASSERT_FALSE(answers.seen().isEmpty());
+    EXPECT_TRUE(answers.seen().last().text.contains(reason(ENOSPC))) << qPrintable(answers.seen().last().text);
     EXPECT_EQ(read(path), original);
     EXPECT_EQ(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden), QStringList{"side.txt"});
+}
+
+TEST_F(SaveTest, TheNewFileIsOpenedOnceWhenItIsCreatedAndNeverAgainByName)
+{
+    // Between its creation and the rename, the name of the new file could be made to lead
+    // elsewhere by anyone who may write into the folder: every step goes through the one
+    // descriptor the exclusive creation gave.
+    const QString path = write("side.txt", "a\n");
+    CTabrithDoc doc;
+    open(doc, path, write("other.txt", "b\n"));
+    int endLine = 0, endChar = 0;
+    doc.GetBuffer(true).InsertText(nullptr, 0, 0, QStringLiteral("x"), endLine, endChar);
+
+    const plat::UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    // The closes are watched too: two opens in a row would come as one event.
+    ASSERT_GE(::inotify_add_watch(watch.get(), plat::encodePath(dir.path()).constData(), IN_CREATE | IN_OPEN | IN_CLOSE),
+              0);
+    EXPECT_TRUE(doc.OnFileSaveLeft());
+    EXPECT_EQ(read(path), "xa\n");
+
+    QMap<QString, int> created, opened;
+    alignas(inotify_event) char events[16384];
+    for (ssize_t got; (got = ::read(watch.get(), events, sizeof events)) > 0;) {
+        for (char* at = events; at < events + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            const QString name = event->len ? plat::decodePath(event->name) : QString();
+            if (event->mask & IN_CREATE)
+                ++created[name];
+            if (event->mask & IN_OPEN)
+                ++opened[name];
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ASSERT_EQ(created.size(), 1) << "one new file";
+    const QString made = created.firstKey();
+    EXPECT_FALSE(plat::pathExists(dir.file(made))) << "renamed into place";
+    EXPECT_EQ(opened.value(made), 1);
 }
 
 TEST_F(SaveTest, ReadOnlyTargetAsksBeforeItIsMadeWritable)
 {
     for (const int answer : {IDNO, IDYES}) {
         const QString path = write("ro.txt", "a\n");
-        ::chmod(QFile::encodeName(path).constData(), 0444);
+        ::chmod(plat::encodePath(path).constData(), 0444);
         CTabrithDoc doc;
         open(doc, path, write("other.txt", "b\n"));
         int endLine = 0, endChar = 0;
@@ -170,7 +249,7 @@ TEST_F(SaveTest, ReadOnlyTargetAsksBeforeItIsMadeWritable)
         EXPECT_EQ(saved, answer == IDYES);
         EXPECT_EQ(read(path), answer == IDYES ? QByteArray("new a\n") : QByteArray("a\n"));
         EXPECT_EQ(QFileInfo(path).permissions().testFlag(QFileDevice::WriteOwner), answer == IDYES);
-        ::chmod(QFile::encodeName(path).constData(), 0644);
+        ::chmod(plat::encodePath(path).constData(), 0644);
     }
 }
 
@@ -190,6 +269,44 @@ TEST_F(SaveTest, FileChangedOnDiskIsOverwrittenOnlyAfterYes)
     EXPECT_TRUE(doc.GetBuffer(true).IsModified());
 }
 
+TEST_F(SaveTest, ARewriteWithinTheSameSecondAndOfTheSameSizeCountsAsAChange)
+{
+    // Whole seconds and the size alone do not tell these files apart from the one loaded.
+    const timespec loaded[2] = {{1600000000, 100}, {1600000000, 100}};
+    struct Case {
+        const char* why;
+        bool replaced;          // another file renamed over it, else rewritten in place
+        long nanoseconds;       // of the new modification time, within the same second
+    } cases[] = {
+        {"rewritten in place, later in the same second", false, 200},
+        {"replaced by a file with the very same times", true, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString path = write("side.txt", "a\n");
+        ASSERT_EQ(::utimensat(AT_FDCWD, plat::encodePath(path).constData(), loaded, 0), 0);
+        CTabrithDoc doc;
+        open(doc, path, write("other.txt", "b\n"));
+        int endLine = 0, endChar = 0;
+        doc.GetBuffer(true).InsertText(nullptr, 0, 0, QStringLiteral("x"), endLine, endChar);
+
+        const QString changed = c.replaced ? write("new.txt", "c\n") : write("side.txt", "c\n");
+        const timespec times[2] = {{1600000000, c.nanoseconds}, {1600000000, c.nanoseconds}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, plat::encodePath(changed).constData(), times, 0), 0);
+        if (c.replaced) {
+            ASSERT_EQ(::rename(plat::encodePath(changed).constData(), plat::encodePath(path).constData()), 0);
+        }
+
+        answers.answer(IDNO, kBoxKind, QStringLiteral("since Tabrith loaded it"));
+        int outcome = 0;
+        EXPECT_EQ(doc.TrySaveSide(path, outcome, true), 1);
+        EXPECT_EQ(answers.unusedAnswers(), 0);
+        EXPECT_EQ(outcome, SAVE_CANCELLED);
+        EXPECT_EQ(read(path), QByteArray("c\n"));
+        EXPECT_TRUE(doc.GetBuffer(true).IsModified());
+    }
+}
+
 TEST_F(SaveTest, BackupKeepsThePreviousContent)
 {
     theOptions.StoreBool(OPT::CREATE_BACKUP, true);
@@ -201,6 +318,45 @@ TEST_F(SaveTest, BackupKeepsThePreviousContent)
     EXPECT_TRUE(doc.OnFileSaveLeft());
     EXPECT_EQ(read(path + ".bak"), QByteArray("old\n"));
     EXPECT_EQ(read(path), QByteArray("new old\n"));
+}
+
+TEST_F(SaveTest, AFileNamedWithABadUtf8ByteIsSavedUnderItsOwnName)
+{
+    const QString name = plat::decodePath("q\xFE.txt");
+    struct Case {
+        const char* why;
+        bool backup;
+        bool throughLink;   // the side is a link of that name to a file of another name
+    } cases[] = {
+        {"plain", false, false},
+        {"with a backup", true, false},
+        {"through a link", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        testsupport::TempDir sub;
+        theOptions.StoreBool(OPT::CREATE_BACKUP, c.backup);
+        const QString path = sub.file(name);
+        const QString file = c.throughLink ? sub.file(plat::decodePath("t\xFF.txt")) : path;
+        testsupport::writeFile(file, "old\n");
+        if (c.throughLink) {
+            ASSERT_EQ(::symlink(plat::encodePath(file).constData(), plat::encodePath(path).constData()), 0);
+        }
+        const QString other = write("other.txt", "b\n");
+        CTabrithDoc doc;
+        open(doc, path, other);
+        int endLine = 0, endChar = 0;
+        doc.GetBuffer(true).InsertText(nullptr, 0, 0, QStringLiteral("new "), endLine, endChar);
+        EXPECT_TRUE(doc.OnFileSaveLeft());
+
+        QMap<QString, QByteArray> expected{{u'/' + name, "new old\n"}};
+        if (c.backup)
+            expected.insert(u'/' + name + QStringLiteral(".bak"), "old\n");
+        if (c.throughLink)
+            expected.insert(QStringLiteral("/") + plat::decodePath("t\xFF.txt"), "new old\n");
+        EXPECT_EQ(testsupport::treeContents(sub.path()), expected);
+        EXPECT_EQ(plat::isSymlink(path), c.throughLink) << "a link stays a link";
+    }
 }
 
 TEST_F(SaveTest, SaveCommandsAreEnabledByModifiedAndReadOnlyState)

@@ -1,6 +1,7 @@
 #include "DocTestUtil.h"
 
 #include "platform/CodePage.h"
+#include "platform/PathEncoding.h"
 #include "testsupport/ScopedAnsiCodePage.h"
 
 #include <sys/stat.h>
@@ -139,7 +140,7 @@ TEST_F(DocOpenTest, SidesInTwoCodePagesAreComparedAsText)
 TEST_F(DocOpenTest, NonRegularFilesAreRefusedBeforeReading)
 {
     const QString fifo = dir.file("pipe");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(plat::encodePath(fifo).constData(), 0600), 0);
     QDir(dir.path()).mkdir("folder");
     const QString other = write("r.txt", "x\n");
     for (const QString& side : {fifo, dir.file("folder"), QStringLiteral("/dev/zero")}) {

@@ -7,6 +7,7 @@
 // both files, is in order, and pairs only lines of one class. The two files are also written
 // to a temporary folder and read from there in windows of a few bytes, with the bytes given
 // back overwritten: the run must come out exactly as on the bytes given in memory.
+#include "platform/PathEncoding.h"
 #include "tabrith/engine/EditScript.h"
 #include "tabrith/engine/LineDiff.h"
 #include "tabrith/engine/tests/ReadSnapshot.h"
@@ -32,10 +33,10 @@ void check(bool ok)
 const QString& fuzzFolder()
 {
     static const QString folder = [] {
-        QByteArray pattern = QFile::encodeName(QDir::tempPath()) + "/tabrith-engine-fuzz-XXXXXX";
+        QByteArray pattern = plat::encodePath(QDir::tempPath()) + "/tabrith-engine-fuzz-XXXXXX";
         check(::mkdtemp(pattern.data()) != nullptr);
         std::atexit([] { QDir(fuzzFolder()).removeRecursively(); });
-        return QFile::decodeName(pattern);
+        return plat::decodePath(pattern);
     }();
     return folder;
 }

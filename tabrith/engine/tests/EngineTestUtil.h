@@ -1,6 +1,7 @@
 #pragma once
 // Runs the engine on bytes held in memory, for the engine's own tests; and the fixtures of the
 // tests on inputs that are no regular file and on exhausted memory.
+#include "platform/PathEncoding.h"
 #include "tabrith/engine/EditScript.h"
 
 #include <QtCore/QByteArray>
@@ -85,7 +86,7 @@ inline QList<QByteArray> splitLines(const QByteArray& text)
 class UnwrittenFifo {
 public:
     explicit UnwrittenFifo(const QString& path)
-        : m_path(QFile::encodeName(path)), m_made(::mkfifo(m_path.constData(), 0600) == 0)
+        : m_path(plat::encodePath(path)), m_made(::mkfifo(m_path.constData(), 0600) == 0)
     {
         if (m_made)
             m_watchdog = std::thread([this] { watch(); });

@@ -62,7 +62,10 @@ TEST_F(HandOverTest, BrokenMessagesAreDropped)
     QByteArray garbage(4, '\0');
     qToBigEndian(quint32(3), garbage.data());
     garbage += "xyz";
-    for (const QByteArray& message : {tooLong, garbage})
+    // No argument of a program can hold a NUL: such a path would name another file once handed
+    // to the system, which reads it only up to the NUL.
+    const QByteArray nulInPath = EncodeHandOver({"--", QStringLiteral("/x/a") + QChar(0) + QStringLiteral("/y"), "/x/b"});
+    for (const QByteArray& message : {tooLong, garbage, nulInPath})
         EXPECT_EQ(RunPeer(path, message), PeerOutcome::Refused);
     EXPECT_EQ(RunPeer(path, EncodeHandOver({"--", "/x/a"})), PeerOutcome::Taken) << "the server still listens";
     ASSERT_TRUE(WaitFor([&] { return !received.isEmpty(); }));

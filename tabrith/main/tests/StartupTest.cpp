@@ -13,6 +13,9 @@
 #include "platform/PathEncoding.h"
 #include "platform/Registry.h"
 #include "platform/TempFolder.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/TreeBuilder.h"
+#include "testsupport/TreeContents.h"
 
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QApplication>
@@ -176,15 +179,21 @@ TEST_F(StartupTest, EachRunHasItsSessionNumberWithItsAnswersCleared)
 
 TEST_F(StartupTest, AReplaceRunSavesWithoutShowingAWindow)
 {
-    const QString file = Write("replace.txt", "one two\nONE one\n");
-    ShowCounter counter;
-    CTabrithApp app;
-    EXPECT_EQ(app.InitInstance({"-REPLACE:\"one\"1", "-REPLACEBY:\"1\"", file}), CTabrithApp::StartResult::Replaced);
-    EXPECT_EQ(Read(file), "1 two\nONE 1\n");
-    EXPECT_EQ(app.LastReplaceCount(), 2) << "match case: not ONE";
-    EXPECT_EQ(counter.shown, 0);
-    EXPECT_EQ(app.GetHandOverServer(), nullptr) << "a replace run takes no command lines";
-    EXPECT_TRUE(Messages().isEmpty());
+    // A name that is not valid UTF-8 is saved under its own bytes, not under a look-alike.
+    for (const QString& name : {QStringLiteral("replace.txt"), plat::decodePath("q\xFE.txt")}) {
+        testsupport::TempDir sub;
+        const QString file = sub.file(name);
+        testsupport::writeFile(file, "one two\nONE one\n");
+        ShowCounter counter;
+        CTabrithApp app;
+        EXPECT_EQ(app.InitInstance({"-REPLACE:\"one\"1", "-REPLACEBY:\"1\"", file}),
+                  CTabrithApp::StartResult::Replaced);
+        EXPECT_EQ(testsupport::treeContents(sub.path()), (QMap<QString, QByteArray>{{u'/' + name, "1 two\nONE 1\n"}}));
+        EXPECT_EQ(app.LastReplaceCount(), 2) << "match case: not ONE";
+        EXPECT_EQ(counter.shown, 0);
+        EXPECT_EQ(app.GetHandOverServer(), nullptr) << "a replace run takes no command lines";
+        EXPECT_TRUE(Messages().isEmpty());
+    }
 }
 
 TEST_F(StartupTest, AReplaceSwitchWithTwoFilesOrALineOpensNormally)

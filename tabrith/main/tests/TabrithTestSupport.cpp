@@ -1,10 +1,11 @@
 #include "TabrithTestSupport.h"
 
+#include "platform/FileInfo.h"
 #include "platform/PathEncoding.h"
+#include "testsupport/TreeBuilder.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QFile>
 #include <QtCore/QThread>
 
 #include <grp.h>
@@ -79,16 +80,13 @@ TabrithFixture::TabrithFixture()
 QString TabrithFixture::Write(const QString& name, const QByteArray& content) const
 {
     const QString path = dir.file(name);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(content);
+    testsupport::writeFile(path, content);
     return path;
 }
 
 QByteArray TabrithFixture::Read(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    return plat::pathExists(path) ? testsupport::readFile(path) : QByteArray("<unreadable>");
 }
 
 QStringList TabrithFixture::Messages() const

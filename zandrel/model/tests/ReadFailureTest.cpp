@@ -4,6 +4,7 @@
 #include "ModelTestSupport.h"
 
 #include "Common/log/ProgramLog.h"
+#include "platform/PathEncoding.h"
 #include "platform/Paths.h"
 
 #include <QtCore/QFile>
@@ -104,7 +105,7 @@ TEST_F(ReadFailures, AFolderThatCannotBeListedIsMarkedAndLogged)
 class DeepChain {
 public:
     static constexpr int kNameLength = 200;
-    DeepChain(const QString& root, int levels) : m_root(QFile::encodeName(root)), m_levels(levels)
+    DeepChain(const QString& root, int levels) : m_root(plat::encodePath(root)), m_levels(levels)
     {
         int fd = ::open(m_root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         for (int level = 0; level < levels && fd >= 0; ++level) {
@@ -158,13 +159,13 @@ TEST_F(ReadFailures, AChainOfFoldersBeyondThePathLimitIsMarkedWhereItCannotBeLis
     int depth = 0;
     while (item && ItemReadError(item, 0) == 0) {
         EXPECT_TRUE(item->bHasChildren[0]) << "level " << depth;
-        EXPECT_LT(QFile::encodeName(ItemFullPath(item, 0)).size(), PATH_MAX) << "level " << depth;
+        EXPECT_LT(plat::encodePath(ItemFullPath(item, 0)).size(), PATH_MAX) << "level " << depth;
         item = FindChildItem(item, TREEITEM_FOLDER, chainName);
         ++depth;
     }
     ASSERT_NE(item, nullptr) << "the chain ended without a mark";
     EXPECT_EQ(ItemReadError(item, 0), ENAMETOOLONG);
-    EXPECT_GE(QFile::encodeName(ItemFullPath(item, 0)).size(), PATH_MAX);
+    EXPECT_GE(plat::encodePath(ItemFullPath(item, 0)).size(), PATH_MAX);
     EXPECT_EQ(item->pFirstChild, nullptr);
     EXPECT_FALSE(item->bHasChildren[0]);
     EXPECT_LT(depth, levels);
@@ -184,14 +185,14 @@ bool waitsInOpen(pid_t tid)
 TEST_F(ReadFailures, APipeIsNeverOpenedNotEvenToReleaseAWaitingWriter)
 {
     for (testsupport::TreeBuilder* side : {&left, &right})
-        ASSERT_EQ(::mkfifo(QFile::encodeName(side->path("pipe")).constData(), 0600), 0);
+        ASSERT_EQ(::mkfifo(plat::encodePath(side->path("pipe")).constData(), 0600), 0);
     left.file("plain", "p");
     right.file("plain", "p");
     model.SetCompareFileSource(nullptr);   // the real file system, not the test's counting source
 
     // A writer waits in its open until a reader opens the pipe; any open for reading, even one
     // that does not wait, lets it through.
-    const QByteArray pipePath = QFile::encodeName(left.path("pipe"));
+    const QByteArray pipePath = plat::encodePath(left.path("pipe"));
     std::atomic<pid_t> writerTid{0};
     std::atomic<bool> released{false};
     std::thread writer([&] {
