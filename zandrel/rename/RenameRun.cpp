@@ -117,6 +117,8 @@ QString HeldLine(const RenameJob& job, Hold why)
 {
     if (why == Hold::RuleFailed)
         return job.name + job.result.reportText;
+    if (job.result.neverReplace)
+        return QStringLiteral("%1 already exists. Cannot be renamed.\n").arg(job.NewPath());
     return job.name + QStringLiteral(" (skipped to overwrite)\n");
 }
 
@@ -217,6 +219,8 @@ RenameRunResult RunMultiRename(CUndoEngine& engine, ViewSide side, const QList<R
         const RenameJob& job = jobs.at(i);
         if (disk.Kind(job.NewPath()) < 0)
             return Outside::Free;
+        if (job.result.neverReplace)
+            return Outside::Keep;
         if (!asked) {
             asked = true;
             skipExisting = askSkip ? askSkip(job.name, job.result.newName) : true;

@@ -16,7 +16,8 @@
 //   and the items behind it find theirs still free to go back to;
 // - a target outside the run that exists is asked about once per run (the answer holds for
 //   the rest); replacing sets it aside under a fresh backup name when the undo engine records
-//   (never over an earlier backup), and removes it only when undo is off.
+//   (never over an earlier backup), and removes it only when undo is off. A rule result that
+//   never replaces (the new extension) is kept and reported instead, without a question.
 // Every move goes through CUndoEngine::MoveItem under one UndoCommand (a Rename group), so Edit >
 // Undo puts every item back, the replaced ones included.
 #include "zandrel/rename/RenameRules.h"

@@ -161,8 +161,8 @@ void RunSeed(unsigned seed)
         } else if (!preview.at(i).startsWith(QLatin1String("ERROR!!!")) && preview.at(i) != job.name
                    && !(skipExisting && start.entries.contains(job.folder.mid(tree.root().size() + 1) + QLatin1Char('/') + preview.at(i)))) {
             // Kept although the preview showed a free new name: only a chain that ends at a
-            // skipped target may hold an item back.
-            EXPECT_TRUE(skipExisting) << job.name.toStdString() << " -> " << preview.at(i).toStdString()
+            // skipped target may hold an item back (a new extension skips every such target).
+            EXPECT_TRUE(skipExisting || job.result.neverReplace) << job.name.toStdString() << " -> " << preview.at(i).toStdString()
                                       << "\nreport:\n" << result.report.toStdString();
         }
         placesOfItems.insert(place);
