@@ -1,6 +1,7 @@
 #include "platform/RenameNoReplace.h"
 
 #include "platform/PathEncoding.h"
+#include "platform/ProcessHook.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -26,7 +27,26 @@ int renameat2NoReplace(const char* from, const char* to)
 #endif
 }
 
+ProcessHook<CrossDeviceHook>& crossDeviceHook()
+{
+    static ProcessHook<CrossDeviceHook> hook;
+    return hook;
+}
+
 } // namespace
+
+CrossDeviceHook setCrossDeviceHook(CrossDeviceHook hook)
+{
+    return crossDeviceHook().set(std::move(hook));
+}
+
+bool moveCrossesDevices(const QByteArray& source)
+{
+    if (!crossDeviceHook().isSet())
+        return false;
+    const CrossDeviceHook hook = crossDeviceHook().get();
+    return hook && hook(source);
+}
 
 int renameNoReplaceByLink(const QByteArray& from, const QByteArray& to)
 {
@@ -60,6 +80,8 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to)
 {
     if (from.isEmpty() || to.isEmpty())
         return ENOENT;
+    if (moveCrossesDevices(from))
+        return EXDEV;
     const int err = renameat2NoReplace(from.constData(), to.constData());
     if (err == EINVAL || err == ENOSYS || err == ENOTSUP) {
         // EINVAL also answers a folder moved into itself: that stays refused.

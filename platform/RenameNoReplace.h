@@ -5,6 +5,8 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+#include <functional>
+
 namespace plat {
 
 /// Renames from to to (both on one file system) only when to does not exist, in one step where
@@ -17,5 +19,16 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to);
 
 /// The way renameNoReplace takes on a file system without RENAME_NOREPLACE (for its tests).
 int renameNoReplaceByLink(const QByteArray& from, const QByteArray& to);
+
+/// A second file system for tests that have one file system only: while a hook is installed,
+/// every move of an entry (renameNoReplace, and the moves of Common/files) asks it first, with
+/// the source as the move has it (a path, or a name in an open folder); true makes that move
+/// fail with EXDEV, before anything changes, as between two file systems. The hook may act on
+/// the disk itself (a test's writer). Returns the hook it replaces; an empty one removes it.
+using CrossDeviceHook = std::function<bool(const QByteArray& source)>;
+CrossDeviceHook setCrossDeviceHook(CrossDeviceHook hook);
+/// True when the installed hook takes the move of source for one between two file systems
+/// (false when none is installed).
+bool moveCrossesDevices(const QByteArray& source);
 
 } // namespace plat

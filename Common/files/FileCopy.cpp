@@ -3,6 +3,7 @@
 #include "Common/feedback/ProgressSink.h"
 #include "platform/FileRead.h"
 #include "platform/PathEncoding.h"
+#include "platform/RenameNoReplace.h"
 #include "platform/FileSystem.h"
 #include "platform/UniqueFd.h"
 
@@ -241,10 +242,12 @@ int MoveEntryReplacing(const QByteArray& source, const QByteArray& target)
 
 int MoveEntryReplacingAt(int sourceFolderFd, const QByteArray& source, int targetFolderFd, const QByteArray& target)
 {
-    if (::renameat(sourceFolderFd, source.constData(), targetFolderFd, target.constData()) == 0)
-        return 0;
-    if (errno != EXDEV)
-        return errno;
+    if (!plat::moveCrossesDevices(source)) {
+        if (::renameat(sourceFolderFd, source.constData(), targetFolderFd, target.constData()) == 0)
+            return 0;
+        if (errno != EXDEV)
+            return errno;
+    }
     CopyEntryOptions options;
     options.writeThrough = true;
     if (const int err = CopyEntryReplacingAt(sourceFolderFd, source, targetFolderFd, target, options))

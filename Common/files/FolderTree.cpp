@@ -10,6 +10,7 @@
 #include "platform/FolderRemoval.h"
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
+#include "platform/RenameNoReplace.h"
 #include "platform/UniqueFd.h"
 
 #include <cerrno>
@@ -126,14 +127,65 @@ private:
 class MoveRun : public TreeTransfer {
 public:
     using TreeTransfer::TreeTransfer;
+    int firstError = 0;
 
 protected:
     void fail(int err, const QByteArray& path) override
     {
         ++failed;
+        if (firstError == 0)
+            firstError = err;
         LogError(err, "MoveDirectory: Moving file (%s)", plat::decodePath(path));
     }
 };
+
+// What is left below a folder: every entry that is no folder, and every folder with nothing
+// below it.
+void entriesLeftBelow(const QByteArray& folder, QList<QByteArray>& left)
+{
+    std::vector<DirEntry> entries;
+    if (ReadDirEntries(folder, false, entries) != 0)
+        return;
+    for (const DirEntry& entry : entries) {
+        const QByteArray path = ChildPath(folder, entry.name);
+        const qsizetype before = left.size();
+        if (entry.isFolder())
+            entriesLeftBelow(path, left);
+        if (!entry.isFolder() || left.size() == before)
+            left.append(path);
+    }
+}
+
+// Moves what the open source folder holds into the open target folder entry by entry, gives a
+// target root made for the move the source's attributes, and removes the source folder once it
+// is empty. 0 when the source is gone; otherwise the first error, or ENOTEMPTY when all that
+// stayed came in meanwhile. What stayed is logged and added to stayed (when given).
+int moveEntryByEntry(const QByteArray& from, const QByteArray& to, plat::UniqueFd sourceFd, plat::UniqueFd targetFd,
+                     bool createdTarget, QStringList* stayed)
+{
+    const struct stat sourceStat = folderStat(sourceFd.get());
+    const plat::UniqueFd newRoot(createdTarget ? ::fcntl(targetFd.get(), F_DUPFD_CLOEXEC, 0) : -1);
+    MoveRun run(TreeTransfer::Mode::Move, from, to);
+    run.run(std::move(sourceFd), std::move(targetFd));
+    if (newRoot.get() >= 0)
+        KeepFolderAttributes(newRoot.get(), sourceStat);
+    int err = ::rmdir(from.constData()) == 0 ? 0 : errno;
+    LogError(err, "MoveDirectory: Deleting directory (%s)", plat::decodePath(from));
+    if (err == 0 || (err == ENOENT && run.firstError == 0))
+        return 0;
+    if (err == EEXIST)
+        err = ENOTEMPTY;
+    if (run.firstError != 0)
+        err = run.firstError;
+    QList<QByteArray> left;
+    entriesLeftBelow(from, left);
+    for (const QByteArray& path : left) {
+        LogError(err, "MoveDirectory: Staying in the source (%s)", plat::decodePath(path));
+        if (stayed)
+            stayed->append(plat::decodePath(path));
+    }
+    return err;
+}
 
 qint64 folderSize(const QByteArray& path, bool isRoot, qint64& count, bool recursive, bool countFolders)
 {
@@ -243,7 +295,7 @@ bool MoveDirectory(const QString& source, const QString& target, bool topLevel)
             LogError(err, "MoveDirectory: Moving file (%s)", plat::decodePath(from));
         return !PathExists(plat::decodePath(from));
     }
-    if (::rename(from.constData(), to.constData()) == 0)
+    if (!plat::moveCrossesDevices(from) && ::rename(from.constData(), to.constData()) == 0)
         return true;
     // Entry by entry (across file systems, or into an existing folder). Where no folder of our
     // own can stand (a file, or a link that would lead the files elsewhere) nothing is moved.
@@ -259,15 +311,30 @@ bool MoveDirectory(const QString& source, const QString& target, bool topLevel)
         LogError(err, "MoveDirectory: Creating directory (%s)", plat::decodePath(to));
         return false;
     }
-    const struct stat sourceStat = folderStat(sourceFd.get());
-    const plat::UniqueFd newRoot(created ? ::fcntl(targetFd.get(), F_DUPFD_CLOEXEC, 0) : -1);
-    MoveRun run(TreeTransfer::Mode::Move, from, to);
-    run.run(std::move(sourceFd), std::move(targetFd));
-    if (newRoot.get() >= 0)
-        KeepFolderAttributes(newRoot.get(), sourceStat);
-    err = ::rmdir(from.constData()) == 0 ? 0 : errno;
-    LogError(err, "MoveDirectory: Deleting directory (%s)", plat::decodePath(from));
+    moveEntryByEntry(from, to, std::move(sourceFd), std::move(targetFd), created, nullptr);
     return !PathExists(plat::decodePath(from));
+}
+
+int MoveFolderEntryByEntry(const QString& source, const QString& target, QStringList* stayed)
+{
+    if (source.isEmpty() || target.isEmpty())
+        return ENOENT;
+    const QByteArray from = plat::encodePath(normalPath(source)), to = plat::encodePath(normalPath(target));
+    if (from == "/" || targetInsideSource(plat::decodePath(from), plat::decodePath(to)))
+        return EINVAL;
+    plat::UniqueFd sourceFd(plat::openFolderNoFollow(AT_FDCWD, from.constData()));
+    if (sourceFd.get() < 0)
+        return errno == ELOOP ? ENOTDIR : errno;
+    // Made here, so that the move never merges into a folder that was there.
+    if (::mkdir(to.constData(), 0700) != 0)
+        return errno;
+    plat::UniqueFd targetFd(plat::openFolderNoFollow(AT_FDCWD, to.constData()));
+    if (targetFd.get() < 0) {
+        const int err = errno;
+        ::rmdir(to.constData());
+        return err;
+    }
+    return moveEntryByEntry(from, to, std::move(sourceFd), std::move(targetFd), true, stayed);
 }
 
 qint64 GetFolderSize(const QString& path, qint64& count, bool recursive, bool countFolders)

@@ -11,6 +11,7 @@
 #include "Common/feedback/ProgressSink.h"
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 /// Deletes the tree, read-only parts included. True when no folder is left at the path; true
 /// at once for an empty or missing path. A symbolic link given as the path is removed itself;
@@ -36,11 +37,21 @@ int CopyDirectory(const QString& source, const QString& target, QString& errorTe
 
 /// Moves the tree: in one rename when the file system allows, else entry by entry (folders,
 /// empty ones included, are created at the target with their modes and times, files are
-/// moved across, emptied source folders removed). A file that cannot be moved is logged and
-/// stays. True when the source no longer exists; true at once (nothing done) for an empty or
-/// missing source or an empty target; false for a target inside the source. No progress.
+/// moved across, emptied source folders removed). A file that cannot be moved, or that came
+/// into a source folder after it was listed, stays and is logged. True when the source no
+/// longer exists; true at once (nothing done) for an empty or missing source or an empty
+/// target; false for a target inside the source. No progress.
 /// topLevel: kept for callers; every call is a whole move.
 bool MoveDirectory(const QString& source, const QString& target, bool topLevel = true);
+
+/// The move of a folder to another file system: entry by entry, as MoveDirectory's, to a target
+/// that must not exist (EEXIST; the folders above it must). Each file or link is copied whole
+/// and then removed, each source folder is removed once empty; what cannot be moved, and what
+/// came into a source folder after it was listed, stays in the source. Returns 0 when the
+/// source is gone; otherwise the errno of the first failure, or ENOTEMPTY when all that stayed
+/// came in meanwhile, and stayed (when given) gets the path of every entry left below the
+/// source (each folder with nothing below it counts as one), each also logged.
+int MoveFolderEntryByEntry(const QString& source, const QString& target, QStringList* stayed);
 
 /// Total size in bytes of the files of the folder, raising count per file and, with
 /// countFolders, per sub-folder; recursive descends into sub-folders. Files beginning

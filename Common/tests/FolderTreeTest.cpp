@@ -5,9 +5,11 @@
 
 #include "platform/PathEncoding.h"
 #include "platform/UniqueFd.h"
+#include "testsupport/CrossDevice.h"
 #include "testsupport/Sandbox.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
+#include "testsupport/TreeContents.h"
 #include "testsupport/WithoutRootFileAccess.h"
 
 #include <QtCore/QDir>
@@ -17,6 +19,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -417,13 +420,10 @@ TEST_F(FolderTreeTest, AFileThatCannotBeMovedStaysAndTheMoveFails)
 
 TEST_F(FolderTreeTest, MoveToAnotherFileSystemCopiesAndRemoves)
 {
-    struct stat here, shm;
-    if (::stat("/dev/shm", &shm) != 0 || ::access("/dev/shm", W_OK) != 0)
+    const QString otherFileSystem = testsupport::OtherFileSystemFolder(m_dir.path());
+    if (otherFileSystem.isEmpty())
         GTEST_SKIP() << "no second file system to move to";
-    ::stat(plat::encodePath(m_dir.path()).constData(), &here);
-    if (here.st_dev == shm.st_dev)
-        GTEST_SKIP() << "/dev/shm is on the same file system";
-    const testsupport::TempDir other(QStringLiteral("/dev/shm"));
+    const testsupport::TempDir other(otherFileSystem);
     ASSERT_FALSE(other.path().isEmpty());
 
     m_tree.file(QStringLiteral("src/a.txt"), "a")
@@ -444,6 +444,132 @@ TEST_F(FolderTreeTest, MoveToAnotherFileSystemCopiesAndRemoves)
     QStringList differences;
     compareTrees(path(QStringLiteral("reference")), target, differences);
     EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
+}
+
+TEST_F(FolderTreeTest, MoveEntryByEntryToANewTarget)
+{
+    // Across file systems (the stand-in, and a real second one where there is one) the tree
+    // arrives whole, empty folders, dot-folders, links, modes and times included; a target
+    // that exists is never merged into.
+    m_tree.file(QStringLiteral("src/a.txt"), "a")
+        .mtime(QStringLiteral("src/a.txt"), 1500000000)
+        .mode(QStringLiteral("src/a.txt"), 0640)
+        .folder(QStringLiteral("src/empty"))
+        .file(QStringLiteral("src/.git/HEAD"), "ref")
+        .symlink(QStringLiteral("src/link"), QStringLiteral("a.txt"))
+        .sizedFile(QStringLiteral("src/sub/big"), 3 * kMiB + 5, 1)
+        .mtime(QStringLiteral("src/sub"), 1500000100)
+        .mode(QStringLiteral("src"), 0750)
+        .file(QStringLiteral("taken/keep"), "k");
+    QString errors;
+    ASSERT_EQ(CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("reference")), errors, false, false), COPYDIR_ALL);
+    const QMap<QString, QByteArray> taken = testsupport::treeContents(path(QStringLiteral("taken")));
+    {
+        testsupport::CrossDevice other;
+        QStringList stayed;
+        EXPECT_EQ(MoveFolderEntryByEntry(path(QStringLiteral("src")), path(QStringLiteral("taken")), &stayed), EEXIST);
+        EXPECT_EQ(testsupport::treeContents(path(QStringLiteral("taken"))), taken);
+        EXPECT_EQ(MoveFolderEntryByEntry(path(QStringLiteral("src")), path(QStringLiteral("src/inside")), &stayed), EINVAL);
+        EXPECT_TRUE(stayed.isEmpty());
+    }
+
+    const QString otherFileSystem = testsupport::OtherFileSystemFolder(m_dir.path());
+    std::optional<testsupport::TempDir> other;
+    if (!otherFileSystem.isEmpty())
+        other.emplace(otherFileSystem);
+    const struct {
+        const char* why;
+        QString target;   // empty: no second file system here
+        bool standIn;
+    } cases[] = {
+        {"the stand-in", path(QStringLiteral("moved")), true},
+        {"a real second file system", other ? other->file(QStringLiteral("moved")) : QString(), false},
+    };
+    QString from = path(QStringLiteral("src"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        if (c.target.isEmpty())
+            continue;
+        std::optional<testsupport::CrossDevice> standIn;
+        if (c.standIn)
+            standIn.emplace();
+        QStringList stayed;
+        EXPECT_EQ(MoveFolderEntryByEntry(from, c.target, &stayed), 0);
+        EXPECT_TRUE(stayed.isEmpty());
+        EXPECT_FALSE(PathExists(from));
+        QStringList differences;
+        compareTrees(path(QStringLiteral("reference")), c.target, differences);
+        EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
+        EXPECT_EQ(lstatOf(c.target).st_mode & 07777, 0750u);
+        if (standIn) {
+            EXPECT_GT(standIn->moves(), 0);
+        }
+        from = c.target;
+    }
+}
+
+TEST_F(FolderTreeTest, WhatComesInDuringAMoveAcrossFileSystemsStaysAndIsNamed)
+{
+    // Before each file moves, another program adds a file to every folder of the source that
+    // is still there: each lands in a folder listed already (it stays) or not yet (it moves).
+    const struct {
+        const char* why;
+        std::function<int(const QString&, const QString&, QStringList*)> move;
+        bool namesWhatStayed;
+    } cases[] = {
+        {"MoveFolderEntryByEntry", [](const QString& from, const QString& to, QStringList* stayed) {
+             return MoveFolderEntryByEntry(from, to, stayed);
+         }, true},
+        {"MoveDirectory", [](const QString& from, const QString& to, QStringList*) {
+             return MoveDirectory(from, to) ? 0 : ENOTEMPTY;
+         }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        DeleteDirectory(path(QStringLiteral("src")));
+        DeleteDirectory(path(QStringLiteral("dst")));
+        m_tree.file(QStringLiteral("src/a"), "a").file(QStringLiteral("src/b"), "b").file(QStringLiteral("src/sub1/c"), "c")
+            .file(QStringLiteral("src/sub1/d"), "d").file(QStringLiteral("src/sub2/e"), "e").folder(QStringLiteral("src/sub2/empty"));
+        const QMap<QString, QByteArray> before = testsupport::treeContents(path(QStringLiteral("src")));
+        QStringList written;   // relative to the source
+        int round = 0;
+        testsupport::CrossDevice other([&](const QByteArray&) {
+            for (const char* folder : {"", "/sub1", "/sub2"}) {
+                const QString name = QString::fromLatin1(folder) + QStringLiteral("/new%1").arg(round);
+                // O_EXCL: never into a folder made anew, only into one that is still there.
+                const int fd = ::open(plat::encodePath(path(QStringLiteral("src")) + name).constData(),
+                                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                if (fd >= 0 && ::write(fd, "new", 3) == 3)
+                    written << name;
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            ++round;
+        });
+        QStringList stayed;
+        EXPECT_EQ(c.move(path(QStringLiteral("src")), path(QStringLiteral("dst")), &stayed), ENOTEMPTY);
+        const QMap<QString, QByteArray> source = testsupport::treeContents(path(QStringLiteral("src")));
+        const QMap<QString, QByteArray> target = testsupport::treeContents(path(QStringLiteral("dst")));
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            EXPECT_EQ(target.value(it.key()), it.value()) << it.key().toStdString();
+        int stayedBehind = 0;
+        for (const QString& name : written) {
+            EXPECT_NE(source.contains(name), target.contains(name)) << name.toStdString();
+            EXPECT_EQ(source.value(name, target.value(name)), QByteArray("new")) << name.toStdString();
+            stayedBehind += source.contains(name) ? 1 : 0;
+        }
+        EXPECT_GT(stayedBehind, 0);
+        if (c.namesWhatStayed) {
+            QStringList left;
+            for (auto it = source.cbegin(); it != source.cend(); ++it) {
+                if (it.value() != "<dir>")
+                    left << path(QStringLiteral("src")) + it.key();
+            }
+            left.sort();
+            stayed.sort();
+            EXPECT_EQ(stayed, left);
+        }
+    }
 }
 
 TEST_F(FolderTreeTest, FolderSizes)
@@ -551,13 +677,10 @@ TEST_F(FolderTreeTest, NamesThatAreNotValidUtf8AreCopiedAndMoved)
     }
 
     // Across file systems a move copies each file the same way.
-    struct stat here, shm;
-    if (::stat("/dev/shm", &shm) != 0 || ::access("/dev/shm", W_OK) != 0)
+    const QString otherFileSystem = testsupport::OtherFileSystemFolder(m_dir.path());
+    if (otherFileSystem.isEmpty())
         return;
-    ::stat(plat::encodePath(m_dir.path()).constData(), &here);
-    if (here.st_dev == shm.st_dev)
-        return;
-    const testsupport::TempDir other(QStringLiteral("/dev/shm"));
+    const testsupport::TempDir other(otherFileSystem);
     ASSERT_FALSE(other.path().isEmpty());
     const QString target = other.file(QStringLiteral("moved"));
     EXPECT_TRUE(MoveDirectory(path(QStringLiteral("src")), target));

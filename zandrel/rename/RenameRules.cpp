@@ -87,8 +87,11 @@ RuleResult ApplyNewNameExt(const NewNameExtRule& rule, const RenameItem& item, i
 {
     QString base, extension;
     SplitRenameName(item.name, base, extension);   // this page splits folders' names too
-    if (rule.choice == 1)
-        return Finish(base + QLatin1Char('.') + rule.extension, true);
+    if (rule.choice == 1) {
+        RuleResult result = Finish(base + QLatin1Char('.') + rule.extension, true);
+        result.neverReplace = true;
+        return result;
+    }
     const long long value = RenameStartValue(rule.startText) + index;
     QString number;
     if (!(value == 0 && rule.startText.isEmpty()))

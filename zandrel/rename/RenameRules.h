@@ -19,10 +19,13 @@ struct RuleResult {
     QString newName;        ///< valid when ok
     QString previewError;   ///< "ERROR!!! ..." when not ok
     QString reportText;     ///< the report line after the item's name, when not ok
+    /// A target that exists (the item itself included) is never asked about nor replaced: the
+    /// run reports "<new path> already exists. Cannot be renamed." and keeps the item.
+    bool neverReplace = false;
     bool ok() const { return previewError.isEmpty(); }
 
-    static RuleResult Name(const QString& name) { return {name, {}, {}}; }
-    static RuleResult Failure(const QString& preview, const QString& report) { return {{}, preview, report}; }
+    static RuleResult Name(const QString& name) { return {name, {}, {}, false}; }
+    static RuleResult Failure(const QString& preview, const QString& report) { return {{}, preview, report, false}; }
 };
 
 /// Splits at the last "." into base and extension (the extension keeps its dot); a name
@@ -51,7 +54,7 @@ long long RenameStartValue(const QString& startText);
 bool RenameStartTooLarge(const QString& startText, int itemCount);
 /// Variant 0: prefix + (start + index) with at least the start text's width in digits (an
 /// empty start text prints the value 0 as nothing) + extension. Variant 1: base + "." +
-/// extension. Both split every name, folders included.
+/// extension, never replacing what exists there. Both split every name, folders included.
 RuleResult ApplyNewNameExt(const NewNameExtRule& rule, const RenameItem& item, int index);
 
 // ---- Page 3: change using a delimiter ---------------------------------------------------

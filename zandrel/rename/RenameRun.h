@@ -9,9 +9,15 @@
 // - chains and rotations (a->b, b->c, c->a) go in two phases: the items whose targets are the
 //   old places of other moving items first move to free temporary names in their folders, the
 //   others move straight, then the temporary names move to their targets;
+// - only the old places of the items that really move count as freed: an item held back holds
+//   back the item that was to take its place, and so on along the chain (the preview shows the
+//   same);
+// - a chain finishes from its end backwards, so that an item whose move fails keeps its place
+//   and the items behind it find theirs still free to go back to;
 // - a target outside the run that exists is asked about once per run (the answer holds for
 //   the rest); replacing sets it aside under a fresh backup name when the undo engine records
-//   (never over an earlier backup), and removes it only when undo is off.
+//   (never over an earlier backup), and removes it only when undo is off. A rule result that
+//   never replaces (the new extension) is kept and reported instead, without a question.
 // Every move goes through CUndoEngine::MoveItem under one UndoCommand (a Rename group), so Edit >
 // Undo puts every item back, the replaced ones included.
 #include "zandrel/rename/RenameRules.h"
@@ -41,9 +47,9 @@ struct RenameJob {
 
 /// The preview text of the sheet: one line per job, "\"old\"\t--->\"new\"\r\n" or
 /// "\"old\" --->\t<error>\r\n". A new path that an earlier job takes already gets the
-/// same-filename error; one that is the old place of a job that stays where it is gets the
-/// not-yet-renamed error. Paths are compared whole and with regard to case, as the file system
-/// does.
+/// same-filename error; one that is the old place of a job that stays where it is (for any
+/// reason but an existing target outside the run) gets the not-yet-renamed error. Paths are
+/// compared whole and with regard to case, as the file system does.
 QString RenamePreviewText(const QList<RenameJob>& jobs);
 /// The results the preview shows, in job order: the new name, or the error text.
 QStringList RenamePreviewResults(const QList<RenameJob>& jobs);

@@ -9,6 +9,8 @@
 #include "zandrel/MainFrame.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
+#include "testsupport/TreeContents.h"
+#include "zandrel/undo/UndoEngine.h"
 
 #include <QtCore/QFileInfo>
 #include <QtTest/QTest>
@@ -327,6 +329,62 @@ TEST_F(MultiRenameSheetTest, FoldersKeepAStoredNewExtensionChoice)
     CMultiRenameSheet numbered({{left.root(), "Data.x", -1, 0}}, false, nullptr, SIDE_LEFT);
     numbered.findChild<QStackedWidget*>()->currentWidget()->findChildren<QRadioButton*>().at(0)->click();
     EXPECT_EQ(numbered.PreviewText(), "\"Data.x\"\t--->\"001.x\"\n") << "the numbered names stay open to folders";
+}
+
+}   // namespace
+}   // namespace zandreltest
+
+namespace zandreltest {
+namespace {
+
+TEST_F(MultiRenameSheetTest, NewExtensionNeverAsksNorOverwritesAnExistingTarget)
+{
+    // Stand-alone and in the view alike, a target that exists is reported and kept: the file
+    // it would have replaced, and the file that already bears the extension.
+    const struct {
+        const char* why;
+        QStringList items;
+        QString existing;   // a file outside the run
+        QMap<QString, QByteArray> after;
+        QString reported;   // the one name whose path the report gives
+    } cases[] = {
+        {"a file outside the run", {"a.OLD", "b.OLD"}, "a.NEW", {{"/a.OLD", "a"}, {"/a.NEW", "outside"}, {"/b.NEW", "b"}}, "a.NEW"},
+        {"the item itself", {"b.OLD", "c.NEW"}, QString(), {{"/b.NEW", "b"}, {"/c.NEW", "c"}}, "c.NEW"},
+    };
+    for (const bool inView : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.why) + (inView ? " in the view" : " stand-alone"));
+            testsupport::TempDir place;
+            testsupport::TreeBuilder tree(place.path());
+            QList<MultiRenameSource> items;
+            for (const QString& name : c.items) {
+                tree.file(name, name.left(1).toUtf8());
+                items.append({tree.root(), name, -1, 1});
+            }
+            if (!c.existing.isEmpty())
+                tree.file(c.existing, "outside");
+            WriteProfileInt("MultiRenamePP", "LastPP", 1);
+            WriteProfileInt("MultiRenamePP", "PP2MultiRenameOptions", 1);
+            WriteProfileString("MultiRenamePP", "PP2LastOpt7NewExt", "NEW");
+            testsupport::DialogAnswers local;
+            local.always(IDNO, "CMessageBoxDialog", "About to rename");   // No would overwrite
+            local.always(IDYES, "CMessageBoxDialog", "more than 1 file-extension");
+            local.always(IDOK, "CMessageBoxDialog", "couldn't be renamed");
+            CUndoEngine engine;
+            engine.m_bEnableUndo = true;
+            CMultiRenameSheet sheet(items, true, inView ? &engine : nullptr, SIDE_LEFT);
+            sheet.accept();
+            EXPECT_EQ(sheet.result(), QDialog::Accepted);
+            EXPECT_EQ(testsupport::treeContents(tree.root()), c.after);
+            QStringList texts;
+            for (const plat::DialogRequest& request : local.seen())
+                texts << request.text;
+            EXPECT_FALSE(texts.join(u'\n').contains(QStringLiteral("About to rename"))) << texts.join(u'\n').toStdString();
+            EXPECT_TRUE(texts.contains(QStringLiteral("The following file(s) couldn't be renamed:\n\n") + tree.path(c.reported)
+                                       + QStringLiteral(" already exists. Cannot be renamed.\n")))
+                << texts.join(u'\n').toStdString();
+        }
+    }
 }
 
 }   // namespace

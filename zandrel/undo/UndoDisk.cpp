@@ -192,7 +192,7 @@ int RealUndoDisk::MoveNoReplace(const QString& from, const QString& to)
     const int err = plat::renameNoReplace(from, to);
     if (err != EXDEV)
         return err;
-    // Another file system: the item is copied whole under the new name before the old one goes.
+    // Another file system: a file is copied whole under the new name before the old one goes.
     const int kind = Kind(from);
     if (kind < 0)
         return ENOENT;
@@ -210,14 +210,10 @@ int RealUndoDisk::MoveNoReplace(const QString& from, const QString& to)
         }
         return 0;
     }
-    QString errors;
-    if (CopyDirectory(from, to, errors, false, false) != COPYDIR_ALL) {
-        DeleteDirectory(to);
-        return EIO;
-    }
-    // What the source still holds after a failed delete is a leftover; the whole item is at to.
-    DeleteDirectory(from);
-    return 0;
+    // A folder goes file by file, and only the folders it has emptied are removed: whatever
+    // could not go, or came into the folder while it moved, stays under the old name (the
+    // program log names it) and the move fails.
+    return MoveFolderEntryByEntry(from, to, nullptr);
 }
 
 int RealUndoDisk::RemoveFile(const QString& path)

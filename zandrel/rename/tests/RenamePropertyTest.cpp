@@ -1,13 +1,16 @@
-// Random name sets and rule settings over small real trees in two folders. After a run every
-// item of the run is present exactly once, under its old name or under the new name the
-// preview showed, with its content; files outside the run are where they were, or (when
-// replaced) in a backup; undo brings back the starting tree. Without undo, no file of the run
-// is lost either.
+// Random name sets and rule settings over small real trees in two folders; some runs take
+// random new names in place of a rule (chains, rotations and clashes of every shape), and some
+// run on a disk whose moves fail now and then. After a run every item of the run is present
+// exactly once, under its old name or under the new name the preview showed, with its content
+// (on a failing disk also under a temporary name that the report names); files outside the run
+// are where they were, or (when replaced) in a backup; undo brings back the starting tree.
+// Without undo, no file of the run is lost either.
 //
 // RENAME_PROPERTY_SEED=<n> runs that one seed alone.
 #include "zandrel/rename/RenameRun.h"
 
 #include "zandrel/undo/UndoEngine.h"
+#include "zandrel/undo/tests/FaultyDisk.h"
 #include "zandrel/undo/tests/TreeSnapshot.h"
 
 #include "testsupport/TempDir.h"
@@ -68,6 +71,10 @@ void RunSeed(unsigned seed)
     testsupport::TreeBuilder tree(dir.path());
     const bool undo = pick(rng, 4) != 0;
     const bool skipExisting = pick(rng, 2) == 0;
+    const bool randomNames = pick(rng, 2) == 0;
+    // Without undo a replaced target is removed before the move, which a failing move would
+    // then lose: faults only where undo sets targets aside.
+    const bool faults = undo && pick(rng, 3) == 0;
 
     // Files in two folders with the same name pool; some are items of the run, the rest lie
     // in the way. Every file has its own content.
@@ -95,6 +102,9 @@ void RunSeed(unsigned seed)
             job.name = QString::fromUtf8(name);
             job.row = index;
             job.result = rule.Apply({job.name, true}, index++);
+            if (randomNames)
+                job.result = pick(rng, 8) == 0 ? RuleResult::Failure(QStringLiteral("ERROR!!! x"), QStringLiteral(": x\n"))
+                                               : RuleResult::Name(QString::fromUtf8(pickOf(rng, kNames)));
             jobs << job;
             contentOf.insert(path, content);
         }
@@ -102,11 +112,31 @@ void RunSeed(unsigned seed)
     const TreeSnapshot start = TakeSnapshot(tree.root());
     const QStringList preview = RenamePreviewResults(jobs);
 
-    CUndoEngine engine;
+    // A failing move changes nothing. A temporary name fails only its first move (the one to
+    // the target), so that the move back to the old name is tried for real.
+    FaultyDisk disk;
+    QSet<QString> failedOnce;
+    std::uniform_int_distribution<int> faultDraw(0, 4);
+    Rng faultRng(seed);
+    disk.fault = [&](DiskCall call, const QString& from) {
+        if (!faults || call != DiskCall::Move || faultDraw(faultRng) != 0)
+            return DiskFault{};
+        if (UndoNameOf(from).startsWith(QLatin1String("$diffrename"))) {
+            if (failedOnce.contains(from))
+                return DiskFault{};
+            failedOnce.insert(from);
+        }
+        return DiskFault{EACCES};
+    };
+    CUndoEngine engine(&disk);
     engine.m_bEnableUndo = undo;
     engine.m_strRunTag = QStringLiteral("P");
     const RenameRunResult result =
         RunMultiRename(engine, SIDE_LEFT, jobs, [&](const QString&, const QString&) { return skipExisting; });
+    disk.fault = nullptr;
+    if (!faults) {
+        EXPECT_FALSE(result.report.contains(QLatin1String("ErrorCode"))) << result.report.toStdString();
+    }
 
     const TreeSnapshot after = TakeSnapshot(tree.root());
     QSet<QString> placesOfItems;
@@ -118,15 +148,21 @@ void RunSeed(unsigned seed)
         ASSERT_EQ(places.size(), 1) << job.OldPath().toStdString() << " lies in " << places.join(", ").toStdString();
         const QString place = tree.root() + QLatin1Char('/') + places.first();
         EXPECT_EQ(place, result.selectPaths.at(i));
-        if (place != job.OldPath()) {
+        if (UndoNameOf(place).startsWith(QLatin1String("$diffrename"))) {
+            // Stranded by a failing disk: the report says where.
+            EXPECT_TRUE(faults) << place.toStdString();
+            EXPECT_TRUE(result.report.contains(UndoNameOf(place) + QStringLiteral(" ("))) << result.report.toStdString();
+        } else if (place != job.OldPath()) {
             // Renamed: to the name the preview showed, never to one it marked as an error.
             ++renamed;
             EXPECT_EQ(job.folder + QLatin1Char('/') + preview.at(i), place) << job.name.toStdString();
+        } else if (faults && result.report.contains(job.name + QStringLiteral(" (\tErrorCode"))) {
+            // Held back by a move that failed.
         } else if (!preview.at(i).startsWith(QLatin1String("ERROR!!!")) && preview.at(i) != job.name
                    && !(skipExisting && start.entries.contains(job.folder.mid(tree.root().size() + 1) + QLatin1Char('/') + preview.at(i)))) {
             // Kept although the preview showed a free new name: only a chain that ends at a
-            // skipped target may hold an item back.
-            EXPECT_TRUE(skipExisting) << job.name.toStdString() << " -> " << preview.at(i).toStdString()
+            // skipped target may hold an item back (a new extension skips every such target).
+            EXPECT_TRUE(skipExisting || job.result.neverReplace) << job.name.toStdString() << " -> " << preview.at(i).toStdString()
                                       << "\nreport:\n" << result.report.toStdString();
         }
         placesOfItems.insert(place);
@@ -138,6 +174,9 @@ void RunSeed(unsigned seed)
         if (placesOfItems.contains(it.key())) {
             EXPECT_FALSE(skipExisting) << it.key().toStdString();
             EXPECT_EQ(places.size(), undo ? 1 : 0) << it.key().toStdString();
+        } else if (faults && places.size() == 1 && UndoNameOf(places.first()).startsWith(QLatin1String("$diffundo"))) {
+            // Set aside for a move that then failed, and not put back by a move that failed
+            // too: its record brings it back.
         } else {
             EXPECT_EQ(places, QStringList{it.key().mid(tree.root().size() + 1)});
         }

@@ -4,6 +4,7 @@
 #include "zandrel/rename/RenameRun.h"
 
 #include "zandrel/undo/UndoEngine.h"
+#include "zandrel/undo/tests/FaultyDisk.h"
 #include "zandrel/undo/tests/TreeSnapshot.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
@@ -187,6 +188,113 @@ TEST_F(RenameRunTest, AFailingMoveIsReportedAndTheChainGoesBack)
     EXPECT_TRUE(result.report.contains(QStringLiteral("a (\tErrorCode: [")));
     EXPECT_EQ(Files(f), (QMap<QString, QString>{{"a", "A"}, {"sub/b", "B"}, {"c/keep", "K"}}));
     EXPECT_EQ(result.selectPaths, (QStringList{f + "/a", f + "/sub"}));
+}
+
+}   // namespace
+
+namespace {
+
+TEST_F(RenameRunTest, AJobHeldBackFreesNoPlaceForTheJobsThatCountedOnIt)
+{
+    // A job that stays where it is (its new name taken by an earlier job) does not free its
+    // old place: the job that was to move there stays too, and so on along the chain.
+    const struct {
+        const char* why;
+        QList<std::pair<const char*, const char*>> jobs;
+        QStringList moved;   // the jobs that get their new names
+    } cases[] = {
+        {"a chain behind a clash", {{"p", "n"}, {"d", "n"}, {"x", "d"}, {"y", "a"}, {"a", "x"}}, {"p"}},
+        {"the chain listed before the clash", {{"x", "d"}, {"a", "x"}, {"p", "n"}, {"d", "n"}}, {"p"}},
+        {"a rotation broken by a clash", {{"p", "b"}, {"a", "b"}, {"b", "a"}}, {}},
+        {"a rotation beside a held chain", {{"p", "n"}, {"d", "n"}, {"x", "d"}, {"r", "s"}, {"s", "r"}}, {"p", "r", "s"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        testsupport::TempDir dir;
+        TreeBuilder tree(dir.path());
+        QList<RenameJob> jobs;
+        QMap<QString, QString> expected;
+        for (const auto& [from, to] : c.jobs) {
+            tree.file(QString::fromUtf8(from), from);
+            jobs << Job(tree.root(), from, to);
+            expected.insert(QString::fromUtf8(c.moved.contains(QString::fromUtf8(from)) ? to : from), QString::fromUtf8(from));
+        }
+        const TreeSnapshot start = TakeSnapshot(tree.root());
+        m_questions.clear();
+        const RenameRunResult result = run(jobs, false);
+        EXPECT_TRUE(m_questions.isEmpty());
+        EXPECT_EQ(Files(tree.root()), expected) << "report:\n" << result.report.toStdString();
+        EXPECT_EQ(result.renamed, c.moved.size());
+        // Each job held back is reported as skipped; nothing failed on the disk.
+        EXPECT_EQ(result.report.count(QStringLiteral(" (skipped to overwrite)\n")), jobs.size() - c.moved.size())
+            << result.report.toStdString();
+        // The preview shows the same: an error for every job that stays.
+        const QStringList preview = RenamePreviewResults(jobs);
+        for (qsizetype i = 0; i < jobs.size(); ++i)
+            EXPECT_EQ(preview.at(i).startsWith(QLatin1String("ERROR!!!")), !c.moved.contains(jobs.at(i).name))
+                << jobs.at(i).name.toStdString() << ": " << preview.at(i).toStdString();
+        if (result.undoNumber >= 0) {
+            ASSERT_TRUE(m_engine.UndoListRecord(result.undoNumber));
+            EXPECT_EQ(SnapshotDifferences(start, TakeSnapshot(tree.root()), false), QStringList());
+        }
+    }
+}
+
+}   // namespace
+
+namespace {
+
+TEST_F(RenameRunTest, AMoveThatFailsInAChainLeavesEveryItemUnderItsName)
+{
+    // A move that fails keeps its item at its old place: the jobs that were to move onto that
+    // place find it taken and go back to their own places, which no job has taken yet.
+    const struct {
+        const char* why;
+        QList<std::pair<const char*, const char*>> jobs;
+        const char* failing;   // the item whose move to its new name fails
+        bool straight;         // that item moves straight (else from its temporary name)
+        QStringList moved;
+    } cases[] = {
+        {"the end of a chain", {{"a", "b"}, {"b", "c"}, {"c", "d"}}, "c", true, {}},
+        {"the middle of a chain", {{"a", "b"}, {"b", "c"}, {"c", "d"}}, "b", false, {"c"}},
+        {"the first of a rotation", {{"a", "b"}, {"b", "c"}, {"c", "a"}}, "a", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        testsupport::TempDir dir;
+        TreeBuilder tree(dir.path());
+        FaultyDisk disk;
+        const QString failing = QString::fromUtf8(c.failing);
+        bool failed = false;
+        disk.fault = [&](DiskCall call, const QString& from) {
+            const QString name = UndoNameOf(from);
+            const bool hit = call == DiskCall::Move && !failed
+                             && (c.straight ? name == failing
+                                            : name.startsWith(QLatin1String("$diffrename")) && name.endsWith(u'$' + failing));
+            failed = failed || hit;
+            return DiskFault{hit ? EACCES : 0};
+        };
+        CUndoEngine engine(&disk);
+        engine.m_strRunTag = QStringLiteral("T");
+        QList<RenameJob> jobs;
+        QMap<QString, QString> expected;
+        for (const auto& [from, to] : c.jobs) {
+            tree.file(QString::fromUtf8(from), from);
+            jobs << Job(tree.root(), from, to);
+            expected.insert(QString::fromUtf8(c.moved.contains(QString::fromUtf8(from)) ? to : from), QString::fromUtf8(from));
+        }
+        const TreeSnapshot start = TakeSnapshot(tree.root());
+        const RenameRunResult result = RunMultiRename(engine, SIDE_LEFT, jobs, {});
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(Files(tree.root()), expected) << "report:\n" << result.report.toStdString();
+        EXPECT_EQ(result.renamed, c.moved.size());
+        EXPECT_TRUE(result.report.startsWith(failing + QStringLiteral(" (\tErrorCode: [13]"))) << result.report.toStdString();
+        EXPECT_FALSE(result.report.contains(QLatin1String("$diffrename"))) << result.report.toStdString();
+        if (result.undoNumber >= 0) {
+            ASSERT_TRUE(engine.UndoListRecord(result.undoNumber));
+            EXPECT_EQ(SnapshotDifferences(start, TakeSnapshot(tree.root()), false), QStringList());
+        }
+    }
 }
 
 }   // namespace
