@@ -28,7 +28,8 @@ export QT_QPA_PLATFORM=offscreen
 
 (cd "$BUILD_DIR" && ctest --output-on-failure -j "$jobs" "$@")
 
-# Every fuzz target the build knows, each on a fresh corpus folder of its own.
+# Every fuzz target the build knows, each on a fresh corpus folder of its own, seeded from the
+# corpus/ folder beside its source (fuzz/corpus of the module) when there is one.
 # (CMake's own helper targets, "cmake_object_order_depends_target_<name>" and the moc steps
 # "<name>_autogen...", are no programs.)
 mapfile -t targets < <(ninja -C "$BUILD_DIR" -t targets all | sed -n 's/^\([A-Za-z0-9_]*_fuzz[A-Za-z0-9_]*\): .*/\1/p' \
@@ -46,9 +47,12 @@ for target in "${targets[@]}"; do
     exit 1
   fi
   mkdir -p "$corpus_root/$target"
-  echo "== $target for $FUZZ_SECONDS s"
+  seeds=()
+  module=$(dirname "${binary#"$BUILD_DIR"/}")
+  [ -d "$ZANDREL_ROOT/$module/fuzz/corpus" ] && seeds=("$ZANDREL_ROOT/$module/fuzz/corpus")
+  echo "== $target for $FUZZ_SECONDS s${seeds:+ (seeds: ${seeds[0]#"$ZANDREL_ROOT"/})}"
   if ! "$binary" -max_total_time="$FUZZ_SECONDS" -max_len=65536 -print_final_stats=1 \
-      -artifact_prefix="$BUILD_DIR/$target-" "$corpus_root/$target" >"$corpus_root/$target.log" 2>&1; then
+      -artifact_prefix="$BUILD_DIR/$target-" "$corpus_root/$target" "${seeds[@]}" >"$corpus_root/$target.log" 2>&1; then
     tail -n 60 "$corpus_root/$target.log"
     echo "Fuzz target $target failed; the input is in $BUILD_DIR/$target-*" >&2
     exit 1
