@@ -622,8 +622,6 @@ void CMainFrame::UpdateCommandStates()
 {
     const CPathPair& paths = m_doc.GetPaths();
     const bool bothPaths = !paths.GetLeft().isEmpty() && !paths.GetRight().isEmpty();
-    const CDiffRangeList& list = m_doc.GetDiffList();
-    const int current = m_doc.GetCurrentDiff();
     Action(ID_FILE_OPEN_RIGHT)->setEnabled(!paths.GetLeft().isEmpty());
     Action(ID_FILE_CLOSE_LEFT)->setEnabled(bothPaths);
     Action(ID_FILE_CLOSE_RIGHT)->setEnabled(bothPaths);

@@ -1,7 +1,8 @@
 #pragma once
-// Loading and saving settings through the program's profile (HKCU "Software\Varrick\Tabrith\
-// <section>"): one object per direction and section, one call per value; and the logical font
-// record that the main frame keeps for both panes, exchanged field by field.
+// Loading and saving settings through the program's profile (the HKCU key
+// "Software\Varrick\Tabrith\<section>"): one object per direction and section, one call
+// per value; and the logical font record that the main frame keeps for both panes, exchanged
+// field by field.
 #include <QtCore/QString>
 
 #include <cstdint>
