@@ -1,6 +1,6 @@
-#include "tabrith/engine/UniFile.h"
+#include "textfile/UniFile.h"
 
-#include "tabrith/engine/DefaultCodepage.h"
+#include "textfile/DefaultCodepage.h"
 
 #include "platform/CodePage.h"
 #include "testsupport/MemoryLimit.h"

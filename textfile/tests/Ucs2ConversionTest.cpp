@@ -1,4 +1,4 @@
-#include "tabrith/engine/Ucs2Conversion.h"
+#include "textfile/Ucs2Conversion.h"
 
 #include "platform/PathEncoding.h"
 #include "platform/TempFolder.h"
