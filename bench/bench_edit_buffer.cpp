@@ -18,7 +18,7 @@
 #include "bench/BenchSupport.h"
 #include "editlib/buffer/GhostTextBuffer.h"
 #include "editlib/buffer/TextBufferFile.h"
-#include "tabrith/engine/UniFile.h"
+#include "textfile/UniFile.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>

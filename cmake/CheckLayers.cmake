@@ -4,8 +4,9 @@
 # QtGui/QtWidgets header, by module path or by bare name, nor a project header from a folder
 # that belongs to no target it may reach. And in every source file of the project outside
 # platform/: no use of Qt's file-name encoding (QFile::encodeName, QFile::decodeName), which
-# turns a byte that is not valid UTF-8 into another name. Every finding is printed; any
-# finding fails the run.
+# turns a byte that is not valid UTF-8 into another name. And every other target of the project
+# brings in Qt Gui: one that does not is widget-free and belongs in the list, or nothing would
+# keep it so. Every finding is printed; any finding fails the run.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -16,6 +17,17 @@ include("${MANIFEST}")
 
 set(kForbiddenQtModule "Gui|Widgets|PrintSupport|OpenGL|OpenGLWidgets|Svg|SvgWidgets|Quick|Qml")
 set(findings 0)
+
+# The Qt module built on Qt Gui that a link item is, or brings in; empty for any other item.
+function(forbidden_module item out)
+  set(module "")
+  if(item MATCHES "^Qt[0-9]*::(${kForbiddenQtModule})")
+    set(module "${CMAKE_MATCH_1}")
+  elseif(item MATCHES "libQt[0-9]*(${kForbiddenQtModule})[.]")
+    set(module "${CMAKE_MATCH_1}")
+  endif()
+  set(${out} "${module}" PARENT_SCOPE)
+endfunction()
 
 function(report text)
   message("${text}")
@@ -77,12 +89,7 @@ endfunction()
 
 foreach(layer IN LISTS LAYERS)
   foreach(item IN LISTS LAYER_${layer}_CLOSURE)
-    set(module "")
-    if(item MATCHES "^Qt[0-9]*::(${kForbiddenQtModule})")
-      set(module "${CMAKE_MATCH_1}")
-    elseif(item MATCHES "libQt[0-9]*(${kForbiddenQtModule})[.]")
-      set(module "${CMAKE_MATCH_1}")
-    endif()
+    forbidden_module("${item}" module)
     if(module)
       report("${layer}: links ${item}, which brings in Qt${module}")
     elseif(item IN_LIST PROJECT_TARGETS AND NOT item STREQUAL layer AND NOT item IN_LIST LAYER_${layer}_LINKS)
@@ -118,6 +125,19 @@ foreach(file IN LISTS SOURCE_FILES)
       report("${shown} uses ${CMAKE_MATCH_0}, Qt's lossy file-name encoding: names go through platform/PathEncoding.h")
     endif()
   endforeach()
+endforeach()
+
+foreach(target IN LISTS UNLISTED_TARGETS)
+  set(widgets "")
+  foreach(item IN LISTS UNLISTED_${target}_CLOSURE)
+    forbidden_module("${item}" widgets)
+    if(widgets)
+      break()
+    endif()
+  endforeach()
+  if(NOT widgets)
+    report("${target} links no Qt Gui nor anything built on it, but is not in the list of widget-free targets: add zandrel_layer(${target} LINKS ...)")
+  endif()
 endforeach()
 
 list(LENGTH LAYERS count)

@@ -27,7 +27,8 @@ file(WRITE "${root}/fakeqt/QtGui/QPainter" "")
 file(WRITE "${root}/platform/Names.cpp" "bool same(const QString& p) { return QFile::encodeName(p) == encodePath(p); }\n")
 
 # Each case: why | the content of low/Low.cpp | what low links (comma-separated) | a text the
-# check must print (empty for a case that must pass).
+# check must print (empty for a case that must pass) | what "high", a target outside the
+# list, links (Qt Widgets when not given).
 set(cases
   "clean: own, lower and Qt Core headers, Qt Core and a lower library linked, Qt's file-name encoding in platform|#include \"low/Low.h\"\n#include \"Low.h\"\n#include \"../lower/Lower.h\"\n#include <QtCore/QString>\n#include <vector>\n|Qt6::Core,lower,ZLIB::ZLIB|"
   "a widget header by module path|#include <QtWidgets/QDialog>\n|Qt6::Core|includes <QtWidgets/QDialog>, a header of QtWidgets"
@@ -40,6 +41,8 @@ set(cases
   "a higher project library in the link|#include \"Low.h\"\n|Qt6::Core,high|links high, a project target it may not reach"
   "Qt's file-name encoding outside platform|QByteArray n = QFile::encodeName(path)\n|Qt6::Core|low/Low.cpp uses QFile::encodeName"
   "Qt's file-name decoding, spaced|QString p = QFile :: decodeName(bytes)\n|Qt6::Core|low/Low.cpp uses QFile :: decodeName"
+  "a target outside the list with widgets through a library file|#include \"Low.h\"\n|Qt6::Core||lower,/usr/lib/libQt6Gui.so.6"
+  "a widget-free target outside the list|#include \"Low.h\"\n|Qt6::Core|high links no Qt Gui nor anything built on it|Qt6::Core,lower"
 )
 
 set(failures 0)
@@ -53,7 +56,12 @@ foreach(case IN LISTS cases)
   if(fieldCount GREATER 3)
     list(GET fields 3 expected)
   endif()
+  set(highClosure "Qt6::Core,Qt6::Widgets")
+  if(fieldCount GREATER 4)
+    list(GET fields 4 highClosure)
+  endif()
   string(REPLACE "," ";" closure "${closure}")
+  string(REPLACE "," ";" highClosure "${highClosure}")
   file(WRITE "${root}/low/Low.cpp" "${source}")
   file(WRITE "${root}/manifest.cmake" "
 set(SOURCE_ROOT \"${root}\")
@@ -65,6 +73,8 @@ set(LAYER_low_CLOSURE \"${closure}\")
 set(LAYER_low_FILES \"${root}/low/Low.cpp\")
 set(LAYER_low_FOLDERS \"${root}/low\")
 set(LAYER_low_ALLOWED_FOLDERS \"${root}/low;${root}/lower\")
+set(UNLISTED_TARGETS \"high\")
+set(UNLISTED_high_CLOSURE \"${highClosure}\")
 set(SOURCE_FILES \"${root}/low/Low.cpp;${root}/low/Low.h;${root}/platform/Names.cpp\")
 ")
   execute_process(COMMAND ${CMAKE_COMMAND} -DMANIFEST=${root}/manifest.cmake -P ${CHECKER}

@@ -8,6 +8,10 @@
 # no project header outside the folders of itself and of the LINKS targets. A folder belongs to
 # the target whose sources are in it, so a header is of the layer of the library beside it.
 #
+# Every other target of the project (library or program) must bring in Qt Gui: one that does
+# not is widget-free and is to be listed here too, so that nothing below the widgets escapes
+# the check.
+#
 # Every source file of the project, in any layer outside platform/, hands paths to the file
 # system through platform/PathEncoding.h, never through Qt's own file-name encoding.
 #
@@ -148,6 +152,18 @@ function(zandrel_layers_test)
     string(APPEND manifest "set(LAYER_${layer}_FOLDERS \"${folders}\")\n")
     string(APPEND manifest "set(LAYER_${layer}_ALLOWED_FOLDERS \"${allowedFolders}\")\n")
   endforeach()
+  # What each target outside the list links, for the rule that it brings in Qt Gui.
+  set(unlisted "")
+  foreach(target IN LISTS projectTargets)
+    get_target_property(type ${target} TYPE)
+    if(target IN_LIST layers OR NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    list(APPEND unlisted ${target})
+    _zandrel_link_closure(${target} closure)
+    string(APPEND manifest "set(UNLISTED_${target}_CLOSURE \"${closure}\")\n")
+  endforeach()
+  string(APPEND manifest "set(UNLISTED_TARGETS \"${unlisted}\")\n")
   # Every source file of the project with the headers beside it, for the rules that hold in
   # every layer.
   set(sourceFiles "")

@@ -84,3 +84,24 @@ function(zandrel_test name)
       TIMEOUT 900)
   endforeach()
 endfunction()
+
+# Fuzzing (ZANDREL_FUZZ, clang only). The sanitizers of a fuzz build: ASan, and UBSan with
+# every report fatal.
+set(ZANDREL_FUZZ_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+
+# zandrel_fuzz_instrument(<library>): the library is compiled for the fuzzer's coverage and
+# under the sanitizers, and whatever links it is linked with their runtimes.
+function(zandrel_fuzz_instrument library)
+  target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link ${ZANDREL_FUZZ_SANITIZERS})
+  target_link_options(${library} INTERFACE -fsanitize=address,undefined)
+endfunction()
+
+# zandrel_fuzz_target(<name> <source> LIBS ...): a libFuzzer program of one source on the
+# libraries named.
+function(zandrel_fuzz_target name source)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${source})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer ${ZANDREL_FUZZ_SANITIZERS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+endfunction()

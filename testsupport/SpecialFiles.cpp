@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -40,6 +41,36 @@ FifoWithWaitingWriter::~FifoWithWaitingWriter()
     m_writer.join();
     if (reader >= 0)
         ::close(reader);
+}
+
+UnwrittenFifo::UnwrittenFifo(const QString& path)
+    : m_path(plat::encodePath(path)), m_made(::mkfifo(m_path.constData(), 0600) == 0)
+{
+    if (m_made)
+        m_watchdog = std::thread([this] { watch(); });
+}
+
+UnwrittenFifo::~UnwrittenFifo()
+{
+    m_done = true;
+    if (m_watchdog.joinable())
+        m_watchdog.join();
+}
+
+void UnwrittenFifo::watch()
+{
+    const auto graceEnds = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!m_done) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (std::chrono::steady_clock::now() < graceEnds)
+            continue;
+        // Without a reader this open fails at once (ENXIO); with one it lets it go.
+        const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            m_released = true;
+            ::close(fd);
+        }
+    }
 }
 
 BoundSocket::BoundSocket(const QString& path) : m_path(path)

@@ -1,8 +1,11 @@
 #pragma once
 // Files that are no regular files, for the tests that check that content reads never open
-// them: a FIFO, a listening socket, and a watch that tells whether anything opened a path.
+// them or never wait on them: a FIFO, a listening socket, and a watch that tells whether
+// anything opened a path.
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+#include <atomic>
 #include <thread>
 
 namespace testsupport {
@@ -23,6 +26,32 @@ public:
 private:
     QString m_path;
     std::thread m_writer;
+};
+
+/// A FIFO that no program writes to. Code that opens it for reading and waits for a writer
+/// would hang the test run for good; so that such a fault fails its test instead, a watchdog
+/// looks for a waiting reader after a grace period and lets it go (it opens the writing end
+/// and closes it again, which gives the reader an empty read). Code that refuses the FIFO
+/// never meets the watchdog.
+class UnwrittenFifo {
+public:
+    explicit UnwrittenFifo(const QString& path);
+    ~UnwrittenFifo();
+    UnwrittenFifo(const UnwrittenFifo&) = delete;
+    UnwrittenFifo& operator=(const UnwrittenFifo&) = delete;
+
+    bool made() const { return m_made; }
+    /// Whether some reader was found waiting for a writer and had to be let go.
+    bool releasedAReader() const { return m_released; }
+
+private:
+    void watch();
+
+    QByteArray m_path;
+    bool m_made;
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_released{false};
+    std::thread m_watchdog;
 };
 
 /// A Unix socket bound at path, removed with the object.

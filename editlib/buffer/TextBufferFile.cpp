@@ -3,7 +3,7 @@
 #include "editlib/buffer/GhostTextBuffer.h"
 
 #include "Common/feedback/Messages.h"
-#include "tabrith/engine/UniFile.h"
+#include "textfile/UniFile.h"
 
 #include <cerrno>
 

@@ -6,7 +6,7 @@
 // a line end gets an empty last line after it, so that writing the unedited buffer back in
 // mode -1 (every line with its own line end) gives the same bytes: the same line ends, a byte-
 // order mark only when the file had one, no line end added after the last line.
-#include "tabrith/engine/CharConversion.h"
+#include "textfile/CharConversion.h"
 
 #include <QtCore/QString>
 

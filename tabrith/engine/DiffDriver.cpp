@@ -1,7 +1,7 @@
 #include "tabrith/engine/DiffDriver.h"
 
-#include "tabrith/engine/RegularFile.h"
-#include "tabrith/engine/Ucs2Conversion.h"
+#include "textfile/RegularFile.h"
+#include "textfile/Ucs2Conversion.h"
 
 #include "platform/PathEncoding.h"
 

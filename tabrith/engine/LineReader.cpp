@@ -1,6 +1,6 @@
 #include "tabrith/engine/LineReader.h"
 
-#include "tabrith/engine/RegularFile.h"
+#include "textfile/RegularFile.h"
 #include "tabrith/engine/SparseBuffer.h"
 #include "tabrith/engine/ZeroedArray.h"
 

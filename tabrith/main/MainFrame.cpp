@@ -13,7 +13,7 @@
 #include "tabrith/ui/TabrithEditView.h"
 #include "tabrith/ui/ToolBarXPThemes.h"
 
-#include "tabrith/engine/DefaultCodepage.h"
+#include "textfile/DefaultCodepage.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/files/FileChecks.h"

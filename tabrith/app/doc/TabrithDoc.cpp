@@ -8,8 +8,8 @@
 #include "Common/files/CoreFileTools.h"
 #include "platform/CodePage.h"
 #include "platform/PathEncoding.h"
-#include "tabrith/engine/CharConversion.h"
-#include "tabrith/engine/Ucs2Conversion.h"
+#include "textfile/CharConversion.h"
+#include "textfile/Ucs2Conversion.h"
 
 #include <cmath>
 #include <sys/stat.h>

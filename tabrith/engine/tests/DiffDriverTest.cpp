@@ -3,10 +3,9 @@
 // pass for success.
 #include "tabrith/engine/DiffDriver.h"
 
-#include "EngineTestUtil.h"
-
 #include "platform/PathEncoding.h"
 #include "platform/TempFolder.h"
+#include "testsupport/MemoryLimit.h"
 #include "testsupport/SpecialFiles.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
@@ -418,7 +417,7 @@ TEST_F(DiffDriverTest, WhatIsNoRegularFileIsRefusedWithoutWaitingOrReadingIt)
 {
     // A FIFO without a writer would hold the run for ever, /dev/zero would feed it 2 GiB of
     // zeros; both are refused as they are opened. A link is followed to what it names.
-    enginetest::UnwrittenFifo fifo(dir.file("pipe"));
+    testsupport::UnwrittenFifo fifo(dir.file("pipe"));
     ASSERT_TRUE(fifo.made());
     tree.file("right.txt", "a\n").symlink("to-pipe", dir.file("pipe")).symlink("to-right", tree.path("right.txt"));
     QStringList reported;
@@ -469,7 +468,7 @@ TEST_F(DiffDriverTest, AWriterWaitingOnAFifoIsNeverReleased)
 TEST_F(DiffDriverTest, TheEngineRefusesAFifoHandedToItDirectly)
 {
     // The engine's own read is guarded too, for a path that changed after the driver looked.
-    enginetest::UnwrittenFifo fifo(dir.file("pipe"));
+    testsupport::UnwrittenFifo fifo(dir.file("pipe"));
     ASSERT_TRUE(fifo.made());
     tree.file("right.txt", "a\n");
     EngineFilePair pair;
@@ -487,7 +486,7 @@ TEST_F(DiffDriverTest, TheEngineRefusesAFifoHandedToItDirectly)
 
 TEST_F(DiffDriverTest, MemoryRunningOutBeforeTheCompareFailsTheRun)
 {
-    if (!enginetest::addressSpaceLimitsWork())
+    if (!testsupport::addressSpaceLimitsWork())
         GTEST_SKIP() << "address-space limits do not work under the address sanitizer";
     // 16 MiB of UCS-2 (sparse: U+0000 after the mark). Its conversion needs more than the
     // 24 MiB the child may add, so an allocation fails on the way.
@@ -506,6 +505,6 @@ TEST_F(DiffDriverTest, MemoryRunningOutBeforeTheCompareFailsTheRun)
         return driver.GetLastFailure() == EngineFailure::OutOfMemory ? 0 : 2;
     };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(::_exit(enginetest::underMemoryLimit(24ll << 20, run)), ::testing::ExitedWithCode(0), "")
+    EXPECT_EXIT(::_exit(testsupport::underMemoryLimit(24ll << 20, run)), ::testing::ExitedWithCode(0), "")
         << "exit code 1: the run passed, 2: another failure; a signal: an exception escaped and aborted";
 }

@@ -1,8 +1,8 @@
-#include "tabrith/engine/Ucs2Conversion.h"
+#include "textfile/Ucs2Conversion.h"
 
-#include "tabrith/engine/CharConversion.h"
-#include "tabrith/engine/RegularFile.h"
-#include "tabrith/engine/UniFile.h"
+#include "textfile/CharConversion.h"
+#include "textfile/RegularFile.h"
+#include "textfile/UniFile.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/PathEncoding.h"

@@ -1,6 +1,6 @@
-#include "tabrith/engine/DefaultCodepage.h"
+#include "textfile/DefaultCodepage.h"
 
-#include "tabrith/engine/CharConversion.h"
+#include "textfile/CharConversion.h"
 
 #include "platform/CodePage.h"
 #include "testsupport/TempDir.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Opening a file that the engine reads whole. Only regular files are read: a symbolic link is
+// Opening a file that is read whole. Only regular files are read: a symbolic link is
 // followed (a link to a regular file is compared as that file), and the open never waits, so a
 // FIFO without a writer cannot stall a compare and a device such as /dev/zero cannot feed it
 // bytes without end. The kind of file is read from the open descriptor, so the path cannot be

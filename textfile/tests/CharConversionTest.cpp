@@ -1,4 +1,4 @@
-#include "tabrith/engine/CharConversion.h"
+#include "textfile/CharConversion.h"
 
 #include "platform/CodePage.h"
 

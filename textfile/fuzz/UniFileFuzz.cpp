@@ -1,12 +1,12 @@
 // Fuzz target for reading text files: encoding detection and line reading on any bytes, then
 // writing the lines back. Build and run (clang with libFuzzer, ASan and UBSan):
-//   cmake -S /work/main -B /work/main/build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZANDREL_FUZZ=ON && ninja -C /work/main/build-fuzz tabrith_unifile_fuzz && /work/main/build-fuzz/tabrith/engine/tabrith_unifile_fuzz -max_total_time=300 -max_len=4096
+//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZANDREL_FUZZ=ON && ninja -C build-fuzz textfile_fuzz && build-fuzz/textfile/textfile_fuzz -max_total_time=300 -max_len=4096
 //
 // Byte 0 chooses the code page of 8-bit text (1252 or UTF-8); the rest is the file. What must
 // hold for any file: its first bytes, where they settle the encoding, settle it as the whole
 // file does; the counts agree with the lines read; and a file read without loss (lossyCount 0)
 // is written back byte for byte.
-#include "tabrith/engine/UniFile.h"
+#include "textfile/UniFile.h"
 
 #include "platform/TempFolder.h"
 

@@ -15,7 +15,7 @@
 // the unedited lines give their bytes again.
 // Writing: SetEncoding, SetCodePage, SetMarkless; OpenForWrite; WriteEncodingMark; WriteText
 // for each line including its line end; Close.
-#include "tabrith/engine/CharConversion.h"
+#include "textfile/CharConversion.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QByteArrayView>

@@ -1,4 +1,4 @@
-#include "tabrith/engine/RegularFile.h"
+#include "textfile/RegularFile.h"
 
 #include "platform/FileRead.h"
 

@@ -1,10 +1,10 @@
-#include "tabrith/engine/UniFile.h"
+#include "textfile/UniFile.h"
 
-#include "tabrith/engine/DefaultCodepage.h"
-
-#include "EngineTestUtil.h"
+#include "textfile/DefaultCodepage.h"
 
 #include "platform/CodePage.h"
+#include "testsupport/MemoryLimit.h"
+#include "testsupport/SpecialFiles.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
@@ -483,7 +483,7 @@ TEST_F(UniFileTest, AFileThatCannotBeReadRecordsTheFailingCall)
 
 TEST_F(UniFileTest, WhatIsNoRegularFileIsRefusedWithoutWaitingOrReadingIt)
 {
-    enginetest::UnwrittenFifo fifo(m_dir.file(QStringLiteral("pipe")));
+    testsupport::UnwrittenFifo fifo(m_dir.file(QStringLiteral("pipe")));
     ASSERT_TRUE(fifo.made());
     m_tree.symlink(QStringLiteral("to-pipe"), m_dir.file(QStringLiteral("pipe")));
     const struct {
@@ -511,7 +511,7 @@ TEST_F(UniFileTest, WhatIsNoRegularFileIsRefusedWithoutWaitingOrReadingIt)
 
 TEST_F(UniFileTest, ALineLongerThanTheMemoryLeftEndsTheReadingWithENOMEM)
 {
-    if (!enginetest::addressSpaceLimitsWork())
+    if (!testsupport::addressSpaceLimitsWork())
         GTEST_SKIP() << "address-space limits do not work under the address sanitizer";
     // One line of 16 MiB (sparse: NUL characters after the first bytes) in each encoding; its
     // text takes more than the 24 MiB the child may add once the file is in memory.
@@ -545,7 +545,7 @@ TEST_F(UniFileTest, ALineLongerThanTheMemoryLeftEndsTheReadingWithENOMEM)
             return file.ReadLineWithEol(line, eol) ? 5 : 0;
         };
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        EXPECT_EXIT(::_exit(enginetest::underMemoryLimit(24ll << 20, read)), ::testing::ExitedWithCode(0), "")
+        EXPECT_EXIT(::_exit(testsupport::underMemoryLimit(24ll << 20, read)), ::testing::ExitedWithCode(0), "")
             << "exit code 1: not opened, 2: wrong encoding, 3: a line was read, 4: no ENOMEM recorded, 5: reading "
                "went on; a signal: the exception escaped and aborted";
     }

@@ -1,9 +1,8 @@
-#include "tabrith/engine/Ucs2Conversion.h"
-
-#include "EngineTestUtil.h"
+#include "textfile/Ucs2Conversion.h"
 
 #include "platform/PathEncoding.h"
 #include "platform/TempFolder.h"
+#include "testsupport/SpecialFiles.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
@@ -134,7 +133,7 @@ TEST_F(Ucs2ConversionTest, OtherFilesStayAsTheyAre)
 
 TEST_F(Ucs2ConversionTest, WhatIsNoRegularFileIsLeftAsItIsWithoutWaitingForIt)
 {
-    enginetest::UnwrittenFifo fifo(m_dir.file(QStringLiteral("pipe")));
+    testsupport::UnwrittenFifo fifo(m_dir.file(QStringLiteral("pipe")));
     ASSERT_TRUE(fifo.made());
     for (const QString& given : {m_dir.file(QStringLiteral("pipe")), QStringLiteral("/dev/zero")}) {
         QString path = given;

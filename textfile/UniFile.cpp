@@ -1,9 +1,9 @@
-#include "tabrith/engine/UniFile.h"
+#include "textfile/UniFile.h"
 
 #include "platform/PathEncoding.h"
-#include "tabrith/engine/DefaultCodepage.h"
+#include "textfile/DefaultCodepage.h"
 
-#include "tabrith/engine/RegularFile.h"
+#include "textfile/RegularFile.h"
 
 #include "platform/CodePage.h"
 #include "platform/FileInfo.h"
