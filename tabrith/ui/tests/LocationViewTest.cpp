@@ -34,8 +34,9 @@ TEST(LocationGeometryTest, BarsZonesAndLinesOfAStrip)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(g.ZoneAt(c.x, c.y), c.zone) << c.x << "," << c.y;
-        if (c.zone)
+        if (c.zone) {
             EXPECT_EQ(g.LineAt(c.y), c.line) << c.y;
+        }
     }
     // More lines than pixels: lines per pixel from the height.
     const LocationGeometry dense = LocationGeometry::Compute(40, 210, 1000);
@@ -53,12 +54,13 @@ TEST(LocationGeometryTest, TinyStripsHaveNoBarsAndNoZones)
         const LocationGeometry g = LocationGeometry::Compute(c.width, c.height, c.lines);
         const bool roomy = c.height > 10 && c.lines > 0;
         EXPECT_EQ(g.hasBars, roomy) << c.width << "x" << c.height;
-        for (int y = -2; y < c.height + 2; ++y)
-            for (int x = -2; x < c.width + 2; ++x)
-                if (!roomy)
+        if (!roomy) {
+            for (int y = -2; y < c.height + 2; ++y)
+                for (int x = -2; x < c.width + 2; ++x)
                     ASSERT_EQ(g.ZoneAt(x, y), 0);
-        if (roomy)
+        } else {
             EXPECT_EQ(g.LineAt(c.height), c.lines - 1);
+        }
     }
 }
 
