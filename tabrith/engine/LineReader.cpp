@@ -554,6 +554,9 @@ BytePos compareBackward(WindowedFile (&w)[2], BytePos limit, const EngineStreamS
     }
 }
 
+/// Bytes of a long line given back at a time while it is read.
+constexpr BytePos kGivenBackAtATime = BytePos(16) << 20;
+
 /// Finds the lines of at least EngineStreamSettings::streamedLineBytes among the bytes of the
 /// middle [begin, end) of a file read in windows while those bytes come in, in order: hashes
 /// each such line as its bytes arrive (as hashLines would hash it) and gives back all of it
@@ -590,14 +593,14 @@ public:
             if (m_lineStart < m_end)
                 lineEnded(m_end - 1);
         } else if (m_scan - m_lineStart >= m_threshold) {
-            hashAndGiveBack(m_scan);
+            hashAndGiveBack(m_scan, false);
         }
     }
 
     std::vector<EngineFile::StreamedLine> lines;
 
 private:
-    void hashAndGiveBack(BytePos to)
+    void hashAndGiveBack(BytePos to, bool lineEnds)
     {
         if (!m_streaming) {
             m_streaming = true;
@@ -612,18 +615,21 @@ private:
             m_bytes.feed(m_file.b + m_hashed, to - m_hashed);
         m_hashed = to;
         // The byte before to stays: the line's end may be the next byte, and hashLines looks
-        // one byte back from a line's end. What is given back reads as zero bytes.
-        m_file.giveBack(m_givenBack, to - 1, m_poison, '\0');
-        m_givenBack = std::max(m_givenBack, (to - 1) / pageBytes() * pageBytes());
+        // one byte back from a line's end. What is given back reads as zero bytes. Pages go
+        // back some megabytes at a time: each call costs the system a pass over its tables.
+        if (lineEnds || to - 1 - m_givenBack >= kGivenBackAtATime) {
+            m_file.giveBack(m_givenBack, to - 1, m_poison, '\0');
+            m_givenBack = std::max(m_givenBack, (to - 1) / pageBytes() * pageBytes());
+        }
     }
 
     void lineEnded(BytePos lastByte)
     {
         // A long line whose bytes all came in at once is given back all the same.
         if (!m_streaming && lastByte - m_lineStart >= m_threshold)
-            hashAndGiveBack(lastByte);
+            hashAndGiveBack(lastByte, true);
         if (m_streaming) {
-            hashAndGiveBack(lastByte);
+            hashAndGiveBack(lastByte, true);
             lines.push_back({m_lineStart, lastByte, m_withOptions ? m_text.result() : m_bytes.result()});
             m_streaming = false;
         }
