@@ -58,7 +58,9 @@ void checkWindows(const std::string& name, const std::u16string& line, std::mt19
         const STextTypeInfo& row = TextTypeTable()[type];
         for (const quint32 cookie : kCookies) {
             const ParsedLine whole = RunParser(row.parseLine, cookie, line);
-            for (const auto& [first, last] : windows) {
+            for (const std::pair<int, int>& window : windows) {
+                const int first = window.first;
+                const int last = window.second;
                 const std::string where = name + " / " + QString::fromUtf16(row.name).toStdString() + " / cookie "
                                           + std::to_string(cookie) + " / part " + std::to_string(first) + ".."
                                           + std::to_string(last);
