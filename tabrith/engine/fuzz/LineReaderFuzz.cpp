@@ -6,7 +6,8 @@
 // and the right file. Every run checks what must hold for any input: the script stays inside
 // both files, is in order, and pairs only lines of one class. The two files are also written
 // to a temporary folder and read from there in windows of a few bytes, with the bytes given
-// back overwritten: the run must come out exactly as on the bytes given in memory.
+// back overwritten and lines of a few bytes on hashed as they are read: the run must come out
+// exactly as on the bytes given in memory.
 #include "tabrith/engine/EditScript.h"
 #include "tabrith/engine/LineDiff.h"
 #include "tabrith/engine/tests/ReadSnapshot.h"
@@ -46,9 +47,9 @@ void writeFile(const QString& path, const QByteArray& bytes)
     check(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
 }
 
-/// Reads the pair from files in windows of window bytes and holds the run against the one on
-/// the same bytes in memory.
-void checkReadInWindows(const QByteArray& left, const QByteArray& right, std::int64_t window)
+/// Reads the pair from files in windows of window bytes, lines of streamedLine bytes on hashed
+/// as they are read, and holds the run against the one on the same bytes in memory.
+void checkReadInWindows(const QByteArray& left, const QByteArray& right, std::int64_t window, std::int64_t streamedLine)
 {
     const QString l = fuzzFolder() + QStringLiteral("/left");
     const QString r = fuzzFolder() + QStringLiteral("/right");
@@ -57,6 +58,7 @@ void checkReadInWindows(const QByteArray& left, const QByteArray& right, std::in
     EngineStreamSettings& settings = CurrentEngineStreamSettings();
     const EngineStreamSettings saved = settings;
     settings.windowBytes = window;
+    settings.streamedLineBytes = streamedLine;
     settings.wholeReadBelow = 0;
     settings.poisonReleased = true;
     const enginetest::RunSnapshot expected = enginetest::takeRunOfBytes(left, right);
@@ -145,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (!shared) {
         ScopedEngineOptions placed(o);
-        checkReadInWindows(left, right, 1 + std::int64_t(size % 13));
+        checkReadInWindows(left, right, 1 + std::int64_t(size % 13), 2 + std::int64_t(size % 31));
     }
 
     // The in-line bounds on the same two texts, read as Latin-1 lines.
