@@ -274,8 +274,8 @@ bool UniMemFile::OpenMappedRaw(const QString& path)
     }
     // At most one byte over the limit: a file that grew meanwhile is refused like a big one.
     try {
-        if (input.size() >= kGivenBackFrom && ReadGivingBack(input)) {
-        } else if (const int error = input.read(kMemFileLimit, m_data)) {
+        const bool givingBack = input.size() >= kGivenBackFrom && ReadGivingBack(input);
+        if (const int error = givingBack ? 0 : input.read(kMemFileLimit, m_data)) {
             SetLastError(QStringLiteral("CreateFile"), error);
             m_data = QByteArray();
             return false;
@@ -329,7 +329,7 @@ QString UniMemFile::Decode8Bit(qsizetype start, qsizetype end, bool* lossy)
 {
     const char* data = m_data.constData();
     const int codePage = ResolveCodePage(m_codePage);
-    const bool utf8 = codePage == 65001;
+    const bool utf8 = codePage == plat::kCpUtf8;
     if (!m_memory || end - start < 2 * kDecodePiece
         || !(utf8 || (plat::isSingleByteCodePage(codePage) && plat::isCodePageSupported(codePage))))
         return MultiByteToString(data + start, end - start, m_codePage, lossy);
