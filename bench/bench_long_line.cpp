@@ -36,14 +36,28 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/resource.h>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double millisecondsSince(Clock::time_point since)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
-}
+/// Wall-clock and processor time since it was made: on a shared machine the processor time
+/// of the process tells its own cost where the wall clock also holds waiting for others.
+struct Stopwatch {
+    Clock::time_point wall = Clock::now();
+    double cpu = cpuMilliseconds();
+
+    static double cpuMilliseconds()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+        return ms(usage.ru_utime) + ms(usage.ru_stime);
+    }
+    double wallMs() const { return std::chrono::duration<double, std::milli>(Clock::now() - wall).count(); }
+    double cpuMs() const { return cpuMilliseconds() - cpu; }
+};
 
 /// Resets the resident high-water mark of the process.
 void resetPeak()
@@ -83,22 +97,36 @@ QByteArray longLine(qsizetype bytes)
     return line;
 }
 
-/// Paints what the view shows (a paint event of its viewport, as on screen); milliseconds.
-double paint(CSlateTextView& view)
+/// Wall-clock and processor milliseconds of a step.
+struct Took {
+    double wall = 0;
+    double cpu = 0;
+    explicit Took(const Stopwatch& since) : wall(since.wallMs()), cpu(since.cpuMs()) {}
+    Took operator+(const Took& other) const
+    {
+        Took sum = *this;
+        sum.wall += other.wall;
+        sum.cpu += other.cpu;
+        return sum;
+    }
+};
+
+/// Paints what the view shows (a paint event of its viewport, as on screen).
+Took paint(CSlateTextView& view)
 {
     static QImage target;
     if (target.size() != view.viewport()->size())
         target = QImage(view.viewport()->size(), QImage::Format_RGB32);
-    const auto start = Clock::now();
+    const Stopwatch start;
     view.viewport()->render(&target);
-    return millisecondsSince(start);
+    return Took(start);
 }
 
-void report(const char* what, double ms, long long base, long long fileBytes)
+void report(const char* what, const Took& took, long long base, long long fileBytes)
 {
     const long long peak = peakBytes() - base;
-    std::printf("%-46s %9.1f ms   peak +%7.1f MB = %.2f x the file\n", what, ms, peak / 1e6,
-                double(peak) / double(fileBytes));
+    std::printf("%-46s %9.1f ms (processor %9.1f ms)   peak +%7.1f MB = %.2f x the file\n", what, took.wall, took.cpu,
+                peak / 1e6, double(peak) / double(fileBytes));
 }
 
 } // namespace
@@ -134,7 +162,7 @@ int main(int argc, char** argv)
     {
         const long long base = currentBytes();
         resetPeak();
-        auto start = Clock::now();
+        Stopwatch start;
         CDiffTextBuffer buffer(nullptr, 1);
         int readOnly = 0;
         QString error;
@@ -142,7 +170,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the long file did not load: %s\n", qPrintable(error));
             return 1;
         }
-        report("reading the long file into a side buffer", millisecondsSince(start), base, fileBytes);
+        report("reading the long file into a side buffer", Took(start), base, fileBytes);
     }
     {
         const long long base = currentBytes();
@@ -153,12 +181,12 @@ int main(int argc, char** argv)
         driver.SetPaths(longPath, shortPath, true);
         driver.SetDiffList(&list);
         driver.SetCreateDiffList(true);
-        const auto start = Clock::now();
+        const Stopwatch start;
         if (!driver.CompareFiles()) {
             std::fprintf(stderr, "the engine failed\n");
             return 1;
         }
-        report("the compare engine alone on the pair", millisecondsSince(start), base, fileBytes);
+        report("the compare engine alone on the pair", Took(start), base, fileBytes);
     }
 
     const long long before = currentBytes();
@@ -172,34 +200,34 @@ int main(int argc, char** argv)
         CTabrithEditView* left = area.GetPane(true);
         CTabrithEditView* right = area.GetPane(false);
 
-        auto start = Clock::now();
+        Stopwatch start;
         if (area.OpenDocuments(longPath, shortPath) != 0) {
             std::fprintf(stderr, "the pair did not open\n");
             return 1;
         }
-        const double openMs = millisecondsSince(start);
-        report("open (load, compare, ghost lines, attach)", openMs, before, fileBytes);
-        const double firstPaint = paint(*left) + paint(*right);
+        const Took opened(start);
+        report("open (load, compare, ghost lines, attach)", opened, before, fileBytes);
+        const Took firstPaint = paint(*left) + paint(*right);
         report("first paint of both panes", firstPaint, before, fileBytes);
-        report("  open and first paint together", openMs + firstPaint, before, fileBytes);
+        report("  open and first paint together", opened + firstPaint, before, fileBytes);
 
         left->setFocus();
-        start = Clock::now();
+        start = Stopwatch();
         left->CaretLineEnd(false);
-        const double endMs = millisecondsSince(start);
-        report("End on the long line", endMs, before, fileBytes);
+        const Took ended(start);
+        report("End on the long line", ended, before, fileBytes);
         report("paint at the far end", paint(*left) + paint(*right), before, fileBytes);
         report("paint at the far end again", paint(*left) + paint(*right), before, fileBytes);
 
-        start = Clock::now();
+        start = Stopwatch();
         left->CaretLineStart(true);
-        const double selectMs = millisecondsSince(start);
-        report("Shift+Home: the whole line selected", selectMs, before, fileBytes);
+        const Took selected(start);
+        report("Shift+Home: the whole line selected", selected, before, fileBytes);
         report("paint of the selection", paint(*left), before, fileBytes);
         left->CaretLineEnd(false);
-        start = Clock::now();
+        start = Stopwatch();
         left->ScrollToChar(left->GetFirstColumn() - left->GetScreenChars());
-        report("one screen back to the left", millisecondsSince(start) + paint(*left), before, fileBytes);
+        report("one screen back to the left", Took(start) + paint(*left), before, fileBytes);
         std::printf("caret at character %d, first column %d of %d\n", left->GetCursorPos().x, left->GetFirstColumn(),
                     left->GetMaxLineLength());
     }
@@ -218,10 +246,10 @@ int main(int argc, char** argv)
         view.SetTextType(syntax);
         report(qPrintable(QStringLiteral("parser %1: paint at the start").arg(syntax)), paint(view), before, fileBytes);
         report("  again", paint(view), before, fileBytes);
-        const auto start = Clock::now();
+        const Stopwatch start;
         view.setFocus();
         view.CaretLineEnd(false);
-        report("  End", millisecondsSince(start), before, fileBytes);
+        report("  End", Took(start), before, fileBytes);
         report("  paint at the far end", paint(view), before, fileBytes);
         report("  again", paint(view), before, fileBytes);
     }
