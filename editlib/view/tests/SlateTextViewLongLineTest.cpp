@@ -76,28 +76,69 @@ protected:
     CountingView view;
 };
 
+class FakeCompareDocument : public ICompareDocumentLink {
+public:
+    bool HasRightPath() const override { return true; }
+    bool IsLineInCurrentDiff(int) const override { return false; }
+    void GetCharDiffBounds(int, int& lf, int& ll, int& rf, int& rl) const override
+    {
+        ++asked;
+        lf = rf = first;
+        ll = rl = last;
+    }
+    QStringView GetLineText(int, bool left) const override { return left ? leftText : QStringView(); }
+
+    int first = -1, last = -1;
+    QStringView leftText;
+    mutable int asked = 0;
+};
+
 TEST_F(LongLineTest, APaintCostsWhatIsShownNotTheLine)
 {
     const int length = 400000;
     load(buffer, {QStringLiteral("int first;"), codeLine(length), QStringLiteral("int last;")});
+    FakeCompareDocument document;
+    document.leftText = buffer.GetLineText(1);
     view.AttachAndRecalcBars(&buffer);
     view.SetTextType(QStringLiteral("c"));
     const int shown = view.GetScreenChars() + 8;
+    struct Look {
+        const char* why;
+        bool selected;      // the whole long line selected
+        bool difference;    // the long line marked as a difference, characters changed far out
+        bool whitespace;    // white-space glyphs shown
+    };
+    const Look looks[] = {
+        {"coloured by the parser", false, false, false},
+        {"selected whole", true, false, false},
+        {"a difference line", false, true, false},
+        {"with white-space glyphs", false, false, true},
+    };
     struct Place {
         const char* why;
         int caret;
     };
     const Place places[] = {{"at the start of the line", 0}, {"in its middle", length / 2}, {"at its end", length}};
-    for (const Place& place : places) {
-        SCOPED_TRACE(place.why);
-        view.SetCursorPos(TextPosition{place.caret, 1});
-        view.EnsureVisible(TextPosition{place.caret, 1});
-        paint();   // the first paint here may parse the line once
-        const Work work = paintWork();
-        // Each of the three lines expands at most a screen's width and a tab more.
-        EXPECT_LE(work.expanded, 3 * (shown + 8)) << "characters expanded";
-        EXPECT_LE(work.columnSteps, 3 * (CSlateTextView::kColumnMarkStep + shown)) << "characters walked for columns";
-        EXPECT_LE(work.parsed, 2) << "parses: the two short lines only";
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.why);
+        buffer.SetLineFlag(1, LineFlagDiff, look.difference, false);
+        document.first = length / 2 + 10;
+        document.last = length - 10;
+        view.SetCompareDocument(look.difference ? &document : nullptr);
+        view.SetShowWhitespace(look.whitespace);
+        for (const Place& place : places) {
+            SCOPED_TRACE(place.why);
+            view.SetCursorPos(TextPosition{place.caret, 1});
+            if (look.selected)
+                view.SetSelection(TextPosition{0, 1}, TextPosition{length, 1});
+            view.EnsureVisible(TextPosition{place.caret, 1});
+            paint();   // the first paint here may parse the line once
+            const Work work = paintWork();
+            // Each of the three lines expands at most a screen's width and a tab more.
+            EXPECT_LE(work.expanded, 3 * (shown + 8)) << "characters expanded";
+            EXPECT_LE(work.columnSteps, 3 * (CSlateTextView::kColumnMarkStep + shown)) << "characters walked for columns";
+            EXPECT_LE(work.parsed, 2) << "parses: the two short lines only";
+        }
     }
 }
 
@@ -207,7 +248,10 @@ TEST_F(LongLineTest, CaretSelectionAndMouseWorkAtTheFarEnd)
     EXPECT_EQ(view.PointToTextPos(caret.center() + QPoint(view.GetCharWidth() / 2, 0)), (TextPosition{end, 1}));
     // The last characters are drawn left of the caret.
     const QImage shown = paint();
-    const QColor background = shown.pixelColor(caret.right() + 2 * view.GetCharWidth(), caret.center().y());
+    // The first line is short: where the caret is, its row shows only the background.
+    const QPoint blank(caret.left(), view.GetLineHeight() / 2);
+    ASSERT_TRUE(shown.rect().contains(blank));
+    const QColor background = shown.pixelColor(blank);
     bool drawn = false;
     for (int x = caret.left() - 3 * view.GetCharWidth(); x < caret.left(); ++x)
         for (int y = caret.top(); y < caret.bottom(); ++y)
@@ -230,23 +274,6 @@ TEST_F(LongLineTest, CaretSelectionAndMouseWorkAtTheFarEnd)
     view.GetText(TextPosition{end - 3, 1}, TextPosition{end, 1}, copied);
     EXPECT_EQ(copied, QStringLiteral("END"));
 }
-
-class FakeCompareDocument : public ICompareDocumentLink {
-public:
-    bool HasRightPath() const override { return true; }
-    bool IsLineInCurrentDiff(int) const override { return false; }
-    void GetCharDiffBounds(int, int& lf, int& ll, int& rf, int& rl) const override
-    {
-        ++asked;
-        lf = rf = first;
-        ll = rl = last;
-    }
-    QStringView GetLineText(int, bool left) const override { return left ? leftText : QStringView(); }
-
-    int first = -1, last = -1;
-    QStringView leftText;
-    mutable int asked = 0;
-};
 
 TEST_F(LongLineTest, ChangedCharactersFarOutOnADifferenceLineAreMarked)
 {
