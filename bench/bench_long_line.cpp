@@ -17,7 +17,9 @@
 // Peak memory is the resident high-water mark of the process above its size before each
 // measurement, against the long file's size; the goal is at most 3 times the file's size, and
 // seconds for the open. A parse of the whole line runs once where the view first goes far out
-// on it (the paint at the far end in the parser's pane), not at every paint.
+// on it (the paint at the far end in the parser's pane), not at every paint. Each step shows
+// its wall-clock time and the processor time of the process; most of what an open costs is the
+// first touch of the memory it fills (the decoded text alone is twice the file's size).
 #include "bench/BenchSandbox.h"
 #include "bench/BenchSupport.h"
 
