@@ -4,6 +4,7 @@
 #include "textfile/DefaultCodepage.h"
 
 #include "textfile/RegularFile.h"
+#include "platform/SparseBuffer.h"
 
 #include "platform/CodePage.h"
 #include "platform/FileInfo.h"
@@ -25,6 +26,12 @@ namespace {
 
 constexpr qint64 kMemFileLimit = qint64(1) << 31;   // 2 GiB
 constexpr int kSniffBytes = 500;
+/// Files from this size on are read into memory whose decoded part is given back.
+constexpr qint64 kGivenBackFrom = qint64(16) << 20;
+/// Bytes decoded at a time of such a file, and given back at a time (each time costs the
+/// system a pass over its page tables).
+constexpr qsizetype kDecodePiece = qsizetype(1) << 20;
+constexpr qsizetype kGivenBackAtATime = qsizetype(4) << 20;
 
 const QString kCr = QStringLiteral("\r");
 const QString kLf = QStringLiteral("\n");
@@ -222,6 +229,8 @@ bool UniMemFile::Close()
 {
     Clear();
     m_data = QByteArray();
+    m_memory.reset();
+    m_givenBack = 0;
     m_dataStart = 0;
     m_current = 0;
     return true;
@@ -266,7 +275,8 @@ bool UniMemFile::OpenMappedRaw(const QString& path)
     }
     // At most one byte over the limit: a file that grew meanwhile is refused like a big one.
     try {
-        if (const int error = input.read(kMemFileLimit, m_data)) {
+        const bool givingBack = input.size() >= kGivenBackFrom && ReadGivingBack(input);
+        if (const int error = givingBack ? 0 : input.read(kMemFileLimit, m_data)) {
             SetLastError(QStringLiteral("CreateFile"), error);
             m_data = QByteArray();
             return false;
@@ -288,6 +298,56 @@ bool UniMemFile::OpenMappedRaw(const QString& path)
     m_current = 0;
     m_lineNumber = 0;
     return true;
+}
+
+bool UniMemFile::ReadGivingBack(const RegularFileReader& input)
+{
+    const qint64 size = input.size();
+    auto memory = std::make_unique<SparseBuffer>(size + 1);
+    memory->prepare(0, size);
+    for (qint64 at = 0; at < size; at += kDecodePiece) {
+        if (input.readAt(at, memory->data() + at, std::min<qint64>(kDecodePiece, size - at)) != 0)
+            return false;
+    }
+    if (!input.unchangedSinceOpen())
+        return false;
+    m_data = QByteArray::fromRawData(memory->data(), qsizetype(size));
+    m_memory = std::move(memory);
+    m_givenBack = 0;
+    return true;
+}
+
+void UniMemFile::GiveBackBefore(qsizetype pos)
+{
+    if (!m_memory || pos - m_givenBack < kGivenBackAtATime)
+        return;
+    static const qsizetype page = qsizetype(::sysconf(_SC_PAGESIZE));
+    m_memory->release(m_givenBack, pos);
+    m_givenBack = pos / page * page;
+}
+
+QString UniMemFile::Decode8Bit(qsizetype start, qsizetype end, bool* lossy)
+{
+    const char* data = m_data.constData();
+    const int codePage = ResolveCodePage(m_codePage);
+    const bool utf8 = codePage == plat::kCpUtf8;
+    if (!m_memory || end - start < 2 * kDecodePiece
+        || !(utf8 || (plat::isSingleByteCodePage(codePage) && plat::isCodePageSupported(codePage))))
+        return MultiByteToString(data + start, end - start, m_codePage, lossy);
+    // A piece may end anywhere but inside what decodes as one unit of UTF-8: before a byte
+    // that is no continuation byte, or after three of them (no sequence reaches further).
+    const auto continuation = [data](qsizetype at) { return (static_cast<unsigned char>(data[at]) & 0xC0) == 0x80; };
+    QString text;
+    text.reserve(end - start);
+    for (qsizetype from = start; from < end;) {
+        qsizetype to = std::min(end, from + kDecodePiece);
+        while (utf8 && to < end && continuation(to) && !(continuation(to - 1) && continuation(to - 2) && continuation(to - 3)))
+            --to;
+        text += MultiByteToString(data + from, to - from, m_codePage, lossy);
+        from = to;
+        GiveBackBefore(from);
+    }
+    return text;
 }
 
 QByteArrayView UniMemFile::GetTextBytes() const
@@ -432,7 +492,7 @@ bool UniMemFile::Read8BitLine(QString& line, QString& eol)
             CountZero(pos);
     }
     bool lossy = false;
-    line = MultiByteToString(data + start, pos - start, m_codePage, &lossy);
+    line = Decode8Bit(start, pos, &lossy);
     if (lossy)
         m_stats.lossyCount += std::max<qsizetype>(1, line.count(QChar(QChar::ReplacementCharacter)));
     if (pos < end) {
@@ -458,9 +518,10 @@ bool UniMemFile::ReadUtf8Line(QString& line, QString& eol)
         anyCharacter = true;
     };
     while (pos < end) {
-        // A run of ASCII in one step.
+        // A run of ASCII in one step (of at most a piece, whose bytes are then given back).
         const qsizetype runStart = pos;
-        while (pos < end && data[pos] < 0x80 && data[pos] != '\r' && data[pos] != '\n') {
+        while (pos < end && pos - runStart < kDecodePiece && data[pos] < 0x80 && data[pos] != '\r'
+               && data[pos] != '\n') {
             if (data[pos] == 0)
                 CountZero(pos);   // a NUL stays in its line, as in 8-bit text
             ++pos;
@@ -468,6 +529,7 @@ bool UniMemFile::ReadUtf8Line(QString& line, QString& eol)
         if (pos > runStart) {
             line.append(QLatin1StringView(reinterpret_cast<const char*>(data + runStart), pos - runStart));
             anyCharacter = true;
+            GiveBackBefore(pos);
         }
         if (pos >= end)
             break;
@@ -475,6 +537,8 @@ bool UniMemFile::ReadUtf8Line(QString& line, QString& eol)
             m_current = TakeLineEnd(pos, 1, false, eol);
             return true;
         }
+        if (data[pos] < 0x80)
+            continue;   // the run went on beyond a piece
 
         // Every byte that does not decode counts as lossy, so that the text is not saved
         // back with "?" in its place.

@@ -22,6 +22,10 @@
 #include <QtCore/QString>
 
 #include <cstdio>
+#include <memory>
+
+class RegularFileReader;
+class SparseBuffer;
 
 /// What the first bytes of a file say about its encoding.
 struct TextEncodingGuess {
@@ -175,8 +179,20 @@ private:
     /// Ends a line at the CR or LF at position pos (of a character of charSize bytes) and
     /// moves past it; returns the position after the line end.
     qsizetype TakeLineEnd(qsizetype pos, int charSize, bool bigEndian, QString& eol);
+    /// A large file is read into memory whose pages can be given back (false: read it whole
+    /// as any other, also when it changed while it was read).
+    bool ReadGivingBack(const RegularFileReader& input);
+    /// The 8-bit text [start, end) as a string; a long line in pieces, giving back the bytes
+    /// behind each piece.
+    QString Decode8Bit(qsizetype start, qsizetype end, bool* lossy);
+    /// Gives back the bytes before pos, once a piece of them has been decoded (no line is
+    /// read again): a file of one line of hundreds of megabytes is then never held beside
+    /// all of its decoded text.
+    void GiveBackBefore(qsizetype pos);
 
     QByteArray m_data;
+    std::unique_ptr<SparseBuffer> m_memory;   // what m_data lies in when its pages can be given back
+    qsizetype m_givenBack = 0;   // the bytes before this were given back
     qsizetype m_dataStart = 0;   // first byte after the byte-order mark
     qsizetype m_current = 0;     // next byte to read
 };

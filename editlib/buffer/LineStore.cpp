@@ -52,9 +52,16 @@ LineStore::TextBlock::TextBlock(qsizetype chars)
         throw std::bad_alloc();
 }
 
+LineStore::TextBlock::TextBlock(QString&& text) : m_string(std::move(text))
+{
+    // The string is this block's alone: its array can be written where a line shrinks.
+    m_chars = reinterpret_cast<char16_t*>(m_string.data());
+}
+
 LineStore::TextBlock::~TextBlock()
 {
-    std::free(m_chars);
+    if (m_string.isNull())
+        std::free(m_chars);
 }
 
 LineStore::LineStore() = default;
@@ -406,7 +413,27 @@ void LineStore::appendShared(QStringView text, QStringView eol)
     m_blockLeft -= n + 1;
     line.length = int(text.size());
     line.eolCount = int(eol.size());
+    appendLine(line);
+}
 
+void LineStore::appendLoaded(QString&& text, QStringView eol)
+{
+    if (text.size() + eol.size() < kAdoptedChars) {
+        appendShared(text, eol);
+        return;
+    }
+    SLineInfo line;
+    line.length = int(text.size());
+    line.eolCount = int(eol.size());
+    // A string keeps a NUL after its characters, also after the line end appended here.
+    text.append(eol);
+    m_blocks.push_back(TextBlock(std::move(text)));
+    line.text = m_blocks.back().data();
+    appendLine(line);
+}
+
+void LineStore::appendLine(SLineInfo line)
+{
     if (m_chunks.empty() || m_chunks.back().lines.size() >= size_t(kChunkFill)) {
         m_chunks.emplace_back();
         m_chunks.back().lines.reserve(size_t(kChunkFill));

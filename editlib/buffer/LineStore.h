@@ -9,9 +9,11 @@
 // over the chunks, not over the lines.
 //
 // A line's characters, its line end and a NUL lie in one array. Lines read from a file share
-// large blocks (appendShared: a few allocations of up to 4 MB instead of one per line); a
-// line moves to an array of its own (capacity a multiple of 16) the first time its text
-// changes. Blocks are freed by clear().
+// large blocks (appendShared: a few allocations of up to 4 MB instead of one per line); a line
+// as large as a block keeps the string it was read into (appendLoaded), so that a line of
+// hundreds of megabytes is never held twice. A line moves to an array of its own (capacity a
+// multiple of 16) the first time its text grows. Blocks are freed by clear().
+#include <QtCore/QString>
 #include <QtCore/QStringView>
 #include <QtCore/QtGlobal>
 
@@ -59,6 +61,10 @@ public:
     /// Appends a line whose characters and line end (CR, LF, CR LF or none) are copied into a
     /// shared block.
     void appendShared(QStringView text, QStringView eol);
+    /// Appends a line as appendShared does, except that a line of at least kAdoptedChars
+    /// characters keeps text's array as its block (text is left empty) instead of a copy.
+    void appendLoaded(QString&& text, QStringView eol);
+    static constexpr qsizetype kAdoptedChars = qsizetype(1) << 21;
 
     /// Real lines at indexes below index (index may be size()).
     int realBefore(int index) const;
@@ -105,12 +111,16 @@ private:
     mutable int m_cachedChunk = -1;
     mutable int m_cachedStart = 0;
 
-    /// One shared block of line texts.
+    /// One shared block of line texts: memory of its own, or the array of a string.
     class TextBlock {
     public:
         explicit TextBlock(qsizetype chars);
+        explicit TextBlock(QString&& text);
         ~TextBlock();
-        TextBlock(TextBlock&& other) noexcept : m_chars(std::exchange(other.m_chars, nullptr)) {}
+        TextBlock(TextBlock&& other) noexcept
+            : m_chars(std::exchange(other.m_chars, nullptr)), m_string(std::move(other.m_string))
+        {
+        }
         TextBlock(const TextBlock&) = delete;
         TextBlock& operator=(const TextBlock&) = delete;
         TextBlock& operator=(TextBlock&&) = delete;
@@ -118,7 +128,11 @@ private:
 
     private:
         char16_t* m_chars = nullptr;
+        QString m_string;   ///< the string whose array m_chars is; null for memory of its own
     };
+
+    /// Appends a line whose text (line end and NUL after it) lies in a block.
+    void appendLine(SLineInfo line);
 
     std::vector<TextBlock> m_blocks;
     qsizetype m_blockChars = 0;   // characters in all blocks

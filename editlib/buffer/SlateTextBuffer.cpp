@@ -79,6 +79,11 @@ void CSlateTextBuffer::AppendLoadedLine(QStringView text, QStringView eol)
     m_lines.appendShared(text, eol);
 }
 
+void CSlateTextBuffer::AppendLoadedLine(QString&& text, QStringView eol)
+{
+    m_lines.appendLoaded(std::move(text), eol);
+}
+
 void CSlateTextBuffer::FinishLoad(int crlfMode)
 {
     SetCRLFMode(crlfMode);

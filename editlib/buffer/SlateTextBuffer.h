@@ -156,6 +156,9 @@ public:
     /// Appends a line read from a file (its characters and its line end) to a buffer being
     /// filled after FreeAll.
     void AppendLoadedLine(QStringView text, QStringView eol);
+    /// The same for a line that the reader hands over: a very long one keeps text's array
+    /// instead of a copy (text is then left empty).
+    void AppendLoadedLine(QString&& text, QStringView eol);
     /// Ends a load: line-end mode, initialised, not modified, empty history, no last change.
     void FinishLoad(int crlfMode);
 

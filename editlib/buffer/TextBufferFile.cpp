@@ -60,8 +60,9 @@ TextFileLoad ReadTextFile(CGhostTextBuffer& buffer, const QString& path, int crl
         const bool more = file.ReadLineWithEol(line, eol);
         if (!more && !previousEnded)
             break;
-        buffer.AppendLoadedLine(line, eol);
         previousEnded = !eol.isEmpty();
+        // Handed over: a line of hundreds of megabytes is not copied once more.
+        buffer.AppendLoadedLine(std::move(line), eol);
         if (!more)
             break;
     }

@@ -10,6 +10,7 @@
 // no more than one pass over the line.
 #include "editlib/syntax/KeywordLists.h"
 #include "editlib/syntax/TextColorBlock.h"
+#include "editlib/syntax/TextColorBlockWindow.h"
 
 #include <QtCore/QtGlobal>
 
@@ -34,16 +35,24 @@ struct ListColor {
     int color;
 };
 
+/// The line a parser reads and the blocks it writes. A TextColorBlockWindow made before the
+/// parse takes the blocks in place of the caller's room (TextColorBlockWindow.h); they are
+/// accepted by the same rules either way.
 class LineScan {
 public:
     LineScan(const char16_t* chars, int length, TextColorBlock* blocks, int& blockCount)
-        : m_chars(chars), m_length(length > 0 && chars ? length : 0), m_blocks(blocks), m_count(blockCount),
+        : m_chars(chars), m_length(length > 0 && chars ? length : 0), m_window(TextColorBlockWindow::Take()),
+          m_blocks(m_window ? nullptr : blocks), m_count(m_window ? m_windowCount : blockCount),
           m_capacity(LineParserBlockCapacity(m_length))
     {
+        if (m_blocks && m_count > 0)
+            m_lastPosition = m_blocks[m_count - 1].position;
     }
 
     int length() const { return m_length; }
-    bool hasBlocks() const { return m_blocks != nullptr; }
+    bool hasBlocks() const { return m_blocks != nullptr || m_window != nullptr; }
+    /// The window's part is complete: the rest of the line can change none of its blocks.
+    bool stopped() const { return m_window && m_window->StoppedEarly(); }
 
     /// The code unit at k, or 0 outside the line.
     char16_t at(int k) const
@@ -57,11 +66,17 @@ public:
     /// pos, or the caller's room is used up.
     void addBlock(int pos, int color)
     {
-        if (!m_blocks || m_count <= 0 || m_count >= m_capacity)
+        if (!hasBlocks() || m_count <= 0 || m_count >= m_capacity)
             return;
-        if (m_blocks[m_count - 1].position > pos)
+        if (m_lastPosition > pos)
             return;
-        m_blocks[m_count++] = TextColorBlock{pos, color, ColorTextBackground};
+        const TextColorBlock block{pos, color, ColorTextBackground};
+        m_lastPosition = pos;
+        if (m_window)
+            m_window->Add(block);
+        else
+            m_blocks[m_count] = block;
+        ++m_count;
     }
 
     /// The number test over [start, end): longer than two with "0x" and hexadecimal digits
@@ -83,9 +98,12 @@ public:
 private:
     const char16_t* m_chars;
     int m_length;
+    TextColorBlockWindow* m_window;
     TextColorBlock* m_blocks;
+    int m_windowCount = 1;        ///< blocks a window's parse would have in full room, the first included
     int& m_count;
     int m_capacity;
+    int m_lastPosition = 0;       ///< position of the last block, which no later one may precede
 
     // Number test of the word that starts at m_numberStart, checked up to m_numberScanned.
     int m_numberStart = -1;
@@ -132,12 +150,15 @@ enum class StepResult {
 /// The one pass that every parser makes over a line. At each position, the deferred redefine
 /// step first (a block at ScanState::redefinePos() in redefineColor(p)); at the end of the line
 /// the pass stops; with lineCommentBit, a position inside a line comment (cookie bit 0x1) gets
-/// the comment colour and the pass stops; otherwise step(i) handles the code unit.
+/// the comment colour and the pass stops; otherwise step(i) handles the code unit. The pass
+/// also stops as soon as the blocks of a window's part are complete.
 template <typename RedefineColor, typename Step>
 void ScanLine(LineScan& line, ScanState& s, const quint32& cookie, bool lineCommentBit, RedefineColor&& redefineColor,
               Step&& step)
 {
     for (;;) {
+        if (line.stopped())
+            return;
         if (s.redefine) {
             const int p = s.redefinePos();
             const int color = redefineColor(p);

@@ -55,7 +55,8 @@ struct TextColorBlock {
 /// in one first block (0, 3, 2) with count 1 and gives room for LineParserBlockCapacity(length)
 /// blocks; the parser appends and raises the count, never beyond that room. A parser reads
 /// only the length code units given and keeps no state between calls.
-/// Result: the cookie at the start of the next line.
+/// Result: the cookie at the start of the next line. A caller that wants the blocks of a part
+/// of the line only gives them no room but a TextColorBlockWindow (TextColorBlockWindow.h).
 using LineParser = quint32 (*)(quint32 cookie, const char16_t* chars, int length,
                                TextColorBlock* blocks, int& blockCount);
 

@@ -450,3 +450,50 @@ TEST(SlateTextBuffer, UndoActionCodeAsksTheUndoPosition)
 }
 
 } // namespace
+
+TEST(SlateTextBuffer, ALoadedLineOfMegabytesIsHeldOnceAndStaysEditable)
+{
+    // A reader hands its decoded lines over: one of megabytes keeps its characters where they
+    // were decoded instead of a second copy, whatever line end it has; a short one is copied.
+    struct Case {
+        const char* why;
+        qsizetype length;
+        QString eol;
+        bool kept;
+    };
+    const qsizetype big = LineStore::kAdoptedChars + 3;
+    const Case cases[] = {
+        {"a line of megabytes without line end", big, QString(), true},
+        {"one ended by LF", big, QStringLiteral("\n"), true},
+        {"one ended by CR LF", big, QStringLiteral("\r\n"), true},
+        {"a short line", 40, QStringLiteral("\r\n"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        QString text;
+        text.reserve(c.length + 2);
+        for (qsizetype i = 0; i < c.length; ++i)
+            text += QChar(u'a' + char16_t(i % 26));
+        const QString expected(text.constData(), text.size());   // a copy of its own
+        const char16_t* decoded = reinterpret_cast<const char16_t*>(text.constData());
+        CSlateTextBuffer buffer;
+        buffer.FreeAll();
+        buffer.AppendLoadedLine(std::move(text), c.eol);
+        buffer.AppendLoadedLine(QStringView(u"next"), QStringView());
+        buffer.FinishLoad(0);
+        ASSERT_EQ(buffer.GetLineCount(), 2);
+        EXPECT_EQ(buffer.GetLineChars(0) == decoded, c.kept);
+        EXPECT_EQ(buffer.GetLineText(0), expected);
+        EXPECT_EQ(buffer.GetLineEol(0), c.eol);
+        EXPECT_EQ(buffer.GetLineChars(0)[buffer.GetFullLineLength(0)], 0);
+        EXPECT_EQ(buffer.GetLineText(1), QStringLiteral("next"));
+
+        // Shrunk in place, then grown into an array of its own.
+        int endLine = 0, endChar = 0;
+        ASSERT_TRUE(buffer.DeleteText(nullptr, 0, 1, 0, 3));
+        ASSERT_TRUE(buffer.InsertText(nullptr, 0, 0, u"XY", endLine, endChar));
+        EXPECT_EQ(buffer.GetLineText(0), QStringLiteral("XY") + expected.left(1) + expected.mid(3));
+        EXPECT_EQ(buffer.GetLineEol(0), c.eol);
+        EXPECT_EQ(buffer.GetLineText(1), QStringLiteral("next"));
+    }
+}

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using edittest::describe;
@@ -110,6 +112,37 @@ TEST(TextBufferFile, AnUneditedBufferIsWrittenBackByteForByte)
         // Ghost lines anywhere never reach the file.
         buffer.AddGhostLines(nullptr, 0);
         buffer.AddGhostLines(nullptr, buffer.GetLineCount());
+        QString error;
+        ASSERT_TRUE(WriteTextFile(buffer, dir.file(u"out.txt"_qs), -1, load.format, &error)) << error.toStdString();
+        EXPECT_EQ(readBytes(dir.file(u"out.txt"_qs)), c.bytes);
+    }
+}
+
+TEST(TextBufferFile, ALineOfMegabytesReadsAndWritesBackWhole)
+{
+    // The buffer keeps such a line in the string it was decoded into: its line end, the NUL
+    // after it and the lines around it must come out as from any other line.
+    QByteArray line;
+    while (line.size() < LineStore::kAdoptedChars + 5)
+        line += "caf\xE9 value;\t";
+    const RoundTripCase cases[] = {
+        {"the only line, no line end", line, kEncoding8Bit, false},
+        {"between short lines, CR LF", "first\r\n" + line + "\r\nlast\r\n", kEncoding8Bit, false},
+        {"last, LF", "first\n" + line + "\n", kEncoding8Bit, false},
+        {"UTF-8 with a mark, lone CR", "\xEF\xBB\xBF" + QString::fromLatin1(line).toUtf8() + "\rx", kEncodingUtf8, false},
+    };
+    TempDir dir;
+    for (const RoundTripCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        TreeBuilder(dir.path()).file(u"in.txt"_qs, c.bytes);
+        CGhostTextBuffer buffer;
+        const TextFileLoad load = ReadTextFile(buffer, dir.file(u"in.txt"_qs), -1, kWesternCodePage);
+        ASSERT_GT(load.result, 0);
+        EXPECT_EQ(load.format.encoding, c.encoding);
+        int longest = 0;
+        for (int k = 0; k < buffer.GetLineCount(); ++k)
+            longest = std::max(longest, buffer.GetLineLength(k));
+        EXPECT_EQ(longest, line.size());
         QString error;
         ASSERT_TRUE(WriteTextFile(buffer, dir.file(u"out.txt"_qs), -1, load.format, &error)) << error.toStdString();
         EXPECT_EQ(readBytes(dir.file(u"out.txt"_qs)), c.bytes);

@@ -2,6 +2,7 @@
 
 #include "editlib/buffer/CompareDocumentLink.h"
 #include "editlib/buffer/LineFlags.h"
+#include "editlib/syntax/TextColorBlockWindow.h"
 
 #include <QtGui/QFontMetrics>
 #include <QtGui/QGlyphRun>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <climits>
 #include <stdexcept>
 
 namespace {
@@ -54,6 +56,18 @@ constexpr int kWideRangeLast = 0xDFFF;
 int fontSlot(bool italic, bool bold)
 {
     return (italic ? 1 : 0) + (bold ? 2 : 0);
+}
+
+/// Long lines whose column marks or coloured stretch a view keeps at most.
+constexpr size_t kLongLinesKept = 64;
+
+/// The block in effect at position: the last one that starts at or before it (the first block
+/// when none does).
+std::vector<TextColorBlock>::const_iterator blockInEffect(const std::vector<TextColorBlock>& blocks, int position)
+{
+    const auto after = std::upper_bound(blocks.begin(), blocks.end(), position,
+                                        [](int at, const TextColorBlock& block) { return at < block.position; });
+    return after == blocks.begin() ? after : after - 1;
 }
 
 } // namespace
@@ -97,6 +111,14 @@ CSlateTextView::~CSlateTextView()
         m_textBuffer->DetachView(this);
 }
 
+int CSlateTextView::PixelsOf(qint64 cells, int cellPixels)
+{
+    // Far beyond the screen the exact distance no longer matters (a scroll that far repaints
+    // everything), and on a line of millions of characters it would not fit in an int.
+    constexpr qint64 kLimit = qint64(1) << 24;
+    return int(std::clamp(cells * cellPixels, -kLimit, kLimit));
+}
+
 // ---- state ----
 
 bool CSlateTextView::ResetDisplayState()
@@ -115,6 +137,8 @@ bool CSlateTextView::ResetDisplayState()
     m_lineCookies.clear();
     m_cookiesKnown = 0;
     m_displayLengths.clear();
+    m_columnMarks.clear();
+    m_coloredStretches.clear();
     m_holdVertScroll = false;
     m_holdHorzScroll = false;
     m_hasBookmarks = false;
@@ -132,6 +156,7 @@ void CSlateTextView::SetCompareDocument(const ICompareDocumentLink* document)
     m_compareDocument = document;
     m_lineCookies.clear();
     m_cookiesKnown = 0;
+    m_coloredStretches.clear();
     viewport()->update();
 }
 
@@ -175,6 +200,7 @@ void CSlateTextView::BufferChanged(ITextBufferView* source, const CUpdateContext
     }
     if (line < 0)
         line = 0;
+    ForgetLongLines(line, flags & ChangeOneLine);
     if (flags & ChangeOneLine) {
         // Every later cookie depends on this line's.
         m_cookiesKnown = std::min(m_cookiesKnown, line);
@@ -317,6 +343,7 @@ void CSlateTextView::SetTabSize(int tabSize)
         return;
     m_textBuffer->SetTabSize(tabSize);
     m_displayLengths.clear();
+    m_columnMarks.clear();
     m_maxLineLength = -1;
     UpdateHorzScrollBar();
     viewport()->update();
@@ -339,11 +366,26 @@ quint32 CSlateTextView::DiffColorBlocks(quint32 cookie, int line, TextColorBlock
     const int length = GetLineLength(line);
     if (length == 0)
         return cookie & 0x4;
+    if (!blocks)
+        return cookie;
     const bool current = m_compareDocument->IsLineInCurrentDiff(line);
     int leftFirst = -1, leftLast = -1, rightFirst = -1, rightLast = -1;
     m_compareDocument->GetCharDiffBounds(line, leftFirst, leftLast, rightFirst, rightLast);
-    const QStringView own(GetLineChars(line), length);
-    const bool isRightText = own != m_compareDocument->GetLineText(line, true);
+    // The right side's bounds when this line's text differs from the left side's. Equal texts
+    // give equal bounds on both sides, so only different bounds need the answer; and a pane
+    // shows one side's characters themselves, which tells it without comparing the texts.
+    bool isRightText = false;
+    if (leftFirst != rightFirst || leftLast != rightLast) {
+        const QStringView own(GetLineChars(line), length);
+        const QStringView left = m_compareDocument->GetLineText(line, true);
+        const auto same = [own](QStringView side) { return own.utf16() == side.utf16() && own.size() == side.size(); };
+        if (same(left))
+            isRightText = false;
+        else if (same(m_compareDocument->GetLineText(line, false)))
+            isRightText = true;
+        else
+            isRightText = own != left;
+    }
     const int first = isRightText ? rightFirst : leftFirst;
     const int last = isRightText ? rightLast : leftLast;
     const int unchanged = current ? ColorSelectedDiffUnchanged : ColorDiffUnchanged;
@@ -365,15 +407,29 @@ quint32 CSlateTextView::DiffColorBlocks(quint32 cookie, int line, TextColorBlock
 
 quint32 CSlateTextView::ColorLine(quint32 cookie, int line, std::vector<TextColorBlock>& blocks)
 {
-    const int room = std::max(LineParserBlockCapacity(GetShownLineLength(line)),
-                              LineParserBlockCapacity(GetLineLength(line)));
-    if (int(blocks.size()) < room)
-        blocks.resize(room);
-    blocks[0] = TextColorBlock{0, ColorNormalText, ColorTextBackground};
+    return ColorLine(cookie, line, blocks, 0, INT_MAX, nullptr);
+}
+
+quint32 CSlateTextView::ColorLine(quint32 cookie, int line, std::vector<TextColorBlock>& blocks, int first, int last,
+                                  bool* whole)
+{
+    if (whole)
+        *whole = true;
+    if (IsDiffColoredLine(line)) {
+        // The first block and at most three more, wherever the changed characters lie; none
+        // when no character is wanted.
+        blocks.assign(4, TextColorBlock{0, ColorNormalText, ColorTextBackground});
+        int count = 1;
+        const quint32 next = DiffColorBlocks(cookie, line, first < last ? blocks.data() : nullptr, count);
+        blocks.resize(count);
+        return next;
+    }
+    // The parser's blocks go to the window, not to room for three blocks a character.
+    TextColorBlockWindow window(first, last, blocks);
     int count = 1;
-    const quint32 next = IsDiffColoredLine(line) ? DiffColorBlocks(cookie, line, blocks.data(), count)
-                                                 : ParseLine(cookie, line, blocks.data(), count);
-    blocks.resize(count);
+    const quint32 next = ParseLine(cookie, line, nullptr, count);
+    if (whole)
+        *whole = !window.StoppedEarly();
     return next;
 }
 
@@ -400,11 +456,12 @@ quint32 CSlateTextView::GetLineCookie(int line)
         throw std::invalid_argument("CSlateTextView::GetLineCookie: line out of range");
     // Cookies are computed with blocks, as drawing computes them: a parser that follows some
     // constructs only while it makes blocks then gives the cache and the screen one answer.
+    // The blocks themselves are not kept (a window beyond every line keeps only the last).
     std::vector<TextColorBlock> scratch;
     while (m_cookiesKnown <= line) {
         const int next = m_cookiesKnown;
         const quint32 start = next == 0 ? 0 : m_lineCookies[next - 1];
-        m_lineCookies[next] = ColorLine(start, next, scratch);
+        m_lineCookies[next] = ColorLine(start, next, scratch, INT_MAX, INT_MAX, nullptr);
         ++m_cookiesKnown;
     }
     return m_lineCookies[line];
@@ -479,6 +536,7 @@ void CSlateTextView::SetShowWhitespace(bool on)
 {
     if (m_showWhitespace != on) {
         m_showWhitespace = on;
+        m_columnMarks.clear();
         viewport()->update();
     }
 }
@@ -521,7 +579,7 @@ void CSlateTextView::ScrollToLine(int line)
     m_topLine = line;
     const QSignalBlocker block(verticalScrollBar());
     verticalScrollBar()->setValue(std::min(line, verticalScrollBar()->maximum()));
-    ScrollContents(0, (old - line) * GetLineHeight());
+    ScrollContents(0, PixelsOf(qint64(old) - line, GetLineHeight()));
     SyncSiblingScroll(false);
 }
 
@@ -612,7 +670,8 @@ void CSlateTextView::scrollContentsBy(int dx, int dy)
     const int first = m_firstColumn;
     m_topLine = verticalScrollBar()->value();
     m_firstColumn = horizontalScrollBar()->value();
-    ScrollContents((first - m_firstColumn) * GetCharWidth(), (top - m_topLine) * GetLineHeight());
+    ScrollContents(PixelsOf(qint64(first) - m_firstColumn, GetCharWidth()),
+                   PixelsOf(qint64(top) - m_topLine, GetLineHeight()));
     if (top != m_topLine)
         SyncSiblingScroll(false);
     if (first != m_firstColumn)
@@ -679,12 +738,90 @@ int CSlateTextView::GetCharCellWidth(char16_t character)
 
 int CSlateTextView::CharIndexToColumn(int line, int charIndex)
 {
-    const char16_t* chars = GetLineChars(line);
-    const int end = std::min(charIndex, GetFullLineLength(line));
+    const int end = std::clamp(charIndex, 0, GetFullLineLength(line));
+    int from = 0;
     int column = 0;
-    for (int i = 0; i < end; ++i)
-        column += CharColumns(chars[i], column);
+    if (const std::vector<int>* marks = ColumnMarks(line)) {
+        const int k = end / kColumnMarkStep;
+        from = k * kColumnMarkStep;
+        column = (*marks)[size_t(k)];
+    }
+    return AdvanceColumns(GetLineChars(line), from, end, column);
+}
+
+int CSlateTextView::AdvanceColumns(const char16_t* chars, int from, int to, int column)
+{
+    if (to <= from)
+        return column;
+    m_drawWork.columnSteps += to - from;
+    if (to - from < 512) {
+        for (int i = from; i < to; ++i)
+            column += CharColumns(chars[i], column);
+        return column;
+    }
+    const int tabSize = GetTabSize();
+    const int charWidth = GetCharWidth();
+    // The columns of the ASCII characters, looked up once: a walk over millions of them then
+    // costs a table read each.
+    std::array<int, 128> ascii;
+    for (int c = 0; c < 128; ++c)
+        ascii[size_t(c)] = c == '\t' ? 0 : CharColumns(char16_t(c), 0);
+    for (int i = from; i < to; ++i) {
+        const char16_t c = chars[i];
+        if (c == u'\t')
+            column += tabSize - column % tabSize;
+        else if (c < 128)
+            column += ascii[c];
+        else
+            column += GetCharCellWidth(c) / charWidth;
+    }
     return column;
+}
+
+const std::vector<int>* CSlateTextView::ColumnMarks(int line)
+{
+    const int length = GetFullLineLength(line);
+    if (length < kLongLine)
+        return nullptr;
+    if (const auto found = m_columnMarks.find(line); found != m_columnMarks.end())
+        return &found->second;
+    if (m_columnMarks.size() >= kLongLinesKept)
+        m_columnMarks.clear();
+    std::vector<int>& marks = m_columnMarks[line];
+    const char16_t* chars = GetLineChars(line);
+    marks.reserve(size_t(length / kColumnMarkStep) + 1);
+    int column = 0;
+    for (int i = 0;; i += kColumnMarkStep) {
+        marks.push_back(column);
+        if (length - i < kColumnMarkStep)
+            break;
+        column = AdvanceColumns(chars, i, i + kColumnMarkStep, column);
+    }
+    return &marks;
+}
+
+void CSlateTextView::VisibleChars(int line, int width, int& first, int& column, int& end)
+{
+    const int charWidth = GetCharWidth();
+    first = ColumnToCharIndex(line, m_firstColumn);
+    column = CharIndexToColumn(line, first);
+    // The character under the last column that can show, and one more for a partly shown one.
+    const qint64 lastColumn = qint64(m_firstColumn) + (std::max(0, width) + charWidth - 1) / charWidth;
+    end = std::max(first, ColumnToCharIndex(line, int(std::min<qint64>(lastColumn, INT_MAX))) + 1);
+    // Once the text ends on screen, its line end and what follows it are drawn too.
+    if (end >= GetLineLength(line))
+        end = GetShownLineLength(line);
+}
+
+void CSlateTextView::ForgetLongLines(int line, bool oneLine)
+{
+    if (oneLine) {
+        m_columnMarks.erase(line);
+        m_coloredStretches.erase(line);
+        return;
+    }
+    m_columnMarks.erase(m_columnMarks.lower_bound(line), m_columnMarks.end());
+    m_coloredStretches.erase(m_coloredStretches.lower_bound(line), m_coloredStretches.end());
 }
 
 int CSlateTextView::CharColumns(char16_t c, int column)
@@ -735,6 +872,7 @@ void CSlateTextView::SetFont(const SlateLogFont& font)
 {
     m_logFont = font;
     ForgetMetrics();
+    m_columnMarks.clear();
     m_fontMade.fill(false);
     UpdateVertScrollBar();
     UpdateHorzScrollBar();
@@ -746,6 +884,7 @@ int CSlateTextView::ExpandForDisplay(const char16_t* chars, int first, int count
     out.clear();
     if (count <= 0)
         return 0;
+    m_drawWork.expanded += count;
     const int charWidth = GetCharWidth();
     const char16_t* begin = chars + first;
     const bool hasTab = std::find(begin, begin + count, u'\t') != begin + count;
@@ -912,15 +1051,47 @@ void CSlateTextView::DrawLineText(QPainter& dc, const QRect& rect, int line)
     COLORREF background, text;
     bool drawWhitespace;
     GetLineColors(line, background, text, drawWhitespace);
-    const int length = GetShownLineLength(line);
     const char16_t* chars = GetLineChars(line);
-    const quint32 cookie = ColorLine(GetLineCookie(line - 1), line, m_blocks);
-    StoreLineCookie(line, cookie);
-    QPoint origin(rect.left() - m_firstColumn * GetCharWidth(), rect.top());
-    int column = 0;
-    int currentBlock = 0;
+    // Only the characters that can reach the strip are coloured and drawn.
+    int first, column, end;
+    VisibleChars(line, rect.width(), first, column, end);
+    ColorForDrawing(line, first, end);
+    int currentBlock = int(blockInEffect(m_blocks, first) - m_blocks.cbegin());
+    QPoint origin(rect.left() + PixelsOf(qint64(column) - m_firstColumn, GetCharWidth()), rect.top());
     DrawLineBlocks(dc, origin, rect, m_blocks.data(), int(m_blocks.size()), currentBlock, text, background,
-                   drawWhitespace, chars, 0, length, column, line);
+                   drawWhitespace, chars, first, end - first, column, line);
+}
+
+void CSlateTextView::ColorForDrawing(int line, int first, int end)
+{
+    const quint32 start = GetLineCookie(line - 1);
+    if (GetLineLength(line) < kLongLine || IsDiffColoredLine(line)) {
+        // A short line is parsed whole, so that drawing it gives the cookie after it too.
+        StoreLineCookie(line, ColorLine(start, line, m_blocks, first, INT_MAX, nullptr));
+        return;
+    }
+    const auto found = m_coloredStretches.find(line);
+    ColoredStretch* stretch = found == m_coloredStretches.end() ? nullptr : &found->second;
+    if (!stretch || stretch->startCookie != start || stretch->type != CurrentTextType() || first < stretch->first
+        || end > stretch->last) {
+        if (!stretch && m_coloredStretches.size() >= kLongLinesKept)
+            m_coloredStretches.clear();
+        stretch = &m_coloredStretches[line];
+        stretch->startCookie = start;
+        stretch->type = CurrentTextType();
+        stretch->first = std::max(0, first - kColoredMargin);
+        stretch->last = end > INT_MAX - kColoredMargin ? INT_MAX : end + kColoredMargin;
+        bool whole = false;
+        const quint32 next = ColorLine(start, line, stretch->blocks, stretch->first, stretch->last, &whole);
+        if (whole)
+            StoreLineCookie(line, next);
+    }
+    // The block in effect at first and those that start before end.
+    const std::vector<TextColorBlock>& blocks = stretch->blocks;
+    const auto from = blockInEffect(blocks, first);
+    const auto to = std::lower_bound(from, blocks.cend(), end,
+                                     [](const TextColorBlock& block, int position) { return block.position < position; });
+    m_blocks.assign(from, to);
 }
 
 void CSlateTextView::DrawLineBlocks(QPainter& dc, QPoint& origin, const QRect& clip, const TextColorBlock* blocks,
@@ -1142,6 +1313,7 @@ bool CSlateTextView::ApplyTextType(const STextTypeInfo* row)
     // Another parser: every cookie may differ.
     m_lineCookies.clear();
     m_cookiesKnown = 0;
+    m_coloredStretches.clear();
     viewport()->update();
     return applied;
 }

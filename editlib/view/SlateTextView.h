@@ -9,6 +9,13 @@
 // display length of each line. Buffer notifications mark the smallest range that can have
 // changed. Every visible line is drawn into one line-high strip image and copied in one block.
 //
+// The work of a paint is bounded by what is visible, also on a line of millions of characters:
+// only the characters of a line that can reach the screen are coloured, expanded and drawn. A
+// long line keeps the display column of every kColumnMarkStep-th character, so that mapping
+// between characters and columns walks at most one step of it, and the colour blocks of a
+// stretch around what was last drawn of it, so that a parse (linear in the line) runs again
+// only when the view moves out of that stretch or the line changes.
+//
 // Positions are TextPosition values (x the character index, y the line). Without a buffer
 // every text query answers as for an empty text (one line, lengths 0, flags 0). A line index
 // outside the caches, or a colour index outside the colour table, raises std::invalid_argument.
@@ -33,6 +40,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -127,10 +135,30 @@ public:
     /// starting from cookie; blocks are cleared and start with (0, 3, 2). Gives the cookie at
     /// the start of the next line.
     quint32 ColorLine(quint32 cookie, int line, std::vector<TextColorBlock>& blocks);
+    /// The same for the characters [first, last) of the line only: the parser's blocks are those
+    /// that decide their colours (TextColorBlockWindow), and the parse ends where they are
+    /// complete. whole (when given) tells whether it ran to the line's end: only then is the
+    /// result the cookie at the start of the next line.
+    quint32 ColorLine(quint32 cookie, int line, std::vector<TextColorBlock>& blocks, int first, int last,
+                      bool* whole);
     /// The cookie at the end of line (0 for a negative line).
     quint32 GetLineCookie(int line);
     /// How many leading lines have a known cookie.
     int KnownCookieCount() const { return m_cookiesKnown; }
+    /// Lines of at least this many characters keep column marks and coloured stretches.
+    static constexpr int kLongLine = 1 << 14;
+    /// Characters between two column marks of a long line.
+    static constexpr int kColumnMarkStep = 1 << 10;
+    /// Characters coloured on either side of what is drawn of a long line, so that scrolling
+    /// within them parses nothing.
+    static constexpr int kColoredMargin = 1 << 14;
+    /// Work counters of the drawing (tests): characters expanded for display and characters
+    /// walked to map between characters and columns, since the view was made.
+    struct DrawWork {
+        qint64 expanded = 0;
+        qint64 columnSteps = 0;
+    };
+    const DrawWork& GetDrawWork() const { return m_drawWork; }
 
     // ---- colours ----
     virtual COLORREF GetColor(int index) const;
@@ -382,13 +410,28 @@ private:
                    int& column);
     /// Display columns a character takes when it starts at column.
     int CharColumns(char16_t c, int column);
+    /// Pixels of a distance in cells, held within a few million either way.
+    static int PixelsOf(qint64 cells, int cellPixels);
+    /// The display column after the characters [from, to) of chars when from is at column.
+    int AdvanceColumns(const char16_t* chars, int from, int to, int column);
+    /// The display columns of characters 0, kColumnMarkStep, 2 x kColumnMarkStep ... of a long
+    /// line (line end included), made on first need; null for a shorter line.
+    const std::vector<int>* ColumnMarks(int line);
+    /// The characters [first, end) of a line that can show in a strip width pixels wide at the
+    /// view's first column, and the display column at which first starts.
+    void VisibleChars(int line, int width, int& first, int& column, int& end);
+    /// Colours the characters [first, end) of a line for drawing into m_blocks, from the
+    /// coloured stretch of a long line when it holds them.
+    void ColorForDrawing(int line, int first, int end);
+    /// Forgets what the long-line caches hold of line (oneLine) or of line and every line below.
+    void ForgetLongLines(int line, bool oneLine);
     /// The common end of every keyboard move (keepIdeal: line up and down).
     void FinishCaretMove(bool extend, bool keepIdeal);
+    /// Difference colouring; blocks null gives the cookie only.
     quint32 DiffColorBlocks(quint32 cookie, int line, TextColorBlock* blocks, int& blockCount) const;
     bool IsDiffColoredLine(int line) const;
     void StoreLineCookie(int line, quint32 cookie);
     void SizeCaches();
-    void InvalidateCachesFrom(int line);
     void ForgetMetrics();
     void MeasureFont();
     const QPixmap& MarginIcon(int index);
@@ -427,6 +470,18 @@ private:
     const STextTypeInfo* m_cookieType = nullptr;   ///< the type the cookies were computed for
     std::vector<int> m_displayLengths;
     std::vector<TextColorBlock> m_blocks;    ///< scratch blocks of the line being coloured
+    /// Of a long line: the colour blocks of its characters [first, last) as they were coloured
+    /// from startCookie by the parser of type (TextColorBlockWindow's blocks).
+    struct ColoredStretch {
+        quint32 startCookie = 0;
+        const STextTypeInfo* type = nullptr;
+        int first = 0;
+        int last = 0;
+        std::vector<TextColorBlock> blocks;
+    };
+    std::map<int, std::vector<int>> m_columnMarks;          ///< by line (ColumnMarks)
+    std::map<int, ColoredStretch> m_coloredStretches;       ///< by line (ColorForDrawing)
+    DrawWork m_drawWork;
 
     TextPosition m_anchorPos{0, 0};
     TextPosition m_cursorPos{0, 0};

@@ -113,10 +113,12 @@ bool CSlateTextView::IsPosSelected(TextPosition position)
 
 QPoint CSlateTextView::TextPosToPoint(TextPosition position)
 {
-    const int y = (position.y - m_topLine) * GetLineHeight();
+    const int y = PixelsOf(qint64(position.y) - m_topLine, GetLineHeight());
     if (position.x == 0)
         return QPoint(GetMarginWidth(), y);
-    return QPoint((CharIndexToColumn(position.y, position.x) - m_firstColumn) * GetCharWidth() + GetMarginWidth(), y);
+    return QPoint(PixelsOf(qint64(CharIndexToColumn(position.y, position.x)) - m_firstColumn, GetCharWidth())
+                      + GetMarginWidth(),
+                  y);
 }
 
 TextPosition CSlateTextView::PointToTextPos(QPoint point)
@@ -136,12 +138,23 @@ int CSlateTextView::ColumnToCharIndex(int line, int column)
 {
     const char16_t* chars = GetLineChars(line);
     const int length = GetLineLength(line);
+    int start = 0;
     int end = 0;
-    for (int i = 0; i < length; ++i) {
-        end += CharColumns(chars[i], end);
-        if (end > column)
-            return i;
+    if (const std::vector<int>* marks = ColumnMarks(line)) {
+        // Every character before the last mark at or left of column ends at or left of it.
+        const auto top = marks->begin() + length / kColumnMarkStep + 1;
+        const int k = std::max(0, int(std::upper_bound(marks->begin(), top, column) - marks->begin()) - 1);
+        start = k * kColumnMarkStep;
+        end = (*marks)[size_t(k)];
     }
+    for (int i = start; i < length; ++i) {
+        end += CharColumns(chars[i], end);
+        if (end > column) {
+            m_drawWork.columnSteps += i + 1 - start;
+            return i;
+        }
+    }
+    m_drawWork.columnSteps += length - start;
     return length;
 }
 
@@ -171,7 +184,7 @@ void CSlateTextView::ScrollToChar(int column)
     m_firstColumn = column;
     const QSignalBlocker block(horizontalScrollBar());
     horizontalScrollBar()->setValue(column);
-    ScrollContents((old - column) * GetCharWidth(), 0);
+    ScrollContents(PixelsOf(qint64(old) - column, GetCharWidth()), 0);
     SyncSiblingScroll(true);
 }
 

@@ -4,7 +4,7 @@
 
 namespace stringdiffs {
 
-void FindDiffBounds(const QString& left, const QString& right, bool caseSensitive, int whitespaceMode,
+void FindDiffBounds(QStringView left, QStringView right, bool caseSensitive, int whitespaceMode,
                     int& leftBegin, int& rightBegin, int& leftEnd, int& rightEnd)
 {
     const int m = int(left.size());
@@ -19,8 +19,8 @@ void FindDiffBounds(const QString& left, const QString& right, bool caseSensitiv
         return;
     }
 
-    const QChar* L = left.constData();
-    const QChar* R = right.constData();
+    const QChar* L = left.data();
+    const QChar* R = right.data();
     const bool skipSpace = whitespaceMode == 1 || whitespaceMode == 2;
     const bool amountOnly = whitespaceMode == 1;
     auto same = [caseSensitive](QChar a, QChar b) {

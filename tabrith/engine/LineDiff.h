@@ -2,7 +2,7 @@
 // Where inside a changed line pair the two lines differ: one range per side, found by
 // peeling equal characters off both ends of the lines, honouring the white-space mode and
 // the case option of the compare.
-#include <QtCore/QString>
+#include <QtCore/QStringView>
 
 namespace stringdiffs {
 
@@ -12,7 +12,7 @@ namespace stringdiffs {
 /// begin of -1 on one side only marks an empty part at the start of that line.
 /// whitespaceMode: 0 white space compares, 1 a change in its amount is ignored, 2 it is
 /// ignored altogether.
-void FindDiffBounds(const QString& left, const QString& right, bool caseSensitive, int whitespaceMode,
+void FindDiffBounds(QStringView left, QStringView right, bool caseSensitive, int whitespaceMode,
                     int& leftBegin, int& rightBegin, int& leftEnd, int& rightEnd);
 
 } // namespace stringdiffs

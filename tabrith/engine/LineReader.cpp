@@ -1,7 +1,7 @@
 #include "tabrith/engine/LineReader.h"
 
 #include "textfile/RegularFile.h"
-#include "tabrith/engine/SparseBuffer.h"
+#include "platform/SparseBuffer.h"
 #include "tabrith/engine/ZeroedArray.h"
 
 #include <QtCore/QtEndian>
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -80,49 +81,110 @@ BytePos findLineEnd(const char* b, BytePos p, BytePos end)
     return end - 1;
 }
 
-/// Hash of the bytes [start, end) when no option changes what a line compares equal to.
-/// Any function of the bytes serves: in that case a line's class is decided by its bytes.
+/// Hash of a line's bytes when no option changes what a line compares equal to, taken in
+/// pieces of any size (a line of hundreds of megabytes as it is read). Any function of the
+/// bytes serves: in that case a line's class is decided by its bytes.
+class ByteHash {
+public:
+    void feed(const char* p, BytePos n)
+    {
+        m_length += n;
+        for (; n > 0 && m_pending > 0; ++p, --n)
+            take(static_cast<unsigned char>(*p));
+        for (; n >= 8; p += 8, n -= 8)
+            mix(loadWord(p));
+        for (; n > 0; ++p, --n)
+            take(static_cast<unsigned char>(*p));
+    }
+    std::uint32_t result() const
+    {
+        std::uint64_t h = m_h;
+        if (m_pending > 0)
+            h = (std::rotl(h, 23) ^ m_word) * kMultiplier;
+        h ^= std::uint64_t(m_length) * kMultiplier;
+        h ^= h >> 29;
+        h *= kMultiplier;
+        return std::uint32_t(h ^ (h >> 32));
+    }
+
+private:
+    static constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    void mix(std::uint64_t word) { m_h = (std::rotl(m_h, 23) ^ word) * kMultiplier; }
+    /// One byte of a word that began in an earlier piece (bytes in the order loadWord gives).
+    void take(unsigned char c)
+    {
+        m_word |= std::uint64_t(c) << (8 * m_pending);
+        if (++m_pending == 8) {
+            mix(m_word);
+            m_word = 0;
+            m_pending = 0;
+        }
+    }
+
+    std::uint64_t m_h = kMultiplier;
+    std::uint64_t m_word = 0;
+    int m_pending = 0;
+    BytePos m_length = 0;
+};
+
 std::uint32_t hashBytes(const char* b, BytePos start, BytePos end)
 {
-    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-    std::uint64_t h = std::uint64_t(end - start) * kMultiplier;
-    BytePos p = start;
-    for (; p + 8 <= end; p += 8)
-        h = (std::rotl(h, 23) ^ loadWord(b + p)) * kMultiplier;
-    if (p < end) {
-        const std::uint64_t mask = (std::uint64_t(1) << (8 * (end - p))) - 1;
-        h = (std::rotl(h, 23) ^ (loadWord(b + p) & mask)) * kMultiplier;
-    }
-    h ^= h >> 29;
-    h *= kMultiplier;
-    return std::uint32_t(h ^ (h >> 32));
+    ByteHash hash;
+    hash.feed(b + start, end - start);
+    return hash.result();
 }
 
-/// Hash of a line's text as the options see it: what they ignore adds nothing.
+/// Hash of a line's text as the options see it (what they ignore adds nothing), taken in
+/// pieces of any size.
+class OptionHash {
+public:
+    explicit OptionHash(const EngineOptions& o) : m_options(&o) {}
+
+    void feed(const char* p, BytePos n)
+    {
+        const EngineOptions& o = *m_options;
+        for (BytePos i = 0; i < n; ++i) {
+            unsigned char c = byteAt(p, i);
+            // A run of white space counts as one space once a byte that is not white space
+            // follows it on the line; one that reaches the line end adds nothing.
+            if (m_inRun) {
+                if (IsEngineSpace(c))
+                    continue;
+                m_h = hashStep(m_h, ' ');
+                m_inRun = false;
+            }
+            if (o.ignoreLineEnds && (c == '\r' || c == '\n'))
+                continue;
+            if (o.ignoreAllSpace && IsEngineSpace(c))
+                continue;
+            if (o.ignoreSpaceChange && IsEngineSpace(c)) {
+                m_inRun = true;
+                continue;
+            }
+            if (o.ignoreCase)
+                c = lowerAscii(c);
+            m_h = hashStep(m_h, c);
+        }
+    }
+    std::uint32_t result() const { return m_h; }
+
+private:
+    const EngineOptions* m_options;
+    std::uint32_t m_h = 0;
+    bool m_inRun = false;
+};
+
 std::uint32_t hashWithOptions(const char* b, BytePos start, BytePos eol, const EngineOptions& o)
 {
-    std::uint32_t h = 0;
-    for (BytePos i = start; i < eol; ++i) {
-        unsigned char c = byteAt(b, i);
-        if (o.ignoreLineEnds && (c == '\r' || c == '\n'))
-            continue;
-        if (o.ignoreAllSpace && IsEngineSpace(c))
-            continue;
-        if (o.ignoreSpaceChange && IsEngineSpace(c)) {
-            BytePos j = i;
-            while (j < eol && IsEngineSpace(byteAt(b, j)))
-                ++j;
-            if (j == eol)
-                break;           // trailing white space adds nothing
-            h = hashStep(h, ' ');
-            i = j - 1;
-            continue;
-        }
-        if (o.ignoreCase)
-            c = lowerAscii(c);
-        h = hashStep(h, c);
-    }
-    return h;
+    OptionHash hash(o);
+    hash.feed(b + start, eol - start);
+    return hash.result();
+}
+
+/// Whether a line's hash is taken as the options see it (else of its bytes).
+bool anySpaceRule(const EngineOptions& o)
+{
+    return o.ignoreLineEnds || o.ignoreAllSpace || o.ignoreSpaceChange || o.ignoreCase;
 }
 
 [[noreturn]] void refuse(EngineFailure kind, const EngineFile& file, const QString& why)
@@ -138,6 +200,8 @@ void loadFile(EngineFile& file)
     file.buffer.clear();
     file.bufferMemory.reset();
     file.streamed = false;
+    file.streamedLines.clear();
+    file.reader.reset();
     file.lineEndBytes = 0;
     if (!file.hasFile)
         return;
@@ -295,9 +359,9 @@ using ByteRange = std::pair<BytePos, BytePos>;
 
 /// One file of a pair read in windows.
 struct WindowedFile {
-    explicit WindowedFile(const QString& name) : input(name) {}
+    explicit WindowedFile(const QString& name) : input(std::make_shared<RegularFileReader>(name)) {}
 
-    RegularFileReader input;
+    std::shared_ptr<RegularFileReader> input;
     std::shared_ptr<SparseBuffer> memory;
     char* b = nullptr;
     BytePos size = 0;             ///< bytes of the file
@@ -317,14 +381,15 @@ struct WindowedFile {
         to = std::min(to, size);
         if (from >= to)
             return {from, from};
-        if (input.readAt(from, b + from, to - from) != 0)
+        if (input->readAt(from, b + from, to - from) != 0)
             throw ReadWhole();
         resident.push_back({from, to});
         return {from, to};
     }
 
-    /// Gives back [from, to) of the file's bytes (or overwrites them, see poisonReleased).
-    void giveBack(BytePos from, BytePos to, bool poison)
+    /// Gives back [from, to) of the file's bytes (or overwrites them with poisonByte, see
+    /// poisonReleased).
+    void giveBack(BytePos from, BytePos to, bool poison, char poisonByte = '\n')
     {
         from = std::max<BytePos>(from, 0);
         to = std::min(to, size);
@@ -339,7 +404,7 @@ struct WindowedFile {
         }
         resident = std::move(kept);
         if (poison)
-            std::memset(b + from, '\n', size_t(to - from));
+            std::memset(b + from, poisonByte, size_t(to - from));
         else
             memory->release(from, to);
     }
@@ -355,7 +420,7 @@ struct WindowedFile {
         if (at >= size || isResident(at))
             return b[at];
         char c = 0;
-        if (input.readAt(at, &c, 1) != 0)
+        if (input->readAt(at, &c, 1) != 0)
             throw ReadWhole();
         return c;
     }
@@ -489,10 +554,114 @@ BytePos compareBackward(WindowedFile (&w)[2], BytePos limit, const EngineStreamS
     }
 }
 
+/// Bytes of a long line given back at a time while it is read.
+constexpr BytePos kGivenBackAtATime = BytePos(16) << 20;
+
+/// Finds the lines of at least EngineStreamSettings::streamedLineBytes among the bytes of the
+/// middle [begin, end) of a file read in windows while those bytes come in, in order: hashes
+/// each such line as its bytes arrive (as hashLines would hash it) and gives back all of it
+/// but its first byte's page and the page before the bytes still to come.
+class LongLineHasher {
+public:
+    LongLineHasher(WindowedFile& f, BytePos begin, BytePos end, const EngineOptions& o, const EngineStreamSettings& s)
+        : m_file(f), m_end(end), m_options(o), m_withOptions(anySpaceRule(o)),
+          m_threshold(std::max<std::int64_t>(s.streamedLineBytes, 1)), m_poison(s.poisonReleased), m_lineStart(begin),
+          m_scan(begin)
+    {
+    }
+
+    /// The bytes of the middle before to are in place (to at most its end, which ends the
+    /// last line).
+    void feed(BytePos to)
+    {
+        const char* b = m_file.b;
+        const bool last = to >= m_end;
+        // The byte after a CR tells whether the CR ends a line: it must be in place too.
+        const BytePos limit = last ? m_end : to - 1;
+        while (m_scan < limit) {
+            while (m_scan + 8 <= limit && lineEndBytes(loadWord(b + m_scan)) == 0)
+                m_scan += 8;
+            if (m_scan >= limit)
+                break;
+            const char c = b[m_scan];
+            // As findLineEnd: an LF, or a CR that no LF follows (also the last byte of the middle).
+            if (c == '\n' || (c == '\r' && (m_scan + 1 == m_end || b[m_scan + 1] != '\n')))
+                lineEnded(m_scan);
+            ++m_scan;
+        }
+        if (last) {
+            if (m_lineStart < m_end)
+                lineEnded(m_end - 1);
+        } else if (m_scan - m_lineStart >= m_threshold) {
+            hashAndGiveBack(m_scan, false);
+        }
+    }
+
+    std::vector<EngineFile::StreamedLine> lines;
+
+private:
+    void hashAndGiveBack(BytePos to, bool lineEnds)
+    {
+        if (!m_streaming) {
+            m_streaming = true;
+            m_hashed = m_lineStart;
+            m_givenBack = m_lineStart + 1;
+            m_bytes = ByteHash();
+            m_text = OptionHash(m_options);
+        }
+        if (m_withOptions)
+            m_text.feed(m_file.b + m_hashed, to - m_hashed);
+        else
+            m_bytes.feed(m_file.b + m_hashed, to - m_hashed);
+        m_hashed = to;
+        // The byte before to stays: the line's end may be the next byte, and hashLines looks
+        // one byte back from a line's end. What is given back reads as zero bytes. Pages go
+        // back some megabytes at a time: each call costs the system a pass over its tables.
+        if (lineEnds || to - 1 - m_givenBack >= kGivenBackAtATime) {
+            m_file.giveBack(m_givenBack, to - 1, m_poison, '\0');
+            m_givenBack = std::max(m_givenBack, (to - 1) / pageBytes() * pageBytes());
+        }
+    }
+
+    void lineEnded(BytePos lastByte)
+    {
+        // A long line whose bytes all came in at once is given back all the same.
+        if (!m_streaming && lastByte - m_lineStart >= m_threshold)
+            hashAndGiveBack(lastByte, true);
+        if (m_streaming) {
+            hashAndGiveBack(lastByte, true);
+            lines.push_back({m_lineStart, lastByte, m_withOptions ? m_text.result() : m_bytes.result()});
+            m_streaming = false;
+        }
+        m_lineStart = lastByte + 1;
+    }
+
+    static BytePos pageBytes()
+    {
+        static const BytePos page = BytePos(::sysconf(_SC_PAGESIZE));
+        return page;
+    }
+
+    WindowedFile& m_file;
+    BytePos m_end;
+    const EngineOptions& m_options;
+    bool m_withOptions;
+    BytePos m_threshold;
+    bool m_poison;
+    BytePos m_lineStart;          ///< start of the line the next byte belongs to
+    BytePos m_scan;               ///< next byte to look at
+    bool m_streaming = false;     ///< the current line is being hashed as it comes
+    BytePos m_hashed = 0;         ///< bytes of the current line before this are hashed
+    BytePos m_givenBack = 0;      ///< pages of the current line before this are given back
+    ByteHash m_bytes;
+    OptionHash m_text{m_options};
+};
+
 /// Reads [from, to) of a file where its bytes are not in place, counting the line ends that
-/// neither pass counted.
-void readMiddle(WindowedFile& f, BytePos from, BytePos to)
+/// neither pass counted and handing the bytes on to longLines in order.
+void readMiddle(WindowedFile& f, BytePos from, BytePos to, LongLineHasher& longLines)
 {
+    const BytePos middleEnd = to;
     to = std::min(to, f.size);
     std::vector<ByteRange> missing;
     BytePos p = from;
@@ -510,17 +679,26 @@ void readMiddle(WindowedFile& f, BytePos from, BytePos to)
         missing.push_back({p, q});
         p = q;
     }
+    // Pages are asked for some megabytes at a time: all at once would hold the whole of a
+    // long line that is given back as it is hashed.
+    constexpr BytePos kPrepared = BytePos(4) << 20;
     for (const ByteRange& r : missing) {
-        if (r.second - r.first >= (BytePos(1) << 20))
-            f.memory->prepare(r.first, r.second);
+        longLines.feed(r.first);
+        BytePos prepared = r.first;
         for (BytePos q = r.first; q < r.second; q += kMiddlePiece) {
+            if (r.second - r.first >= (BytePos(1) << 20) && q >= prepared) {
+                prepared = std::min(q + kPrepared, r.second);
+                f.memory->prepare(q, prepared);
+            }
             const ByteRange got = f.read(q, std::min(q + kMiddlePiece, r.second));
             const BytePos countFrom = std::max(got.first, f.forwardEnd);
             const BytePos countTo = std::min(got.second, f.backwardBegin);
             if (countFrom < countTo)
                 f.lineEnds += countLineEndBytes(f.b, countFrom, countTo);
+            longLines.feed(got.second);
         }
     }
+    longLines.feed(middleEnd);
 }
 
 /// Reads a pair given by paths in windows (see EngineStreamSettings) and sets everything
@@ -536,15 +714,15 @@ bool readInWindows(EngineFile (&files)[2], const EngineOptions& o, const EngineS
     WindowedFile w[2] = {WindowedFile(files[0].name), WindowedFile(files[1].name)};
     for (const WindowedFile& f : w) {
         // A file that cannot be read is refused by the whole read, in its words.
-        if (f.input.state() != RegularFileReader::State::Open || f.input.size() >= kMaxEngineFileSize)
+        if (f.input->state() != RegularFileReader::State::Open || f.input->size() >= kMaxEngineFileSize)
             return false;
     }
-    if (w[0].input.size() + w[1].input.size() < s.wholeReadBelow)
+    if (w[0].input->size() + w[1].input->size() < s.wholeReadBelow)
         return false;
 
     try {
         for (WindowedFile& f : w) {
-            f.size = f.input.size();
+            f.size = f.input->size();
             f.memory = std::make_shared<SparseBuffer>(f.size + 1 + EngineFile::kBufferPadding);
             f.b = f.memory->data();
             f.backwardBegin = f.releasedFrom = f.size;
@@ -610,14 +788,20 @@ bool readInWindows(EngineFile (&files)[2], const EngineOptions& o, const EngineS
         }
         std::vector<std::uint32_t>().swap(tailLfs);
 
+        std::vector<EngineFile::StreamedLine> longLines[2];
         for (int side = 0; side < 2; ++side) {
             WindowedFile& f = w[side];
             f.giveBack(0, prefixEnd, s.poisonReleased);
             f.giveBack(suffixBegin[side], f.size, s.poisonReleased);
-            readMiddle(f, prefixEnd, suffixBegin[side]);
+            // The appended LF ends the last line of the middle where it reaches the end.
+            if (f.appended)
+                f.b[f.size] = '\n';
+            LongLineHasher hasher(f, prefixEnd, suffixBegin[side], o, s);
+            readMiddle(f, prefixEnd, suffixBegin[side], hasher);
+            longLines[side] = std::move(hasher.lines);
         }
         for (const WindowedFile& f : w) {
-            if (!f.input.unchangedSinceOpen())
+            if (!f.input->unchangedSinceOpen())
                 throw ReadWhole();
         }
 
@@ -630,6 +814,9 @@ bool readInWindows(EngineFile (&files)[2], const EngineOptions& o, const EngineS
             file.buffer = QByteArray::fromRawData(f.b, qsizetype(f.buffered + EngineFile::kBufferPadding));
             file.bufferMemory = f.memory;
             file.streamed = true;
+            file.streamedLines = std::move(longLines[side]);
+            if (!file.streamedLines.empty())
+                file.reader = f.input;
             file.bufferedBytes = f.buffered;
             file.lineEndBytes = f.lineEnds;
             file.appendedNewline = f.appended;
@@ -663,7 +850,7 @@ class ClassTable {
 public:
     /// expectedLines sizes the buckets; at most maxLines lines are looked up.
     ClassTable(std::int64_t expectedLines, std::int64_t maxLines, const EngineFile (&files)[2], const EngineOptions& o)
-        : m_options(o), m_data{files[0].data(), files[1].data()}
+        : m_options(o), m_files(files), m_data{files[0].data(), files[1].data()}
     {
         int bits = 4;
         while (bits < 31 && (std::int64_t(1) << bits) < expectedLines)
@@ -681,12 +868,11 @@ public:
     /// Among classes of the same hash the newest is tried first.
     ClassId classOf(std::uint32_t hash, int side, BytePos start, std::int64_t length)
     {
-        const char* text = m_data[side] + start;
         ClassId& head = m_buckets[bucketOf(hash)];
         for (ClassId c = head; c != 0; c = m_classes[c].next) {
             const LineClass& k = m_classes[c];
             if (k.hash == hash && (k.length == length || m_options.lengthVaries)
-                && CompareLineTexts(m_data[k.ref >> 31] + (k.ref & kStartBits), k.length, text, length) == 0)
+                && sameText(int(k.ref >> 31), k.ref & kStartBits, k.length, side, start, length))
                 return c;
         }
         const ClassId created = ClassId(m_classes.size());
@@ -700,6 +886,32 @@ public:
 private:
     static constexpr std::uint32_t kStartBits = 0x7FFFFFFF;
 
+    bool sameText(int side1, BytePos start1, std::int64_t length1, int side2, BytePos start2, std::int64_t length2)
+    {
+        QByteArray copy1, copy2;
+        const char* text1 = textOf(side1, start1, length1, copy1);
+        const char* text2 = textOf(side2, start2, length2, copy2);
+        return CompareLineTexts(text1, length1, text2, length2) == 0;
+    }
+
+    /// A line's text: in the buffer, or read from the file again for a line whose bytes were
+    /// given back after hashing (then into copy).
+    const char* textOf(int side, BytePos start, std::int64_t length, QByteArray& copy)
+    {
+        const EngineFile& f = m_files[side];
+        const auto streamed = std::lower_bound(f.streamedLines.begin(), f.streamedLines.end(), start,
+                                               [](const EngineFile::StreamedLine& line, BytePos at) { return line.start < at; });
+        if (streamed == f.streamedLines.end() || streamed->start != start)
+            return m_data[side] + start;
+        copy = QByteArray(qsizetype(length), Qt::Uninitialized);
+        // An appended LF is not in the file; it stays in the buffer.
+        const BytePos inFile = std::clamp<BytePos>(f.bufferedBytes - (f.appendedNewline ? 1 : 0) - start, 0, length);
+        if (inFile > 0 && f.reader->readAt(start, copy.data(), inFile) != 0)
+            refuse(EngineFailure::ReadFailed, f, QStringLiteral("the file changed while it was compared"));
+        std::memcpy(copy.data() + inFile, m_data[side] + start + inFile, size_t(length - inFile));
+        return copy.constData();
+    }
+
     /// The next class of its bucket, its hash, where its first line is (side in the top bit,
     /// start below; inputs stay below 2^31 bytes) and that line's compared length.
     struct LineClass {
@@ -712,6 +924,7 @@ private:
     std::uint32_t bucketOf(std::uint32_t hash) const { return (hash * 0x9E3779B9u) >> m_shift; }
 
     const EngineOptions& m_options;
+    const EngineFile (&m_files)[2];
     const char* m_data[2];
     int m_shift = 28;
     ZeroedArray<ClassId> m_buckets;
@@ -727,7 +940,14 @@ void hashLines(EngineFile& f, int side, ClassTable& table, const EngineOptions& 
     const BytePos end = f.suffixBegin;
     const BytePos lastByte = f.bufferedBytes - 1;
     const bool trimMissing = f.missingNewline && !IsEditScriptStyle(o);
-    const bool anySpaceRule = o.ignoreLineEnds || o.ignoreAllSpace || o.ignoreSpaceChange || o.ignoreCase;
+    const bool withOptions = anySpaceRule(o);
+    // Lines given back after hashing were hashed as they were read; their bytes read as zero.
+    auto streamed = f.streamedLines.begin();
+    auto hashOf = [&](BytePos start, BytePos eol) {
+        if (streamed != f.streamedLines.end() && streamed->start == start)
+            return (streamed++)->hash;
+        return withOptions ? hashWithOptions(b, start, eol, o) : hashBytes(b, start, eol);
+    };
 
     // A few lines are hashed ahead of their lookup, so that the table is read from the cache.
     struct Pending {
@@ -747,18 +967,19 @@ void hashLines(EngineFile& f, int side, ClassTable& table, const EngineOptions& 
     f.classes.clear();
     for (BytePos p = f.prefixEnd; p < end;) {
         const BytePos start = p;
-        const BytePos eol = findLineEnd(b, start, end);
+        const bool given = streamed != f.streamedLines.end() && streamed->start == start;
+        const BytePos eol = given ? streamed->last : findLineEnd(b, start, end);
         std::int64_t length = eol + 1 - start;
         std::uint32_t h;
-        if (!anySpaceRule) {
+        if (!withOptions) {
             const bool trimmed = trimMissing && eol == lastByte;
             length -= trimmed ? 1 : 0;
             // The last line of a file without its line end compares as its bytes without the
             // appended LF, yet it is not the line that holds those bytes and a line end: the
             // lowest bit of its hash keeps the two apart.
-            h = (hashBytes(b, start, eol) & ~1u) | (trimmed ? 1u : 0u);
+            h = (hashOf(start, eol) & ~1u) | (trimmed ? 1u : 0u);
         } else {
-            h = hashWithOptions(b, start, eol, o);
+            h = hashOf(start, eol);
             if (o.ignoreLineEnds) {
                 // The whole line end is left out, also an appended LF with the CR before it.
                 const bool crlf = b[eol] == '\n' && eol > start && b[eol - 1] == '\r';
@@ -856,6 +1077,8 @@ void SetEngineFileBytes(EngineFile& file, const QByteArray& bytes)
     file.buffer = bytes;
     file.bufferMemory.reset();
     file.streamed = false;
+    file.streamedLines.clear();
+    file.reader.reset();
     file.lineEndBytes = -1;
     file.hasFile = true;
     file.preloaded = true;

@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+class RegularFileReader;
+
 /// Line numbers and line counts inside the engine. 64-bit so that no count can wrap; the
 /// size limit keeps every value within 32 bits at the driver's boundary.
 using LineIndex = std::int64_t;
@@ -52,6 +54,18 @@ struct EngineFile {
     /// The identical start and end were compared in windows and their bytes given back: only
     /// the bytes between prefixEnd and suffixBegin, the appended LF and the padding are valid.
     bool streamed = false;
+    /// Lines between them of at least streamedLineBytes (EngineStreamSettings) when the file
+    /// was read in windows: each was hashed as it was read and its bytes given back but those
+    /// of its first and last page, so that a line of hundreds of megabytes is never held
+    /// whole. What was given back reads as zero bytes (no line end among them); a compare of
+    /// such a line's text reads it from the file again (reader). In order of start.
+    struct StreamedLine {
+        BytePos start = 0;
+        BytePos last = 0;         ///< the line's last byte (its line end)
+        std::uint32_t hash = 0;   ///< the line's hash over [start, last)
+    };
+    std::vector<StreamedLine> streamedLines;
+    std::shared_ptr<const RegularFileReader> reader;
     BytePos bufferedBytes = 0;    ///< valid bytes, the appended LF included
     std::int64_t lineEndBytes = -1;   ///< CR and LF bytes of the file, counted as it was read; -1 not yet
 
@@ -95,6 +109,9 @@ struct EngineFile {
 struct EngineStreamSettings {
     std::int64_t windowBytes = 256 * 1024;
     std::int64_t wholeReadBelow = 1 << 20;   ///< pairs smaller than this together are read whole
+    /// Lines of at least this many bytes between the identical start and end are hashed as
+    /// they are read and their bytes given back (EngineFile::streamedLines).
+    std::int64_t streamedLineBytes = std::int64_t(4) << 20;
     /// Released bytes are overwritten with line ends instead of given back (tests: a later
     /// read of them shows in the lines).
     bool poisonReleased = false;

@@ -86,9 +86,9 @@ void CTabrithEditView::DocumentLink::GetCharDiffBounds(int line, int& leftFirst,
         document->GetCharDiffBounds(line, leftFirst, leftLast, rightFirst, rightLast);
 }
 
-QString CTabrithEditView::DocumentLink::GetLineText(int line, bool left) const
+QStringView CTabrithEditView::DocumentLink::GetLineText(int line, bool left) const
 {
-    return document ? document->GetLineText(line, left) : QString();
+    return document ? document->GetLineText(line, left) : QStringView();
 }
 
 CTabrithEditView* CTabrithEditView::GetOtherPane() const

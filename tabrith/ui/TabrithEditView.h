@@ -198,7 +198,7 @@ private:
         bool HasRightPath() const override;
         bool IsLineInCurrentDiff(int line) const override;
         void GetCharDiffBounds(int line, int& leftFirst, int& leftLast, int& rightFirst, int& rightLast) const override;
-        QString GetLineText(int line, bool left) const override;
+        QStringView GetLineText(int line, bool left) const override;
         const CTabrithDoc* document = nullptr;
     };
 

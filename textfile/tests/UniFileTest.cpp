@@ -4,6 +4,7 @@
 
 #include "platform/CodePage.h"
 #include "testsupport/MemoryLimit.h"
+#include "testsupport/ScopedAnsiCodePage.h"
 #include "testsupport/SpecialFiles.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -453,6 +456,61 @@ TEST_F(UniFileTest, EveryByteThatDoesNotDecodeCountsAsLossy)
         ASSERT_FALSE(read.lines.empty());
         EXPECT_EQ(read.lines[0].text, c.firstLine);
         EXPECT_EQ(read.stats.lossyCount, c.lossy);
+    }
+}
+
+TEST_F(UniFileTest, ALineOfMegabytesIsDecodedAsAWholeAndItsBytesAreGivenBack)
+{
+    // A file of 20 MB is decoded a piece at a time: the text must be what one conversion of
+    // the whole line gives (UTF-8 sequences and broken ones across every place a piece may
+    // end), and the bytes decoded are given back while the line is read.
+    QByteArray pattern8 = all1252Bytes();
+    pattern8.replace('\r', 'r').replace('\n', 'n');
+    QByteArray patternUtf8 = "ab\xC3\xA9" "c\xE2\x82\xAC" "d\xF0\x9F\x98\x80" "e\x80\x80\x80\x80\x80" "f\xC3" "g\xE2\x82" "h\t";
+    struct Case {
+        const char* why;
+        QByteArray pattern;
+        QByteArray mark;
+        int codePage;
+    };
+    const Case cases[] = {
+        {"8-bit text in code page 1252", pattern8, QByteArray(), 1252},
+        {"8-bit text read as UTF-8", patternUtf8, QByteArray(), plat::kCpUtf8},
+        {"UTF-8 with a mark", patternUtf8.replace("\xF0\x9F\x98\x80", "xyz"), kMarkUtf8, 0},
+    };
+    // Where the ANSI page is UTF-8, text that is not UTF-8 is read in the Western page; the
+    // broken sequences are only decoded as UTF-8 under another ANSI page.
+    const testsupport::ScopedAnsiCodePage ansi(1252);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        QByteArray line;
+        while (line.size() < (20 << 20))
+            line += c.pattern;
+        const QString path = put(c.mark + line + "\r\nsecond\n");
+        UniMemFile file;
+        ASSERT_TRUE(file.OpenRead(path));
+        if (!file.DetectEncoding())
+            file.SetCodePage(c.codePage);
+        QString text, eol;
+        ASSERT_TRUE(file.ReadLineWithEol(text, eol));
+        bool lossy = false;
+        const QString expected = c.mark.isEmpty() ? MultiByteToString(line.constData(), line.size(), c.codePage, &lossy)
+                                                  : QString::fromUtf8(line).replace(QChar(0xFFFD), u'?');
+        EXPECT_TRUE(text == expected) << "the line as one conversion gives it";
+        EXPECT_EQ(eol, QStringLiteral("\r\n"));
+        EXPECT_EQ(file.GetTextStats().lossyCount > 0, c.codePage != 1252);
+
+        const QByteArrayView bytes = file.GetTextBytes();
+        const long page = ::sysconf(_SC_PAGESIZE);
+        const auto first = reinterpret_cast<quintptr>(bytes.data()) / quintptr(page) * quintptr(page);
+        const size_t span = size_t(reinterpret_cast<quintptr>(bytes.data() + bytes.size()) - first);
+        std::vector<unsigned char> resident((span + size_t(page) - 1) / size_t(page));
+        ASSERT_EQ(::mincore(reinterpret_cast<void*>(first), span, resident.data()), 0);
+        const long held = long(std::count_if(resident.begin(), resident.end(), [](unsigned char v) { return v & 1; }));
+        EXPECT_LE(held * page, 8 << 20) << "of " << bytes.size() << " bytes";
+
+        ASSERT_TRUE(file.ReadLineWithEol(text, eol));
+        EXPECT_EQ(text, QStringLiteral("second"));
     }
 }
 

@@ -349,7 +349,7 @@ public:
     {
         lf = leftFirst, ll = leftLast, rf = rightFirst, rl = rightLast;
     }
-    QString GetLineText(int, bool left) const override { return left ? leftText : QString(); }
+    QStringView GetLineText(int, bool left) const override { return left ? QStringView(leftText) : QStringView(); }
 
     bool rightPath = true;
     int currentLine = -1;

@@ -69,6 +69,8 @@ public:
     bool MatchesItsFile(const QString& path) const;
     /// The system error of the last failed write (0 after a success).
     int GetLastWriteError() const { return m_lastError; }
+    /// Grows with every change of the text (an edit, an undo, a load).
+    quint64 GetGeneration() const { return m_generation; }
 
 protected:
     void AddUndoRecord(bool insertion, TextPosition start, TextPosition end, QStringView text, int realLines,

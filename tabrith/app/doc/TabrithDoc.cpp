@@ -111,6 +111,7 @@ void CTabrithDoc::DeleteContents()
     m_leftBuffer.FreeAll();
     m_rightBuffer.FreeAll();
     m_tempFiles.reset();
+    ++m_compareCount;
 }
 
 int CTabrithDoc::OpenDocuments(const QString& left, const QString& right, int leftReadOnly, int rightReadOnly,
@@ -286,6 +287,7 @@ int CTabrithDoc::CompareSides(int& binary, int& identical, bool forced)
         identical = 1;
 
     DetachPanes();
+    ++m_compareCount;
     m_leftBuffer.ClearDiffFlags();
     m_rightBuffer.ClearDiffFlags();
     InsertGhostLinesForDiffs(noDiffMarks);

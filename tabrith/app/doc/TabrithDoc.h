@@ -18,6 +18,8 @@
 
 #include <QtCore/QDateTime>
 
+#include <array>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -108,7 +110,12 @@ public:
     /// Every block.
     int CopyAllDiffs(bool fromLeft);
     bool IsLineInCurrentDiff(int line) const;
-    QString GetLineText(int line, bool left) const;
+    /// The characters of a side's line without its line end (empty outside the side's lines),
+    /// valid until that side's text changes.
+    QStringView GetLineText(int line, bool left) const;
+    /// The first and last differing character of the line pair on each side (all -1 when the
+    /// lines are equal under the compare options). A pane asks for every line it draws: the
+    /// bounds of recent lines are kept until a text, the lines' places or the options change.
     void GetCharDiffBounds(int line, int& leftFirst, int& leftLast, int& rightFirst, int& rightLast) const;
     struct Selection {
         int startChar = 0;
@@ -213,6 +220,18 @@ private:
     std::unique_ptr<CTempFilePair> m_tempFiles;
     bool m_modified = false;
     bool m_firstCompareAfterLoad = false;
+    /// Counts the rescans: lines take other places when ghost lines are placed anew.
+    quint64 m_compareCount = 0;
+    /// Bounds of differences inside lines found since what they depend on last changed.
+    struct KeptCharDiffs {
+        quint64 leftGeneration = 0;
+        quint64 rightGeneration = 0;
+        quint64 compareCount = 0;
+        bool ignoreCase = false;
+        int whitespaceMode = 0;
+        std::map<int, std::array<int, 4>> bounds;
+    };
+    mutable KeptCharDiffs m_charDiffs;
     QString m_untitledPath;
     SaveNamePrompt m_promptName;
 };

@@ -106,21 +106,45 @@ bool CTabrithDoc::IsLineInCurrentDiff(int line) const
     return block && line >= block->leftPaneFirst && line <= block->leftPaneLast;
 }
 
-QString CTabrithDoc::GetLineText(int line, bool left) const
+QStringView CTabrithDoc::GetLineText(int line, bool left) const
 {
     const CDiffTextBuffer& buffer = GetBuffer(left);
     if (line < 0 || line >= buffer.GetLineCount())
         return {};
-    return buffer.GetLineText(line).toString();
+    return buffer.GetLineText(line);
 }
 
 void CTabrithDoc::GetCharDiffBounds(int line, int& leftFirst, int& leftLast, int& rightFirst, int& rightLast) const
 {
-    leftFirst = leftLast = rightFirst = rightLast = -1;
     DiffCompareOptions options;
     m_driver.GetOptions(options);
-    stringdiffs::FindDiffBounds(GetLineText(line, true), GetLineText(line, false), !options.ignoreCase,
-                                options.whitespaceMode, leftFirst, rightFirst, leftLast, rightLast);
+    // On two long lines that differ little the search walks nearly all of both, and a pane
+    // asks again at every paint: what it found is kept while nothing it depends on changes.
+    KeptCharDiffs& kept = m_charDiffs;
+    const quint64 leftGeneration = m_leftBuffer.GetGeneration();
+    const quint64 rightGeneration = m_rightBuffer.GetGeneration();
+    constexpr size_t kLinesKept = 256;
+    if (kept.leftGeneration != leftGeneration || kept.rightGeneration != rightGeneration
+        || kept.compareCount != m_compareCount || kept.ignoreCase != options.ignoreCase
+        || kept.whitespaceMode != options.whitespaceMode || kept.bounds.size() >= kLinesKept) {
+        kept.bounds.clear();
+        kept.leftGeneration = leftGeneration;
+        kept.rightGeneration = rightGeneration;
+        kept.compareCount = m_compareCount;
+        kept.ignoreCase = options.ignoreCase;
+        kept.whitespaceMode = options.whitespaceMode;
+    }
+    auto found = kept.bounds.find(line);
+    if (found == kept.bounds.end()) {
+        std::array<int, 4> bounds{-1, -1, -1, -1};
+        stringdiffs::FindDiffBounds(GetLineText(line, true), GetLineText(line, false), !options.ignoreCase,
+                                    options.whitespaceMode, bounds[0], bounds[2], bounds[1], bounds[3]);
+        found = kept.bounds.emplace(line, bounds).first;
+    }
+    leftFirst = found->second[0];
+    leftLast = found->second[1];
+    rightFirst = found->second[2];
+    rightLast = found->second[3];
 }
 
 void CTabrithDoc::GetLineDiffSelection(int line, Selection& left, Selection& right) const

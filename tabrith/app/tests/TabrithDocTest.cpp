@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/PathEncoding.h"
+#include "tabrith/engine/LineDiff.h"
 #include "testsupport/ScopedAnsiCodePage.h"
 
 #include <sys/stat.h>
@@ -264,6 +265,56 @@ TEST_F(DocOpenTest, LineDiffSelectionCoversTheChangedCharacters)
     EXPECT_EQ(right, (CTabrithDoc::Selection{2, 0, 3, 0}));
     doc.GetLineDiffSelection(1, left, right);
     EXPECT_EQ(left, (CTabrithDoc::Selection{0, 1, 0, 1}));
+}
+
+TEST_F(DocOpenTest, DifferencesInsideALineFollowEditsOfEitherSideTheOptionsAndRescans)
+{
+    // The bounds a pane asks for at every paint are kept; each step changes what they depend
+    // on, and every line's bounds must then be those of its texts as they are now.
+    CTabrithDoc doc;
+    open(doc, write("l.txt", "same\nabcdefgh\nend one\n"), write("r.txt", "same\nabXdefgh\nend two\n"));
+    const auto expectCurrent = [&](const char* why) {
+        DiffCompareOptions options;
+        doc.GetDriver().GetOptions(options);
+        for (int line = 0; line < doc.GetBuffer(true).GetLineCount(); ++line) {
+            int want[4] = {-1, -1, -1, -1};
+            stringdiffs::FindDiffBounds(doc.GetLineText(line, true), doc.GetLineText(line, false), !options.ignoreCase,
+                                        options.whitespaceMode, want[0], want[2], want[1], want[3]);
+            int got[4];
+            doc.GetCharDiffBounds(line, got[0], got[1], got[2], got[3]);
+            EXPECT_EQ(std::vector<int>(got, got + 4), std::vector<int>(want, want + 4)) << why << ", line " << line;
+        }
+    };
+    int first, last, rightFirst, rightLast;
+    doc.GetCharDiffBounds(1, first, last, rightFirst, rightLast);
+    EXPECT_EQ(std::vector<int>({first, last, rightFirst, rightLast}), std::vector<int>({2, 2, 2, 2}));
+    expectCurrent("as opened");
+
+    doc.SetAutoRescan(false);   // the edits below leave the line places as they are
+    int endLine = 0, endChar = 0;
+    CDiffTextBuffer& left = doc.GetBuffer(true);
+    CDiffTextBuffer& right = doc.GetBuffer(false);
+    ASSERT_TRUE(left.DeleteText(nullptr, 1, 2, 1, 3));
+    ASSERT_TRUE(left.InsertText(nullptr, 1, 2, u"x", endLine, endChar));
+    expectCurrent("the left line changed in place");
+    ASSERT_TRUE(right.DeleteText(nullptr, 2, 4, 2, 7));
+    ASSERT_TRUE(right.InsertText(nullptr, 2, 4, u"one", endLine, endChar));
+    expectCurrent("the right line made equal in place");
+
+    DiffCompareOptions options;
+    doc.GetDriver().GetOptions(options);
+    options.ignoreCase = true;
+    doc.GetDriver().SetOptions(options);
+    expectCurrent("case ignored");
+    options.ignoreCase = false;
+    options.whitespaceMode = 2;
+    doc.GetDriver().SetOptions(options);
+    expectCurrent("white space ignored");
+
+    doc.SetAutoRescan(true);
+    ASSERT_TRUE(left.InsertText(nullptr, 0, 0, u"new first line\n", endLine, endChar));
+    ASSERT_EQ(doc.RescanAndRefresh(true), 0);
+    expectCurrent("after a line above them and a rescan");
 }
 
 } // namespace

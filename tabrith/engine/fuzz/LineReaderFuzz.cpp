@@ -1,12 +1,13 @@
 // Fuzz target for the line reader and the rest of a compare run, on two files made from one
 // input. Build and run (clang with libFuzzer, ASan and UBSan):
-//   cmake -S /work/main -B /work/main/build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZANDREL_FUZZ=ON && ninja -C /work/main/build-fuzz tabrith_engine_fuzz && /work/main/build-fuzz/tabrith/engine/tabrith_engine_fuzz -max_total_time=300 -max_len=65536
+//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZANDREL_FUZZ=ON && ninja -C build-fuzz tabrith_engine_fuzz && build-fuzz/tabrith/engine/tabrith_engine_fuzz -max_total_time=300 -max_len=65536
 //
 // Input layout: byte 0 holds option bits, byte 1 says where the rest is cut into the left
 // and the right file. Every run checks what must hold for any input: the script stays inside
 // both files, is in order, and pairs only lines of one class. The two files are also written
 // to a temporary folder and read from there in windows of a few bytes, with the bytes given
-// back overwritten: the run must come out exactly as on the bytes given in memory.
+// back overwritten and lines of a few bytes on hashed as they are read: the run must come out
+// exactly as on the bytes given in memory.
 #include "platform/PathEncoding.h"
 #include "tabrith/engine/EditScript.h"
 #include "tabrith/engine/LineDiff.h"
@@ -47,9 +48,9 @@ void writeFile(const QString& path, const QByteArray& bytes)
     check(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
 }
 
-/// Reads the pair from files in windows of window bytes and holds the run against the one on
-/// the same bytes in memory.
-void checkReadInWindows(const QByteArray& left, const QByteArray& right, std::int64_t window)
+/// Reads the pair from files in windows of window bytes, lines of streamedLine bytes on hashed
+/// as they are read, and holds the run against the one on the same bytes in memory.
+void checkReadInWindows(const QByteArray& left, const QByteArray& right, std::int64_t window, std::int64_t streamedLine)
 {
     const QString l = fuzzFolder() + QStringLiteral("/left");
     const QString r = fuzzFolder() + QStringLiteral("/right");
@@ -58,6 +59,7 @@ void checkReadInWindows(const QByteArray& left, const QByteArray& right, std::in
     EngineStreamSettings& settings = CurrentEngineStreamSettings();
     const EngineStreamSettings saved = settings;
     settings.windowBytes = window;
+    settings.streamedLineBytes = streamedLine;
     settings.wholeReadBelow = 0;
     settings.poisonReleased = true;
     const enginetest::RunSnapshot expected = enginetest::takeRunOfBytes(left, right);
@@ -146,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (!shared) {
         ScopedEngineOptions placed(o);
-        checkReadInWindows(left, right, 1 + std::int64_t(size % 13));
+        checkReadInWindows(left, right, 1 + std::int64_t(size % 13), 2 + std::int64_t(size % 31));
     }
 
     // The in-line bounds on the same two texts, read as Latin-1 lines.

@@ -267,6 +267,105 @@ TEST_F(LineReaderWindows, OnlyTheLinesBetweenTheIdenticalStartAndEndHoldMemory)
     EXPECT_TRUE(streamed);
 }
 
+TEST_F(LineReaderWindows, LongLinesHashedAsTheyAreReadGiveWhatTheWholeReadGives)
+{
+    // Lines from 12 bytes on are hashed as they come and given back; a compare of two such
+    // lines of one hash reads them from the files again.
+    const QByteArray longA = "int value = 1 + 2;  return\tvalue;";
+    const QByteArray longB = "int  value = 1 + 2; return value;\t";
+    struct Case {
+        QByteArray left, right;
+        const char* why;
+    };
+    const Case cases[] = {
+        {longA + longA + longA, "int\nshort\n", "one long line without line end against a short file"},
+        {"X\n" + longA + "\nq\n", "Y\nr\n" + longA + "\n", "equal long lines on both sides: their texts are compared"},
+        {"s\n" + longA + "\nX\n", "s\n" + longB + "\nY\n", "long lines equal only when white space is ignored"},
+        {"s\n" + longA.toUpper() + "\r\nX\r\n", "s\n" + longA + "\r\nY\r\n", "equal but for case, CR LF ends"},
+        {"s\r" + longA + "\rX\r" + longA + "\r", "s\r" + longA + "\rY\r", "lone CR line ends"},
+        {longA + "\r", longB + "\r\n", "a long last line ended by a CR against CR LF"},
+        {"a\n" + longA + "\n" + longB + "\n" + longA, "b\n" + longB + "\n" + longA, "long lines next to each other"},
+    };
+    const std::vector<EngineOptions> optionSets = allOptionSets();
+    for (const Case& c : cases) {
+        write(left, c.left);
+        write(right, c.right);
+        for (std::int64_t window : {1, 5, 4096}) {
+            EngineStreamSettings s = tinyWindows(window);
+            s.streamedLineBytes = 12;
+            ScopedStreamSettings settings(s);
+            EngineFile files[2];
+            files[0].name = left;
+            files[1].name = right;
+            files[0].hasFile = files[1].hasFile = true;
+            ScopedEngineOptions plain{EngineOptions{}};
+            ASSERT_EQ(ReadEngineFiles(files, false), 0) << c.why;
+            EXPECT_FALSE(files[0].streamedLines.empty() && files[1].streamedLines.empty())
+                << c.why << ": no line was hashed as it was read";
+            for (const EngineOptions& o : optionSets) {
+                const std::string why = mismatch(c.left, c.right, o);
+                ASSERT_EQ(why, "") << c.why << ", window " << window << ", " << describe(o);
+            }
+        }
+    }
+
+    std::mt19937 rng(20260401);
+    auto below = [&](int n) { return int(rng() % unsigned(n)); };
+    static const char* const pieces[] = {"a", "b", " ", "\t", "A", "\r", "\n", "\r\n", "xyz", "  "};
+    auto text = [&](int maxPieces) {
+        QByteArray t;
+        for (int i = below(maxPieces + 1); i > 0; --i)
+            t += pieces[below(10)];
+        return t;
+    };
+    for (int n = 0; n < 2000; ++n) {
+        const QByteArray shared = text(40);
+        const QByteArray l = text(10) + shared + text(40);
+        const QByteArray r = text(10) + shared + text(40);
+        write(left, l);
+        write(right, r);
+        EngineStreamSettings s = tinyWindows(1 + below(12));
+        s.streamedLineBytes = 2 + below(10);
+        ScopedStreamSettings settings(s);
+        const EngineOptions& o = optionSets[size_t(below(int(optionSets.size())))];
+        const std::string why = mismatch(l, r, o);
+        ASSERT_EQ(why, "") << "case " << n << ", " << describe(o) << "\nleft " << printable(l) << "\nright " << printable(r);
+    }
+}
+
+TEST_F(LineReaderWindows, ALongLineIsNeverHeldWhole)
+{
+    // Default settings, pages really given back: of a one-line file of 24 MB against a short
+    // file only a few pages stay, and the compare is the whole read's.
+    QByteArray line;
+    while (line.size() < 24 * 1024 * 1024)
+        line += "value = value * 31 + text[" + QByteArray::number(line.size()) + "];\t";
+    const QByteArray shortFile = "value\nsecond line\n";
+    write(left, line);
+    write(right, shortFile);
+    ScopedEngineOptions placed{EngineOptions{}};
+    const RunSnapshot expected = takeRunOfBytes(line, shortFile);
+
+    EngineFile files[2];
+    files[0].name = left;
+    files[1].name = right;
+    files[0].hasFile = files[1].hasFile = true;
+    ASSERT_EQ(ReadEngineFiles(files, false), 0);
+    const EngineFile& f = files[0];
+    ASSERT_TRUE(f.streamed);
+    EXPECT_EQ(f.streamedLines.size(), 1u);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const size_t pages = size_t((f.bufferedBytes + page - 1) / page);
+    std::vector<unsigned char> resident(pages);
+    ASSERT_EQ(::mincore(const_cast<char*>(f.data()), size_t(f.bufferedBytes), resident.data()), 0);
+    const long held = long(std::count_if(resident.begin(), resident.end(), [](unsigned char v) { return v & 1; }));
+    EXPECT_LE(held * page, 1 << 20) << "of " << f.bufferedBytes << " bytes";
+
+    bool streamed = false;
+    EXPECT_EQ(firstDifference(takeRunOfPaths(left, right, streamed), expected), "");
+    EXPECT_TRUE(streamed);
+}
+
 TEST_F(LineReaderWindows, FilesThatCannotBeReadFailAsInAWholeRead)
 {
     const QString folder = dir.file(QStringLiteral("folder"));

@@ -3,8 +3,11 @@
 // the same bytes (from paths in windows, and given in memory) can be held against each other.
 // Used by the engine's tests and by its fuzz target.
 #include "tabrith/engine/EditScript.h"
+#include "textfile/RegularFile.h"
 
 #include <QtCore/QByteArray>
+
+#include <algorithm>
 
 #include <cstdint>
 #include <sstream>
@@ -63,6 +66,14 @@ inline RunSnapshot takeRun(EngineFile (&files)[2])
         s.lineStarts = f.lineStarts;
         s.classes = f.classes;
         s.hashedBytes = QByteArray(f.data() + f.prefixEnd, qsizetype(f.suffixBegin - f.prefixEnd));
+        // The bytes of a line given back after hashing are taken as the file holds them.
+        const BytePos fileEnd = f.bufferedBytes - (f.appendedNewline ? 1 : 0);
+        for (const EngineFile::StreamedLine& line : f.streamedLines) {
+            const auto next = std::upper_bound(f.lineStarts.begin(), f.lineStarts.end(), std::uint32_t(line.start));
+            const BytePos end = std::min<BytePos>(next == f.lineStarts.end() ? fileEnd : BytePos(*next), fileEnd);
+            if (end > line.start)
+                f.reader->readAt(line.start, s.hashedBytes.data() + (line.start - f.prefixEnd), end - line.start);
+        }
         s.missingNewline = f.missingNewline;
         s.appendedNewline = f.appendedNewline;
         s.lineEndBytes = f.lineEndBytes;

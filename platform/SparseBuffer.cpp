@@ -1,4 +1,4 @@
-#include "tabrith/engine/SparseBuffer.h"
+#include "platform/SparseBuffer.h"
 
 #include <new>
 #include <sys/mman.h>
