@@ -199,9 +199,10 @@ int RealUndoDisk::MoveNoReplace(const QString& from, const QString& to)
     if (Kind(to) >= 0)
         return EEXIST;
     if (kind == 1) {
-        errno = 0;
-        if (!CopyFileEx2(from, to))
-            return errnoOr(EIO);
+        CopyEntryOptions options;
+        options.forMove = true;
+        if (const int err = CopyEntryReplacing(from, to, options))
+            return err;
         errno = 0;
         if (!DeleteFileForce(from)) {
             const int removeErr = errnoOr(EIO);
