@@ -281,7 +281,8 @@ void CUndoEngine::DropNewestUndoRecord(struct_UndoRecord** list)
 
 void CUndoEngine::dropCopy(const QString& copy)
 {
-    if (m_disk->RemoveTree(copy) != 0)
+    const int kind = m_disk->Kind(copy);
+    if (kind >= 0 && removeItem(copy, kind) != 0)
         m_strayCopies.append(copy);
 }
 
@@ -290,7 +291,8 @@ void CUndoEngine::removeStrayCopies()
     // One that is not there may lie in a folder set aside since, and come back with it.
     for (qsizetype i = m_strayCopies.size() - 1; i >= 0; --i) {
         const QString& copy = m_strayCopies.at(i);
-        if (m_disk->Kind(copy) == 0 && m_disk->RemoveTree(copy) == 0)
+        const int kind = m_disk->Kind(copy);
+        if (kind >= 0 && removeItem(copy, kind) == 0)
             m_strayCopies.removeAt(i);
     }
 }

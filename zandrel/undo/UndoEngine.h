@@ -108,8 +108,9 @@ public:
     /// nothing is changed, or the change is recorded so that Undo takes it back.
     int CopyItem(UndoCommand& command, int row, int targetSide, const QString& source, const QString& target);
     /// Renames or moves source to target (recorded as Rename on side): a target that exists is
-    /// replaced only when replace is set and both are files (it is set aside first); otherwise
-    /// EEXIST. Missing folders above target are made as for CopyItem.
+    /// replaced only when replace is set and both are files (it is set aside first, also when
+    /// not recording, and comes back when the move fails); otherwise EEXIST. Missing folders
+    /// above target are made as for CopyItem.
     int MoveItem(UndoCommand& command, int row, int side, const QString& source, const QString& target, bool replace);
     /// Makes the folder with every missing folder above it (recorded as one DirCreate per folder
     /// made). EEXIST when it exists.
@@ -199,14 +200,16 @@ private:
     /// and the command records, a DirCreate record keeps them, so that Undo takes them away.
     void removeMadeFolders(UndoCommand* command, int side, const QString& created);
     int removeItem(const QString& path, int type);
-    /// Removes a backup copy that no record is to name; one the disk refuses becomes a stray.
+    /// Removes a backup copy (or a file set aside) that no record is to name; one the disk
+    /// refuses becomes a stray.
     void dropCopy(const QString& copy);
     void removeStrayCopies();
     void cleanStep(const QString& text);
     void cleanDelete(const QString& label, const QString& progress, const QString& logLine, const QString& path,
                      bool& result);
 
-    /// Backup copies of folders made for operations that then failed, which the disk would not
+    /// Backup copies of folders made for operations that then failed, and files that a move
+    /// without undo replaced (set aside until the move was done), which the disk would not
     /// let go at the time: no record names them, so they go as soon as the disk lets them
     /// (before each undo and at the clean-up), and never keep a folder made by an operation from
     /// being taken back. Folder renames keep their paths in line; one inside a folder set aside

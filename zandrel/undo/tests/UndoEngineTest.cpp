@@ -292,6 +292,49 @@ TEST_F(UndoEngineTest, AMoveThatReplacedAFileBringsItBack)
     EXPECT_EQ(TakeSnapshot(tree.root()).backups, QStringList());
 }
 
+// With undo off nothing is recorded, but the file that a move replaces still goes only once the
+// moved file has taken its place: a move that fails leaves both files as they were.
+TEST_F(UndoEngineTest, WithoutUndoAMoveReplacesAFileOnlyOnceTheOtherHasArrived)
+{
+    const struct {
+        const char* why;
+        DiskCall call;
+        const char* suffix;   // of the path of the call that fails; "" none fails
+        int result;
+        bool moved;
+    } cases[] = {
+        {"the move goes through", DiskCall::Move, "", 0, true},
+        {"the move fails", DiskCall::Move, "L/m.txt", EIO, false},
+        {"the file to be replaced cannot be set aside", DiskCall::Move, "R/m.txt", EACCES, false},
+        {"the file replaced is refused its removal, and goes at the clean-up", DiskCall::RemoveFile, "$m.txt", 0, true},
+    };
+    engine.m_bEnableUndo = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        testsupport::TempDir caseDir;
+        testsupport::TreeBuilder t(caseDir.path());
+        t.file("L/m.txt", "moved").file("R/m.txt", "replaced");
+        const TreeSnapshot start = TakeSnapshot(t.root());
+        if (*c.suffix)
+            FailCall(c.call, QString::fromLatin1(c.suffix), c.result ? c.result : EACCES);
+        {
+            UndoCommand command(engine, UNDO_RENAME, SIDE_RIGHT);
+            EXPECT_EQ(engine.MoveItem(command, 1, SIDE_RIGHT, t.path("L/m.txt"), t.path("R/m.txt"), true), c.result);
+        }
+        disk.fault = nullptr;
+        EXPECT_EQ(engine.m_pUndoList, nullptr);
+        EXPECT_EQ(TakeSnapshot(t.root()).backups.size(), c.call == DiskCall::RemoveFile ? 1 : 0);
+        if (c.moved) {
+            EXPECT_EQ(engine.Disk().Kind(t.path("L/m.txt")), -1);
+            EXPECT_EQ(t.read("R/m.txt"), QByteArray("moved"));
+        } else {
+            EXPECT_EQ(SnapshotDifferences(start, TakeSnapshot(t.root())), QStringList()) << "both as they were";
+        }
+        engine.CleanAllUndoRecords(false);
+        EXPECT_EQ(TakeSnapshot(t.root()).backups, QStringList());
+    }
+}
+
 // The moved file was deleted since: undo cannot take it back, but the file it replaced comes
 // back under its name all the same, and a retry never moves that file away again.
 TEST_F(UndoEngineTest, AMovedFileDeletedSinceStillGivesBackWhatItReplaced)
