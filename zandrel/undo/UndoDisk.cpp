@@ -217,6 +217,16 @@ int RealUndoDisk::MoveNoReplace(const QString& from, const QString& to)
     return MoveFolderEntryByEntry(from, to, nullptr);
 }
 
+int RealUndoDisk::ListFolder(const QString& folder, QStringList& names)
+{
+    std::vector<DirEntry> entries;
+    if (const int err = ReadDirEntries(plat::encodePath(folder), false, entries))
+        return err;
+    for (const DirEntry& entry : entries)
+        names.append(plat::decodePath(entry.name));
+    return 0;
+}
+
 int RealUndoDisk::RemoveFile(const QString& path)
 {
     errno = 0;

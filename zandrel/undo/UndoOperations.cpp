@@ -254,6 +254,14 @@ int CUndoEngine::MoveItem(UndoCommand& command, int row, int side, const QString
         return err;
     }
     const int err = m_disk->MoveNoReplace(source, target);
+    if (err != 0 && type == 0 && err != EEXIST && m_disk->Kind(target) == 0) {
+        // Part of the folder arrived before the move stopped (to another file system it goes
+        // entry by entry): recorded, so that Undo moves it back into the folder. The other
+        // records keep naming the old place, where everything is once this one is undone.
+        child->bMovedInPart = true;
+        keep();
+        return err;
+    }
     if (err != 0) {
         if (DiscardUndoBackups(child)) {
             FreeUndoRecord(&child);

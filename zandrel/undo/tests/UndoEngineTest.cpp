@@ -6,6 +6,7 @@
 #include "zandrel/undo/UndoEngine.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
+#include "testsupport/CrossDevice.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
@@ -332,6 +333,65 @@ TEST_F(UndoEngineTest, WithoutUndoAMoveReplacesAFileOnlyOnceTheOtherHasArrived)
         }
         engine.CleanAllUndoRecords(false);
         EXPECT_EQ(TakeSnapshot(t.root()).backups, QStringList());
+    }
+}
+
+// To another file system a folder moves entry by entry, and a file that comes into a folder of
+// it once that folder is listed stays: the move (or the undo's move back) stops part way, with
+// the folder in both places. Undo puts it together again in its old place, at once or at the
+// retry after the move back stopped.
+TEST_F(UndoEngineTest, AFolderMoveThatStopsPartWayIsUndoneWhole)
+{
+    const struct {
+        const char* why;
+        bool stopsMoving;     // else the undo's move back stops
+    } cases[] = {
+        {"the move stops part way", true},
+        {"the undo's move back stops part way", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        testsupport::TempDir caseDir;
+        testsupport::TreeBuilder t(caseDir.path());
+        t.file("L/d/a", "A").file("L/d/b", "B").file("L/d/sub/c", "C").file("L/d/sub/deep/e", "E").mode("L/d/sub", 0750);
+        t.folder("R");
+        const TreeSnapshot start = TakeSnapshot(t.root());
+        // Once the moving folder is listed, the user saves a file into it.
+        QString writeInto;
+        int moves = 0;
+        testsupport::CrossDevice other([&](const QByteArray&) {
+            if (!writeInto.isEmpty() && ++moves == 2)
+                testsupport::writeFile(writeInto + QStringLiteral("/new"), "came in");
+        });
+        const qsizetype seen = Messages().size();
+        if (c.stopsMoving)
+            writeInto = t.path("L/d");
+        {
+            UndoCommand command(engine, UNDO_RENAME, SIDE_RIGHT);
+            EXPECT_EQ(engine.MoveItem(command, 1, SIDE_RIGHT, t.path("L/d"), t.path("R/d"), false),
+                      c.stopsMoving ? ENOTEMPTY : 0);
+        }
+        ASSERT_TRUE(engine.m_pUndoList) << "what the move did is recorded";
+        if (c.stopsMoving) {
+            EXPECT_EQ(t.read("L/d/new"), QByteArray("came in"));
+            EXPECT_EQ(t.read("R/d/sub/deep/e"), QByteArray("E"));
+            writeInto.clear();
+        } else {
+            writeInto = t.path("R/d");
+            moves = 0;
+            EXPECT_FALSE(Undo());
+            EXPECT_EQ(Messages().size(), seen + 1);
+            writeInto.clear();
+            EXPECT_EQ(t.read("R/d/new"), QByteArray("came in"));
+            EXPECT_EQ(t.read("L/d/sub/deep/e"), QByteArray("E"));
+        }
+        ASSERT_TRUE(Undo());
+        EXPECT_EQ(Messages().size(), seen + (c.stopsMoving ? 0 : 1));
+        EXPECT_EQ(SnapshotDifferences(start, TakeSnapshot(t.root())), QStringList{QStringLiteral("L/d/new: added")});
+        EXPECT_EQ(TakeSnapshot(t.root()).backups, QStringList());
+        EXPECT_EQ(engine.Disk().Kind(t.path("R/d")), -1);
+        EXPECT_EQ(engine.m_pUndoList, nullptr);
+        FreeUndoRecord(&engine.m_pRedoList);
     }
 }
 
