@@ -33,6 +33,12 @@ ProcessHook<CrossDeviceHook>& crossDeviceHook()
     return hook;
 }
 
+ProcessHook<CrossDeviceCopyHook>& crossDeviceCopyHook()
+{
+    static ProcessHook<CrossDeviceCopyHook> hook;
+    return hook;
+}
+
 } // namespace
 
 CrossDeviceHook setCrossDeviceHook(CrossDeviceHook hook)
@@ -46,6 +52,19 @@ bool moveCrossesDevices(const QByteArray& source)
         return false;
     const CrossDeviceHook hook = crossDeviceHook().get();
     return hook && hook(source);
+}
+
+CrossDeviceCopyHook setCrossDeviceCopyHook(CrossDeviceCopyHook hook)
+{
+    return crossDeviceCopyHook().set(std::move(hook));
+}
+
+void crossDeviceContentCopied(const QByteArray& source)
+{
+    if (!crossDeviceCopyHook().isSet())
+        return;
+    if (const CrossDeviceCopyHook hook = crossDeviceCopyHook().get())
+        hook(source);
 }
 
 int renameNoReplaceByLink(const QByteArray& from, const QByteArray& to)

@@ -31,4 +31,14 @@ CrossDeviceHook setCrossDeviceHook(CrossDeviceHook hook);
 /// (false when none is installed).
 bool moveCrossesDevices(const QByteArray& source);
 
+/// The moment of such a move that another program's writes put at risk: a file's content has
+/// been read into its copy on the other side, and the copy has not yet taken its name nor the
+/// source gone. While a hook is installed, each move of a file across file systems tells it
+/// there, with the source as the move has it, so that a test can write to the file then as
+/// another program would. Returns the hook it replaces; an empty one removes it.
+using CrossDeviceCopyHook = std::function<void(const QByteArray& source)>;
+CrossDeviceCopyHook setCrossDeviceCopyHook(CrossDeviceCopyHook hook);
+/// Tells the installed copy hook (nothing when none is installed).
+void crossDeviceContentCopied(const QByteArray& source);
+
 } // namespace plat

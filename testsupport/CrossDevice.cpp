@@ -7,7 +7,8 @@
 
 namespace testsupport {
 
-CrossDevice::CrossDevice(std::function<void(const QByteArray& source)> beforeMove)
+CrossDevice::CrossDevice(std::function<void(const QByteArray& source)> beforeMove,
+                         std::function<void(const QByteArray& source)> whileCopying)
     : m_beforeMove(std::move(beforeMove))
 {
     m_previous = plat::setCrossDeviceHook([this](const QByteArray& source) {
@@ -16,10 +17,12 @@ CrossDevice::CrossDevice(std::function<void(const QByteArray& source)> beforeMov
             m_beforeMove(source);
         return true;
     });
+    m_previousCopy = plat::setCrossDeviceCopyHook(std::move(whileCopying));
 }
 
 CrossDevice::~CrossDevice()
 {
+    plat::setCrossDeviceCopyHook(m_previousCopy);
     plat::setCrossDeviceHook(m_previous);
 }
 

@@ -130,6 +130,17 @@ private:
     QByteArray m_name;
 };
 
+// True while the entry name is the file that before describes, as it was then: the same file,
+// of the same size, modified and changed at the same times.
+bool unchangedSince(int folderFd, const QByteArray& name, const struct stat& before)
+{
+    struct stat now;
+    return ::fstatat(folderFd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == before.st_dev
+           && now.st_ino == before.st_ino && now.st_size == before.st_size
+           && now.st_mtim.tv_sec == before.st_mtim.tv_sec && now.st_mtim.tv_nsec == before.st_mtim.tv_nsec
+           && now.st_ctim.tv_sec == before.st_ctim.tv_sec && now.st_ctim.tv_nsec == before.st_ctim.tv_nsec;
+}
+
 } // namespace
 
 int CopyEntryReplacing(const QString& source, const QString& target, const CopyEntryOptions& options)
@@ -216,6 +227,8 @@ int CopyEntryReplacingAt(int sourceFolderFd, const QByteArray& source, int targe
     // old time.
     if (done < total)
         return kSourceShrankError;
+    if (options.forMove)
+        plat::crossDeviceContentCopied(source);
 
     // Permission bits without set-user/group-id, which a copy must not hand on.
     if (::fchmod(temp.fd(), st.st_mode & 07777 & ~(S_ISUID | S_ISGID)) != 0)
@@ -226,6 +239,11 @@ int CopyEntryReplacingAt(int sourceFolderFd, const QByteArray& source, int targe
     if (options.writeThrough && ::fsync(temp.fd()) != 0)
         return errno;
     temp.close();
+    // The move removes the source as soon as the copy has its name: what was written to the
+    // source since its content was read would go with it. Looked at last, so that the window
+    // left is as short as can be.
+    if (options.forMove && !unchangedSince(sourceFolderFd, source, st))
+        return kSourceChangedError;
     if (::renameat(targetFolderFd, temp.name().constData(), targetFolderFd, target.constData()) != 0)
         return errno;
     temp.keep();
@@ -250,6 +268,7 @@ int MoveEntryReplacingAt(int sourceFolderFd, const QByteArray& source, int targe
     }
     CopyEntryOptions options;
     options.writeThrough = true;
+    options.forMove = true;
     if (const int err = CopyEntryReplacingAt(sourceFolderFd, source, targetFolderFd, target, options))
         return err;
     return ::unlinkat(sourceFolderFd, source.constData(), 0) == 0 ? 0 : errno;

@@ -19,17 +19,27 @@ struct CopyEntryOptions {
     QString displayName;
     /// Sync the copy to disk before it takes the target name.
     bool writeThrough = false;
+    /// The copy is the first half of a move to another file system, whose second half removes
+    /// the source: it takes the target's name only while the source is the file it read, as it
+    /// was when the copy began (kSourceChangedError otherwise). The platform's cross-device copy
+    /// hook is told once the content is in (platform/RenameNoReplace.h).
+    bool forMove = false;
 };
 
 /// The error of a copy whose source became shorter while it was read (another program cut it):
 /// the target is left as it was rather than given a short copy with the old time.
 inline constexpr int kSourceShrankError = ENODATA;
+/// The error of a move's copy whose source changed while it was read (written to, or another
+/// file put in its place): the target is left as it was, and the source stays, with the writes
+/// that the copy lacks.
+inline constexpr int kSourceChangedError = EBUSY;
 
 /// Copies source to target, replacing a file or link there (never writing through a link at
 /// the target). A regular file keeps its modification and access times and permission bits;
 /// a symbolic link is re-created as a link with its times. Other kinds (folders, devices,
 /// pipes, sockets) are refused with ENOTSUP, and never opened. Returns 0, ECANCELED when the
-/// sink cancelled, kSourceShrankError, or the errno of the failure; nothing is left behind on
+/// sink cancelled, kSourceShrankError, kSourceChangedError (forMove), or the errno of the
+/// failure; nothing is left behind on
 /// failure or cancel. "." and ".." in either path are taken out by the text first, so that
 /// "lnk/." names the link lnk itself.
 int CopyEntryReplacing(const QString& source, const QString& target, const CopyEntryOptions& options = {});
@@ -41,7 +51,8 @@ int CopyEntryReplacingAt(int sourceFolderFd, const QByteArray& source, int targe
                          const CopyEntryOptions& options = {});
 
 /// Renames source to target, replacing a file or link there; across file systems a copy as
-/// above (synced to disk) and the removal of the source. Returns 0 or the errno of the failure.
+/// above (synced to disk) and the removal of the source. A file written to while it was copied
+/// stays, and so does the target (kSourceChangedError). Returns 0 or the errno of the failure.
 int MoveEntryReplacing(const QByteArray& source, const QByteArray& target);
 /// The same relative to open folders (CopyEntryReplacingAt).
 int MoveEntryReplacingAt(int sourceFolderFd, const QByteArray& source, int targetFolderFd, const QByteArray& target);

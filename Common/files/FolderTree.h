@@ -37,8 +37,9 @@ int CopyDirectory(const QString& source, const QString& target, QString& errorTe
 
 /// Moves the tree: in one rename when the file system allows, else entry by entry (folders,
 /// empty ones included, are created at the target with their modes and times, files are
-/// moved across, emptied source folders removed). A file that cannot be moved, or that came
-/// into a source folder after it was listed, stays and is logged. True when the source no
+/// moved across, emptied source folders removed). A file that cannot be moved, that came into a
+/// source folder after it was listed, or that was written to while it was copied across, stays
+/// and is logged. True when the source no
 /// longer exists; true at once (nothing done) for an empty or missing source or an empty
 /// target; false for a target inside the source. No progress.
 /// topLevel: kept for callers; every call is a whole move.
@@ -46,8 +47,9 @@ bool MoveDirectory(const QString& source, const QString& target, bool topLevel =
 
 /// The move of a folder to another file system: entry by entry, as MoveDirectory's, to a target
 /// that must not exist (EEXIST; the folders above it must). Each file or link is copied whole
-/// and then removed, each source folder is removed once empty; what cannot be moved, and what
-/// came into a source folder after it was listed, stays in the source. Returns 0 when the
+/// and then removed, each source folder is removed once empty; what cannot be moved, what came
+/// into a source folder after it was listed, and a file written to while it was copied (its
+/// copy dropped, kSourceChangedError) stay in the source. Returns 0 when the
 /// source is gone; otherwise the errno of the first failure, or ENOTEMPTY when all that stayed
 /// came in meanwhile, and stayed (when given) gets the path of every entry left below the
 /// source (each folder with nothing below it counts as one), each also logged.

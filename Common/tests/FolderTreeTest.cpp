@@ -572,6 +572,71 @@ TEST_F(FolderTreeTest, WhatComesInDuringAMoveAcrossFileSystemsStaysAndIsNamed)
     }
 }
 
+TEST_F(FolderTreeTest, AFileWrittenToWhileItCrossesFileSystemsStaysWithEveryByte)
+{
+    // Another program appends a line to the log while its content crosses: the copy lacks that
+    // line, so the source stays (with it), and the target is left as it was.
+    const QByteArray firstLines = "first lines\n", lastLine = "last line\n";
+    const struct {
+        const char* why;
+        std::function<int(const QString& from, const QString& to, QStringList* stayed)> move;
+        bool wholeFolder;           // else the log alone
+        QByteArray targetBefore;    // the log at the target before the move; empty: none
+        int error;                  // the move's result; -1: it tells only that it failed
+    } cases[] = {
+        {"MoveFolderEntryByEntry, the log among what stayed",
+         [](const QString& from, const QString& to, QStringList* stayed) { return MoveFolderEntryByEntry(from, to, stayed); },
+         true, {}, kSourceChangedError},
+        {"MoveDirectory into a folder that holds a log of that name",
+         [](const QString& from, const QString& to, QStringList*) { return MoveDirectory(from, to) ? 0 : -1; },
+         true, "the target's own log", -1},
+        {"MoveEntryReplacing of the log alone",
+         [](const QString& from, const QString& to, QStringList*) {
+             return MoveEntryReplacing(plat::encodePath(from), plat::encodePath(to));
+         },
+         false, "the target's own log", kSourceChangedError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        DeleteDirectory(path(QStringLiteral("src")));
+        DeleteDirectory(path(QStringLiteral("dst")));
+        m_tree.file(QStringLiteral("src/growing.log"), firstLines).file(QStringLiteral("src/other"), "o")
+            .file(QStringLiteral("src/sub/deep"), "d");
+        if (!c.targetBefore.isEmpty())
+            m_tree.file(QStringLiteral("dst/growing.log"), c.targetBefore);
+        const QByteArray log = plat::encodePath(path(QStringLiteral("src/growing.log")));
+        int appended = 0;
+        testsupport::CrossDevice other({}, [&](const QByteArray& source) {
+            if (!source.endsWith("growing.log") || appended++ > 0)
+                return;
+            const int fd = ::open(log.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(::write(fd, lastLine.constData(), lastLine.size()), lastLine.size());
+            ::close(fd);
+        });
+        QStringList stayed;
+        const QString from = path(c.wholeFolder ? QStringLiteral("src") : QStringLiteral("src/growing.log"));
+        const QString to = path(c.wholeFolder ? QStringLiteral("dst") : QStringLiteral("dst/growing.log"));
+        EXPECT_EQ(c.move(from, to, &stayed), c.error);
+        EXPECT_EQ(appended, 1) << "the log crossed once";
+        EXPECT_EQ(m_tree.read(QStringLiteral("src/growing.log")), firstLines + lastLine);
+        if (c.targetBefore.isEmpty()) {
+            EXPECT_FALSE(PathExists(path(QStringLiteral("dst/growing.log")))) << "the short copy is dropped";
+        } else {
+            EXPECT_EQ(m_tree.read(QStringLiteral("dst/growing.log")), c.targetBefore);
+        }
+        if (c.wholeFolder) {
+            EXPECT_EQ(m_tree.read(QStringLiteral("dst/other")), QByteArray("o"));
+            EXPECT_EQ(m_tree.read(QStringLiteral("dst/sub/deep")), QByteArray("d"));
+            EXPECT_EQ(entriesOf(path(QStringLiteral("src"))), QStringList{QStringLiteral("growing.log")});
+        }
+        if (c.error == kSourceChangedError && c.wholeFolder) {
+            EXPECT_EQ(stayed, QStringList{path(QStringLiteral("src/growing.log"))});
+        }
+        EXPECT_TRUE(partialFiles(path(QStringLiteral("dst"))).isEmpty());
+    }
+}
+
 TEST_F(FolderTreeTest, FolderSizes)
 {
     m_tree.sizedFile(QStringLiteral("t/a"), 100)

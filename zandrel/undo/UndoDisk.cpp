@@ -199,9 +199,10 @@ int RealUndoDisk::MoveNoReplace(const QString& from, const QString& to)
     if (Kind(to) >= 0)
         return EEXIST;
     if (kind == 1) {
-        errno = 0;
-        if (!CopyFileEx2(from, to))
-            return errnoOr(EIO);
+        CopyEntryOptions options;
+        options.forMove = true;
+        if (const int err = CopyEntryReplacing(from, to, options))
+            return err;
         errno = 0;
         if (!DeleteFileForce(from)) {
             const int removeErr = errnoOr(EIO);
@@ -214,6 +215,16 @@ int RealUndoDisk::MoveNoReplace(const QString& from, const QString& to)
     // could not go, or came into the folder while it moved, stays under the old name (the
     // program log names it) and the move fails.
     return MoveFolderEntryByEntry(from, to, nullptr);
+}
+
+int RealUndoDisk::ListFolder(const QString& folder, QStringList& names)
+{
+    std::vector<DirEntry> entries;
+    if (const int err = ReadDirEntries(plat::encodePath(folder), false, entries))
+        return err;
+    for (const DirEntry& entry : entries)
+        names.append(plat::decodePath(entry.name));
+    return 0;
 }
 
 int RealUndoDisk::RemoveFile(const QString& path)

@@ -30,11 +30,15 @@ public:
     virtual int Kind(const QString& path) = 0;
     /// Moves from to to, never replacing: EEXIST when to exists. Within one file system a rename.
     /// Across file systems (EXDEV never comes back) a file is copied whole before the source
-    /// goes; a folder goes entry by entry and only the folders it emptied are removed, so that
-    /// what cannot be moved, or came into the folder meanwhile, stays under from: the result
-    /// is then its errno (ENOTEMPTY for what came in), the rest of the item is at to, and the
-    /// program log names what stayed.
+    /// goes, and stays when it was written to while it was copied (kSourceChangedError,
+    /// Common/files/FileCopy.h); a folder goes entry by entry and only the folders it emptied
+    /// are removed, so that what cannot be moved (such a file too), or came into the folder
+    /// meanwhile, stays under from: the result is then its errno (ENOTEMPTY for what came in),
+    /// the rest of the item is at to, and the program log names what stayed.
     virtual int MoveNoReplace(const QString& from, const QString& to) = 0;
+    /// The names in a folder (all but "." and ".."; a link given as the folder is not followed).
+    /// 0, or the errno of a folder that cannot be read.
+    virtual int ListFolder(const QString& folder, QStringList& names) = 0;
     /// Removes a file or link; 0 when it is gone (also when it was missing).
     virtual int RemoveFile(const QString& path) = 0;
     /// Removes a folder with everything in it; 0 when it is gone (also when it was missing).
@@ -67,6 +71,7 @@ class RealUndoDisk : public UndoDisk {
 public:
     int Kind(const QString& path) override;
     int MoveNoReplace(const QString& from, const QString& to) override;
+    int ListFolder(const QString& folder, QStringList& names) override;
     int RemoveFile(const QString& path) override;
     int RemoveTree(const QString& path) override;
     int RemoveFolderWithoutFiles(const QString& path) override;

@@ -281,7 +281,8 @@ void CUndoEngine::DropNewestUndoRecord(struct_UndoRecord** list)
 
 void CUndoEngine::dropCopy(const QString& copy)
 {
-    if (m_disk->RemoveTree(copy) != 0)
+    const int kind = m_disk->Kind(copy);
+    if (kind >= 0 && removeItem(copy, kind) != 0)
         m_strayCopies.append(copy);
 }
 
@@ -290,7 +291,8 @@ void CUndoEngine::removeStrayCopies()
     // One that is not there may lie in a folder set aside since, and come back with it.
     for (qsizetype i = m_strayCopies.size() - 1; i >= 0; --i) {
         const QString& copy = m_strayCopies.at(i);
-        if (m_disk->Kind(copy) == 0 && m_disk->RemoveTree(copy) == 0)
+        const int kind = m_disk->Kind(copy);
+        if (kind >= 0 && removeItem(copy, kind) == 0)
             m_strayCopies.removeAt(i);
     }
 }
@@ -426,7 +428,17 @@ bool CUndoEngine::undoOne(struct_UndoRecord* record, bool report)
         const int s = sideIndex(record), o = 1 - s;
         const QString& replaced = record->strBackup[o];
         if (!(record->nUndoneSteps & UNDO_STEP_FIRST)) {
-            if (m_disk->MoveNoReplace(record->strBackup[s], record->strPath[s]) != 0) {
+            const QString& moved = record->strBackup[s];
+            const QString& place = record->strPath[s];
+            const int placeKind = m_disk->Kind(place);
+            const int err = record->bMovedInPart && placeKind == 0 && m_disk->Kind(moved) == 0
+                                ? moveBackInto(moved, place)
+                                : m_disk->MoveNoReplace(moved, place);
+            if (err != 0) {
+                // A folder whose move back stopped part way lies at both places now: the retry
+                // moves the rest into the part that is back.
+                if (record->nType == 0 && placeKind < 0 && err != EEXIST && m_disk->Kind(place) == 0)
+                    record->bMovedInPart = true;
                 say(FormatText(LoadResString(IDS_UNDO_MOVE_FAILED), number, record->strBackup[s], record->strPath[s],
                                stays));
                 // The moved item is gone from its place (deleted since): there is nothing to take
@@ -466,6 +478,23 @@ bool CUndoEngine::undoOne(struct_UndoRecord* record, bool report)
     default:
         return true;
     }
+}
+
+int CUndoEngine::moveBackInto(const QString& from, const QString& to)
+{
+    QStringList names;
+    if (const int err = m_disk->ListFolder(from, names))
+        return err;
+    int result = 0;
+    for (const QString& name : names) {
+        const QString item = from + u'/' + name, place = to + u'/' + name;
+        // A folder there is what stayed of this one; anything else there is never replaced.
+        const int err = m_disk->Kind(item) == 0 && m_disk->Kind(place) == 0 ? moveBackInto(item, place)
+                                                                           : m_disk->MoveNoReplace(item, place);
+        if (err != 0 && result == 0)
+            result = err;
+    }
+    return result != 0 ? result : m_disk->RemoveFolderWithoutFiles(from);
 }
 
 bool CUndoEngine::UndoRecordGroup(struct_UndoRecord* record)

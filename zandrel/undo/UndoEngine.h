@@ -19,6 +19,9 @@
 //   folder copy removes the copy only while it holds nothing but copies of the source's files
 //   and of the files of the folder it merged into, and no backup that a newer record names.
 // - The undo of a move whose item was deleted since still puts back what the move replaced.
+// - A folder move that stops part way (to another file system it goes entry by entry) is
+//   recorded, and its undo moves what arrived back into what stayed, never replacing; so is a
+//   move back that stops part way, and a retry finishes it.
 // - A folder rename rewrites the other records' paths after it has succeeded, and only paths
 //   that lie in the renamed folder (the whole leading path, followed by "/" or the end). Its
 //   undo moves back only the paths that it moved (each record notes which), never one that
@@ -108,8 +111,11 @@ public:
     /// nothing is changed, or the change is recorded so that Undo takes it back.
     int CopyItem(UndoCommand& command, int row, int targetSide, const QString& source, const QString& target);
     /// Renames or moves source to target (recorded as Rename on side): a target that exists is
-    /// replaced only when replace is set and both are files (it is set aside first); otherwise
-    /// EEXIST. Missing folders above target are made as for CopyItem.
+    /// replaced only when replace is set and both are files (it is set aside first, also when
+    /// not recording, and comes back when the move fails); otherwise EEXIST. Missing folders
+    /// above target are made as for CopyItem. A folder move that fails after part of the
+    /// folder arrived (another file system) is recorded all the same, so that Undo moves that
+    /// part back.
     int MoveItem(UndoCommand& command, int row, int side, const QString& source, const QString& target, bool replace);
     /// Makes the folder with every missing folder above it (recorded as one DirCreate per folder
     /// made). EEXIST when it exists.
@@ -187,6 +193,10 @@ private:
     /// True when a record of the undo list or the redo record newer than record names a backup
     /// that lies inside folder and is there.
     bool namesBackupInside(const QString& folder, const struct_UndoRecord* record) const;
+    /// Moves what folder from holds into folder to, entry by entry, never replacing: a folder
+    /// at both is merged in the same way, anything else whose name is taken stays. from goes
+    /// once nothing is left in it. 0, or the first errno (EEXIST for a name taken).
+    int moveBackInto(const QString& from, const QString& to);
     /// Moves item to a free backup name of record, starting at backup (updated to the name used).
     int setAside(const struct_UndoRecord* record, const QString& item, QString& backup);
     /// Copies folder to a free backup name of record, starting at backup (updated); all or
@@ -199,14 +209,16 @@ private:
     /// and the command records, a DirCreate record keeps them, so that Undo takes them away.
     void removeMadeFolders(UndoCommand* command, int side, const QString& created);
     int removeItem(const QString& path, int type);
-    /// Removes a backup copy that no record is to name; one the disk refuses becomes a stray.
+    /// Removes a backup copy (or a file set aside) that no record is to name; one the disk
+    /// refuses becomes a stray.
     void dropCopy(const QString& copy);
     void removeStrayCopies();
     void cleanStep(const QString& text);
     void cleanDelete(const QString& label, const QString& progress, const QString& logLine, const QString& path,
                      bool& result);
 
-    /// Backup copies of folders made for operations that then failed, which the disk would not
+    /// Backup copies of folders made for operations that then failed, and files that a move
+    /// without undo replaced (set aside until the move was done), which the disk would not
     /// let go at the time: no record names them, so they go as soon as the disk lets them
     /// (before each undo and at the clean-up), and never keep a folder made by an operation from
     /// being taken back. Folder renames keep their paths in line; one inside a folder set aside

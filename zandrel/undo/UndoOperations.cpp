@@ -1,5 +1,7 @@
 #include "zandrel/undo/UndoEngine.h"
 
+#include "Common/log/ProgramLog.h"
+
 #include <QtCore/QStringList>
 
 #include <cerrno>
@@ -209,14 +211,27 @@ int CUndoEngine::MoveItem(UndoCommand& command, int row, int side, const QString
         return err;
     }
     if (!command.Recording()) {
+        // The file replaced goes only once the moved one has taken its place: until then it
+        // waits beside it under a backup name, and it comes back should the move fail.
+        QString aside;
         if (targetKind >= 0) {
-            if (const int err = m_disk->RemoveFile(target))
+            struct_UndoRecord names;
+            names.strTag = m_strRunTag;
+            names.nUndoNo = LastUndoNumber();
+            aside = UndoBackupPath(target, names.strTag, names.nUndoNo);
+            if (const int err = setAside(&names, target, aside))
                 return err;
         }
         const int err = m_disk->MoveNoReplace(source, target);
-        if (err != 0)
+        if (err != 0) {
+            if (!aside.isEmpty() && m_disk->MoveNoReplace(aside, target) != 0)
+                LogError(err, "MoveItem: the file to be replaced stays under (%s)", aside);
             removeMadeFolders(nullptr, side, created);
-        return err;
+            return err;
+        }
+        if (!aside.isEmpty())
+            dropCopy(aside);
+        return 0;
     }
     struct_UndoRecord* child = command.NewChild(row, type, UNDO_RENAME, side, onSide(side, 0, source),
                                                 onSide(side, 1, source), onSide(side, 0, target),
@@ -239,6 +254,14 @@ int CUndoEngine::MoveItem(UndoCommand& command, int row, int side, const QString
         return err;
     }
     const int err = m_disk->MoveNoReplace(source, target);
+    if (err != 0 && type == 0 && err != EEXIST && m_disk->Kind(target) == 0) {
+        // Part of the folder arrived before the move stopped (to another file system it goes
+        // entry by entry): recorded, so that Undo moves it back into the folder. The other
+        // records keep naming the old place, where everything is once this one is undone.
+        child->bMovedInPart = true;
+        keep();
+        return err;
+    }
     if (err != 0) {
         if (DiscardUndoBackups(child)) {
             FreeUndoRecord(&child);

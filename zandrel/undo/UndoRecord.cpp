@@ -24,6 +24,7 @@ struct_UndoRecord* copyOne(const struct_UndoRecord& from)
         record->strPath[i] = from.strPath[i];
     }
     record->nUndoneSteps = from.nUndoneSteps;
+    record->bMovedInPart = from.bMovedInPart;
     record->nSerial = from.nSerial;
     record->pathRewrites = from.pathRewrites;
     return record;

@@ -10,7 +10,8 @@
 //   Copy       strPath[s]: the copy made on side s; strBackup[s]: the source it was copied from;
 //              strBackup[o]: the backup of the item that stood at the copy's place, "" when none
 //   Rename     strPath[s]: the path before, strBackup[s]: the path after the rename (or move);
-//              strBackup[o]: the backup of an item that the move replaced, "" when none
+//              strBackup[o]: the backup of an item that the move replaced, "" when none; a
+//              folder whose move stopped part way lies at both (bMovedInPart)
 //   DirCreate  strBackup[s]: the folder the operation created
 //
 // Backups lie beside their item, named "$diffundo", the run's tag, the operation number in four
@@ -76,6 +77,10 @@ struct struct_UndoRecord {
     struct_UndoRecord* pFirstChild = nullptr; ///< first child of a group (newest first)
     int nChildren = 0;         ///< number of children; 0 for a plain record
     unsigned nUndoneSteps = 0; ///< UNDO_STEP_* of an undo that stopped part way
+    /// A folder Rename whose move (or the undo's move back) stopped part way, as a move to
+    /// another file system does: the folder lies partly at strPath[s], partly at strBackup[s],
+    /// and the undo moves what is at strBackup[s] back into the folder at strPath[s].
+    bool bMovedInPart = false;
     quint64 nSerial = NewUndoSerial();   ///< the record's own, kept by its copies
     QList<UndoPathRewrite> pathRewrites; ///< folder renames that moved paths of this record
 };

@@ -24,6 +24,7 @@ public:
 
     int Kind(const QString& path) override { return m_real.Kind(path); }
     int MoveNoReplace(const QString& from, const QString& to) override;
+    int ListFolder(const QString& folder, QStringList& names) override { return m_real.ListFolder(folder, names); }
     int RemoveFile(const QString& path) override;
     int RemoveTree(const QString& path) override;
     int RemoveFolderWithoutFiles(const QString& path) override;

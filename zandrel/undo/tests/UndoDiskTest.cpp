@@ -2,6 +2,7 @@
 // nothing that another program writes into it while it moves is lost.
 #include "zandrel/undo/UndoDisk.h"
 
+#include "Common/files/FileCopy.h"
 #include "platform/PathEncoding.h"
 #include "testsupport/CrossDevice.h"
 #include "testsupport/TempDir.h"
@@ -120,6 +121,42 @@ TEST(UndoDisk, AFolderMovedAcrossFileSystemsLosesNothingWrittenIntoItMeanwhile)
         if (!c.writerThread) {
             EXPECT_EQ(result, ENOTEMPTY);
         }
+    }
+}
+
+TEST(UndoDisk, AFileWrittenToWhileItMovesToAnotherFileSystemStays)
+{
+    // A line appended while the file's content crosses is not in the copy: the file stays, with
+    // it, and the move fails.
+    const struct {
+        const char* why;
+        const char* from;
+        const char* to;
+        const char* logAt;   // where the log would have arrived
+    } cases[] = {
+        {"the file itself", "src/growing.log", "moved.log", "moved.log"},
+        {"in a folder", "src", "moved", "moved/growing.log"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        testsupport::TempDir place;
+        testsupport::TreeBuilder tree(place.path());
+        tree.file("src/growing.log", "first lines\n").file("src/other", "o");
+        const QByteArray log = plat::encodePath(tree.path("src/growing.log"));
+        int appended = 0;
+        testsupport::CrossDevice other({}, [&](const QByteArray& source) {
+            if (source.endsWith("growing.log") && appended++ == 0) {
+                const int fd = ::open(log.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+                EXPECT_EQ(::write(fd, "last line\n", 10), 10);
+                ::close(fd);
+            }
+        });
+        RealUndoDisk disk;
+        EXPECT_EQ(disk.MoveNoReplace(tree.path(QString::fromLatin1(c.from)), tree.path(QString::fromLatin1(c.to))),
+                  kSourceChangedError);
+        EXPECT_EQ(appended, 1);
+        EXPECT_EQ(tree.read("src/growing.log"), QByteArray("first lines\nlast line\n"));
+        EXPECT_EQ(disk.Kind(tree.path(QString::fromLatin1(c.logAt))), -1) << "no copy without the last line";
     }
 }
 

@@ -6,6 +6,7 @@
 #include "zandrel/undo/UndoEngine.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
+#include "testsupport/CrossDevice.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
@@ -290,6 +291,108 @@ TEST_F(UndoEngineTest, AMoveThatReplacedAFileBringsItBack)
     EXPECT_EQ(tree.read("L/m.txt"), "moved");
     EXPECT_EQ(tree.read("R/m.txt"), "replaced");
     EXPECT_EQ(TakeSnapshot(tree.root()).backups, QStringList());
+}
+
+// With undo off nothing is recorded, but the file that a move replaces still goes only once the
+// moved file has taken its place: a move that fails leaves both files as they were.
+TEST_F(UndoEngineTest, WithoutUndoAMoveReplacesAFileOnlyOnceTheOtherHasArrived)
+{
+    const struct {
+        const char* why;
+        DiskCall call;
+        const char* suffix;   // of the path of the call that fails; "" none fails
+        int result;
+        bool moved;
+    } cases[] = {
+        {"the move goes through", DiskCall::Move, "", 0, true},
+        {"the move fails", DiskCall::Move, "L/m.txt", EIO, false},
+        {"the file to be replaced cannot be set aside", DiskCall::Move, "R/m.txt", EACCES, false},
+        {"the file replaced is refused its removal, and goes at the clean-up", DiskCall::RemoveFile, "$m.txt", 0, true},
+    };
+    engine.m_bEnableUndo = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        testsupport::TempDir caseDir;
+        testsupport::TreeBuilder t(caseDir.path());
+        t.file("L/m.txt", "moved").file("R/m.txt", "replaced");
+        const TreeSnapshot start = TakeSnapshot(t.root());
+        if (*c.suffix)
+            FailCall(c.call, QString::fromLatin1(c.suffix), c.result ? c.result : EACCES);
+        {
+            UndoCommand command(engine, UNDO_RENAME, SIDE_RIGHT);
+            EXPECT_EQ(engine.MoveItem(command, 1, SIDE_RIGHT, t.path("L/m.txt"), t.path("R/m.txt"), true), c.result);
+        }
+        disk.fault = nullptr;
+        EXPECT_EQ(engine.m_pUndoList, nullptr);
+        EXPECT_EQ(TakeSnapshot(t.root()).backups.size(), c.call == DiskCall::RemoveFile ? 1 : 0);
+        if (c.moved) {
+            EXPECT_EQ(engine.Disk().Kind(t.path("L/m.txt")), -1);
+            EXPECT_EQ(t.read("R/m.txt"), QByteArray("moved"));
+        } else {
+            EXPECT_EQ(SnapshotDifferences(start, TakeSnapshot(t.root())), QStringList()) << "both as they were";
+        }
+        engine.CleanAllUndoRecords(false);
+        EXPECT_EQ(TakeSnapshot(t.root()).backups, QStringList());
+    }
+}
+
+// To another file system a folder moves entry by entry, and a file that comes into a folder of
+// it once that folder is listed stays: the move (or the undo's move back) stops part way, with
+// the folder in both places. Undo puts it together again in its old place, at once or at the
+// retry after the move back stopped.
+TEST_F(UndoEngineTest, AFolderMoveThatStopsPartWayIsUndoneWhole)
+{
+    const struct {
+        const char* why;
+        bool stopsMoving;     // else the undo's move back stops
+    } cases[] = {
+        {"the move stops part way", true},
+        {"the undo's move back stops part way", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        testsupport::TempDir caseDir;
+        testsupport::TreeBuilder t(caseDir.path());
+        t.file("L/d/a", "A").file("L/d/b", "B").file("L/d/sub/c", "C").file("L/d/sub/deep/e", "E").mode("L/d/sub", 0750);
+        t.folder("R");
+        const TreeSnapshot start = TakeSnapshot(t.root());
+        // Once the moving folder is listed, the user saves a file into it.
+        QString writeInto;
+        int moves = 0;
+        testsupport::CrossDevice other([&](const QByteArray&) {
+            if (!writeInto.isEmpty() && ++moves == 2)
+                testsupport::writeFile(writeInto + QStringLiteral("/new"), "came in");
+        });
+        const qsizetype seen = Messages().size();
+        if (c.stopsMoving)
+            writeInto = t.path("L/d");
+        {
+            UndoCommand command(engine, UNDO_RENAME, SIDE_RIGHT);
+            EXPECT_EQ(engine.MoveItem(command, 1, SIDE_RIGHT, t.path("L/d"), t.path("R/d"), false),
+                      c.stopsMoving ? ENOTEMPTY : 0);
+        }
+        ASSERT_TRUE(engine.m_pUndoList) << "what the move did is recorded";
+        if (c.stopsMoving) {
+            EXPECT_EQ(t.read("L/d/new"), QByteArray("came in"));
+            EXPECT_EQ(t.read("R/d/sub/deep/e"), QByteArray("E"));
+            writeInto.clear();
+        } else {
+            writeInto = t.path("R/d");
+            moves = 0;
+            EXPECT_FALSE(Undo());
+            EXPECT_EQ(Messages().size(), seen + 1);
+            writeInto.clear();
+            EXPECT_EQ(t.read("R/d/new"), QByteArray("came in"));
+            EXPECT_EQ(t.read("L/d/sub/deep/e"), QByteArray("E"));
+        }
+        ASSERT_TRUE(Undo());
+        EXPECT_EQ(Messages().size(), seen + (c.stopsMoving ? 0 : 1));
+        EXPECT_EQ(SnapshotDifferences(start, TakeSnapshot(t.root())), QStringList{QStringLiteral("L/d/new: added")});
+        EXPECT_EQ(TakeSnapshot(t.root()).backups, QStringList());
+        EXPECT_EQ(engine.Disk().Kind(t.path("R/d")), -1);
+        EXPECT_EQ(engine.m_pUndoList, nullptr);
+        FreeUndoRecord(&engine.m_pRedoList);
+    }
 }
 
 // The moved file was deleted since: undo cannot take it back, but the file it replaced comes
