@@ -123,7 +123,7 @@ void CMainFrame::createMenus()
         fileNew->addAction(QStringLiteral("Create a new Folder in &Right-view"), this, [this] { m_pView->CreateNewFolder(1); })};
     connect(fileNew, &QMenu::aboutToShow, this, [this, newFolder] {
         for (int side = 0; side < 2; ++side)
-            newFolder[side]->setEnabled(!m_pView->GetRootFolders()->m_strFiles[side].isEmpty()
+            newFolder[side]->setEnabled(!GetRootFolders().m_strFiles[side].isEmpty()
                                         && m_pView->SelectedRows().size() == 1);
     });
     m_actAppExit = file->addAction(QStringLiteral("E&xit\tEsc"));
@@ -437,17 +437,18 @@ void CMainFrame::AddFolderToHistory(const QString& path, int side)
 
 void CMainFrame::OpenLeftFolder()
 {
-    QString folder = m_strFiles[0];
-    if (!BrowseForFolder(this, LoadResString(IDS_SELECT_FIRST_FOLDER), folder) || folder == m_strFiles[0])
+    RootFolders& roots = GetRootFolders();
+    QString folder = roots.m_strFiles[0];
+    if (!BrowseForFolder(this, LoadResString(IDS_SELECT_FIRST_FOLDER), folder) || folder == roots.m_strFiles[0])
         return;
-    const int previous = m_nNextFile;
-    m_nNextFile = 0;
+    const int previous = roots.m_nNextFile;
+    roots.m_nNextFile = 0;
     if (OpenDocument(folder)) {
         if (previous == 2)
-            m_nNextFile = 2;
+            roots.m_nNextFile = 2;
         AddFolderToHistory(folder, 0);
     } else {
-        m_nNextFile = previous;
+        roots.m_nNextFile = previous;
     }
     UpdateCommandUI();
 }
@@ -456,17 +457,18 @@ void CMainFrame::OpenRightFolder()
 {
     // The picker starts at the root of the slot before the open one; with no root set there is
     // none, and the command is disabled.
-    if (m_nNextFile <= 0 || m_nNextFile > 2)
+    RootFolders& roots = GetRootFolders();
+    if (roots.m_nNextFile <= 0 || roots.m_nNextFile > 2)
         return;
-    QString folder = m_strFiles[m_nNextFile - 1];
-    if (!BrowseForFolder(this, LoadResString(IDS_SELECT_SECOND_FOLDER), folder) || folder == m_strFiles[1])
+    QString folder = roots.m_strFiles[roots.m_nNextFile - 1];
+    if (!BrowseForFolder(this, LoadResString(IDS_SELECT_SECOND_FOLDER), folder) || folder == roots.m_strFiles[1])
         return;
-    const int previous = m_nNextFile;
-    m_nNextFile = 1;
+    const int previous = roots.m_nNextFile;
+    roots.m_nNextFile = 1;
     if (OpenDocument(folder))
         AddFolderToHistory(folder, 1);
     else
-        m_nNextFile = previous;
+        roots.m_nNextFile = previous;
     UpdateCommandUI();
 }
 
@@ -528,8 +530,9 @@ void CMainFrame::UpdateUndoCommandUI()
 
 void CMainFrame::UpdateCommandUI()
 {
-    const bool bothRoots = !m_strFiles[0].isEmpty() && !m_strFiles[1].isEmpty();
-    const bool rightPickerUsable = m_nNextFile != 0;
+    const RootFolders& roots = GetRootFolders();
+    const bool bothRoots = !roots.m_strFiles[0].isEmpty() && !roots.m_strFiles[1].isEmpty();
+    const bool rightPickerUsable = roots.m_nNextFile != 0;
     if (m_actOpenRight)
         m_actOpenRight->setEnabled(rightPickerUsable);
     if (m_wndRightPathBar)

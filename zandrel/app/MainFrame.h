@@ -1,11 +1,11 @@
 #pragma once
-// CMainFrame: the main window of the folder compare program. It holds the two root folders,
-// shows them in two root folder bars above the folder view, keeps the window placement and
-// the folder history, refreshes the comparison on a timer, and copies the different files of
-// one or both roots into a target folder. It is the folder view's CFolderViewFrame.
-#include "zandrel/view/FolderViewFrame.h"
+// CMainFrame: the main window of the folder compare program. It holds the document, shows its
+// two root folders in two root folder bars above the folder view, keeps the window placement
+// and the folder history, refreshes the comparison on a timer, and copies the different files
+// of one or both roots into a target folder. It is the folder view's CFolderViewFrame.
 #include "zandrel/app/WindowPlacement.h"
-#include "zandrel/model/FolderCompareHost.h"
+#include "zandrel/model/ZandrelDoc.h"
+#include "zandrel/view/FolderViewFrame.h"
 
 #include <QtCore/QStringList>
 #include <QtCore/QTimer>
@@ -31,7 +31,7 @@ inline constexpr int kRefreshTimerId = 123;
 /// Most entries of the folder history.
 inline constexpr int kFolderHistorySize = 20;
 
-class CMainFrame : public QMainWindow, public RootFolders, public CFolderViewFrame {
+class CMainFrame : public QMainWindow, public CFolderViewFrame {
     Q_OBJECT
 
 public:
@@ -61,7 +61,9 @@ public:
 
     CZandrelView* GetActiveView() const { return m_pView; }
     CZandrelDoc* GetActiveDocument() const override { return m_pDoc.get(); }
-    RootFolders& GetRootFolders() override { return *this; }
+    /// The two roots of the comparison: the document's.
+    RootFolders& GetRootFolders() { return m_pDoc->GetRootFolders(); }
+    const RootFolders& GetRootFolders() const { return m_pDoc->GetRootFolders(); }
     CDropCombo* PathCombo(int side) const override;
     CComboToolBar* PathBar(int side) const { return side == 0 ? m_wndLeftPathBar : m_wndRightPathBar; }
     /// The Edit menu's Undo, Redo and Available Undo(s)..., the undo-list key (Ctrl+Shift+Z, no

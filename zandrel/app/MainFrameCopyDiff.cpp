@@ -34,7 +34,7 @@ struct TreeDeleter {
 
 void CMainFrame::OnCopyDifferentFilesFromLeft()
 {
-    QString target = m_strFiles[0];
+    QString target = GetRootFolders().m_strFiles[0];
     if (BrowseForFolder(this, QStringLiteral("Select/Create a folder to copy the diff file(s) from the left folder."),
                         target))
         RunCopyDifferentFiles(target, 0);
@@ -42,7 +42,7 @@ void CMainFrame::OnCopyDifferentFilesFromLeft()
 
 void CMainFrame::OnCopyDifferentFilesFromRight()
 {
-    QString target = m_strFiles[1];
+    QString target = GetRootFolders().m_strFiles[1];
     if (BrowseForFolder(this, QStringLiteral("Select/Create a folder to copy the diff file(s) from the right folder."),
                         target))
         RunCopyDifferentFiles(target, 1);
@@ -63,7 +63,8 @@ int CMainFrame::RunCopyDifferentFiles(const QString& target, int side)
     CFolderCompareModel& model = m_pView->Model();
     const bool savedWholeTree = model.m_bReadWholeTree;
     model.m_bReadWholeTree = true;
-    const bool read = model.LoadTwoFolders(m_strFiles[0], m_strFiles[1], tree.get(), 0, true);
+    const RootFolders& roots = GetRootFolders();
+    const bool read = model.LoadTwoFolders(roots.m_strFiles[0], roots.m_strFiles[1], tree.get(), 0, true);
     model.m_bReadWholeTree = savedWholeTree;
     if (!read)
         return -1;
@@ -75,8 +76,8 @@ int CMainFrame::RunCopyDifferentFiles(const QString& target, int side)
     progress.Begin(-1, QStringLiteral("Copying the diff files..."));
 
     CopyDiffRun run;
-    run.roots[0] = m_strFiles[0];
-    run.roots[1] = m_strFiles[1];
+    run.roots[0] = roots.m_strFiles[0];
+    run.roots[1] = roots.m_strFiles[1];
     run.progress = &progress;
     const bool cancelled = CopyDifferentFiles(tree.get(), side, target, run);
 

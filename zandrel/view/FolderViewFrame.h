@@ -1,21 +1,19 @@
 #pragma once
-// CFolderViewFrame: what the folder view (CZandrelView) asks of the window around it: the two
-// roots, the document folders are opened through, the folder history, the root folder bars, the
-// status panes and the auto-refresh timers. The folder compare program's main frame implements
-// it; a program that shows the folder view in a frame of its own implements it there.
+// CFolderViewFrame: what the folder view (CZandrelView) asks of the window around it: the
+// document folders are opened through, the folder history, the root folder bars, the status
+// panes and the auto-refresh timers. The roots are the document's; the view reads them through
+// its model. The folder compare program's main frame implements it; a program that shows the
+// folder view in a frame of its own implements it there.
 #include <QtCore/QString>
 
 class CDropCombo;
 class CZandrelDoc;
-struct RootFolders;
 
 class CFolderViewFrame {
 public:
     virtual ~CFolderViewFrame() = default;
 
-    // ---- Roots, document, history --------------------------------------------------------
-    /// The two roots of the comparison, kept by the frame.
-    virtual RootFolders& GetRootFolders() = 0;
+    // ---- Document, history ---------------------------------------------------------------
     /// The document folders are opened through; null when there is none.
     virtual CZandrelDoc* GetActiveDocument() const = 0;
     /// Opens a path through the document (a folder fills the root slot m_nNextFile); then the

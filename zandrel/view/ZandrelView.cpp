@@ -371,7 +371,8 @@ int CZandrelView::CountSameFiles() const
 
 bool CZandrelView::IsRightSideBlank() const
 {
-    return !m_pFrame || m_pFrame->GetRootFolders().m_strFiles[1].isEmpty();
+    const RootFolders* roots = m_model.GetRootFolders();
+    return !roots || roots->m_strFiles[1].isEmpty();
 }
 
 bool CZandrelView::UseDilutedColors() const
@@ -558,11 +559,6 @@ void CZandrelView::mouseDoubleClickEvent(QMouseEvent* event)
 }
 
 // ---- CFolderCompareHost ----------------------------------------------------------------------
-
-RootFolders* CZandrelView::GetRootFolders()
-{
-    return m_pFrame ? &m_pFrame->GetRootFolders() : nullptr;
-}
 
 void CZandrelView::StopTimers()
 {

@@ -436,7 +436,6 @@ public:
     CZandrelDoc* GetDocument() const;
 
     // ---- CFolderCompareHost ----------------------------------------------------------------
-    RootFolders* GetRootFolders() override;
     void StopTimers() override;
     void RestartTimers() override;
     void SetStatusPaneText(int pane, const QString& text) override;

@@ -312,7 +312,7 @@ int CZandrelView::ShowDropMenu(const QPoint& point, int side, const QString& tar
     bool below = false;
     for (const QString& path : paths)
         below = below || (targetFolder + QLatin1Char('/')).startsWith(path + QLatin1Char('/'));
-    const RootFolders* roots = GetRootFolders();
+    const RootFolders* roots = m_model.GetRootFolders();
     const bool noRoot = !roots || roots->m_strFiles[side].isEmpty();
     const bool sameFolder = targetFolder == sourceFolder;
     const bool bothGrey = noRoot || below || (sameFolder && (side != m_nDragSide || !targetIsFile));
@@ -455,11 +455,11 @@ bool CZandrelView::DropMimeData(const QMimeData* data, const QPoint& point)
 {
     const QStringList paths = FilesOfMimeData(data);
     const int side = GetSideFromX(point.x());
-    if (paths.isEmpty() || side < 0 || !m_pFrame)
+    RootFolders* roots = m_model.GetRootFolders();
+    if (paths.isEmpty() || side < 0 || !m_pFrame || !roots)
         return false;
     const bool ownDrag = data->hasFormat(QStringLiteral("application/x-") + m_cfItems);
-    RootFolders& roots = m_pFrame->GetRootFolders();
-    if (roots.m_strFiles[side].isEmpty()) {
+    if (roots->m_strFiles[side].isEmpty()) {
         if (paths.size() > 1) {
             AppMessageBox(QStringLiteral("Multiple items aren't allowed to drop on the empty view.\nDrop only one "
                                          "folder item."),
@@ -478,9 +478,9 @@ bool CZandrelView::DropMimeData(const QMimeData* data, const QPoint& point)
             return !OpenSingleFile(paths.front()).IsEmpty();
         }
         // Without a left root the folder becomes the left root, whichever side it fell on.
-        const int slot = roots.m_strFiles[0].isEmpty() ? 0 : side;
+        const int slot = roots->m_strFiles[0].isEmpty() ? 0 : side;
         CleanAllUndoRecords(false);
-        roots.m_nNextFile = slot;
+        roots->m_nNextFile = slot;
         if (!m_pFrame->OpenDocument(paths.front()))
             return false;
         m_pFrame->AddFolderToHistory(paths.front(), slot);
@@ -512,7 +512,7 @@ bool CZandrelView::DropMimeData(const QMimeData* data, const QPoint& point)
         }
         if (makeRoot) {
             CleanAllUndoRecords(false);
-            roots.m_nNextFile = side;
+            roots->m_nNextFile = side;
             if (m_pFrame->OpenDocument(folder))
                 m_pFrame->AddFolderToHistory(folder, side);
             return true;
@@ -580,7 +580,7 @@ bool CZandrelView::DropMimeData(const QMimeData* data, const QPoint& point)
 void CZandrelView::SetAsRoot(struct_TreeItem* item, int side, const QString& name)
 {
     LogPrintf("Entering SetAsRoot()... with view# %d, and text=[%s]", side, name);
-    RootFolders* roots = GetRootFolders();
+    RootFolders* roots = m_model.GetRootFolders();
     if (!item || !roots || side < 0 || side > 2)
         return;
     for (int s = 0; s < 2; ++s) {

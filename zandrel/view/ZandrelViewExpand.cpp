@@ -128,7 +128,7 @@ void CZandrelView::ENTERkeyOnThisItemID(int row)
         if (row < ListModel()->RowCount())
             scrollTo(ListModel()->index(row, 0));
         EndWaitCursor();
-    } else if (RootFolders* roots = GetRootFolders()) {
+    } else if (RootFolders* roots = m_model.GetRootFolders()) {
         // Going up: each side moves to its root's parent; the file system's root stays.
         const QString before[2] = {roots->m_strFiles[0], roots->m_strFiles[1]};
         for (int side = 0; side < 2; ++side) {

@@ -130,8 +130,8 @@ QString CZandrelView::GetItemFolderPath(const struct_TreeItem* item, int side, b
             if (top->strName != kDotDot && ItemHasSide(top, side))
                 base = top->strPath[side];
         }
-        if (base.isEmpty() && m_pFrame)
-            base = m_pFrame->GetRootFolders().m_strFiles[side];
+        if (base.isEmpty() && m_model.GetRootFolders())
+            base = m_model.GetRootFolders()->m_strFiles[side];
     }
     if (base.isEmpty())
         return {};
@@ -157,7 +157,7 @@ bool CZandrelView::IsCopyToEnabled(int sourceSide) const
     if (items.empty())
         return false;
     // The target side shows a folder: its root is set.
-    if (!m_pFrame || m_pFrame->GetRootFolders().m_strFiles[target].isEmpty())
+    if (!m_model.GetRootFolders() || m_model.GetRootFolders()->m_strFiles[target].isEmpty())
         return false;
     const struct_TreeItem* first = items.at(rows.front());
     bool missing = false;

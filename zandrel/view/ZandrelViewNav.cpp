@@ -258,7 +258,7 @@ void CZandrelView::OnEditSelectAll()
 void CZandrelView::OnViewReset()
 {
     ClearListAndColumns();
-    if (RootFolders* roots = GetRootFolders()) {
+    if (RootFolders* roots = m_model.GetRootFolders()) {
         roots->m_nNextFile = 0;
         roots->m_strFiles[0].clear();
         roots->m_strFiles[1].clear();
@@ -294,7 +294,7 @@ void CZandrelView::FollowPreferences(bool productVersionBefore)
 
 void CZandrelView::ReloadAfterFilter()
 {
-    const RootFolders* roots = GetRootFolders();
+    const RootFolders* roots = m_model.GetRootFolders();
     const bool bothRoots = roots && roots->m_nNextFile == 2;
     m_model.m_bReadWholeTree = m_displayFilter.m_bFilterOn && m_displayFilter.m_bExpandAll && bothRoots;
     if (roots && !roots->m_strFiles[0].isEmpty())

@@ -22,7 +22,8 @@ void CZandrelView::OnOpenRightFolder()
 {
     // The right picker starts at the root of the slot before the open one: none while no root
     // is set.
-    if (m_pFrame && m_pFrame->GetRootFolders().m_nNextFile != 0)
+    const RootFolders* roots = m_model.GetRootFolders();
+    if (m_pFrame && roots && roots->m_nNextFile != 0)
         m_pFrame->OpenRightFolder();
 }
 
@@ -38,9 +39,10 @@ void CZandrelView::OnReloadRight()
 
 void CZandrelView::openIntoSlot(const QString& path, int side)
 {
-    if (!m_pFrame || !IsDirectory(path))
+    RootFolders* roots = m_model.GetRootFolders();
+    if (!m_pFrame || !roots || !IsDirectory(path))
         return;
-    m_pFrame->GetRootFolders().m_nNextFile = side;
+    roots->m_nNextFile = side;
     // Only a folder that was opened joins the history.
     if (m_pFrame->OpenDocument(path))
         m_pFrame->AddFolderToHistory(path, side);
@@ -49,7 +51,8 @@ void CZandrelView::openIntoSlot(const QString& path, int side)
 void CZandrelView::openChosenFolder(const QString& folder, int side)
 {
     m_pFrame->AddFolderToHistory(folder, side);
-    m_pFrame->GetRootFolders().m_nNextFile = side;
+    if (RootFolders* roots = m_model.GetRootFolders())
+        roots->m_nNextFile = side;
     m_pFrame->OpenDocument(folder);
 }
 
@@ -100,18 +103,19 @@ void CZandrelView::OnPathComboKillFocus(int side)
 
 void CZandrelView::OpenTypedPath(int side)
 {
-    if (!m_pFrame)
+    const RootFolders* roots = m_model.GetRootFolders();
+    if (!m_pFrame || !roots)
         return;
     (side == 0 ? m_bPathDropLeft : m_bPathDropRight) = false;
     CDropCombo* combo = m_pFrame->PathCombo(side);
     const QString text = combo->currentText().left(kMaxTypedPath);
     // Folder names are told apart by case, as the file system tells them.
-    if (text != m_pFrame->GetRootFolders().m_strFiles[side]) {
+    if (text != roots->m_strFiles[side]) {
         if (IsDirectory(text)) {
             openChosenFolder(text, side);
         } else if (!text.isEmpty()) {
             AppMessageBox(FormatText("The following folder no longer exists:\n\t\"%s\"", text), MB_ICONERROR);
-            combo->setEditText(m_pFrame->GetRootFolders().m_strFiles[side]);
+            combo->setEditText(roots->m_strFiles[side]);
             m_pFrame->SetPathBarsRedraw(true);
         }
     }

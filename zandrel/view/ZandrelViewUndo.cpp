@@ -109,7 +109,7 @@ void CZandrelView::CleanAllUndoRecords(bool report)
 
 void CZandrelView::openFoldersHolding(const QString& path)
 {
-    const RootFolders* roots = GetRootFolders();
+    const RootFolders* roots = m_model.GetRootFolders();
     if (!roots)
         return;
     // The names from the root of the path's side down to the folder holding the item.

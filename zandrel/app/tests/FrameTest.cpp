@@ -123,7 +123,7 @@ TEST_F(FrameTest, TypedAndChosenFolders)
 
     combo->setEditText(left.root());
     view.OpenTypedPath(0);
-    EXPECT_EQ(frame->m_strFiles[0], left.root());
+    EXPECT_EQ(frame->GetRootFolders().m_strFiles[0], left.root());
     EXPECT_EQ(combo->itemText(0), left.root()) << "a typed folder joins the history";
 
     const QString vanished = dir.file("vanished");
@@ -137,7 +137,7 @@ TEST_F(FrameTest, TypedAndChosenFolders)
     const int seenBefore = answers.seen().size();
     view.OnPathComboCloseUp(0, 0);
     EXPECT_EQ(answers.seen().size(), seenBefore);
-    EXPECT_EQ(frame->m_strFiles[1], QString()) << "nothing was opened";
+    EXPECT_EQ(frame->GetRootFolders().m_strFiles[1], QString()) << "nothing was opened";
 
     // A vanished history entry chosen from the list: the message without tab and quotes.
     combo->addItem(vanished);
@@ -150,7 +150,7 @@ TEST_F(FrameTest, TypedAndChosenFolders)
     frame->PathCombo(1)->addItem(right.root());
     view.OnPathComboSetFocus(1);
     view.OnPathComboCloseUp(1, 1);
-    EXPECT_EQ(frame->m_strFiles[1], right.root());
+    EXPECT_EQ(frame->GetRootFolders().m_strFiles[1], right.root());
     EXPECT_EQ(frame->PathCombo(1)->itemText(0), right.root()) << "the chosen folder moves to the top";
 }
 
@@ -167,8 +167,8 @@ TEST_F(FrameTest, ReloadOpensTheComboTextIntoItsSlot)
     bar->m_wndCombo->setEditText(left.path("other"));
     EXPECT_TRUE(bar->m_wndReload->isEnabled());
     View(*frame).OnReloadLeft();
-    EXPECT_EQ(frame->m_strFiles[0], left.path("other"));
-    EXPECT_EQ(frame->m_strFiles[1], right.root());
+    EXPECT_EQ(frame->GetRootFolders().m_strFiles[0], left.path("other"));
+    EXPECT_EQ(frame->GetRootFolders().m_strFiles[1], right.root());
     EXPECT_EQ(bar->m_wndCombo->itemText(0), left.path("other"));
 }
 
@@ -182,7 +182,7 @@ TEST_F(FrameTest, AReloadThatDidNotOpenLeavesTheHistoryAlone)
     CComboToolBar* bar = frame->PathBar(0);
     bar->m_wndCombo->setEditText(left.path("many"));
     View(*frame).OnReloadLeft();
-    EXPECT_EQ(frame->m_strFiles[0], left.root()) << "the cancelled load put the root back";
+    EXPECT_EQ(frame->GetRootFolders().m_strFiles[0], left.root()) << "the cancelled load put the root back";
     for (int i = 0; i < bar->m_wndCombo->count(); ++i)
         EXPECT_NE(bar->m_wndCombo->itemText(i), left.path("many"));
 }
@@ -195,7 +195,7 @@ TEST_F(FrameTest, FoldersDifferingInCaseAreDifferentFolders)
     CDropCombo* combo = frame->PathCombo(0);
     combo->setEditText(left.path("data"));
     View(*frame).OpenTypedPath(0);
-    EXPECT_EQ(frame->m_strFiles[0], left.path("data"));
+    EXPECT_EQ(frame->GetRootFolders().m_strFiles[0], left.path("data"));
     EXPECT_NE(RowOf(View(*frame), "b"), -1);
 }
 
@@ -220,7 +220,7 @@ TEST_F(FrameTest, EnterInTheComboBoxOpensWhatWasTyped)
     };
     // A history entry that differs only in case is another folder.
     typeAndEnter(left.path("data"));
-    EXPECT_EQ(frame->m_strFiles[0], left.path("data"));
+    EXPECT_EQ(frame->GetRootFolders().m_strFiles[0], left.path("data"));
     EXPECT_NE(RowOf(View(*frame), "b"), -1);
 
     // A vanished folder typed as the history holds it: one message, the typed form.
@@ -228,7 +228,7 @@ TEST_F(FrameTest, EnterInTheComboBoxOpensWhatWasTyped)
     typeAndEnter(vanished);
     EXPECT_EQ(Seen(answers).mid(before),
               QStringList({"CMessageBoxDialog: The following folder no longer exists:\n\t\"" + vanished + "\""}));
-    EXPECT_EQ(frame->m_strFiles[0], left.path("data"));
+    EXPECT_EQ(frame->GetRootFolders().m_strFiles[0], left.path("data"));
 }
 
 TEST_F(FrameTest, TheFocusComingBackFromTheOpenedListIsNoNewFocus)
@@ -277,7 +277,7 @@ TEST_F(FrameTest, LeavingTheComboBoxOpensNothing)
         QTest::keyClicks(edit, typed);
         View(*frame).setFocus();
         QCoreApplication::processEvents();
-        EXPECT_EQ(frame->m_strFiles[0], QString()) << qPrintable(typed);
+        EXPECT_EQ(frame->GetRootFolders().m_strFiles[0], QString()) << qPrintable(typed);
         EXPECT_EQ(View(*frame).ListModel()->RowCount(), 0) << qPrintable(typed);
     }
 }

@@ -345,8 +345,8 @@ TEST_F(NavigationTest, ListCommands)
 
     view.OnViewReset();
     EXPECT_EQ(view.ListModel()->RowCount(), 0);
-    EXPECT_EQ(frame->m_nNextFile, 0);
-    EXPECT_TRUE(frame->m_strFiles[0].isEmpty() && frame->m_strFiles[1].isEmpty());
+    EXPECT_EQ(frame->GetRootFolders().m_nNextFile, 0);
+    EXPECT_TRUE(frame->GetRootFolders().m_strFiles[0].isEmpty() && frame->GetRootFolders().m_strFiles[1].isEmpty());
 }
 
 } // namespace

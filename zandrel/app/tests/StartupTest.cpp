@@ -72,9 +72,9 @@ TEST_F(StartupTest, TwoFoldersOpenSideBySide)
     CZandrelApp app;
     ASSERT_TRUE(app.InitInstance({left.root() + "/", right.root()}));
     CMainFrame* frame = app.GetMainFrame();
-    EXPECT_EQ(frame->m_strFiles[0], left.root()) << "one trailing separator removed";
-    EXPECT_EQ(frame->m_strFiles[1], right.root());
-    EXPECT_EQ(frame->m_nNextFile, 2);
+    EXPECT_EQ(frame->GetRootFolders().m_strFiles[0], left.root()) << "one trailing separator removed";
+    EXPECT_EQ(frame->GetRootFolders().m_strFiles[1], right.root());
+    EXPECT_EQ(frame->GetRootFolders().m_nNextFile, 2);
     EXPECT_EQ(frame->PathCombo(0)->currentText(), left.root()) << "each in its side's history";
     EXPECT_EQ(frame->PathCombo(1)->currentText(), right.root());
     EXPECT_EQ(RowLines(*frame->GetActiveView()),
@@ -93,7 +93,7 @@ TEST_F(StartupTest, RelativeFoldersAreKeptAsAbsolutePaths)
     ASSERT_TRUE(run);
     CMainFrame* frame = app.GetMainFrame();
     for (int side = 0; side < 2; ++side) {
-        const QString root = frame->m_strFiles[side];
+        const QString root = frame->GetRootFolders().m_strFiles[side];
         EXPECT_TRUE(QDir::isAbsolutePath(root)) << qPrintable(root);
         const QString expected = side == 0 ? left.root() : right.root();
         EXPECT_EQ(QFileInfo(root).canonicalFilePath(), QFileInfo(expected).canonicalFilePath());
@@ -108,15 +108,15 @@ TEST_F(StartupTest, AFolderAndAFileOpenTheFolderOnly)
 {
     CZandrelApp app;
     ASSERT_TRUE(app.InitInstance({left.root(), right.path("b.txt")}));
-    EXPECT_EQ(app.GetMainFrame()->m_strFiles[0], left.root());
-    EXPECT_EQ(app.GetMainFrame()->m_strFiles[1], QString());
+    EXPECT_EQ(app.GetMainFrame()->GetRootFolders().m_strFiles[0], left.root());
+    EXPECT_EQ(app.GetMainFrame()->GetRootFolders().m_strFiles[1], QString());
 }
 
 TEST_F(StartupTest, AMissingPathStartsAnEmptyListQuietly)
 {
     CZandrelApp app;
     EXPECT_TRUE(app.InitInstance({dir.file("missing")}));
-    EXPECT_EQ(app.GetMainFrame()->m_strFiles[0], QString());
+    EXPECT_EQ(app.GetMainFrame()->GetRootFolders().m_strFiles[0], QString());
     EXPECT_TRUE(Messages().isEmpty());
     CZandrelApp second;
     EXPECT_TRUE(second.InitInstance({"-Reg", dir.file("missing")})) << "-Reg with a path is a path";
@@ -210,7 +210,7 @@ TEST_F(StartupTest, ASwitchOnlyStartOpensTheNextFolder)
     ASSERT_TRUE(app.InitInstance({"-FILTER:512"}));
     EXPECT_EQ(app.GetMainFrame()->GetActiveView()->ListModel()->RowCount(), 0);
     EXPECT_TRUE(app.GetMainFrame()->OpenDocument(left.root()));
-    EXPECT_EQ(app.GetMainFrame()->m_strFiles[0], left.root());
+    EXPECT_EQ(app.GetMainFrame()->GetRootFolders().m_strFiles[0], left.root());
     EXPECT_GT(app.GetMainFrame()->GetActiveView()->ListModel()->RowCount(), 0);
 }
 

@@ -169,8 +169,8 @@ TEST_F(ViewTest, EnterOnDotDotMovesBothRootsUp)
     CZandrelView& view = View(*frame);
 
     view.ENTERkeyOnThisItemID(0);
-    EXPECT_EQ(frame->m_strFiles[0], left.path("a"));
-    EXPECT_EQ(frame->m_strFiles[1], right.root());
+    EXPECT_EQ(frame->GetRootFolders().m_strFiles[0], left.path("a"));
+    EXPECT_EQ(frame->GetRootFolders().m_strFiles[1], right.root());
     EXPECT_EQ(RowLines(view), QStringList({"..|.. s2", "  b| s0 +", "  |x s1 +"}));
     EXPECT_EQ(view.GetFirstSelectedRow(), 0);
 }
@@ -187,8 +187,8 @@ TEST_F(ViewTest, TheFileSystemRootStaysARoot)
     EXPECT_EQ(view.DisplayName(dotDot, "..", 1), QStringLiteral(".."));
 
     view.ENTERkeyOnThisItemID(0);
-    EXPECT_EQ(frame->m_strFiles[0], QStringLiteral("/")) << "'/' has no parent";
-    EXPECT_EQ(frame->m_strFiles[1], right.root());
+    EXPECT_EQ(frame->GetRootFolders().m_strFiles[0], QStringLiteral("/")) << "'/' has no parent";
+    EXPECT_EQ(frame->GetRootFolders().m_strFiles[1], right.root());
 }
 
 TEST_F(ViewTest, NamesThatAreNotUtf8AreRowsOfTheirOwnAndShowTheirBytes)
@@ -489,7 +489,7 @@ TEST_F(ViewTest, TheRightPickerWaitsForALeftRoot)
             pickerStarts << request.text;
     }
     EXPECT_EQ(pickerStarts, QStringList({left.root()})) << "the picker starts at the left root";
-    EXPECT_EQ(frame->m_strFiles[1], left.root());
+    EXPECT_EQ(frame->GetRootFolders().m_strFiles[1], left.root());
 }
 
 TEST_F(ViewTest, SessionEndLeavesAWorkingView)
@@ -530,7 +530,6 @@ public:
         view->OnInitialUpdate();
     }
 
-    RootFolders& GetRootFolders() override { return roots; }
     CZandrelDoc* GetActiveDocument() const override { return m_doc.get(); }
     bool OpenDocument(const QString& path) override { return m_doc->OnOpenDocument(path); }
     void AddFolderToHistory(const QString& path, int side) override { history << QStringLiteral("%1:%2").arg(side).arg(path); }
@@ -545,7 +544,6 @@ public:
     void RestartTimers() override { ++timerRestarts; }
 
     CZandrelView* view = nullptr;
-    RootFolders roots;
     QStringList history;
     QString panes[3];
     int barWidth = -1;
@@ -575,8 +573,8 @@ TEST_F(ViewTest, AnotherProgramsFrameHostsTheView)
     view.OpenTypedPath(0);
     frame.PathCombo(1)->setEditText(right.root());
     view.OpenTypedPath(1);
-    EXPECT_EQ(frame.roots.m_strFiles[0], left.root());
-    EXPECT_EQ(frame.roots.m_strFiles[1], right.root());
+    EXPECT_EQ(frame.GetActiveDocument()->GetRootFolders().m_strFiles[0], left.root());
+    EXPECT_EQ(frame.GetActiveDocument()->GetRootFolders().m_strFiles[1], right.root());
     EXPECT_EQ(frame.history, QStringList({"0:" + left.root(), "1:" + right.root()}));
     EXPECT_EQ(RowLines(view), QStringList({
                                   "..|.. s2",
@@ -592,8 +590,8 @@ TEST_F(ViewTest, AnotherProgramsFrameHostsTheView)
 
     // Entering ".." moves both of this frame's roots up.
     view.ENTERkeyOnThisItemID(RowOf(view, ".."));
-    EXPECT_EQ(frame.roots.m_strFiles[0], dir.path());
-    EXPECT_EQ(frame.roots.m_strFiles[1], dir.path());
+    EXPECT_EQ(frame.GetActiveDocument()->GetRootFolders().m_strFiles[0], dir.path());
+    EXPECT_EQ(frame.GetActiveDocument()->GetRootFolders().m_strFiles[1], dir.path());
 }
 
 } // namespace

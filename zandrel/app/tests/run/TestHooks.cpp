@@ -39,8 +39,8 @@ QStringList TestDumpLines(const CZandrelApp& app, bool initResult, const QString
     if (!frame)
         return lines;
     lines << QStringLiteral("title: ") + frame->windowTitle();
-    lines << QStringLiteral("left: ") + frame->m_strFiles[0];
-    lines << QStringLiteral("right: ") + frame->m_strFiles[1];
+    lines << QStringLiteral("left: ") + frame->GetRootFolders().m_strFiles[0];
+    lines << QStringLiteral("right: ") + frame->GetRootFolders().m_strFiles[1];
     const CZandrelView* view = frame->GetActiveView();
     const CFolderListModel* rows = view->ListModel();
     for (int row = 0; row < rows->RowCount(); ++row) {
