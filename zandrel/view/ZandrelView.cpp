@@ -231,7 +231,7 @@ void CZandrelView::ReleaseAll()
 
 // ---- Columns and rows --------------------------------------------------------------------------
 
-std::vector<ListColumn> CZandrelView::columnLayout() const
+std::vector<ListColumn> CZandrelView::shownColumns() const
 {
     const int timeWidth = m_bDetailTimestamp ? kTimeWidthDetailed : kTimeWidth;
     struct Kind {
@@ -248,7 +248,7 @@ std::vector<ListColumn> CZandrelView::columnLayout() const
         {m_model.m_nShowSize == 1, ListColumnKind::Size, IDS_HEADER_SIZE, u"Size", kSizeWidth},
     };
     // The name takes what the other columns of its half leave; it is not clamped.
-    int nameWidth = g_nHalfWidth;
+    int nameWidth = m_columnLayout.m_nHalfWidth;
     for (const Kind& kind : kinds) {
         if (kind.shown)
             nameWidth -= kind.width;
@@ -273,10 +273,10 @@ std::vector<ListColumn> CZandrelView::columnLayout() const
 
 void CZandrelView::SetColumnLayout()
 {
-    const std::vector<ListColumn> columns = columnLayout();
-    for (size_t i = 0; i < columns.size() && i < std::size(g_nColumnWidth); ++i) {
-        g_nColumnWidth[i] = columns[i].width;
-        g_strColumnHeader[i] = columns[i].header;
+    const std::vector<ListColumn> columns = shownColumns();
+    for (size_t i = 0; i < columns.size() && i < std::size(m_columnLayout.m_nColumnWidth); ++i) {
+        m_columnLayout.m_nColumnWidth[i] = columns[i].width;
+        m_columnLayout.m_strColumnHeader[i] = columns[i].header;
     }
 }
 
@@ -284,9 +284,9 @@ void CZandrelView::applyColumnWidths()
 {
     const int columns = ListModel()->columnCount();
     std::vector<int> widths;
-    for (int column = 0; column < columns && column < 8; ++column) {
+    for (int column = 0; column < columns && column < ColumnLayout::kMaxColumns; ++column) {
         // The name width is not clamped by the layout, but a section cannot be narrower than 0.
-        widths.push_back(qMax(0, g_nColumnWidth[column]));
+        widths.push_back(qMax(0, m_columnLayout.m_nColumnWidth[column]));
         horizontalHeader()->resizeSection(column, widths.back());
     }
     ListModel()->SetColumnWidths(widths);
@@ -296,7 +296,7 @@ void CZandrelView::FillListFromTree(struct_TreeItem* first, bool createColumns)
 {
     if (createColumns) {
         SetColumnLayout();
-        ListModel()->SetColumns(columnLayout());
+        ListModel()->SetColumns(shownColumns());
         applyColumnWidths();
     }
     std::vector<struct_TreeItem*> items;
@@ -340,18 +340,18 @@ bool CZandrelView::IsTimestampColumn(int column) const
 
 void CZandrelView::UpdateStatusPanes()
 {
-    if (g_nHalfWidth <= 0)
+    if (m_columnLayout.m_nHalfWidth <= 0)
         return;
     SetColumnLayout();
     if (m_pFrame)
-        m_pFrame->SetStatusPaneWidths(g_nHalfWidth);
+        m_pFrame->SetStatusPaneWidths(m_columnLayout.m_nHalfWidth);
 }
 
 int CZandrelView::GetSideFromX(int x) const
 {
     if (ListModel()->columnCount() > m_nColumnsPerSide)
         return x < columnViewportPosition(m_nColumnsPerSide) ? 0 : 1;
-    return x < g_nHalfWidth ? 0 : 1;
+    return x < m_columnLayout.m_nHalfWidth ? 0 : 1;
 }
 
 std::vector<struct_TreeItem*> CZandrelView::RowItems() const
@@ -394,13 +394,13 @@ void CZandrelView::resizeEvent(QResizeEvent* event)
     CListViewEx::resizeEvent(event);
     if (IsLinkPicking())
         EndLinkPick();
-    g_nHalfWidth = viewport()->width() / 2;
+    m_columnLayout.m_nHalfWidth = viewport()->width() / 2;
     UpdateStatusPanes();
     if (ListModel()->RowCount() > 0)
         scrollTo(ListModel()->index(0, 0));
     applyColumnWidths();
     if (m_pFrame)
-        m_pFrame->ResizePathBars(g_nHalfWidth);
+        m_pFrame->ResizePathBars(m_columnLayout.m_nHalfWidth);
 }
 
 void CZandrelView::wheelEvent(QWheelEvent* event)

@@ -15,6 +15,7 @@
 #include "zandrel/view/FolderViewFrame.h"
 #include "zandrel/view/Launcher.h"
 #include "zandrel/view/ListViewEx.h"
+#include "zandrel/model/ColumnLayout.h"
 #include "zandrel/model/FolderCompareHost.h"
 #include "zandrel/model/FolderCompareModel.h"
 #include "zandrel/undo/UndoEngine.h"
@@ -29,12 +30,6 @@ class QMenu;
 class QMimeData;
 struct DisplayFilter;
 struct struct_TreeItem;
-
-/// Column widths and header texts of both sides (left side's columns first), shared by the
-/// view and its printer; g_nHalfWidth is half the view's client width.
-inline int g_nColumnWidth[8] = {};
-inline QString g_strColumnHeader[8];
-inline int g_nHalfWidth = 0;
 
 class CZandrelView : public CListViewEx, public CFolderCompareHost {
     Q_OBJECT
@@ -115,8 +110,11 @@ public:
     void ApplyGridLines();
 
     // ---- Columns and rows ----------------------------------------------------------------
-    /// Fills the column tables for both sides from g_nHalfWidth and the shown columns.
+    /// Fills the column layout's widths and headers for both sides from its half width and the
+    /// shown columns.
     void SetColumnLayout();
+    /// The columns as last laid out, for whatever prints or reports the list.
+    const ColumnLayout& GetColumnLayout() const { return m_columnLayout; }
     /// Writes one record into one row (inserting a row when asked).
     void SetListItemRow(struct_TreeItem* item, int row, bool insert);
     /// Deletes the row and frees the record with its subtree.
@@ -517,8 +515,9 @@ private:
     /// The open in-place name editor (null when none) and what it edits.
     class QLineEdit* m_editName = nullptr;
 
-    /// The columns of both sides for the shown column set and g_nHalfWidth.
-    std::vector<ListColumn> columnLayout() const;
+    /// The columns of both sides for the shown column set and the layout's half width.
+    std::vector<ListColumn> shownColumns() const;
+    ColumnLayout m_columnLayout;
     void applyColumnWidths();
     /// A folder chosen in or typed into a path combo box: into the history and opened there.
     void openChosenFolder(const QString& folder, int side);

@@ -582,7 +582,7 @@ void CZandrelView::BeginRename(int row, int side)
     m_editName->setObjectName(QStringLiteral("renameEdit"));
     scrollTo(model()->index(row, 0));
     const QRect rowRect = visualRect(model()->index(row, 0));
-    const int half = g_nHalfWidth > 0 ? g_nHalfWidth : viewport()->width() / 2;
+    const int half = m_columnLayout.m_nHalfWidth > 0 ? m_columnLayout.m_nHalfWidth : viewport()->width() / 2;
     m_editName->setGeometry(side * half + std::max(items[row]->nIndent, 0) * 16 + 18, rowRect.y(), half / 2, rowRect.height());
     m_editName->selectAll();
     m_editName->show();

@@ -391,7 +391,7 @@ TEST_F(ViewTest, ColumnsFollowTheWindowWidthOnly)
     QHeaderView* header = view.horizontalHeader();
     ASSERT_EQ(view.ListModel()->columnCount(), 6) << "name, time stamp, size per side";
     const int half = view.viewport()->width() / 2;
-    EXPECT_EQ(g_nHalfWidth, half);
+    EXPECT_EQ(view.GetColumnLayout().m_nHalfWidth, half);
     EXPECT_EQ(header->sectionSize(0), half - 75 - 85);
     EXPECT_EQ(header->sectionSize(1), 75);
     EXPECT_EQ(header->sectionSize(2), 85);
