@@ -4,17 +4,11 @@
 // (Yes, Yes to All, No, Cancel). The file questions show both files' sizes and modification
 // times and mark the larger and the newer one. The dialog only asks: replacing, skipping,
 // remembering Yes to All and stopping the run are the caller's work.
+#include "zandrel/ops/FolderFileOps.h"
+
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtWidgets/QDialog>
-
-/// The answer of a replace question.
-enum ReplaceAnswer : int {
-    REPLACE_YES = 1,
-    REPLACE_CANCEL = 2,
-    REPLACE_YES_TO_ALL = 6,
-    REPLACE_NO = 7,
-};
 
 class CCopyReplaceDlg : public QDialog {
     Q_OBJECT
@@ -30,7 +24,7 @@ public:
     /// from the disk before DoModal.
     CCopyReplaceDlg(Kind kind, const QString& source, const QString& target, QWidget* parent = nullptr);
 
-    /// Reads both items, asks, and returns the ReplaceAnswer; Esc and the close box give Cancel.
+    /// Reads both items, asks, and returns the ReplaceAnswer (zandrel/ops/FolderFileOps.h); Esc and the close box give Cancel.
     int DoModal();
 
     /// The dialog's text lines as shown (filled by DoModal, or by Fill).

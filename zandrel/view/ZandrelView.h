@@ -18,6 +18,7 @@
 #include "zandrel/model/ColumnLayout.h"
 #include "zandrel/model/FolderCompareHost.h"
 #include "zandrel/model/FolderCompareModel.h"
+#include "zandrel/ops/FolderFileOps.h"
 #include "zandrel/undo/UndoEngine.h"
 
 #include <QtGui/QFont>
@@ -31,7 +32,7 @@ class QMimeData;
 struct DisplayFilter;
 struct struct_TreeItem;
 
-class CZandrelView : public CListViewEx, public CFolderCompareHost {
+class CZandrelView : public CListViewEx, public CFolderCompareHost, public FileOpsRows {
     Q_OBJECT
 
 public:
@@ -184,9 +185,8 @@ public:
     // ---- File operations (ZandrelViewFileOps.cpp) ----------------------------------------
     /// The selected rows in list order.
     std::vector<int> SelectedRows() const;
-    /// The folder in which the item lies, or would lie, on side; missing is set when the item
-    /// is absent there. Empty when it cannot be derived.
-    QString GetItemFolderPath(const struct_TreeItem* item, int side, bool& missing) const;
+    /// The file operations the commands below run; widget-free.
+    CFolderFileOps& FileOps() { return m_fileOps; }
     /// Copy to Right (source side 0) and Copy to Left (source side 1) can run: rows are selected,
     /// each is present on the source side and is not "..", the target side shows a folder, and
     /// the first selected item does not lie in the same folder on both sides.
@@ -194,15 +194,10 @@ public:
     /// Copies the selected rows to the same place on the target side (0 left, 1 right): one
     /// undo group, a progress window with Cancel for large copies, rows updated in place.
     void CopySelectedItemsTo(int targetSide);
-    /// Mirrors the other side of the item (and with recursive, of its subtree) into side.
-    void UpdateItemAfterCopy(int side, struct_TreeItem* item, bool recursive);
     /// Deletes the selected rows on side (0, 1, 2 both); forGood deletes without undo backups.
     /// Rows are updated in place; the first row worked on stays selected, or the row before it
     /// when it is gone.
     void DeleteSelectedItems(int side, bool forGood);
-    /// The tree and the rows after the item vanished from side (0, 1, 2 both): a record left
-    /// with no side goes with its row (and a folder's subtree), else it becomes one-sided.
-    void UpdateItemAfterDelete(struct_TreeItem* item, int side);
 
     /// Renames the item of row on side (0, 1) to newName, as the end of an in-place rename
     /// does: nothing for an empty name or the same name; a name with an illegal character is
@@ -478,21 +473,18 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    /// Copies one row's item to the other side; false when nothing of it was copied or only part.
-    bool copyItemTo(struct_TreeItem* item, int targetSide, UndoCommand& command, QString& errors, bool& reread);
-    /// Marks the item's ancestors present on side (their folders exist there now).
-    void markAncestorsPresent(struct_TreeItem* item, int side);
-    void rewriteRow(struct_TreeItem* item);
+    // ---- FileOpsRows ------------------------------------------------------------------------
+    void RewriteRow(struct_TreeItem* item) override;
+    bool SelectRowOfPath(const QString& path, int side) override;
+    struct_TreeItem* ItemOfRow(int row) const override;
+    void RenumberRows() override;
+    /// The records of the selected rows in list order.
+    std::vector<struct_TreeItem*> selectedItems() const;
     /// The folder a new item goes into for the selected row on side ("" when none).
     QString targetFolderOfSelection(int side, struct_TreeItem** place);
-    /// Shows a folder just made at path on side in the tree and the rows: a record of its own
-    /// under place when place's entries are in the tree, else place's entries are read.
-    void showNewFolder(struct_TreeItem* place, int side, const QString& path);
     /// While the display filter is on, asks whether to go on with a folder operation that may
     /// reach entries not shown; false to stop.
     bool confirmFilteredFolderOperation(const QString& what, const char* key);
-    /// Selects the row whose item has path on side; false when none shows it.
-    bool selectRowOfPath(const QString& path, int side);
     /// Reads the folders on the way from the roots to the item at path that have no records
     /// below them, as expanding them does, so that the item gets a row.
     void openFoldersHolding(const QString& path);
@@ -528,4 +520,5 @@ private:
     int m_nListUpdateDepth = 0;
     bool m_bUpdatesWereEnabled = true;
     CFolderCompareModel m_model;
+    CFolderFileOps m_fileOps{m_model, m_undo, *this};
 };

@@ -234,7 +234,7 @@ void CZandrelView::OnItemChanged()
         QString folder;
         if (rows.size() == 1) {
             bool missing = false;
-            folder = GetItemFolderPath(RowItems().at(static_cast<size_t>(rows.front())), side, missing);
+            folder = m_fileOps.GetItemFolderPath(RowItems().at(static_cast<size_t>(rows.front())), side, missing);
         }
         SetStatusPaneText(side + 1, plat::displayPath(folder));
     }
@@ -419,18 +419,8 @@ QString CZandrelView::dropTargetFolder(struct_TreeItem* item, int side) const
 {
     if (!item)
         return {};
-    if (item->strName == kDotDot)
-        return item->strPath[side];
-    struct_TreeItem* place = isFolderItem(item) ? item : item->pParent;
-    bool missing = false;
-    if (!place || place == m_model.m_pRoot) {
-        struct_TreeItem* first = m_model.m_pRoot->pFirstChild;
-        return first ? GetItemFolderPath(first, side, missing) : QString();
-    }
-    if (ItemHasSide(place, side))
-        return ItemFullPath(place, side);
-    const QString folder = GetItemFolderPath(place, side, missing);
-    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + place->strName;
+    struct_TreeItem* place = nullptr;
+    return m_fileOps.TargetFolderOf(item, side, &place);
 }
 
 bool CZandrelView::IsValidDropTarget(const QMimeData* data, const QPoint& point) const
