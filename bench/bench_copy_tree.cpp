@@ -11,8 +11,8 @@
 //
 // The tree, the registry and the program's temporary files live in a temporary folder below
 // $TMPDIR that is removed at the end; the window is drawn offscreen.
-#include "zandrel/MainFrame.h"
-#include "zandrel/ZandrelView.h"
+#include "zandrel/app/MainFrame.h"
+#include "zandrel/view/ZandrelView.h"
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/TreeItem.h"
 

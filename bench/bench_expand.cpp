@@ -8,8 +8,8 @@
 // The trees, the registry and the program's temporary files live in a temporary folder below
 // $TMPDIR that is removed at the end; the window is drawn offscreen. Each figure is the best of
 // three runs over a warm file-system cache.
-#include "zandrel/MainFrame.h"
-#include "zandrel/ZandrelView.h"
+#include "zandrel/app/MainFrame.h"
+#include "zandrel/view/ZandrelView.h"
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/TreeItem.h"
 

@@ -73,9 +73,7 @@ double seconds(Clock::duration d)
 
 class BenchHost : public CFolderCompareHost {
 public:
-    RootFolders folders;
     std::vector<struct_TreeItem*> rows;
-    RootFolders* GetRootFolders() override { return &folders; }
     void ClearListAndColumns() override { rows.clear(); }
     void FillListFromTree(struct_TreeItem* first, bool) override
     {
@@ -216,14 +214,16 @@ LoadResult timeLoad(const QString& leftRoot, const QString& rightRoot, const Mod
         filter.m_bFilterOn = IsFilterOnFlags(settings.filterFlags);
         filter.m_bExpandAll = true;
         BenchHost host;
-        host.folders.m_strFiles[0] = leftRoot;
-        host.folders.m_strFiles[1] = rightRoot;
-        host.folders.m_nNextFile = 2;
+        RootFolders roots;
+        roots.m_strFiles[0] = leftRoot;
+        roots.m_strFiles[1] = rightRoot;
+        roots.m_nNextFile = 2;
         LoadResult result;
         ::malloc_trim(0);
         const size_t heapBefore = heapInUse();
         {
             CFolderCompareModel model(host, filter);
+            model.SetRootFolders(&roots);
             model.m_nShowVersion = 0;
             model.m_nCompareTimestamp = settings.compareTimestamp;
             model.m_nShowSize = 1;

@@ -10,9 +10,9 @@
 #include "bench/BenchSandbox.h"
 #include "bench/ui/BenchZandrelApp.h"
 #include "bench/BenchSupport.h"
-#include "zandrel/MainFrame.h"
-#include "zandrel/ZandrelApp.h"
-#include "zandrel/ZandrelView.h"
+#include "zandrel/app/MainFrame.h"
+#include "zandrel/app/ZandrelApp.h"
+#include "zandrel/view/ZandrelView.h"
 #include "zandrel/model/DisplayFilter.h"
 
 #include "platform/PathEncoding.h"

@@ -1,7 +1,7 @@
 #pragma once
-// What the folder compare model asks of the window around it: the main frame's roots and
-// timers, the list of rows that shows the tree, the selection and the progress window of a
-// load. The folder view implements it with widgets; tests implement it with plain vectors.
+// What the folder compare model asks of the window around it: the main frame's timers, the
+// list of rows that shows the tree, the selection and the progress window of a load. The
+// folder view implements it with widgets; tests implement it with plain vectors.
 #include "Common/feedback/ProgressSink.h"
 
 #include <QtCore/QString>
@@ -9,15 +9,6 @@
 #include <memory>
 
 struct struct_TreeItem;
-
-/// The two roots of the comparison, kept by the main frame.
-struct RootFolders {
-    /// The root slot the next folder opened through the document fills: 0 left, 1 right, 2 both
-    /// are set.
-    int m_nNextFile = 0;
-    /// Left and right root folder; empty when not set.
-    QString m_strFiles[2];
-};
 
 /// The progress window of a load: a ProgressSink that can also begin a run, switch its Cancel
 /// button and hide.
@@ -34,8 +25,6 @@ public:
     virtual ~CFolderCompareHost() = default;
 
     // ---- Main frame --------------------------------------------------------------------
-    /// The main frame's roots; null when there is no main frame.
-    virtual RootFolders* GetRootFolders() = 0;
     /// Stop and re-arm the auto-refresh timer around loads.
     virtual void StopTimers() {}
     virtual void RestartTimers() {}

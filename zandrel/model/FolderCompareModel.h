@@ -17,6 +17,7 @@
 #include "zandrel/model/FileChecksum.h"
 #include "zandrel/model/FolderCompareHost.h"
 #include "zandrel/model/FolderListing.h"
+#include "zandrel/model/RootFolders.h"
 
 #include <QtCore/QString>
 
@@ -86,6 +87,11 @@ public:
     QString m_strTabrithPath;          ///< the sibling programs, looked up by the view
     QString m_strTolveryPath;
 
+    /// The roots the model loads, rescans and refreshes: those of the document the model
+    /// belongs to (CZandrelDoc hands them over), null while it belongs to none; without roots
+    /// nothing is loaded. Not owned.
+    void SetRootFolders(RootFolders* roots) { m_pRoots = roots; }
+    RootFolders* GetRootFolders() const { return m_pRoots; }
     /// Where file contents and versions are read (null: the real file system). Not owned; its
     /// contents are read from worker threads.
     void SetCompareFileSource(CompareFileSource* source);
@@ -103,8 +109,8 @@ public:
     /// Clears the list and the tree, loads both roots and fills the list. True when the load
     /// completed; after a failed or cancelled load the list stays empty.
     bool LoadAndFillList(const QString& left, const QString& right, bool cancelAllowed);
-    /// Reads both roots under root and assigns statuses. False for an empty left root, no main
-    /// frame, or Cancel.
+    /// Reads both roots under root and assigns statuses. False for an empty left root, no roots
+    /// (no document), or Cancel.
     bool LoadTwoFolders(const QString& left, const QString& right, struct_TreeItem* root, int indent,
                         bool cancelAllowed);
     /// Reads the entries of one side's folder into parent's children (the whole tree below it
@@ -213,11 +219,12 @@ private:
     int currentRow(int numberedRow) const;
     void deleteRow(int numberedRow, const struct_TreeItem* item);
     void deleteListItem(struct_TreeItem* item, int row);
-    RootFolders* roots() const { return m_host.GetRootFolders(); }
+    RootFolders* roots() const { return m_pRoots; }
     QString rootFolder(int side) const;
 
     CFolderCompareHost& m_host;
     const DisplayFilter& m_filter;
+    RootFolders* m_pRoots = nullptr;
     CompareFileSource* m_pSource;
     std::unique_ptr<ListingHeadStart> m_headStart;
     ChecksumCache m_checksums;

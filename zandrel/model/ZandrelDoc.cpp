@@ -7,33 +7,41 @@
 #include "Common/files/FileHelpers.h"
 #include "Common/text/TextEncoding.h"
 
+CZandrelDoc::CZandrelDoc(CFolderCompareModel& model) : m_view(model)
+{
+    m_view.SetRootFolders(&m_roots);
+}
+
+CZandrelDoc::~CZandrelDoc()
+{
+    if (m_view.GetRootFolders() == &m_roots)
+        m_view.SetRootFolders(nullptr);
+}
+
 bool CZandrelDoc::OnOpenDocument(const QString& path)
 {
     if (m_bSkipNextOpen) {
         m_bSkipNextOpen = false;
         return true;
     }
-    RootFolders* roots = m_view.Host().GetRootFolders();
-    if (!roots)
-        return false;
-    const RootFolders previous = *roots;
+    const RootFolders previous = m_roots;
 
     if (GetPathType(path) == 1) {
         HandFilesToSibling({path}, IsBinaryFile(path), m_view.m_strTabrithPath, m_view.m_strTolveryPath);
         return false;
     }
 
-    if (roots->m_nNextFile >= 2)
-        roots->m_nNextFile = 0;
+    if (m_roots.m_nNextFile >= 2)
+        m_roots.m_nNextFile = 0;
     QString folder = path;
     RemoveTrailingBackslash(folder);
-    roots->m_strFiles[roots->m_nNextFile] = folder;
-    ++roots->m_nNextFile;
+    m_roots.m_strFiles[m_roots.m_nNextFile] = folder;
+    ++m_roots.m_nNextFile;
 
     const DisplayFilter& filter = m_view.Filter();
-    m_view.m_bReadWholeTree = ShouldReadWholeTree(filter, !roots->m_strFiles[1].isEmpty());
-    if (m_view.LoadAndFillList(roots->m_strFiles[0], roots->m_strFiles[1], true))
+    m_view.m_bReadWholeTree = ShouldReadWholeTree(filter, !m_roots.m_strFiles[1].isEmpty());
+    if (m_view.LoadAndFillList(m_roots.m_strFiles[0], m_roots.m_strFiles[1], true))
         return true;
-    *roots = previous;
+    m_roots = previous;
     return false;
 }

@@ -64,16 +64,16 @@ TEST_F(Doc, FoldersFillTheRootSlotsInTurn)
     left.file("l", "1");
     right.file("r", "1");
     EXPECT_TRUE(doc.OnOpenDocument(left.root() + u'/'));
-    EXPECT_EQ(host.folders.m_strFiles[0], left.root()) << "one trailing separator goes";
-    EXPECT_EQ(host.folders.m_nNextFile, 1);
+    EXPECT_EQ(doc.GetRootFolders().m_strFiles[0], left.root()) << "one trailing separator goes";
+    EXPECT_EQ(doc.GetRootFolders().m_nNextFile, 1);
     EXPECT_EQ(Status("l"), STATUS_FILE_LEFT);
     EXPECT_TRUE(doc.OnOpenDocument(right.root()));
-    EXPECT_EQ(host.folders.m_strFiles[1], right.root());
+    EXPECT_EQ(doc.GetRootFolders().m_strFiles[1], right.root());
     EXPECT_EQ(Status("r"), STATUS_FILE_RIGHT);
     EXPECT_TRUE(doc.OnOpenDocument(third));
-    EXPECT_EQ(host.folders.m_strFiles[0], third) << "a third folder is the left root again";
-    EXPECT_EQ(host.folders.m_strFiles[1], right.root());
-    EXPECT_EQ(host.folders.m_nNextFile, 1);
+    EXPECT_EQ(doc.GetRootFolders().m_strFiles[0], third) << "a third folder is the left root again";
+    EXPECT_EQ(doc.GetRootFolders().m_strFiles[1], right.root());
+    EXPECT_EQ(doc.GetRootFolders().m_nNextFile, 1);
     EXPECT_EQ(Status("l"), -99);
 }
 
@@ -86,9 +86,9 @@ TEST_F(Doc, AFailedLoadPutsTheRootsBack)
     host.withProgress = true;
     host.pressCancel = [](const FakeProgress::Log&) { return true; };
     EXPECT_FALSE(doc.OnOpenDocument(right.root()));
-    EXPECT_EQ(host.folders.m_strFiles[0], left.root());
-    EXPECT_TRUE(host.folders.m_strFiles[1].isEmpty());
-    EXPECT_EQ(host.folders.m_nNextFile, 1);
+    EXPECT_EQ(doc.GetRootFolders().m_strFiles[0], left.root());
+    EXPECT_TRUE(doc.GetRootFolders().m_strFiles[1].isEmpty());
+    EXPECT_EQ(doc.GetRootFolders().m_nNextFile, 1);
 }
 
 TEST_F(Doc, ExpandAllFilterReadsTheWholeTreeWithBothRoots)
@@ -114,8 +114,8 @@ TEST_F(Doc, FilesGoToTheSiblingPrograms)
     EXPECT_EQ(ArgsOf("tabrith"), QStringList({"--", left.path("text.txt")}));
     EXPECT_FALSE(doc.OnOpenDocument(left.path("image.bin")));
     EXPECT_EQ(ArgsOf("tolvery"), QStringList({"-TILE_VERT", "--", left.path("image.bin")}));
-    EXPECT_EQ(host.folders.m_nNextFile, 0) << "a file fills no root";
-    EXPECT_TRUE(host.folders.m_strFiles[0].isEmpty());
+    EXPECT_EQ(doc.GetRootFolders().m_nNextFile, 0) << "a file fills no root";
+    EXPECT_TRUE(doc.GetRootFolders().m_strFiles[0].isEmpty());
 
     model.m_strTabrithPath = dir.file("missing-program");
     EXPECT_FALSE(doc.OnOpenDocument(left.path("text.txt")));
@@ -145,7 +145,7 @@ TEST_F(Doc, AProgramThatCannotBeStartedIsReported)
         model.m_strTolveryPath = c.tolvery;
         EXPECT_FALSE(doc.OnOpenDocument(left.path(c.file))) << c.file;
         EXPECT_EQ(Boxes().mid(before), QStringList({c.box})) << c.file;
-        EXPECT_EQ(host.folders.m_nNextFile, 0) << "a file fills no root";
+        EXPECT_EQ(doc.GetRootFolders().m_nNextFile, 0) << "a file fills no root";
     }
     EXPECT_FALSE(QFile::exists(dir.file("tabrith.args"))) << "the other program is not started instead";
     EXPECT_FALSE(QFile::exists(dir.file("tolvery.args")));
@@ -155,9 +155,9 @@ TEST_F(Doc, TheArmedSkipSwallowsOneOpen)
 {
     doc.m_bSkipNextOpen = true;
     EXPECT_TRUE(doc.OnOpenDocument(left.root()));
-    EXPECT_TRUE(host.folders.m_strFiles[0].isEmpty());
+    EXPECT_TRUE(doc.GetRootFolders().m_strFiles[0].isEmpty());
     EXPECT_TRUE(doc.OnOpenDocument(left.root()));
-    EXPECT_EQ(host.folders.m_strFiles[0], left.root());
+    EXPECT_EQ(doc.GetRootFolders().m_strFiles[0], left.root());
 }
 
 TEST(DisplayFilterRules, Extensions)

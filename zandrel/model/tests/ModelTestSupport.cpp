@@ -149,6 +149,7 @@ ModelFixture::ModelFixture()
     left = testsupport::TreeBuilder(dir.file(QStringLiteral("L")));
     right = testsupport::TreeBuilder(dir.file(QStringLiteral("R")));
     model.SetCompareFileSource(&source);
+    model.SetRootFolders(&host.folders);
     host.model = &model;
 }
 

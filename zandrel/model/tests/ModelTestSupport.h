@@ -72,8 +72,8 @@ private:
 
 class FakeHost : public CFolderCompareHost {
 public:
+    /// The roots, as a document keeps them; the fixture hands them to the model.
     RootFolders folders;
-    bool hasFrame = true;
     std::vector<struct_TreeItem*> rows;
     int selected = -1;
     int fills = 0;
@@ -84,7 +84,6 @@ public:
     bool withProgress = false;
     std::function<bool(const FakeProgress::Log&)> pressCancel;
 
-    RootFolders* GetRootFolders() override { return hasFrame ? &folders : nullptr; }
     void StopTimers() override { ++timerStops; }
     void RestartTimers() override { ++timerRestarts; }
     void SetStatusPaneText(int pane, const QString& text) override { panes[pane] = text; }

@@ -409,7 +409,7 @@ TEST_F(ReadCompare, ARootThatCannotBeListedHasNoDotDotHalf)
 TEST_F(ReadCompare, LoadFailsWithoutLeftRootOrFrame)
 {
     EXPECT_FALSE(model.LoadAndFillList(QString(), right.root(), true));
-    host.hasFrame = false;
+    model.SetRootFolders(nullptr);
     EXPECT_FALSE(model.LoadAndFillList(left.root(), right.root(), true));
 }
 

@@ -1,8 +1,0 @@
-#include "zandrel/NotAvailable.h"
-
-#include "Common/feedback/Messages.h"
-
-void ShowNotAvailableYet(const QString& what)
-{
-    AppMessageBox(what + QStringLiteral(" is not available yet."), MB_ICONINFORMATION);
-}
