@@ -428,7 +428,6 @@ void CZandrelView::keyPressEvent(QKeyEvent* event)
     }
     if (OnKeyDown(event))
         return;
-    const int row = currentIndex().isValid() ? currentIndex().row() : -1;
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

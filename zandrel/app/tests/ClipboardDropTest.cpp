@@ -247,7 +247,6 @@ TEST_F(ClipboardDropTest, PathBarCopyAndPasteTakeTheWholeText)
 {
     auto frame = MakeFrame();
     ASSERT_TRUE(Open(*frame));
-    CZandrelView& view = View(*frame);
     CDropCombo* combo = frame->PathCombo(0);
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));

@@ -175,8 +175,9 @@ TEST_F(LaunchTest, FilePairsGoToTheRightProgramWithTheRightArguments)
         const QString program = QString::fromLatin1(c.program);
         const QString expectedProgram = program.isEmpty() ? QString() : dir.file("bin/" + program);
         EXPECT_EQ(started.program, expectedProgram);
-        if (!program.isEmpty())
+        if (!program.isEmpty()) {
             EXPECT_EQ(started.arguments, c.switches + QStringList{"--"} + (c.rightFirst ? QStringList{r, l} : QStringList{l, r}));
+        }
         const QStringList seen = Seen(caseAnswers);
         if (QString(c.box).isEmpty()) {
             EXPECT_TRUE(seen.isEmpty()) << seen.join('\n').toStdString();

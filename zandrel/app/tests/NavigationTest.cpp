@@ -225,8 +225,9 @@ TEST_F(NavigationTest, OneRowKeysAreRefusedForSeveralRowsAndActOnTheirRowsOnly)
         QTest::keyClick(&view, c.key, c.modifiers);
         const QStringList boxes = Boxes().mid(before);
         EXPECT_EQ(boxes, c.box.isEmpty() ? QStringList() : QStringList({c.box})) << c.why;
-        if (c.box == refusal)
+        if (c.box == refusal) {
             EXPECT_EQ(answers.seen().last().style & MB_ICONMASK, MB_ICONERROR) << c.why;
+        }
     }
     EXPECT_EQ(view.ListModel()->RowCount(), 9) << "no refused key expanded anything";
 

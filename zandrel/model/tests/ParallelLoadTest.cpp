@@ -194,8 +194,9 @@ TEST_F(ParallelLoad, ListingsBegunAheadServeOnlyTheLoadTheyWereBegunFor)
         // The next load finds nothing left over.
         source.listings = 0;
         EXPECT_EQ(LoadWith(8), c.wholeTree ? wholeTree : oneLevel);
-        if (c.wholeTree)
+        if (c.wholeTree) {
             EXPECT_EQ(source.listings.load(), foldersOfBothSides);
+        }
     }
 }
 
