@@ -2,8 +2,9 @@
 // What long operations far down a call chain (folder tree copies, tree reading, checksums)
 // ask of the progress window of the running operation: show how far they are, keep the user
 // interface alive, tell them whether the user pressed Cancel, and start a new phase or end
-// the run. The progress window
-// CProgressWnd implements it; tests use sinks of their own.
+// the run. The code that opens the window passes it down as the sink of its run (null: no
+// window), so that two runs never share one. The progress window CProgressWnd implements it;
+// tests use sinks of their own.
 #include "Common/text/PrintfFormat.h"
 
 #include <QtCore/QString>
@@ -49,11 +50,6 @@ public:
         return IsCancelled();
     }
 };
-
-/// The progress window of the running operation, null when none shows progress. The code that
-/// opens a progress window stores it here before its loop and clears it after hiding the
-/// window; everything below tests it for null before use.
-inline ProgressSink* g_pProgressWnd = nullptr;
 
 /// Results of CopyDirectory.
 enum CopyDirectoryResult : int {

@@ -35,10 +35,10 @@ QString text(int id)
     }
 }
 
-void stepProgress(int textId, const QString& argument)
+void stepProgress(ProgressSink* progress, int textId, const QString& argument)
 {
-    if (g_pProgressWnd)
-        g_pProgressWnd->StepIt(FormatText(text(textId), argument));
+    if (progress)
+        progress->StepIt(FormatText(text(textId), argument));
 }
 
 struct ListedEntry {
@@ -64,7 +64,8 @@ QString joined(const QString& relative, const QString& name)
 }
 
 // Appends one tree's part of the report.
-void reportList(QString& report, const QStringList& extra, const QString& folder, int& count, int maximum)
+void reportList(QString& report, const QStringList& extra, const QString& folder, int& count, int maximum,
+                ProgressSink* progress)
 {
     if (extra.isEmpty())
         return;
@@ -72,7 +73,7 @@ void reportList(QString& report, const QStringList& extra, const QString& folder
     int dots = 0;
     for (const QString& entry : extra) {
         ++count;
-        stepProgress(kReportingText, entry);
+        stepProgress(progress, kReportingText, entry);
         if (count <= maximum) {
             report += entry + u'\n';
         } else if (dots < kMaxDotsPerList) {
@@ -87,7 +88,7 @@ void reportList(QString& report, const QStringList& extra, const QString& folder
 } // namespace
 
 void ListFolderTree(const QString& root, const QString& relative, QStringList& list, bool includeFolders,
-                    bool lowerCase, bool recursive)
+                    bool lowerCase, bool recursive, ProgressSink* progress)
 {
     const QString folder = relative.isEmpty() ? root : root + u'/' + relative;
     const QString shownRelative = lowerCase ? relative.toLower() : relative;
@@ -97,15 +98,15 @@ void ListFolderTree(const QString& root, const QString& relative, QStringList& l
             if (includeFolders)
                 list.append(joined(shownRelative, shownName) + u'/');
             if (recursive)
-                ListFolderTree(root, joined(relative, entry.name), list, includeFolders, lowerCase, recursive);
+                ListFolderTree(root, joined(relative, entry.name), list, includeFolders, lowerCase, recursive, progress);
         } else {
-            stepProgress(kProcessingText, shownName);
+            stepProgress(progress, kProcessingText, shownName);
             list.append(joined(shownRelative, shownName));
         }
     }
 }
 
-QString ReportExtraFiles(const QString& first, const QString& second, int& count, int maximum)
+QString ReportExtraFiles(const QString& first, const QString& second, int& count, int maximum, ProgressSink* progress)
 {
     if (!IsDirectory(first) || !IsDirectory(second)) {
         AppMessageBox(FormatText(text(kNotAFolderText), first, second), MB_ICONERROR);
@@ -114,14 +115,14 @@ QString ReportExtraFiles(const QString& first, const QString& second, int& count
     count = 0;
     QStringList firstList, secondList;
     // Names are compared as the file system compares them: exactly.
-    ListFolderTree(first, QString(), firstList, false, false, true);
-    ListFolderTree(second, QString(), secondList, false, false, true);
+    ListFolderTree(first, QString(), firstList, false, false, true, progress);
+    ListFolderTree(second, QString(), secondList, false, false, true, progress);
 
     const QSet<QString> inFirst(firstList.cbegin(), firstList.cend());
     const QSet<QString> inSecond(secondList.cbegin(), secondList.cend());
     QStringList onlyFirst, onlySecond;
     for (const QString& entry : firstList) {
-        stepProgress(kProcessingText, entry);
+        stepProgress(progress, kProcessingText, entry);
         if (!inSecond.contains(entry))
             onlyFirst.append(entry);
     }
@@ -133,7 +134,7 @@ QString ReportExtraFiles(const QString& first, const QString& second, int& count
         return text(kNoMissingFileText);
 
     QString report;
-    reportList(report, onlyFirst, first, count, maximum);
-    reportList(report, onlySecond, second, count, maximum);
+    reportList(report, onlyFirst, first, count, maximum, progress);
+    reportList(report, onlySecond, second, count, maximum, progress);
     return report;
 }

@@ -84,15 +84,17 @@ bool isFolderAt(const QByteArray& path)
     return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool cancelRequested()
+bool cancelRequested(const ProgressSink* progress)
 {
-    return g_pProgressWnd && g_pProgressWnd->IsCancelled();
+    return progress && progress->IsCancelled();
 }
 
 class CopyRun : public TreeTransfer {
 public:
-    CopyRun(const QByteArray& source, const QByteArray& target, QString& errorText, bool skipMarkers, ProgressSink* stepSink)
-        : TreeTransfer(Mode::Copy, source, target), m_errorText(errorText), m_skipMarkers(skipMarkers), m_stepSink(stepSink)
+    CopyRun(const QByteArray& source, const QByteArray& target, QString& errorText, bool skipMarkers, ProgressSink* progress,
+            ProgressSink* stepSink)
+        : TreeTransfer(Mode::Copy, source, target), m_errorText(errorText), m_skipMarkers(skipMarkers), m_progress(progress),
+          m_stepSink(stepSink)
     {
     }
 
@@ -116,12 +118,13 @@ protected:
         options.displayName = name;
         return CopyEntryReplacingAt(m_source.fd(), entry.name, m_target.fd(), entry.name, options);
     }
-    bool stopRequested() const override { return cancelRequested(); }
+    bool stopRequested() const override { return cancelRequested(m_progress); }
 
 private:
     QString& m_errorText;
     bool m_skipMarkers;
-    ProgressSink* m_stepSink;   // g_pProgressWnd when stepping, else null
+    ProgressSink* m_progress;   // asked for Cancel also when not stepping
+    ProgressSink* m_stepSink;   // m_progress when stepping, else null
 };
 
 class MoveRun : public TreeTransfer {
@@ -242,7 +245,7 @@ bool DeleteDirectory(const QString& path)
 }
 
 int CopyDirectory(const QString& source, const QString& target, QString& errorText, bool skipMarkerFiles,
-                  bool stepProgress, bool topLevel)
+                  ProgressSink* progress, bool stepProgress, bool topLevel)
 {
     Q_UNUSED(topLevel);
     if (source.isEmpty() || !PathExists(source) || target.isEmpty())
@@ -267,11 +270,11 @@ int CopyDirectory(const QString& source, const QString& target, QString& errorTe
     }
     const struct stat sourceStat = folderStat(sourceFd.get());
     const plat::UniqueFd newRoot(created ? ::fcntl(targetFd.get(), F_DUPFD_CLOEXEC, 0) : -1);
-    CopyRun run(from, to, errorText, skipMarkerFiles, stepProgress ? g_pProgressWnd : nullptr);
+    CopyRun run(from, to, errorText, skipMarkerFiles, progress, stepProgress ? progress : nullptr);
     run.run(std::move(sourceFd), std::move(targetFd));
     if (newRoot.get() >= 0)
         KeepFolderAttributes(newRoot.get(), sourceStat);
-    if (stepProgress && cancelRequested())
+    if (stepProgress && cancelRequested(progress))
         return COPYDIR_CANCELLED;
     if (run.failed == 0 && !run.stoppedEarly)
         return COPYDIR_ALL;

@@ -25,7 +25,8 @@ bool DeleteDirectory(const QString& path);
 /// - errorText: a line (LogError's line: the source path, the system error code and message)
 ///   and "\n" is appended per item that could not be copied;
 /// - skipMarkerFiles: files whose names begin "$diff" or "$mosquel" (any case) are left out;
-/// - stepProgress: g_pProgressWnd is stepped once per file and asked between the chunks of a
+/// - progress: the progress window of the running operation (null: none);
+/// - stepProgress: progress is stepped once per file and asked between the chunks of a
 ///   big file, and Cancel stops the copy (the partial file is removed);
 /// - topLevel: kept for callers; every call is a whole copy.
 /// Returns COPYDIR_ALL when every item was copied, COPYDIR_SOME when some were, COPYDIR_NONE
@@ -33,7 +34,7 @@ bool DeleteDirectory(const QString& path);
 /// source), COPYDIR_CANCELLED when stepping and Cancel was pressed. A cancelled progress window
 /// ends the listings early also without stepping; the result then says what was copied.
 int CopyDirectory(const QString& source, const QString& target, QString& errorText, bool skipMarkerFiles,
-                  bool stepProgress, bool topLevel = true);
+                  ProgressSink* progress, bool stepProgress, bool topLevel = true);
 
 /// Moves the tree: in one rename when the file system allows, else entry by entry (folders,
 /// empty ones included, are created at the target with their modes and times, files are

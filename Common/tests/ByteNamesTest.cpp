@@ -86,7 +86,7 @@ TEST(ByteNames, FoldersWithSuchNamesAreCopiedMovedAndDeletedAlone)
             tree.file(plat::decodePath(name) + QStringLiteral("/inner"), contentOf(name));
         const QString folder = dir.file(plat::decodePath(target));
         QString errors;
-        EXPECT_EQ(CopyDirectory(folder, dir.file(QStringLiteral("copy")), errors, false, false), COPYDIR_ALL);
+        EXPECT_EQ(CopyDirectory(folder, dir.file(QStringLiteral("copy")), errors, false, nullptr, false), COPYDIR_ALL);
         EXPECT_EQ(tree.read(QStringLiteral("copy/inner")), contentOf(target));
         EXPECT_TRUE(MoveDirectory(dir.file(QStringLiteral("copy")), dir.file(QStringLiteral("moved"))));
         EXPECT_EQ(tree.read(QStringLiteral("moved/inner")), contentOf(target));

@@ -30,12 +30,6 @@ public:
     bool IsCancelled() const override { return true; }
 };
 
-class ActiveProgress {
-public:
-    explicit ActiveProgress(ProgressSink* sink) { g_pProgressWnd = sink; }
-    ~ActiveProgress() { g_pProgressWnd = nullptr; }
-};
-
 void buildSample(testsupport::TreeBuilder& tree)
 {
     tree.file(QStringLiteral("b.txt"))
@@ -80,7 +74,7 @@ TEST(FolderListingTest, TreeListingByFlags)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         QStringList list = {QStringLiteral("kept")};
-        ListFolderTree(dir.path(), c.relative, list, c.folders, c.lower, c.recursive);
+        ListFolderTree(dir.path(), c.relative, list, c.folders, c.lower, c.recursive, nullptr);
         EXPECT_EQ(list, QStringList{QStringLiteral("kept")} + c.expected);
     }
 }
@@ -90,9 +84,8 @@ TEST(FolderListingTest, ListingStepsTheProgressWindowPerFile)
     testsupport::TempDir dir;
     testsupport::TreeBuilder(dir.path()).file(QStringLiteral("a")).file(QStringLiteral("d/b"));
     RecordingSink sink;
-    ActiveProgress active(&sink);
     QStringList list;
-    ListFolderTree(dir.path(), QString(), list, true, false, true);
+    ListFolderTree(dir.path(), QString(), list, true, false, true, &sink);
     EXPECT_EQ(list, (QStringList{QStringLiteral("a"), QStringLiteral("d/"), QStringLiteral("d/b")}));
     EXPECT_EQ(sink.steps, (QStringList{QStringLiteral("Processing \na..."), QStringLiteral("Processing \nb...")}));
 }
@@ -108,7 +101,7 @@ TEST(FolderListingTest, ReportOfExtraFiles)
         .file(QStringLiteral("right/sub/same.txt"))
         .folder(QStringLiteral("right/only-folder"));
     int count = -1;
-    EXPECT_EQ(ReportExtraFiles(left, right, count, 100), QStringLiteral("There is no missing file!"))
+    EXPECT_EQ(ReportExtraFiles(left, right, count, 100, nullptr), QStringLiteral("There is no missing file!"))
         << "equal trees; an empty folder is no file";
     EXPECT_EQ(count, 0);
 
@@ -130,7 +123,7 @@ TEST(FolderListingTest, ReportOfExtraFiles)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(ReportExtraFiles(left, right, count, c.maximum), c.report);
+        EXPECT_EQ(ReportExtraFiles(left, right, count, c.maximum, nullptr), c.report);
         EXPECT_EQ(count, c.count);
     }
 }
@@ -143,7 +136,7 @@ TEST(FolderListingTest, ReportDotsStopAfterFortyNine)
     for (int i = 0; i < 60; ++i)
         tree.file(QStringLiteral("left/f%1").arg(i, 2, 10, QChar(u'0')));
     int count = 0;
-    const QString report = ReportExtraFiles(dir.file(QStringLiteral("left")), dir.file(QStringLiteral("right")), count, 5);
+    const QString report = ReportExtraFiles(dir.file(QStringLiteral("left")), dir.file(QStringLiteral("right")), count, 5, nullptr);
     EXPECT_EQ(count, 60);
     EXPECT_TRUE(report.endsWith(QStringLiteral("f04\n") + QString(49, u'.') + u'\n')) << report.toStdString();
 }
@@ -155,7 +148,7 @@ TEST(FolderListingTest, ReportNeedsTwoFolders)
     testsupport::DialogAnswers answers;
     answers.always(IDOK);
     int count = 7;
-    EXPECT_EQ(ReportExtraFiles(dir.path(), dir.file(QStringLiteral("file")), count, 10), QString());
+    EXPECT_EQ(ReportExtraFiles(dir.path(), dir.file(QStringLiteral("file")), count, 10, nullptr), QString());
     ASSERT_EQ(answers.seen().size(), 1);
     EXPECT_EQ(answers.seen().first().text,
               QStringLiteral("One or more directory below is not a directory\nor does not exist:\n") + dir.path() + u'\n'
@@ -176,14 +169,13 @@ TEST(FolderListingTest, TextsAreTheSameWithoutTheStringTable)
     const QString left = dir.file(QStringLiteral("left")), right = dir.file(QStringLiteral("right"));
     const auto texts = [&] {
         RecordingSink sink;
-        ActiveProgress active(&sink);
-        testsupport::DialogAnswers answers;
+            testsupport::DialogAnswers answers;
         answers.always(IDOK);
         QStringList list, shown;
         int count = 0;
-        ListFolderTree(dir.path(), QString(), list, true, false, true);
-        shown << ReportExtraFiles(left, right, count, 10) << ReportExtraFiles(left, left, count, 10)
-              << ReportExtraFiles(left, dir.file(QStringLiteral("file")), count, 10);
+        ListFolderTree(dir.path(), QString(), list, true, false, true, &sink);
+        shown << ReportExtraFiles(left, right, count, 10, &sink) << ReportExtraFiles(left, left, count, 10, &sink)
+              << ReportExtraFiles(left, dir.file(QStringLiteral("file")), count, 10, &sink);
         for (const plat::DialogRequest& box : answers.seen())
             shown << box.text;
         return shown + sink.steps;

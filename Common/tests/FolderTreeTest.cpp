@@ -58,13 +58,6 @@ public:
     }
 };
 
-// Names the progress window of the running operation for the scope.
-class ActiveProgress {
-public:
-    explicit ActiveProgress(ProgressSink* sink) { g_pProgressWnd = sink; }
-    ~ActiveProgress() { g_pProgressWnd = nullptr; }
-};
-
 struct stat lstatOf(const QString& path)
 {
     struct stat st {};
@@ -141,7 +134,6 @@ class FolderTreeTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        g_pProgressWnd = nullptr;
         // Copies keep read-only folder modes; a delete that copes with them clears up.
         DeleteDirectory(m_dir.path());
     }
@@ -248,7 +240,7 @@ TEST_F(FolderTreeTest, CopyResults)
         DeleteDirectory(path(QStringLiteral("dst")));
         c.build(m_tree);
         QString errors;
-        EXPECT_EQ(CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("dst")), errors, c.skipMarkers, false),
+        EXPECT_EQ(CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("dst")), errors, c.skipMarkers, nullptr, false),
                   c.expected);
         QString expectedErrors;
         for (const QString& name : c.errorPaths)
@@ -270,12 +262,12 @@ TEST_F(FolderTreeTest, CopyRefusesBadArguments)
 {
     m_tree.file(QStringLiteral("src/a"), "a");
     QString errors;
-    EXPECT_EQ(CopyDirectory(QString(), path(QStringLiteral("dst")), errors, false, false), COPYDIR_NONE);
-    EXPECT_EQ(CopyDirectory(path(QStringLiteral("missing")), path(QStringLiteral("dst")), errors, false, false), COPYDIR_NONE);
-    EXPECT_EQ(CopyDirectory(path(QStringLiteral("src")), QString(), errors, false, false), COPYDIR_NONE);
+    EXPECT_EQ(CopyDirectory(QString(), path(QStringLiteral("dst")), errors, false, nullptr, false), COPYDIR_NONE);
+    EXPECT_EQ(CopyDirectory(path(QStringLiteral("missing")), path(QStringLiteral("dst")), errors, false, nullptr, false), COPYDIR_NONE);
+    EXPECT_EQ(CopyDirectory(path(QStringLiteral("src")), QString(), errors, false, nullptr, false), COPYDIR_NONE);
     EXPECT_TRUE(errors.isEmpty());
     // Into itself it would copy its own copy without end.
-    EXPECT_EQ(CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("src/inner")), errors, false, false), COPYDIR_NONE);
+    EXPECT_EQ(CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("src/inner")), errors, false, nullptr, false), COPYDIR_NONE);
     EXPECT_FALSE(PathExists(path(QStringLiteral("src/inner"))));
     EXPECT_EQ(errors.count(u'\n'), 1);
 }
@@ -292,7 +284,7 @@ TEST_F(FolderTreeTest, CopyIntoAnExistingFolderMergesAndLeavesThatFolderAsItWas)
         .mtime(QStringLiteral("src/s"), 1500000000)
         .mode(QStringLiteral("src"), 0755);
     QString errors;
-    EXPECT_EQ(CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("dst")), errors, false, false), COPYDIR_ALL);
+    EXPECT_EQ(CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("dst")), errors, false, nullptr, false), COPYDIR_ALL);
     EXPECT_EQ(entriesOf(path(QStringLiteral("dst"))), (QStringList{QStringLiteral("a"), QStringLiteral("keep"), QStringLiteral("s")}));
     EXPECT_EQ(m_tree.read(QStringLiteral("dst/a")), QByteArray("new a"));
     EXPECT_EQ(lstatOf(path(QStringLiteral("dst"))).st_mode & 07777, 0711u);
@@ -322,9 +314,8 @@ TEST_F(FolderTreeTest, CopyOfARealTreeArrivesCompleteWithTimesAndModes)
         .mtime(QStringLiteral("src"), 1600000600);
 
     TestSink sink;
-    ActiveProgress active(&sink);
     QString errors;
-    EXPECT_EQ(CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("copies/dst")), errors, true, true), COPYDIR_ALL);
+    EXPECT_EQ(CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("copies/dst")), errors, true, &sink, true), COPYDIR_ALL);
     EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
 
     QStringList differences;
@@ -346,9 +337,8 @@ TEST_F(FolderTreeTest, CancelMidFileLeavesNoPartialFileUnderAFinishedName)
 
     TestSink sink;
     sink.cancelAfterBytes = 10 * kMiB;
-    ActiveProgress active(&sink);
     QString errors;
-    EXPECT_EQ(CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("dst")), errors, false, true), COPYDIR_CANCELLED);
+    EXPECT_EQ(CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("dst")), errors, false, &sink, true), COPYDIR_CANCELLED);
     EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
     EXPECT_EQ(sink.byteReports, 10);
     // The file being copied keeps its old content; nothing half-written is left anywhere, and
@@ -368,10 +358,9 @@ TEST_F(FolderTreeTest, CancelledWindowWithoutSteppingEndsListingsAndTheResultSay
         m_tree.file(QStringLiteral("src/f%1").arg(i), "x");
     TestSink sink;
     sink.cancelled = true;
-    ActiveProgress active(&sink);
     QString errors;
     // Only the first entry is copied: not everything, and not a cancel (no stepping).
-    EXPECT_EQ(CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("dst")), errors, false, false), COPYDIR_SOME);
+    EXPECT_EQ(CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("dst")), errors, false, &sink, false), COPYDIR_SOME);
     EXPECT_EQ(entriesOf(path(QStringLiteral("dst"))).size(), 1);
     EXPECT_EQ(sink.steps, 0);
 }
@@ -436,7 +425,7 @@ TEST_F(FolderTreeTest, MoveToAnotherFileSystemCopiesAndRemoves)
         .mtime(QStringLiteral("src/sub"), 1500000100);
     // The reference copy to compare against, made before the move.
     QString errors;
-    ASSERT_EQ(CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("reference")), errors, false, false), COPYDIR_ALL);
+    ASSERT_EQ(CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("reference")), errors, false, nullptr, false), COPYDIR_ALL);
 
     const QString target = other.path() + QStringLiteral("/moved");
     EXPECT_TRUE(MoveDirectory(path(QStringLiteral("src")), target));
@@ -462,7 +451,7 @@ TEST_F(FolderTreeTest, MoveEntryByEntryToANewTarget)
         .mode(QStringLiteral("src"), 0750)
         .file(QStringLiteral("taken/keep"), "k");
     QString errors;
-    ASSERT_EQ(CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("reference")), errors, false, false), COPYDIR_ALL);
+    ASSERT_EQ(CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("reference")), errors, false, nullptr, false), COPYDIR_ALL);
     const QMap<QString, QByteArray> taken = testsupport::treeContents(path(QStringLiteral("taken")));
     {
         testsupport::CrossDevice other;
@@ -733,7 +722,7 @@ TEST_F(FolderTreeTest, NamesThatAreNotValidUtf8AreCopiedAndMoved)
     }
     const QByteArray dst = plat::encodePath(path(QStringLiteral("dst")));
     QString errors;
-    EXPECT_EQ(CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("dst")), errors, false, false), COPYDIR_ALL)
+    EXPECT_EQ(CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("dst")), errors, false, nullptr, false), COPYDIR_ALL)
         << errors.toStdString();
     for (const QByteArray& file : {dst + "/dir\xff\xfe/a.txt", dst + "/dir\xff\xfe/b\xfd.txt"}) {
         struct stat st {};
@@ -785,7 +774,7 @@ TEST_F(FolderTreeTest, MoveNeverFollowsALinkThatStandsWhereATargetFolderGoes)
     // A copy refuses the same target folder.
     m_tree.file(QStringLiteral("src2/sub/a.txt"), "a");
     QString errors;
-    EXPECT_EQ(CopyDirectory(path(QStringLiteral("src2")), path(QStringLiteral("dst")), errors, false, false), COPYDIR_NONE);
+    EXPECT_EQ(CopyDirectory(path(QStringLiteral("src2")), path(QStringLiteral("dst")), errors, false, nullptr, false), COPYDIR_NONE);
     EXPECT_TRUE(entriesOf(path(QStringLiteral("outside"))).isEmpty());
 }
 
@@ -802,7 +791,7 @@ TEST_F(FolderTreeTest, DotsAreTakenOutByTheTextSoALinkIsNeverFollowed)
     const auto remove = [](const QString& p) { EXPECT_TRUE(DeleteDirectory(p)); };
     const auto copyInto = [this](const QString& p) {
         QString errors;
-        EXPECT_EQ(CopyDirectory(path(QStringLiteral("src")), p, errors, false, false), COPYDIR_NONE);
+        EXPECT_EQ(CopyDirectory(path(QStringLiteral("src")), p, errors, false, nullptr, false), COPYDIR_NONE);
     };
     const auto moveAway = [this](const QString& p) { MoveDirectory(p, path(QStringLiteral("moved"))); };
     const Case cases[] = {
@@ -898,7 +887,7 @@ TEST_F(FolderTreeTest, EntriesWhoseStatusCannotBeReadAreReportedNotPassedOver)
     int result = 0;
     {
         const testsupport::WithoutRootFileAccess ordinary;
-        result = CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("dst")), errors, false, false);
+        result = CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("dst")), errors, false, nullptr, false);
     }
     EXPECT_EQ(result, COPYDIR_SOME) << "a file was left out";
     EXPECT_TRUE(errors.contains(path(QStringLiteral("src/blind/hidden.txt")))) << errors.toStdString();

@@ -118,8 +118,6 @@ CProgressWnd::CProgressWnd(QWidget* parent, const QString& title, bool bSmooth, 
 
 CProgressWnd::~CProgressWnd()
 {
-    if (g_pProgressWnd == this)
-        g_pProgressWnd = nullptr;
     DestroyWindow();
 }
 

@@ -5,11 +5,9 @@
 // from StepIt so that the program stays painted and Cancel can be pressed, and tells the running
 // loop through the cancelled flag whether to stop. Positions and ranges are 64-bit.
 //
-// It is the ProgressSink (ProgressSink.h) of the tree operations: g_pProgressWnd names the
-// progress window of the running operation, so that code far down the call chain can step it
-// and stop on Cancel without being handed the window. Whoever opens a progress window for an
-// operation sets it before the loop and clears it after Hide; everyone else tests it for null
-// first. A window that is destroyed while g_pProgressWnd still names it clears the pointer.
+// It is the ProgressSink (ProgressSink.h) of the tree operations: whoever opens a progress
+// window for an operation hands it down the call chain as the sink of that run, so that the
+// code below can step it and stop on Cancel; a null sink means no window.
 //
 // Painting and pumping are throttled: StepIt always advances the position and looks at the
 // cancelled flag, but updates the text and bar and pumps events only when kRepaintIntervalMs

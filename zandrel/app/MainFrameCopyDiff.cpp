@@ -71,8 +71,6 @@ int CMainFrame::RunCopyDifferentFiles(const QString& target, int side)
 
     StopTimers();
     CProgressWnd progress(this, QStringLiteral("Zandrel"), true, true);
-    ProgressSink* previous = g_pProgressWnd;
-    g_pProgressWnd = &progress;
     progress.Begin(-1, QStringLiteral("Copying the diff files..."));
 
     CopyDiffRun run;
@@ -94,7 +92,6 @@ int CMainFrame::RunCopyDifferentFiles(const QString& target, int side)
     if (!run.failed.isEmpty())
         text += QStringLiteral("\n\nThe following operation(s) failed:\n") + run.failed.join(u'\n');
     progress.Hide();
-    g_pProgressWnd = previous;
     RestartTimers();
     AppMessageBox(text, run.failed.isEmpty() ? MB_ICONINFORMATION : MB_ICONWARNING);
     return run.copied;

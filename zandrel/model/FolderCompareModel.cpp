@@ -66,17 +66,17 @@ QString CFolderCompareModel::rootFolder(int side) const
 
 bool CFolderCompareModel::isProgressCancelled() const
 {
-    return g_pProgressWnd && g_pProgressWnd->IsCancelled();
+    return m_pActiveProgress && m_pActiveProgress->IsCancelled();
 }
 
 void CFolderCompareModel::stepProgress(const QString& text)
 {
-    if (g_pProgressWnd)
-        g_pProgressWnd->StepIt(text);
+    if (m_pActiveProgress)
+        m_pActiveProgress->StepIt(text);
 }
 
 void CFolderCompareModel::stepProgress(const QString& format, const QString& argument)
 {
-    if (g_pProgressWnd)
-        g_pProgressWnd->StepItFormatted(format, argument);
+    if (m_pActiveProgress)
+        m_pActiveProgress->StepItFormatted(format, argument);
 }

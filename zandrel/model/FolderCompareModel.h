@@ -8,7 +8,8 @@
 // The tree is the main thread's alone. A load and a status pass have the disk read by a bounded
 // pool of workers (folders listed, pairs checksummed) and take the results on the main thread
 // in the tree's order, so that they give exactly what one thread reading everything in turn
-// gives. A load reports through g_pProgressWnd and stops when its Cancel is pressed.
+// gives. A load reports through the progress window it opens and stops when its Cancel is
+// pressed.
 //
 // The operations are spread over several sources by concern: FolderCompareModel.cpp
 // (construction, settings), FolderLoad.cpp (reading two roots), StatusPass.cpp (statuses and
@@ -137,6 +138,8 @@ public:
     /// window shows while ReadFolderBothSides reads the folder (whole tree when
     /// m_bReadWholeTree is set) and inserts the rows after row, which shows item.
     void ExpandWithProgress(struct_TreeItem* item, int row, bool recursiveCount);
+    /// The progress window of the load or expansion under way, null when none shows.
+    const LoadProgressWindow* ActiveProgress() const { return m_pActiveProgress; }
     /// Reads a folder record's children on both sides, assigns their statuses and has the host
     /// open the folder and insert their rows (CFolderCompareHost::ExpandFolderItem after the
     /// record's row, nItem), all while the frame's timers are stopped. A side whose folder has
@@ -239,7 +242,8 @@ private:
     FileTimeTexts m_timeTexts;
     FileSizeTexts m_sizeTexts;
     bool m_bStatusPassChanged = false;
-    /// The progress window this model made the active one (g_pProgressWnd), null when none.
+    /// The progress window of the running load or expansion, which the helpers below it step
+    /// and ask for Cancel; null when none shows.
     LoadProgressWindow* m_pActiveProgress = nullptr;
     /// List rows (as numbered before a refresh began) deleted since, ascending: the row a record
     /// has now is its number less the deleted rows above it.

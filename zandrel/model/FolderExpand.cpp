@@ -31,16 +31,14 @@ void CFolderCompareModel::ExpandWithProgress(struct_TreeItem* item, int row, boo
     qint64 size = 0;
     const qint64 count = CountFolderItems(item, size, recursiveCount);
     const bool shown = progress && count > kProgressEntryThreshold;
-    ProgressSink* previous = g_pProgressWnd;
     LoadProgressWindow* previousActive = m_pActiveProgress;
     if (shown) {
-        g_pProgressWnd = m_pActiveProgress = progress.get();
+        m_pActiveProgress = progress.get();
         progress->Begin(2 * count, textReadingFolders());
     }
     readFolderBothSides(item, row, m_bReadWholeTree);
     if (shown) {
         progress->Hide();
-        g_pProgressWnd = previous;
         m_pActiveProgress = previousActive;
     }
 }
@@ -61,8 +59,8 @@ bool CFolderCompareModel::readFolderBothSides(struct_TreeItem* item, int row, bo
     for (int side = 0; side < 2 && completed; ++side) {
         if (folders[side].isEmpty())
             continue;
-        if (side == 1 && g_pProgressWnd)
-            g_pProgressWnd->SetText(FormatText(textReading(), folders[side]));
+        if (side == 1 && m_pActiveProgress)
+            m_pActiveProgress->SetText(FormatText(textReading(), folders[side]));
         const int before = counter;
         if (!ReadFolderSide(folders[side], item, item->nIndent, side, counter, wholeTree)) {
             FreeTreeItems(item);
@@ -79,8 +77,8 @@ bool CFolderCompareModel::readFolderBothSides(struct_TreeItem* item, int row, bo
     if (read) {
         beginStatusPassProgress();
         AssignDiffStatus(folders[1].isEmpty(), item);
-        if (g_pProgressWnd)
-            g_pProgressWnd->SetText(textSettingGuiAttributes());
+        if (m_pActiveProgress)
+            m_pActiveProgress->SetText(textSettingGuiAttributes());
         // The rows go in before the timers run again: an auto refresh in between would find
         // records without rows.
         int last = row;

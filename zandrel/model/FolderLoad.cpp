@@ -171,11 +171,10 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
     }
     // The window exists for every load but shows, and is stepped, only above the thresholds.
     std::unique_ptr<LoadProgressWindow> progress = m_host.CreateLoadProgress(cancelAllowed);
-    ProgressSink* previous = g_pProgressWnd;
     LoadProgressWindow* previousActive = m_pActiveProgress;
-    g_pProgressWnd = nullptr;
+    m_pActiveProgress = nullptr;
     if (progress && showProgress) {
-        g_pProgressWnd = m_pActiveProgress = progress.get();
+        m_pActiveProgress = progress.get();
         progress->Begin(2 * count, FormatText(textReading(), left));
     }
 
@@ -185,8 +184,8 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
         completed = false;
     } else if (listedRight) {
         listedLeft.reset();
-        if (g_pProgressWnd)
-            g_pProgressWnd->SetText(FormatText(textReading(), right));
+        if (m_pActiveProgress)
+            m_pActiveProgress->SetText(FormatText(textReading(), right));
         completed = readListedFolder(*pool, right, *listedRight, root, indent, 1, counter, m_bReadWholeTree, atTop);
     }
     pool.reset();
@@ -199,9 +198,8 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
         FreeTreeItems(root);
     }
 
-    if (progress && g_pProgressWnd == progress.get())
+    if (progress && m_pActiveProgress == progress.get())
         progress->Hide();
-    g_pProgressWnd = previous;
     m_pActiveProgress = previousActive;
     m_host.RestartTimers();
     return completed;
@@ -353,9 +351,9 @@ void CFolderCompareModel::waitForListing(WorkerPool& pool, const ListedFolder& l
     if (listed.ready.load(std::memory_order_acquire))
         return;
     pool.WaitUntil([&listed] { return listed.ready.load(std::memory_order_acquire); },
-                   [] {
-                       if (g_pProgressWnd)
-                           g_pProgressWnd->PumpMessages(false);
+                   [this] {
+                       if (m_pActiveProgress)
+                           m_pActiveProgress->PumpMessages(false);
                    });
 }
 
@@ -366,7 +364,7 @@ bool CFolderCompareModel::readListedFolder(WorkerPool& pool, const QString& fold
     waitForListing(pool, listed);
     if (!topLevel)
         markReadError(parent, side, folder, listed.error);
-    const bool progress = g_pProgressWnd != nullptr;
+    const bool progress = m_pActiveProgress != nullptr;
     // The step line is the text, a line break and the entry's name, formatted only when shown.
     const QString stepFormat =
         progress ? QString(textProcessing()).replace(u'%', QStringLiteral("%%")) + QStringLiteral("\n%s") : QString();

@@ -18,12 +18,11 @@ using namespace foldercompare;
 
 void CFolderCompareModel::beginStatusPassProgress()
 {
-    if (!g_pProgressWnd)
+    if (!m_pActiveProgress)
         return;
-    g_pProgressWnd->SetText(textSettingStatus());
+    m_pActiveProgress->SetText(textSettingStatus());
     // Nothing checks for Cancel from here on: a button that does nothing is switched off.
-    if (m_pActiveProgress && g_pProgressWnd == m_pActiveProgress)
-        m_pActiveProgress->EnableCancel(false);
+    m_pActiveProgress->EnableCancel(false);
 }
 
 void CFolderCompareModel::AssignDiffStatus(bool noRightRoot, struct_TreeItem* start)
@@ -61,10 +60,10 @@ void CFolderCompareModel::AssignIndentAndStatus(struct_TreeItem* parent, int dep
 
 void CFolderCompareModel::assignIndentAndStatus(struct_TreeItem* parent, int depth, int& counter)
 {
-    const QString format = g_pProgressWnd ? textAssigningIndent() : QString();
+    const QString format = m_pActiveProgress ? textAssigningIndent() : QString();
     struct_TreeItem* child = parent->pFirstChild;
     while (child) {
-        if (g_pProgressWnd)
+        if (m_pActiveProgress)
             stepProgress(format, child->strName);
         const int oldIndent = child->nIndent;
         const int oldStatus = child->nStatus;
@@ -162,9 +161,9 @@ void CFolderCompareModel::prefetchChecksums(struct_TreeItem* start)
             if (begin == 0)
                 break;
         }
-        pool.WaitAll([] {
-            if (g_pProgressWnd)
-                g_pProgressWnd->PumpMessages(false);
+        pool.WaitAll([this] {
+            if (m_pActiveProgress)
+                m_pActiveProgress->PumpMessages(false);
         });
     }
     // Every pair is in m_prefetched now; the list goes before the sort, which is when the whole

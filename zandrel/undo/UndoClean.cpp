@@ -18,8 +18,8 @@ QString shortened(const QString& path)
 
 void CUndoEngine::cleanStep(const QString& text)
 {
-    if (g_pProgressWnd)
-        g_pProgressWnd->StepIt(text);
+    if (m_pProgress)
+        m_pProgress->StepIt(text);
     if (m_bLogToSideFile)
         LogText(text);
 }
@@ -33,8 +33,8 @@ void CUndoEngine::cleanDelete(const QString& label, const QString& progress, con
     const int kind = m_disk->Kind(path);
     if (kind < 0)
         return;
-    if (g_pProgressWnd)
-        g_pProgressWnd->StepIt(label + u' ' + progress);
+    if (m_pProgress)
+        m_pProgress->StepIt(label + u' ' + progress);
     if (m_bLogToSideFile)
         LogText(logLine);
     result = (kind == 0 ? m_disk->RemoveTree(path) : m_disk->RemoveFile(path)) == 0;
@@ -63,16 +63,16 @@ bool CUndoEngine::CleanUndoRecord(struct_UndoRecord* record)
         break;
     }
     case UNDO_DIRCREATE:
-        if (g_pProgressWnd)
-            g_pProgressWnd->StepIt(QStringLiteral("CREATEDIR: none"));
+        if (m_pProgress)
+            m_pProgress->StepIt(QStringLiteral("CREATEDIR: none"));
         if (m_bLogToSideFile)
             LogText(QStringLiteral("\tCREATEDIR: none"));
         break;
     case UNDO_COPY: {
         const QString& backup = record->strBackup[o];
         const QString label = LoadResString(record->nType == 1 ? IDS_UNDO_COPY_FILE : IDS_UNDO_COPY_DIR);
-        if (g_pProgressWnd)
-            g_pProgressWnd->StepIt(label + shortened(backup));
+        if (m_pProgress)
+            m_pProgress->StepIt(label + shortened(backup));
         cleanDelete(label, FormatText(LoadResString(IDS_UNDO_DELETING), shortened(backup)),
                     FormatText(QStringLiteral("\t%s\tdeleting %s"), label, backup), backup, result);
         break;
@@ -118,9 +118,9 @@ void CUndoEngine::CleanAllUndoRecords(bool report, ProgressSink* window)
         m_strSideLogFile = SwitchLogFile(false, QStringLiteral("undo"), QStringLiteral("txt"));
         LogUndoList();
     }
-    ProgressSink* const previous = g_pProgressWnd;
+    ProgressSink* const previous = m_pProgress;
     if (report && window) {
-        g_pProgressWnd = window;
+        m_pProgress = window;
         LogText(LoadResString(IDS_UNDO_CLEANING));
     }
     CleanUndoRecordList(m_pUndoList);
@@ -136,7 +136,7 @@ void CUndoEngine::CleanAllUndoRecords(bool report, ProgressSink* window)
         DeleteLogFile();
     if (report && window) {
         window->Hide();
-        g_pProgressWnd = previous;
+        m_pProgress = previous;
     }
     m_bLogToSideFile = false;
     if (report)

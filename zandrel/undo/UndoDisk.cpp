@@ -114,8 +114,8 @@ bool startsWithNoCase(const QByteArray& name, const char* prefix)
 class ReportingTreeCopy : public TreeTransfer, private ProgressSink {
 public:
     ReportingTreeCopy(const QByteArray& source, const QByteArray& target, bool skipMarkers,
-                      const TreeCopyProgressFn& progress)
-        : TreeTransfer(Mode::Copy, source, target), m_skipMarkers(skipMarkers), m_progress(progress)
+                      const TreeCopyProgressFn& progress, const ProgressSink* window)
+        : TreeTransfer(Mode::Copy, source, target), m_skipMarkers(skipMarkers), m_progress(progress), m_window(window)
     {
     }
     /// The progress function asked for the stop.
@@ -154,7 +154,7 @@ protected:
         }
         return err;
     }
-    bool stopRequested() const override { return stopAsked || (g_pProgressWnd && g_pProgressWnd->IsCancelled()); }
+    bool stopRequested() const override { return stopAsked || (m_window && m_window->IsCancelled()); }
 
 private:
     bool tell(const QString& name, qint64 partDone)
@@ -173,6 +173,7 @@ private:
 
     bool m_skipMarkers;
     const TreeCopyProgressFn& m_progress;
+    const ProgressSink* m_window;
     qint64 m_files = 0;
     qint64 m_bytes = 0;
 };
@@ -251,7 +252,7 @@ int RealUndoDisk::CopyFile(const QString& from, const QString& to)
 }
 
 int RealUndoDisk::CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,
-                           const TreeCopyProgressFn& progress)
+                           const TreeCopyProgressFn& progress, const ProgressSink* window)
 {
     int result = COPYDIR_NONE;
     bool stopped = false;
@@ -273,7 +274,7 @@ int RealUndoDisk::CopyTree(const QString& from, const QString& to, bool skipMark
                 struct stat sourceStat {};
                 ::fstat(sourceFd.get(), &sourceStat);
                 const plat::UniqueFd newRoot(created ? ::fcntl(targetFd.get(), F_DUPFD_CLOEXEC, 0) : -1);
-                ReportingTreeCopy run(source, target, skipMarkers, progress);
+                ReportingTreeCopy run(source, target, skipMarkers, progress, window);
                 run.run(std::move(sourceFd), std::move(targetFd));
                 if (newRoot.get() >= 0)
                     KeepFolderAttributes(newRoot.get(), sourceStat);

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class ProgressSink;
+
 /// How far a folder copy is: the files (and links) copied so far, their bytes together with the
 /// part of the file under way that is through, and the name of that file (empty at the end).
 struct TreeCopyProgress {
@@ -51,9 +53,11 @@ public:
     /// Copies a folder tree into to (made when missing; merged into when there). skipMarkers
     /// leaves out files whose names begin "$diff" or "$mosquel". 0 when every entry was copied;
     /// ENOSPC, EIO... when one was not, ECANCELED when progress stopped it (*partial: something
-    /// was copied all the same). progress (may be empty) is told how far the copy is.
+    /// was copied all the same). progress (may be empty) is told how far the copy is; once the
+    /// Cancel of window (the progress window of the running operation, may be null) is pressed,
+    /// the copy ends after the entry under way.
     virtual int CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,
-                         const TreeCopyProgressFn& progress) = 0;
+                         const TreeCopyProgressFn& progress, const ProgressSink* window) = 0;
     /// Makes one folder (its parent must exist); EEXIST when the name is taken.
     virtual int MakeFolder(const QString& path) = 0;
     /// Gives the folder to the permission bits and times of the folder from.
@@ -77,7 +81,7 @@ public:
     int RemoveFolderWithoutFiles(const QString& path) override;
     int CopyFile(const QString& from, const QString& to) override;
     int CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,
-                 const TreeCopyProgressFn& progress) override;
+                 const TreeCopyProgressFn& progress, const ProgressSink* window) override;
     int MakeFolder(const QString& path) override;
     int CopyFolderAttributes(const QString& from, const QString& to) override;
     bool HoldsOnlyCopiesOf(const QString& item, const QStringList& originals) override;

@@ -158,7 +158,7 @@ int CUndoEngine::copyAside(const struct_UndoRecord* record, const QString& folde
     }
     if (err != 0)
         return err;
-    err = m_disk->CopyTree(folder, claimed, false, nullptr, m_treeCopyProgress);
+    err = m_disk->CopyTree(folder, claimed, false, nullptr, m_treeCopyProgress, m_pProgress);
     // The folder made to claim the name has the default mode; the backup is to come back as the
     // folder was.
     if (err == 0)

@@ -30,8 +30,8 @@
 //   overwrites is set aside and its record goes on the undo list (with a new number), so that
 //   it can be undone again; the redo record is freed, and the other records keep their backups.
 //
-// Messages go through AppMessageBox, progress through g_pProgressWnd, logging through the
-// program log. Everything runs on the thread of the caller.
+// Messages go through AppMessageBox, progress through the progress window the caller gives
+// for the run (SetProgress), logging through the program log. Everything runs on the thread of the caller.
 #include "zandrel/undo/UndoDisk.h"
 #include "zandrel/undo/UndoRecord.h"
 
@@ -87,6 +87,9 @@ public:
     /// the copy that sets a folder aside, the copy of a redo), and able to stop it; empty: none.
     /// A stopped copy ends as a failed one (ECANCELED), with what arrived recorded for Undo.
     void SetTreeCopyProgress(TreeCopyProgressFn progress) { m_treeCopyProgress = std::move(progress); }
+    /// The progress window of the operation the caller runs, null when none (and after the
+    /// run): the clean-up steps it, and its Cancel stops a folder copy between entries.
+    void SetProgress(ProgressSink* progress) { m_pProgress = progress; }
 
     /// First record of the undo list, newest first.
     struct_UndoRecord* m_pUndoList = nullptr;
@@ -156,7 +159,7 @@ public:
     void CleanUndoRecordList(struct_UndoRecord* record);
     /// Removes the stray copies (see m_strayCopies), then discards every record of the undo
     /// list with its backups, and the redo record; nothing more when the undo list is empty. report: the undo list goes to the side log first and
-    /// window (when given, begun by the caller) shows the progress as g_pProgressWnd.
+    /// window (when given, begun by the caller) shows the progress of the clean-up.
     void CleanAllUndoRecords(bool report, ProgressSink* window = nullptr);
     /// Writes the undo list to the program log.
     void LogUndoList();
@@ -227,4 +230,5 @@ private:
     std::unique_ptr<UndoDisk> m_ownDisk;
     UndoDisk* m_disk;
     TreeCopyProgressFn m_treeCopyProgress;
+    ProgressSink* m_pProgress = nullptr;
 };

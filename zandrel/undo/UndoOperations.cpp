@@ -134,7 +134,7 @@ int CUndoEngine::CopyItem(UndoCommand& command, int row, int targetSide, const Q
     }
     const auto copy = [&](bool& partial) {
         partial = false;
-        return type == 1 ? m_disk->CopyFile(source, target) : m_disk->CopyTree(source, target, true, &partial, m_treeCopyProgress);
+        return type == 1 ? m_disk->CopyFile(source, target) : m_disk->CopyTree(source, target, true, &partial, m_treeCopyProgress, m_pProgress);
     };
     struct_UndoRecord* dirCreate = nullptr;
     if (command.Recording() && !created.isEmpty())

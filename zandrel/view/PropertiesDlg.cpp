@@ -39,10 +39,10 @@ bool isHiddenName(const QString& path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).startsWith(QLatin1Char('.'));
 }
 
-void stepProgress(const QString& path)
+void stepProgress(ProgressSink* progress, const QString& path)
 {
-    if (g_pProgressWnd)
-        g_pProgressWnd->StepIt(QStringLiteral("Processing \n%1...").arg(path));
+    if (progress)
+        progress->StepIt(QStringLiteral("Processing \n%1...").arg(path));
 }
 
 // The box of a state (BST_UNCHECKED 0, BST_CHECKED 1, BST_INDETERMINATE 2) and back; a state no
@@ -64,9 +64,9 @@ QString versionNumber(quint32 ms, quint32 ls)
 
 } // namespace
 
-CAttribChanges::CAttribChanges(int side, CZandrelView* owner)
+CAttribChanges::CAttribChanges(int side, CZandrelView* owner, ProgressSink* progress)
     : QDialog(owner), m_pReadOnly(new QCheckBox(QStringLiteral("&Read-only"), this)),
-      m_pHidden(new QCheckBox(QStringLiteral("&Hidden"), this)), m_nSide(side), m_pOwner(owner),
+      m_pHidden(new QCheckBox(QStringLiteral("&Hidden"), this)), m_nSide(side), m_pOwner(owner), m_pProgress(progress),
       m_pSummary(new QPlainTextEdit(this)), m_pSize(new QLabel(this)), m_pLocation(new QLabel(this))
 {
     setWindowTitle(QStringLiteral("Properties"));
@@ -126,7 +126,7 @@ void CAttribChanges::scanFolder(const QString& folder)
     for (const DirEntry& entry : ReadDirEntries(plat::encodePath(folder), false)) {
         const QString name = plat::decodePath(entry.name);
         const QString path = folder + QLatin1Char('/') + name;
-        stepProgress(path);
+        stepProgress(m_pProgress, path);
         if (entry.isFolder()) {
             if (name.startsWith(QLatin1Char('.')))
                 continue;
@@ -206,7 +206,7 @@ bool CAttribChanges::OnInitDialog()
         if (!statOf(path, info))
             continue;
         const bool folder = S_ISDIR(info.st_mode);
-        stepProgress(path);
+        stepProgress(m_pProgress, path);
         if (folder) {
             m_bFolderSelected = true;
             scanFolder(path);
@@ -244,7 +244,7 @@ void CAttribChanges::applyToFile(const QString& path, int readOnly)
 {
     if (readOnly == 2)
         return;
-    stepProgress(path);
+    stepProgress(m_pProgress, path);
     struct stat info {};
     if (!statOf(path, info) || !S_ISREG(info.st_mode))
         return;

@@ -14,6 +14,7 @@
 #include <QtWidgets/QDialog>
 
 class CZandrelView;
+class ProgressSink;
 class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
@@ -24,7 +25,9 @@ public:
     /// the check states.
     using AttributeState = int;
 
-    CAttribChanges(int side, CZandrelView* owner);
+    /// progress: the progress window of an operation under way (null: none), stepped once per
+    /// item counted or written.
+    CAttribChanges(int side, CZandrelView* owner, ProgressSink* progress = nullptr);
 
     /// Fills the texts and boxes, then runs the dialog through the dialog answer hook. OK (from
     /// the button or the hook) applies the boxes.
@@ -64,6 +67,7 @@ private:
 
     int m_nSide;
     CZandrelView* m_pOwner;
+    ProgressSink* m_pProgress;
     QList<Selected> m_selected;
     QStringList m_counted;
     int m_nFiles = 0;

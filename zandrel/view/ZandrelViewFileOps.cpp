@@ -152,7 +152,7 @@ void CZandrelView::CopySelectedItemsTo(int targetSide)
         // is, between files and between the chunks of a big one, and stops it on Cancel.
         progress = std::make_unique<CProgressWnd>(this, QStringLiteral("Zandrel"), true, true);
         progress->Begin(std::max<qint64>(work.files, 1), QStringLiteral("Copying the selected files.\n"));
-        g_pProgressWnd = progress.get();
+        m_undo.SetProgress(progress.get());
         m_undo.SetTreeCopyProgress([&, lastName = QString()](const TreeCopyProgress& done) mutable {
             if (done.name != lastName) {
                 // The next file of the folder: the bar moves on and shows its name.
@@ -186,7 +186,7 @@ void CZandrelView::CopySelectedItemsTo(int targetSide)
     m_undo.SetTreeCopyProgress({});
 
     if (progress) {
-        g_pProgressWnd = nullptr;
+        m_undo.SetProgress(nullptr);
         progress.reset();
     } else {
         EndWaitCursor();

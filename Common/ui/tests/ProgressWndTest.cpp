@@ -259,18 +259,18 @@ TEST_F(ProgressWndTest, PositionIsRememberedAndAnOffScreenOneIsCentred)
     EXPECT_LE(std::abs(centre.y() - screen.center().y()), 2);
 }
 
-TEST_F(ProgressWndTest, HideEndsTheRunAndTheGlobalPointerNeverDangles)
+TEST_F(ProgressWndTest, HideEndsTheRunAndLaterStepsThroughTheSinkDoNothing)
 {
     {
         CProgressWnd wnd(nullptr, QStringLiteral("Zandrel"), true, true);
-        g_pProgressWnd = &wnd;
+        ProgressSink* sink = &wnd;
         wnd.Begin(10, QStringLiteral("Copying the selected files."));
-        g_pProgressWnd->StepIt(QStringLiteral("a"), 0);
+        sink->StepIt(QStringLiteral("a"), 0);
         EXPECT_TRUE(wnd.GetWindow()->isVisible());
         EXPECT_EQ(wnd.GetWindow()->windowModality(), Qt::ApplicationModal);
         wnd.Hide();
         EXPECT_EQ(wnd.GetWindow(), nullptr) << "a modal run's window is destroyed";
-        EXPECT_FALSE(g_pProgressWnd->StepIt(QStringLiteral("b"))) << "without a window nothing happens";
+        EXPECT_FALSE(sink->StepIt(QStringLiteral("b"))) << "without a window nothing happens";
         EXPECT_EQ(wnd.SetPos(5), wnd.GetPos());
 
         wnd.Begin(10);
@@ -278,12 +278,11 @@ TEST_F(ProgressWndTest, HideEndsTheRunAndTheGlobalPointerNeverDangles)
         EXPECT_TRUE(wnd.GoModal());
         EXPECT_NE(wnd.GetWindow(), nullptr) << "GoModal re-creates it";
     }
-    EXPECT_EQ(g_pProgressWnd, nullptr);
 }
 
 TEST_F(ProgressWndTest, RestartAndHideReachTheWindowThroughTheSink)
 {
-    // Code far down the call chain knows the window only as g_pProgressWnd.
+    // Code far down the call chain knows the window only as the sink it was handed.
     CProgressWnd wnd(nullptr, QStringLiteral("Zandrel"), true, true);
     ProgressSink* sink = &wnd;
     wnd.Begin(10, QStringLiteral("First phase"));

@@ -156,7 +156,7 @@ TEST_F(ViewTest, ProgressWindowAboveOneHundredEntries)
     view.ENTERkeyOnThisItemID(RowOf(view, "big"));
     EXPECT_TRUE(SawKind(answers, "CProgressWnd")) << "101 entries: a progress window";
     EXPECT_EQ(view.ListModel()->RowCount(), 1 + 2 + 100 + 101);
-    EXPECT_EQ(g_pProgressWnd, nullptr) << "the progress window is no longer the active one";
+    EXPECT_EQ(view.Model().ActiveProgress(), nullptr) << "the progress window is no longer the active one";
 }
 
 TEST_F(ViewTest, EnterOnDotDotMovesBothRootsUp)

@@ -15,7 +15,7 @@ protected:
         EXPECT_FALSE(host.rowMismatch) << "the rows were inserted after another row than the folder's";
         EXPECT_TRUE(RowsMatchTree(host.rows, model.m_pRoot)) << "the list does not show the tree";
         EXPECT_EQ(host.timerStops, host.timerRestarts);
-        EXPECT_EQ(g_pProgressWnd, nullptr);
+        EXPECT_EQ(model.ActiveProgress(), nullptr);
     }
 };
 

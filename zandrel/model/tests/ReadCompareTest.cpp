@@ -365,7 +365,7 @@ TEST_F(ReadCompare, ProgressAboveOneHundredEntriesAndCancel)
     EXPECT_GE(host.progress.steps, 101);
     EXPECT_FALSE(host.progress.cancelEnabled) << "Cancel is off during the status pass";
     EXPECT_TRUE(host.progress.hidden);
-    EXPECT_EQ(g_pProgressWnd, nullptr);
+    EXPECT_EQ(model.ActiveProgress(), nullptr);
 
     // Cancel while the right side is read: nothing stays.
     for (int i = 0; i < 50; ++i)

@@ -95,18 +95,18 @@ int FaultyDisk::CopyFile(const QString& from, const QString& to)
 }
 
 int FaultyDisk::CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,
-                         const TreeCopyProgressFn& progress)
+                         const TreeCopyProgressFn& progress, const ProgressSink* window)
 {
     const DiskFault f = ask(DiskCall::CopyTree, from);
     if (partial)
         *partial = false;
     if (!f.error)
-        return m_real.CopyTree(from, to, skipMarkers, partial, progress);
+        return m_real.CopyTree(from, to, skipMarkers, partial, progress, window);
     if (f.partial) {
         // The copy fills the target but one new file of it, as a disk that fills up leaves it.
         QList<QByteArray> before;
         filesBelow(plat::encodePath(to), before);
-        m_real.CopyTree(from, to, skipMarkers, nullptr, progress);
+        m_real.CopyTree(from, to, skipMarkers, nullptr, progress, window);
         QList<QByteArray> after;
         filesBelow(plat::encodePath(to), after);
         for (const QByteArray& file : after) {

@@ -30,7 +30,7 @@ public:
     int RemoveFolderWithoutFiles(const QString& path) override;
     int CopyFile(const QString& from, const QString& to) override;
     int CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,
-                 const TreeCopyProgressFn& progress) override;
+                 const TreeCopyProgressFn& progress, const ProgressSink* window) override;
     int MakeFolder(const QString& path) override;
     int CopyFolderAttributes(const QString& from, const QString& to) override;
     bool HoldsOnlyCopiesOf(const QString& item, const QStringList& originals) override
