@@ -6,6 +6,7 @@
 #include "zandrel/undo/UndoEngine.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
+#include "Common/feedback/ProgressSink.h"
 #include "testsupport/CrossDevice.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"
@@ -698,6 +699,36 @@ TEST_F(UndoEngineTest, AFolderCopyTellsItsProgressAndCanBeStopped)
     EXPECT_FALSE(QFile::exists(P("R/g/sub/big.bin")));
     EXPECT_EQ(QFile::exists(P("R/g/a.txt")), started.contains("a.txt"));
     EXPECT_EQ(QFile::exists(P("R/g/sub/c.txt")), started.contains("c.txt"));
+    ASSERT_TRUE(Undo());
+    EXPECT_EQ(SnapshotDifferences(start, TakeSnapshot(tree.root())), QStringList());
+}
+
+// The progress window of the operation under way, its Cancel pressed before the copy began.
+class CancelledWindow : public ProgressSink {
+public:
+    void SetRange(qint64, qint64, quint32) override {}
+    qint64 SetPos(qint64) override { return 0; }
+    bool SetText(const QString&) override { return false; }
+    bool StepIt(const QString&, qint64) override { return true; }
+    void PumpMessages(bool) override {}
+    bool IsCancelled() const override { return true; }
+};
+
+// The Cancel of the window the caller gives the engine stops a folder copy after the entry
+// under way, also without a progress function; Undo takes back what arrived.
+TEST_F(UndoEngineTest, TheOperationsCancelledWindowStopsAFolderCopy)
+{
+    tree.file("L/f/a", "A").file("L/f/b", "B").file("L/f/c", "C");
+    const TreeSnapshot start = TakeSnapshot(tree.root());
+    CancelledWindow window;
+    engine.SetProgress(&window);
+    {
+        UndoCommand command(engine, UNDO_COPY, SIDE_RIGHT, true);
+        EXPECT_NE(engine.CopyItem(command, 1, SIDE_RIGHT, P("L/f"), P("R/g")), 0);
+    }
+    engine.SetProgress(nullptr);
+    const int arrived = int(QFile::exists(P("R/g/a"))) + int(QFile::exists(P("R/g/b"))) + int(QFile::exists(P("R/g/c")));
+    EXPECT_EQ(arrived, 1) << "the copy goes on past the first entry";
     ASSERT_TRUE(Undo());
     EXPECT_EQ(SnapshotDifferences(start, TakeSnapshot(tree.root())), QStringList());
 }
