@@ -18,7 +18,9 @@ bool CZandrelDoc::OnOpenDocument(const QString& path)
         return false;
     const RootFolders previous = *roots;
 
-    if (GetPathType(path) == 1) {
+    // The side the path would fill tells whose file system it is on.
+    const int side = roots->m_nNextFile >= 2 ? 0 : roots->m_nNextFile;
+    if (m_view.SideFileSystem(side).PathType(path) == 1) {
         HandFilesToSibling({path}, IsBinaryFile(path), m_view.m_strTabrithPath, m_view.m_strTolveryPath);
         return false;
     }

@@ -1,9 +1,9 @@
 #include "FaultyDisk.h"
 
-#include "Common/files/DirEntries.h"
 #include "platform/PathEncoding.h"
+#include "platform/Paths.h"
 
-#include <unistd.h>
+#include <algorithm>
 
 namespace {
 
@@ -23,23 +23,28 @@ const char* callName(DiskCall call)
     return "?";
 }
 
-// The files below folder (depth first).
-void filesBelow(const QByteArray& folder, QList<QByteArray>& files)
+// The files below folder (depth first, in name order), links as files.
+void filesBelow(FileSystem& fs, const QString& folder, QStringList& files)
 {
-    for (const DirEntry& entry : ReadDirEntries(folder, false)) {
-        const QByteArray path = ChildPath(folder, entry.name);
-        if (entry.isFolder())
-            filesBelow(path, files);
+    std::vector<FolderEntry> entries;
+    fs.ListFolder(folder, false, entries, nullptr);
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+        return plat::encodePath(a.name) < plat::encodePath(b.name);
+    });
+    for (const FolderEntry& entry : entries) {
+        const QString path = plat::joinPath(folder, entry.name);
+        if (entry.isFolder && !entry.isLink)
+            filesBelow(fs, path, files);
         else
             files.append(path);
     }
 }
 
-QByteArray firstFileBelow(const QByteArray& folder)
+QString firstFileBelow(FileSystem& fs, const QString& folder)
 {
-    QList<QByteArray> files;
-    filesBelow(folder, files);
-    return files.isEmpty() ? QByteArray() : files.first();
+    QStringList files;
+    filesBelow(fs, folder, files);
+    return files.isEmpty() ? QString() : files.first();
 }
 
 } // namespace
@@ -56,26 +61,26 @@ int FaultyDisk::MoveNoReplace(const QString& from, const QString& to)
 {
     if (const DiskFault f = ask(DiskCall::Move, from); f.error)
         return f.error;
-    return m_real.MoveNoReplace(from, to);
+    return inner().MoveNoReplace(from, to);
 }
 
 int FaultyDisk::RemoveFile(const QString& path)
 {
     if (const DiskFault f = ask(DiskCall::RemoveFile, path); f.error)
         return f.error;
-    return m_real.RemoveFile(path);
+    return inner().RemoveFile(path);
 }
 
 int FaultyDisk::RemoveTree(const QString& path)
 {
     const DiskFault f = ask(DiskCall::RemoveTree, path);
     if (!f.error)
-        return m_real.RemoveTree(path);
+        return inner().RemoveTree(path);
     if (f.partial) {
         // One file below goes before the failure, as a delete that stops half way leaves it.
-        const QByteArray file = firstFileBelow(plat::encodePath(path));
+        const QString file = firstFileBelow(inner(), path);
         if (!file.isEmpty())
-            ::unlink(file.constData());
+            inner().RemoveFile(file);
     }
     return f.error;
 }
@@ -84,14 +89,14 @@ int FaultyDisk::RemoveFolderWithoutFiles(const QString& path)
 {
     if (const DiskFault f = ask(DiskCall::RemoveFolders, path); f.error)
         return f.error;
-    return m_real.RemoveFolderWithoutFiles(path);
+    return inner().RemoveFolderWithoutFiles(path);
 }
 
 int FaultyDisk::CopyFile(const QString& from, const QString& to)
 {
     if (const DiskFault f = ask(DiskCall::CopyFile, from); f.error)
         return f.error;
-    return m_real.CopyFile(from, to);
+    return inner().CopyFile(from, to);
 }
 
 int FaultyDisk::CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,
@@ -101,17 +106,17 @@ int FaultyDisk::CopyTree(const QString& from, const QString& to, bool skipMarker
     if (partial)
         *partial = false;
     if (!f.error)
-        return m_real.CopyTree(from, to, skipMarkers, partial, progress);
+        return inner().CopyTree(from, to, skipMarkers, partial, progress);
     if (f.partial) {
         // The copy fills the target but one new file of it, as a disk that fills up leaves it.
-        QList<QByteArray> before;
-        filesBelow(plat::encodePath(to), before);
-        m_real.CopyTree(from, to, skipMarkers, nullptr, progress);
-        QList<QByteArray> after;
-        filesBelow(plat::encodePath(to), after);
-        for (const QByteArray& file : after) {
+        QStringList before;
+        filesBelow(inner(), to, before);
+        inner().CopyTree(from, to, skipMarkers, nullptr, progress);
+        QStringList after;
+        filesBelow(inner(), to, after);
+        for (const QString& file : after) {
             if (!before.contains(file)) {
-                ::unlink(file.constData());
+                inner().RemoveFile(file);
                 break;
             }
         }
@@ -125,12 +130,12 @@ int FaultyDisk::MakeFolder(const QString& path)
 {
     if (const DiskFault f = ask(DiskCall::MakeFolder, path); f.error)
         return f.error;
-    return m_real.MakeFolder(path);
+    return inner().MakeFolder(path);
 }
 
 int FaultyDisk::CopyFolderAttributes(const QString& from, const QString& to)
 {
     if (const DiskFault f = ask(DiskCall::FolderAttributes, to); f.error)
         return f.error;
-    return m_real.CopyFolderAttributes(from, to);
+    return inner().CopyFolderAttributes(from, to);
 }
