@@ -1,5 +1,5 @@
-// The undo engine on a real disk: each operation and its undo and redo, and the ways a failure
-// must never lose a user's file (failures injected through FaultyDisk).
+// The undo engine on a real disk and in memory: each operation and its undo and redo, and the
+// ways a failure must never lose a user's file (failures injected through FaultyDisk).
 #include "FaultyDisk.h"
 #include "TreeSnapshot.h"
 
@@ -7,10 +7,8 @@
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "testsupport/DialogAnswers.h"
-#include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
-
-#include <QtCore/QFile>
+#include "testsupport/files/TestSide.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +21,9 @@ namespace {
 
 const QString kTag = QStringLiteral("1214093015");
 
-class UndoEngineTest : public ::testing::Test {
+class UndoEngineTest : public ::testing::TestWithParam<testsupport::FsKind> {
 protected:
-    UndoEngineTest() : tree(dir.path()), engine(&disk)
+    UndoEngineTest() : side(GetParam()), tree(side.tree()), disk(side.fs()), engine(&disk)
     {
         RestartUndoNumbering();
         engine.m_strRunTag = kTag;
@@ -53,8 +51,13 @@ protected:
         };
     }
     bool Undo() { return engine.m_pUndoList && engine.UndoListRecord(engine.m_pUndoList->nUndoNo); }
+    /// The tree below root, on the side's file system.
+    TreeSnapshot TakeSnapshot(const QString& root) const { return ::TakeSnapshot(root, side.memory()); }
+    bool Exists(const QString& path) { return side.fs().Exists(path); }
+    /// Removes a file that is there.
+    bool Remove(const QString& path) { return side.fs().Kind(path) == 1 && side.fs().RemoveFile(path) == 0; }
 
-    testsupport::TempDir dir;
+    testsupport::TestSide side;
     testsupport::TreeBuilder tree;
     testsupport::DialogAnswers answers;
     FaultyDisk disk;
@@ -64,7 +67,7 @@ protected:
 // Every operation, undone, gives back the tree it started from (contents, names, times) and
 // leaves no backup; redone, it gives the tree it made and is on the undo list again, with what
 // it deleted or overwrote set aside, so that a second undo gives back the start once more.
-TEST_F(UndoEngineTest, EachOperationIsUndoneAndRedone)
+TEST_P(UndoEngineTest, EachOperationIsUndoneAndRedone)
 {
     struct Case {
         const char* why;
@@ -128,8 +131,7 @@ TEST_F(UndoEngineTest, EachOperationIsUndoneAndRedone)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        testsupport::TempDir caseDir;
-        testsupport::TreeBuilder t(caseDir.path());
+        testsupport::TreeBuilder t = side.freshTree();
         t.file("L/keep.txt", "keep").file("R/keep.txt", "keep");
         c.build(t);
         const TreeSnapshot start = TakeSnapshot(t.root());
@@ -158,7 +160,7 @@ TEST_F(UndoEngineTest, EachOperationIsUndoneAndRedone)
     EXPECT_EQ(Messages(), QStringList());
 }
 
-TEST_F(UndoEngineTest, BackupOfARunsFourthOperationIsNamedByTagAndNumber)
+TEST_P(UndoEngineTest, BackupOfARunsFourthOperationIsNamedByTagAndNumber)
 {
     tree.file("L/report.txt", "R").file("L/1", "1").file("L/2", "2").file("L/3", "3");
     for (const char* name : {"1", "2", "3"}) {
@@ -181,7 +183,7 @@ TEST_F(UndoEngineTest, BackupOfARunsFourthOperationIsNamedByTagAndNumber)
     EXPECT_EQ(engine.Disk().Kind(backup), -1);
 }
 
-TEST_F(UndoEngineTest, ABackupNeverReplacesAnotherFile)
+TEST_P(UndoEngineTest, ABackupNeverReplacesAnotherFile)
 {
     tree.file("L/a.txt", "mine").file("L/$diffundo" + kTag + "0000$a.txt", "someone else's");
     {
@@ -194,7 +196,7 @@ TEST_F(UndoEngineTest, ABackupNeverReplacesAnotherFile)
     EXPECT_EQ(tree.read("L/a.txt"), "mine");
 }
 
-TEST_F(UndoEngineTest, AFailedOverwritingCopyPutsTheOriginalBack)
+TEST_P(UndoEngineTest, AFailedOverwritingCopyPutsTheOriginalBack)
 {
     tree.file("L/c.txt", "new").file("R/c.txt", "original");
     FailCall(DiskCall::CopyFile, "L/c.txt", ENOSPC);
@@ -207,7 +209,7 @@ TEST_F(UndoEngineTest, AFailedOverwritingCopyPutsTheOriginalBack)
     EXPECT_EQ(engine.m_pUndoList, nullptr) << "nothing happened, nothing is recorded";
 }
 
-TEST_F(UndoEngineTest, AnOriginalThatCannotBePutBackAfterAFailedCopyStaysUndoable)
+TEST_P(UndoEngineTest, AnOriginalThatCannotBePutBackAfterAFailedCopyStaysUndoable)
 {
     tree.file("L/c.txt", "new").file("R/c.txt", "original");
     disk.fault = [](DiskCall call, const QString& path) {
@@ -226,7 +228,7 @@ TEST_F(UndoEngineTest, AnOriginalThatCannotBePutBackAfterAFailedCopyStaysUndoabl
     EXPECT_EQ(tree.read("L/c.txt"), "new");
 }
 
-TEST_F(UndoEngineTest, ABackupThatCannotBeMadeStopsTheItem)
+TEST_P(UndoEngineTest, ABackupThatCannotBeMadeStopsTheItem)
 {
     struct Case {
         const char* why;
@@ -263,8 +265,7 @@ TEST_F(UndoEngineTest, ABackupThatCannotBeMadeStopsTheItem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        testsupport::TempDir caseDir;
-        testsupport::TreeBuilder t(caseDir.path());
+        testsupport::TreeBuilder t = side.freshTree();
         t.file("L/gone.txt", "left").file("R/gone.txt", "right").file("L/folder/a", "LA").file("R/folder/a", "RA");
         t.file("R/folder/b", "RB");
         const TreeSnapshot start = TakeSnapshot(t.root());
@@ -277,7 +278,7 @@ TEST_F(UndoEngineTest, ABackupThatCannotBeMadeStopsTheItem)
     }
 }
 
-TEST_F(UndoEngineTest, AMoveThatReplacedAFileBringsItBack)
+TEST_P(UndoEngineTest, AMoveThatReplacedAFileBringsItBack)
 {
     tree.file("L/m.txt", "moved").file("R/m.txt", "replaced");
     {
@@ -294,14 +295,14 @@ TEST_F(UndoEngineTest, AMoveThatReplacedAFileBringsItBack)
 
 // The moved file was deleted since: undo cannot take it back, but the file it replaced comes
 // back under its name all the same, and a retry never moves that file away again.
-TEST_F(UndoEngineTest, AMovedFileDeletedSinceStillGivesBackWhatItReplaced)
+TEST_P(UndoEngineTest, AMovedFileDeletedSinceStillGivesBackWhatItReplaced)
 {
     tree.file("L/m.txt", "moved").file("R/m.txt", "replaced");
     {
         UndoCommand c(engine, UNDO_RENAME, SIDE_RIGHT);
         ASSERT_EQ(engine.MoveItem(c, 1, SIDE_RIGHT, P("L/m.txt"), P("R/m.txt"), true), 0);
     }
-    ASSERT_TRUE(QFile::remove(P("R/m.txt")));
+    ASSERT_TRUE(Remove(P("R/m.txt")));
     EXPECT_FALSE(Undo());
     ASSERT_EQ(Messages().size(), 1);
     EXPECT_TRUE(Messages().first().startsWith(QStringLiteral("OP#[0000] 1/1 MoveFile from\n\"") + P("R/m.txt")));
@@ -309,10 +310,10 @@ TEST_F(UndoEngineTest, AMovedFileDeletedSinceStillGivesBackWhatItReplaced)
     EXPECT_EQ(TakeSnapshot(tree.root()).backups, QStringList());
     Undo();
     EXPECT_EQ(tree.read("R/m.txt"), "replaced");
-    EXPECT_FALSE(QFile::exists(P("L/m.txt")));
+    EXPECT_FALSE(Exists(P("L/m.txt")));
 }
 
-TEST_F(UndoEngineTest, AFolderRenameRewritesOnlyPathsInThatFolder)
+TEST_P(UndoEngineTest, AFolderRenameRewritesOnlyPathsInThatFolder)
 {
     tree.file("L/A/x.txt", "in A").file("L/AB/x.txt", "in AB");
     for (const char* file : {"L/A/x.txt", "L/AB/x.txt"}) {
@@ -340,7 +341,7 @@ TEST_F(UndoEngineTest, AFolderRenameRewritesOnlyPathsInThatFolder)
 // The undo of a folder rename puts back only the paths that the rename moved: an older record
 // that named the folder's new place before the rename (an item deleted there, the old place of
 // an item renamed in the same command) keeps its path.
-TEST_F(UndoEngineTest, AFolderRenameUndoRewritesOnlyThePathsItMoved)
+TEST_P(UndoEngineTest, AFolderRenameUndoRewritesOnlyThePathsItMoved)
 {
     struct Case {
         const char* why;
@@ -378,8 +379,7 @@ TEST_F(UndoEngineTest, AFolderRenameUndoRewritesOnlyThePathsItMoved)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        testsupport::TempDir caseDir;
-        testsupport::TreeBuilder t(caseDir.path());
+        testsupport::TreeBuilder t = side.freshTree();
         t.file("R/keep.txt", "keep");
         c.build(t);
         const TreeSnapshot start = TakeSnapshot(t.root());
@@ -392,7 +392,7 @@ TEST_F(UndoEngineTest, AFolderRenameUndoRewritesOnlyThePathsItMoved)
     EXPECT_EQ(Messages(), QStringList());
 }
 
-TEST_F(UndoEngineTest, AFailedRenameLeavesTheOtherRecordsAsTheyWere)
+TEST_P(UndoEngineTest, AFailedRenameLeavesTheOtherRecordsAsTheyWere)
 {
     tree.file("L/A/x.txt", "X").file("L/B/taken", "T");
     {
@@ -408,7 +408,7 @@ TEST_F(UndoEngineTest, AFailedRenameLeavesTheOtherRecordsAsTheyWere)
     EXPECT_EQ(tree.read("L/A/x.txt"), "X");
 }
 
-TEST_F(UndoEngineTest, AGroupUndoThatStopsPartWayIsFinishedByARetry)
+TEST_P(UndoEngineTest, AGroupUndoThatStopsPartWayIsFinishedByARetry)
 {
     for (const char* name : {"1", "2", "3"})
         tree.file(QStringLiteral("L/") + QLatin1String(name), "new " + QByteArray(name))
@@ -443,7 +443,7 @@ TEST_F(UndoEngineTest, AGroupUndoThatStopsPartWayIsFinishedByARetry)
 // A folder renamed twice in one command (through a temporary name, as a multiple rename does):
 // when the undo of the second rename fails, the first waits for it, and the retry brings the
 // folder back to its first name.
-TEST_F(UndoEngineTest, AnOlderItemOfAGroupWaitsForANewerOneInTheSamePlace)
+TEST_P(UndoEngineTest, AnOlderItemOfAGroupWaitsForANewerOneInTheSamePlace)
 {
     tree.file("L/a/x", "X");
     const TreeSnapshot start = TakeSnapshot(tree.root());
@@ -461,7 +461,7 @@ TEST_F(UndoEngineTest, AnOlderItemOfAGroupWaitsForANewerOneInTheSamePlace)
     EXPECT_EQ(SnapshotDifferences(start, TakeSnapshot(tree.root())), QStringList());
 }
 
-TEST_F(UndoEngineTest, ADeleteOnBothSidesLeavesTheListOnlyWhenBothAreBack)
+TEST_P(UndoEngineTest, ADeleteOnBothSidesLeavesTheListOnlyWhenBothAreBack)
 {
     tree.file("L/b", "BL").file("R/b", "BR");
     {
@@ -478,7 +478,7 @@ TEST_F(UndoEngineTest, ADeleteOnBothSidesLeavesTheListOnlyWhenBothAreBack)
     EXPECT_EQ(tree.read("L/b"), "BL");
 }
 
-TEST_F(UndoEngineTest, UndoOfANewFolderKeepsWhatWasPutInItLater)
+TEST_P(UndoEngineTest, UndoOfANewFolderKeepsWhatWasPutInItLater)
 {
     {
         UndoCommand c(engine, UNDO_DIRCREATE, SIDE_LEFT);
@@ -490,7 +490,7 @@ TEST_F(UndoEngineTest, UndoOfANewFolderKeepsWhatWasPutInItLater)
     ASSERT_TRUE(engine.m_pUndoList) << "the record stays";
     EXPECT_EQ(Messages(), QStringList({"OP#[0000] 1/1 RemoveDirectory\n\"" + P("L/new")
                                        + "\"\nfailed.\n\nUndo item will stay in the list."}));
-    ASSERT_TRUE(QFile::remove(P("L/new/later.txt")));
+    ASSERT_TRUE(Remove(P("L/new/later.txt")));
     ASSERT_TRUE(Undo());
     EXPECT_EQ(engine.Disk().Kind(P("L/new")), -1);
 }
@@ -498,7 +498,7 @@ TEST_F(UndoEngineTest, UndoOfANewFolderKeepsWhatWasPutInItLater)
 // The undo of a folder copy removes the copy only while it holds nothing but copies of the
 // source's files and of the files of the folder it was merged into; anything else stays, with
 // the record, until it is gone.
-TEST_F(UndoEngineTest, UndoOfAFolderCopyKeepsWhatIsNotACopy)
+TEST_P(UndoEngineTest, UndoOfAFolderCopyKeepsWhatIsNotACopy)
 {
     struct Case {
         const char* why;
@@ -514,8 +514,7 @@ TEST_F(UndoEngineTest, UndoOfAFolderCopyKeepsWhatIsNotACopy)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        testsupport::TempDir caseDir;
-        testsupport::TreeBuilder t(caseDir.path());
+        testsupport::TreeBuilder t = side.freshTree();
         t.file("L/f/x", "X").file("L/f/sub/y", "Y").folder("R");
         if (c.merged)
             t.file("R/f/x", "old X").file("R/f/z", "Z").mtime("R/f/z", 5000);
@@ -533,7 +532,7 @@ TEST_F(UndoEngineTest, UndoOfAFolderCopyKeepsWhatIsNotACopy)
         EXPECT_EQ(t.read(QLatin1String(c.other)), c.content);
         ASSERT_TRUE(engine.m_pUndoList) << "the record stays";
         // Once the other file is gone, the undo goes through.
-        ASSERT_TRUE(QFile::remove(t.path(QLatin1String(c.other))));
+        ASSERT_TRUE(Remove(t.path(QLatin1String(c.other))));
         ASSERT_TRUE(Undo());
         EXPECT_EQ(SnapshotDifferences(start, TakeSnapshot(t.root())), QStringList());
         EXPECT_EQ(TakeSnapshot(t.root()).backups, QStringList());
@@ -543,7 +542,7 @@ TEST_F(UndoEngineTest, UndoOfAFolderCopyKeepsWhatIsNotACopy)
 // A folder copy tells how far it is: before each file, between the chunks of a big one and once
 // at the end with the totals; marker files it leaves out are not told. A stop asked by the
 // progress function ends the copy as a failed one whose part that arrived Undo takes back.
-TEST_F(UndoEngineTest, AFolderCopyTellsItsProgressAndCanBeStopped)
+TEST_P(UndoEngineTest, AFolderCopyTellsItsProgressAndCanBeStopped)
 {
     const QByteArray big(3 * 1024 * 1024 + 5, 'b');
     tree.file("L/f/a.txt", "aaaa").file("L/f/sub/big.bin", big).file("L/f/sub/c.txt", "cc").file("L/f/$diffmark", "m");
@@ -592,9 +591,9 @@ TEST_F(UndoEngineTest, AFolderCopyTellsItsProgressAndCanBeStopped)
         EXPECT_EQ(engine.CopyItem(command, 1, SIDE_RIGHT, P("L/f"), P("R/g")), ECANCELED);
     }
     EXPECT_EQ(started.last(), "big.bin");
-    EXPECT_FALSE(QFile::exists(P("R/g/sub/big.bin")));
-    EXPECT_EQ(QFile::exists(P("R/g/a.txt")), started.contains("a.txt"));
-    EXPECT_EQ(QFile::exists(P("R/g/sub/c.txt")), started.contains("c.txt"));
+    EXPECT_FALSE(Exists(P("R/g/sub/big.bin")));
+    EXPECT_EQ(Exists(P("R/g/a.txt")), started.contains("a.txt"));
+    EXPECT_EQ(Exists(P("R/g/sub/c.txt")), started.contains("c.txt"));
     ASSERT_TRUE(Undo());
     EXPECT_EQ(SnapshotDifferences(start, TakeSnapshot(tree.root())), QStringList());
 }
@@ -602,7 +601,7 @@ TEST_F(UndoEngineTest, AFolderCopyTellsItsProgressAndCanBeStopped)
 // Backups inside a folder copy: one that a newer record names keeps the copy (its undo would
 // take the backup along); one that an older record names comes back with the saved copy of the
 // folder merged into; one that no record names goes with the copy.
-TEST_F(UndoEngineTest, UndoOfAFolderCopyKeepsBackupsThatRecordsName)
+TEST_P(UndoEngineTest, UndoOfAFolderCopyKeepsBackupsThatRecordsName)
 {
     tree.file("L/f/x", "X").file("L/f/y", "Y").file("R/f/z", "Z").mtime("R/f/z", 7000);
     const TreeSnapshot start = TakeSnapshot(tree.root());
@@ -631,7 +630,7 @@ TEST_F(UndoEngineTest, UndoOfAFolderCopyKeepsBackupsThatRecordsName)
 // A folder copy whose backup copy of the folder it was to merge into failed, and whose partial
 // backup the disk then refused to remove: no record names that copy, and it goes at the next
 // undo, so that it never keeps a folder made by an older copy from being taken back.
-TEST_F(UndoEngineTest, ABackupCopyTheDiskWouldNotRemoveGoesAtTheNextUndo)
+TEST_P(UndoEngineTest, ABackupCopyTheDiskWouldNotRemoveGoesAtTheNextUndo)
 {
     tree.file("L/f/x", "X").file("L/f/y", "Y").folder("R");
     const TreeSnapshot start = TakeSnapshot(tree.root());
@@ -658,7 +657,7 @@ TEST_F(UndoEngineTest, ABackupCopyTheDiskWouldNotRemoveGoesAtTheNextUndo)
     EXPECT_EQ(Messages(), QStringList());
 }
 
-TEST_F(UndoEngineTest, RedoDiscardsOnlyItsOwnRecord)
+TEST_P(UndoEngineTest, RedoDiscardsOnlyItsOwnRecord)
 {
     tree.file("L/a", "A").file("L/b", "B");
     {
@@ -684,7 +683,7 @@ TEST_F(UndoEngineTest, RedoDiscardsOnlyItsOwnRecord)
 
 // A redo of a delete on both sides is one step, as the delete is: when one side cannot be set
 // aside, neither is deleted, and the redo says it failed.
-TEST_F(UndoEngineTest, ARedoOfADeleteOnBothSidesFailsWhenOneSideFails)
+TEST_P(UndoEngineTest, ARedoOfADeleteOnBothSidesFailsWhenOneSideFails)
 {
     tree.file("L/b", "BL").file("R/b", "BR");
     {
@@ -701,7 +700,7 @@ TEST_F(UndoEngineTest, ARedoOfADeleteOnBothSidesFailsWhenOneSideFails)
 
 // The undo of a file copy removes the copy only while it is the copy: one that was changed
 // since stays, with the record, and the failure box says so.
-TEST_F(UndoEngineTest, UndoOfAFileCopyKeepsAChangedCopy)
+TEST_P(UndoEngineTest, UndoOfAFileCopyKeepsAChangedCopy)
 {
     struct Case {
         bool existed;
@@ -709,8 +708,7 @@ TEST_F(UndoEngineTest, UndoOfAFileCopyKeepsAChangedCopy)
     };
     for (const Case& c : {Case{false, "1"}, Case{true, "2"}}) {
         SCOPED_TRACE(c.existed);
-        testsupport::TempDir caseDir;
-        testsupport::TreeBuilder t(caseDir.path());
+        testsupport::TreeBuilder t = side.freshTree();
         t.file("L/f", "copied").mtime("L/f", 100000).folder("R");
         if (c.existed)
             t.file("R/f", "former").mtime("R/f", 200000);
@@ -732,7 +730,7 @@ TEST_F(UndoEngineTest, UndoOfAFileCopyKeepsAChangedCopy)
     }
 }
 
-TEST_F(UndoEngineTest, RedoNeverReplacesAFileTheCopyDidNotReplace)
+TEST_P(UndoEngineTest, RedoNeverReplacesAFileTheCopyDidNotReplace)
 {
     tree.file("L/c", "copied");
     {
@@ -745,7 +743,7 @@ TEST_F(UndoEngineTest, RedoNeverReplacesAFileTheCopyDidNotReplace)
     EXPECT_EQ(tree.read("R/c"), "made since");
 }
 
-TEST_F(UndoEngineTest, UndoNeverReplacesWhatTookTheOldName)
+TEST_P(UndoEngineTest, UndoNeverReplacesWhatTookTheOldName)
 {
     tree.file("L/r", "renamed");
     {
@@ -760,7 +758,7 @@ TEST_F(UndoEngineTest, UndoNeverReplacesWhatTookTheOldName)
                                        + "\"\nfailed.\n\nUndo item will stay in the list."}));
 }
 
-TEST_F(UndoEngineTest, CopyUndoFailureNamesItsStepCount)
+TEST_P(UndoEngineTest, CopyUndoFailureNamesItsStepCount)
 {
     struct Case {
         bool existed;
@@ -768,8 +766,7 @@ TEST_F(UndoEngineTest, CopyUndoFailureNamesItsStepCount)
     };
     for (const Case& c : {Case{true, "2"}, Case{false, "1"}}) {
         SCOPED_TRACE(c.existed);
-        testsupport::TempDir caseDir;
-        testsupport::TreeBuilder t(caseDir.path());
+        testsupport::TreeBuilder t = side.freshTree();
         t.file("L/f", "new").folder("R");
         if (c.existed)
             t.file("R/f", "old");
@@ -792,7 +789,7 @@ TEST_F(UndoEngineTest, CopyUndoFailureNamesItsStepCount)
     }
 }
 
-TEST_F(UndoEngineTest, CleaningDeletesBackupsAndPutsBackWhatAStoppedUndoLeft)
+TEST_P(UndoEngineTest, CleaningDeletesBackupsAndPutsBackWhatAStoppedUndoLeft)
 {
     tree.file("L/a", "A").file("L/c", "new").file("R/c", "original").file("L/d", "D").file("R/d", "D2");
     {
@@ -819,7 +816,7 @@ TEST_F(UndoEngineTest, CleaningDeletesBackupsAndPutsBackWhatAStoppedUndoLeft)
     EXPECT_EQ(tree.read("R/c"), "original") << "the original whose undo was asked for is back";
 }
 
-TEST_F(UndoEngineTest, CleaningDeletesNothingButBackups)
+TEST_P(UndoEngineTest, CleaningDeletesNothingButBackups)
 {
     tree.file("L/a", "A");
     struct_UndoRecord* odd = NewUndoRecord(kTag, 1, 1, UNDO_DELETE, SIDE_LEFT, P("L/x"), {}, P("L/x"), {}, true);
@@ -834,7 +831,7 @@ TEST_F(UndoEngineTest, CleaningDeletesNothingButBackups)
 
 namespace {
 
-TEST_F(UndoEngineTest, AFolderMadeForAnItemThatStaysIsNotTriedAgain)
+TEST_P(UndoEngineTest, AFolderMadeForAnItemThatStaysIsNotTriedAgain)
 {
     tree.file("L/n/f", "F");
     {
@@ -849,5 +846,7 @@ TEST_F(UndoEngineTest, AFolderMadeForAnItemThatStaysIsNotTriedAgain)
     ASSERT_TRUE(Undo());
     EXPECT_EQ(engine.Disk().Kind(P("R/n")), -1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Both, UndoEngineTest, testsupport::BothFileSystems(), testsupport::FsKindName);
 
 } // namespace
