@@ -3,8 +3,9 @@
 // the whole file, or of its first three 4096-byte blocks.
 //
 // The compare reads a side (listings too) through its FileSystem, so that a test can put
-// failures in or keep the files in memory. A checksum that cannot be finished (the file does not open, a read fails, the file ends before
-// the size it had when it was opened) is an error, never a checksum of part of the file.
+// failures in or keep the files in memory. A checksum that cannot be finished (the file does
+// not open, a read fails, the file ends before the size it had when it was opened) is an
+// error, never a checksum of part of the file.
 //
 // Only regular files are read: the type is known before the open, so that a pipe (whose open
 // would release a writer waiting for a reader) or a device is never opened at all.

@@ -24,8 +24,8 @@ int readProfileInt(const QString& programKey, const QString& name, int defaultVa
 } // namespace
 
 CFolderCompareModel::CFolderCompareModel(CFolderCompareHost& host, const DisplayFilter& filter)
-    : m_pRoot(NewTreeItem()), m_host(host), m_filter(filter), m_fs{&LocalFileSystem::Instance(), &LocalFileSystem::Instance()},
-      m_nWorkers(WorkerPool::DefaultWorkers())
+    : m_pRoot(NewTreeItem()), m_host(host), m_filter(filter),
+      m_fs{&LocalFileSystem::Instance(), &LocalFileSystem::Instance()}, m_nWorkers(WorkerPool::DefaultWorkers())
 {
 }
 

@@ -142,8 +142,8 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
     const bool atTop = !root->pParent;
     // Listings begun ahead serve only the load they were begun for; any other drops them.
     if (std::unique_ptr<ListingHeadStart> headStart = std::move(m_headStart)) {
-        if (atTop && m_bReadWholeTree && headStart->m_fs[0] == m_fs[0] && headStart->m_fs[1] == m_fs[1] && headStart->m_workers == m_nWorkers
-            && headStart->m_left == left && headStart->m_right == right && !right.isEmpty()) {
+        if (atTop && m_bReadWholeTree && headStart->m_fs[0] == m_fs[0] && headStart->m_fs[1] == m_fs[1]
+            && headStart->m_workers == m_nWorkers && headStart->m_left == left && headStart->m_right == right && !right.isEmpty()) {
             listedLeft = std::move(headStart->m_listedLeft);
             listedRight = std::move(headStart->m_listedRight);
             pool = std::move(headStart->m_pool);
