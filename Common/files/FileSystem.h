@@ -89,6 +89,9 @@ public:
     /// folder that cannot be listed (entries then unchanged).
     virtual int ListFolder(const QString& folder, bool followLink, std::vector<FolderEntry>& entries,
                            bool* sawDotDot) = 0;
+    /// The names in a folder (all but "." and ".."; a link given as the folder is not followed).
+    /// 0, or the errno of a folder that cannot be read.
+    virtual int ListFolder(const QString& folder, QStringList& names) = 0;
     /// FolderHasItemsQuick of folder, error receiving the errno of a folder that cannot be
     /// looked into (else 0).
     virtual bool FolderHasItems(const QString& folder, int& error) = 0;
@@ -110,10 +113,11 @@ public:
     // ---- Changing ---------------------------------------------------------------------------
     /// Moves from to to, never replacing: EEXIST when to exists. Within one file system a rename.
     /// Across file systems (EXDEV never comes back) a file is copied whole before the source
-    /// goes; a folder goes entry by entry and only the folders it emptied are removed, so that
-    /// what cannot be moved, or came into the folder meanwhile, stays under from: the result
-    /// is then its errno (ENOTEMPTY for what came in), the rest of the item is at to, and the
-    /// program log names what stayed.
+    /// goes, and stays when it was written to while it was copied; a folder goes entry by entry
+    /// and only the folders it emptied are removed, so that what cannot be moved (such a file
+    /// too), or came into the folder meanwhile, stays under from: the result is then its errno
+    /// (ENOTEMPTY for what came in), the rest of the item is at to, and the program log names
+    /// what stayed.
     virtual int MoveNoReplace(const QString& from, const QString& to) = 0;
     /// Removes a file or link; 0 when it is gone (also when it was missing).
     virtual int RemoveFile(const QString& path) = 0;

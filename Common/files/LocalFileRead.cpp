@@ -1,6 +1,7 @@
 // The reading half of the local file system: status, listings and files opened for reading.
 #include "Common/files/LocalFileSystem.h"
 
+#include "Common/files/DirEntries.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/files/FolderTree.h"
 #include "platform/PathEncoding.h"
@@ -143,6 +144,16 @@ int LocalFileSystem::ListFolder(const QString& folder, bool followLink, std::vec
                                   bool* sawDotDot)
 {
     return ListFolderEntries(folder, followLink, entries, sawDotDot);
+}
+
+int LocalFileSystem::ListFolder(const QString& folder, QStringList& names)
+{
+    std::vector<DirEntry> entries;
+    if (const int err = ReadDirEntries(plat::encodePath(folder), false, entries))
+        return err;
+    for (const DirEntry& entry : entries)
+        names.append(plat::decodePath(entry.name));
+    return 0;
 }
 
 bool LocalFileSystem::FolderHasItems(const QString& folder, int& error)

@@ -19,6 +19,7 @@ public:
     {
         return m_inner.ListFolder(folder, followLink, entries, sawDotDot);
     }
+    int ListFolder(const QString& folder, QStringList& names) override { return m_inner.ListFolder(folder, names); }
     bool FolderHasItems(const QString& folder, int& error) override { return m_inner.FolderHasItems(folder, error); }
     qint64 CountEntries(const QString& folder, bool recursive, const std::atomic<bool>* stop) override
     {

@@ -434,6 +434,25 @@ int MemoryFileSystem::ListFolder(const QString& folder, bool followLink, std::ve
     return 0;
 }
 
+int MemoryFileSystem::ListFolder(const QString& folder, QStringList& names)
+{
+    std::lock_guard lock(m_mutex);
+    const Found at = find(folder, false);
+    if (at.error)
+        return at.error;
+    if (!at.node)
+        return ENOENT;
+    if (at.node->type != Node::Folder)
+        return ENOTDIR;
+    if (const int fault = faultAt(at.path))
+        return fault;
+    if (!(at.node->mode & 0400))
+        return EACCES;
+    for (const auto& [name, child] : at.node->children)
+        names.append(plat::decodePath(name));
+    return 0;
+}
+
 bool MemoryFileSystem::FolderHasItems(const QString& folder, int& error)
 {
     error = 0;

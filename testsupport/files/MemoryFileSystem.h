@@ -57,6 +57,7 @@ public:
     bool Status(const QString& path, plat::FileStat& out, bool followLink) override;
     int ListFolder(const QString& folder, bool followLink, std::vector<FolderEntry>& entries,
                    bool* sawDotDot) override;
+    int ListFolder(const QString& folder, QStringList& names) override;
     bool FolderHasItems(const QString& folder, int& error) override;
     qint64 CountEntries(const QString& folder, bool recursive, const std::atomic<bool>* stop) override;
     qint64 FolderSize(const QString& folder, qint64& count, bool recursive, bool countFolders) override;

@@ -7,3 +7,5 @@
 #include "Common/files/LocalFileSystem.h"
 
 using UndoDisk = FileSystem;
+/// The disk itself.
+using RealUndoDisk = LocalFileSystem;

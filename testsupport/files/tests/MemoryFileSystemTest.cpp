@@ -67,6 +67,11 @@ TEST_P(FileSystemContract, ListsWhatTheTreeHolds)
     std::vector<FolderEntry> entries;
     EXPECT_EQ(fs.ListFolder(P("a/toSub"), false, entries, nullptr), ENOTDIR) << "a link is no folder below a root";
     EXPECT_EQ(fs.ListFolder(P("a/toSub"), true, entries, nullptr), 0);
+    QStringList names;
+    EXPECT_EQ(fs.ListFolder(P("a"), names), 0);
+    names.sort();
+    EXPECT_EQ(names, QStringList({"dangling", "empty", "one.txt", "sub", "toOne", "toSub"}));
+    EXPECT_EQ(fs.ListFolder(P("a/toSub"), names), ENOTDIR);
 
     EXPECT_EQ(fs.Kind(P("a")), 0);
     EXPECT_EQ(fs.Kind(P("a/toSub")), 1);

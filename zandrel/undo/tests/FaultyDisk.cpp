@@ -61,26 +61,26 @@ int FaultyDisk::MoveNoReplace(const QString& from, const QString& to)
 {
     if (const DiskFault f = ask(DiskCall::Move, from); f.error)
         return f.error;
-    return inner().MoveNoReplace(from, to);
+    return m_real.MoveNoReplace(from, to);
 }
 
 int FaultyDisk::RemoveFile(const QString& path)
 {
     if (const DiskFault f = ask(DiskCall::RemoveFile, path); f.error)
         return f.error;
-    return inner().RemoveFile(path);
+    return m_real.RemoveFile(path);
 }
 
 int FaultyDisk::RemoveTree(const QString& path)
 {
     const DiskFault f = ask(DiskCall::RemoveTree, path);
     if (!f.error)
-        return inner().RemoveTree(path);
+        return m_real.RemoveTree(path);
     if (f.partial) {
         // One file below goes before the failure, as a delete that stops half way leaves it.
-        const QString file = firstFileBelow(inner(), path);
+        const QString file = firstFileBelow(m_real, path);
         if (!file.isEmpty())
-            inner().RemoveFile(file);
+            m_real.RemoveFile(file);
     }
     return f.error;
 }
@@ -89,14 +89,14 @@ int FaultyDisk::RemoveFolderWithoutFiles(const QString& path)
 {
     if (const DiskFault f = ask(DiskCall::RemoveFolders, path); f.error)
         return f.error;
-    return inner().RemoveFolderWithoutFiles(path);
+    return m_real.RemoveFolderWithoutFiles(path);
 }
 
 int FaultyDisk::CopyFile(const QString& from, const QString& to)
 {
     if (const DiskFault f = ask(DiskCall::CopyFile, from); f.error)
         return f.error;
-    return inner().CopyFile(from, to);
+    return m_real.CopyFile(from, to);
 }
 
 int FaultyDisk::CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,
@@ -106,17 +106,17 @@ int FaultyDisk::CopyTree(const QString& from, const QString& to, bool skipMarker
     if (partial)
         *partial = false;
     if (!f.error)
-        return inner().CopyTree(from, to, skipMarkers, partial, progress);
+        return m_real.CopyTree(from, to, skipMarkers, partial, progress);
     if (f.partial) {
         // The copy fills the target but one new file of it, as a disk that fills up leaves it.
         QStringList before;
-        filesBelow(inner(), to, before);
-        inner().CopyTree(from, to, skipMarkers, nullptr, progress);
+        filesBelow(m_real, to, before);
+        m_real.CopyTree(from, to, skipMarkers, nullptr, progress);
         QStringList after;
-        filesBelow(inner(), to, after);
+        filesBelow(m_real, to, after);
         for (const QString& file : after) {
             if (!before.contains(file)) {
-                inner().RemoveFile(file);
+                m_real.RemoveFile(file);
                 break;
             }
         }
@@ -130,12 +130,12 @@ int FaultyDisk::MakeFolder(const QString& path)
 {
     if (const DiskFault f = ask(DiskCall::MakeFolder, path); f.error)
         return f.error;
-    return inner().MakeFolder(path);
+    return m_real.MakeFolder(path);
 }
 
 int FaultyDisk::CopyFolderAttributes(const QString& from, const QString& to)
 {
     if (const DiskFault f = ask(DiskCall::FolderAttributes, to); f.error)
         return f.error;
-    return inner().CopyFolderAttributes(from, to);
+    return m_real.CopyFolderAttributes(from, to);
 }

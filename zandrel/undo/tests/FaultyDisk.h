@@ -20,7 +20,7 @@ struct DiskFault {
 
 class FaultyDisk : public testsupport::ForwardingFileSystem {
 public:
-    explicit FaultyDisk(FileSystem& inner = LocalFileSystem::Instance()) : ForwardingFileSystem(inner) {}
+    explicit FaultyDisk(FileSystem& inner = LocalFileSystem::Instance()) : ForwardingFileSystem(inner), m_real(inner) {}
 
     /// Asked before each call that changes the disk (not Kind) with the call and its first path.
     std::function<DiskFault(DiskCall call, const QString& path)> fault;
@@ -39,4 +39,6 @@ public:
 
 private:
     DiskFault ask(DiskCall call, const QString& path);
+    /// The file system the calls go to when they do not fail.
+    FileSystem& m_real;
 };
