@@ -21,7 +21,7 @@ QString TreeBuilder::path(const QString& relative) const
     return relative.isEmpty() ? m_root : m_root + u'/' + relative;
 }
 
-static bool makeParent(const QString& full)
+static bool makeParentOnDisk(const QString& full)
 {
     const QString parent = plat::parentPath(full);
     if (parent.isEmpty() || plat::makeFolderPath(parent))
@@ -41,7 +41,7 @@ static plat::UniqueFd openForWriting(const QString& path)
 
 void writeFile(const QString& path, const QByteArray& content)
 {
-    if (!makeParent(path))
+    if (!makeParentOnDisk(path))
         return;
     const plat::UniqueFd fd = openForWriting(path);
     if (fd.get() >= 0 && plat::writeToDescriptor(fd.get(), content.constData(), content.size()) != 0)
@@ -57,9 +57,24 @@ QByteArray readFile(const QString& path)
     return content;
 }
 
+bool TreeBuilder::makeParent(const QString& full) const
+{
+    if (!m_target)
+        return makeParentOnDisk(full);
+    const QString parent = plat::parentPath(full);
+    if (parent.isEmpty() || m_target->makeFolders(parent))
+        return true;
+    ADD_FAILURE() << "cannot make folder " << qPrintable(parent);
+    return false;
+}
+
 TreeBuilder& TreeBuilder::file(const QString& relative, const QByteArray& content)
 {
-    writeFile(path(relative), content);
+    if (!m_target) {
+        writeFile(path(relative), content);
+    } else if (makeParent(path(relative)) && !m_target->writeFile(path(relative), content)) {
+        ADD_FAILURE() << "cannot write " << qPrintable(path(relative));
+    }
     return *this;
 }
 
@@ -79,6 +94,18 @@ QByteArray TreeBuilder::pattern(qint64 size, int seed)
 TreeBuilder& TreeBuilder::sizedFile(const QString& relative, qint64 size, int seed)
 {
     const QString full = path(relative);
+    if (m_target) {
+        QByteArray content;
+        content.reserve(size);
+        const qint64 chunk = 1 << 20;
+        const QByteArray block = pattern(chunk + 7, seed);
+        for (qint64 done = 0, index = 0; done < size; ++index) {
+            const qint64 n = qMin(chunk, size - done);
+            content.append(block.constData() + index % 7, n);
+            done += n;
+        }
+        return file(relative, content);
+    }
     if (!makeParent(full))
         return *this;
     const plat::UniqueFd fd = openForWriting(full);
@@ -101,6 +128,11 @@ TreeBuilder& TreeBuilder::sizedFile(const QString& relative, qint64 size, int se
 
 TreeBuilder& TreeBuilder::folder(const QString& relative)
 {
+    if (m_target) {
+        if (!m_target->makeFolders(path(relative)))
+            ADD_FAILURE() << "cannot make folder " << qPrintable(path(relative));
+        return *this;
+    }
     if (!plat::makeFolderPath(path(relative)))
         ADD_FAILURE() << "cannot make folder " << qPrintable(path(relative)) << ": " << std::strerror(errno);
     return *this;
@@ -111,6 +143,11 @@ TreeBuilder& TreeBuilder::symlink(const QString& relative, const QString& target
     const QString full = path(relative);
     if (!makeParent(full))
         return *this;
+    if (m_target) {
+        if (!m_target->makeSymlink(full, target))
+            ADD_FAILURE() << "cannot link " << qPrintable(full);
+        return *this;
+    }
     if (::symlink(plat::encodePath(target).constData(), plat::encodePath(full).constData()) != 0)
         ADD_FAILURE() << "cannot link " << qPrintable(full) << ": " << std::strerror(errno);
     return *this;
@@ -118,6 +155,11 @@ TreeBuilder& TreeBuilder::symlink(const QString& relative, const QString& target
 
 TreeBuilder& TreeBuilder::mtime(const QString& relative, qint64 unixSeconds)
 {
+    if (m_target) {
+        if (!m_target->setTimes(path(relative), unixSeconds))
+            ADD_FAILURE() << "cannot set time of " << qPrintable(path(relative));
+        return *this;
+    }
     struct timespec times[2];
     times[0].tv_sec = times[1].tv_sec = unixSeconds;
     times[0].tv_nsec = times[1].tv_nsec = 0;
@@ -133,6 +175,11 @@ TreeBuilder& TreeBuilder::mtime(const QString& relative, const QDateTime& when)
 
 TreeBuilder& TreeBuilder::mode(const QString& relative, unsigned int mode)
 {
+    if (m_target) {
+        if (!m_target->setMode(path(relative), mode))
+            ADD_FAILURE() << "cannot chmod " << qPrintable(path(relative));
+        return *this;
+    }
     if (::chmod(plat::encodePath(path(relative)).constData(), mode) != 0)
         ADD_FAILURE() << "cannot chmod " << qPrintable(path(relative)) << ": " << std::strerror(errno);
     return *this;
@@ -140,7 +187,7 @@ TreeBuilder& TreeBuilder::mode(const QString& relative, unsigned int mode)
 
 QByteArray TreeBuilder::read(const QString& relative) const
 {
-    return readFile(path(relative));
+    return m_target ? m_target->readFile(path(relative)) : readFile(path(relative));
 }
 
 } // namespace testsupport

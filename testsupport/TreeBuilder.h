@@ -8,9 +8,28 @@
 
 namespace testsupport {
 
+/// Where a TreeBuilder makes its entries when not on the disk (an in-memory file system). Each
+/// call returns false when the entry cannot be made or read.
+class TreeTarget {
+public:
+    virtual ~TreeTarget() = default;
+    /// The folder and the folders above it that are missing.
+    virtual bool makeFolders(const QString& path) = 0;
+    /// A file with this content (replacing one that is there); its folder must exist.
+    virtual bool writeFile(const QString& path, const QByteArray& content) = 0;
+    virtual bool makeSymlink(const QString& path, const QString& target) = 0;
+    /// Modification (and access) time of an entry, the link itself for a link.
+    virtual bool setTimes(const QString& path, qint64 unixSeconds) = 0;
+    virtual bool setMode(const QString& path, unsigned int mode) = 0;
+    /// The whole content of a file ("" when it cannot be read).
+    virtual QByteArray readFile(const QString& path) = 0;
+};
+
 class TreeBuilder {
 public:
-    explicit TreeBuilder(QString root) : m_root(std::move(root)) {}
+    /// Builds below root on the disk, or through target when given (not owned).
+    explicit TreeBuilder(QString root, TreeTarget* target = nullptr) : m_root(std::move(root)), m_target(target) {}
+    TreeTarget* target() const { return m_target; }
     const QString& root() const { return m_root; }
     QString path(const QString& relative) const;
 
@@ -34,7 +53,10 @@ public:
     static QByteArray pattern(qint64 size, int seed);
 
 private:
+    bool makeParent(const QString& full) const;
+
     QString m_root;
+    TreeTarget* m_target = nullptr;
 };
 
 /// Writes content as the whole file at path, its folder made when missing.

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr qsizetype kProbeBytes = 500;
-
 bool isTextByte(unsigned char b)
 {
     return b == '\t' || b == '\n' || b == '\r' || b >= 32;
@@ -73,8 +71,14 @@ int DetectTextEncoding(const QString& path, TextEncoding& encoding, bool& hasBom
     if (fd.get() < 0)
         return TP_OPEN_FAILED;
     QByteArray head;
-    if (plat::readFromDescriptor(fd.get(), kProbeBytes, head) != 0)
+    if (plat::readFromDescriptor(fd.get(), kTextProbeBytes, head) != 0)
         return TP_READ_FAILED;
+    return ProbeTextHead(head, encoding, hasBom);
+}
+
+int ProbeTextHead(const QByteArray& head, TextEncoding& encoding, bool& hasBom)
+{
+    encoding = TE_UNDETERMINED;
     hasBom = false;
     const auto* buffer = reinterpret_cast<const unsigned char*>(head.constData());
     const qsizetype count = head.size();

@@ -1,6 +1,7 @@
 #pragma once
 // Whether a file is text, and in which encoding: the probe reads the first 500 bytes and looks
 // for a byte-order mark, an XML declaration or the zero bytes of UTF-16.
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 
 /// Encoding of a text file.
@@ -26,6 +27,11 @@ enum TextProbeResult : int {
 /// Probes the file: encoding is set to -1 first, hasBom to false once the file has been read.
 /// Returns a TextProbeResult.
 int DetectTextEncoding(const QString& path, TextEncoding& encoding, bool& hasBom);
+/// The bytes at the start of a file that the probe reads.
+inline constexpr qsizetype kTextProbeBytes = 500;
+/// The probe of DetectTextEncoding on the first bytes of a file (at most kTextProbeBytes of
+/// them), for a file read by other means: encoding and hasBom are set anew.
+int ProbeTextHead(const QByteArray& head, TextEncoding& encoding, bool& hasBom);
 /// DetectTextEncoding without the mark flag.
 int GetTextEncoding(const QString& path, TextEncoding& encoding);
 /// True for a file whose probe found no text encoding and binary content (encoding 9); false

@@ -10,6 +10,7 @@
 #include "zandrel/view/ZandrelView.h"
 #include "zandrel/model/ZandrelDoc.h"
 #include "zandrel/model/FileChecksum.h"
+#include "Common/files/LocalFileSystem.h"
 #include "zandrel/model/FolderCompareModel.h"
 #include "zandrel/model/WorkerPool.h"
 
@@ -128,7 +129,8 @@ std::unique_ptr<ListingHeadStart> CZandrelApp::beginListingAhead(const QStringLi
     RemoveTrailingBackslash(right);
     if (left.isEmpty() || right.isEmpty())
         return {};
-    return std::make_unique<ListingHeadStart>(DefaultCompareFileSource(), left, right, WorkerPool::DefaultWorkers());
+    LocalFileSystem& local = LocalFileSystem::Instance();
+    return std::make_unique<ListingHeadStart>(local, local, left, right, WorkerPool::DefaultWorkers());
 }
 
 void CZandrelApp::showMainWindow()

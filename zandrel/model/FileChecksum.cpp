@@ -1,5 +1,7 @@
 #include "zandrel/model/FileChecksum.h"
 
+#include "Common/files/LocalFileSystem.h"
+
 #include "Common/files/FileHelpers.h"
 #include "platform/PathEncoding.h"
 #include "platform/UniqueFd.h"
@@ -24,136 +26,6 @@ constexpr qsizetype kMaxCacheEntries = 1000000;
 
 // A file of kCrcPiecesFrom bytes or more is checksummed by up to this many threads at once.
 constexpr int kPieceThreads = 4;
-
-FileIdentity identityOf(const struct stat& st)
-{
-    FileIdentity identity;
-    identity.size = st.st_size;
-    identity.modified = plat::toFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-    identity.changed = plat::toFileTime(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
-    identity.device = st.st_dev;
-    identity.inode = st.st_ino;
-    return identity;
-}
-
-class PosixOpenedFile final : public OpenedFile {
-public:
-    PosixOpenedFile(int fd, const struct stat& st) : m_fd(fd), m_identity(identityOf(st)) {}
-    PosixOpenedFile(const PosixOpenedFile&) = delete;
-    PosixOpenedFile& operator=(const PosixOpenedFile&) = delete;
-
-    // The status taken right after the open: nothing else can have opened this descriptor.
-    bool Identify(FileIdentity& identity) override
-    {
-        identity = m_identity;
-        return true;
-    }
-
-    qint64 Read(char* buffer, qint64 size) override
-    {
-        for (;;) {
-            const ssize_t got = ::read(m_fd.get(), buffer, static_cast<size_t>(size));
-            if (got >= 0)
-                return got;
-            if (errno != EINTR)
-                return -errno;
-        }
-    }
-
-    bool CanReadAt() const override { return true; }
-
-    qint64 ReadAt(char* buffer, qint64 size, qint64 offset) override
-    {
-        for (;;) {
-            const ssize_t got = ::pread(m_fd.get(), buffer, static_cast<size_t>(size), static_cast<off_t>(offset));
-            if (got >= 0)
-                return got;
-            if (errno != EINTR)
-                return -errno;
-        }
-    }
-
-private:
-    plat::UniqueFd m_fd;
-    FileIdentity m_identity;
-};
-
-} // namespace
-
-std::unique_ptr<OpenedFile> CompareFileSource::OpenForRead(const QString& path, int& error)
-{
-    // The type is looked at before the open: opening a pipe, even without waiting, would release
-    // a writer that waits for a reader, and a device has no content to compare.
-    QByteArray target = plat::encodePath(path);
-    struct stat st;
-    if (::lstat(target.constData(), &st) != 0) {
-        error = errno;
-        return nullptr;
-    }
-    if (S_ISLNK(st.st_mode)) {
-        // The file the link leads to, by a path without links, so that the open below follows
-        // none and opens what was looked at.
-        char* resolved = ::realpath(target.constData(), nullptr);
-        if (!resolved) {
-            error = errno;
-            return nullptr;
-        }
-        target = QByteArray(resolved);
-        std::free(resolved);
-        if (::lstat(target.constData(), &st) != 0) {
-            error = errno;
-            return nullptr;
-        }
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        return nullptr;
-    }
-    plat::UniqueFd fd(::open(target.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
-    if (fd.get() < 0) {
-        error = errno;
-        return nullptr;
-    }
-    struct stat opened;
-    if (::fstat(fd.get(), &opened) != 0) {
-        error = errno;
-        return nullptr;
-    }
-    if (!S_ISREG(opened.st_mode) || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
-        error = ESTALE;   // replaced between the look and the open
-        return nullptr;
-    }
-    // A file the kernel's own read-ahead window covers gains nothing from the hint.
-    constexpr off_t kReadAheadWindow = 128 * 1024;
-    if (opened.st_size > kReadAheadWindow)
-        ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    error = 0;
-    return std::make_unique<PosixOpenedFile>(fd.release(), opened);
-}
-
-int CompareFileSource::ListFolder(const QString& folder, bool followLink, std::vector<FolderEntry>& entries,
-                                  bool* sawDotDot)
-{
-    return ListFolderEntries(folder, followLink, entries, sawDotDot);
-}
-
-bool CompareFileSource::FolderHasItems(const QString& folder, int& error)
-{
-    return FolderHasItemsQuick(folder, &error);
-}
-
-QString CompareFileSource::FileVersionText(const QString& path, bool productVersion)
-{
-    return GetFileVersionText(path, productVersion);
-}
-
-CompareFileSource& DefaultCompareFileSource()
-{
-    static CompareFileSource source;
-    return source;
-}
-
-namespace {
 
 uLong addToCrc(uLong sum, const char* data, qint64 size)
 {
@@ -243,7 +115,7 @@ int checksumOpenFile(OpenedFile& file, bool firstBlocksOnly, qint64 expectedSize
 
 } // namespace
 
-int ComputeFileCRC32(CompareFileSource& source, const QString& path, bool firstBlocksOnly, quint32& crc)
+int ComputeFileCRC32(FileSystem& source, const QString& path, bool firstBlocksOnly, quint32& crc)
 {
     ChecksumCache once;
     return once.Compute(source, path, firstBlocksOnly, crc);
@@ -251,15 +123,15 @@ int ComputeFileCRC32(CompareFileSource& source, const QString& path, bool firstB
 
 int GetFileCRC32(const QString& path, quint32& crc)
 {
-    return ComputeFileCRC32(DefaultCompareFileSource(), path, false, crc);
+    return ComputeFileCRC32(LocalFileSystem::Instance(), path, false, crc);
 }
 
 int GetFileCRC32FirstBlocks(const QString& path, quint32& crc)
 {
-    return ComputeFileCRC32(DefaultCompareFileSource(), path, true, crc);
+    return ComputeFileCRC32(LocalFileSystem::Instance(), path, true, crc);
 }
 
-int ChecksumCache::Compute(CompareFileSource& source, const QString& path, bool firstBlocksOnly, quint32& crc)
+int ChecksumCache::Compute(FileSystem& source, const QString& path, bool firstBlocksOnly, quint32& crc)
 {
     crc = 0;
     int error = 0;

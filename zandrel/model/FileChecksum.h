@@ -2,14 +2,14 @@
 // CRC-32 checksums of file contents (the common CRC-32 of IEEE 802.3, as zlib computes it): of
 // the whole file, or of its first three 4096-byte blocks.
 //
-// The compare reads the disk (listings too) through CompareFileSource, so that a test can put
-// failures in. A
-// checksum that cannot be finished (the file does not open, a read fails, the file ends before
-// the size it had when it was opened) is an error, never a checksum of part of the file.
+// The compare reads a side (listings too) through its FileSystem, so that a test can put
+// failures in or keep the files in memory. A checksum that cannot be finished (the file does
+// not open, a read fails, the file ends before the size it had when it was opened) is an
+// error, never a checksum of part of the file.
 //
 // Only regular files are read: the type is known before the open, so that a pipe (whose open
 // would release a writer waiting for a reader) or a device is never opened at all.
-#include "zandrel/model/FolderListing.h"
+#include "Common/files/FileSystem.h"
 
 #include "platform/FileInfo.h"
 
@@ -28,62 +28,6 @@ inline constexpr qint64 kCrcFirstBlocksBytes = 3 * 4096;
 /// its OpenedFile can read at offsets.
 inline constexpr qint64 kCrcPiecesFrom = 64 << 20;
 
-/// What tells one state of a file from another: a write changes the size, the modification
-/// time or at least the status-change time, which no one can set back.
-struct FileIdentity {
-    qint64 size = -1;
-    plat::FileTime modified = 0;
-    plat::FileTime changed = 0;
-    quint64 device = 0;
-    quint64 inode = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-
-/// One file opened for reading.
-class OpenedFile {
-public:
-    virtual ~OpenedFile() = default;
-    /// The identity of the open file. False when it cannot be read.
-    virtual bool Identify(FileIdentity& identity) = 0;
-    /// Reads up to size bytes: the count read, 0 at the end of the file, or -errno on failure.
-    virtual qint64 Read(char* buffer, qint64 size) = 0;
-    /// True when ReadAt may be called, from several threads at once.
-    virtual bool CanReadAt() const { return false; }
-    /// Reads up to size bytes at offset, as Read does, without moving the position of Read.
-    virtual qint64 ReadAt(char* buffer, qint64 size, qint64 offset)
-    {
-        Q_UNUSED(buffer);
-        Q_UNUSED(size);
-        Q_UNUSED(offset);
-        return -ENOSYS;
-    }
-};
-
-/// What the compare reads from the disk: folder listings, file contents and versions. One real
-/// implementation; tests make their own. The compare calls a source from several worker threads
-/// at once.
-class CompareFileSource {
-public:
-    virtual ~CompareFileSource() = default;
-    /// ListFolderEntries of folder: 0, or the errno of a folder that cannot be listed.
-    virtual int ListFolder(const QString& folder, bool followLink, std::vector<FolderEntry>& entries,
-                           bool* sawDotDot);
-    /// FolderHasItemsQuick of folder, error receiving the errno of a folder that cannot be
-    /// looked into (else 0).
-    virtual bool FolderHasItems(const QString& folder, int& error);
-    /// Opens path for reading; null with error (an errno value) when it cannot be opened or is
-    /// no regular file (a folder, a pipe, a device), which is told from its status before any
-    /// open. A symbolic link is read as the file it leads to (the listing shows that file's size
-    /// and time); a link to anything but a regular file is not opened either. Opening never
-    /// waits.
-    virtual std::unique_ptr<OpenedFile> OpenForRead(const QString& path, int& error);
-    /// The "a.b.c.d" version text of a Windows program file (empty when it has none).
-    virtual QString FileVersionText(const QString& path, bool productVersion);
-};
-
-/// The real file system.
-CompareFileSource& DefaultCompareFileSource();
-
 /// Checksum of the whole file into crc. 0 on success; otherwise the errno of the failure and
 /// crc 0.
 int GetFileCRC32(const QString& path, quint32& crc);
@@ -97,7 +41,7 @@ class ChecksumCache {
 public:
     /// Checksum of path through source (whole file, or the first blocks). 0 or an errno as
     /// GetFileCRC32; failures are not cached.
-    int Compute(CompareFileSource& source, const QString& path, bool firstBlocksOnly, quint32& crc);
+    int Compute(FileSystem& source, const QString& path, bool firstBlocksOnly, quint32& crc);
     void Clear();
     qsizetype Size() const;
     /// Makes room for entries files in all without growing on the way: a growing table holds
@@ -140,4 +84,4 @@ private:
 };
 
 /// Reads the file through source and computes its checksum (no cache).
-int ComputeFileCRC32(CompareFileSource& source, const QString& path, bool firstBlocksOnly, quint32& crc);
+int ComputeFileCRC32(FileSystem& source, const QString& path, bool firstBlocksOnly, quint32& crc);

@@ -8,6 +8,7 @@
 #include "zandrel/model/TreeItem.h"
 #include "zandrel/model/WorkerPool.h"
 
+#include "Common/files/LocalFileSystem.h"
 #include "Common/registry/RegistryInt.h"
 
 using namespace foldercompare;
@@ -23,8 +24,8 @@ int readProfileInt(const QString& programKey, const QString& name, int defaultVa
 } // namespace
 
 CFolderCompareModel::CFolderCompareModel(CFolderCompareHost& host, const DisplayFilter& filter)
-    : m_pRoot(NewTreeItem()), m_host(host), m_filter(filter), m_pSource(&DefaultCompareFileSource()),
-      m_nWorkers(WorkerPool::DefaultWorkers())
+    : m_pRoot(NewTreeItem()), m_host(host), m_filter(filter),
+      m_fs{&LocalFileSystem::Instance(), &LocalFileSystem::Instance()}, m_nWorkers(WorkerPool::DefaultWorkers())
 {
 }
 
@@ -45,9 +46,9 @@ void CFolderCompareModel::LoadCompareSettings(const QString& programKey)
     m_nCrcSkipSize = static_cast<quint64>(static_cast<quint32>(megabytes)) * 1048576ULL;
 }
 
-void CFolderCompareModel::SetCompareFileSource(CompareFileSource* source)
+void CFolderCompareModel::SetFileSystem(int side, FileSystem* fs)
 {
-    m_pSource = source ? source : &DefaultCompareFileSource();
+    m_fs[side] = fs ? fs : &LocalFileSystem::Instance();
     m_checksums.Clear();
 }
 

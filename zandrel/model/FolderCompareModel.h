@@ -17,8 +17,8 @@
 // refresh) and FolderRows.cpp (keeping the host's rows in step with the tree).
 #include "zandrel/model/FileChecksum.h"
 #include "zandrel/model/FolderCompareHost.h"
-#include "zandrel/model/FolderListing.h"
 #include "zandrel/model/RootFolders.h"
+#include "Common/files/FolderEntries.h"
 
 #include <QtCore/QString>
 
@@ -29,7 +29,7 @@
 
 struct DisplayFilter;
 struct ListedFolder;
-class CompareFileSource;
+class FileSystem;
 class WorkerPool;
 
 /// The listings of two roots, and the count of the left one's entries that sizes the progress
@@ -38,14 +38,16 @@ class WorkerPool;
 /// read; any other load drops them (their pool stops at once).
 class ListingHeadStart {
 public:
-    ListingHeadStart(CompareFileSource& source, const QString& left, const QString& right, int workers);
+    /// Lists left through leftFs and right through rightFs.
+    ListingHeadStart(FileSystem& leftFs, FileSystem& rightFs, const QString& left, const QString& right,
+                     int workers);
     ~ListingHeadStart();
     ListingHeadStart(const ListingHeadStart&) = delete;
     ListingHeadStart& operator=(const ListingHeadStart&) = delete;
 
 private:
     friend class CFolderCompareModel;
-    CompareFileSource* m_source;
+    FileSystem* m_fs[2];
     QString m_left, m_right;
     int m_workers;
     /// The count runs on a thread of its own: the load waits for it alone, not for every
@@ -93,9 +95,11 @@ public:
     /// nothing is loaded. Not owned.
     void SetRootFolders(RootFolders* roots) { m_pRoots = roots; }
     RootFolders* GetRootFolders() const { return m_pRoots; }
-    /// Where file contents and versions are read (null: the real file system). Not owned; its
-    /// contents are read from worker threads.
-    void SetCompareFileSource(CompareFileSource* source);
+    /// The file system of a side (0 left, 1 right): every listing, status, content and version
+    /// of that side is read through it (null: the local disk). Not owned; it is called from
+    /// worker threads.
+    void SetFileSystem(int side, FileSystem* fs);
+    FileSystem& SideFileSystem(int side) const { return *m_fs[side]; }
     /// Keeps listings begun ahead for the next load (see ListingHeadStart).
     void AdoptListingHeadStart(std::unique_ptr<ListingHeadStart> headStart);
     /// Threads that read the disk for loads and status passes; 1 reads everything on the
@@ -187,7 +191,7 @@ public:
 private:
     /// Has the pool list folder (and, for the whole tree, every folder below it that is no
     /// link) ahead of the merge.
-    std::unique_ptr<ListedFolder> listFolderAhead(WorkerPool& pool, const QString& folder, bool followLink,
+    std::unique_ptr<ListedFolder> listFolderAhead(WorkerPool& pool, int side, const QString& folder, bool followLink,
                                                   bool wholeTree);
     /// Merges one side's listed folder into parent's children, waiting for the listings as it
     /// reaches them. topLevel: a root's listing, which leads with "..".
@@ -200,7 +204,10 @@ private:
     bool readFolderBothSides(struct_TreeItem* item, int row, bool wholeTree);
     struct_TreeItem* newFolderRecord(const QString& folder, const QString& name, int side, int indent);
     struct_TreeItem* newFileRecord(const QString& folder, const FolderEntry& entry, int side, int indent);
-    QString readVersion(const QString& path);
+    QString readVersion(int side, const QString& path);
+    /// FolderHasItems of a record's folder on side: a folder below the roots is never looked
+    /// into through a link.
+    bool recordFolderHasItems(int side, const QString& path) const;
     bool isProgressCancelled() const;
     void stepProgress(const QString& text);
     /// A step whose line is FormatText(format, argument), formatted only if it is shown.
@@ -228,7 +235,7 @@ private:
     CFolderCompareHost& m_host;
     const DisplayFilter& m_filter;
     RootFolders* m_pRoots = nullptr;
-    CompareFileSource* m_pSource;
+    FileSystem* m_fs[2];
     std::unique_ptr<ListingHeadStart> m_headStart;
     ChecksumCache m_checksums;
     int m_nWorkers;

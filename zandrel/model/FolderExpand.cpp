@@ -15,13 +15,14 @@ qint64 CFolderCompareModel::CountFolderItems(struct_TreeItem* item, qint64& size
 {
     if (!item || item->pFirstChild)
         return 0;
+    int side = 0;
     QString folder = ItemFullPath(item, 0);
     if (folder.isEmpty())
-        folder = ItemFullPath(item, 1);
+        folder = ItemFullPath(item, side = 1);
     if (folder.isEmpty())
         return 0;
     qint64 count = 0;
-    size += GetFolderSize(folder, count, recursive, true);
+    size += m_fs[side]->FolderSize(folder, count, recursive, true);
     return count;
 }
 

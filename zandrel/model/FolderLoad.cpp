@@ -142,8 +142,8 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
     const bool atTop = !root->pParent;
     // Listings begun ahead serve only the load they were begun for; any other drops them.
     if (std::unique_ptr<ListingHeadStart> headStart = std::move(m_headStart)) {
-        if (atTop && m_bReadWholeTree && headStart->m_source == m_pSource && headStart->m_workers == m_nWorkers
-            && headStart->m_left == left && headStart->m_right == right && !right.isEmpty()) {
+        if (atTop && m_bReadWholeTree && headStart->m_fs[0] == m_fs[0] && headStart->m_fs[1] == m_fs[1]
+            && headStart->m_workers == m_nWorkers && headStart->m_left == left && headStart->m_right == right && !right.isEmpty()) {
             listedLeft = std::move(headStart->m_listedLeft);
             listedRight = std::move(headStart->m_listedRight);
             pool = std::move(headStart->m_pool);
@@ -156,18 +156,18 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
     if (!pool) {
         pool = std::make_unique<WorkerPool>(m_nWorkers);
         if (!right.isEmpty())
-            listedRight = listFolderAhead(*pool, right, atTop, m_bReadWholeTree);
-        listedLeft = listFolderAhead(*pool, left, atTop, m_bReadWholeTree);
+            listedRight = listFolderAhead(*pool, 1, right, atTop, m_bReadWholeTree);
+        listedLeft = listFolderAhead(*pool, 0, left, atTop, m_bReadWholeTree);
     }
 
     // Whether to show progress is decided as the count of the first root's entries and the
     // size of its files would decide it; the size is only needed while the count is small.
     if (count < 0)
-        count = CountFolderEntries(left, m_bReadWholeTree);
+        count = m_fs[0]->CountEntries(left, m_bReadWholeTree, nullptr);
     bool showProgress = count > kProgressEntryThreshold;
     if (!showProgress) {
         qint64 counted = 0;
-        showProgress = GetFolderSize(left, counted, m_bReadWholeTree, true) > kProgressSizeThreshold;
+        showProgress = m_fs[0]->FolderSize(left, counted, m_bReadWholeTree, true) > kProgressSizeThreshold;
     }
     // The window exists for every load but shows, and is stepped, only above the thresholds.
     std::unique_ptr<LoadProgressWindow> progress = m_host.CreateLoadProgress(cancelAllowed);
@@ -216,9 +216,9 @@ struct_TreeItem* CFolderCompareModel::newFolderRecord(const QString& folder, con
     return item;
 }
 
-QString CFolderCompareModel::readVersion(const QString& path)
+QString CFolderCompareModel::readVersion(int side, const QString& path)
 {
-    return m_pSource->FileVersionText(path, m_bProductVersion);
+    return m_fs[side]->FileVersionText(path, m_bProductVersion);
 }
 
 struct_TreeItem* CFolderCompareModel::newFileRecord(const QString& folder, const FolderEntry& entry, int side, int indent)
@@ -230,7 +230,7 @@ struct_TreeItem* CFolderCompareModel::newFileRecord(const QString& folder, const
     item->strPath[side] = folder;
     item->strTime[side] = m_timeTexts.Text(entry.modified);
     if (m_nShowVersion == 1)
-        SetItemVersion(item, side, readVersion(plat::joinPath(folder, entry.name)));
+        SetItemVersion(item, side, readVersion(side, plat::joinPath(folder, entry.name)));
     else
         SkipItemVersion(item, side);
     item->strName = entry.name;
@@ -248,7 +248,7 @@ bool CFolderCompareModel::ReadFolderSide(const QString& folder, struct_TreeItem*
     const bool atTop = !parent->pParent;
     std::unique_ptr<ListedFolder> listed;
     WorkerPool pool(m_nWorkers);   // goes before the listing its tasks write to
-    listed = listFolderAhead(pool, folder, atTop, wholeTree);
+    listed = listFolderAhead(pool, side, folder, atTop, wholeTree);
     return readListedFolder(pool, folder, *listed, parent, indent, side, counter, wholeTree, atTop);
 }
 
@@ -256,7 +256,7 @@ namespace {
 
 /// Has the pool list folder (and, for the whole tree, every folder below it that is no link)
 /// ahead of the merge.
-std::unique_ptr<ListedFolder> listAhead(WorkerPool& pool, CompareFileSource& source, const QString& folder,
+std::unique_ptr<ListedFolder> listAhead(WorkerPool& pool, FileSystem& source, const QString& folder,
                                         bool followLink, bool wholeTree)
 {
     auto listed = std::make_unique<ListedFolder>();
@@ -265,7 +265,7 @@ std::unique_ptr<ListedFolder> listAhead(WorkerPool& pool, CompareFileSource& sou
     // destroyed (its tasks run out or dropped) before the nodes that are not merged.
     struct Lister {
         WorkerPool& pool;
-        CompareFileSource& source;
+        FileSystem& source;
         bool wholeTree;
         void operator()(ListedFolder* node, QString path, bool followLink) const
         {
@@ -307,21 +307,22 @@ std::unique_ptr<ListedFolder> listAhead(WorkerPool& pool, CompareFileSource& sou
 
 } // namespace
 
-std::unique_ptr<ListedFolder> CFolderCompareModel::listFolderAhead(WorkerPool& pool, const QString& folder,
+std::unique_ptr<ListedFolder> CFolderCompareModel::listFolderAhead(WorkerPool& pool, int side, const QString& folder,
                                                                    bool followLink, bool wholeTree)
 {
-    return listAhead(pool, *m_pSource, folder, followLink, wholeTree);
+    return listAhead(pool, *m_fs[side], folder, followLink, wholeTree);
 }
 
-ListingHeadStart::ListingHeadStart(CompareFileSource& source, const QString& left, const QString& right, int workers)
-    : m_source(&source), m_left(left), m_right(right), m_workers(workers),
+ListingHeadStart::ListingHeadStart(FileSystem& leftFs, FileSystem& rightFs, const QString& left, const QString& right,
+                                   int workers)
+    : m_fs{&leftFs, &rightFs}, m_left(left), m_right(right), m_workers(workers),
       m_pool(std::make_unique<WorkerPool>(workers))
 {
     // The order of a load's own start: the right side first, the left one is merged first.
-    m_listedRight = listAhead(*m_pool, source, right, true, true);
-    m_listedLeft = listAhead(*m_pool, source, left, true, true);
+    m_listedRight = listAhead(*m_pool, rightFs, right, true, true);
+    m_listedLeft = listAhead(*m_pool, leftFs, left, true, true);
     try {
-        m_countThread = std::thread([this] { m_count = CountFolderEntries(m_left, true, &m_stopCount); });
+        m_countThread = std::thread([this] { m_count = m_fs[0]->CountEntries(m_left, true, &m_stopCount); });
     } catch (const std::system_error&) {
         // No thread to be had: the load counts for itself.
     }

@@ -8,6 +8,7 @@
 #include "zandrel/model/TreeItem.h"
 
 #include "Common/files/FileHelpers.h"
+#include "Common/files/FileSystem.h"
 #include "Common/files/FolderTree.h"
 #include "Common/log/ProgramLog.h"
 #include "platform/Paths.h"
@@ -25,19 +26,23 @@ QString levelFolderOfChildren(const struct_TreeItem* parent, const struct_TreeIt
     return ItemFullPath(parent, side);
 }
 
-// FolderHasItems of a record's folder: a folder below the roots is never looked into through a
-// link.
-bool recordFolderHasItems(const QString& path)
+bool folderHasItems(FileSystem& fs, const QString& path)
+{
+    int error = 0;
+    return fs.FolderHasItems(path, error);
+}
+
+} // namespace
+
+bool CFolderCompareModel::recordFolderHasItems(int side, const QString& path) const
 {
     if (path.isEmpty())
         return false;
     plat::FileStat st;
-    if (!plat::statPath(path, st, false) || st.isSymlink)
+    if (!m_fs[side]->Status(path, st, false) || st.isSymlink)
         return false;
-    return FolderHasItemsQuick(path);
+    return folderHasItems(*m_fs[side], path);
 }
-
-} // namespace
 
 bool CFolderCompareModel::OnUpdateRefresh() const
 {
@@ -114,7 +119,7 @@ bool CFolderCompareModel::Refresh2Dirs()
     if (RootFolders* folders = roots()) {
         for (int side = 0; side < 2; ++side) {
             QString& root = folders->m_strFiles[side];
-            if (root.isEmpty() || IsDirectory(root))
+            if (root.isEmpty() || m_fs[side]->PathType(root) == 0)
                 continue;
             root.clear();
             struct_TreeItem* dotDot = m_pRoot->pFirstChild;
@@ -152,7 +157,7 @@ void CFolderCompareModel::RescanFileList(struct_TreeItem* parent, bool& changed)
         if (folder.isEmpty())
             continue;
         std::vector<FolderEntry> entries;
-        ListFolderEntries(folder, !parent->pParent, entries);
+        m_fs[side]->ListFolder(folder, !parent->pParent, entries, nullptr);
         for (const FolderEntry& entry : entries) {
             if (!entry.isFolder || IsUndoBackupFileName(entry.name))
                 continue;
@@ -161,7 +166,7 @@ void CFolderCompareModel::RescanFileList(struct_TreeItem* parent, bool& changed)
                 continue;
             changed = true;
             struct_TreeItem* item = newFolderRecord(folder, entry.name, side, -1);
-            item->bHasChildren[side] = !entry.isLink && FolderHasItemsQuick(fullPath);
+            item->bHasChildren[side] = !entry.isLink && folderHasItems(*m_fs[side], fullPath);
             item->bExpanded[side] = false;
             struct_TreeItem* standing = InsertTreeItem(item, parent);
             if (standing->bExpanded[1 - side]) {
@@ -211,7 +216,8 @@ void CFolderCompareModel::checkFileRecords(struct_TreeItem* first, bool& changed
             continue;
         }
         const bool has[2] = {ItemHasSide(item, 0), ItemHasSide(item, 1)};
-        const bool exists[2] = {has[0] && PathExists(ItemFullPath(item, 0)), has[1] && PathExists(ItemFullPath(item, 1))};
+        const bool exists[2] = {has[0] && m_fs[0]->Exists(ItemFullPath(item, 0)),
+                                has[1] && m_fs[1]->Exists(ItemFullPath(item, 1))};
         if (!exists[0] && !exists[1]) {
             RemoveItemAndRow(item, item->nItem);
             changed = true;
@@ -224,7 +230,7 @@ void CFolderCompareModel::checkFileRecords(struct_TreeItem* first, bool& changed
             item->nSize[gone] = 0;
             changed = true;
             struct_TreeItem* parent = item->pParent;
-            if (parent && parent->pParent && !recordFolderHasItems(ItemFullPath(parent, gone)))
+            if (parent && parent->pParent && !recordFolderHasItems(gone, ItemFullPath(parent, gone)))
                 parent->bExpanded[gone] = false;
         }
         item = next;
@@ -238,7 +244,7 @@ bool CFolderCompareModel::CheckFolderItemExists(struct_TreeItem* item, bool& cha
     const bool has[2] = {ItemHasSide(item, 0), ItemHasSide(item, 1)};
     if (has[0] != has[1]) {
         const int side = has[0] ? 0 : 1;
-        if (!PathExists(ItemFullPath(item, side))) {
+        if (!m_fs[side]->Exists(ItemFullPath(item, side))) {
             changed = true;
             return true;
         }
@@ -248,7 +254,7 @@ bool CFolderCompareModel::CheckFolderItemExists(struct_TreeItem* item, bool& cha
     }
     if (!has[0])
         return false;   // a record with no side left is the status pass's to judge
-    const bool exists[2] = {PathExists(ItemFullPath(item, 0)), PathExists(ItemFullPath(item, 1))};
+    const bool exists[2] = {m_fs[0]->Exists(ItemFullPath(item, 0)), m_fs[1]->Exists(ItemFullPath(item, 1))};
     if (!exists[0] && !exists[1]) {
         changed = true;
         return true;
@@ -272,7 +278,7 @@ bool CFolderCompareModel::UpdateFolderHasChildren(struct_TreeItem* item, int sid
     if (!item || item->nType != TREEITEM_FOLDER || item->strName == kDotDot)
         return false;
     if (side == 0 || side == 1) {
-        const bool now = recordFolderHasItems(ItemFullPath(item, side));
+        const bool now = recordFolderHasItems(side, ItemFullPath(item, side));
         if (now == item->bHasChildren[side])
             return false;
         item->bHasChildren[side] = now;
@@ -287,7 +293,7 @@ bool CFolderCompareModel::UpdateFolderHasChildren(struct_TreeItem* item, int sid
     // Both sides: 0 unchanged, 1 gained, -1 lost.
     int delta[2];
     for (int s = 0; s < 2; ++s) {
-        const bool now = recordFolderHasItems(ItemFullPath(item, s));
+        const bool now = recordFolderHasItems(s, ItemFullPath(item, s));
         delta[s] = now == item->bHasChildren[s] ? 0 : (now ? 1 : -1);
         item->bHasChildren[s] = now;
     }
@@ -321,7 +327,7 @@ void CFolderCompareModel::UpdateHasChildren(struct_TreeItem* item)
     if (!item || item->strName.isEmpty())
         return;
     for (int side = 0; side < 2; ++side) {
-        item->bHasChildren[side] = recordFolderHasItems(ItemFullPath(item, side));
+        item->bHasChildren[side] = recordFolderHasItems(side, ItemFullPath(item, side));
         if (!item->bHasChildren[side]) {
             item->bExpanded[side] = false;
             if (item->nImage[side] == ICON_OPEN)
@@ -357,7 +363,7 @@ void CFolderCompareModel::rescanFilesOfLevel(struct_TreeItem* level, struct_Tree
             }
         }
         std::vector<FolderEntry> entries;
-        ListFolderEntries(folder, !level->pParent, entries);
+        m_fs[side]->ListFolder(folder, !level->pParent, entries, nullptr);
         for (const FolderEntry& entry : entries) {
             if (entry.isFolder || IsUndoBackupFileName(entry.name))
                 continue;
@@ -377,7 +383,7 @@ void CFolderCompareModel::rescanFilesOfLevel(struct_TreeItem* level, struct_Tree
                     changed = true;
                 }
                 if (m_nShowVersion == 1) {
-                    const QString version = readVersion(plat::joinPath(folder, entry.name));
+                    const QString version = readVersion(side, plat::joinPath(folder, entry.name));
                     if (item->bVersionSkipped[side] || version != ItemVersion(item, side)) {
                         SetItemVersion(item, side, version);
                         changed = true;

@@ -100,7 +100,7 @@ bool CFolderCompareModel::checksumsDiffer(const struct_TreeItem* item)
             error = prefetched->error[side];
             crc[side] = prefetched->crc[side];
         } else {
-            error = m_checksums.Compute(*m_pSource, path, firstBlocks, crc[side]);
+            error = m_checksums.Compute(*m_fs[side], path, firstBlocks, crc[side]);
         }
         if (error != 0) {
             // A pair whose content could not be read whole is shown as different: calling it
@@ -154,7 +154,7 @@ void CFolderCompareModel::prefetchChecksums(struct_TreeItem* start)
                     PrefetchedPair& pair = m_prefetched[i];
                     pair.item = pairs[i];
                     for (int side = 0; side < 2; ++side)
-                        pair.error[side] = m_checksums.Compute(*m_pSource, ItemFullPath(pairs[i], side), firstBlocks,
+                        pair.error[side] = m_checksums.Compute(*m_fs[side], ItemFullPath(pairs[i], side), firstBlocks,
                                                                pair.crc[side]);
                 }
             });
@@ -179,7 +179,7 @@ void CFolderCompareModel::SetItemStatus(struct_TreeItem* item)
         // Versions are read late when the version compare was switched on after the load.
         for (int side = 0; side < 2; ++side) {
             if (item->bVersionSkipped[side])
-                SetItemVersion(item, side, readVersion(ItemFullPath(item, side)));
+                SetItemVersion(item, side, readVersion(side, ItemFullPath(item, side)));
         }
     }
     const int status = statusByListing(item);

@@ -7,6 +7,33 @@
 #include "Common/files/FileHelpers.h"
 #include "Common/text/TextEncoding.h"
 
+namespace {
+
+// IsBinaryFile of a file read through a side's file system: the probe of its first bytes.
+bool isBinaryFileOn(FileSystem& fs, const QString& path)
+{
+    int error = 0;
+    const std::unique_ptr<OpenedFile> file = fs.OpenForRead(path, error);
+    if (!file)
+        return false;
+    QByteArray head(kTextProbeBytes, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < head.size()) {
+        const qint64 n = file->Read(head.data() + got, head.size() - got);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    head.truncate(got);
+    TextEncoding encoding = TE_UNDETERMINED;
+    bool hasBom = false;
+    return ProbeTextHead(head, encoding, hasBom) != TP_ESTABLISHED && encoding == TE_BINARY;
+}
+
+} // namespace
+
 CZandrelDoc::CZandrelDoc(CFolderCompareModel& model) : m_view(model)
 {
     m_view.SetRootFolders(&m_roots);
@@ -26,8 +53,11 @@ bool CZandrelDoc::OnOpenDocument(const QString& path)
     }
     const RootFolders previous = m_roots;
 
-    if (GetPathType(path) == 1) {
-        HandFilesToSibling({path}, IsBinaryFile(path), m_view.m_strTabrithPath, m_view.m_strTolveryPath);
+    // The side the path would fill tells whose file system it is on.
+    const int side = m_roots.m_nNextFile >= 2 ? 0 : m_roots.m_nNextFile;
+    FileSystem& fs = m_view.SideFileSystem(side);
+    if (fs.PathType(path) == 1) {
+        HandFilesToSibling({path}, isBinaryFileOn(fs, path), m_view.m_strTabrithPath, m_view.m_strTolveryPath);
         return false;
     }
 

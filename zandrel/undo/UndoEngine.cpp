@@ -86,7 +86,7 @@ constexpr int kMaxBackupNames = 1000;
 } // namespace
 
 CUndoEngine::CUndoEngine(UndoDisk* disk)
-    : m_ownDisk(disk ? nullptr : std::make_unique<RealUndoDisk>()), m_disk(disk ? disk : m_ownDisk.get())
+    : m_ownDisk(disk ? nullptr : std::make_unique<LocalFileSystem>()), m_disk(disk ? disk : m_ownDisk.get())
 {
 }
 

@@ -295,14 +295,14 @@ TEST_F(ViewTest, TipsShowWhatTheCellCuts)
 }
 
 // Reads the disk as the program does, except that the folders it names cannot be listed.
-class UnreadableFolders : public CompareFileSource {
+class UnreadableFolders : public LocalFileSystem {
 public:
     QSet<QString> paths;
     int ListFolder(const QString& folder, bool followLink, std::vector<FolderEntry>& entries, bool* sawDotDot) override
     {
         if (paths.contains(folder))
             return EACCES;
-        return CompareFileSource::ListFolder(folder, followLink, entries, sawDotDot);
+        return LocalFileSystem::ListFolder(folder, followLink, entries, sawDotDot);
     }
     bool FolderHasItems(const QString& folder, int& error) override
     {
@@ -310,7 +310,7 @@ public:
             error = EACCES;
             return false;
         }
-        return CompareFileSource::FolderHasItems(folder, error);
+        return LocalFileSystem::FolderHasItems(folder, error);
     }
 };
 
@@ -322,7 +322,8 @@ TEST_F(ViewTest, AFolderThatCannotBeReadSaysSoInItsRow)
     source.paths.insert(left.path("locked"));
     auto frame = MakeFrame();
     CZandrelView& view = View(*frame);
-    view.Model().SetCompareFileSource(&source);
+    view.Model().SetFileSystem(0, &source);
+    view.Model().SetFileSystem(1, &source);
     ASSERT_TRUE(Open(*frame));
     const int row = RowOf(view, "locked");
     ASSERT_GE(row, 0);
@@ -337,7 +338,8 @@ TEST_F(ViewTest, AFolderThatCannotBeReadSaysSoInItsRow)
     const struct_TreeItem* locked = view.GetTreeItem(row);
     EXPECT_EQ(RowTextColor(locked, false, false, view), view.m_crDiff) << "the row shows as a difference";
     EXPECT_EQ(RowTextColor(view.GetTreeItem(RowOf(view, "open")), false, false, view), view.m_crSame);
-    view.Model().SetCompareFileSource(nullptr);
+    view.Model().SetFileSystem(0, nullptr);
+    view.Model().SetFileSystem(1, nullptr);
 }
 
 // Records the regions the viewport repaints.

@@ -83,14 +83,14 @@ TEST(FileChecksum, OnlyRegularFilesAreRead)
     for (const char* name : {"pipe", "zero", "null"}) {
         for (bool firstBlocks : {false, true}) {
             quint32 crc = 1;
-            EXPECT_NE(ComputeFileCRC32(DefaultCompareFileSource(), tree.path(name), firstBlocks, crc), 0) << name;
+            EXPECT_NE(ComputeFileCRC32(LocalFileSystem::Instance(), tree.path(name), firstBlocks, crc), 0) << name;
             EXPECT_EQ(crc, 0u) << name;
         }
     }
 }
 
 // A file that ends before the size it had when it was opened.
-class ShortSource : public CompareFileSource {
+class ShortSource : public LocalFileSystem {
 public:
     std::unique_ptr<OpenedFile> OpenForRead(const QString& path, int& error) override
     {
@@ -113,7 +113,7 @@ public:
         private:
             std::unique_ptr<OpenedFile> m_file;
         };
-        std::unique_ptr<OpenedFile> file = CompareFileSource::OpenForRead(path, error);
+        std::unique_ptr<OpenedFile> file = LocalFileSystem::OpenForRead(path, error);
         return file ? std::make_unique<Short>(std::move(file)) : nullptr;
     }
 };

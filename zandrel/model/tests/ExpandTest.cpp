@@ -4,7 +4,7 @@
 namespace modeltest {
 namespace {
 
-class Expand : public ModelFixture {
+class Expand : public ModelOnBoth {
 protected:
     // Expands a folder of the loaded tree as a click on its box does.
     void ExpandRow(const QString& name)
@@ -19,7 +19,7 @@ protected:
     }
 };
 
-TEST_F(Expand, ChildRowsAreInsertedBeforeTheTimersRunAgain)
+TEST_P(Expand, ChildRowsAreInsertedBeforeTheTimersRunAgain)
 {
     for (testsupport::TreeBuilder* side : {&left, &right})
         side->file("sub/a", "a").file("sub/deeper/b", "b");
@@ -40,7 +40,7 @@ TEST_F(Expand, ChildRowsAreInsertedBeforeTheTimersRunAgain)
     EXPECT_TRUE(RowsMatchTree(host.rows, model.m_pRoot));
 }
 
-TEST_F(Expand, ProgressAboveOneHundredEntriesWithoutCancelDuringTheStatusPass)
+TEST_P(Expand, ProgressAboveOneHundredEntriesWithoutCancelDuringTheStatusPass)
 {
     host.withProgress = true;
     for (int i = 0; i < 100; ++i)
@@ -70,7 +70,7 @@ TEST_F(Expand, ProgressAboveOneHundredEntriesWithoutCancelDuringTheStatusPass)
     EXPECT_TRUE(Item("big")->bExpanded[0]);
 }
 
-TEST_F(Expand, CancelWhileReadingLeavesTheFolderClosed)
+TEST_P(Expand, CancelWhileReadingLeavesTheFolderClosed)
 {
     host.withProgress = true;
     for (int i = 0; i < 150; ++i)
@@ -86,7 +86,7 @@ TEST_F(Expand, CancelWhileReadingLeavesTheFolderClosed)
     EXPECT_EQ(host.rows.size(), rows);
 }
 
-TEST_F(Expand, ARecursiveExpansionOpensSubFoldersWhoseEntriesAreAllHidden)
+TEST_P(Expand, ARecursiveExpansionOpensSubFoldersWhoseEntriesAreAllHidden)
 {
     // "hidden" holds only a file the extension filter leaves out: it has entries on disk, and no
     // records.
@@ -106,12 +106,12 @@ TEST_F(Expand, ARecursiveExpansionOpensSubFoldersWhoseEntriesAreAllHidden)
     EXPECT_EQ(Item("shown")->nImage[0], ICON_OPEN);
 }
 
-TEST_F(Expand, ASideWhoseFolderTurnedOutEmptyLosesItsBox)
+TEST_P(Expand, ASideWhoseFolderTurnedOutEmptyLosesItsBox)
 {
     left.file("sub/a", "a");
     right.file("sub/b", "b");
     ASSERT_TRUE(Load());
-    QFile::remove(right.path("sub/b"));
+    RemoveFile(right.path("sub/b"));
     ExpandRow("sub");
     struct_TreeItem* sub = Item("sub");
     EXPECT_TRUE(sub->bExpanded[0]);
@@ -119,6 +119,8 @@ TEST_F(Expand, ASideWhoseFolderTurnedOutEmptyLosesItsBox)
     EXPECT_EQ(sub->nImage[1], ICON_CLOSE);
     EXPECT_EQ(Status("a"), STATUS_FILE_LEFT);
 }
+
+INSTANTIATE_TEST_SUITE_P(Both, Expand, testsupport::BothFileSystems(), testsupport::FsKindName);
 
 } // namespace
 } // namespace modeltest

@@ -2,7 +2,6 @@
 
 #include "platform/Paths.h"
 
-#include <QtCore/QDir>
 
 #include <cerrno>
 
@@ -83,7 +82,7 @@ std::unique_ptr<OpenedFile> TestFileSource::OpenForRead(const QString& path, int
         error = EACCES;
         return nullptr;
     }
-    std::unique_ptr<OpenedFile> file = CompareFileSource::OpenForRead(path, error);
+    std::unique_ptr<OpenedFile> file = ForwardingFileSystem::OpenForRead(path, error);
     if (!file)
         return nullptr;
     return std::make_unique<TestFile>(std::move(file), fail != failAfter.cend() ? *fail : -1, *this);
@@ -98,7 +97,7 @@ int TestFileSource::ListFolder(const QString& folder, bool followLink, std::vect
             *sawDotDot = false;
         return EACCES;
     }
-    return CompareFileSource::ListFolder(folder, followLink, entries, sawDotDot);
+    return ForwardingFileSystem::ListFolder(folder, followLink, entries, sawDotDot);
 }
 
 bool TestFileSource::FolderHasItems(const QString& folder, int& error)
@@ -107,7 +106,7 @@ bool TestFileSource::FolderHasItems(const QString& folder, int& error)
         error = EACCES;
         return false;
     }
-    return CompareFileSource::FolderHasItems(folder, error);
+    return ForwardingFileSystem::FolderHasItems(folder, error);
 }
 
 QStringList Outline(const struct_TreeItem* root)
@@ -141,14 +140,17 @@ bool RowsMatchTree(const std::vector<struct_TreeItem*>& rows, struct_TreeItem* r
     return expected == rows;
 }
 
-ModelFixture::ModelFixture()
-    : left(QString()), right(QString()), model(host, filter)
+ModelFixture::ModelFixture(testsupport::FsKind kind)
+    : memory(kind == testsupport::FsKind::Memory ? std::make_unique<testsupport::MemoryFileSystem>() : nullptr),
+      left(QString()), right(QString()),
+      source(memory ? static_cast<FileSystem&>(*memory) : LocalFileSystem::Instance()), model(host, filter)
 {
-    QDir().mkpath(dir.file(QStringLiteral("L")));
-    QDir().mkpath(dir.file(QStringLiteral("R")));
-    left = testsupport::TreeBuilder(dir.file(QStringLiteral("L")));
-    right = testsupport::TreeBuilder(dir.file(QStringLiteral("R")));
-    model.SetCompareFileSource(&source);
+    const QString root = memory ? QStringLiteral("/memory") : dir.path();
+    left = testsupport::TreeBuilder(root + QStringLiteral("/L"), memory.get());
+    right = testsupport::TreeBuilder(root + QStringLiteral("/R"), memory.get());
+    left.folder(QString());
+    right.folder(QString());
+    UseFileSystem(model, &source);
     model.SetRootFolders(&host.folders);
     host.model = &model;
 }

@@ -8,9 +8,13 @@
 #include "zandrel/model/FolderCompareModel.h"
 #include "zandrel/model/TreeItem.h"
 
+#include "Common/files/LocalFileSystem.h"
+
 #include "testsupport/TempDir.h"
 #include "testsupport/TempRegistry.h"
 #include "testsupport/TreeBuilder.h"
+#include "testsupport/files/ForwardingFileSystem.h"
+#include "testsupport/files/TestSide.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>
@@ -149,8 +153,9 @@ public:
 
 /// Reads through the real file system, counting opens and content reads, with failures on
 /// request. The model reads through it from several threads at once.
-class TestFileSource : public CompareFileSource {
+class TestFileSource : public testsupport::ForwardingFileSystem {
 public:
+    explicit TestFileSource(FileSystem& inner = LocalFileSystem::Instance()) : ForwardingFileSystem(inner) {}
     /// Files (by name) whose read fails after this many bytes (0: the open fails).
     QHash<QString, qint64> failAfter;
     int opens = 0;
@@ -173,16 +178,24 @@ private:
 
 /// One line per record in tree order: indent (two blanks each), name, "/" for a folder,
 /// then " s<status>".
+/// Has the model read both sides through fs (null: the local disk).
+inline void UseFileSystem(CFolderCompareModel& model, FileSystem* fs)
+{
+    model.SetFileSystem(0, fs);
+    model.SetFileSystem(1, fs);
+}
+
 QStringList Outline(const struct_TreeItem* root);
 /// The record below root with that name (depth first), null when none.
 struct_TreeItem* FindByName(struct_TreeItem* root, const QString& name);
 /// True when every row shows a record that is in the tree, and the rows are the tree's rows.
 bool RowsMatchTree(const std::vector<struct_TreeItem*>& rows, struct_TreeItem* root);
 
-/// A model over two temporary folders "L" and "R", with a fresh registry.
+/// A model over two folders "L" and "R", in a temporary folder on the disk or in memory, with a
+/// fresh registry.
 class ModelFixture : public ::testing::Test {
 protected:
-    ModelFixture();
+    explicit ModelFixture(testsupport::FsKind kind = testsupport::FsKind::Disk);
     ~ModelFixture() override;
 
     /// Opens both roots (right may be empty) as the document would, and loads.
@@ -194,14 +207,29 @@ protected:
         return item ? item->nStatus : -99;
     }
 
+    /// The file system both sides are on.
+    FileSystem& Fs() { return source.inner(); }
+    /// Removes a file that is there.
+    bool RemoveFile(const QString& path) { return Fs().Kind(path) == 1 && Fs().RemoveFile(path) == 0; }
+    /// Removes a folder and everything in it.
+    bool RemoveTree(const QString& path) { return Fs().RemoveTree(path) == 0; }
+
     testsupport::TempRegistry registry;
-    testsupport::TempDir dir;
+    testsupport::TempDir dir;   ///< on the disk either way (logs)
+    std::unique_ptr<testsupport::MemoryFileSystem> memory;
     testsupport::TreeBuilder left;
     testsupport::TreeBuilder right;
     DisplayFilter filter;
     FakeHost host;
     TestFileSource source;
     CFolderCompareModel model;
+};
+
+/// ModelFixture on the disk and in memory: TEST_P, and INSTANTIATE_TEST_SUITE_P with
+/// testsupport::BothFileSystems().
+class ModelOnBoth : public ModelFixture, public ::testing::WithParamInterface<testsupport::FsKind> {
+protected:
+    ModelOnBoth() : ModelFixture(GetParam()) {}
 };
 
 } // namespace modeltest

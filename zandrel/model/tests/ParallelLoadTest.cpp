@@ -175,7 +175,7 @@ TEST_F(ParallelLoad, ListingsBegunAheadServeOnlyTheLoadTheyWereBegunFor)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         model.m_bReadWholeTree = c.wholeTree;
-        auto headStart = std::make_unique<ListingHeadStart>(source, c.headLeft, c.headRight, c.workers);
+        auto headStart = std::make_unique<ListingHeadStart>(source, source, c.headLeft, c.headRight, c.workers);
         if (c.taken) {
             // The head start lists every folder of both sides before the load begins, so that
             // any listing the load did of its own would show.

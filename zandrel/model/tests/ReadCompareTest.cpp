@@ -11,14 +11,15 @@
 namespace modeltest {
 namespace {
 
-using ReadCompare = ModelFixture;
+using ReadCompare = ModelOnBoth;
+using ReadCompareOnDisk = ModelFixture;
 
 qint64 localTime(int hour, int minute, int second)
 {
     return QDateTime(QDate(2023, 5, 17), QTime(hour, minute, second), Qt::LocalTime).toSecsSinceEpoch();
 }
 
-TEST_F(ReadCompare, IdenticalFoldersGiveOrderIndentsAndStatuses)
+TEST_P(ReadCompare, IdenticalFoldersGiveOrderIndentsAndStatuses)
 {
     for (testsupport::TreeBuilder* side : {&left, &right})
         side->file("b.txt", "bb").file("A.txt", "a").folder("Zdir").file("sub/x", "x").file(".hidden", "h");
@@ -46,7 +47,7 @@ TEST_F(ReadCompare, IdenticalFoldersGiveOrderIndentsAndStatuses)
     EXPECT_TRUE(ItemVersion(Item("A.txt"), 0).isEmpty());
 }
 
-TEST_F(ReadCompare, FileStatusesByTheEnabledProperties)
+TEST_P(ReadCompare, FileStatusesByTheEnabledProperties)
 {
     struct Settings {
         int version = 0, timestamp = 0, size = 1, crc = 2, skipBig = 1;
@@ -100,28 +101,29 @@ TEST_F(ReadCompare, FileStatusesByTheEnabledProperties)
         model.m_nCrcSkipIfBig = c.settings.skipBig;
         // Each side's version comes through the file source.
         struct VersionSource : TestFileSource {
+            using TestFileSource::TestFileSource;
             QString leftRoot, leftVersion, rightVersion;
             QString FileVersionText(const QString& path, bool) override
             {
                 return path.startsWith(leftRoot + u'/') ? leftVersion : rightVersion;
             }
-        } versions;
+        } versions(Fs());
         versions.leftRoot = left.root();
         versions.leftVersion = QString::fromLatin1(c.l.version);
         versions.rightVersion = QString::fromLatin1(c.r.version);
-        model.SetCompareFileSource(&versions);
+        UseFileSystem(model, &versions);
         ASSERT_TRUE(Load());
         struct_TreeItem* item = Item(name);
         ASSERT_NE(item, nullptr) << c.why;
         EXPECT_EQ(item->nStatus, c.expected) << c.why;
         EXPECT_TRUE(ItemHasSide(item, 0) && ItemHasSide(item, 1)) << c.why;
-        QFile::remove(left.path(name));
-        QFile::remove(right.path(name));
-        model.SetCompareFileSource(&source);
+        RemoveFile(left.path(name));
+        RemoveFile(right.path(name));
+        UseFileSystem(model, &source);
     }
 }
 
-TEST_F(ReadCompare, ChecksumModesAndBlocks)
+TEST_P(ReadCompare, ChecksumModesAndBlocks)
 {
     QByteArray base = testsupport::TreeBuilder::pattern(20000, 4);
     QByteArray at4500 = base.left(5000), at15000 = base;
@@ -143,7 +145,7 @@ TEST_F(ReadCompare, ChecksumModesAndBlocks)
     }
 }
 
-TEST_F(ReadCompare, AChecksumThatFailsIsNeverIdentical)
+TEST_P(ReadCompare, AChecksumThatFailsIsNeverIdentical)
 {
     left.sizedFile("unreadable", 3000, 1).sizedFile("brokenRead", 30000, 1).sizedFile("fine", 3000, 1);
     right.sizedFile("unreadable", 3000, 1).sizedFile("brokenRead", 30000, 1).sizedFile("fine", 3000, 1);
@@ -155,7 +157,7 @@ TEST_F(ReadCompare, AChecksumThatFailsIsNeverIdentical)
     EXPECT_EQ(Status("fine"), STATUS_FILE_SAME);
 }
 
-TEST_F(ReadCompare, AFileThatVanishesBeforeItsChecksumIsDifferent)
+TEST_P(ReadCompare, AFileThatVanishesBeforeItsChecksumIsDifferent)
 {
     left.sizedFile("gone", 3000, 1);
     right.sizedFile("gone", 3000, 1);
@@ -166,14 +168,14 @@ TEST_F(ReadCompare, AFileThatVanishesBeforeItsChecksumIsDifferent)
     host.withProgress = true;
     host.pressCancel = [this](const FakeProgress::Log& log) {
         if (!log.texts.isEmpty() && log.texts.last().startsWith("Setting Diff status"))
-            QFile::remove(right.path("gone"));
+            RemoveFile(right.path("gone"));
         return false;
     };
     ASSERT_TRUE(Load());
     EXPECT_EQ(Status("gone"), STATUS_FILE_DIFF);
 }
 
-TEST_F(ReadCompare, PipesAndDevicesAreComparedWithoutReadingThem)
+TEST_F(ReadCompareOnDisk, PipesAndDevicesAreComparedWithoutReadingThem)
 {
     for (testsupport::TreeBuilder* side : {&left, &right}) {
         ASSERT_EQ(::mkfifo(plat::encodePath(side->path("pipe")).constData(), 0600), 0);
@@ -185,7 +187,7 @@ TEST_F(ReadCompare, PipesAndDevicesAreComparedWithoutReadingThem)
     EXPECT_EQ(Status("zero"), STATUS_FILE_DIFF);
 }
 
-TEST_F(ReadCompare, FolderStatusesAndOneSidedFiles)
+TEST_P(ReadCompare, FolderStatusesAndOneSidedFiles)
 {
     left.folder("both").folder("leftDir").file("leftFile");
     right.folder("both").folder("rightDir").file("rightFile");
@@ -200,7 +202,7 @@ TEST_F(ReadCompare, FolderStatusesAndOneSidedFiles)
                                       }));
 }
 
-TEST_F(ReadCompare, UndoBackupsAreNeverListed)
+TEST_P(ReadCompare, UndoBackupsAreNeverListed)
 {
     for (testsupport::TreeBuilder* side : {&left, &right}) {
         side->file("$diffundo1234$0001$a.txt").file("$DiffUndo$b").file("$DIFFUNDO").folder("$diffUndoFolder")
@@ -210,7 +212,7 @@ TEST_F(ReadCompare, UndoBackupsAreNeverListed)
     EXPECT_EQ(Outline(model.m_pRoot), QStringList({"../ s2", "  $diffund s0", "  x$diffundo s0"}));
 }
 
-TEST_F(ReadCompare, NamesDifferingInCaseAreTwoRows)
+TEST_P(ReadCompare, NamesDifferingInCaseAreTwoRows)
 {
     left.file("Readme", "1").file("README", "2");
     right.file("Readme", "1");
@@ -218,7 +220,7 @@ TEST_F(ReadCompare, NamesDifferingInCaseAreTwoRows)
     EXPECT_EQ(Outline(model.m_pRoot), QStringList({"../ s2", "  README s2", "  Readme s0"}));
 }
 
-TEST_F(ReadCompare, LinksToFoldersAreListedButNeverDescended)
+TEST_P(ReadCompare, LinksToFoldersAreListedButNeverDescended)
 {
     left.file("real/inner", "x").symlink("link", "real").symlink("loop", ".");
     right.file("real/inner", "x").symlink("link", "real");
@@ -235,7 +237,7 @@ TEST_F(ReadCompare, LinksToFoldersAreListedButNeverDescended)
     EXPECT_FALSE(Item("loop")->bHasChildren[0]);
 }
 
-TEST_F(ReadCompare, WholeTreeReadsAndOpensEveryFolder)
+TEST_P(ReadCompare, WholeTreeReadsAndOpensEveryFolder)
 {
     for (testsupport::TreeBuilder* side : {&left, &right})
         side->file("a/b/c/deep.txt", "d").file("a/top.txt", "t").folder("a/empty");
@@ -258,7 +260,7 @@ TEST_F(ReadCompare, WholeTreeReadsAndOpensEveryFolder)
 
 // A whole-tree load keeps its listings packed until it merges them: every record must still
 // carry the name, kind, size and time that the listing of its folder gives, on each side.
-TEST_F(ReadCompare, WholeTreeRecordsCarryTheListedFacts)
+TEST_P(ReadCompare, WholeTreeRecordsCarryTheListedFacts)
 {
     const QStringList names = {"x", "\u00e4rger", "\U0001F600 smile.txt", "long " + QString(240, u'n'), "tail.dat"};
     int seed = 0;
@@ -280,7 +282,7 @@ TEST_F(ReadCompare, WholeTreeRecordsCarryTheListedFacts)
             const struct_TreeItem* parent = folder.isEmpty() ? model.m_pRoot : Item(folder.section(u'/', -1));
             ASSERT_NE(parent, nullptr) << qPrintable(folder);
             std::vector<FolderEntry> entries;
-            ASSERT_EQ(ListFolderEntries(tree.path(folder), true, entries), 0);
+            ASSERT_EQ(Fs().ListFolder(tree.path(folder), true, entries, nullptr), 0);
             for (const FolderEntry& entry : entries) {
                 const struct_TreeItem* item =
                     FindChildItem(parent, entry.isFolder ? TREEITEM_FOLDER : TREEITEM_FILE, entry.name);
@@ -297,7 +299,7 @@ TEST_F(ReadCompare, WholeTreeRecordsCarryTheListedFacts)
     EXPECT_EQ(checked, 15 + 8);
 }
 
-TEST_F(ReadCompare, OnlyTheLeftRootComparesNothing)
+TEST_P(ReadCompare, OnlyTheLeftRootComparesNothing)
 {
     left.sizedFile("a", 100).folder("d");
     ASSERT_TRUE(Load(false));
@@ -305,7 +307,7 @@ TEST_F(ReadCompare, OnlyTheLeftRootComparesNothing)
     EXPECT_EQ(source.opens, 0);
 }
 
-TEST_F(ReadCompare, DisplayFilterRules)
+TEST_P(ReadCompare, DisplayFilterRules)
 {
     // Files named by what they are: same or different, and their extension.
     for (testsupport::TreeBuilder* side : {&left, &right})
@@ -349,7 +351,7 @@ TEST_F(ReadCompare, DisplayFilterRules)
     EXPECT_NE(Item("noext"), nullptr);
 }
 
-TEST_F(ReadCompare, ProgressAboveOneHundredEntriesAndCancel)
+TEST_P(ReadCompare, ProgressAboveOneHundredEntriesAndCancel)
 {
     host.withProgress = true;
     for (int i = 0; i < 100; ++i)
@@ -381,7 +383,7 @@ TEST_F(ReadCompare, ProgressAboveOneHundredEntriesAndCancel)
     EXPECT_NE(Item("r49"), nullptr);
 }
 
-TEST_F(ReadCompare, ALargeFileTotalShowsProgress)
+TEST_P(ReadCompare, ALargeFileTotalShowsProgress)
 {
     host.withProgress = true;
     left.sizedFile("big", 30000001);
@@ -389,7 +391,7 @@ TEST_F(ReadCompare, ALargeFileTotalShowsProgress)
     EXPECT_TRUE(host.progress.begun);
 }
 
-TEST_F(ReadCompare, ARootThatCannotBeListedHasNoDotDotHalf)
+TEST_P(ReadCompare, ARootThatCannotBeListedHasNoDotDotHalf)
 {
     left.file("a", "1");
     const QString missing = dir.file("missing");
@@ -406,14 +408,14 @@ TEST_F(ReadCompare, ARootThatCannotBeListedHasNoDotDotHalf)
     EXPECT_TRUE(host.rows.empty());
 }
 
-TEST_F(ReadCompare, LoadFailsWithoutLeftRootOrFrame)
+TEST_P(ReadCompare, LoadFailsWithoutLeftRootOrFrame)
 {
     EXPECT_FALSE(model.LoadAndFillList(QString(), right.root(), true));
     model.SetRootFolders(nullptr);
     EXPECT_FALSE(model.LoadAndFillList(left.root(), right.root(), true));
 }
 
-TEST_F(ReadCompare, ReadingAFolderOnDemand)
+TEST_P(ReadCompare, ReadingAFolderOnDemand)
 {
     for (testsupport::TreeBuilder* side : {&left, &right})
         side->file("sub/same", "s").file("sub/inner/x", "x");
@@ -448,7 +450,7 @@ TEST_F(ReadCompare, ReadingAFolderOnDemand)
     EXPECT_FALSE(empty->bHasChildren[1]);
 }
 
-TEST_F(ReadCompare, SettingsComeFromTheRegistry)
+TEST_P(ReadCompare, SettingsComeFromTheRegistry)
 {
     const QString key = QStringLiteral("Software\\Varrick\\Zandrel\\Settings");
     model.m_nCrcMode = 7;
@@ -478,20 +480,21 @@ TEST_F(ReadCompare, SettingsComeFromTheRegistry)
     EXPECT_EQ(model.m_nCrcSkipSize, 5000ull * 1048576ull);
 }
 
-TEST_F(ReadCompare, VersionsAreReadLateWhenSwitchedOn)
+TEST_P(ReadCompare, VersionsAreReadLateWhenSwitchedOn)
 {
     left.file("prog.exe", "x");
     right.file("prog.exe", "x");
     struct Versions : TestFileSource {
+        using TestFileSource::TestFileSource;
         QString leftRoot;
         QString FileVersionText(const QString& path, bool) override
         {
             ++versionReads;
             return path.startsWith(leftRoot + u'/') ? QStringLiteral("1.0.0.1") : QStringLiteral("1.0.0.2");
         }
-    } versions;
+    } versions(Fs());
     versions.leftRoot = left.root();
-    model.SetCompareFileSource(&versions);
+    UseFileSystem(model, &versions);
     ASSERT_TRUE(Load());
     EXPECT_EQ(versions.versionReads, 0);
     EXPECT_EQ(Status("prog.exe"), STATUS_FILE_SAME);
@@ -501,6 +504,8 @@ TEST_F(ReadCompare, VersionsAreReadLateWhenSwitchedOn)
     EXPECT_EQ(Status("prog.exe"), STATUS_FILE_DIFF);
     EXPECT_EQ(ItemVersionText(Item("prog.exe"), 1), "1.0.0.2");
 }
+
+INSTANTIATE_TEST_SUITE_P(Both, ReadCompare, testsupport::BothFileSystems(), testsupport::FsKindName);
 
 } // namespace
 } // namespace modeltest

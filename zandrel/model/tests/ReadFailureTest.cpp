@@ -188,7 +188,7 @@ TEST_F(ReadFailures, APipeIsNeverOpenedNotEvenToReleaseAWaitingWriter)
         ASSERT_EQ(::mkfifo(plat::encodePath(side->path("pipe")).constData(), 0600), 0);
     left.file("plain", "p");
     right.file("plain", "p");
-    model.SetCompareFileSource(nullptr);   // the real file system, not the test's counting source
+    UseFileSystem(model, nullptr);   // the real file system, not the test's counting source
 
     // A writer waits in its open until a reader opens the pipe; any open for reading, even one
     // that does not wait, lets it through.

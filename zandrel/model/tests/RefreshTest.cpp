@@ -1,13 +1,11 @@
 // Refresh (F5, the timer, after file operations) and rescan against changes on disk.
 #include "ModelTestSupport.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFile>
 
 namespace modeltest {
 namespace {
 
-class Refresh : public ModelFixture {
+class Refresh : public ModelOnBoth {
 protected:
     bool LoadWholeTree()
     {
@@ -25,7 +23,7 @@ protected:
     }
 };
 
-TEST_F(Refresh, NoChangeKeepsTheList)
+TEST_P(Refresh, NoChangeKeepsTheList)
 {
     for (testsupport::TreeBuilder* side : {&left, &right})
         side->file("a", "1").file("sub/b", "2").folder("empty");
@@ -39,7 +37,7 @@ TEST_F(Refresh, NoChangeKeepsTheList)
     EXPECT_EQ(Outline(model.m_pRoot), before);
 }
 
-TEST_F(Refresh, NewFilesInAnOpenFolderAppearOrMerge)
+TEST_P(Refresh, NewFilesInAnOpenFolderAppearOrMerge)
 {
     left.file("sub/a", "same").file("sub/k", "k");
     right.file("sub/k", "k");
@@ -54,13 +52,13 @@ TEST_F(Refresh, NewFilesInAnOpenFolderAppearOrMerge)
     EXPECT_EQ(Outline(model.m_pRoot), QStringList({"../ s2", "  sub/ s2", "    a s0", "    k s0", "    new s3"}));
 }
 
-TEST_F(Refresh, AFileDeletedOnTheLeftBecomesRightOnly)
+TEST_P(Refresh, AFileDeletedOnTheLeftBecomesRightOnly)
 {
     for (testsupport::TreeBuilder* side : {&left, &right})
         side->file("sub/only", "x").file("top", "t");
     ASSERT_TRUE(LoadWholeTree());
     ASSERT_TRUE(Item("sub")->bExpanded[0]);
-    QFile::remove(left.path("sub/only"));
+    RemoveFile(left.path("sub/only"));
     PressF5();
     EXPECT_EQ(Status("only"), STATUS_FILE_RIGHT);
     EXPECT_TRUE(Item("only")->strPath[0].isEmpty());
@@ -69,7 +67,7 @@ TEST_F(Refresh, AFileDeletedOnTheLeftBecomesRightOnly)
     EXPECT_TRUE(Item("sub")->bExpanded[1]);
 }
 
-TEST_F(Refresh, VanishedRecordsLeaveWithTheirRows)
+TEST_P(Refresh, VanishedRecordsLeaveWithTheirRows)
 {
     for (testsupport::TreeBuilder* side : {&left, &right})
         side->file("a1", "1").file("a2", "2").file("gone/x", "x").file("gone/y/z", "z").file("keep/k", "k").file("z9", "9");
@@ -77,17 +75,17 @@ TEST_F(Refresh, VanishedRecordsLeaveWithTheirRows)
     ASSERT_TRUE(LoadWholeTree());
     ASSERT_EQ(host.rows.size(), 12u);
     for (testsupport::TreeBuilder* side : {&left, &right}) {
-        QDir(side->path("gone")).removeRecursively();
-        QFile::remove(side->path("a2"));
-        QFile::remove(side->path("z9"));
+        RemoveTree(side->path("gone"));
+        RemoveFile(side->path("a2"));
+        RemoveFile(side->path("z9"));
     }
-    QDir(left.path("leftOnly")).removeRecursively();
+    RemoveTree(left.path("leftOnly"));
     PressF5();
     EXPECT_EQ(Outline(model.m_pRoot), QStringList({"../ s2", "  keep/ s2", "    k s0", "  a1 s0"}));
     EXPECT_EQ(host.rows.size(), 4u);
 }
 
-TEST_F(Refresh, ANewLeftFolderWhoseRightTwinIsOpenIsReadAtOnce)
+TEST_P(Refresh, ANewLeftFolderWhoseRightTwinIsOpenIsReadAtOnce)
 {
     right.file("new/inner", "i").file("new/deeper/d", "d");
     left.file("x", "x");
@@ -101,7 +99,7 @@ TEST_F(Refresh, ANewLeftFolderWhoseRightTwinIsOpenIsReadAtOnce)
     EXPECT_EQ(Item("inner")->strPath[0], left.path("new"));
 }
 
-TEST_F(Refresh, AContentChangeAloneRefillsTheList)
+TEST_P(Refresh, AContentChangeAloneRefillsTheList)
 {
     // Same size, same time texts: only the status pass sees the change, and the list must show it.
     for (testsupport::TreeBuilder* side : {&left, &right})
@@ -115,7 +113,7 @@ TEST_F(Refresh, AContentChangeAloneRefillsTheList)
     EXPECT_EQ(host.fills, fills + 1);
 }
 
-TEST_F(Refresh, UnchangedFilesAreNotReadAgain)
+TEST_P(Refresh, UnchangedFilesAreNotReadAgain)
 {
     for (testsupport::TreeBuilder* side : {&left, &right})
         side->sizedFile("a", 5000, 1).sizedFile("b", 5000, 2).sizedFile("sub/c", 9000, 3);
@@ -127,7 +125,7 @@ TEST_F(Refresh, UnchangedFilesAreNotReadAgain)
     EXPECT_EQ(source.reads, reads);
 }
 
-TEST_F(Refresh, NothingWhilePrinting)
+TEST_P(Refresh, NothingWhilePrinting)
 {
     left.file("a", "1");
     right.file("a", "1");
@@ -142,7 +140,7 @@ TEST_F(Refresh, NothingWhilePrinting)
     EXPECT_EQ(Item("new"), nullptr);
 }
 
-TEST_F(Refresh, NewFilesObeyTheExtensionFilter)
+TEST_P(Refresh, NewFilesObeyTheExtensionFilter)
 {
     filter.m_bFilterOn = true;
     filter.m_nFilterFlags = 0x204;
@@ -155,7 +153,7 @@ TEST_F(Refresh, NewFilesObeyTheExtensionFilter)
     EXPECT_EQ(Status("new.txt"), STATUS_FILE_LEFT);
 }
 
-TEST_F(Refresh, HiddenIdenticalFilesNeverLeaveRowsBehind)
+TEST_P(Refresh, HiddenIdenticalFilesNeverLeaveRowsBehind)
 {
     filter.m_bFilterOn = true;
     filter.m_nFilterFlags = 0x201;
@@ -175,12 +173,12 @@ TEST_F(Refresh, HiddenIdenticalFilesNeverLeaveRowsBehind)
     EXPECT_EQ(Outline(model.m_pRoot), QStringList({"../ s2", "  sub/ s2", "  diff s1", "  same2 s1"}));
 }
 
-TEST_F(Refresh, AVanishedRootEmptiesItsSide)
+TEST_P(Refresh, AVanishedRootEmptiesItsSide)
 {
     left.file("a", "1").folder("d");
     right.file("a", "1").folder("d");
     ASSERT_TRUE(Load());
-    QDir(right.root()).removeRecursively();
+    RemoveTree(right.root());
     PressF5();
     EXPECT_TRUE(host.folders.m_strFiles[1].isEmpty());
     EXPECT_TRUE(host.panes[2].isEmpty());
@@ -188,18 +186,18 @@ TEST_F(Refresh, AVanishedRootEmptiesItsSide)
     EXPECT_EQ(Outline(model.m_pRoot), QStringList({"../ s0", "  d/ s0", "  a s2"}));
 }
 
-TEST_F(Refresh, FilesAppearInAFolderWhoseRecordsAllVanished)
+TEST_P(Refresh, FilesAppearInAFolderWhoseRecordsAllVanished)
 {
     left.file("d/sub/x", "x").file("top", "t");
     ASSERT_TRUE(LoadWholeTree());
-    QDir(left.path("d/sub")).removeRecursively();
+    RemoveTree(left.path("d/sub"));
     left.file("d/newFile", "n");
     PressF5();
     EXPECT_EQ(Item("sub"), nullptr);
     EXPECT_EQ(Status("newFile"), STATUS_FILE_LEFT);
 }
 
-TEST_F(Refresh, RescanReloadsAndSelectsTheRowAgain)
+TEST_P(Refresh, RescanReloadsAndSelectsTheRowAgain)
 {
     left.file("a", "1").file("b", "2");
     ASSERT_TRUE(Load(false));
@@ -216,7 +214,7 @@ TEST_F(Refresh, RescanReloadsAndSelectsTheRowAgain)
     EXPECT_EQ(host.fills, fills);
 }
 
-TEST_F(Refresh, RemovingASideFromASubtree)
+TEST_P(Refresh, RemovingASideFromASubtree)
 {
     left.file("dir/both", "b").file("dir/leftOnly", "l").file("dir/sub/deep", "d");
     right.file("dir/both", "b").file("dir/rightOnly", "r").folder("dir/sub");
@@ -233,6 +231,8 @@ TEST_F(Refresh, RemovingASideFromASubtree)
     EXPECT_EQ(Item("sub")->nImage[0], ICON_BLANK_DIR);
     EXPECT_EQ(Status("rightOnly"), STATUS_FILE_RIGHT);
 }
+
+INSTANTIATE_TEST_SUITE_P(Both, Refresh, testsupport::BothFileSystems(), testsupport::FsKindName);
 
 } // namespace
 } // namespace modeltest

@@ -1,9 +1,9 @@
 #include "FaultyDisk.h"
 
-#include "Common/files/DirEntries.h"
 #include "platform/PathEncoding.h"
+#include "platform/Paths.h"
 
-#include <unistd.h>
+#include <algorithm>
 
 namespace {
 
@@ -23,23 +23,28 @@ const char* callName(DiskCall call)
     return "?";
 }
 
-// The files below folder (depth first).
-void filesBelow(const QByteArray& folder, QList<QByteArray>& files)
+// The files below folder (depth first, in name order), links as files.
+void filesBelow(FileSystem& fs, const QString& folder, QStringList& files)
 {
-    for (const DirEntry& entry : ReadDirEntries(folder, false)) {
-        const QByteArray path = ChildPath(folder, entry.name);
-        if (entry.isFolder())
-            filesBelow(path, files);
+    std::vector<FolderEntry> entries;
+    fs.ListFolder(folder, false, entries, nullptr);
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+        return plat::encodePath(a.name) < plat::encodePath(b.name);
+    });
+    for (const FolderEntry& entry : entries) {
+        const QString path = plat::joinPath(folder, entry.name);
+        if (entry.isFolder && !entry.isLink)
+            filesBelow(fs, path, files);
         else
             files.append(path);
     }
 }
 
-QByteArray firstFileBelow(const QByteArray& folder)
+QString firstFileBelow(FileSystem& fs, const QString& folder)
 {
-    QList<QByteArray> files;
-    filesBelow(folder, files);
-    return files.isEmpty() ? QByteArray() : files.first();
+    QStringList files;
+    filesBelow(fs, folder, files);
+    return files.isEmpty() ? QString() : files.first();
 }
 
 } // namespace
@@ -73,9 +78,9 @@ int FaultyDisk::RemoveTree(const QString& path)
         return m_real.RemoveTree(path);
     if (f.partial) {
         // One file below goes before the failure, as a delete that stops half way leaves it.
-        const QByteArray file = firstFileBelow(plat::encodePath(path));
+        const QString file = firstFileBelow(m_real, path);
         if (!file.isEmpty())
-            ::unlink(file.constData());
+            m_real.RemoveFile(file);
     }
     return f.error;
 }
@@ -104,14 +109,14 @@ int FaultyDisk::CopyTree(const QString& from, const QString& to, bool skipMarker
         return m_real.CopyTree(from, to, skipMarkers, partial, progress, window);
     if (f.partial) {
         // The copy fills the target but one new file of it, as a disk that fills up leaves it.
-        QList<QByteArray> before;
-        filesBelow(plat::encodePath(to), before);
+        QStringList before;
+        filesBelow(m_real, to, before);
         m_real.CopyTree(from, to, skipMarkers, nullptr, progress, window);
-        QList<QByteArray> after;
-        filesBelow(plat::encodePath(to), after);
-        for (const QByteArray& file : after) {
+        QStringList after;
+        filesBelow(m_real, to, after);
+        for (const QString& file : after) {
             if (!before.contains(file)) {
-                ::unlink(file.constData());
+                m_real.RemoveFile(file);
                 break;
             }
         }

@@ -6,6 +6,8 @@
 #include "platform/FileSystem.h"
 #include "platform/PathEncoding.h"
 #include "testsupport/TreeBuilder.h"
+#include "testsupport/files/MemoryFileSystem.h"
+#include "platform/Paths.h"
 
 #include <sys/stat.h>
 
@@ -40,12 +42,52 @@ void walk(const QByteArray& folder, const QString& relative, bool inBackup, Tree
     }
 }
 
+// The same walk through an in-memory file system: each entry by its own status, never through
+// a link.
+void walkMemory(testsupport::MemoryFileSystem& fs, const QString& folder, const QString& relative, bool inBackup,
+                TreeSnapshot& out)
+{
+    std::vector<FolderEntry> entries;
+    fs.ListFolder(folder, false, entries, nullptr);
+    for (const FolderEntry& entry : entries) {
+        const QString rel = relative.isEmpty() ? entry.name : relative + u'/' + entry.name;
+        const QString path = plat::joinPath(folder, entry.name);
+        const bool backup = inBackup || IsUndoBackupFileName(entry.name);
+        if (backup && !inBackup)
+            out.backups.append(rel);
+        plat::FileStat st;
+        fs.Status(path, st, false);
+        SnapshotEntry item;
+        item.mode = st.mode;
+        if (st.isDir) {
+            item.folder = true;
+            if (!backup)
+                out.entries.insert(rel, item);
+            walkMemory(fs, path, rel, backup, out);
+            continue;
+        }
+        if (st.isSymlink)
+            item.link = fs.linkTarget(path);
+        else
+            item.content = fs.readFile(path);
+        std::int64_t seconds = 0, nanoseconds = 0;
+        plat::fromFileTime(st.modified, seconds, nanoseconds);
+        item.mtimeNs = seconds * 1000000000 + nanoseconds;
+        out.contentPlaces[SnapshotKey(item)].append(rel);
+        if (!backup)
+            out.entries.insert(rel, item);
+    }
+}
+
 } // namespace
 
-TreeSnapshot TakeSnapshot(const QString& root)
+TreeSnapshot TakeSnapshot(const QString& root, testsupport::MemoryFileSystem* memory)
 {
     TreeSnapshot out;
-    walk(plat::encodePath(root), QString(), false, out);
+    if (memory)
+        walkMemory(*memory, root, QString(), false, out);
+    else
+        walk(plat::encodePath(root), QString(), false, out);
     out.backups.sort();
     return out;
 }

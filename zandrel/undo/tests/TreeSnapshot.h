@@ -28,7 +28,12 @@ struct TreeSnapshot {
     QMap<QByteArray, QStringList> contentPlaces;
 };
 
-TreeSnapshot TakeSnapshot(const QString& root);
+namespace testsupport {
+class MemoryFileSystem;
+}
+
+/// The snapshot of root on the disk, or in memory when given.
+TreeSnapshot TakeSnapshot(const QString& root, testsupport::MemoryFileSystem* memory = nullptr);
 /// The key of an entry in contentPlaces: a file's content, "-> " and a link's target.
 QByteArray SnapshotKey(const SnapshotEntry& entry);
 /// Lines "path: what differs" between two snapshots' entries (empty when equal): "missing",

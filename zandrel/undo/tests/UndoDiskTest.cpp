@@ -97,7 +97,7 @@ TEST(UndoDisk, AFolderMovedAcrossFileSystemsLosesNothingWrittenIntoItMeanwhile)
                     writeOne();
             });
         }
-        RealUndoDisk disk;
+        LocalFileSystem disk;
         const int result = disk.MoveNoReplace(source, target);
         moving.store(false);
         if (writer.joinable())

@@ -1,5 +1,5 @@
-// The undo engine on a real disk: each operation and its undo and redo, and the ways a failure
-// must never lose a user's file (failures injected through FaultyDisk).
+// The undo engine on a real disk and in memory: each operation and its undo and redo, and the
+// ways a failure must never lose a user's file (failures injected through FaultyDisk).
 #include "FaultyDisk.h"
 #include "TreeSnapshot.h"
 
@@ -9,10 +9,8 @@
 #include "Common/feedback/ProgressSink.h"
 #include "testsupport/CrossDevice.h"
 #include "testsupport/DialogAnswers.h"
-#include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
-
-#include <QtCore/QFile>
+#include "testsupport/files/TestSide.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +23,9 @@ namespace {
 
 const QString kTag = QStringLiteral("1214093015");
 
-class UndoEngineTest : public ::testing::Test {
+class UndoEngineTest : public ::testing::TestWithParam<testsupport::FsKind> {
 protected:
-    UndoEngineTest() : tree(dir.path()), engine(&disk)
+    UndoEngineTest() : side(GetParam()), tree(side.tree()), disk(side.fs()), engine(&disk)
     {
         RestartUndoNumbering();
         engine.m_strRunTag = kTag;
@@ -55,8 +53,13 @@ protected:
         };
     }
     bool Undo() { return engine.m_pUndoList && engine.UndoListRecord(engine.m_pUndoList->nUndoNo); }
+    /// The tree below root, on the side's file system.
+    TreeSnapshot TakeSnapshot(const QString& root) const { return ::TakeSnapshot(root, side.memory()); }
+    bool Exists(const QString& path) { return side.fs().Exists(path); }
+    /// Removes a file that is there.
+    bool Remove(const QString& path) { return side.fs().Kind(path) == 1 && side.fs().RemoveFile(path) == 0; }
 
-    testsupport::TempDir dir;
+    testsupport::TestSide side;
     testsupport::TreeBuilder tree;
     testsupport::DialogAnswers answers;
     FaultyDisk disk;
@@ -66,7 +69,7 @@ protected:
 // Every operation, undone, gives back the tree it started from (contents, names, times) and
 // leaves no backup; redone, it gives the tree it made and is on the undo list again, with what
 // it deleted or overwrote set aside, so that a second undo gives back the start once more.
-TEST_F(UndoEngineTest, EachOperationIsUndoneAndRedone)
+TEST_P(UndoEngineTest, EachOperationIsUndoneAndRedone)
 {
     struct Case {
         const char* why;
@@ -130,8 +133,7 @@ TEST_F(UndoEngineTest, EachOperationIsUndoneAndRedone)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        testsupport::TempDir caseDir;
-        testsupport::TreeBuilder t(caseDir.path());
+        testsupport::TreeBuilder t = side.freshTree();
         t.file("L/keep.txt", "keep").file("R/keep.txt", "keep");
         c.build(t);
         const TreeSnapshot start = TakeSnapshot(t.root());
@@ -160,7 +162,7 @@ TEST_F(UndoEngineTest, EachOperationIsUndoneAndRedone)
     EXPECT_EQ(Messages(), QStringList());
 }
 
-TEST_F(UndoEngineTest, BackupOfARunsFourthOperationIsNamedByTagAndNumber)
+TEST_P(UndoEngineTest, BackupOfARunsFourthOperationIsNamedByTagAndNumber)
 {
     tree.file("L/report.txt", "R").file("L/1", "1").file("L/2", "2").file("L/3", "3");
     for (const char* name : {"1", "2", "3"}) {
@@ -183,7 +185,7 @@ TEST_F(UndoEngineTest, BackupOfARunsFourthOperationIsNamedByTagAndNumber)
     EXPECT_EQ(engine.Disk().Kind(backup), -1);
 }
 
-TEST_F(UndoEngineTest, ABackupNeverReplacesAnotherFile)
+TEST_P(UndoEngineTest, ABackupNeverReplacesAnotherFile)
 {
     tree.file("L/a.txt", "mine").file("L/$diffundo" + kTag + "0000$a.txt", "someone else's");
     {
@@ -196,7 +198,7 @@ TEST_F(UndoEngineTest, ABackupNeverReplacesAnotherFile)
     EXPECT_EQ(tree.read("L/a.txt"), "mine");
 }
 
-TEST_F(UndoEngineTest, AFailedOverwritingCopyPutsTheOriginalBack)
+TEST_P(UndoEngineTest, AFailedOverwritingCopyPutsTheOriginalBack)
 {
     tree.file("L/c.txt", "new").file("R/c.txt", "original");
     FailCall(DiskCall::CopyFile, "L/c.txt", ENOSPC);
@@ -209,7 +211,7 @@ TEST_F(UndoEngineTest, AFailedOverwritingCopyPutsTheOriginalBack)
     EXPECT_EQ(engine.m_pUndoList, nullptr) << "nothing happened, nothing is recorded";
 }
 
-TEST_F(UndoEngineTest, AnOriginalThatCannotBePutBackAfterAFailedCopyStaysUndoable)
+TEST_P(UndoEngineTest, AnOriginalThatCannotBePutBackAfterAFailedCopyStaysUndoable)
 {
     tree.file("L/c.txt", "new").file("R/c.txt", "original");
     disk.fault = [](DiskCall call, const QString& path) {
@@ -228,7 +230,7 @@ TEST_F(UndoEngineTest, AnOriginalThatCannotBePutBackAfterAFailedCopyStaysUndoabl
     EXPECT_EQ(tree.read("L/c.txt"), "new");
 }
 
-TEST_F(UndoEngineTest, ABackupThatCannotBeMadeStopsTheItem)
+TEST_P(UndoEngineTest, ABackupThatCannotBeMadeStopsTheItem)
 {
     struct Case {
         const char* why;
@@ -265,8 +267,7 @@ TEST_F(UndoEngineTest, ABackupThatCannotBeMadeStopsTheItem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        testsupport::TempDir caseDir;
-        testsupport::TreeBuilder t(caseDir.path());
+        testsupport::TreeBuilder t = side.freshTree();
         t.file("L/gone.txt", "left").file("R/gone.txt", "right").file("L/folder/a", "LA").file("R/folder/a", "RA");
         t.file("R/folder/b", "RB");
         const TreeSnapshot start = TakeSnapshot(t.root());
@@ -279,7 +280,7 @@ TEST_F(UndoEngineTest, ABackupThatCannotBeMadeStopsTheItem)
     }
 }
 
-TEST_F(UndoEngineTest, AMoveThatReplacedAFileBringsItBack)
+TEST_P(UndoEngineTest, AMoveThatReplacedAFileBringsItBack)
 {
     tree.file("L/m.txt", "moved").file("R/m.txt", "replaced");
     {
@@ -296,7 +297,11 @@ TEST_F(UndoEngineTest, AMoveThatReplacedAFileBringsItBack)
 
 // With undo off nothing is recorded, but the file that a move replaces still goes only once the
 // moved file has taken its place: a move that fails leaves both files as they were.
-TEST_F(UndoEngineTest, WithoutUndoAMoveReplacesAFileOnlyOnceTheOtherHasArrived)
+// Cases that build their own folders on the disk (and reach a second file system through the
+// cross-device hook): they run on the disk only.
+class UndoEngineOnDiskTest : public UndoEngineTest {};
+
+TEST_P(UndoEngineOnDiskTest, WithoutUndoAMoveReplacesAFileOnlyOnceTheOtherHasArrived)
 {
     const struct {
         const char* why;
@@ -341,7 +346,7 @@ TEST_F(UndoEngineTest, WithoutUndoAMoveReplacesAFileOnlyOnceTheOtherHasArrived)
 // it once that folder is listed stays: the move (or the undo's move back) stops part way, with
 // the folder in both places. Undo puts it together again in its old place, at once or at the
 // retry after the move back stopped.
-TEST_F(UndoEngineTest, AFolderMoveThatStopsPartWayIsUndoneWhole)
+TEST_P(UndoEngineOnDiskTest, AFolderMoveThatStopsPartWayIsUndoneWhole)
 {
     const struct {
         const char* why;
@@ -398,14 +403,14 @@ TEST_F(UndoEngineTest, AFolderMoveThatStopsPartWayIsUndoneWhole)
 
 // The moved file was deleted since: undo cannot take it back, but the file it replaced comes
 // back under its name all the same, and a retry never moves that file away again.
-TEST_F(UndoEngineTest, AMovedFileDeletedSinceStillGivesBackWhatItReplaced)
+TEST_P(UndoEngineTest, AMovedFileDeletedSinceStillGivesBackWhatItReplaced)
 {
     tree.file("L/m.txt", "moved").file("R/m.txt", "replaced");
     {
         UndoCommand c(engine, UNDO_RENAME, SIDE_RIGHT);
         ASSERT_EQ(engine.MoveItem(c, 1, SIDE_RIGHT, P("L/m.txt"), P("R/m.txt"), true), 0);
     }
-    ASSERT_TRUE(QFile::remove(P("R/m.txt")));
+    ASSERT_TRUE(Remove(P("R/m.txt")));
     EXPECT_FALSE(Undo());
     ASSERT_EQ(Messages().size(), 1);
     EXPECT_TRUE(Messages().first().startsWith(QStringLiteral("OP#[0000] 1/1 MoveFile from\n\"") + P("R/m.txt")));
@@ -413,10 +418,10 @@ TEST_F(UndoEngineTest, AMovedFileDeletedSinceStillGivesBackWhatItReplaced)
     EXPECT_EQ(TakeSnapshot(tree.root()).backups, QStringList());
     Undo();
     EXPECT_EQ(tree.read("R/m.txt"), "replaced");
-    EXPECT_FALSE(QFile::exists(P("L/m.txt")));
+    EXPECT_FALSE(Exists(P("L/m.txt")));
 }
 
-TEST_F(UndoEngineTest, AFolderRenameRewritesOnlyPathsInThatFolder)
+TEST_P(UndoEngineTest, AFolderRenameRewritesOnlyPathsInThatFolder)
 {
     tree.file("L/A/x.txt", "in A").file("L/AB/x.txt", "in AB");
     for (const char* file : {"L/A/x.txt", "L/AB/x.txt"}) {
@@ -444,7 +449,7 @@ TEST_F(UndoEngineTest, AFolderRenameRewritesOnlyPathsInThatFolder)
 // The undo of a folder rename puts back only the paths that the rename moved: an older record
 // that named the folder's new place before the rename (an item deleted there, the old place of
 // an item renamed in the same command) keeps its path.
-TEST_F(UndoEngineTest, AFolderRenameUndoRewritesOnlyThePathsItMoved)
+TEST_P(UndoEngineTest, AFolderRenameUndoRewritesOnlyThePathsItMoved)
 {
     struct Case {
         const char* why;
@@ -482,8 +487,7 @@ TEST_F(UndoEngineTest, AFolderRenameUndoRewritesOnlyThePathsItMoved)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        testsupport::TempDir caseDir;
-        testsupport::TreeBuilder t(caseDir.path());
+        testsupport::TreeBuilder t = side.freshTree();
         t.file("R/keep.txt", "keep");
         c.build(t);
         const TreeSnapshot start = TakeSnapshot(t.root());
@@ -496,7 +500,7 @@ TEST_F(UndoEngineTest, AFolderRenameUndoRewritesOnlyThePathsItMoved)
     EXPECT_EQ(Messages(), QStringList());
 }
 
-TEST_F(UndoEngineTest, AFailedRenameLeavesTheOtherRecordsAsTheyWere)
+TEST_P(UndoEngineTest, AFailedRenameLeavesTheOtherRecordsAsTheyWere)
 {
     tree.file("L/A/x.txt", "X").file("L/B/taken", "T");
     {
@@ -512,7 +516,7 @@ TEST_F(UndoEngineTest, AFailedRenameLeavesTheOtherRecordsAsTheyWere)
     EXPECT_EQ(tree.read("L/A/x.txt"), "X");
 }
 
-TEST_F(UndoEngineTest, AGroupUndoThatStopsPartWayIsFinishedByARetry)
+TEST_P(UndoEngineTest, AGroupUndoThatStopsPartWayIsFinishedByARetry)
 {
     for (const char* name : {"1", "2", "3"})
         tree.file(QStringLiteral("L/") + QLatin1String(name), "new " + QByteArray(name))
@@ -547,7 +551,7 @@ TEST_F(UndoEngineTest, AGroupUndoThatStopsPartWayIsFinishedByARetry)
 // A folder renamed twice in one command (through a temporary name, as a multiple rename does):
 // when the undo of the second rename fails, the first waits for it, and the retry brings the
 // folder back to its first name.
-TEST_F(UndoEngineTest, AnOlderItemOfAGroupWaitsForANewerOneInTheSamePlace)
+TEST_P(UndoEngineTest, AnOlderItemOfAGroupWaitsForANewerOneInTheSamePlace)
 {
     tree.file("L/a/x", "X");
     const TreeSnapshot start = TakeSnapshot(tree.root());
@@ -565,7 +569,7 @@ TEST_F(UndoEngineTest, AnOlderItemOfAGroupWaitsForANewerOneInTheSamePlace)
     EXPECT_EQ(SnapshotDifferences(start, TakeSnapshot(tree.root())), QStringList());
 }
 
-TEST_F(UndoEngineTest, ADeleteOnBothSidesLeavesTheListOnlyWhenBothAreBack)
+TEST_P(UndoEngineTest, ADeleteOnBothSidesLeavesTheListOnlyWhenBothAreBack)
 {
     tree.file("L/b", "BL").file("R/b", "BR");
     {
@@ -582,7 +586,7 @@ TEST_F(UndoEngineTest, ADeleteOnBothSidesLeavesTheListOnlyWhenBothAreBack)
     EXPECT_EQ(tree.read("L/b"), "BL");
 }
 
-TEST_F(UndoEngineTest, UndoOfANewFolderKeepsWhatWasPutInItLater)
+TEST_P(UndoEngineTest, UndoOfANewFolderKeepsWhatWasPutInItLater)
 {
     {
         UndoCommand c(engine, UNDO_DIRCREATE, SIDE_LEFT);
@@ -594,7 +598,7 @@ TEST_F(UndoEngineTest, UndoOfANewFolderKeepsWhatWasPutInItLater)
     ASSERT_TRUE(engine.m_pUndoList) << "the record stays";
     EXPECT_EQ(Messages(), QStringList({"OP#[0000] 1/1 RemoveDirectory\n\"" + P("L/new")
                                        + "\"\nfailed.\n\nUndo item will stay in the list."}));
-    ASSERT_TRUE(QFile::remove(P("L/new/later.txt")));
+    ASSERT_TRUE(Remove(P("L/new/later.txt")));
     ASSERT_TRUE(Undo());
     EXPECT_EQ(engine.Disk().Kind(P("L/new")), -1);
 }
@@ -602,7 +606,7 @@ TEST_F(UndoEngineTest, UndoOfANewFolderKeepsWhatWasPutInItLater)
 // The undo of a folder copy removes the copy only while it holds nothing but copies of the
 // source's files and of the files of the folder it was merged into; anything else stays, with
 // the record, until it is gone.
-TEST_F(UndoEngineTest, UndoOfAFolderCopyKeepsWhatIsNotACopy)
+TEST_P(UndoEngineTest, UndoOfAFolderCopyKeepsWhatIsNotACopy)
 {
     struct Case {
         const char* why;
@@ -618,8 +622,7 @@ TEST_F(UndoEngineTest, UndoOfAFolderCopyKeepsWhatIsNotACopy)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        testsupport::TempDir caseDir;
-        testsupport::TreeBuilder t(caseDir.path());
+        testsupport::TreeBuilder t = side.freshTree();
         t.file("L/f/x", "X").file("L/f/sub/y", "Y").folder("R");
         if (c.merged)
             t.file("R/f/x", "old X").file("R/f/z", "Z").mtime("R/f/z", 5000);
@@ -637,7 +640,7 @@ TEST_F(UndoEngineTest, UndoOfAFolderCopyKeepsWhatIsNotACopy)
         EXPECT_EQ(t.read(QLatin1String(c.other)), c.content);
         ASSERT_TRUE(engine.m_pUndoList) << "the record stays";
         // Once the other file is gone, the undo goes through.
-        ASSERT_TRUE(QFile::remove(t.path(QLatin1String(c.other))));
+        ASSERT_TRUE(Remove(t.path(QLatin1String(c.other))));
         ASSERT_TRUE(Undo());
         EXPECT_EQ(SnapshotDifferences(start, TakeSnapshot(t.root())), QStringList());
         EXPECT_EQ(TakeSnapshot(t.root()).backups, QStringList());
@@ -647,7 +650,7 @@ TEST_F(UndoEngineTest, UndoOfAFolderCopyKeepsWhatIsNotACopy)
 // A folder copy tells how far it is: before each file, between the chunks of a big one and once
 // at the end with the totals; marker files it leaves out are not told. A stop asked by the
 // progress function ends the copy as a failed one whose part that arrived Undo takes back.
-TEST_F(UndoEngineTest, AFolderCopyTellsItsProgressAndCanBeStopped)
+TEST_P(UndoEngineTest, AFolderCopyTellsItsProgressAndCanBeStopped)
 {
     const QByteArray big(3 * 1024 * 1024 + 5, 'b');
     tree.file("L/f/a.txt", "aaaa").file("L/f/sub/big.bin", big).file("L/f/sub/c.txt", "cc").file("L/f/$diffmark", "m");
@@ -696,9 +699,9 @@ TEST_F(UndoEngineTest, AFolderCopyTellsItsProgressAndCanBeStopped)
         EXPECT_EQ(engine.CopyItem(command, 1, SIDE_RIGHT, P("L/f"), P("R/g")), ECANCELED);
     }
     EXPECT_EQ(started.last(), "big.bin");
-    EXPECT_FALSE(QFile::exists(P("R/g/sub/big.bin")));
-    EXPECT_EQ(QFile::exists(P("R/g/a.txt")), started.contains("a.txt"));
-    EXPECT_EQ(QFile::exists(P("R/g/sub/c.txt")), started.contains("c.txt"));
+    EXPECT_FALSE(Exists(P("R/g/sub/big.bin")));
+    EXPECT_EQ(Exists(P("R/g/a.txt")), started.contains("a.txt"));
+    EXPECT_EQ(Exists(P("R/g/sub/c.txt")), started.contains("c.txt"));
     ASSERT_TRUE(Undo());
     EXPECT_EQ(SnapshotDifferences(start, TakeSnapshot(tree.root())), QStringList());
 }
@@ -716,7 +719,7 @@ public:
 
 // The Cancel of the window the caller gives the engine stops a folder copy after the entry
 // under way, also without a progress function; Undo takes back what arrived.
-TEST_F(UndoEngineTest, TheOperationsCancelledWindowStopsAFolderCopy)
+TEST_P(UndoEngineTest, TheOperationsCancelledWindowStopsAFolderCopy)
 {
     tree.file("L/f/a", "A").file("L/f/b", "B").file("L/f/c", "C");
     const TreeSnapshot start = TakeSnapshot(tree.root());
@@ -727,7 +730,7 @@ TEST_F(UndoEngineTest, TheOperationsCancelledWindowStopsAFolderCopy)
         EXPECT_NE(engine.CopyItem(command, 1, SIDE_RIGHT, P("L/f"), P("R/g")), 0);
     }
     engine.SetProgress(nullptr);
-    const int arrived = int(QFile::exists(P("R/g/a"))) + int(QFile::exists(P("R/g/b"))) + int(QFile::exists(P("R/g/c")));
+    const int arrived = int(Exists(P("R/g/a"))) + int(Exists(P("R/g/b"))) + int(Exists(P("R/g/c")));
     EXPECT_EQ(arrived, 1) << "the copy goes on past the first entry";
     ASSERT_TRUE(Undo());
     EXPECT_EQ(SnapshotDifferences(start, TakeSnapshot(tree.root())), QStringList());
@@ -736,7 +739,7 @@ TEST_F(UndoEngineTest, TheOperationsCancelledWindowStopsAFolderCopy)
 // Backups inside a folder copy: one that a newer record names keeps the copy (its undo would
 // take the backup along); one that an older record names comes back with the saved copy of the
 // folder merged into; one that no record names goes with the copy.
-TEST_F(UndoEngineTest, UndoOfAFolderCopyKeepsBackupsThatRecordsName)
+TEST_P(UndoEngineTest, UndoOfAFolderCopyKeepsBackupsThatRecordsName)
 {
     tree.file("L/f/x", "X").file("L/f/y", "Y").file("R/f/z", "Z").mtime("R/f/z", 7000);
     const TreeSnapshot start = TakeSnapshot(tree.root());
@@ -765,7 +768,7 @@ TEST_F(UndoEngineTest, UndoOfAFolderCopyKeepsBackupsThatRecordsName)
 // A folder copy whose backup copy of the folder it was to merge into failed, and whose partial
 // backup the disk then refused to remove: no record names that copy, and it goes at the next
 // undo, so that it never keeps a folder made by an older copy from being taken back.
-TEST_F(UndoEngineTest, ABackupCopyTheDiskWouldNotRemoveGoesAtTheNextUndo)
+TEST_P(UndoEngineTest, ABackupCopyTheDiskWouldNotRemoveGoesAtTheNextUndo)
 {
     tree.file("L/f/x", "X").file("L/f/y", "Y").folder("R");
     const TreeSnapshot start = TakeSnapshot(tree.root());
@@ -792,7 +795,7 @@ TEST_F(UndoEngineTest, ABackupCopyTheDiskWouldNotRemoveGoesAtTheNextUndo)
     EXPECT_EQ(Messages(), QStringList());
 }
 
-TEST_F(UndoEngineTest, RedoDiscardsOnlyItsOwnRecord)
+TEST_P(UndoEngineTest, RedoDiscardsOnlyItsOwnRecord)
 {
     tree.file("L/a", "A").file("L/b", "B");
     {
@@ -818,7 +821,7 @@ TEST_F(UndoEngineTest, RedoDiscardsOnlyItsOwnRecord)
 
 // A redo of a delete on both sides is one step, as the delete is: when one side cannot be set
 // aside, neither is deleted, and the redo says it failed.
-TEST_F(UndoEngineTest, ARedoOfADeleteOnBothSidesFailsWhenOneSideFails)
+TEST_P(UndoEngineTest, ARedoOfADeleteOnBothSidesFailsWhenOneSideFails)
 {
     tree.file("L/b", "BL").file("R/b", "BR");
     {
@@ -835,7 +838,7 @@ TEST_F(UndoEngineTest, ARedoOfADeleteOnBothSidesFailsWhenOneSideFails)
 
 // The undo of a file copy removes the copy only while it is the copy: one that was changed
 // since stays, with the record, and the failure box says so.
-TEST_F(UndoEngineTest, UndoOfAFileCopyKeepsAChangedCopy)
+TEST_P(UndoEngineTest, UndoOfAFileCopyKeepsAChangedCopy)
 {
     struct Case {
         bool existed;
@@ -843,8 +846,7 @@ TEST_F(UndoEngineTest, UndoOfAFileCopyKeepsAChangedCopy)
     };
     for (const Case& c : {Case{false, "1"}, Case{true, "2"}}) {
         SCOPED_TRACE(c.existed);
-        testsupport::TempDir caseDir;
-        testsupport::TreeBuilder t(caseDir.path());
+        testsupport::TreeBuilder t = side.freshTree();
         t.file("L/f", "copied").mtime("L/f", 100000).folder("R");
         if (c.existed)
             t.file("R/f", "former").mtime("R/f", 200000);
@@ -866,7 +868,7 @@ TEST_F(UndoEngineTest, UndoOfAFileCopyKeepsAChangedCopy)
     }
 }
 
-TEST_F(UndoEngineTest, RedoNeverReplacesAFileTheCopyDidNotReplace)
+TEST_P(UndoEngineTest, RedoNeverReplacesAFileTheCopyDidNotReplace)
 {
     tree.file("L/c", "copied");
     {
@@ -879,7 +881,7 @@ TEST_F(UndoEngineTest, RedoNeverReplacesAFileTheCopyDidNotReplace)
     EXPECT_EQ(tree.read("R/c"), "made since");
 }
 
-TEST_F(UndoEngineTest, UndoNeverReplacesWhatTookTheOldName)
+TEST_P(UndoEngineTest, UndoNeverReplacesWhatTookTheOldName)
 {
     tree.file("L/r", "renamed");
     {
@@ -894,7 +896,7 @@ TEST_F(UndoEngineTest, UndoNeverReplacesWhatTookTheOldName)
                                        + "\"\nfailed.\n\nUndo item will stay in the list."}));
 }
 
-TEST_F(UndoEngineTest, CopyUndoFailureNamesItsStepCount)
+TEST_P(UndoEngineTest, CopyUndoFailureNamesItsStepCount)
 {
     struct Case {
         bool existed;
@@ -902,8 +904,7 @@ TEST_F(UndoEngineTest, CopyUndoFailureNamesItsStepCount)
     };
     for (const Case& c : {Case{true, "2"}, Case{false, "1"}}) {
         SCOPED_TRACE(c.existed);
-        testsupport::TempDir caseDir;
-        testsupport::TreeBuilder t(caseDir.path());
+        testsupport::TreeBuilder t = side.freshTree();
         t.file("L/f", "new").folder("R");
         if (c.existed)
             t.file("R/f", "old");
@@ -926,7 +927,7 @@ TEST_F(UndoEngineTest, CopyUndoFailureNamesItsStepCount)
     }
 }
 
-TEST_F(UndoEngineTest, CleaningDeletesBackupsAndPutsBackWhatAStoppedUndoLeft)
+TEST_P(UndoEngineTest, CleaningDeletesBackupsAndPutsBackWhatAStoppedUndoLeft)
 {
     tree.file("L/a", "A").file("L/c", "new").file("R/c", "original").file("L/d", "D").file("R/d", "D2");
     {
@@ -953,7 +954,7 @@ TEST_F(UndoEngineTest, CleaningDeletesBackupsAndPutsBackWhatAStoppedUndoLeft)
     EXPECT_EQ(tree.read("R/c"), "original") << "the original whose undo was asked for is back";
 }
 
-TEST_F(UndoEngineTest, CleaningDeletesNothingButBackups)
+TEST_P(UndoEngineTest, CleaningDeletesNothingButBackups)
 {
     tree.file("L/a", "A");
     struct_UndoRecord* odd = NewUndoRecord(kTag, 1, 1, UNDO_DELETE, SIDE_LEFT, P("L/x"), {}, P("L/x"), {}, true);
@@ -968,7 +969,7 @@ TEST_F(UndoEngineTest, CleaningDeletesNothingButBackups)
 
 namespace {
 
-TEST_F(UndoEngineTest, AFolderMadeForAnItemThatStaysIsNotTriedAgain)
+TEST_P(UndoEngineTest, AFolderMadeForAnItemThatStaysIsNotTriedAgain)
 {
     tree.file("L/n/f", "F");
     {
@@ -983,5 +984,8 @@ TEST_F(UndoEngineTest, AFolderMadeForAnItemThatStaysIsNotTriedAgain)
     ASSERT_TRUE(Undo());
     EXPECT_EQ(engine.Disk().Kind(P("R/n")), -1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Both, UndoEngineTest, testsupport::BothFileSystems(), testsupport::FsKindName);
+INSTANTIATE_TEST_SUITE_P(Disk, UndoEngineOnDiskTest, ::testing::Values(testsupport::FsKind::Disk), testsupport::FsKindName);
 
 } // namespace

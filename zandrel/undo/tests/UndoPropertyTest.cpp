@@ -13,6 +13,11 @@ void runOne(unsigned seed)
     UndoSequence(seed, seed % 4 == 3).Run(30);
 }
 
+void runOneInMemory(unsigned seed)
+{
+    UndoSequence(seed, seed % 4 == 3, testsupport::FsKind::Memory).Run(30);
+}
+
 TEST(UndoProperty, RandomSequencesNeverLoseAFileAndUndoToTheStart)
 {
     RunUndoSequences(25, runOne);
@@ -24,6 +29,12 @@ TEST(UndoProperty, SeedsThatFoundFaults)
     // 817: a backup copy the disk would not remove kept a folder made by a copy from going;
     // 344: such a copy inside a folder deleted since was left when the folder came back.
     RunUndoSeeds({6, 817, 344}, runOne);
+}
+
+TEST(UndoProperty, RandomSequencesInMemory)
+{
+    RunUndoSequences(25, runOneInMemory);
+    RunUndoSeeds({6, 817, 344}, runOneInMemory);
 }
 
 } // namespace

@@ -44,13 +44,14 @@ QStringList backupsOf(const struct_UndoRecord* item)
 
 } // namespace
 
-UndoSequence::UndoSequence(unsigned seed, bool outsideChanges)
-    : m_rng(seed), m_seed(seed), m_tree(m_dir.path()), m_engine(&m_disk), m_outsideChanges(outsideChanges)
+UndoSequence::UndoSequence(unsigned seed, bool outsideChanges, testsupport::FsKind kind)
+    : m_rng(seed), m_seed(seed), m_side(kind), m_tree(m_side.tree()), m_disk(m_side.fs()), m_engine(&m_disk),
+      m_outsideChanges(outsideChanges)
 {
     m_engine.m_strRunTag = QStringLiteral("S%1").arg(seed);
     m_answers.always(IDOK, QStringLiteral("CMessageBoxDialog"));
     build();
-    m_start = TakeSnapshot(m_tree.root());
+    m_start = TakeSnapshot(m_tree.root(), m_side.memory());
     for (const SnapshotEntry& entry : m_start.entries) {
         if (!entry.folder)
             m_kept.insert(SnapshotKey(entry));
@@ -151,7 +152,7 @@ void UndoSequence::build()
 QStringList UndoSequence::entries(const QString& side, int kind) const
 {
     QStringList out;
-    const TreeSnapshot snap = TakeSnapshot(m_tree.root());
+    const TreeSnapshot snap = TakeSnapshot(m_tree.root(), m_side.memory());
     for (auto it = snap.entries.cbegin(); it != snap.entries.cend(); ++it) {
         if (!it.key().startsWith(side + u'/'))
             continue;
@@ -329,10 +330,10 @@ QString UndoSequence::vanishStep(int side)
     if (files.isEmpty() || !chance(40))
         return {};
     const QString item = s + u'/' + files[pick(int(files.size()))];
-    const QByteArray key = SnapshotKey(TakeSnapshot(m_tree.root()).entries.value(item));
+    const QByteArray key = SnapshotKey(TakeSnapshot(m_tree.root(), m_side.memory()).entries.value(item));
     m_kept.remove(key);
     m_vanished.append(path(item));
-    ::unlink(plat::encodePath(path(item)).constData());
+    m_side.fs().RemoveFile(path(item));
     return QStringLiteral("vanish %1 (%2)").arg(item, QString::fromLatin1(key));
 }
 
@@ -345,7 +346,7 @@ QString UndoSequence::userAddsStep(int side)
         return {};
     const QString file = s + u'/' + folders[pick(int(folders.size()))] + u'/' + freshName("u");
     const QByteArray content = newContent();
-    testsupport::writeFile(path(file), content);
+    m_tree.file(file, content);
     m_kept.insert(content);
     m_userContents.insert(content);
     return QStringLiteral("user adds %1").arg(file);
@@ -375,7 +376,7 @@ bool UndoSequence::isKept(const QByteArray& key, const TreeSnapshot& snap, const
 
 void UndoSequence::CheckInvariants()
 {
-    const TreeSnapshot snap = TakeSnapshot(m_tree.root());
+    const TreeSnapshot snap = TakeSnapshot(m_tree.root(), m_side.memory());
     const QStringList named = namedBackups();
     // Every content the user has is in place or in a backup that a record names. One that
     // only a backup no record names holds is hidden for good: said with where it hides.
@@ -435,7 +436,7 @@ void UndoSequence::Finish()
     // As the view does at its end: what is left goes.
     m_engine.CleanAllUndoRecords(false);
 
-    const TreeSnapshot end = TakeSnapshot(m_tree.root());
+    const TreeSnapshot end = TakeSnapshot(m_tree.root(), m_side.memory());
     QSet<QByteArray> vanishedKeys;
     for (const SnapshotEntry& entry : m_start.entries) {
         if (!entry.folder && !m_kept.contains(SnapshotKey(entry)))

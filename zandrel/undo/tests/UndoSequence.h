@@ -22,8 +22,8 @@
 #include "zandrel/undo/UndoEngine.h"
 
 #include "testsupport/DialogAnswers.h"
-#include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
+#include "testsupport/files/TestSide.h"
 
 #include <QtCore/QSet>
 
@@ -32,8 +32,9 @@
 
 class UndoSequence {
 public:
-    /// outsideChanges: files vanish and the user adds files between the steps.
-    UndoSequence(unsigned seed, bool outsideChanges);
+    /// outsideChanges: files vanish and the user adds files between the steps. kind: the trees
+    /// are on the disk or in memory.
+    UndoSequence(unsigned seed, bool outsideChanges, testsupport::FsKind kind = testsupport::FsKind::Disk);
     virtual ~UndoSequence() = default;
     UndoSequence(const UndoSequence&) = delete;
     UndoSequence& operator=(const UndoSequence&) = delete;
@@ -60,7 +61,7 @@ protected:
 
     std::mt19937 m_rng;
     unsigned m_seed;
-    testsupport::TempDir m_dir;
+    testsupport::TestSide m_side;
     testsupport::TreeBuilder m_tree;
     testsupport::DialogAnswers m_answers;
     FaultyDisk m_disk;

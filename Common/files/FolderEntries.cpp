@@ -1,4 +1,4 @@
-#include "zandrel/model/FolderListing.h"
+#include "Common/files/FolderEntries.h"
 
 #include "Common/files/DirEntries.h"
 #include "Common/files/FileHelpers.h"

@@ -1,6 +1,4 @@
-#include "zandrel/undo/UndoDisk.h"
-
-#include "zandrel/undo/UndoRecord.h"
+#include "Common/files/LocalFileSystem.h"
 
 #include "Common/feedback/ProgressSink.h"
 #include "Common/files/DirEntries.h"
@@ -180,15 +178,7 @@ private:
 
 } // namespace
 
-int RealUndoDisk::Kind(const QString& path)
-{
-    plat::FileStat st;
-    if (path.isEmpty() || !plat::statPath(path, st, false))
-        return -1;
-    return st.isDir && !st.isSymlink ? 0 : 1;
-}
-
-int RealUndoDisk::MoveNoReplace(const QString& from, const QString& to)
+int LocalFileSystem::MoveNoReplace(const QString& from, const QString& to)
 {
     const int err = plat::renameNoReplace(from, to);
     if (err != EXDEV)
@@ -218,41 +208,31 @@ int RealUndoDisk::MoveNoReplace(const QString& from, const QString& to)
     return MoveFolderEntryByEntry(from, to, nullptr);
 }
 
-int RealUndoDisk::ListFolder(const QString& folder, QStringList& names)
-{
-    std::vector<DirEntry> entries;
-    if (const int err = ReadDirEntries(plat::encodePath(folder), false, entries))
-        return err;
-    for (const DirEntry& entry : entries)
-        names.append(plat::decodePath(entry.name));
-    return 0;
-}
-
-int RealUndoDisk::RemoveFile(const QString& path)
+int LocalFileSystem::RemoveFile(const QString& path)
 {
     errno = 0;
     return DeleteFileForce(path) ? 0 : errnoOr(EIO);
 }
 
-int RealUndoDisk::RemoveTree(const QString& path)
+int LocalFileSystem::RemoveTree(const QString& path)
 {
     errno = 0;
     return DeleteDirectory(path) ? 0 : errnoOr(EIO);
 }
 
-int RealUndoDisk::RemoveFolderWithoutFiles(const QString& path)
+int LocalFileSystem::RemoveFolderWithoutFiles(const QString& path)
 {
     return removeFoldersWithoutFiles(plat::encodePath(path));
 }
 
-int RealUndoDisk::CopyFile(const QString& from, const QString& to)
+int LocalFileSystem::CopyFile(const QString& from, const QString& to)
 {
     errno = 0;
     return CopyFileEx2(from, to) ? 0 : errnoOr(EIO);
 }
 
-int RealUndoDisk::CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,
-                           const TreeCopyProgressFn& progress, const ProgressSink* window)
+int LocalFileSystem::CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,
+                              const TreeCopyProgressFn& progress, const ProgressSink* window)
 {
     int result = COPYDIR_NONE;
     bool stopped = false;
@@ -294,12 +274,12 @@ int RealUndoDisk::CopyTree(const QString& from, const QString& to, bool skipMark
     return stopped ? ECANCELED : EIO;
 }
 
-int RealUndoDisk::MakeFolder(const QString& path)
+int LocalFileSystem::MakeFolder(const QString& path)
 {
     return ::mkdir(plat::encodePath(path).constData(), 0777) == 0 ? 0 : errno;
 }
 
-int RealUndoDisk::CopyFolderAttributes(const QString& from, const QString& to)
+int LocalFileSystem::CopyFolderAttributes(const QString& from, const QString& to)
 {
     struct stat st;
     if (::stat(plat::encodePath(from).constData(), &st) != 0)
@@ -311,7 +291,7 @@ int RealUndoDisk::CopyFolderAttributes(const QString& from, const QString& to)
     return 0;
 }
 
-bool RealUndoDisk::HoldsOnlyCopiesOf(const QString& item, const QStringList& originals)
+bool LocalFileSystem::HoldsOnlyCopiesOf(const QString& item, const QStringList& originals)
 {
     QList<QByteArray> encoded;
     for (const QString& original : originals) {

@@ -1,0 +1,151 @@
+#pragma once
+// One side's file system: everything the folder compare model reads (listings, status, file
+// contents and versions) and everything the file operations and the undo engine change. The
+// local disk is LocalFileSystem; a test hands the model or the engine an in-memory one
+// (testsupport/MemoryFileSystem), and a remote side brings its own.
+//
+// Every int result is 0 or an errno unless said otherwise. Paths are full paths with "/". The
+// model calls one file system from several worker threads at once: an implementation keeps no
+// state between calls that is not locked. The calls work on whole folders and files (a listing
+// in one call, a checksum through one OpenedFile), never per byte.
+#include "Common/files/FolderEntries.h"
+#include "platform/FileInfo.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <atomic>
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <vector>
+
+/// What tells one state of a file from another: a write changes the size, the modification
+/// time or at least the status-change time, which no one can set back.
+struct FileIdentity {
+    qint64 size = -1;
+    plat::FileTime modified = 0;
+    plat::FileTime changed = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+/// One file opened for reading.
+class OpenedFile {
+public:
+    virtual ~OpenedFile() = default;
+    /// The identity of the open file. False when it cannot be read.
+    virtual bool Identify(FileIdentity& identity) = 0;
+    /// Reads up to size bytes: the count read, 0 at the end of the file, or -errno on failure.
+    virtual qint64 Read(char* buffer, qint64 size) = 0;
+    /// True when ReadAt may be called, from several threads at once.
+    virtual bool CanReadAt() const { return false; }
+    /// Reads up to size bytes at offset, as Read does, without moving the position of Read.
+    virtual qint64 ReadAt(char* buffer, qint64 size, qint64 offset)
+    {
+        Q_UNUSED(buffer);
+        Q_UNUSED(size);
+        Q_UNUSED(offset);
+        return -ENOSYS;
+    }
+};
+
+/// How far a folder copy is: the files (and links) copied so far, their bytes together with the
+/// part of the file under way that is through, and the name of that file (empty at the end).
+struct TreeCopyProgress {
+    qint64 files = 0;
+    qint64 bytes = 0;
+    QString name;
+};
+/// Told before each file of a folder copy, between the chunks of a big file, and once when the
+/// copy is over (with the totals). Returns true to stop the copy: the file under way is not
+/// kept when it is cut short between chunks, and nothing after it is copied.
+using TreeCopyProgressFn = std::function<bool(const TreeCopyProgress&)>;
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // ---- Reading ----------------------------------------------------------------------------
+    /// -1 missing, 0 a folder, 1 anything else (a file, or a symbolic link itself).
+    virtual int Kind(const QString& path) = 0;
+    /// The status of path, of what a link leads to when followLink (a dangling link is then
+    /// missing). False, with out.exists false, when path is missing.
+    virtual bool Status(const QString& path, plat::FileStat& out, bool followLink) = 0;
+    /// PathExists through this file system: false for an empty or missing path, true for
+    /// anything that exists (a dangling link included).
+    bool Exists(const QString& path) { return Kind(path) >= 0; }
+    /// GetPathType through this file system: 1 a file (also a link that leads to no folder), 0
+    /// a folder (also through a link), -1 missing or empty.
+    int PathType(const QString& path)
+    {
+        plat::FileStat st;
+        if (Status(path, st, true))
+            return st.isDir ? 0 : 1;
+        return Kind(path) >= 0 ? 1 : -1;
+    }
+    /// Lists folder into entries (appended) as ListFolderEntries does: 0, or the errno of a
+    /// folder that cannot be listed (entries then unchanged).
+    virtual int ListFolder(const QString& folder, bool followLink, std::vector<FolderEntry>& entries,
+                           bool* sawDotDot) = 0;
+    /// The names in a folder (all but "." and ".."; a link given as the folder is not followed).
+    /// 0, or the errno of a folder that cannot be read.
+    virtual int ListFolder(const QString& folder, QStringList& names) = 0;
+    /// FolderHasItemsQuick of folder, error receiving the errno of a folder that cannot be
+    /// looked into (else 0).
+    virtual bool FolderHasItems(const QString& folder, int& error) = 0;
+    /// CountFolderEntries of folder (0 when it cannot be listed); stop (may be null) ends the
+    /// count early once set.
+    virtual qint64 CountEntries(const QString& folder, bool recursive, const std::atomic<bool>* stop) = 0;
+    /// GetFolderSize of folder: the bytes of the files below it, count receiving the number of
+    /// entries counted (folders too with countFolders); never through a link below it.
+    virtual qint64 FolderSize(const QString& folder, qint64& count, bool recursive, bool countFolders) = 0;
+    /// Opens path for reading; null with error (an errno value) when it cannot be opened or is
+    /// no regular file (a folder, a pipe, a device), which is told from its status before any
+    /// open. A symbolic link is read as the file it leads to (the listing shows that file's size
+    /// and time); a link to anything but a regular file is not opened either. Opening never
+    /// waits.
+    virtual std::unique_ptr<OpenedFile> OpenForRead(const QString& path, int& error) = 0;
+    /// The "a.b.c.d" version text of a Windows program file (empty when it has none).
+    virtual QString FileVersionText(const QString& path, bool productVersion) = 0;
+
+    // ---- Changing ---------------------------------------------------------------------------
+    /// Moves from to to, never replacing: EEXIST when to exists. Within one file system a rename.
+    /// Across file systems (EXDEV never comes back) a file is copied whole before the source
+    /// goes, and stays when it was written to while it was copied; a folder goes entry by entry
+    /// and only the folders it emptied are removed, so that what cannot be moved (such a file
+    /// too), or came into the folder meanwhile, stays under from: the result is then its errno
+    /// (ENOTEMPTY for what came in), the rest of the item is at to, and the program log names
+    /// what stayed.
+    virtual int MoveNoReplace(const QString& from, const QString& to) = 0;
+    /// Removes a file or link; 0 when it is gone (also when it was missing).
+    virtual int RemoveFile(const QString& path) = 0;
+    /// Removes a folder with everything in it; 0 when it is gone (also when it was missing).
+    virtual int RemoveTree(const QString& path) = 0;
+    /// Removes a folder and the folders below it only while no file (or link) is anywhere below
+    /// it: ENOTEMPTY otherwise (empty folders below may be gone then); 0 when missing.
+    virtual int RemoveFolderWithoutFiles(const QString& path) = 0;
+    /// Copies a file over to (replacing what is there), keeping its modification time and
+    /// permission bits; a symbolic link is copied as a link; folders missing above to are made.
+    /// to shows the copy only when complete.
+    virtual int CopyFile(const QString& from, const QString& to) = 0;
+    /// Copies a folder tree into to (made when missing; merged into when there). skipMarkers
+    /// leaves out files whose names begin "$diff" or "$mosquel". 0 when every entry was copied;
+    /// ENOSPC, EIO... when one was not, ECANCELED when progress stopped it (*partial: something
+    /// was copied all the same). progress (may be empty) is told how far the copy is; once the
+    /// Cancel of window (the progress window of the running operation, may be null) is pressed,
+    /// the copy ends after the entry under way.
+    virtual int CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,
+                         const TreeCopyProgressFn& progress, const ProgressSink* window) = 0;
+    /// Makes one folder (its parent must exist); EEXIST when the name is taken.
+    virtual int MakeFolder(const QString& path) = 0;
+    /// Gives the folder to the permission bits and times of the folder from.
+    virtual int CopyFolderAttributes(const QString& from, const QString& to) = 0;
+    /// For a folder: true when every file (or link) anywhere below it is a copy of the entry at
+    /// the same place below one of originals; for a file (or link): true when it is a copy of
+    /// one of originals. A copy has the same kind, size and modification time (copies keep the
+    /// time). False when one is not (put there or changed since), or a folder cannot be read.
+    /// Undo backups ("$diffundo..." entries) below a folder are left out.
+    virtual bool HoldsOnlyCopiesOf(const QString& item, const QStringList& originals) = 0;
+};

@@ -1,0 +1,116 @@
+#pragma once
+// A file system kept in memory, for tests of the model, the undo engine and the file operations
+// that need no disk: folders, files with their bytes, symbolic links, permission bits and times.
+// Names are byte strings (a path crosses in through platform/PathEncoding.h, so a name that is
+// no UTF-8 keeps its bytes). It fails on demand, as a normal user never can make a disk fail:
+//
+//   SetSpaceLeft(n)          a full disk: a write that takes the bytes stored past n fails with
+//                            ENOSPC (a file copy is then not kept at all)
+//   SetReadOnly(path)        a read-only file system from path down: every change there EROFS
+//   mode bits                a folder without 0200 refuses changes in it (EACCES), one without
+//                            0400 its listing, a file without 0400 its open for reading
+//   FailPath(path, errno)    every call that reaches path (or below it) fails with errno
+//
+// The permission bits hold for every caller (there is no root here). Calls are locked: the model
+// reads through it from several threads.
+#include "Common/files/FileSystem.h"
+
+#include "testsupport/TreeBuilder.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QHash>
+#include <QtCore/QString>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace testsupport {
+
+class MemoryFileSystem : public FileSystem, public TreeTarget {
+public:
+    MemoryFileSystem();
+    ~MemoryFileSystem() override;
+
+    // ---- Faults -------------------------------------------------------------------------------
+    /// Bytes that may still be stored (file contents); -1 (the start): no limit.
+    void SetSpaceLeft(qint64 bytes);
+    /// The bytes of all files together.
+    qint64 BytesStored() const;
+    /// Changes at or below path fail with EROFS (empty: none).
+    void SetReadOnly(const QString& path);
+    /// Every call that reaches path or anything below it fails with error (0 lifts it).
+    void FailPath(const QString& path, int error);
+
+    // ---- TreeTarget: building a tree for a test -------------------------------------------------
+    bool makeFolders(const QString& path) override;
+    bool writeFile(const QString& path, const QByteArray& content) override;
+    bool makeSymlink(const QString& path, const QString& target) override;
+    bool setTimes(const QString& path, qint64 unixSeconds) override;
+    bool setMode(const QString& path, unsigned int mode) override;
+    QByteArray readFile(const QString& path) override;
+    /// The target of a symbolic link as written ("" when path is no link).
+    QByteArray linkTarget(const QString& path);
+
+    // ---- FileSystem ---------------------------------------------------------------------------
+    int Kind(const QString& path) override;
+    bool Status(const QString& path, plat::FileStat& out, bool followLink) override;
+    int ListFolder(const QString& folder, bool followLink, std::vector<FolderEntry>& entries,
+                   bool* sawDotDot) override;
+    int ListFolder(const QString& folder, QStringList& names) override;
+    bool FolderHasItems(const QString& folder, int& error) override;
+    qint64 CountEntries(const QString& folder, bool recursive, const std::atomic<bool>* stop) override;
+    qint64 FolderSize(const QString& folder, qint64& count, bool recursive, bool countFolders) override;
+    std::unique_ptr<OpenedFile> OpenForRead(const QString& path, int& error) override;
+    /// Always empty: no program file here carries a version.
+    QString FileVersionText(const QString& path, bool productVersion) override;
+
+    int MoveNoReplace(const QString& from, const QString& to) override;
+    int RemoveFile(const QString& path) override;
+    int RemoveTree(const QString& path) override;
+    int RemoveFolderWithoutFiles(const QString& path) override;
+    int CopyFile(const QString& from, const QString& to) override;
+    int CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,
+                 const TreeCopyProgressFn& progress, const ProgressSink* window) override;
+    int MakeFolder(const QString& path) override;
+    int CopyFolderAttributes(const QString& from, const QString& to) override;
+    bool HoldsOnlyCopiesOf(const QString& item, const QStringList& originals) override;
+
+    struct Node;
+
+private:
+    using NodePtr = std::shared_ptr<Node>;
+    /// Where a path leads: its node (null when missing), its folder and its last name.
+    struct Found {
+        NodePtr node;
+        NodePtr parent;
+        QByteArray name;
+        QByteArray path;   ///< the path without links, "." and ".."
+        int error = 0;     ///< why the folder of the name cannot be reached (else 0)
+    };
+    Found find(const QString& path, bool followLast) const;
+    Found findBytes(const QByteArray& path, bool followLast, int depth) const;
+    int faultAt(const QByteArray& path) const;
+    int canChange(const Found& at) const;
+    int reserve(qint64 bytes);
+    void release(qint64 bytes);
+    qint64 bytesBelow(const NodePtr& node) const;
+    NodePtr newNode(int type) const;
+    int copyTree(const NodePtr& from, const QByteArray& fromPath, const NodePtr& to, const QByteArray& toPath,
+                 bool skipMarkers, int& copied, int& failed, qint64& files, qint64& bytes,
+                 const TreeCopyProgressFn& progress, const ProgressSink* window, bool& stopped);
+    int removeTree(const NodePtr& folder, const QByteArray& path);
+    int removeFoldersWithoutFiles(const NodePtr& folder, const QByteArray& path);
+    bool holdsOnlyCopies(const NodePtr& folder, const QList<NodePtr>& originals) const;
+    void listNode(const NodePtr& folder, const QByteArray& path, std::vector<FolderEntry>& entries) const;
+
+    mutable std::recursive_mutex m_mutex;
+    NodePtr m_root;
+    qint64 m_spaceLeft = -1;
+    QByteArray m_readOnly;
+    QHash<QByteArray, int> m_failing;
+    mutable quint64 m_nextInode = 1;
+    quint64 m_device;
+};
+
+} // namespace testsupport

@@ -1,0 +1,241 @@
+// The in-memory file system keeps the contract of the local one (the same calls on the same tree
+// give the same answers on both), and fails where a test asks it to.
+#include "testsupport/files/MemoryFileSystem.h"
+#include "testsupport/files/TestSide.h"
+#include "testsupport/WithoutRootFileAccess.h"
+
+#include "Common/files/FolderTree.h"
+#include "platform/PathEncoding.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using testsupport::FsKind;
+using testsupport::MemoryFileSystem;
+using testsupport::TestSide;
+
+QByteArray readAll(FileSystem& fs, const QString& path, int& error)
+{
+    std::unique_ptr<OpenedFile> file = fs.OpenForRead(path, error);
+    QByteArray content;
+    if (!file)
+        return content;
+    char buffer[7];   // small, so that a file takes several reads
+    for (qint64 got; (got = file->Read(buffer, sizeof buffer)) > 0;)
+        content.append(buffer, got);
+    return content;
+}
+
+QStringList listed(FileSystem& fs, const QString& folder)
+{
+    std::vector<FolderEntry> entries;
+    if (const int err = fs.ListFolder(folder, true, entries, nullptr))
+        return {QStringLiteral("error %1").arg(err)};
+    QStringList lines;
+    for (const FolderEntry& e : entries) {
+        lines.append(QStringLiteral("%1%2%3 %4").arg(e.name, e.isFolder ? QStringLiteral("/") : QString(),
+                                                      e.isLink ? QStringLiteral("@") : QString())
+                         .arg(e.size));
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+class FileSystemContract : public ::testing::TestWithParam<FsKind> {
+protected:
+    FileSystemContract() : side(GetParam()), fs(side.fs())
+    {
+        side.tree().file("a/one.txt", "one").file("a/sub/two.txt", "second").folder("a/empty")
+            .symlink("a/toOne", "one.txt").symlink("a/toSub", "sub").symlink("a/dangling", "nothing")
+            .mtime("a/one.txt", 1000000000);
+    }
+    QString P(const QString& relative) const { return side.path(relative); }
+
+    TestSide side;
+    FileSystem& fs;
+};
+
+TEST_P(FileSystemContract, ListsWhatTheTreeHolds)
+{
+    EXPECT_EQ(listed(fs, P("a")), QStringList({"dangling@ 7", "empty/ 0", "one.txt 3", "sub/ 0", "toOne@ 3",
+                                              "toSub/@ 0"}));
+    EXPECT_EQ(listed(fs, P("missing")), QStringList({QStringLiteral("error %1").arg(ENOENT)}));
+    EXPECT_EQ(listed(fs, P("a/one.txt")), QStringList({QStringLiteral("error %1").arg(ENOTDIR)}));
+    std::vector<FolderEntry> entries;
+    EXPECT_EQ(fs.ListFolder(P("a/toSub"), false, entries, nullptr), ENOTDIR) << "a link is no folder below a root";
+    EXPECT_EQ(fs.ListFolder(P("a/toSub"), true, entries, nullptr), 0);
+    QStringList names;
+    EXPECT_EQ(fs.ListFolder(P("a"), names), 0);
+    names.sort();
+    EXPECT_EQ(names, QStringList({"dangling", "empty", "one.txt", "sub", "toOne", "toSub"}));
+    EXPECT_EQ(fs.ListFolder(P("a/toSub"), names), ENOTDIR);
+
+    EXPECT_EQ(fs.Kind(P("a")), 0);
+    EXPECT_EQ(fs.Kind(P("a/toSub")), 1);
+    EXPECT_EQ(fs.Kind(P("a/nothing")), -1);
+    EXPECT_EQ(fs.PathType(P("a/toSub")), 0);
+    EXPECT_EQ(fs.PathType(P("a/dangling")), 1);
+    EXPECT_TRUE(fs.Exists(P("a/dangling")));
+
+    plat::FileStat st;
+    ASSERT_TRUE(fs.Status(P("a/toOne"), st, true));
+    EXPECT_TRUE(st.isSymlink);
+    EXPECT_EQ(st.size, 3);
+    EXPECT_FALSE(fs.Status(P("a/dangling"), st, true));
+    ASSERT_TRUE(fs.Status(P("a/one.txt"), st, false));
+    EXPECT_EQ(st.modified, plat::toFileTime(1000000000));
+
+    int error = -1;
+    EXPECT_TRUE(fs.FolderHasItems(P("a"), error));
+    EXPECT_EQ(error, 0);
+    EXPECT_FALSE(fs.FolderHasItems(P("a/empty"), error));
+    EXPECT_FALSE(fs.FolderHasItems(P("a/nothing"), error));
+    EXPECT_EQ(error, ENOENT);
+
+    EXPECT_EQ(fs.CountEntries(P("a"), true, nullptr), 7);
+    EXPECT_EQ(fs.CountEntries(P("a"), false, nullptr), 6);
+    qint64 count = 0;
+    EXPECT_EQ(fs.FolderSize(P("a"), count, true, true), 3 + 6 + 7 + 7 + 3);
+    EXPECT_EQ(count, 7);
+}
+
+TEST_P(FileSystemContract, ReadsFilesThroughLinksAndNothingElse)
+{
+    int error = -1;
+    EXPECT_EQ(readAll(fs, P("a/sub/two.txt"), error), "second");
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(readAll(fs, P("a/toOne"), error), "one");
+    EXPECT_EQ(readAll(fs, P("a/sub"), error), "");
+    EXPECT_EQ(error, EISDIR);
+    EXPECT_EQ(readAll(fs, P("a/dangling"), error), "");
+    EXPECT_EQ(error, ENOENT);
+
+    FileIdentity first, second;
+    ASSERT_TRUE(fs.OpenForRead(P("a/one.txt"), error)->Identify(first));
+    ASSERT_TRUE(fs.OpenForRead(P("a/toOne"), error)->Identify(second));
+    EXPECT_EQ(first, second) << "one file under two names";
+    ASSERT_TRUE(fs.OpenForRead(P("a/sub/two.txt"), error)->Identify(second));
+    EXPECT_NE(first, second);
+}
+
+TEST_P(FileSystemContract, ChangesAsTheUndoEngineNeedsThem)
+{
+    EXPECT_EQ(fs.MoveNoReplace(P("a/one.txt"), P("a/sub/two.txt")), EEXIST);
+    EXPECT_EQ(fs.MoveNoReplace(P("a/sub"), P("a/sub/inner")), EINVAL);
+    EXPECT_EQ(fs.MoveNoReplace(P("a/one.txt"), P("a/moved.txt")), 0);
+    EXPECT_EQ(fs.Kind(P("a/one.txt")), -1);
+    EXPECT_EQ(side.tree().read("a/moved.txt"), "one");
+
+    EXPECT_EQ(fs.MakeFolder(P("a/new")), 0);
+    EXPECT_EQ(fs.MakeFolder(P("a/new")), EEXIST);
+    EXPECT_EQ(fs.MakeFolder(P("a/no/new")), ENOENT);
+
+    EXPECT_EQ(fs.CopyFile(P("a/moved.txt"), P("a/new/copy.txt")), 0);
+    EXPECT_TRUE(fs.HoldsOnlyCopiesOf(P("a/new/copy.txt"), {P("a/moved.txt")}));
+    EXPECT_FALSE(fs.HoldsOnlyCopiesOf(P("a/new/copy.txt"), {P("a/sub/two.txt")}));
+
+    side.tree().file("a/sub/$diffundo1", "x").folder("a/sub/deeper");
+    bool partial = true;
+    QStringList told;
+    EXPECT_EQ(fs.CopyTree(P("a/sub"), P("a/copy"), true, &partial,
+                          [&](const TreeCopyProgress& p) {
+                              told.append(p.name);
+                              return false;
+                          },
+                          nullptr),
+              0);
+    EXPECT_FALSE(partial);
+    EXPECT_EQ(told, QStringList({"two.txt", ""})) << "the marker is left out";
+    EXPECT_EQ(fs.Kind(P("a/copy/deeper")), 0);
+    EXPECT_TRUE(fs.HoldsOnlyCopiesOf(P("a/copy"), {P("a/sub")}));
+    side.tree().file("a/copy/extra.txt", "x");
+    EXPECT_FALSE(fs.HoldsOnlyCopiesOf(P("a/copy"), {P("a/sub")}));
+    EXPECT_EQ(fs.CopyTree(P("a/sub"), P("a/sub/inside"), false, &partial, {}, nullptr), EIO);
+
+    EXPECT_EQ(fs.RemoveFolderWithoutFiles(P("a/copy")), ENOTEMPTY);
+    EXPECT_EQ(side.tree().read("a/copy/two.txt"), "second");
+    EXPECT_EQ(fs.RemoveFolderWithoutFiles(P("a/empty")), 0);
+    EXPECT_EQ(fs.Kind(P("a/empty")), -1);
+    EXPECT_EQ(fs.RemoveFile(P("a/nothing")), 0);
+    EXPECT_EQ(fs.RemoveFile(P("a/toSub")), 0) << "the link goes, not what it leads to";
+    EXPECT_EQ(fs.Kind(P("a/sub")), 0);
+    EXPECT_EQ(fs.RemoveTree(P("a/copy")), 0);
+    EXPECT_EQ(fs.Kind(P("a/copy")), -1);
+    EXPECT_EQ(fs.RemoveTree(P("a/copy")), 0);
+}
+
+// A folder without write permission refuses every change in it, as it refuses a normal user.
+TEST_P(FileSystemContract, AFolderWithoutWritePermissionRefusesChanges)
+{
+    side.tree().mode("a/sub", 0555);
+    testsupport::WithoutRootFileAccess noRoot;
+    EXPECT_EQ(fs.RemoveFile(P("a/sub/two.txt")), EACCES);
+    EXPECT_EQ(fs.MakeFolder(P("a/sub/new")), EACCES);
+    EXPECT_EQ(fs.MoveNoReplace(P("a/sub/two.txt"), P("a/two.txt")), EACCES);
+    EXPECT_EQ(fs.CopyFile(P("a/one.txt"), P("a/sub/one.txt")), EACCES);
+    EXPECT_EQ(side.tree().read("a/sub/two.txt"), "second");
+    EXPECT_EQ(fs.RemoveTree(P("a/sub")), 0) << "a tree is removed as its owner may";
+    EXPECT_EQ(fs.Kind(P("a/sub")), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, FileSystemContract, testsupport::BothFileSystems(), testsupport::FsKindName);
+
+TEST(MemoryFileSystem, KeepsNamesAsBytes)
+{
+    MemoryFileSystem fs;
+    const QString name = plat::decodePath(QByteArray("caf\xe9.txt"));
+    ASSERT_TRUE(fs.makeFolders(QStringLiteral("/f")));
+    ASSERT_TRUE(fs.writeFile(QStringLiteral("/f/") + name, "x"));
+    std::vector<FolderEntry> entries;
+    ASSERT_EQ(fs.ListFolder(QStringLiteral("/f"), true, entries, nullptr), 0);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(plat::encodePath(entries[0].name), QByteArray("caf\xe9.txt"));
+}
+
+TEST(MemoryFileSystem, AFullDiskKeepsNoPartFile)
+{
+    MemoryFileSystem fs;
+    testsupport::TreeBuilder tree(QStringLiteral("/d"), &fs);
+    tree.file("big", QByteArray(100, 'b')).file("small", "s").folder("to");
+    fs.SetSpaceLeft(50);
+    EXPECT_EQ(fs.CopyFile(QStringLiteral("/d/big"), QStringLiteral("/d/to/big")), ENOSPC);
+    EXPECT_EQ(fs.Kind(QStringLiteral("/d/to/big")), -1);
+    EXPECT_EQ(fs.CopyFile(QStringLiteral("/d/small"), QStringLiteral("/d/to/small")), 0);
+    EXPECT_EQ(fs.BytesStored(), 102);
+
+    // A folder copy goes on past the file that does not fit and says it is partial.
+    bool partial = false;
+    EXPECT_EQ(fs.CopyTree(QStringLiteral("/d"), QStringLiteral("/e"), false, &partial, {}, nullptr), EIO);
+    EXPECT_TRUE(partial);
+    EXPECT_EQ(fs.Kind(QStringLiteral("/e/big")), -1);
+    EXPECT_EQ(fs.readFile(QStringLiteral("/e/small")), "s");
+    EXPECT_EQ(fs.readFile(QStringLiteral("/e/to/small")), "s");
+
+    EXPECT_EQ(fs.RemoveFile(QStringLiteral("/d/big")), 0);
+    EXPECT_EQ(fs.CopyFile(QStringLiteral("/d/to/small"), QStringLiteral("/d/again")), 0) << "removing frees space";
+}
+
+TEST(MemoryFileSystem, FailsOnAReadOnlyFileSystemAndOnAFailingPath)
+{
+    MemoryFileSystem fs;
+    testsupport::TreeBuilder(QStringLiteral("/r"), &fs).file("ro/a", "a").file("rw/b", "b");
+    fs.SetReadOnly(QStringLiteral("/r/ro"));
+    EXPECT_EQ(fs.RemoveFile(QStringLiteral("/r/ro/a")), EROFS);
+    EXPECT_EQ(fs.MakeFolder(QStringLiteral("/r/ro/x")), EROFS);
+    EXPECT_EQ(fs.MoveNoReplace(QStringLiteral("/r/rw/b"), QStringLiteral("/r/ro/b")), EROFS);
+    EXPECT_EQ(fs.RemoveFile(QStringLiteral("/r/rw/b")), 0);
+
+    fs.FailPath(QStringLiteral("/r/ro"), EIO);
+    int error = 0;
+    EXPECT_EQ(fs.OpenForRead(QStringLiteral("/r/ro/a"), error), nullptr);
+    EXPECT_EQ(error, EIO);
+    std::vector<FolderEntry> entries;
+    EXPECT_EQ(fs.ListFolder(QStringLiteral("/r/ro"), true, entries, nullptr), EIO);
+    fs.FailPath(QStringLiteral("/r/ro"), 0);
+    EXPECT_NE(fs.OpenForRead(QStringLiteral("/r/ro/a"), error), nullptr);
+}
+
+} // namespace
