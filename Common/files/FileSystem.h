@@ -20,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+class ProgressSink;
+
 /// What tells one state of a file from another: a write changes the size, the modification
 /// time or at least the status-change time, which no one can set back.
 struct FileIdentity {
