@@ -144,6 +144,9 @@ public:
     virtual int MakeFolder(const QString& path) = 0;
     /// Gives the folder to the permission bits and times of the folder from.
     virtual int CopyFolderAttributes(const QString& from, const QString& to) = 0;
+    /// Sets the access and modification times of path (a symbolic link itself, not what it
+    /// leads to).
+    virtual int SetTimes(const QString& path, plat::FileTime accessed, plat::FileTime modified) = 0;
     /// For a folder: true when every file (or link) anywhere below it is a copy of the entry at
     /// the same place below one of originals; for a file (or link): true when it is a copy of
     /// one of originals. A copy has the same kind, size and modification time (copies keep the

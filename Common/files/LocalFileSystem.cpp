@@ -291,6 +291,17 @@ int LocalFileSystem::CopyFolderAttributes(const QString& from, const QString& to
     return 0;
 }
 
+int LocalFileSystem::SetTimes(const QString& path, plat::FileTime accessed, plat::FileTime modified)
+{
+    struct timespec times[2] {};
+    std::int64_t seconds = 0, nanoseconds = 0;
+    plat::fromFileTime(accessed, seconds, nanoseconds);
+    times[0] = {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)};
+    plat::fromFileTime(modified, seconds, nanoseconds);
+    times[1] = {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)};
+    return ::utimensat(AT_FDCWD, plat::encodePath(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
 bool LocalFileSystem::HoldsOnlyCopiesOf(const QString& item, const QStringList& originals)
 {
     QList<QByteArray> encoded;

@@ -29,5 +29,6 @@ public:
                  const TreeCopyProgressFn& progress, const ProgressSink* window) override;
     int MakeFolder(const QString& path) override;
     int CopyFolderAttributes(const QString& from, const QString& to) override;
+    int SetTimes(const QString& path, plat::FileTime accessed, plat::FileTime modified) override;
     bool HoldsOnlyCopiesOf(const QString& item, const QStringList& originals) override;
 };

@@ -53,6 +53,10 @@ public:
     {
         return m_inner.CopyFolderAttributes(from, to);
     }
+    int SetTimes(const QString& path, plat::FileTime accessed, plat::FileTime modified) override
+    {
+        return m_inner.SetTimes(path, accessed, modified);
+    }
     bool HoldsOnlyCopiesOf(const QString& item, const QStringList& originals) override
     {
         return m_inner.HoldsOnlyCopiesOf(item, originals);

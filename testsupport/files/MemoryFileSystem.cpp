@@ -861,6 +861,22 @@ int MemoryFileSystem::CopyFolderAttributes(const QString& from, const QString& t
     return 0;
 }
 
+int MemoryFileSystem::SetTimes(const QString& path, plat::FileTime accessed, plat::FileTime modified)
+{
+    std::lock_guard lock(m_mutex);
+    const Found at = find(path, false);
+    if (!at.node)
+        return at.error ? at.error : ENOENT;
+    if (const int fault = faultAt(at.path))
+        return fault;
+    if (below(at.path, m_readOnly))
+        return EROFS;
+    at.node->accessed = accessed;
+    at.node->modified = modified;
+    at.node->changed = now();
+    return 0;
+}
+
 bool MemoryFileSystem::holdsOnlyCopies(const NodePtr& folder, const QList<NodePtr>& originals) const
 {
     if (!(folder->mode & 0400))

@@ -11,9 +11,9 @@
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/feedback/Messages.h"
 #include "Common/files/FileHelpers.h"
+#include "Common/files/LocalFileSystem.h"
 #include "platform/PathEncoding.h"
 
-#include <QtCore/QFileInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -125,14 +125,17 @@ bool CFolderFileOps::CanCopyTo(const std::vector<struct_TreeItem*>& selected, in
 CopyWork CFolderFileOps::CountCopyWork(const std::vector<struct_TreeItem*>& items, int sourceSide) const
 {
     CopyWork work;
+    FileSystem& fs = m_model.SideFileSystem(sourceSide);
     for (const struct_TreeItem* item : items) {
         const QString path = ItemFullPath(item, sourceSide);
         qint64 count = 1;
         if (isFolder(item)) {
             count = 0;
-            work.bytes += GetFolderSize(path, count, true, false);
+            work.bytes += fs.FolderSize(path, count, true, false);
         } else {
-            work.bytes += std::max<qint64>(0, GetFileSize64(path));
+            plat::FileStat st;
+            if (fs.Status(path, st, true) && !st.isDir)
+                work.bytes += std::max<qint64>(0, st.size);
         }
         work.itemFiles.push_back(count);
         work.files += count;
@@ -411,7 +414,8 @@ RenameOutcome CFolderFileOps::RenameItemSide(struct_TreeItem* item, int row, int
 int CFolderFileOps::CreateNewFolder(const QString& parent, int side, QString& path)
 {
     QString name = QStringLiteral("New Folder");
-    for (int n = 2; PathExists(parent + QLatin1Char('/') + name); ++n)
+    FileSystem& fs = m_model.SideFileSystem(side);
+    for (int n = 2; fs.Exists(parent + QLatin1Char('/') + name); ++n)
         name = QStringLiteral("New Folder (%1)").arg(n);
     path = parent + QLatin1Char('/') + name;
     UndoCommand command(m_undo, UNDO_DIRCREATE, ViewSide(side));
@@ -470,13 +474,13 @@ void CFolderFileOps::TouchItem(struct_TreeItem* item, int side)
     // One time for both sides, so that a touched pair shows the same time.
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    const struct timespec times[2] = {now, now};
+    const plat::FileTime time = plat::toFileTime(now.tv_sec, now.tv_nsec);
     for (int s = 0; s < 2; ++s) {
         if ((side != 2 && side != s) || !ItemHasSide(item, s))
             continue;
         // Access and modification times (there is no creation time to set); a file that cannot
         // be written is passed over, and the refresh shows what happened.
-        ::utimensat(AT_FDCWD, plat::encodePath(ItemFullPath(item, s)).constData(), times, AT_SYMLINK_NOFOLLOW);
+        m_model.SideFileSystem(s).SetTimes(ItemFullPath(item, s), time, time);
     }
     const QString path = ItemFullPath(item, ItemHasSide(item, 0) ? 0 : 1);
     const int shownSide = ItemHasSide(item, 0) ? 0 : 1;
@@ -502,6 +506,7 @@ int CFolderFileOps::CopyPathsTo(const QStringList& paths, const QString& targetF
     if (items.isEmpty() || targetFolder.isEmpty() || (side != 0 && side != 1))
         return 0;
     const QString errorTitle = QStringLiteral("Error Copying File or Folder");
+    FileSystem& targetFs = m_model.SideFileSystem(side);
     int answer = REPLACE_YES;   // REPLACE_YES_TO_ALL once given: no further question
     int done = 0;
     {
@@ -510,7 +515,8 @@ int CFolderFileOps::CopyPathsTo(const QStringList& paths, const QString& targetF
             const QString name = source.mid(source.lastIndexOf(QLatin1Char('/')) + 1);
             QString base, ext;
             SplitNameExtension(name, base, ext);
-            const bool folder = QFileInfo(source).isDir() && !QFileInfo(source).isSymLink();
+            // The paths pasted or dropped come from the desktop: the local disk's.
+            const bool folder = LocalFileSystem::Instance().Kind(source) == 0;
             if (folder && IsSameOrInside(targetFolder, source)) {
                 // A folder copied into itself or below itself would copy its own copy again.
                 AppMessageBox(targetFolder == source || IsSameOrInside(source, targetFolder)
@@ -527,11 +533,11 @@ int CFolderFileOps::CopyPathsTo(const QStringList& paths, const QString& targetF
             const QString existing = targetFolder + QLatin1Char('/') + name;
             QString target = existing;
             bool replace = false;
-            if (PathExists(existing)) {
+            if (targetFs.Exists(existing)) {
                 if (existing == source) {
                     // Pasted into its own folder: a copy name, without a question.
                     const QString copyName = NextCopyName(
-                        base, ext, [&](const QString& n) { return PathExists(targetFolder + QLatin1Char('/') + n); });
+                        base, ext, [&](const QString& n) { return targetFs.Exists(targetFolder + QLatin1Char('/') + n); });
                     if (copyName.isEmpty()) {
                         AppMessageBox(QStringLiteral("Cannot copy %1: every copy name up to \"%2 - Copy (%3)\" is "
                                                      "taken.")

@@ -18,15 +18,12 @@
 #include "Common/feedback/Messages.h"
 #include "Common/feedback/ProgressSink.h"
 #include "Common/files/FileHelpers.h"
-#include "Common/files/FolderTree.h"
 #include "Common/text/FileTextFormat.h"
-#include "Common/text/TextEncoding.h"
 #include "Common/ui/ProgressWnd.h"
 #include "Common/ui/WhichViewQuestion.h"
 #include "platform/PathEncoding.h"
 #include "platform/Process.h"
 
-#include <QtCore/QFileInfo>
 #include <QtCore/QItemSelectionModel>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>

@@ -1,5 +1,6 @@
-// The file operations without a view: a model over two temporary folders hosted by plain
-// vectors, the undo engine on a disk that fails where a test says, and the rows as a vector.
+// The file operations without a view: a model over two folders (on the disk and in memory)
+// hosted by plain vectors, the undo engine on the same file system failing where a test says,
+// and the rows as a vector.
 #include "zandrel/ops/FolderFileOps.h"
 
 #include "zandrel/model/FolderCompareTexts.h"
@@ -9,9 +10,12 @@
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "testsupport/DialogAnswers.h"
+#include "testsupport/TreeBuilder.h"
+#include "testsupport/files/MemoryFileSystem.h"
+#include "testsupport/files/TestSide.h"
 
-#include <QtCore/QFile>
-#include <QtCore/QFileInfo>
+
+#include <QtCore/QDateTime>
 
 #include <gtest/gtest.h>
 
@@ -54,9 +58,9 @@ private:
     modeltest::FakeHost& m_host;
 };
 
-class FolderFileOpsTest : public modeltest::ModelFixture {
+class FolderFileOpsTest : public modeltest::ModelOnBoth {
 protected:
-    FolderFileOpsTest() : undo(&disk), rows(host), ops(model, undo, rows)
+    FolderFileOpsTest() : disk(Fs()), undo(&disk), rows(host), ops(model, undo, rows)
     {
         undo.m_strRunTag = QStringLiteral("1215035500");
         answers.always(IDOK, QStringLiteral("CMessageBoxDialog"));
@@ -68,11 +72,13 @@ protected:
         model.m_bReadWholeTree = true;
         ASSERT_TRUE(Load());
     }
-    static QByteArray Read(const QString& path)
+    QByteArray Read(const QString& path)
     {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+        if (Fs().Kind(path) != 1)
+            return QByteArray("<missing>");
+        return memory ? memory->readFile(path) : testsupport::readFile(path);
     }
+    bool Exists(const QString& path) { return Fs().Exists(path); }
     bool Undo() { return undo.m_pUndoList && undo.UndoListRecord(undo.m_pUndoList->nUndoNo); }
 
     testsupport::DialogAnswers answers;
@@ -82,7 +88,7 @@ protected:
     CFolderFileOps ops;
 };
 
-TEST_F(FolderFileOpsTest, ACopyToTheOtherSideMakesTheMissingParentsPresentAndTheFileSame)
+TEST_P(FolderFileOpsTest, ACopyToTheOtherSideMakesTheMissingParentsPresentAndTheFileSame)
 {
     left.file("d/sub/a.txt", "alpha");
     right.file("other.txt", "o");
@@ -107,10 +113,40 @@ TEST_F(FolderFileOpsTest, ACopyToTheOtherSideMakesTheMissingParentsPresentAndThe
     EXPECT_EQ(rows.rewritten, QStringList({"d", "sub", "a.txt"})) << "outermost ancestor first";
 
     ASSERT_TRUE(Undo());
-    EXPECT_FALSE(QFileInfo::exists(right.path("d"))) << "the parents made go with the copy";
+    EXPECT_FALSE(Exists(right.path("d"))) << "the parents made go with the copy";
 }
 
-TEST_F(FolderFileOpsTest, AFailedCopyIsNamedAndStopsWhereTheCallerSays)
+// Counting a copy, naming a new folder and touching ask the side's own file system: in memory
+// the local disk knows none of these paths.
+TEST_P(FolderFileOpsTest, CountNewFolderAndTouchWorkOnTheSidesFileSystem)
+{
+    left.file("d/a.txt", "12345").file("d/deeper/b.txt", "123").file("f.txt", "1234567").folder("New Folder");
+    right.file("f.txt", "x");
+    LoadAll();
+    const CopyWork work = ops.CountCopyWork({Item("d"), Item("f.txt")}, 0);
+    EXPECT_EQ(work.files, 3);
+    EXPECT_EQ(work.bytes, 5 + 3 + 7);
+    EXPECT_EQ(work.itemFiles, (std::vector<qint64>{2, 1}));
+
+    QString made;
+    ASSERT_EQ(ops.CreateNewFolder(left.root(), 0, made), 0);
+    EXPECT_EQ(made, left.path("New Folder (2)")) << "the name taken on the side is passed over";
+    EXPECT_EQ(Fs().Kind(made), 0);
+
+    plat::FileStat before;
+    ASSERT_TRUE(Fs().Status(left.path("f.txt"), before, false));
+    const QDateTime old = QDateTime::fromSecsSinceEpoch(1000000000);
+    left.mtime("f.txt", old);
+    right.mtime("f.txt", old);
+    ops.TouchItem(Item("f.txt"), 2);
+    plat::FileStat l, r;
+    ASSERT_TRUE(Fs().Status(left.path("f.txt"), l, false));
+    ASSERT_TRUE(Fs().Status(right.path("f.txt"), r, false));
+    EXPECT_GE(l.modified, before.modified) << "the time is now's";
+    EXPECT_EQ(l.modified, r.modified) << "one time for both sides";
+}
+
+TEST_P(FolderFileOpsTest, AFailedCopyIsNamedAndStopsWhereTheCallerSays)
 {
     left.file("a.txt", "1").file("b.txt", "2").file("c.txt", "3");
     right.file("other.txt", "o");
@@ -132,10 +168,10 @@ TEST_F(FolderFileOpsTest, AFailedCopyIsNamedAndStopsWhereTheCallerSays)
     EXPECT_EQ(Status("a.txt"), STATUS_FILE_LEFT);
     EXPECT_EQ(Status("b.txt"), STATUS_FILE_SAME);
     EXPECT_EQ(Status("c.txt"), STATUS_FILE_LEFT);
-    EXPECT_FALSE(QFileInfo::exists(right.path("c.txt")));
+    EXPECT_FALSE(Exists(right.path("c.txt")));
 }
 
-TEST_F(FolderFileOpsTest, ADeleteIsRefusedForDotDotAndParentChildSelections)
+TEST_P(FolderFileOpsTest, ADeleteIsRefusedForDotDotAndParentChildSelections)
 {
     for (testsupport::TreeBuilder* side : {&left, &right})
         side->file("p/c.txt", "1").file("q.txt", "2");
@@ -157,7 +193,7 @@ TEST_F(FolderFileOpsTest, ADeleteIsRefusedForDotDotAndParentChildSelections)
         EXPECT_EQ(ops.CheckDelete(c.selected, c.side), c.expected) << c.why;
 }
 
-TEST_F(FolderFileOpsTest, ADeleteOnOneSideLeavesAOneSidedRecordAndOnBothTakesTheRow)
+TEST_P(FolderFileOpsTest, ADeleteOnOneSideLeavesAOneSidedRecordAndOnBothTakesTheRow)
 {
     for (testsupport::TreeBuilder* side : {&left, &right})
         side->file("one.txt", "1").file("both.txt", "2");
@@ -166,7 +202,7 @@ TEST_F(FolderFileOpsTest, ADeleteOnOneSideLeavesAOneSidedRecordAndOnBothTakesThe
     DeleteOutcome outcome = ops.DeleteItems(ops.ItemsOnSide({one}, 0), 0, false);
     EXPECT_TRUE(outcome.errors.isEmpty());
     EXPECT_FALSE(outcome.firstGone);
-    EXPECT_FALSE(QFileInfo::exists(left.path("one.txt")));
+    EXPECT_FALSE(Exists(left.path("one.txt")));
     EXPECT_EQ(Read(right.path("one.txt")), "1");
     EXPECT_EQ(one->nStatus, STATUS_FILE_RIGHT);
     EXPECT_EQ(one->nImage[0], ICON_BLANK_FILE);
@@ -184,7 +220,7 @@ TEST_F(FolderFileOpsTest, ADeleteOnOneSideLeavesAOneSidedRecordAndOnBothTakesThe
     EXPECT_EQ(Read(right.path("both.txt")), "2");
 }
 
-TEST_F(FolderFileOpsTest, ARenameTrimsTheNameAndIsRecordedOnlyWhenDone)
+TEST_P(FolderFileOpsTest, ARenameTrimsTheNameAndIsRecordedOnlyWhenDone)
 {
     left.file("a.txt", "1").file("taken.txt", "t");
     right.file("a.txt", "1");
@@ -220,7 +256,7 @@ TEST_F(FolderFileOpsTest, ARenameTrimsTheNameAndIsRecordedOnlyWhenDone)
     EXPECT_EQ(Read(left.path("a.txt")), "1");
 }
 
-TEST_F(FolderFileOpsTest, APasteAsksForEachClashWithItsKindUntilYesToAll)
+TEST_P(FolderFileOpsTest, APasteAsksForEachClashWithItsKindUntilYesToAll)
 {
     left.file("src/a.txt", "new-a").file("src/b.txt", "new-b").file("src/c.txt", "new-c");
     left.file("dst/a.txt", "old-a").file("dst/b.txt", "old-b").file("dst/c.txt", "old-c");
@@ -234,7 +270,7 @@ TEST_F(FolderFileOpsTest, APasteAsksForEachClashWithItsKindUntilYesToAll)
         sources, left.path("dst"), 0, true,
         [&](PasteClash kind, const QString& source, const QString&) {
             EXPECT_EQ(kind, PasteClash::MultiFile);
-            asked << QFileInfo(source).fileName();
+            asked << source.mid(source.lastIndexOf(QLatin1Char('/')) + 1);
             return answers[asked.size() - 1];
         },
         donePaths, allDone);
@@ -246,5 +282,7 @@ TEST_F(FolderFileOpsTest, APasteAsksForEachClashWithItsKindUntilYesToAll)
     EXPECT_EQ(Read(left.path("dst/b.txt")), "new-b");
     EXPECT_EQ(Read(left.path("dst/c.txt")), "new-c");
 }
+
+INSTANTIATE_TEST_SUITE_P(Both, FolderFileOpsTest, testsupport::BothFileSystems(), testsupport::FsKindName);
 
 } // namespace
