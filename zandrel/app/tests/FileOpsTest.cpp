@@ -722,8 +722,10 @@ TEST_F(FileOpsViewTest, CtrlTTouchesTheSidesChosenInTheQuestion)
     QTest::keyClick(&view, Qt::Key_T, Qt::ControlModifier);
     EXPECT_GT(Mtime(left.path("t.txt")).date().year(), 2011);
     EXPECT_EQ(Mtime(left.path("t.txt")), Mtime(right.path("t.txt")));
-    // The refresh after the touch may read the file again, which moves its access time on.
-    EXPECT_GE(QFileInfo(left.path("t.txt")).lastRead(), Mtime(left.path("t.txt"))) << "the access time too";
+    // The refresh after the touch may read the file again, which moves its access time on, to
+    // a time of the system's coarse clock: that clock may lag the time the touch set by a tick.
+    EXPECT_GE(QFileInfo(left.path("t.txt")).lastRead(), Mtime(left.path("t.txt")).addMSecs(-20))
+        << "the access time too";
     const struct_TreeItem* item = view.GetTreeItem(RowOf(view, "t.txt"));
     EXPECT_EQ(item->strTime[0], item->strTime[1]);
 }
