@@ -897,9 +897,10 @@ bool MemoryFileSystem::holdsOnlyCopies(const NodePtr& folder, const QList<NodePt
                 return false;
             continue;
         }
+        const NodePtr& entry = child;   // a lambda cannot capture a structured binding everywhere
         const bool copy = std::any_of(below.begin(), below.end(), [&](const NodePtr& other) {
-            return other->type == child->type && other->content.size() == child->content.size()
-                   && other->modified == child->modified;
+            return other->type == entry->type && other->content.size() == entry->content.size()
+                   && other->modified == entry->modified;
         });
         if (!copy)
             return false;
