@@ -43,4 +43,14 @@ inline long long ProcStatusBytes(const char* field)
     return kb * 1024;
 }
 
+/// Resets the resident high-water mark of the process ("VmHWM:"), so that a later reading
+/// tells the peak of what came after.
+inline void ResetPeakBytes()
+{
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
 } // namespace bench

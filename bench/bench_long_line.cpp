@@ -61,15 +61,6 @@ struct Stopwatch {
     double cpuMs() const { return cpuMilliseconds() - cpu; }
 };
 
-/// Resets the resident high-water mark of the process.
-void resetPeak()
-{
-    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-}
-
 long long peakBytes() { return bench::ProcStatusBytes("VmHWM:"); }
 
 long long currentBytes() { return bench::ProcStatusBytes("VmRSS:"); }
@@ -163,7 +154,7 @@ int main(int argc, char** argv)
 
     {
         const long long base = currentBytes();
-        resetPeak();
+        bench::ResetPeakBytes();
         Stopwatch start;
         CDiffTextBuffer buffer(nullptr, 1);
         int readOnly = 0;
@@ -176,7 +167,7 @@ int main(int argc, char** argv)
     }
     {
         const long long base = currentBytes();
-        resetPeak();
+        bench::ResetPeakBytes();
         CDiffRangeList list;
         list.Reset();
         CDiffDriver driver;
@@ -192,7 +183,7 @@ int main(int argc, char** argv)
     }
 
     const long long before = currentBytes();
-    resetPeak();
+    bench::ResetPeakBytes();
     {
         CTabrithDoc doc;
         CTabrithClientArea area(doc);

@@ -36,15 +36,6 @@ double msSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-/// Resets the resident high-water mark of the process.
-void resetPeak()
-{
-    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-}
-
 /// The resident high-water mark in bytes.
 long long peakBytes() { return bench::ProcStatusBytes("VmHWM:"); }
 
@@ -114,7 +105,7 @@ int main(int argc, char** argv)
     long long enginePeak = 0;
     {
         const long long before = currentBytes();
-        resetPeak();
+        bench::ResetPeakBytes();
         CDiffRangeList list;
         list.Reset();
         CDiffDriver driver;
@@ -143,7 +134,7 @@ int main(int argc, char** argv)
     }
     {
         const long long before = currentBytes();
-        resetPeak();
+        bench::ResetPeakBytes();
         CTabrithDoc doc;
         const auto start = Clock::now();
         if (doc.OpenDocuments(left, right, 0, 0, 0, 0) != 0) {

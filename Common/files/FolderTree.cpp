@@ -63,14 +63,6 @@ QString resolvedPath(const QString& path)
     }
 }
 
-// True when target is source or lies below it: copying or moving a tree into itself would
-// walk into its own copy without end.
-bool targetInsideSource(const QString& source, const QString& target)
-{
-    const QString s = resolvedPath(source), t = resolvedPath(target);
-    return t == s || s == QStringLiteral("/") || t.startsWith(s + u'/');
-}
-
 struct stat folderStat(int fd)
 {
     struct stat st {};
@@ -212,6 +204,12 @@ qint64 folderSize(const QByteArray& path, bool isRoot, qint64& count, bool recur
 
 } // namespace
 
+bool TargetInsideSource(const QString& source, const QString& target)
+{
+    const QString s = resolvedPath(source), t = resolvedPath(target);
+    return t == s || s == QStringLiteral("/") || t.startsWith(s + u'/');
+}
+
 bool DeleteDirectory(const QString& path)
 {
     if (path.isEmpty())
@@ -251,7 +249,7 @@ int CopyDirectory(const QString& source, const QString& target, QString& errorTe
     if (source.isEmpty() || !PathExists(source) || target.isEmpty())
         return COPYDIR_NONE;
     const QByteArray from = plat::encodePath(normalPath(source)), to = plat::encodePath(normalPath(target));
-    if (targetInsideSource(plat::decodePath(from), plat::decodePath(to))) {
+    if (TargetInsideSource(plat::decodePath(from), plat::decodePath(to))) {
         errorText += LogError(EINVAL, "CopyDirectory: (%s) lies inside (%s)", plat::decodePath(to), plat::decodePath(from)) + u'\n';
         return COPYDIR_NONE;
     }
@@ -287,7 +285,7 @@ bool MoveDirectory(const QString& source, const QString& target, bool topLevel)
     if (source.isEmpty() || !PathExists(source) || target.isEmpty())
         return true;
     const QByteArray from = plat::encodePath(normalPath(source)), to = plat::encodePath(normalPath(target));
-    if (from == "/" || targetInsideSource(plat::decodePath(from), plat::decodePath(to))) {
+    if (from == "/" || TargetInsideSource(plat::decodePath(from), plat::decodePath(to))) {
         LogError(EINVAL, "MoveDirectory: (%s) lies inside (%s)", plat::decodePath(to), plat::decodePath(from));
         return false;
     }
@@ -323,7 +321,7 @@ int MoveFolderEntryByEntry(const QString& source, const QString& target, QString
     if (source.isEmpty() || target.isEmpty())
         return ENOENT;
     const QByteArray from = plat::encodePath(normalPath(source)), to = plat::encodePath(normalPath(target));
-    if (from == "/" || targetInsideSource(plat::decodePath(from), plat::decodePath(to)))
+    if (from == "/" || TargetInsideSource(plat::decodePath(from), plat::decodePath(to)))
         return EINVAL;
     plat::UniqueFd sourceFd(plat::openFolderNoFollow(AT_FDCWD, from.constData()));
     if (sourceFd.get() < 0)

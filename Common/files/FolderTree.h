@@ -18,6 +18,10 @@
 /// the root "/" is refused (false).
 bool DeleteDirectory(const QString& path);
 
+/// True when target is source or lies below it, links and ".." resolved as far as the paths
+/// exist: copying or moving a tree into itself would walk into its own copy without end.
+bool TargetInsideSource(const QString& source, const QString& target);
+
 /// Copies the tree below source into target (created with its missing parents; an existing
 /// target is merged into, its files replaced). Files and links keep modification time and
 /// permission bits; folders the copy creates get theirs once their content is in (folders

@@ -83,22 +83,6 @@ bool holdsOnlyCopies(const QByteArray& folder, const QList<QByteArray>& original
     return true;
 }
 
-// The path with its existing part resolved (links, "..") and the rest appended.
-QString resolvedPath(const QString& path)
-{
-    QString head = plat::absolutePath(path), rest;
-    for (;;) {
-        const QString canonical = plat::canonicalPath(head);
-        if (!canonical.isEmpty())
-            return plat::normalizePath(canonical + rest);
-        const qsizetype slash = head.lastIndexOf(u'/');
-        if (slash <= 0)
-            return plat::absolutePath(path);
-        rest = head.mid(slash) + rest;
-        head.truncate(slash);
-    }
-}
-
 bool startsWithNoCase(const QByteArray& name, const char* prefix)
 {
     const qsizetype length = static_cast<qsizetype>(qstrlen(prefix));
@@ -239,8 +223,7 @@ int LocalFileSystem::CopyTree(const QString& from, const QString& to, bool skipM
     if (!from.isEmpty() && PathExists(from) && !to.isEmpty()) {
         const QByteArray source = plat::encodePath(plat::absolutePath(from));
         const QByteArray target = plat::encodePath(plat::absolutePath(to));
-        const QString s = resolvedPath(plat::decodePath(source)), t = resolvedPath(plat::decodePath(target));
-        if (t == s || s == QStringLiteral("/") || t.startsWith(s + u'/')) {
+        if (TargetInsideSource(plat::decodePath(source), plat::decodePath(target))) {
             LogError(EINVAL, "CopyDirectory: (%s) lies inside (%s)", plat::decodePath(target), plat::decodePath(source));
         } else {
             // The source folder may be given as a link to it; below it no link is followed.

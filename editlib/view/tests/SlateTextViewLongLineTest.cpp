@@ -6,6 +6,7 @@
 // differences inside the line work at its far end.
 #include "editlib/buffer/CompareDocumentLink.h"
 #include "editlib/view/SlateTextView.h"
+#include "editlib/view/tests/CountingView.h"
 
 #include <QtGui/QFocusEvent>
 #include <QtGui/QImage>
@@ -35,16 +36,6 @@ QString codeLine(int count)
     line.truncate(count);
     return line;
 }
-
-class CountingView : public CSlateTextView {
-public:
-    quint32 ParseLine(quint32 cookie, int line, TextColorBlock* blocks, int& blockCount) override
-    {
-        ++parsed;
-        return CSlateTextView::ParseLine(cookie, line, blocks, blockCount);
-    }
-    int parsed = 0;
-};
 
 class LongLineTest : public ::testing::Test {
 protected:

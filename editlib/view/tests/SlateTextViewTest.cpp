@@ -2,6 +2,7 @@
 // columns, the tab-size fallback, margin icons, difference colouring, and a grab of the view.
 #include "editlib/buffer/CompareDocumentLink.h"
 #include "editlib/view/SlateTextView.h"
+#include "editlib/view/tests/CountingView.h"
 
 #include <QtCore/QProcessEnvironment>
 #include <QtGui/QImage>
@@ -51,16 +52,6 @@ QStringList commentedCode(int lines)
     }
     return text;
 }
-
-class CountingView : public CSlateTextView {
-public:
-    quint32 ParseLine(quint32 cookie, int line, TextColorBlock* blocks, int& blockCount) override
-    {
-        ++parsed;
-        return CSlateTextView::ParseLine(cookie, line, blocks, blockCount);
-    }
-    int parsed = 0;
-};
 
 class TextViewTest : public ::testing::Test {
 protected:
