@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <langinfo.h>
 #include <locale.h>
 #include <iconv.h>
@@ -659,6 +661,12 @@ bool isValidUtf8(const char* data, qsizetype size)
     const uchar* bytes = reinterpret_cast<const uchar*>(data);
     qsizetype i = 0;
     while (i < size) {
+        // Text is mostly ASCII: eight such bytes at a time.
+        std::uint64_t word;
+        if (i + 8 <= size && (std::memcpy(&word, bytes + i, 8), (word & 0x8080808080808080ULL) == 0)) {
+            i += 8;
+            continue;
+        }
         if (bytes[i] < 0x80) {
             ++i;
             continue;
