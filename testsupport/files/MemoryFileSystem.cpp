@@ -412,13 +412,9 @@ void MemoryFileSystem::listNode(const NodePtr& folder, const QByteArray& path, s
     }
 }
 
-int MemoryFileSystem::ListFolder(const QString& folder, bool followLink, std::vector<FolderEntry>& entries,
-                                 bool* sawDotDot)
+int MemoryFileSystem::readableFolder(const QString& folder, bool followLink, Found& at) const
 {
-    std::lock_guard lock(m_mutex);
-    if (sawDotDot)
-        *sawDotDot = false;
-    const Found at = find(folder, followLink);
+    at = find(folder, followLink);
     if (at.error)
         return at.error;
     if (!at.node)
@@ -429,6 +425,18 @@ int MemoryFileSystem::ListFolder(const QString& folder, bool followLink, std::ve
         return fault;
     if (!(at.node->mode & 0400))
         return EACCES;
+    return 0;
+}
+
+int MemoryFileSystem::ListFolder(const QString& folder, bool followLink, std::vector<FolderEntry>& entries,
+                                 bool* sawDotDot)
+{
+    std::lock_guard lock(m_mutex);
+    if (sawDotDot)
+        *sawDotDot = false;
+    Found at;
+    if (const int err = readableFolder(folder, followLink, at))
+        return err;
     listNode(at.node, at.path, entries);
     if (sawDotDot)
         *sawDotDot = true;   // every folder here holds "..", as on the disk
@@ -438,17 +446,9 @@ int MemoryFileSystem::ListFolder(const QString& folder, bool followLink, std::ve
 int MemoryFileSystem::ListFolder(const QString& folder, QStringList& names)
 {
     std::lock_guard lock(m_mutex);
-    const Found at = find(folder, false);
-    if (at.error)
-        return at.error;
-    if (!at.node)
-        return ENOENT;
-    if (at.node->type != Node::Folder)
-        return ENOTDIR;
-    if (const int fault = faultAt(at.path))
-        return fault;
-    if (!(at.node->mode & 0400))
-        return EACCES;
+    Found at;
+    if (const int err = readableFolder(folder, false, at))
+        return err;
     for (const auto& [name, child] : at.node->children)
         names.append(plat::decodePath(name));
     return 0;

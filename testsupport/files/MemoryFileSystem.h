@@ -90,6 +90,8 @@ private:
         int error = 0;     ///< why the folder of the name cannot be reached (else 0)
     };
     Found find(const QString& path, bool followLast) const;
+    /// Finds folder as a listing does: 0, or the errno of a folder that cannot be listed.
+    int readableFolder(const QString& folder, bool followLink, Found& at) const;
     Found findBytes(const QByteArray& path, bool followLast, int depth) const;
     int faultAt(const QByteArray& path) const;
     int canChange(const Found& at) const;
