@@ -5,7 +5,8 @@
 //
 // Without files it writes its own pairs (the same bytes on every run) into a temporary folder
 // below $TMPDIR: source-like text of 1,000,000 lines with 1 % and with 50 % of the lines
-// changed, 100,000 new lines inserted into the middle of a 100,000-line file, text in which
+// changed, 100,000 new lines inserted into the middle of a 100,000-line file and of a
+// 1,000,000-line file, text in which
 // most lines are blank or closing braces, and four smaller shapes that make the search's two
 // heuristics cut in. Given two files it measures that pair alone.
 //
@@ -18,7 +19,9 @@
 // (difference blocks made) and reports the time of CompareFiles alone too. Each time is the
 // best of N runs (default 5) after one run that warms the file cache, the three programs
 // taking turns in each round; the memory is the largest peak resident size of the child over
-// the runs.
+// the runs. Beside the wall times stand the processor times (user and system, of the child
+// from wait4, of CompareFiles from the process's clock), which a machine busy with other
+// work disturbs far less; the ratios are given for both.
 #include "bench/BenchSupport.h"
 #include "platform/PathEncoding.h"
 #include "tabrith/engine/DiffDriver.h"
@@ -38,6 +41,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -53,6 +57,8 @@ int runEngineOnce(const char* left, const char* right)
 {
     CDiffDriver driver;
     CDiffRangeList list;
+    timespec cpuStart {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuStart);
     list.Reset();
     driver.SetPaths(plat::decodePath(left), plat::decodePath(right), true);
     driver.SetDiffList(&list);
@@ -60,11 +66,14 @@ int runEngineOnce(const char* left, const char* right)
     const auto start = std::chrono::steady_clock::now();
     const int ok = driver.CompareFiles();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    timespec cpuEnd {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuEnd);
+    const double cpuSeconds = double(cpuEnd.tv_sec - cpuStart.tv_sec) + double(cpuEnd.tv_nsec - cpuStart.tv_nsec) * 1e-9;
     if (!ok) {
         std::fprintf(stderr, "engine: %s\n", qPrintable(driver.GetLastFailureText()));
         return 2;
     }
-    std::printf("%.6f %d\n", seconds, list.GetSize());
+    std::printf("%.6f %.6f %d\n", seconds, cpuSeconds, list.GetSize());
     return 0;
 }
 
@@ -218,6 +227,7 @@ const std::vector<PairMaker>& pairMakers()
         {"1M lines, 1% changed", [] { return editedPair(1000000, 1.0, 10, 11); }},
         {"1M lines, 50% changed", [] { return editedPair(1000000, 50.0, 10, 12); }},
         {"100k inserted into 100k", [] { return insertionPair(100000, 100000, 13); }},
+        {"100k inserted into 1M", [] { return insertionPair(1000000, 100000, 19); }},
         {"1M lines, 60% repeated", [] { return editedPair(1000000, 2.0, 60, 14); }},
         {"4k lines of 30 kinds", [] { return fewClassesPair(4000, 15); }},
         {"60 moved blocks", [] { return movedBlocksPair(60, 30, 16); }},
@@ -247,6 +257,7 @@ qint64 countLines(const QString& path)
 struct ChildRun {
     bool ok = false;
     double seconds = 0;
+    double cpuSeconds = 0;   ///< user and system time of the child
     long maxRssKb = 0;
     std::string output;
 };
@@ -297,6 +308,8 @@ ChildRun runChild(const std::vector<std::string>& args, bool keepOutput)
     }
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.maxRssKb = usage.ru_maxrss;
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     // diff and git say 1 for "different"; anything above is a failure.
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) <= 1;
     return run;
@@ -305,8 +318,10 @@ ChildRun runChild(const std::vector<std::string>& args, bool keepOutput)
 struct Measured {
     bool ok = false;   ///< every run ended well
     double best = 1e30;
+    double bestCpu = 1e30;
     long maxRssKb = 0;
-    double bestInProcess = 1e30;   // engine only
+    double bestInProcess = 1e30;      // engine only
+    double bestInProcessCpu = 1e30;   // engine only
     int blocks = 0;                // engine only
 };
 
@@ -318,16 +333,19 @@ void addRun(Measured& m, const std::vector<std::string>& args, bool engine, bool
     if (warmUp || !m.ok)
         return;
     m.best = std::min(m.best, run.seconds);
+    m.bestCpu = std::min(m.bestCpu, run.cpuSeconds);
     m.maxRssKb = std::max(m.maxRssKb, run.maxRssKb);
     if (!engine)
         return;
     double inProcess = 0;
+    double inProcessCpu = 0;
     int blocks = 0;
-    if (std::sscanf(run.output.c_str(), "%lf %d", &inProcess, &blocks) != 2) {
+    if (std::sscanf(run.output.c_str(), "%lf %lf %d", &inProcess, &inProcessCpu, &blocks) != 3) {
         m.ok = false;
         return;
     }
     m.bestInProcess = std::min(m.bestInProcess, inProcess);
+    m.bestInProcessCpu = std::min(m.bestInProcessCpu, inProcessCpu);
     m.blocks = blocks;
 }
 
@@ -374,14 +392,19 @@ void measurePair(const char* name, const QString& left, const QString& right, in
 
     const bool withDiff = engine.ok && diff.ok;
     const bool withGit = engine.ok && git.ok;
-    std::printf("%-26s %8lld %8lld %7s %7s %7s %7s %6s %6s %6s %6s %6s %6s %6s %7s\n", name,
+    auto ratio = [](double a, double b, bool ok) { return number(a / b, "%.2f", ok); };
+    std::printf("%-26s %8lld %8lld %7s %7s %7s %7s %6s %6s %6s %6s  %7s %7s %7s %7s %6s %6s %6s %6s  %6s %6s %6s %7s\n", name,
                 static_cast<long long>(countLines(left)), static_cast<long long>(countLines(right)),
                 number(engine.best, "%.3f", engine.ok).c_str(), number(engine.bestInProcess, "%.3f", engine.ok).c_str(),
                 number(diff.best, "%.3f", diff.ok).c_str(), number(git.best, "%.3f", git.ok).c_str(),
-                number(engine.best / diff.best, "%.2f", withDiff).c_str(),
-                number(engine.best / git.best, "%.2f", withGit).c_str(),
-                number(engine.bestInProcess / diff.best, "%.2f", withDiff).c_str(),
-                number(engine.bestInProcess / git.best, "%.2f", withGit).c_str(),
+                ratio(engine.best, diff.best, withDiff).c_str(), ratio(engine.best, git.best, withGit).c_str(),
+                ratio(engine.bestInProcess, diff.best, withDiff).c_str(),
+                ratio(engine.bestInProcess, git.best, withGit).c_str(),
+                number(engine.bestCpu, "%.3f", engine.ok).c_str(), number(engine.bestInProcessCpu, "%.3f", engine.ok).c_str(),
+                number(diff.bestCpu, "%.3f", diff.ok).c_str(), number(git.bestCpu, "%.3f", git.ok).c_str(),
+                ratio(engine.bestCpu, diff.bestCpu, withDiff).c_str(), ratio(engine.bestCpu, git.bestCpu, withGit).c_str(),
+                ratio(engine.bestInProcessCpu, diff.bestCpu, withDiff).c_str(),
+                ratio(engine.bestInProcessCpu, git.bestCpu, withGit).c_str(),
                 number(double(engine.maxRssKb) / 1024.0, "%.0f", engine.ok).c_str(),
                 number(double(diff.maxRssKb) / 1024.0, "%.0f", diff.ok).c_str(),
                 number(double(git.maxRssKb) / 1024.0, "%.0f", git.ok).c_str(),
@@ -392,9 +415,11 @@ void measurePair(const char* name, const QString& left, const QString& right, in
 void printHeader(int runs)
 {
     std::printf("best of %d runs, warm cache; times in seconds; MB = peak resident size of the process\n", runs);
-    std::printf("e = engine process, c = CompareFiles alone (in-proc); ratios are engine time / other time\n");
-    std::printf("%-26s %8s %8s %7s %7s %7s %7s %6s %6s %6s %6s %6s %6s %6s %7s\n", "pair", "left", "right", "engine",
-                "in-proc", "diff", "git", "e/diff", "e/git", "c/diff", "c/git", "e MB", "diffMB", "gitMB", "blocks");
+    std::printf("e = engine process, c = CompareFiles alone (in-proc); ratios are engine time / other time;\n"
+                "first wall times, then processor times (user + system) and their ratios\n");
+    std::printf("%-26s %8s %8s %7s %7s %7s %7s %6s %6s %6s %6s  %7s %7s %7s %7s %6s %6s %6s %6s  %6s %6s %6s %7s\n", "pair",
+                "left", "right", "engine", "in-proc", "diff", "git", "e/diff", "e/git", "c/diff", "c/git", "cpu e", "cpu c",
+                "cpu dif", "cpu git", "e/diff", "e/git", "c/diff", "c/git", "e MB", "diffMB", "gitMB", "blocks");
 }
 
 } // namespace
@@ -446,8 +471,9 @@ int main(int argc, char** argv)
     for (int round = 0; round <= runs; ++round)
         addRun(floor, {selfPath(), "--engine", emptyPath, emptyPath}, true, round == 0);
     if (floor.ok)
-        std::printf("engine process on two empty files: %.3f s, %.0f MB (libraries loaded, nothing compared)\n",
-                    floor.best, double(floor.maxRssKb) / 1024.0);
+        std::printf("engine process on two empty files: %.3f s, processor %.3f s, %.0f MB (libraries loaded, nothing "
+                    "compared)\n",
+                    floor.best, floor.bestCpu, double(floor.maxRssKb) / 1024.0);
 
     printHeader(runs);
     if (files.size() == 2) {
