@@ -48,18 +48,27 @@ inline std::uint64_t lineEndBytes(std::uint64_t w)
     return bytesEqual(w, '\n') | bytesEqual(w, '\r');
 }
 
-/// CR and LF bytes in [from, to): at least the number of lines there, less one. Counted in
-/// rounds of at most 255 bytes into one byte, which compilers turn into vector code.
+/// CR and LF bytes in [from, to): at least the number of lines there, less one. Every byte of
+/// both files passes through here once, so it goes a word at a time (reading nothing outside
+/// the range: the pieces of a read have no padding): the mark of each line-end byte, moved to
+/// the lowest bit of its byte, is added up per byte for at most 255 words, then the eight
+/// sums are added together.
 std::int64_t countLineEndBytes(const char* b, BytePos from, BytePos to)
 {
+    constexpr std::uint64_t kEvenBytes = 0x00FF00FF00FF00FFull;
     std::int64_t n = 0;
-    for (BytePos p = from; p < to;) {
-        const BytePos stop = std::min<BytePos>(to, p + 255);
-        unsigned char round = 0;
-        for (; p < stop; ++p)
-            round += static_cast<unsigned char>((b[p] == '\n') | (b[p] == '\r'));
-        n += round;
+    BytePos p = from;
+    while (to - p >= 8) {
+        const BytePos words = std::min<BytePos>((to - p) / 8, 255);
+        std::uint64_t sums = 0;
+        for (BytePos k = 0; k < words; ++k, p += 8)
+            sums += lineEndBytes(loadWord(b + p)) >> 7;
+        // Four sums of two bytes each (at most 510), then all four in the top 16 bits.
+        sums = (sums & kEvenBytes) + ((sums >> 8) & kEvenBytes);
+        n += std::int64_t((sums * 0x0001000100010001ull) >> 48);
     }
+    for (; p < to; ++p)
+        n += (b[p] == '\n') | (b[p] == '\r');
     return n;
 }
 
@@ -370,9 +379,61 @@ struct WindowedFile {
     std::int64_t lineEnds = 0;    ///< CR and LF bytes counted so far
     BytePos forwardEnd = 0;       ///< [0, forwardEnd) was read and counted going forward
     BytePos backwardBegin = 0;    ///< [backwardBegin, size) was read and counted going backward
-    BytePos releasedTo = 0;       ///< [0, releasedTo) was given back going forward
-    BytePos releasedFrom = 0;     ///< [releasedFrom, size) was given back going backward
     std::vector<ByteRange> resident;   ///< ranges that hold the file's bytes
+
+    /// The passes from both ends read every window into this one piece of memory, used again
+    /// each time, and only the last window of a pass is copied into place: pages of the buffer
+    /// written for the first time cost far more than the read itself, and the identical start
+    /// and end need none. It holds [windowFrom, windowTo) of the file, then the appended LF
+    /// when windowTo is the file's end, then zero bytes for reads a word at a time.
+    std::unique_ptr<char[]> window;
+    BytePos windowFrom = 0;
+    BytePos windowTo = 0;
+
+    void makeWindow(BytePos bytes) { window.reset(new char[size_t(bytes + 1 + EngineFile::kBufferPadding)]()); }
+
+    /// Done with the window in place: a pass that placed each window would give its bytes
+    /// back now, and what an earlier pass kept of them goes back with it.
+    void passWindow(bool poison)
+    {
+        const bool kept = std::any_of(resident.begin(), resident.end(),
+                                      [&](const ByteRange& r) { return r.first < windowTo && windowFrom < r.second; });
+        if (poison || kept)
+            giveBack(windowFrom, windowTo, poison);
+        windowFrom = windowTo = 0;
+    }
+
+    /// Reads [from, to) of the file (clipped to it) into the window, in place of what it held;
+    /// returns the part read.
+    ByteRange readWindow(BytePos from, BytePos to, bool poison)
+    {
+        passWindow(poison);
+        from = std::clamp<BytePos>(from, 0, size);
+        to = std::clamp<BytePos>(to, from, size);
+        if (from < to && input->readAt(from, window.get(), to - from) != 0)
+            throw ReadWhole();
+        windowFrom = from;
+        windowTo = to;
+        char* after = window.get() + (to - from);
+        std::memset(after, 0, 1 + EngineFile::kBufferPadding);
+        if (appended && to == size)
+            *after = '\n';
+        return {from, to};
+    }
+
+    /// The byte at a file position inside the window (the appended LF included).
+    const char* inWindow(BytePos at) const { return window.get() + (at - windowFrom); }
+
+    /// Places the bytes of the window at their offsets: the last window of a pass, whose bytes
+    /// the middle may need.
+    void keepWindow()
+    {
+        if (windowFrom < windowTo) {
+            std::memcpy(b + windowFrom, window.get(), size_t(windowTo - windowFrom));
+            resident.push_back({windowFrom, windowTo});
+        }
+        windowFrom = windowTo = 0;
+    }
 
     /// Reads [from, to) of the file (clipped to it) into place; returns the part read.
     ByteRange read(BytePos from, BytePos to)
@@ -425,39 +486,41 @@ struct WindowedFile {
         return c;
     }
 
-    /// Counts the line ends of the bytes of [from, to) that no pass has counted yet.
+    /// Counts the line ends of the bytes of [from, to), which are in the window, that no pass
+    /// has counted yet.
     void countNew(BytePos from, BytePos to, bool forward)
     {
         if (forward) {
-            lineEnds += countLineEndBytes(b, from, to);
+            lineEnds += countLineEndBytes(inWindow(from), 0, to - from);
             forwardEnd = std::max(forwardEnd, to);
             return;
         }
         const BytePos counted = std::max(from, forwardEnd);
         if (counted < to)
-            lineEnds += countLineEndBytes(b, counted, to);
+            lineEnds += countLineEndBytes(inWindow(counted), 0, to - counted);
         backwardBegin = std::min(backwardBegin, from);
     }
 };
 
-/// Records the line starts after the line ends in [from, to) of b: after each LF (also in
-/// lfStarts, for the step back to the horizon) and after each CR that no LF follows. Returns
-/// true when b[to - 1] is a CR, whose line start depends on the byte at to.
-bool recordLineEnds(const char* b, BytePos from, BytePos to, std::vector<std::uint32_t>& lfStarts,
+/// Records the line starts after the line ends in [from, to) of a file, whose bytes start at
+/// bytes (then at least seven more follow): after each LF (also in lfStarts, for the step back
+/// to the horizon) and after each CR that no LF follows. Returns true when the byte at to - 1
+/// is a CR, whose line start depends on the byte at to.
+bool recordLineEnds(const char* bytes, BytePos from, BytePos to, std::vector<std::uint32_t>& lfStarts,
                     std::vector<std::uint32_t>& crStarts)
 {
     bool crAtEnd = false;
     for (BytePos p = from; p < to; p += 8) {
-        std::uint64_t found = lineEndBytes(loadWord(b + p));
+        std::uint64_t found = lineEndBytes(loadWord(bytes + (p - from)));
         if (to - p < 8)
             found &= (std::uint64_t(1) << (8 * (to - p))) - 1;
         for (; found != 0; found &= found - 1) {
             const BytePos j = p + std::countr_zero(found) / 8;
-            if (b[j] == '\n')
+            if (bytes[j - from] == '\n')
                 lfStarts.push_back(std::uint32_t(j + 1));
             else if (j + 1 == to)
                 crAtEnd = true;
-            else if (b[j + 1] != '\n')
+            else if (bytes[j + 1 - from] != '\n')
                 crStarts.push_back(std::uint32_t(j + 1));
         }
     }
@@ -478,28 +541,27 @@ BytePos compareForward(WindowedFile (&w)[2], const EngineOptions& o, const Engin
     bool crBefore = false;   // a CR ended the last window's bytes
     for (BytePos pos = 0; difference < 0 || (pos < binaryEnd && pos < longer); pos += window) {
         for (WindowedFile& f : w) {
-            const ByteRange got = f.read(pos, pos + window);
+            const ByteRange got = f.readWindow(pos, pos + window, s.poisonReleased);
             if (got.first < got.second)
                 f.countNew(got.first, got.second, true);
             const BytePos tested = std::min(got.second, binaryEnd);
-            if (tested > got.first && std::memchr(f.b + got.first, 0, size_t(tested - got.first)))
+            if (tested > got.first && std::memchr(f.inWindow(got.first), 0, size_t(tested - got.first)))
                 throw ReadWhole();
         }
         if (difference < 0) {
-            const char* b = w[0].b;
-            if (crBefore && b[pos] != '\n')
+            // Both windows start at pos here: pos lies below both buffered sizes.
+            const char* b0 = w[0].inWindow(pos);
+            if (crBefore && *b0 != '\n')
                 crStarts.push_back(std::uint32_t(pos));
             const BytePos end = std::min(pos + window, shorter);
-            const BytePos i = pos + firstDifference(b + pos, w[1].b + pos, end - pos);
-            crBefore = recordLineEnds(b, pos, i, lfStarts, crStarts) && i == end;
+            const BytePos i = pos + firstDifference(b0, w[1].inWindow(pos), end - pos);
+            crBefore = recordLineEnds(b0, pos, i, lfStarts, crStarts) && i == end;
             if (i < end || end == shorter)
                 difference = i;
         }
-        for (WindowedFile& f : w) {
-            f.giveBack(f.releasedTo, pos, s.poisonReleased);
-            f.releasedTo = std::max(f.releasedTo, pos);
-        }
     }
+    for (WindowedFile& f : w)
+        f.keepWindow();
     return difference;
 }
 
@@ -526,32 +588,35 @@ BytePos compareBackward(WindowedFile (&w)[2], BytePos limit, const EngineStreamS
                         std::vector<std::uint32_t>& tailLfs)
 {
     const BytePos window = std::max<std::int64_t>(s.windowBytes, 1);
-    for (BytePos t = 0;;) {
+    BytePos t = 0;
+    for (;;) {
         const BytePos chunk = std::min(window, limit - t);
         if (chunk == 0)
-            return t;
+            break;
         for (WindowedFile& f : w) {
             const BytePos hi = f.buffered - t;
-            const ByteRange got = f.read(hi - chunk, hi);
+            const ByteRange got = f.readWindow(hi - chunk, hi, s.poisonReleased);
             if (got.first < got.second)
                 f.countNew(got.first, got.second, false);
-            f.giveBack(hi, f.releasedFrom, s.poisonReleased);
-            f.releasedFrom = std::min(f.releasedFrom, hi);
         }
-        const char* end0 = w[0].b + w[0].buffered - t;
-        const BytePos equal = commonTail(end0, w[1].b + w[1].buffered - t, chunk);
+        // Each window ends at its file's buffered size less t: the appended LF is in it.
+        const char* end0 = w[0].inWindow(w[0].buffered - t);
+        const BytePos equal = commonTail(end0, w[1].inWindow(w[1].buffered - t), chunk);
         const char* low = end0 - equal;
         for (const char* high = end0; high > low;) {
             const void* lf = memrchr(low, '\n', size_t(high - low));
             if (!lf)
                 break;
             high = static_cast<const char*>(lf);
-            tailLfs.push_back(std::uint32_t(high - w[0].b));
+            tailLfs.push_back(std::uint32_t(w[0].windowFrom + (high - w[0].inWindow(w[0].windowFrom))));
         }
         t += equal;
         if (equal < chunk)
-            return t;
+            break;
     }
+    for (WindowedFile& f : w)
+        f.keepWindow();
+    return t;
 }
 
 /// Bytes of a long line given back at a time while it is read.
@@ -725,7 +790,8 @@ bool readInWindows(EngineFile (&files)[2], const EngineOptions& o, const EngineS
             f.size = f.input->size();
             f.memory = std::make_shared<SparseBuffer>(f.size + 1 + EngineFile::kBufferPadding);
             f.b = f.memory->data();
-            f.backwardBegin = f.releasedFrom = f.size;
+            f.backwardBegin = f.size;
+            f.makeWindow(std::min<BytePos>(std::max<std::int64_t>(s.windowBytes, 1), f.size));
             if (f.size > 0 && f.byteAt(f.size - 1) != '\n') {
                 f.appended = true;
                 f.b[f.size] = '\n';

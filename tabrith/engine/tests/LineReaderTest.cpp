@@ -375,3 +375,43 @@ TEST(ReadEngineFiles, LinesAndClassesMatchAByteAtATimeReference)
         }
     }
 }
+
+TEST(ReadEngineFiles, LineEndBytesAreCountedExactly)
+{
+    // The count runs a word at a time in rounds of 255 words: lengths around a word and around
+    // a round, and bytes whose low seven bits are those of CR or LF (0x8A, 0x8D), which a
+    // careless word test takes for line ends.
+    struct Case {
+        int length;
+        const char* alphabet;
+        const char* why;
+    };
+    const Case cases[] = {
+        {0, "\n", "empty"},
+        {1, "\r", "one byte"},
+        {7, "\n\ra", "less than a word"},
+        {8, "\n\r", "one word of line ends"},
+        {9, "\n\ra\x8A", "a word and a byte"},
+        {2039, "\n\ra\x8A\x8D", "a round less a byte"},
+        {2040, "\n\n\n\n\r", "exactly a round, nearly all line ends"},
+        {2041, "\n\ra\x8A\x8D", "a round and a byte"},
+        {4100, "\x8A\x8D\n", "two rounds and a tail"},
+        {5000, "\x8A\x8D\x0B\x0C", "no line end at all"},
+    };
+    std::mt19937 rng(77);
+    for (const Case& c : cases) {
+        const QByteArray alphabet(c.alphabet);
+        QByteArray bytes;
+        std::int64_t expected = 0;
+        for (int i = 0; i < c.length; ++i) {
+            const char b = alphabet[qsizetype(rng() % unsigned(alphabet.size()))];
+            bytes += b;
+            expected += (b == '\n' || b == '\r') ? 1 : 0;
+        }
+        ReadPair p;
+        readPair(p, bytes, QByteArray("x\n") + bytes);
+        ASSERT_EQ(p.binary, 0) << c.why;
+        EXPECT_EQ(p.files[0].lineEndBytes, expected) << c.why;
+        EXPECT_EQ(p.files[1].lineEndBytes, expected + 1) << c.why;
+    }
+}
