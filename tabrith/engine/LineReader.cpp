@@ -390,7 +390,9 @@ struct WindowedFile {
     BytePos windowFrom = 0;
     BytePos windowTo = 0;
 
-    void makeWindow(BytePos bytes) { window.reset(new char[size_t(bytes + 1 + EngineFile::kBufferPadding)]()); }
+    /// Left uninitialised: readWindow writes every byte a pass reads, and zeroing it first would
+    /// touch each of its pages twice.
+    void makeWindow(BytePos bytes) { window = std::make_unique_for_overwrite<char[]>(size_t(bytes + 1 + EngineFile::kBufferPadding)); }
 
     /// Done with the window in place: a pass that placed each window would give its bytes
     /// back now, and what an earlier pass kept of them goes back with it.
@@ -502,6 +504,13 @@ struct WindowedFile {
     }
 };
 
+/// The size of the first window of a pass: the windows double from it up to windowBytes, so
+/// that files that differ near their start or end have little read, copied or placed.
+BytePos firstWindow(const EngineStreamSettings& s)
+{
+    return std::max<std::int64_t>(s.windowBytes / 16, 1);
+}
+
 /// Records the line starts after the line ends in [from, to) of a file, whose bytes start at
 /// bytes (then at least seven more follow): after each LF (also in lfStarts, for the step back
 /// to the horizon) and after each CR that no LF follows. Returns true when the byte at to - 1
@@ -533,13 +542,14 @@ bool recordLineEnds(const char* bytes, BytePos from, BytePos to, std::vector<std
 BytePos compareForward(WindowedFile (&w)[2], const EngineOptions& o, const EngineStreamSettings& s,
                        std::vector<std::uint32_t>& lfStarts, std::vector<std::uint32_t>& crStarts)
 {
-    const BytePos window = std::max<std::int64_t>(s.windowBytes, 1);
+    const BytePos most = std::max<std::int64_t>(s.windowBytes, 1);
     const BytePos shorter = std::min(w[0].buffered, w[1].buffered);
     const BytePos longer = std::max(w[0].size, w[1].size);
     const BytePos binaryEnd = o.alwaysText ? 0 : kBinaryTestBytes;
     BytePos difference = shorter == 0 ? 0 : -1;
     bool crBefore = false;   // a CR ended the last window's bytes
-    for (BytePos pos = 0; difference < 0 || (pos < binaryEnd && pos < longer); pos += window) {
+    for (BytePos pos = 0, window = firstWindow(s); difference < 0 || (pos < binaryEnd && pos < longer);
+         pos += window, window = std::min(window * 2, most)) {
         for (WindowedFile& f : w) {
             const ByteRange got = f.readWindow(pos, pos + window, s.poisonReleased);
             if (got.first < got.second)
@@ -587,9 +597,9 @@ BytePos identicalStartEnd(const WindowedFile (&w)[2], BytePos i, const EngineOpt
 BytePos compareBackward(WindowedFile (&w)[2], BytePos limit, const EngineStreamSettings& s,
                         std::vector<std::uint32_t>& tailLfs)
 {
-    const BytePos window = std::max<std::int64_t>(s.windowBytes, 1);
+    const BytePos most = std::max<std::int64_t>(s.windowBytes, 1);
     BytePos t = 0;
-    for (;;) {
+    for (BytePos window = firstWindow(s);; window = std::min(window * 2, most)) {
         const BytePos chunk = std::min(window, limit - t);
         if (chunk == 0)
             break;

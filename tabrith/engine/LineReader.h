@@ -107,6 +107,7 @@ struct EngineFile {
 /// a whole read gives; a binary pair, a read error or a file that changes while it is read is
 /// read whole instead.
 struct EngineStreamSettings {
+    /// The largest window; each pass starts with a sixteenth of it and doubles it.
     std::int64_t windowBytes = 256 * 1024;
     std::int64_t wholeReadBelow = 1 << 20;   ///< pairs smaller than this together are read whole
     /// Lines of at least this many bytes between the identical start and end are hashed as
