@@ -776,11 +776,17 @@ void readMiddle(WindowedFile& f, BytePos from, BytePos to, LongLineHasher& longL
     longLines.feed(middleEnd);
 }
 
+/// The LFs of the identical end of a pair read in windows, whose bytes were given back: their
+/// positions in the first file, from the last one back. The bytes from each file's suffixBegin
+/// on are equal, so are their LFs, at positions shifted by the difference of the sizes.
+struct TailLineEnds {
+    std::vector<std::uint32_t> lfs;
+};
+
 /// Reads a pair given by paths in windows (see EngineStreamSettings) and sets everything
-/// ReadEngineFiles sets before hashing, the line starts of the identical end going to
-/// endStarts. False, with the files untouched, when they are to be read whole.
-bool readInWindows(EngineFile (&files)[2], const EngineOptions& o, const EngineStreamSettings& s,
-                   std::vector<std::uint32_t> (&endStarts)[2])
+/// ReadEngineFiles sets before hashing, the LFs of the identical end going to tail. False,
+/// with the files untouched, when they are to be read whole.
+bool readInWindows(EngineFile (&files)[2], const EngineOptions& o, const EngineStreamSettings& s, TailLineEnds& tail)
 {
     for (const EngineFile& f : files) {
         if (!f.hasFile || f.preloaded || f.sharesBuffer)
@@ -830,7 +836,8 @@ bool readInWindows(EngineFile (&files)[2], const EngineOptions& o, const EngineS
             s.betweenPasses();
 
         BytePos suffixBegin[2] = {w[0].buffered, w[1].buffered};
-        std::vector<std::uint32_t> tailLfs;
+        std::vector<std::uint32_t>& tailLfs = tail.lfs;
+        tailLfs.clear();
         if (missing0 == missing1 || IsEditScriptStyle(o)) {
             const BytePos n0 = w[0].buffered;
             const BytePos n1 = w[1].buffered;
@@ -847,22 +854,6 @@ bool readInWindows(EngineFile (&files)[2], const EngineOptions& o, const EngineS
             suffixBegin[0] = q0;
             suffixBegin[1] = p1 + (q0 - p0);
         }
-        // The line starts of the identical end split at LF only, in each file's positions:
-        // the bytes from p0 and p1 on are equal, so are their LFs.
-        for (int side = 0; side < 2; ++side) {
-            const BytePos shift = w[side].buffered - w[0].buffered;
-            std::vector<std::uint32_t>& starts = endStarts[side];
-            starts.clear();
-            if (suffixBegin[side] < w[side].buffered) {
-                starts.push_back(std::uint32_t(suffixBegin[side]));
-                for (auto lf = tailLfs.rbegin(); lf != tailLfs.rend(); ++lf) {
-                    const BytePos next = BytePos(*lf) + 1 + shift;
-                    if (next > suffixBegin[side] && next < w[side].buffered)
-                        starts.push_back(std::uint32_t(next));
-                }
-            }
-        }
-        std::vector<std::uint32_t>().swap(tailLfs);
 
         std::vector<EngineFile::StreamedLine> longLines[2];
         for (int side = 0; side < 2; ++side) {
@@ -1008,9 +999,10 @@ private:
 };
 
 /// Hashes the lines between the identical start and end and records the line starts of the
-/// identical end: from endStarts when given (its bytes were given back), else from the buffer.
-void hashLines(EngineFile& f, int side, ClassTable& table, const EngineOptions& o,
-               const std::vector<std::uint32_t>* endStarts)
+/// identical end: from tail when given (its bytes were given back; first is the first file of
+/// the pair), else from the buffer.
+void hashLines(EngineFile& f, int side, ClassTable& table, const EngineOptions& o, const TailLineEnds* tail,
+               const EngineFile& first)
 {
     const char* b = f.data();
     const BytePos end = f.suffixBegin;
@@ -1078,8 +1070,18 @@ void hashLines(EngineFile& f, int side, ClassTable& table, const EngineOptions& 
     f.hashedLines = LineIndex(f.classes.size());
 
     // The identical end: lines split at LF only, then the end of the last line.
-    if (endStarts) {
-        f.lineStarts.insert(f.lineStarts.end(), endStarts->begin(), endStarts->end());
+    if (tail) {
+        // Straight into the table from the LFs of the first file: a table of starts per file
+        // in between would be as large as the identical end's lines.
+        const BytePos shift = f.bufferedBytes - first.bufferedBytes;
+        if (end < f.bufferedBytes) {
+            f.lineStarts.push_back(std::uint32_t(end));
+            for (auto lf = tail->lfs.rbegin(); lf != tail->lfs.rend(); ++lf) {
+                const BytePos next = BytePos(*lf) + 1 + shift;
+                if (next > end && next < f.bufferedBytes)
+                    f.lineStarts.push_back(std::uint32_t(next));
+            }
+        }
     } else {
         BytePos p = end;
         while (p < f.bufferedBytes) {
@@ -1178,8 +1180,8 @@ int ReadEngineFiles(EngineFile (&files)[2], bool pretendBinary)
     EngineFile& f0 = files[0];
     EngineFile& f1 = files[1];
     return RunEngineStage([&]() -> int {
-        std::vector<std::uint32_t> endStarts[2];
-        const bool streamed = !pretendBinary && readInWindows(files, o, CurrentEngineStreamSettings(), endStarts);
+        TailLineEnds tail;
+        const bool streamed = !pretendBinary && readInWindows(files, o, CurrentEngineStreamSettings(), tail);
         if (!streamed) {
             loadFile(f0);
             loadFile(f1);
@@ -1223,8 +1225,8 @@ int ReadEngineFiles(EngineFile (&files)[2], bool pretendBinary)
         f1.classes.reserve(size_t(lines1));
         {
             ClassTable table(expectedHashedLines(f0) + expectedHashedLines(f1), lines0 + lines1, files, o);
-            hashLines(f0, 0, table, o, streamed ? &endStarts[0] : nullptr);
-            hashLines(f1, 1, table, o, streamed ? &endStarts[1] : nullptr);
+            hashLines(f0, 0, table, o, streamed ? &tail : nullptr, f0);
+            hashLines(f1, 1, table, o, streamed ? &tail : nullptr, f0);
             f0.classLimit = f1.classLimit = table.limit();
         }
         return 0;
