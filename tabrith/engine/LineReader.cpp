@@ -511,11 +511,26 @@ BytePos firstWindow(const EngineStreamSettings& s)
     return std::max<std::int64_t>(s.windowBytes / 16, 1);
 }
 
+/// Room for more entries in a table of line positions that grows as a pass reads a file: it
+/// is sized at once for the whole file at the density of the line ends counted so far, so
+/// that it is seldom copied while it grows (on this kind of table the copies and their fresh
+/// pages cost more than the scan). Pages reserved beyond what is written cost nothing.
+void makeRoom(std::vector<std::uint32_t>& table, std::int64_t more, const WindowedFile& f)
+{
+    if (table.capacity() - table.size() >= size_t(more))
+        return;
+    const BytePos counted = std::clamp<BytePos>(f.forwardEnd + (f.size - f.backwardBegin), 1, std::max<BytePos>(f.size, 1));
+    const double perByte = double(f.lineEnds + 1) / double(counted);
+    const size_t whole = size_t(perByte * double(f.size) * 1.125) + 16;
+    table.reserve(std::max({whole, 2 * table.capacity(), table.size() + size_t(more)}));
+}
+
 /// Records the line starts after the line ends in [from, to) of a file, whose bytes start at
-/// bytes (then at least seven more follow): after each LF (also in lfStarts, for the step back
-/// to the horizon) and after each CR that no LF follows. Returns true when the byte at to - 1
-/// is a CR, whose line start depends on the byte at to.
-bool recordLineEnds(const char* bytes, BytePos from, BytePos to, std::vector<std::uint32_t>& lfStarts,
+/// bytes (then at least seven more follow), in starts: after each LF and after each CR that no
+/// LF follows (those also in crStarts, so that the LFs can be told apart for the step back to
+/// the horizon). Returns true when the byte at to - 1 is a CR, whose line start depends on the
+/// byte at to.
+bool recordLineEnds(const char* bytes, BytePos from, BytePos to, std::vector<std::uint32_t>& starts,
                     std::vector<std::uint32_t>& crStarts)
 {
     bool crAtEnd = false;
@@ -525,22 +540,25 @@ bool recordLineEnds(const char* bytes, BytePos from, BytePos to, std::vector<std
             found &= (std::uint64_t(1) << (8 * (to - p))) - 1;
         for (; found != 0; found &= found - 1) {
             const BytePos j = p + std::countr_zero(found) / 8;
-            if (bytes[j - from] == '\n')
-                lfStarts.push_back(std::uint32_t(j + 1));
-            else if (j + 1 == to)
+            if (bytes[j - from] == '\n') {
+                starts.push_back(std::uint32_t(j + 1));
+            } else if (j + 1 == to) {
                 crAtEnd = true;
-            else if (bytes[j + 1 - from] != '\n')
+            } else if (bytes[j + 1 - from] != '\n') {
+                starts.push_back(std::uint32_t(j + 1));
                 crStarts.push_back(std::uint32_t(j + 1));
+            }
         }
     }
     return crAtEnd;
 }
 
 /// The forward pass: the first position at which the buffers of the two files differ (at
-/// most the shorter buffer's size), with the line starts before it. Also tests the first
-/// kBinaryTestBytes of each file for a NUL.
+/// most the shorter buffer's size), with the line starts before it after the first line's
+/// (starts, as recordLineEnds gives them). Also tests the first kBinaryTestBytes of each file
+/// for a NUL.
 BytePos compareForward(WindowedFile (&w)[2], const EngineOptions& o, const EngineStreamSettings& s,
-                       std::vector<std::uint32_t>& lfStarts, std::vector<std::uint32_t>& crStarts)
+                       std::vector<std::uint32_t>& starts, std::vector<std::uint32_t>& crStarts)
 {
     const BytePos most = std::max<std::int64_t>(s.windowBytes, 1);
     const BytePos shorter = std::min(w[0].buffered, w[1].buffered);
@@ -550,6 +568,7 @@ BytePos compareForward(WindowedFile (&w)[2], const EngineOptions& o, const Engin
     bool crBefore = false;   // a CR ended the last window's bytes
     for (BytePos pos = 0, window = firstWindow(s); difference < 0 || (pos < binaryEnd && pos < longer);
          pos += window, window = std::min(window * 2, most)) {
+        const std::int64_t lineEndsBefore = w[0].lineEnds;
         for (WindowedFile& f : w) {
             const ByteRange got = f.readWindow(pos, pos + window, s.poisonReleased);
             if (got.first < got.second)
@@ -561,11 +580,15 @@ BytePos compareForward(WindowedFile (&w)[2], const EngineOptions& o, const Engin
         if (difference < 0) {
             // Both windows start at pos here: pos lies below both buffered sizes.
             const char* b0 = w[0].inWindow(pos);
-            if (crBefore && *b0 != '\n')
+            // A start for each line end of the window at most, and one after a CR before it.
+            makeRoom(starts, w[0].lineEnds - lineEndsBefore + 1, w[0]);
+            if (crBefore && *b0 != '\n') {
+                starts.push_back(std::uint32_t(pos));
                 crStarts.push_back(std::uint32_t(pos));
+            }
             const BytePos end = std::min(pos + window, shorter);
             const BytePos i = pos + firstDifference(b0, w[1].inWindow(pos), end - pos);
-            crBefore = recordLineEnds(b0, pos, i, lfStarts, crStarts) && i == end;
+            crBefore = recordLineEnds(b0, pos, i, starts, crStarts) && i == end;
             if (i < end || end == shorter)
                 difference = i;
         }
@@ -576,9 +599,10 @@ BytePos compareForward(WindowedFile (&w)[2], const EngineOptions& o, const Engin
 }
 
 /// The end of the identical start from the first difference, as findIdenticalEnds steps
-/// back to it, from the recorded LF positions.
+/// back to it, from the recorded line starts (the first line's start and those after a CR
+/// excluded).
 BytePos identicalStartEnd(const WindowedFile (&w)[2], BytePos i, const EngineOptions& o,
-                          const std::vector<std::uint32_t>& lfStarts)
+                          const std::vector<std::uint32_t>& starts, const std::vector<std::uint32_t>& crStarts)
 {
     if (!IsEditScriptStyle(o)) {
         const bool beyond0 = i > w[0].size;
@@ -586,10 +610,16 @@ BytePos identicalStartEnd(const WindowedFile (&w)[2], BytePos i, const EngineOpt
         if (beyond0 != beyond1)
             --i;
     }
-    // Lines that end before i: those whose start after the LF is at most i.
-    const size_t before = size_t(std::upper_bound(lfStarts.begin(), lfStarts.end(), std::uint32_t(i)) - lfStarts.begin());
-    const size_t steps = size_t(std::max(0, o.horizonLines)) + 1;
-    return before >= steps ? BytePos(lfStarts[before - steps]) : 0;
+    // Lines that end before i in an LF: those whose start after the LF is at most i; the
+    // start of the steps-th of them from the last.
+    size_t steps = size_t(std::max(0, o.horizonLines)) + 1;
+    const auto first = starts.begin() + 1;
+    for (auto at = std::upper_bound(first, starts.end(), std::uint32_t(i)); at != first;) {
+        --at;
+        if (!std::binary_search(crStarts.begin(), crStarts.end(), *at) && --steps == 0)
+            return BytePos(*at);
+    }
+    return 0;
 }
 
 /// The backward pass: the number of equal bytes at the ends of the two buffers, at most
@@ -817,20 +847,17 @@ bool readInWindows(EngineFile (&files)[2], const EngineOptions& o, const EngineS
         const int missing0 = w[0].appended && !o.ignoreBlankLines ? 1 : 0;
         const int missing1 = w[1].appended && !o.ignoreBlankLines ? 1 : 0;
 
-        std::vector<std::uint32_t> lfStarts;
+        // The line starts of the identical start, the first line's included, in the order
+        // recordPrefixLines finds them: the table of the first file's lines from here on.
+        std::vector<std::uint32_t> prefixStarts{0};
         std::vector<std::uint32_t> crStarts;
-        const BytePos difference = compareForward(w, o, s, lfStarts, crStarts);
-        const BytePos prefixEnd = identicalStartEnd(w, difference, o, lfStarts);
-        // The line starts of the identical start, in the order recordPrefixLines finds them.
-        std::vector<std::uint32_t> prefixStarts;
-        if (prefixEnd > 0) {
-            prefixStarts.reserve(lfStarts.size() + crStarts.size() + 1);
-            prefixStarts.push_back(0);
-            std::merge(lfStarts.begin(), lfStarts.end(), crStarts.begin(), crStarts.end(), std::back_inserter(prefixStarts));
+        const BytePos difference = compareForward(w, o, s, prefixStarts, crStarts);
+        const BytePos prefixEnd = identicalStartEnd(w, difference, o, prefixStarts, crStarts);
+        if (prefixEnd == 0)
+            prefixStarts.clear();
+        else
             prefixStarts.erase(std::lower_bound(prefixStarts.begin(), prefixStarts.end(), std::uint32_t(prefixEnd)),
                                prefixStarts.end());
-        }
-        std::vector<std::uint32_t>().swap(lfStarts);
         std::vector<std::uint32_t>().swap(crStarts);
         if (s.betweenPasses)
             s.betweenPasses();
@@ -872,7 +899,9 @@ bool readInWindows(EngineFile (&files)[2], const EngineOptions& o, const EngineS
                 throw ReadWhole();
         }
 
-        for (int side = 0; side < 2; ++side) {
+        // The second file first: it copies the starts of the identical start that the first
+        // file's table then takes over.
+        for (int side : {1, 0}) {
             WindowedFile& f = w[side];
             EngineFile& file = files[side];
             if (f.appended)
@@ -890,10 +919,15 @@ bool readInWindows(EngineFile (&files)[2], const EngineOptions& o, const EngineS
             file.missingNewline = side == 0 ? missing0 : missing1;
             file.prefixEnd = prefixEnd;
             file.suffixBegin = suffixBegin[side];
-            file.lineStarts.clear();
-            file.lineStarts.reserve(size_t(file.lineEndBytes + 2));
-            file.lineStarts.insert(file.lineStarts.end(), prefixStarts.begin(), prefixStarts.end());
             file.prefixLines = LineIndex(prefixStarts.size());
+            if (side == 0) {
+                file.lineStarts = std::move(prefixStarts);
+                file.lineStarts.reserve(size_t(file.lineEndBytes + 2));
+            } else {
+                file.lineStarts.clear();
+                file.lineStarts.reserve(size_t(file.lineEndBytes + 2));
+                file.lineStarts.insert(file.lineStarts.end(), prefixStarts.begin(), prefixStarts.end());
+            }
             file.lineBase = -file.prefixLines;
         }
         return true;
