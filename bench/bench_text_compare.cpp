@@ -21,7 +21,8 @@
 // taking turns in each round; the memory is the largest peak resident size of the child over
 // the runs. Beside the wall times stand the processor times (user and system, of the child
 // from wait4, of CompareFiles from the process's clock), which a machine busy with other
-// work disturbs far less; the ratios are given for both.
+// work disturbs far less; the ratios are given for both. Before the pairs it prints what the
+// engine's process and diff take on two empty files: the floor under the small pairs' ratios.
 #include "bench/BenchSupport.h"
 #include "platform/PathEncoding.h"
 #include "tabrith/engine/DiffDriver.h"
@@ -462,18 +463,24 @@ int main(int argc, char** argv)
     if (!haveGit)
         std::printf("git not found: its columns stay empty\n");
 
-    // What the engine's process takes before any compare: Qt and the other libraries loaded.
+    // What each process takes before any compare: for the engine, Qt and the other libraries
+    // loaded; the small pairs' ratios stand on the difference of the two.
     const QString empty = base.path() + QStringLiteral("/empty.txt");
     writeFile(empty, {});
     const std::string emptyPath = plat::encodePath(empty).toStdString();
-    Measured floor;
-    floor.ok = true;
-    for (int round = 0; round <= runs; ++round)
+    Measured floor, diffFloor;
+    floor.ok = diffFloor.ok = true;
+    for (int round = 0; round <= runs; ++round) {
         addRun(floor, {selfPath(), "--engine", emptyPath, emptyPath}, true, round == 0);
+        addRun(diffFloor, {"diff", emptyPath, emptyPath}, false, round == 0);
+    }
     if (floor.ok)
         std::printf("engine process on two empty files: %.3f s, processor %.3f s, %.0f MB (libraries loaded, nothing "
                     "compared)\n",
                     floor.best, floor.bestCpu, double(floor.maxRssKb) / 1024.0);
+    if (diffFloor.ok)
+        std::printf("diff on two empty files: %.3f s, processor %.3f s, %.0f MB\n", diffFloor.best, diffFloor.bestCpu,
+                    double(diffFloor.maxRssKb) / 1024.0);
 
     printHeader(runs);
     if (files.size() == 2) {
