@@ -521,8 +521,9 @@ void makeRoom(std::vector<std::uint32_t>& table, std::int64_t more, const Window
         return;
     const BytePos counted = std::clamp<BytePos>(f.forwardEnd + (f.size - f.backwardBegin), 1, std::max<BytePos>(f.size, 1));
     const double perByte = double(f.lineEnds + 1) / double(counted);
-    const size_t whole = size_t(perByte * double(f.size) * 1.125) + 16;
-    table.reserve(std::max({whole, 2 * table.capacity(), table.size() + size_t(more)}));
+    // Never more than a file can have: a start after each of its bytes and the first.
+    const size_t whole = size_t(std::min(perByte * double(f.size) * 1.125 + 16, double(f.size) + 2));
+    table.reserve(std::max({whole, std::min(2 * table.capacity(), size_t(f.size) + 2), table.size() + size_t(more)}));
 }
 
 /// Records the line starts after the line ends in [from, to) of a file, whose bytes start at
