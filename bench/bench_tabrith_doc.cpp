@@ -14,7 +14,8 @@
 // The first three take turns --runs times (default 5), each in objects of its own, made before
 // and destroyed after its measurement; each prints the best wall-clock time and the best
 // processor time (user and system) of its runs, with the page faults of that run, and its peak
-// memory. A single run is no fair figure: the first step to fill fresh memory pays for its
+// memory; the open's ratio to the engine is printed for the best figures and as the median of
+// the ratios of each run's two processor times (measured seconds apart). A single run is no fair figure: the first step to fill fresh memory pays for its
 // first touch (the kernel zeroes every page), and the allocator keeps memory for later steps
 // only once it has seen large blocks freed.
 // Peak memory is the resident high-water mark above the size before the step, reset before
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -50,6 +52,7 @@ struct Figure {
     long faults = 0;
     long long peak = 0;
     int runs = 0;
+    std::vector<double> cpuOfRun;
 
     void take(const Stopwatch& since, long long base)
     {
@@ -63,6 +66,7 @@ struct Figure {
             faults = f;
         }
         peak = std::max(peak, peakBytes() - base);
+        cpuOfRun.push_back(c);
         ++runs;
     }
     void print(const char* what) const
@@ -71,6 +75,21 @@ struct Figure {
                     faults, peak / 1e6);
     }
 };
+
+/// The median over the runs of the ratio of a's processor time to b's in the same run: steps
+/// of one run lie seconds apart, where the best of each may come from minutes apart on a
+/// machine whose load changes.
+double medianRatioOfRuns(const Figure& a, const Figure& b)
+{
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < a.cpuOfRun.size() && i < b.cpuOfRun.size(); ++i)
+        ratios.push_back(a.cpuOfRun[i] / b.cpuOfRun[i]);
+    if (ratios.empty())
+        return 0;
+    std::sort(ratios.begin(), ratios.end());
+    const std::size_t n = ratios.size();
+    return n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+}
 
 /// Writes the pair; returns the two sizes added.
 long long writePair(const QString& left, const QString& right, int lines)
@@ -199,8 +218,9 @@ int main(int argc, char** argv)
     loading.print("loading both sides alone:");
     open.print("document open:");
     std::printf("  %d blocks by the engine, %d by the document, %d lines a side\n", blocks, docBlocks, docLines);
-    std::printf("  time ratio document/engine: %.2f, processor time ratio %.2f (target <= 3)\n",
-                open.wall / engine.wall, open.cpu / engine.cpu);
+    std::printf("  time ratio document/engine: %.2f, processor time ratio %.2f, median of the runs' processor time "
+                "ratios %.2f (target <= 3)\n",
+                open.wall / engine.wall, open.cpu / engine.cpu, medianRatioOfRuns(open, engine));
     std::printf("  peak memory / files' size:  %.2f (target <= 8)\n", double(open.peak) / double(bytes));
     {
         const QString smallLeft = dir.filePath("small-left.txt");
