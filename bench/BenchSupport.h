@@ -1,7 +1,11 @@
 #pragma once
 // Small pieces the benchmark programs share: a seeded number source that gives the same
-// sequence everywhere, and the process's memory figures from /proc.
+// sequence everywhere, the process's memory figures from /proc, and a stopwatch of wall-clock
+// and processor time.
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -52,5 +56,33 @@ inline void ResetPeakBytes()
         std::fclose(f);
     }
 }
+
+/// Wall-clock and processor time (user and system, of the whole process) since it was made,
+/// and the page faults met meanwhile: on a shared machine the processor time of the process
+/// tells its own cost where the wall clock also holds waiting for others, and the faults tell
+/// how much of that cost was the first touch of memory.
+struct Stopwatch {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point wall = Clock::now();
+    double cpu = cpuMilliseconds();
+    long faults = minorFaults();
+
+    static double cpuMilliseconds()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+        return ms(usage.ru_utime) + ms(usage.ru_stime);
+    }
+    static long minorFaults()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt;
+    }
+    double wallMs() const { return std::chrono::duration<double, std::milli>(Clock::now() - wall).count(); }
+    double cpuMs() const { return cpuMilliseconds() - cpu; }
+    long faultCount() const { return minorFaults() - faults; }
+};
 
 } // namespace bench

@@ -33,33 +33,13 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/resource.h>
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-/// Wall-clock and processor time since it was made: on a shared machine the processor time
-/// of the process tells its own cost where the wall clock also holds waiting for others.
-struct Stopwatch {
-    Clock::time_point wall = Clock::now();
-    double cpu = cpuMilliseconds();
-
-    static double cpuMilliseconds()
-    {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
-        return ms(usage.ru_utime) + ms(usage.ru_stime);
-    }
-    double wallMs() const { return std::chrono::duration<double, std::milli>(Clock::now() - wall).count(); }
-    double cpuMs() const { return cpuMilliseconds() - cpu; }
-};
+using bench::Stopwatch;
 
 long long peakBytes() { return bench::ProcStatusBytes("VmHWM:"); }
 

@@ -1,20 +1,27 @@
 // bench_tabrith_doc: the compare document against the compare engine alone.
 //
-//   bench_tabrith_doc [--lines N] [--edit-lines N] [--edits N]
+//   bench_tabrith_doc [--lines N] [--runs N] [--edit-lines N] [--edits N]
 //
 // Writes a pair of ASCII files (default 1,000,000 lines each, LF line ends, the same bytes on
 // every run) into a temporary folder below $TMPDIR, the right one with 1 % of its lines
 // changed, removed or added at scattered places, and measures:
-//   - the compare engine alone on the pair (CDiffDriver::CompareFiles): time and peak memory;
+//   - the compare engine alone on the pair (CDiffDriver::CompareFiles);
 //   - loading both sides into side buffers, the part of opening that is the editor's;
-//   - opening the pair in the compare document (both sides loaded, temporary copies written,
-//     compared, ghost lines placed): time, its ratio to the engine's, and peak memory against
-//     the two files' size;
+//   - opening the pair in the compare document (both sides loaded, compared, ghost lines
+//     placed), with its ratio to the engine's time;
 //   - on a pair of --edit-lines lines (default 100,000): a one-character edit followed by the
 //     rescan, --edits times (default 20): mean and worst.
-// Peak memory is the resident high-water mark, reset before each measurement.
-// The option store is not registered: the document runs with the options' defaults and no
-// registry is read or written.
+// The first three take turns --runs times (default 5), each in objects of its own, made before
+// and destroyed after its measurement; each prints the best wall-clock time and the best
+// processor time (user and system) of its runs, with the page faults of that run, and its peak
+// memory; the open's ratio to the engine is printed for the best figures and as the median of
+// the ratios of each run's two processor times (measured seconds apart). A single run is no fair figure: the first step to fill fresh memory pays for its
+// first touch (the kernel zeroes every page), and the allocator keeps memory for later steps
+// only once it has seen large blocks freed.
+// Peak memory is the resident high-water mark above the size before the step, reset before
+// each measurement; the largest of the runs is printed, and the open's against the two files'
+// size. The option store is not registered: the document runs with the options' defaults and
+// no registry is read or written.
 #include "bench/BenchSupport.h"
 #include "tabrith/app/doc/TabrithDoc.h"
 
@@ -22,24 +29,67 @@
 #include <QtCore/QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using bench::Stopwatch;
 
 /// The resident high-water mark in bytes.
 long long peakBytes() { return bench::ProcStatusBytes("VmHWM:"); }
 
 long long currentBytes() { return bench::ProcStatusBytes("VmRSS:"); }
+
+/// The best of several runs of one step: the least wall-clock time and the least processor
+/// time (each of its own run), the page faults of the run with the least processor time, and
+/// the largest peak of resident memory above the size before the step.
+struct Figure {
+    double wall = 0;
+    double cpu = 0;
+    long faults = 0;
+    long long peak = 0;
+    int runs = 0;
+    std::vector<double> cpuOfRun;
+
+    void take(const Stopwatch& since, long long base)
+    {
+        const double w = since.wallMs();
+        const double c = since.cpuMs();
+        const long f = since.faultCount();
+        if (runs == 0 || w < wall)
+            wall = w;
+        if (runs == 0 || c < cpu) {
+            cpu = c;
+            faults = f;
+        }
+        peak = std::max(peak, peakBytes() - base);
+        cpuOfRun.push_back(c);
+        ++runs;
+    }
+    void print(const char* what) const
+    {
+        std::printf("%-26s %8.1f ms (processor %8.1f ms, %7ld page faults), peak +%.1f MB\n", what, wall, cpu,
+                    faults, peak / 1e6);
+    }
+};
+
+/// The median over the runs of the ratio of a's processor time to b's in the same run: steps
+/// of one run lie seconds apart, where the best of each may come from minutes apart on a
+/// machine whose load changes.
+double medianRatioOfRuns(const Figure& a, const Figure& b)
+{
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < a.cpuOfRun.size() && i < b.cpuOfRun.size(); ++i)
+        ratios.push_back(a.cpuOfRun[i] / b.cpuOfRun[i]);
+    if (ratios.empty())
+        return 0;
+    std::sort(ratios.begin(), ratios.end());
+    const std::size_t n = ratios.size();
+    return n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+}
 
 /// Writes the pair; returns the two sizes added.
 long long writePair(const QString& left, const QString& right, int lines)
@@ -78,6 +128,18 @@ long long writePair(const QString& left, const QString& right, int lines)
     return l.size() + r.size();
 }
 
+/// The compare engine alone on the pair; the number of blocks found, or -1 on failure.
+int runEngine(const QString& left, const QString& right)
+{
+    CDiffRangeList list;
+    list.Reset();
+    CDiffDriver driver;
+    driver.SetPaths(left, right, true);
+    driver.SetDiffList(&list);
+    driver.SetCreateDiffList(true);
+    return driver.CompareFiles() ? list.GetSize() : -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -85,6 +147,7 @@ int main(int argc, char** argv)
     int lines = 1000000;
     int editLines = 100000;
     int edits = 20;
+    int runs = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--lines"))
             lines = std::atoi(argv[i + 1]);
@@ -92,6 +155,8 @@ int main(int argc, char** argv)
             editLines = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--edits"))
             edits = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--runs"))
+            runs = std::max(1, std::atoi(argv[i + 1]));
     }
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -99,55 +164,64 @@ int main(int argc, char** argv)
     const QString left = dir.filePath("left.txt");
     const QString right = dir.filePath("right.txt");
     const long long bytes = writePair(left, right, lines);
-    std::printf("pair: %d lines, %.1f MB together\n", lines, bytes / 1e6);
+    std::printf("pair: %d lines, %.1f MB together; best of %d runs\n", lines, bytes / 1e6, runs);
 
-    double engineMs = 0;
-    long long enginePeak = 0;
-    {
-        const long long before = currentBytes();
-        bench::ResetPeakBytes();
-        CDiffRangeList list;
-        list.Reset();
-        CDiffDriver driver;
-        driver.SetPaths(left, right, true);
-        driver.SetDiffList(&list);
-        driver.SetCreateDiffList(true);
-        const auto start = Clock::now();
-        if (!driver.CompareFiles()) {
-            std::fprintf(stderr, "engine failed\n");
-            return 1;
+    // The three steps take turns, each in objects of its own made before and destroyed after
+    // its measurement, so that each starts with the files in the page cache and the memory of
+    // the step before it given back.
+    Figure engine, loading, open;
+    int blocks = 0, docBlocks = 0, docLines = 0;
+    for (int run = 0; run < runs; ++run) {
+        {
+            const long long base = currentBytes();
+            bench::ResetPeakBytes();
+            const Stopwatch start;
+            blocks = runEngine(left, right);
+            engine.take(start, base);
+            if (blocks < 0) {
+                std::fprintf(stderr, "engine failed\n");
+                return 1;
+            }
         }
-        engineMs = msSince(start);
-        enginePeak = peakBytes() - before;
-        std::printf("engine alone:  %8.1f ms, %d blocks, peak +%.1f MB\n", engineMs, list.GetSize(),
-                    enginePeak / 1e6);
-    }
-    {
-        // The part of the open that is the editor's loading of the two files.
-        CTabrithDoc doc;
-        const auto start = Clock::now();
-        int readOnly = 0;
-        QString errorText;
-        doc.GetBuffer(true).ReadSideFile(left, readOnly, -1, 0, errorText);
-        doc.GetBuffer(false).ReadSideFile(right, readOnly, -1, 0, errorText);
-        std::printf("loading both sides alone: %8.1f ms\n", msSince(start));
-    }
-    {
-        const long long before = currentBytes();
-        bench::ResetPeakBytes();
-        CTabrithDoc doc;
-        const auto start = Clock::now();
-        if (doc.OpenDocuments(left, right, 0, 0, 0, 0) != 0) {
-            std::fprintf(stderr, "document failed to open the pair\n");
-            return 1;
+        {
+            // The part of the open that is the editor's loading of the two files.
+            CTabrithDoc doc;
+            const long long base = currentBytes();
+            bench::ResetPeakBytes();
+            int readOnly = 0;
+            QString errorText;
+            const Stopwatch start;
+            const int leftRead = doc.GetBuffer(true).ReadSideFile(left, readOnly, -1, 0, errorText);
+            const int rightRead = doc.GetBuffer(false).ReadSideFile(right, readOnly, -1, 0, errorText);
+            loading.take(start, base);
+            if (leftRead == 0 || rightRead == 0) {
+                std::fprintf(stderr, "cannot load the pair\n");
+                return 1;
+            }
         }
-        const double docMs = msSince(start);
-        const long long docPeak = peakBytes() - before;
-        std::printf("document open: %8.1f ms, %d blocks, %d lines a side, peak +%.1f MB\n", docMs,
-                    doc.GetDiffList().GetSize(), doc.GetBuffer(true).GetLineCount(), docPeak / 1e6);
-        std::printf("  time ratio document/engine: %.2f (target <= 3)\n", docMs / engineMs);
-        std::printf("  peak memory / files' size:  %.2f (target <= 8)\n", double(docPeak) / double(bytes));
+        {
+            CTabrithDoc doc;
+            const long long base = currentBytes();
+            bench::ResetPeakBytes();
+            const Stopwatch start;
+            const int opened = doc.OpenDocuments(left, right, 0, 0, 0, 0);
+            open.take(start, base);
+            if (opened != 0) {
+                std::fprintf(stderr, "document failed to open the pair\n");
+                return 1;
+            }
+            docBlocks = doc.GetDiffList().GetSize();
+            docLines = doc.GetBuffer(true).GetLineCount();
+        }
     }
+    engine.print("engine alone:");
+    loading.print("loading both sides alone:");
+    open.print("document open:");
+    std::printf("  %d blocks by the engine, %d by the document, %d lines a side\n", blocks, docBlocks, docLines);
+    std::printf("  time ratio document/engine: %.2f, processor time ratio %.2f, median of the runs' processor time "
+                "ratios %.2f (target <= 3)\n",
+                open.wall / engine.wall, open.cpu / engine.cpu, medianRatioOfRuns(open, engine));
+    std::printf("  peak memory / files' size:  %.2f (target <= 8)\n", double(open.peak) / double(bytes));
     {
         const QString smallLeft = dir.filePath("small-left.txt");
         const QString smallRight = dir.filePath("small-right.txt");
@@ -155,20 +229,21 @@ int main(int argc, char** argv)
         CTabrithDoc doc;
         if (doc.OpenDocuments(smallLeft, smallRight, 0, 0, 0, 0) != 0)
             return 1;
-        double total = 0, worst = 0;
+        double total = 0, worst = 0, cpu = 0;
         for (int i = 0; i < edits; ++i) {
             CDiffTextBuffer& buffer = doc.GetBuffer(true);
             const int line = (buffer.GetLineCount() / (edits + 1)) * (i + 1);
-            const auto start = Clock::now();
+            const Stopwatch start;
             int endLine = 0, endChar = 0;
             buffer.InsertText(nullptr, line, 0, QStringLiteral("x"), endLine, endChar);
             doc.RescanAndRefresh(false);
-            const double ms = msSince(start);
+            const double ms = start.wallMs();
+            cpu += start.cpuMs();
             total += ms;
             worst = std::max(worst, ms);
         }
-        std::printf("edit + rescan on %d lines: mean %.1f ms, worst %.1f ms over %d (target < 100)\n", editLines,
-                    total / edits, worst, edits);
+        std::printf("edit + rescan on %d lines: mean %.1f ms (processor %.1f ms), worst %.1f ms over %d (target < 100)\n",
+                    editLines, total / edits, cpu / edits, worst, edits);
     }
     return 0;
 }

@@ -678,9 +678,14 @@ bool isValidUtf8(const char* data, qsizetype size)
     return true;
 }
 
+bool readingDependsOnUtf8Check(int codePage)
+{
+    return resolveCodePage(codePage) == kCpUtf8 && systemAnsiCodePage() == kCpUtf8;
+}
+
 int codePageForReading(const char* data, qsizetype size, int codePage)
 {
-    if (resolveCodePage(codePage) != kCpUtf8 || systemAnsiCodePage() != kCpUtf8 || isValidUtf8(data, size))
+    if (!readingDependsOnUtf8Check(codePage) || isValidUtf8(data, size))
         return codePage;
     return kCpWestern;
 }

@@ -42,6 +42,9 @@ bool isValidUtf8(const char* data, qsizetype size);
 /// itself, except where the ANSI page is UTF-8: bytes that are not valid UTF-8 there are legacy
 /// text, read in the Western page 1252, which takes every byte and gives it back on writing.
 int codePageForReading(const char* data, qsizetype size, int codePage);
+/// True where codePageForReading depends on the bytes: codePage is UTF-8, and so is the ANSI
+/// page. Text of ASCII alone is read in codePage then as well.
+bool readingDependsOnUtf8Check(int codePage);
 
 /// The byte-order mark that bytes begin with: kCpUtf16LE (FF FE), kCpUtf16BE (FE FF) or kCpUtf8
 /// (EF BB BF), its length in markLength (when given); 0 when they begin with none.

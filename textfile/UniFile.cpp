@@ -233,6 +233,7 @@ bool UniMemFile::Close()
     m_givenBack = 0;
     m_dataStart = 0;
     m_current = 0;
+    m_utf8CheckPending = false;
     return true;
 }
 
@@ -381,13 +382,24 @@ bool UniMemFile::DetectEncoding()
 
 void UniMemFile::SetCodePage(int codePage)
 {
-    const QByteArrayView text = GetTextBytes();
-    m_codePage = m_encoding == kEncoding8Bit ? plat::codePageForReading(text.data(), text.size(), codePage) : codePage;
+    m_codePage = codePage;
+    m_utf8CheckPending = m_encoding == kEncoding8Bit && plat::readingDependsOnUtf8Check(codePage);
+}
+
+int UniMemFile::GetCodePage() const
+{
+    if (m_utf8CheckPending && m_encoding == kEncoding8Bit) {
+        const QByteArrayView rest = QByteArrayView(m_data).sliced(std::max(m_current, m_dataStart));
+        return plat::codePageForReading(rest.data(), rest.size(), m_codePage);
+    }
+    return m_codePage;
 }
 
 bool UniMemFile::ReadLineWithEol(QString& line, QString& eol)
 {
-    line.clear();
+    // Emptied, not freed: the next line is decoded into the same array, so that reading a
+    // file of short lines costs no allocation a line.
+    line.resize(0);
     eol.clear();
     if (!IsOpen())
         return false;
@@ -479,6 +491,17 @@ bool UniMemFile::ReadUcs2Line(QString& line, QString& eol, bool bigEndian)
     return true;   // the data ran out after at least one character
 }
 
+namespace {
+
+/// Bytes below 0x80 are the characters of the same value: UTF-8, and the Western page that
+/// legacy text is read in where the ANSI page is UTF-8.
+bool asciiReadsAsItself(int codePage)
+{
+    return codePage == plat::kCpUtf8 || codePage == plat::kCpWestern;
+}
+
+} // namespace
+
 bool UniMemFile::Read8BitLine(QString& line, QString& eol)
 {
     const char* data = m_data.constData();
@@ -487,14 +510,26 @@ bool UniMemFile::Read8BitLine(QString& line, QString& eol)
         return false;
     const qsizetype start = m_current;
     qsizetype pos = start;
+    unsigned char anyHigh = 0;
     for (; pos < end && data[pos] != '\r' && data[pos] != '\n'; ++pos) {
         if (data[pos] == '\0')
             CountZero(pos);
+        anyHigh |= static_cast<unsigned char>(data[pos]);
     }
-    bool lossy = false;
-    line = Decode8Bit(start, pos, &lossy);
-    if (lossy)
-        m_stats.lossyCount += std::max<qsizetype>(1, line.count(QChar(QChar::ReplacementCharacter)));
+    if (anyHigh >= 0x80 && m_utf8CheckPending) {
+        m_utf8CheckPending = false;
+        m_codePage = plat::codePageForReading(data + start, end - start, m_codePage);
+    }
+    if (anyHigh < 0x80 && pos - start < kDecodePiece && asciiReadsAsItself(ResolveCodePage(m_codePage))) {
+        // Most lines are ASCII alone: widened at once, without the decoder and without a
+        // string of their own.
+        line.append(QLatin1StringView(data + start, pos - start));
+    } else {
+        bool lossy = false;
+        line = Decode8Bit(start, pos, &lossy);
+        if (lossy)
+            m_stats.lossyCount += std::max<qsizetype>(1, line.count(QChar(QChar::ReplacementCharacter)));
+    }
     if (pos < end) {
         m_current = TakeLineEnd(pos, 1, false, eol);
         return true;

@@ -157,6 +157,7 @@ public:
     bool DetectEncoding() override;
     /// For 8-bit text, the page asked for unless the text must be read in another (see above).
     void SetCodePage(int codePage) override;
+    int GetCodePage() const override;
     bool ReadLineWithEol(QString& line, QString& eol) override;
     qint64 GetPosition() const override { return m_current; }
     bool WriteText(const QString&) override { return false; }
@@ -195,6 +196,12 @@ private:
     qsizetype m_givenBack = 0;   // the bytes before this were given back
     qsizetype m_dataStart = 0;   // first byte after the byte-order mark
     qsizetype m_current = 0;     // next byte to read
+    // 8-bit text asked for in UTF-8, where the ANSI page is UTF-8 too, is read in the Western
+    // page unless it is valid UTF-8. The check waits for the first line with a byte above 0x7F
+    // and covers the text from there on (what came before is ASCII): a file of ASCII is never
+    // read for it apart from its lines. While this is set, the bytes before m_current are
+    // ASCII.
+    bool m_utf8CheckPending = false;
 };
 
 /// Writes (and can read the encoding of) a text file through a C stream.

@@ -16,6 +16,10 @@ namespace {
 // Small chunks keep the scan inside a chunk short (a view asks the mapping for every line it
 // paints); many chunks cost only a longer rebuild of the counts when the layout changes.
 constexpr int kChunkFill = 128;
+// A chunk filled from a file has room for a few more lines: the ghost lines that a compare
+// places after loading then fit without moving the chunk (a thousand-odd chunks moved would
+// each cost an allocation).
+constexpr int kChunkRoom = 8;
 constexpr int kChunkMax = 256;
 constexpr int kChunkMin = 32;
 // Shared text blocks grow with the text read so far, from kFirstBlockChars to kBlockChars
@@ -436,7 +440,7 @@ void LineStore::appendLine(SLineInfo line)
 {
     if (m_chunks.empty() || m_chunks.back().lines.size() >= size_t(kChunkFill)) {
         m_chunks.emplace_back();
-        m_chunks.back().lines.reserve(size_t(kChunkFill));
+        m_chunks.back().lines.reserve(size_t(kChunkFill + kChunkRoom));
     }
     m_cachedChunk = -1;
     m_chunks.back().lines.push_back(line);

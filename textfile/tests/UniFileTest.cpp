@@ -222,6 +222,51 @@ TEST_F(UniFileTest, WhereAnsiIsUtf8TextThatIsNotIsReadInTheWesternPageAndWritten
     }
 }
 
+TEST_F(UniFileTest, WhereAnsiIsUtf8TheWholeTextDecidesThePageWhereverItsFirstByteAboveAsciiLies)
+{
+    plat::setSystemAnsiCodePage(plat::kCpUtf8);
+    SetDefaultCodepage(0, 0);
+    const struct {
+        const char* why;
+        QByteArray bytes;
+        int codePage;
+        QStringList lines;
+    } cases[] = {
+        {"ASCII alone", "ab\r\ncd\ne", plat::kCpUtf8, {"ab", "cd", "e"}},
+        {"ASCII with a NUL", QByteArray("a\0b\nc", 5), plat::kCpUtf8, {QStringLiteral("a") + QChar(0) + "b", "c"}},
+        {"UTF-8 after ASCII lines", "ab\ncaf\xC3\xA9\nx", plat::kCpUtf8, {"ab", QStringLiteral(u"caf\u00e9"), "x"}},
+        {"a byte that is no UTF-8 lines after a UTF-8 line: the UTF-8 line too is Western text",
+         "ab\ncaf\xC3\xA9\nok\nx\xE9", 1252, {"ab", QStringLiteral(u"caf\u00c3\u00a9"), "ok", QStringLiteral(u"x\u00e9")}},
+        {"a byte that is no UTF-8 in the last line, after ASCII lines", "ab\ncd\nx\xE9", 1252,
+         {"ab", "cd", QStringLiteral(u"x\u00e9")}},
+        {"a sequence cut off by the end of the text", "ab\ncaf\xC3", 1252, {"ab", QStringLiteral(u"caf\u00c3")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString path = put(c.bytes);
+        const ReadResult read = readAll(path, GetDefaultCodepage());
+        EXPECT_EQ(read.codePage, c.codePage);
+        QStringList lines;
+        for (const Line& line : read.lines)
+            lines << line.text;
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(read.stats.lossyCount, 0);
+        EXPECT_EQ(writeAll(m_dir.file(QStringLiteral("out.txt")), read), c.bytes);
+
+        // The page the text is read in is known before any line is read, and after some.
+        for (int before = 0; before <= 1; ++before) {
+            UniMemFile file;
+            ASSERT_TRUE(file.OpenRead(path));
+            ASSERT_FALSE(file.DetectEncoding());
+            file.SetCodePage(GetDefaultCodepage());
+            QString text, eol;
+            for (int i = 0; i < before; ++i)
+                file.ReadLineWithEol(text, eol);
+            EXPECT_EQ(file.GetCodePage(), c.codePage) << before << " lines read";
+        }
+    }
+}
+
 TEST_F(UniFileTest, ASideSavedInAnotherEncodingGetsItsMark)
 {
     const ReadResult read = readAll(put(kMarkUtf8 + QByteArray("x\r\n")), 0);
