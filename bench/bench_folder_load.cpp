@@ -376,14 +376,13 @@ void printRow(const char* what, const Cost& cost, double floor, const char* note
 // page cache, taking turns.
 void coldCache(const std::string& l, const std::string& r, const QString& leftRoot, const QString& rightRoot)
 {
-    if (!dropCaches()) {
-        std::printf("  cold cache: skipped (the page cache cannot be dropped: /proc/sys/vm/drop_caches needs root)\n");
-        return;
-    }
     Cost diff;
     LoadResult model;
     for (int run = 0; run < kColdRuns; ++run) {
-        dropCaches();
+        if (!dropCaches()) {
+            std::printf("  cold cache: skipped (the page cache cannot be dropped: /proc/sys/vm/drop_caches needs root)\n");
+            return;
+        }
         if (!runOnce({"diff", "-rq", l, r}, 3, diff))
             return;
         const LoadResult once = timeLoad(leftRoot, rightRoot, {2, 0, 0, 0}, 1, true);
