@@ -13,15 +13,29 @@
 //                                      view, rows) until the event loop is idle, in a child
 //                                      process (bench_program_run) whose peak memory is measured
 //
-// Times are the best of three runs over a warm file-system cache; ratios are against find.
+// Times are the best of three runs over a warm file-system cache; ratios are against find. Beside
+// each wall time stands the processor time (user + system, the best of the same runs): of the
+// child process as wait4 reports it, of the model as the process's own usage grew over the load
+// (worker threads included), and of the program's whole child process (start to exit, so a
+// little more than its wall time covers). The two figures the model is held to follow: the
+// default settings on one thread against diff -rq's wall time, and the processor time of the
+// default settings on the worker pool against diff -rq's.
+//
+// Then the cold cache: before each run the page cache is dropped (sync, then 3 into
+// /proc/sys/vm/drop_caches, which needs root; without it the part is skipped and says so), and
+// diff -rq and the model's default settings take turns, kColdRuns each (the drop slows every
+// other program on the machine for a moment, so the runs are few).
+//
 // Memory per record: the model's heap after a load without filter, and the program's peak
 // resident size less that of the program started on two empty folders, per record read.
 //
 //   bench_folder_load [--flat] [--large] [files per side ...]   (default: 100000)
-//   bench_folder_load --model LEFT RIGHT
+//   bench_folder_load --model [--workers N] [--cold] LEFT RIGHT
 //
 // The second form times the model's expand-all load with differences shown (what the program
-// is measured against) once on two given folders, for profiling it beside bench_program_run.
+// is measured against) once on two given folders, for profiling it beside bench_program_run;
+// it prints the seconds, the processor seconds and the records. --workers sets the worker
+// count (1: no thread started), --cold drops the page cache first.
 //
 // --large adds 400,000 files per side (making the trees takes a few minutes). --flat puts every
 // file of a side into one folder instead of five levels, which shows the cost of very wide
@@ -54,6 +68,7 @@
 namespace {
 
 constexpr int kRuns = 3;
+constexpr int kColdRuns = 2;
 constexpr time_t kBaseTime = 1700000000;
 constexpr quint32 kFilterAnyDifferent = FILTER_ALL_EXTENSIONS | FILTER_ANY_DIFFERENT;
 
@@ -69,6 +84,45 @@ size_t heapInUse()
 double seconds(Clock::duration d)
 {
     return std::chrono::duration<double>(d).count();
+}
+
+double processorSeconds(const struct rusage& usage)
+{
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// User and system time of this process so far, every thread's (ended ones too).
+double ownProcessorSeconds()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return processorSeconds(usage);
+}
+
+/// The best wall time and the best processor time of some runs.
+struct Cost {
+    double wall = 1e9;
+    double cpu = 1e9;
+    void add(double wallSeconds, double cpuSeconds)
+    {
+        wall = std::min(wall, wallSeconds);
+        cpu = std::min(cpu, cpuSeconds);
+    }
+    bool measured() const { return wall < 1e9; }
+};
+
+// Writes what the page cache holds back and drops it, with the folder and inode caches: the next
+// run reads from the disk. False when the kernel refuses (not root).
+bool dropCaches()
+{
+    ::sync();
+    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool dropped = ::write(fd, "3", 1) == 1;
+    ::close(fd);
+    return dropped;
 }
 
 class BenchHost : public CFolderCompareHost {
@@ -131,6 +185,7 @@ bool buildTrees(const QString& leftRoot, const QString& rightRoot, int files, bo
 
 struct ChildResult {
     double seconds = 0;
+    double cpu = 0;       // user + system of the child
     int exitCode = -1;
     long peakKb = 0;
     std::string output;   // what the child wrote, when kept
@@ -173,20 +228,30 @@ ChildResult runChild(const std::vector<std::string>& args, bool keepOutput = fal
         result.seconds = seconds(Clock::now() - start);
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         result.peakKb = usage.ru_maxrss;
+        result.cpu = processorSeconds(usage);
     }
     return result;
 }
 
-double bestOf(const std::vector<std::string>& args, int okCodeMask)
+// One run of a program whose exit code must be in okCodeMask (bit n: code n), added to cost.
+bool runOnce(const std::vector<std::string>& args, int okCodeMask, Cost& cost)
 {
-    double best = 1e9;
+    const ChildResult result = runChild(args);
+    if (result.exitCode < 0 || result.exitCode > 7 || !((1 << result.exitCode) & okCodeMask)) {
+        std::fprintf(stderr, "%s ended with %d\n", args.front().c_str(), result.exitCode);
+        return false;
+    }
+    cost.add(result.seconds, result.cpu);
+    return true;
+}
+
+// The best of kRuns; nothing measured when a run fails.
+Cost bestOf(const std::vector<std::string>& args, int okCodeMask)
+{
+    Cost best;
     for (int run = 0; run < kRuns; ++run) {
-        const ChildResult result = runChild(args);
-        if (result.exitCode < 0 || result.exitCode > 7 || !((1 << result.exitCode) & okCodeMask)) {
-            std::fprintf(stderr, "%s ended with %d\n", args.front().c_str(), result.exitCode);
-            return -1;
-        }
-        best = std::min(best, result.seconds);
+        if (!runOnce(args, okCodeMask, best))
+            return {};
     }
     return best;
 }
@@ -200,15 +265,19 @@ struct ModelSettings {
 
 struct LoadResult {
     double seconds = 1e9;
+    double cpu = 1e9;    // best processor time of the runs (not necessarily the fastest one's)
     size_t records = 0;
     size_t heapBytes = 0;
     int different = 0, leftOnly = 0, rightOnly = 0, same = 0;
 };
 
-LoadResult timeLoad(const QString& leftRoot, const QString& rightRoot, const ModelSettings& settings, int runs = kRuns)
+LoadResult timeLoad(const QString& leftRoot, const QString& rightRoot, const ModelSettings& settings, int runs = kRuns,
+                    bool cold = false)
 {
     LoadResult best;
     for (int run = 0; run < runs; ++run) {
+        if (cold)
+            dropCaches();
         DisplayFilter filter;
         filter.m_nFilterFlags = settings.filterFlags;
         filter.m_bFilterOn = IsFilterOnFlags(settings.filterFlags);
@@ -231,9 +300,11 @@ LoadResult timeLoad(const QString& leftRoot, const QString& rightRoot, const Mod
             model.m_bReadWholeTree = true;
             if (settings.workers > 0)
                 model.SetWorkerCount(settings.workers);
+            const double cpuBefore = ownProcessorSeconds();
             const auto start = Clock::now();
             const bool loaded = model.LoadAndFillList(leftRoot, rightRoot, false);
             result.seconds = seconds(Clock::now() - start);
+            result.cpu = ownProcessorSeconds() - cpuBefore;
             if (!loaded)
                 std::fprintf(stderr, "load failed\n");
             result.heapBytes = heapInUse() - heapBefore;
@@ -250,8 +321,10 @@ LoadResult timeLoad(const QString& leftRoot, const QString& rightRoot, const Mod
                 }
             }
         }
+        const double bestCpu = std::min(best.cpu, result.cpu);
         if (result.seconds < best.seconds)
             best = result;
+        best.cpu = bestCpu;
     }
     return best;
 }
@@ -260,6 +333,7 @@ LoadResult timeLoad(const QString& leftRoot, const QString& rightRoot, const Mod
 
 struct ProgramResult {
     double seconds = -1;
+    double cpu = 1e9;   // the whole child process's, best of the runs
     int rows = -1;
     long peakKb = 0;
 };
@@ -281,25 +355,69 @@ ProgramResult timeProgram(const QString& sandbox, const QString& left, const QSt
             return {};
         }
         if (best.seconds < 0 || taken < best.seconds)
-            best = {taken, rows, best.peakKb};
+            best = {taken, best.cpu, rows, best.peakKb};
         best.peakKb = std::max(best.peakKb, peakKb);
+        best.cpu = std::min(best.cpu, child.cpu);
     }
     return best;
 }
 
-void printRow(const char* what, double secondsTaken, double floor, const char* note = "")
+void printRow(const char* what, double secondsTaken, double cpu, double floor, const char* note = "")
 {
-    std::printf("  %-44s %8.3f s %6.2f %s\n", what, secondsTaken, secondsTaken / floor, note);
+    std::printf("  %-44s %8.3f s %6.2f  cpu %7.3f s %s\n", what, secondsTaken, secondsTaken / floor, cpu, note);
+}
+
+void printRow(const char* what, const Cost& cost, double floor, const char* note = "")
+{
+    printRow(what, cost.wall, cost.cpu, floor, note);
+}
+
+// The cold-cache part: diff -rq and the model's default settings, each run after a drop of the
+// page cache, taking turns.
+void coldCache(const std::string& l, const std::string& r, const QString& leftRoot, const QString& rightRoot)
+{
+    Cost diff;
+    LoadResult model;
+    for (int run = 0; run < kColdRuns; ++run) {
+        if (!dropCaches()) {
+            std::printf("  cold cache: skipped (the page cache cannot be dropped: /proc/sys/vm/drop_caches needs root)\n");
+            return;
+        }
+        if (!runOnce({"diff", "-rq", l, r}, 3, diff))
+            return;
+        const LoadResult once = timeLoad(leftRoot, rightRoot, {2, 0, 0, 0}, 1, true);
+        model.seconds = std::min(model.seconds, once.seconds);
+        model.cpu = std::min(model.cpu, once.cpu);
+    }
+    std::printf("  cold cache (dropped before each run, best of %d):\n", kColdRuns);
+    printRow("diff -rq, cold", diff, diff.wall);
+    char note[64];
+    std::snprintf(note, sizeof note, "(%.2f x diff -rq, cold)", model.seconds / diff.wall);
+    printRow("model, default settings, cold", model.seconds, model.cpu, diff.wall, note);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], "--model") == 0) {
-        const LoadResult model = timeLoad(plat::decodePath(argv[2]), plat::decodePath(argv[3]),
-                                          {2, 0, kFilterAnyDifferent, 0}, 1);
-        std::printf("%.6f %zu\n", model.seconds, model.records);
+    if (argc >= 4 && std::strcmp(argv[1], "--model") == 0) {
+        ModelSettings settings{2, 0, kFilterAnyDifferent, 0};
+        bool cold = false;
+        int arg = 2;
+        for (; arg < argc - 2; ++arg) {
+            if (std::strcmp(argv[arg], "--workers") == 0 && arg + 1 < argc - 2)
+                settings.workers = std::atoi(argv[++arg]);
+            else if (std::strcmp(argv[arg], "--cold") == 0)
+                cold = true;
+            else
+                break;
+        }
+        if (arg != argc - 2) {
+            std::fprintf(stderr, "bench_folder_load --model [--workers N] [--cold] LEFT RIGHT\n");
+            return 2;
+        }
+        const LoadResult model = timeLoad(plat::decodePath(argv[arg]), plat::decodePath(argv[arg + 1]), settings, 1, cold);
+        std::printf("%.6f s, cpu %.6f s, %zu records\n", model.seconds, model.cpu, model.records);
         return 0;
     }
     std::vector<int> sizes;
@@ -341,25 +459,27 @@ int main(int argc, char** argv)
         const std::vector<std::string> find = {"find", l, r, "-printf", "%s %T@\n"};
         runChild(find);   // warms the cache
 
-        const double floor = bestOf(find, 1);
-        printRow("find (both trees)", floor, floor);
-        const double rsync = bestOf({"rsync", "-rn", "-i", "--delete", l + "/", r + "/"}, 1);
-        if (rsync > 0)
+        const Cost floorCost = bestOf(find, 1);
+        const double floor = floorCost.wall;
+        printRow("find (both trees)", floorCost, floor);
+        const Cost rsync = bestOf({"rsync", "-rn", "-i", "--delete", l + "/", r + "/"}, 1);
+        if (rsync.measured())
             printRow("rsync -rn -i --delete", rsync, floor);
         else
             std::printf("  rsync -rn -i --delete: not run (tools/setup.sh: zandrel_install_bench_packages)\n");
-        const double diff = bestOf({"diff", "-rq", l, r}, 3);
+        const Cost diff = bestOf({"diff", "-rq", l, r}, 3);
         printRow("diff -rq (reads every byte of every pair)", diff, floor);
 
         char note[128];
         const LoadResult bySize = timeLoad(leftRoot, rightRoot, {0, 1, 0, 0});
-        std::snprintf(note, sizeof note, "(%.2f x rsync)", rsync > 0 ? bySize.seconds / rsync : 0.0);
-        printRow("model, compare by size and time", bySize.seconds, floor, note);
+        std::snprintf(note, sizeof note, "(%.2f x rsync)", rsync.measured() ? bySize.seconds / rsync.wall : 0.0);
+        printRow("model, compare by size and time", bySize.seconds, bySize.cpu, floor, note);
         const LoadResult byDefault = timeLoad(leftRoot, rightRoot, {2, 0, 0, 0});
-        std::snprintf(note, sizeof note, "(%.2f x diff -rq)", byDefault.seconds / diff);
-        printRow("model, default settings", byDefault.seconds, floor, note);
+        std::snprintf(note, sizeof note, "(%.2f x diff -rq)", byDefault.seconds / diff.wall);
+        printRow("model, default settings", byDefault.seconds, byDefault.cpu, floor, note);
         const LoadResult serial = timeLoad(leftRoot, rightRoot, {2, 0, 0, 1});
-        printRow("model, default settings, one thread", serial.seconds, floor);
+        std::snprintf(note, sizeof note, "(%.2f x diff -rq)", serial.seconds / diff.wall);
+        printRow("model, default settings, one thread", serial.seconds, serial.cpu, floor, note);
         // The model and the program take turns, so that both meet the machine in the same state.
         LoadResult expandAll;
         ProgramResult program;
@@ -367,14 +487,19 @@ int main(int argc, char** argv)
             const LoadResult model = timeLoad(leftRoot, rightRoot, {2, 0, kFilterAnyDifferent, 0}, 1);
             if (model.seconds < expandAll.seconds)
                 expandAll = model;
+            expandAll.cpu = std::min(expandAll.cpu, model.cpu);
             const ProgramResult once = timeProgram(sandbox, leftRoot, rightRoot, 1);
             if (program.seconds < 0 || (once.seconds >= 0 && once.seconds < program.seconds))
-                program = {once.seconds, once.rows, program.peakKb};
+                program = {once.seconds, program.cpu, once.rows, program.peakKb};
             program.peakKb = std::max(program.peakKb, once.peakKb);
+            program.cpu = std::min(program.cpu, once.cpu);
         }
-        printRow("model, expand-all, differences shown", expandAll.seconds, floor);
-        std::snprintf(note, sizeof note, "(%.2f x the model's)", program.seconds / expandAll.seconds);
-        printRow("Zandrel, expand-all, differences shown", program.seconds, floor, note);
+        printRow("model, expand-all, differences shown", expandAll.seconds, expandAll.cpu, floor);
+        std::snprintf(note, sizeof note, "(%.2f x the model's; cpu of the whole process)", program.seconds / expandAll.seconds);
+        printRow("Zandrel, expand-all, differences shown", program.seconds, program.cpu, floor, note);
+        std::printf("  one thread against diff -rq: %.2f x its wall time; the worker pool: %.2f x its processor time\n",
+                    serial.seconds / diff.wall, byDefault.cpu / diff.cpu);
+        coldCache(l, r, leftRoot, rightRoot);
 
         const QString emptyRoot = base.path() + QStringLiteral("/empty");
         QDir().mkpath(emptyRoot + QStringLiteral("/L"));

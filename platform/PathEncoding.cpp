@@ -76,10 +76,24 @@ bool hasUndisplayableUnits(const QString& path)
     return false;
 }
 
+// True when every unit is below 0x80: the text's bytes are its units, one for one.
+template <typename Unit>
+bool allAscii(const Unit* units, qsizetype size)
+{
+    unsigned any = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        any |= units[i];
+    return any < 0x80;
+}
+
 } // namespace
 
 QByteArray encodePath(const QString& path)
 {
+    // A compare turns every path it opens into bytes, and nearly all are ASCII: those are one
+    // narrowing copy, without the per-unit appends of the general case.
+    if (allAscii(reinterpret_cast<const char16_t*>(path.constData()), path.size()))
+        return path.toLatin1();
     QByteArray out;
     out.reserve(path.size());
     const char16_t* units = reinterpret_cast<const char16_t*>(path.constData());
@@ -112,6 +126,8 @@ QByteArray encodePath(const QString& path)
 
 QString decodePath(const QByteArray& bytes)
 {
+    if (allAscii(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size()))
+        return QString::fromLatin1(bytes);
     QString out;
     out.reserve(bytes.size());
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());

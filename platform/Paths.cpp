@@ -57,8 +57,15 @@ QString joinPath(const QString& a, const QString& b)
     qsizetype start = 0;
     while (start < b.size() && b.at(start) == kPathSep)
         ++start;
-    const QString head = a.endsWith(kPathSep) ? a : a + kPathSep;
-    return head + b.mid(start);
+    // One allocation: a compare joins a path for every file it opens.
+    const bool addSep = !a.endsWith(kPathSep);
+    QString joined;
+    joined.reserve(a.size() + (addSep ? 1 : 0) + b.size() - start);
+    joined.append(a);
+    if (addSep)
+        joined.append(kPathSep);
+    joined.append(QStringView(b).mid(start));
+    return joined;
 }
 
 QString parentPath(const QString& path)

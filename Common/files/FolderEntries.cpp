@@ -1,6 +1,5 @@
 #include "Common/files/FolderEntries.h"
 
-#include "Common/files/DirEntries.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/files/FolderTree.h"
 #include "Common/text/FileTextFormat.h"
@@ -46,25 +45,32 @@ int ListFolderEntries(const QString& folder, bool followLink, std::vector<Folder
     if (!dir.isOpen())
         return dir.openError();
     const int fd = dir.fd();
-    std::vector<DirEntry> listed;
-    if (const int err = ReadDirEntriesOf(dir, listed, sawDotDot))
-        return err;
-    // Exactly the room the listing needs: a whole tree's listings wait for the merge, and the
-    // slack of a vector grown entry by entry would be a third of them.
-    entries.reserve(entries.size() + listed.size());
-    for (DirEntry& d : listed) {
+    const size_t before = entries.size();
+    // Each entry goes from the listing record straight into its FolderEntry: a big compare lists
+    // every folder of two trees, and a list of full status records in between cost it a tenth
+    // of its time in the allocator.
+    while (const dirent* d = dir.next()) {
+        struct stat st;
+        if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;   // gone since it was listed
         FolderEntry entry;
-        entry.name = plat::decodePath(d.name);
-        if (S_ISLNK(d.st.st_mode)) {
+        entry.name = plat::decodePath(plat::FolderReader::nameOf(d));
+        if (S_ISLNK(st.st_mode)) {
             entry.isLink = true;
             struct stat target;
-            if (::fstatat(fd, d.name.constData(), &target, 0) == 0)
-                d.st = target;
+            if (::fstatat(fd, d->d_name, &target, 0) == 0)
+                st = target;
         }
-        entry.isFolder = d.isFolder();
-        entry.size = entry.isFolder ? 0 : d.st.st_size;
-        entry.modified = plat::toFileTime(d.st.st_mtim.tv_sec, d.st.st_mtim.tv_nsec);
+        entry.isFolder = S_ISDIR(st.st_mode);
+        entry.size = entry.isFolder ? 0 : st.st_size;
+        entry.modified = plat::toFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
         entries.push_back(std::move(entry));
+    }
+    if (sawDotDot)
+        *sawDotDot = dir.sawDotDot();
+    if (const int err = dir.readError()) {
+        entries.resize(before);
+        return err;
     }
     return 0;
 }

@@ -120,6 +120,35 @@ TEST(PathEncoding, EveryShortByteStringComesBackExactly)
                 }
 }
 
+TEST(PathEncoding, OneNonAsciiUnitAnywhereInAnAsciiPathIsConverted)
+{
+    // ASCII paths take a shortcut; a single unit past ASCII, wherever it stands, must not.
+    struct Case {
+        QString unit;
+        QByteArray bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {QString::fromUtf8("\xc3\xa9"), "\xc3\xa9", "two-byte UTF-8"},
+        {QString::fromUtf8("\xe2\x82\xac"), "\xe2\x82\xac", "three-byte UTF-8"},
+        {units({0xDCFE}), "\xfe", "an escaped byte"},
+        {units({0x7F}), "\x7f", "the last ASCII unit, for the edge"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        for (int length = 0; length <= 40; ++length) {
+            for (int at = 0; at <= length; ++at) {
+                const QString text = QString(at, u'a') + c.unit + QString(length - at, u'b');
+                const QByteArray bytes = QByteArray(at, 'a') + c.bytes + QByteArray(length - at, 'b');
+                ASSERT_EQ(plat::encodePath(text), bytes) << length << " " << at;
+                ASSERT_EQ(plat::decodePath(bytes), text) << length << " " << at;
+            }
+        }
+    }
+    const QString lone = QString(20, u'a') + units({0xD800});
+    EXPECT_TRUE(plat::encodePath(lone).isEmpty()) << "a lone surrogate after ASCII still names no file";
+}
+
 TEST(PathEncoding, RandomByteStringsComeBackExactlyAndValidOnesDecodeAsUtf8)
 {
     std::mt19937 random(20240611);

@@ -132,16 +132,18 @@ void CFolderCompareModel::collectChecksumPairs(struct_TreeItem* parent, std::vec
 void CFolderCompareModel::prefetchChecksums(struct_TreeItem* start)
 {
     m_prefetched.clear();
-    if (!start || m_nCrcMode == 0 || m_nWorkers <= 1)
+    if (!start || m_nCrcMode == 0)
         return;
     std::vector<const struct_TreeItem*> pairs;
     collectChecksumPairs(start, pairs);
+    // Room for every file of the pass at once, on one thread too: a table that grows on the way
+    // moves all it holds each time it doubles.
+    m_checksums.Reserve(m_checksums.Size() + 2 * qsizetype(pairs.size()));
     // A few pairs are read faster than threads start.
     constexpr size_t kBatch = 32;
-    if (pairs.size() < kBatch)
+    if (m_nWorkers <= 1 || pairs.size() < kBatch)
         return;
     m_prefetched.resize(pairs.size());
-    m_checksums.Reserve(m_checksums.Size() + 2 * qsizetype(pairs.size()));
     const bool firstBlocks = m_nCrcMode == 2;
     {
         WorkerPool pool(m_nWorkers);
