@@ -1,7 +1,10 @@
 // bench_copy_tree: Copy to Right of one folder tree (10,000 files, 1 GiB in all, by default) in
 // the folder view, against `cp -a` of the same tree, measured in one run over the same warm
-// file-system cache. Prints both times and their ratio (cp time / view time: 1.0 is as fast as
-// cp, above 1 faster).
+// file-system cache. Prints both wall times and their ratio (cp time / view time: 1.0 is as fast
+// as cp, above 1 faster), and beside them the processor time (user and system) each spent: cp's
+// as a waited-for child, the view's as the whole process (all its threads) over the copy. On a
+// shared machine the wall clock also holds waiting for others; the processor time is the copy's
+// own cost.
 //
 // The two copies take turns, three times each, and each starts after a sync with nothing of the
 // other copy left to write back (a copy that follows another one by a second would otherwise pay
@@ -30,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -65,6 +69,31 @@ double seconds(std::chrono::steady_clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
+// User and system time of this process (RUSAGE_SELF, every thread) or of its children that were
+// waited for (RUSAGE_CHILDREN), in seconds.
+double processorSeconds(int who)
+{
+    rusage usage {};
+    getrusage(who, &usage);
+    const auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return s(usage.ru_utime) + s(usage.ru_stime);
+}
+
+// Wall and processor time of one piece of work, measured from construction to done().
+struct Timing {
+    explicit Timing(int who) : m_who(who), m_start(std::chrono::steady_clock::now()), m_cpu(processorSeconds(who)) {}
+    void done(double& bestWall, double& bestCpu) const
+    {
+        bestWall = std::min(bestWall, seconds(std::chrono::steady_clock::now() - m_start));
+        bestCpu = std::min(bestCpu, processorSeconds(m_who) - m_cpu);
+    }
+
+private:
+    int m_who;
+    std::chrono::steady_clock::time_point m_start;
+    double m_cpu;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -96,13 +125,13 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    double cpTime = 1e9, viewTime = 1e9;
+    double cpTime = 1e9, viewTime = 1e9, cpCpu = 1e9, viewCpu = 1e9;
     bool same = true;
     for (int run = 0; run < kRuns && same; ++run) {
         ::sync();
-        auto start = std::chrono::steady_clock::now();
+        const Timing cpRun(RUSAGE_CHILDREN);
         const int cpExit = QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), leftRoot + tree, cpTarget + tree});
-        cpTime = std::min(cpTime, seconds(std::chrono::steady_clock::now() - start));
+        cpRun.done(cpTime, cpCpu);
         if (cpExit != 0) {
             std::fprintf(stderr, "cp -a failed\n");
             return 1;
@@ -134,13 +163,15 @@ int main(int argc, char** argv)
         }
         view.SelectOnlyRow(row);
         ::sync();
-        start = std::chrono::steady_clock::now();
+        const Timing viewRun(RUSAGE_SELF);
         view.CopySelectedItemsTo(1);
-        viewTime = std::min(viewTime, seconds(std::chrono::steady_clock::now() - start));
+        viewRun.done(viewTime, viewCpu);
         same = QProcess::execute(QStringLiteral("diff"), {QStringLiteral("-r"), leftRoot + tree, right + tree}) == 0;
         QDir(right).removeRecursively();
     }
-    std::printf("cp -a: %.3f s\nCopy to Right: %.3f s (copy %s)\nratio cp/view: %.2f (1.0 = as fast as cp -a)\n",
-                cpTime, viewTime, same ? "identical" : "DIFFERS", cpTime / viewTime);
+    std::printf("cp -a: %.3f s (processor %.3f s)\n"
+                "Copy to Right: %.3f s (processor %.3f s) (copy %s)\n"
+                "ratio cp/view: %.2f wall, %.2f processor (1.0 = as fast as cp -a)\n",
+                cpTime, cpCpu, viewTime, viewCpu, same ? "identical" : "DIFFERS", cpTime / viewTime, cpCpu / viewCpu);
     return same ? 0 : 1;
 }

@@ -44,7 +44,7 @@ int kindError(mode_t mode)
 
 } // namespace
 
-UniqueFd openForContentAt(int folderFd, const char* name, bool followLink, int& error)
+UniqueFd openForContentAt(int folderFd, const char* name, bool followLink, int& error, struct stat* status)
 {
     struct stat st;
     if (::fstatat(folderFd, name, &st, followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
@@ -68,6 +68,8 @@ UniqueFd openForContentAt(int folderFd, const char* name, bool followLink, int& 
     }
     if ((error = kindError(st.st_mode)) != 0)
         return UniqueFd();
+    if (status)
+        *status = st;
     return fd;
 }
 

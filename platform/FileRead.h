@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -27,8 +28,9 @@ inline constexpr int kNotRegularFileError = ENOTSUP;
 /// folder or kNotRegularFileError for anything else that is no regular file.
 UniqueFd openForContent(const QString& path, bool followLink, int& error);
 /// The same for name relative to the folder open on folderFd (AT_FDCWD: the current folder),
-/// with name in the file system's bytes.
-UniqueFd openForContentAt(int folderFd, const char* name, bool followLink, int& error);
+/// with name in the file system's bytes. status, when given, receives the status of the file
+/// opened (read from the descriptor, so it describes the file whose content is read).
+UniqueFd openForContentAt(int folderFd, const char* name, bool followLink, int& error, struct stat* status = nullptr);
 /// Opens path with flags (O_WRONLY, O_RDWR, O_CREAT, O_TRUNC, O_APPEND...) when it names a
 /// regular file (through a link too) or, with O_CREAT, nothing yet: a FIFO, socket or device is
 /// refused (kNotRegularFileError) before any open, and the kind is checked again on the

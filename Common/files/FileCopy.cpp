@@ -159,21 +159,20 @@ int CopyEntryReplacing(const QByteArray& src, const QByteArray& target, const Co
 int CopyEntryReplacingAt(int sourceFolderFd, const QByteArray& source, int targetFolderFd, const QByteArray& target,
                          const CopyEntryOptions& options)
 {
+    // The open looks at the kind first and never opens a FIFO or a device; the status it hands
+    // back is the descriptor's. Most entries are files, so a link is the one looked at twice.
     struct stat st;
-    if (::fstatat(sourceFolderFd, source.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno;
-    if (S_ISLNK(st.st_mode))
-        return copyLink(sourceFolderFd, source, st, targetFolderFd, target);
-    if (!S_ISREG(st.st_mode))
-        return ENOTSUP;
-
-    // Never a FIFO or device put in the file's place since the status above.
     int err = 0;
-    const plat::UniqueFd in = plat::openForContentAt(sourceFolderFd, source.constData(), false, err);
-    if (in.get() < 0)
-        return err == plat::kNotRegularFileError || err == ELOOP ? ENOTSUP : err;
-    if (::fstat(in.get(), &st) != 0)
-        return errno;
+    const plat::UniqueFd in = plat::openForContentAt(sourceFolderFd, source.constData(), false, err, &st);
+    if (in.get() < 0) {
+        if (err == ELOOP) {
+            if (::fstatat(sourceFolderFd, source.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                return errno;
+            if (S_ISLNK(st.st_mode))
+                return copyLink(sourceFolderFd, source, st, targetFolderFd, target);
+        }
+        return err == plat::kNotRegularFileError || err == EISDIR || err == ELOOP ? ENOTSUP : err;
+    }
 
     PartFile temp(targetFolderFd);
     if ((err = temp.create()) != 0)

@@ -143,6 +143,60 @@ protected:
     testsupport::TreeBuilder m_tree{m_dir.path()};
 };
 
+TEST_F(FolderTreeTest, EachKindOfEntryIsCopiedAsItselfOrRefused)
+{
+    // A file arrives with its bytes, bits and time; a link as a link, whatever it leads to
+    // (never followed); a folder, a FIFO or a missing name are refused and leave nothing.
+    m_tree.file(QStringLiteral("src/file"), "content")
+        .mode(QStringLiteral("src/file"), 0751)
+        .mtime(QStringLiteral("src/file"), 1000000000)
+        .folder(QStringLiteral("src/folder"))
+        .symlink(QStringLiteral("src/to-file"), QStringLiteral("file"))
+        .symlink(QStringLiteral("src/to-folder"), QStringLiteral("folder"))
+        .symlink(QStringLiteral("src/dangling"), QStringLiteral("nowhere"))
+        .folder(QStringLiteral("dst"));
+    ASSERT_EQ(::mkfifo(plat::encodePath(path(QStringLiteral("src/pipe"))).constData(), 0600), 0);
+    struct Case {
+        const char* name;
+        int result;
+        mode_t kind;   // of the copy; 0: nothing there
+    };
+    const Case cases[] = {
+        {"file", 0, S_IFREG},      {"to-file", 0, S_IFLNK},        {"to-folder", 0, S_IFLNK},
+        {"dangling", 0, S_IFLNK},  {"folder", ENOTSUP, 0},         {"pipe", ENOTSUP, 0},
+        {"missing", ENOENT, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        const QByteArray source = plat::encodePath(path(QStringLiteral("src/") + name));
+        const QByteArray copy = plat::encodePath(path(QStringLiteral("dst/") + name));
+        EXPECT_EQ(CopyEntryReplacing(source, copy), c.result);
+        struct stat st, original;
+        if (c.kind == 0) {
+            EXPECT_NE(::lstat(copy.constData(), &st), 0);
+            continue;
+        }
+        ASSERT_EQ(::lstat(copy.constData(), &st), 0);
+        ASSERT_EQ(::lstat(source.constData(), &original), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.kind);
+        EXPECT_EQ(st.st_mtim.tv_sec, original.st_mtim.tv_sec);
+        if (c.kind == S_IFLNK) {
+            const auto linkText = [](const QByteArray& link) {
+                char text[256];
+                const ssize_t n = ::readlink(link.constData(), text, sizeof text);
+                return n < 0 ? QByteArray() : QByteArray(text, n);
+            };
+            EXPECT_EQ(linkText(copy), linkText(source));
+        } else {
+            EXPECT_EQ(st.st_mode & 07777, 0751u);
+            EXPECT_EQ(m_tree.read(QStringLiteral("dst/") + name), QByteArray("content"));
+        }
+    }
+    EXPECT_EQ(QDir(path(QStringLiteral("dst"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 4)
+        << "no temporary name left behind";
+}
+
 TEST_F(FolderTreeTest, AFileTheKernelCannotCopyIsReadInstead)
 {
     // Files of the process file system tell no size and give nothing to the kernel's own

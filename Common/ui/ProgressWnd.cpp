@@ -271,13 +271,18 @@ QString CProgressWnd::CountLine(qint64 pos, qint64 upper) const
 
 bool CProgressWnd::StepIt(const QString& text, qint64 delta)
 {
+    return StepTo(m_nPos + (delta == 0 ? static_cast<qint64>(m_nStep) : delta), text);
+}
+
+bool CProgressWnd::StepTo(qint64 pos, const QString& text)
+{
     if (!m_wnd)
         return false;
     const bool wasFull = m_nPos >= m_nUpper;
     // The step text is shown as it is: it is never used as a format, so "%" needs no doubling.
     m_strStepText = text;
     m_bStepFormatted = false;
-    return advanceStep(delta, wasFull);
+    return advanceStep(pos, wasFull);
 }
 
 bool CProgressWnd::StepItFormatted(const QString& format, const QString& argument)
@@ -288,12 +293,12 @@ bool CProgressWnd::StepItFormatted(const QString& format, const QString& argumen
     m_strStepFormat = format;
     m_strStepText = argument;
     m_bStepFormatted = true;
-    return advanceStep(0, wasFull);
+    return advanceStep(m_nPos + static_cast<qint64>(m_nStep), wasFull);
 }
 
-bool CProgressWnd::advanceStep(qint64 delta, bool wasFull)
+bool CProgressWnd::advanceStep(qint64 pos, bool wasFull)
 {
-    MovePos(m_nPos + (delta == 0 ? static_cast<qint64>(m_nStep) : delta));
+    MovePos(pos);
     Show();
     if (!m_wnd)
         return false;

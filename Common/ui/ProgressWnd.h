@@ -70,6 +70,9 @@ public:
     /// the cancelled flag (false without a window).
     bool StepIt(const QString& text = QString(), qint64 delta = 0) override;
     bool StepItFormatted(const QString& format, const QString& argument) override;
+    /// A step to pos (forward or back) with text: painted when a step would be, where SetPos
+    /// updates the bar at once. Returns the cancelled flag (false without a window).
+    bool StepTo(qint64 pos, const QString& text);
 
     /// Replaces the base text and shows it. False for an empty text or without a window.
     bool SetText(const QString& text) override;
@@ -140,7 +143,7 @@ private:
     /// m_strDisplay, with the last step's text put in first when it is still pending.
     const QString& DisplayText() const;
     /// The common part of the two StepIt forms, after the step's text is kept.
-    bool advanceStep(qint64 delta, bool wasFull);
+    bool advanceStep(qint64 pos, bool wasFull);
     int ToBar(qint64 value) const;
 
     QString m_strTitle;

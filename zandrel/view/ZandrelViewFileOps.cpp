@@ -152,10 +152,10 @@ void CZandrelView::CopySelectedItemsTo(int targetSide)
         m_undo.SetProgress(progress.get());
         m_undo.SetTreeCopyProgress([&, lastName = QString()](const TreeCopyProgress& done) mutable {
             if (done.name != lastName) {
-                // The next file of the folder: the bar moves on and shows its name.
+                // The next file of the folder: the bar moves on and shows its name, painted at
+                // the window's pace (SetPos would repaint the bar for every file).
                 lastName = done.name;
-                progress->SetPos(filesBefore + done.files - 1);
-                return progress->StepIt(done.name);
+                return progress->StepTo(filesBefore + done.files, done.name);
             }
             return progress->ReportFileBytes(done.name, done.bytes, work.bytes);
         });

@@ -365,6 +365,38 @@ TEST_F(ProgressWndTest, AFormattedStepShowsWhatTheFormattedTextWouldAndAPlainSte
         << "a plain step is never a format";
 }
 
+TEST_F(ProgressWndTest, AStepToAPositionIsPaintedAtTheStepsPace)
+{
+    // A copy steps to each file's place in the count, once per file: the bar and the text
+    // follow at the repaint interval, not at every file, and the step that fills the bar shows.
+    CProgressWnd wnd(nullptr, QStringLiteral("Zandrel"));
+    wnd.Begin(1000, QString(), 1, true);
+    wnd.StepIt(QStringLiteral("first"));
+    ASSERT_EQ(barOf(wnd)->value(), 1);
+    struct Case {
+        qint64 pos;
+        qint64 passMs;
+        int barAfter;
+        const char* shownAfter;
+    };
+    const Case cases[] = {
+        {500, 0, 1, "first\n1 / 1000"},                                    // too soon: nothing painted
+        {499, CProgressWnd::kRepaintIntervalMs, 499, "to 499\n499 / 1000"},  // back one, when due
+        {700, 1, 499, "to 499\n499 / 1000"},
+        {1000, 0, 1000, "to 1000\n1000 / 1000"},                           // the bar fills: at once
+    };
+    for (const Case& c : cases) {
+        passTime(c.passMs);
+        const QString text = QStringLiteral("to %1").arg(c.pos);
+        EXPECT_FALSE(wnd.StepTo(c.pos, text));
+        EXPECT_EQ(wnd.GetPos(), c.pos);
+        EXPECT_TRUE(wnd.GetDisplayText().startsWith(text + QStringLiteral("\n%1 / 1000").arg(c.pos)))
+            << wnd.GetDisplayText().toStdString();
+        EXPECT_EQ(barOf(wnd)->value(), c.barAfter) << c.pos;
+        EXPECT_TRUE(shownText(wnd).startsWith(QString::fromLatin1(c.shownAfter))) << shownText(wnd).toStdString();
+    }
+}
+
 TEST_F(ProgressWndTest, StepsPastAFullBarAreThrottledToo)
 {
     // Callers that count fewer items than they step (a tree that grew since it was counted)
