@@ -4,9 +4,9 @@
 // Its static initialiser registers a routine that every QCoreApplication runs while it is made;
 // that routine watches all events of the main thread. Once a widget inside a visible main
 // window (a QMainWindow, not a dialog or a splash) has had its first Paint, it waits for the
-// event loop to be idle: a zero-time timer that fires with no other event delivered since it was
-// armed (any other event arms it again). Then it appends one line to the file named by
-// BENCH_STARTUP_REPORT:
+// event loop to be idle: a zero-time timer that fires with no other event delivered since its
+// last firing (after any other event it waits for the next). Then it appends one line to the
+// file named by BENCH_STARTUP_REPORT:
 //
 //   <CLOCK_MONOTONIC ns> <user us> <system us> <rearms> <main window class>
 //

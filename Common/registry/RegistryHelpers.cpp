@@ -6,9 +6,6 @@
 
 #include <QtCore/QCoreApplication>
 
-#include <utility>
-#include <vector>
-
 using plat::RegRoot;
 using plat::RegType;
 using plat::RegValue;
@@ -34,44 +31,32 @@ void RegSaveMRUEntry(const QString& keyPath, const QString& entry, int maxCount)
     if (Registry::createKey(RegRoot::CurrentUser, keyPath) != plat::RegOk)
         return;
 
-    std::vector<std::pair<QString, RegValue>> stored;
     QStringList kept;
     for (const QString& name : Registry::enumValues(RegRoot::CurrentUser, keyPath)) {
         RegValue value;
-        if (Registry::queryValue(RegRoot::CurrentUser, keyPath, name, value) != plat::RegOk)
+        if (Registry::queryValue(RegRoot::CurrentUser, keyPath, name, value) != plat::RegOk
+            || !isTextValue(value))
             continue;
-        stored.emplace_back(name, value);
-        if (isTextValue(value) && value.text.compare(entry, Qt::CaseInsensitive) != 0)
+        if (value.text.compare(entry, Qt::CaseInsensitive) != 0)
             kept.append(value.text);
     }
-
-    if (!kept.isEmpty() && kept.size() >= maxCount)
-        kept.removeFirst();
-    const int room = qMax(0, maxCount - 1);
-    if (kept.size() > room)
-        kept.resize(room);
-    kept.append(entry);
-
-    // Entering the newest entry again leaves the list as it is: the file is not rewritten.
-    const auto holdsList = [&] {
-        if (stored.size() != std::size_t(kept.size()))
-            return false;
-        for (qsizetype i = 0; i < kept.size(); ++i) {
-            const auto& [name, value] = stored[std::size_t(i)];
-            if (name != mruValueName(int(i) + 1) || value != RegValue::fromString(kept[i]))
-                return false;
-        }
-        return true;
-    };
-    if (holdsList())
-        return;
 
     // The key is rebuilt so that the names run MRU01.. without gaps and enumerate oldest first.
     Registry::deleteTree(RegRoot::CurrentUser, keyPath);
     if (Registry::createKey(RegRoot::CurrentUser, keyPath) != plat::RegOk)
         return;
-    for (qsizetype i = 0; i < kept.size(); ++i)
-        Registry::setValue(RegRoot::CurrentUser, keyPath, mruValueName(int(i) + 1), RegValue::fromString(kept[i]));
+
+    if (!kept.isEmpty() && kept.size() >= maxCount)
+        kept.removeFirst();
+    const int room = qMax(0, maxCount - 1);
+    int number = 1;
+    for (const QString& text : kept) {
+        if (number > room)
+            break;
+        Registry::setValue(RegRoot::CurrentUser, keyPath, mruValueName(number), RegValue::fromString(text));
+        ++number;
+    }
+    Registry::setValue(RegRoot::CurrentUser, keyPath, mruValueName(number), RegValue::fromString(entry));
 }
 
 void RegLoadMRUList(const QString& keyPath, QStringList& list)
