@@ -116,8 +116,9 @@ void resetCache();
 /// file as a write alone would (its folder, its lock, its kind), so a hive that cannot be
 /// written fails that write at once. When the batch ends, each hive it changed is locked and
 /// re-read once, the writes are applied again in their order to what the file holds then, so
-/// values that other programs wrote meanwhile stay, and the file is replaced once. A write that
-/// no longer applies then (a key another program removed meanwhile) is skipped.
+/// values that other programs wrote meanwhile stay, and the file is replaced once (not at all
+/// when the writes leave it as it was). A write that no longer applies then (a key another
+/// program removed meanwhile) is skipped.
 ///
 /// A batch made while another lives on the same thread joins it: only the outermost one writes.
 /// The final rewrite can still fail (the disk full, the folder made read-only meanwhile): the

@@ -496,10 +496,12 @@ long endBatch()
         // A change that no longer applies to the file as it is now (another program removed
         // its key meanwhile) is skipped, as if it had come before the other program's.
         const long rc = writeHive(pending.hive, [&](Key& top) {
+            const QByteArray before = formatHive(top);
             bool changed = false;
             for (const auto& change : pending.changes)
                 changed = change(top) == RegOk || changed;
-            return changed ? long(RegOk) : kUnchanged;
+            // Writes that end where the file began (a list rebuilt as it was) leave it alone.
+            return changed && formatHive(top) != before ? long(RegOk) : kUnchanged;
         });
         if (result == RegOk)
             result = rc;

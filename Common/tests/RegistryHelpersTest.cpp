@@ -65,6 +65,7 @@ TEST_F(RegistryHelpersTest, SaveMruEntryKeepsNewestLastWithoutDuplicates)
         QString entry;
         int max;
         QStringList after;
+        quint64 rewrites = 1;  // the list is rewritten as one, or not at all when it stays
     };
     const QList<Case> cases = {
         {"missing key: created with MRU01 only", {}, "/a", 20, {"/a"}},
@@ -74,6 +75,11 @@ TEST_F(RegistryHelpersTest, SaveMruEntryKeepsNewestLastWithoutDuplicates)
         {"a duplicate in a full list is moved, nothing else is dropped", numbered(1, 3), "/DATA/FOLDER2", 3,
          {"/data/folder1", "/data/folder3", "/DATA/FOLDER2"}},
         {"a list of one", {"/x"}, "/y", 1, {"/y"}},
+        {"the newest entry entered again leaves the list and the file alone", {"/a", "/b"}, "/b", 20, {"/a", "/b"}, 0},
+        {"so does the newest of a full list", numbered(1, 20), "/data/folder20", 20, numbered(1, 20), 0},
+        {"the newest entry in another spelling takes the new one", {"/a", "/b"}, "/B", 20, {"/a", "/B"}},
+        {"the newest entry of a list longer than allowed: the oldest go", numbered(1, 3), "/data/folder3", 2,
+         numbered(2, 3)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -81,8 +87,43 @@ TEST_F(RegistryHelpersTest, SaveMruEntryKeepsNewestLastWithoutDuplicates)
         writeList(c.before);
         const quint64 rewrites = plat::reg::hiveRewrites();
         RegSaveMRUEntry(kListKey, c.entry, c.max);
-        EXPECT_EQ(plat::reg::hiveRewrites() - rewrites, 1u) << "the list is rewritten as one";
+        EXPECT_EQ(plat::reg::hiveRewrites() - rewrites, c.rewrites);
         EXPECT_EQ(readRaw(), named(c.after));
+    }
+}
+
+TEST_F(RegistryHelpersTest, SaveMruEntryRebuildsAListStoredOtherwiseEvenWhenItsNewestEntryIsEntered)
+{
+    struct Stored {
+        const char* name;
+        RegValue value;
+    };
+    struct Case {
+        const char* why;
+        QList<Stored> before;
+        QStringList after;
+    };
+    const QString b = QStringLiteral("/b");
+    const QList<Case> cases = {
+        {"a gap in the names is closed", {{"MRU01", RegValue::fromString("/a")}, {"MRU03", RegValue::fromString(b)}},
+         {"/a", "/b"}},
+        {"an expandable string becomes a plain one",
+         {{"MRU01", RegValue::fromString("/a")}, {"MRU02", RegValue::fromString(b, plat::RegType::ExpandString)}},
+         {"/a", "/b"}},
+        {"a value that is no text goes", {{"MRU01", RegValue::fromDWord(7)}, {"MRU02", RegValue::fromString(b)}}, {"/b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Registry::deleteTree(RegRoot::CurrentUser, kListKey);
+        for (const Stored& value : c.before)
+            Registry::setValue(RegRoot::CurrentUser, kListKey, QString::fromLatin1(value.name), value.value);
+        const quint64 rewrites = plat::reg::hiveRewrites();
+        RegSaveMRUEntry(kListKey, b, 20);
+        EXPECT_EQ(plat::reg::hiveRewrites() - rewrites, 1u);
+        EXPECT_EQ(readRaw(), named(c.after));
+        RegValue newest;
+        Registry::queryValue(RegRoot::CurrentUser, kListKey, QString::asprintf("MRU%.2d", int(c.after.size())), newest);
+        EXPECT_EQ(newest.type, plat::RegType::String);
     }
 }
 

@@ -879,6 +879,31 @@ TEST_F(RegistryTest, WritesOfABatchAreOneRewritePerHive)
          },
          true, 2},
         {"values as they are already", [&] { setMany(CU, S("Group"), 20); }, true, 0},
+        {"the last value taken away and put back as it was",
+         [&] {
+             ASSERT_EQ(Registry::deleteValue(CU, S("Group"), S("v19")), RegOk);
+             ASSERT_EQ(Registry::setValue(CU, S("Group"), S("v19"), RegValue::fromDWord(19)), RegOk);
+         },
+         true, 0},
+        {"a key rebuilt as it was",
+         [&] {
+             ASSERT_EQ(Registry::deleteTree(CU, S("Group")), RegOk);
+             setMany(CU, S("Group"), 20);
+         },
+         true, 0},
+        {"a key rebuilt with its values in another order is written",
+         [&] {
+             ASSERT_EQ(Registry::deleteTree(CU, S("Group")), RegOk);
+             for (int i = 19; i >= 0; --i)
+                 ASSERT_EQ(Registry::setValue(CU, S("Group"), S("v%1").arg(i), RegValue::fromDWord(quint32(i))), RegOk);
+         },
+         true, 1},
+        {"a value taken away and put back goes last: the file changes",
+         [&] {
+             ASSERT_EQ(Registry::deleteValue(CU, S("Group"), S("v3")), RegOk);
+             ASSERT_EQ(Registry::setValue(CU, S("Group"), S("v3"), RegValue::fromDWord(3)), RegOk);
+         },
+         true, 1},
         {"every kind of write",
          [&] {
              ASSERT_EQ(Registry::createKey(CU, S("Kinds\\Made")), RegOk);

@@ -17,6 +17,7 @@
 #include "Common/registry/AppProfile.h"
 #include "Common/ui/BrowseForFolder.h"
 #include "Common/ui/DropCombo.h"
+#include "Common/ui/StandardIcons.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/log/ProgramLog.h"
 #include "Common/registry/RegistryHelpers.h"
@@ -178,8 +179,8 @@ void CMainFrame::createMenus()
     });
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    m_actRefresh = view->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("&Refresh"), this,
-                                   [this] { m_pView->Model().AutoRefresh(); });
+    m_actRefresh = view->addAction(CachedStandardIcon(style(), QStyle::SP_BrowserReload), QStringLiteral("&Refresh"),
+                                   this, [this] { m_pView->Model().AutoRefresh(); });
     m_actRefresh->setShortcut(QKeySequence(Qt::Key_F5));
     m_actRescan = view->addAction(QStringLiteral("Res&can Folders"), this, [this] { m_pView->Model().OnRescanFolders(); });
     m_actRescan->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
@@ -205,7 +206,7 @@ void CMainFrame::createMenus()
     for (int i = 0; i < 8; ++i) {
         QAction* jump = new QAction(QString::fromUtf16(jumps[i].text), this);
         if (jumps[i].icon != QStyle::SP_CustomBase)
-            jump->setIcon(style()->standardIcon(jumps[i].icon));
+            jump->setIcon(CachedStandardIcon(style(), jumps[i].icon));
         jump->setShortcut(QKeySequence(jumps[i].key));
         // The menu shows the key text of the label (after the tab), the tool bar the name alone.
         jump->setToolTip(jump->text().section(u'\t', 0, 0).remove(u'&'));
@@ -248,11 +249,11 @@ void CMainFrame::createMenus()
     m_actDisableAutoRefresh =
         autoRefresh->addAction(QStringLiteral("&Disable  Auto-Refresh"), this, &CMainFrame::OnDisableAutoRefresh);
     options->addAction(QStringLiteral("&Shell Menus..."), this, &CMainFrame::OnShellMenus);
-    m_actPreferences = options->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+    m_actPreferences = options->addAction(CachedStandardIcon(style(), QStyle::SP_FileDialogDetailedView),
                                           QStringLiteral("&Preferences...\tF6"), this, &CMainFrame::OnOptionsPreferences);
     m_actPreferences->setShortcut(QKeySequence(Qt::Key_F6));
-    m_actFilter = options->addAction(style()->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("&Filter...\tF3"),
-                                     this, &CMainFrame::OnOptionsFilter);
+    m_actFilter = options->addAction(CachedStandardIcon(style(), QStyle::SP_FileDialogListView),
+                                     QStringLiteral("&Filter...\tF3"), this, &CMainFrame::OnOptionsFilter);
     m_actFilter->setShortcut(QKeySequence(Qt::Key_F3));
     m_actPreferences->setToolTip(QStringLiteral("Preferences"));
     m_actFilter->setToolTip(QStringLiteral("Filter"));
@@ -263,7 +264,8 @@ void CMainFrame::createMenus()
     m_actEnableUndo->setCheckable(true);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    m_actHelpContents = help->addAction(style()->standardIcon(QStyle::SP_MessageBoxQuestion), QStringLiteral("&Contents"));
+    m_actHelpContents =
+        help->addAction(CachedStandardIcon(style(), QStyle::SP_MessageBoxQuestion), QStringLiteral("&Contents"));
     m_actHelpContents->setShortcut(QKeySequence(Qt::Key_F1));
     m_actHelpHotkeys = help->addAction(QStringLiteral("&Hotkeys Reference"));
     m_actHelpHotkeys->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1));
@@ -310,7 +312,7 @@ void CMainFrame::createBars()
     m_wndToolBar->addAction(m_actPreferences);
     // The view's single-item file commands; each asks the side when both sides have the name.
     const auto command = [this](QStyle::StandardPixmap icon, const QString& tip, void (CZandrelView::*handler)()) {
-        QAction* act = m_wndToolBar->addAction(style()->standardIcon(icon), tip, m_pView, handler);
+        QAction* act = m_wndToolBar->addAction(CachedStandardIcon(style(), icon), tip, m_pView, handler);
         act->setToolTip(tip);
         return act;
     };

@@ -20,6 +20,7 @@
 #include "Common/files/FileHelpers.h"
 #include "Common/registry/RegistryHelpers.h"
 #include "Common/system/Shortcuts.h"
+#include "platform/Registry.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
@@ -176,12 +177,18 @@ bool CZandrelApp::actOnCommandLine(const QStringList& args)
 
     m_pMainWnd->RestoreWindow(SW_SHOWNORMAL);
     m_pMainWnd->OpenDocument(m_lastPlan.paths[0]);
-    m_pMainWnd->AddFolderToHistory(m_lastPlan.paths[0], 0);
     if (m_lastPlan.paths.size() > 1) {
         if (m_listingHeadStart)
             m_pMainWnd->GetActiveView()->Model().AdoptListingHeadStart(std::move(m_listingHeadStart));
         m_pMainWnd->OpenDocument(m_lastPlan.paths[1]);
-        m_pMainWnd->AddFolderToHistory(m_lastPlan.paths[1], 1);
+    }
+    {
+        // Both roots enter the history in one rewrite of the settings, and in none when they
+        // already were its last two entries.
+        plat::RegistryBatch batch;
+        m_pMainWnd->AddFolderToHistory(m_lastPlan.paths[0], 0);
+        if (m_lastPlan.paths.size() > 1)
+            m_pMainWnd->AddFolderToHistory(m_lastPlan.paths[1], 1);
     }
     m_pMainWnd->OnUpdateFrameTitle();
     m_pMainWnd->show();

@@ -1,6 +1,7 @@
 #include "zandrel/view/ComboToolBar.h"
 
 #include "Common/ui/DropCombo.h"
+#include "Common/ui/StandardIcons.h"
 
 #include <QtGui/QFontDatabase>
 #include <QtWidgets/QApplication>
@@ -23,11 +24,11 @@ CComboToolBar::CComboToolBar(int side, QWidget* parent)
 {
     const bool left = side == 0;
     m_wndSetRoot->setAutoRaise(true);
-    m_wndSetRoot->setIcon(style()->standardIcon(QStyle::SP_FileDialogToParent));
+    m_wndSetRoot->setIcon(CachedStandardIcon(style(), QStyle::SP_FileDialogToParent));
     m_wndSetRoot->setToolTip(left ? QStringLiteral("Make the current folder the left root")
                                   : QStringLiteral("Make the current folder the right root"));
     m_wndReload->setAutoRaise(true);
-    m_wndReload->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    m_wndReload->setIcon(CachedStandardIcon(style(), QStyle::SP_BrowserReload));
     m_wndReload->setToolTip(left ? QStringLiteral("Reload Left-view") : QStringLiteral("Reload Right-view"));
     m_wndCombo->setObjectName(left ? QStringLiteral("LeftPathCombo") : QStringLiteral("RightPathCombo"));
     m_wndCombo->setEditable(true);

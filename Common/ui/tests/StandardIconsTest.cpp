@@ -1,0 +1,82 @@
+#include "Common/ui/StandardIcons.h"
+
+#include <QtGui/QImage>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QCommonStyle>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+// A style whose icons tell which style and which icon they are (by their colour), and which
+// counts how often each icon was made.
+class ColourStyle : public QCommonStyle {
+public:
+    explicit ColourStyle(int id) : m_id(id) {}
+
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* = nullptr, const QWidget* = nullptr) const override
+    {
+        ++made[which];
+        QPixmap pixmap(8, 8);
+        pixmap.fill(colourOf(m_id, which));
+        return QIcon(pixmap);
+    }
+
+    static QColor colourOf(int id, StandardPixmap which) { return QColor(40 * id, int(which), 0); }
+
+    mutable std::map<StandardPixmap, int> made;
+
+private:
+    int m_id;
+};
+
+QColor colourOf(const QIcon& icon)
+{
+    return icon.pixmap(8, 8).toImage().pixelColor(0, 0);
+}
+
+} // namespace
+
+TEST(StandardIcons, EachRequestGetsItsStylesIconAndARepeatIsNotMadeAgain)
+{
+    ColourStyle a(1), b(2);
+    struct Case {
+        ColourStyle* style;
+        int styleId;
+        QStyle::StandardPixmap which;
+        int madeAfter;  // how often this style has made this icon after the request
+        const char* why;
+    };
+    const Case cases[] = {
+        {&a, 1, QStyle::SP_BrowserReload, 1, "first request makes the icon"},
+        {&a, 1, QStyle::SP_BrowserReload, 1, "a repeat shares it"},
+        {&a, 1, QStyle::SP_ArrowUp, 1, "another icon of the same style is made"},
+        {&a, 1, QStyle::SP_BrowserReload, 1, "the first one is still shared"},
+        {&b, 2, QStyle::SP_BrowserReload, 1, "another style gets its own icon, not the first style's"},
+        {&b, 2, QStyle::SP_BrowserReload, 1, "and shares it too"},
+    };
+    for (const Case& c : cases) {
+        const QIcon icon = CachedStandardIcon(c.style, c.which);
+        EXPECT_EQ(colourOf(icon), ColourStyle::colourOf(c.styleId, c.which)) << c.why;
+        EXPECT_EQ(c.style->made[c.which], c.madeAfter) << c.why;
+    }
+}
+
+TEST(StandardIcons, ANewStyleAfterTheOldOneIsGoneGetsItsOwnIcons)
+{
+    auto first = std::make_unique<ColourStyle>(3);
+    EXPECT_EQ(colourOf(CachedStandardIcon(first.get(), QStyle::SP_TrashIcon)), ColourStyle::colourOf(3, QStyle::SP_TrashIcon));
+    first.reset();
+    // The allocator may well give the new style the old one's address.
+    auto second = std::make_unique<ColourStyle>(4);
+    EXPECT_EQ(colourOf(CachedStandardIcon(second.get(), QStyle::SP_TrashIcon)), ColourStyle::colourOf(4, QStyle::SP_TrashIcon));
+    EXPECT_EQ(second->made[QStyle::SP_TrashIcon], 1);
+}
+
+TEST(StandardIcons, NoStyleGivesNoIcon)
+{
+    EXPECT_TRUE(CachedStandardIcon(nullptr, QStyle::SP_TrashIcon).isNull());
+}
