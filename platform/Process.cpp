@@ -6,6 +6,8 @@
 
 #include <QtCore/QElapsedTimer>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -15,6 +17,8 @@
 #include <time.h>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace plat {
 
@@ -41,8 +45,46 @@ struct LaunchPlan {
     QByteArray workDir;
     std::vector<QByteArray> argStorage;
     std::vector<char*> argv;
+    /// The child's whole environment when it differs from ours (envp empty: ours).
+    std::vector<QByteArray> envStorage;
+    std::vector<char*> envp;
+    int outputFd = -1;
+    int nullFd = -1;   ///< /dev/null for standard input, with outputFd
     int maxFd = 1024;
+
+    LaunchPlan() = default;
+    LaunchPlan(const LaunchPlan&) = delete;
+    LaunchPlan& operator=(const LaunchPlan&) = delete;
+    ~LaunchPlan()
+    {
+        if (nullFd >= 0)
+            ::close(nullFd);
+    }
 };
+
+/// Our environment with the changes of ProcessOptions::environment applied.
+std::vector<QByteArray> changedEnvironment(const QStringList& changes)
+{
+    std::vector<QByteArray> names;
+    std::vector<QByteArray> added;
+    for (const QString& change : changes) {
+        const QByteArray bytes = encodePath(change);
+        const qsizetype equals = bytes.indexOf('=');
+        names.push_back(equals < 0 ? bytes : bytes.left(equals));
+        if (equals >= 0)
+            added.push_back(bytes);
+    }
+    std::vector<QByteArray> result;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const QByteArray variable(*entry);
+        const qsizetype equals = variable.indexOf('=');
+        const QByteArray name = equals < 0 ? variable : variable.left(equals);
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            result.push_back(variable);
+    }
+    result.insert(result.end(), added.begin(), added.end());
+    return result;
+}
 
 // Only absolute PATH entries count: an empty or relative entry would make the current folder,
 // which may be any folder the user browses, a source of programs.
@@ -74,14 +116,28 @@ bool findProgram(const QString& program, QString& resolved, QString& error)
     return false;
 }
 
-bool makePlan(const QString& program, const QStringList& args, const QString& workDir, LaunchPlan& plan,
+bool makePlan(const QString& program, const QStringList& args, const ProcessOptions& options, LaunchPlan& plan,
               QString& error)
 {
     QString resolved;
     if (!findProgram(program, resolved, error))
         return false;
     plan.program = encodePath(resolved);
-    plan.workDir = encodePath(workDir);
+    plan.workDir = encodePath(options.workDir);
+    if (!options.environment.isEmpty()) {
+        plan.envStorage = changedEnvironment(options.environment);
+        for (QByteArray& variable : plan.envStorage)
+            plan.envp.push_back(variable.data());
+        plan.envp.push_back(nullptr);
+    }
+    if (options.outputFd >= 0) {
+        plan.outputFd = options.outputFd;
+        plan.nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (plan.nullFd < 0) {
+            error = QStringLiteral("Cannot start \"%1\": %2").arg(program, qt_error_string(errno));
+            return false;
+        }
+    }
     plan.argStorage.push_back(encodePath(program));
     for (const QString& arg : args)
         plan.argStorage.push_back(encodePath(arg));
@@ -138,8 +194,16 @@ void closeInheritedDescriptors(int keep, int maxFd)
         writeReport(reportFd, StepWorkDir, errno);
         ::_exit(127);
     }
+    if (plan.outputFd >= 0) {
+        ::dup2(plan.nullFd, 0);
+        ::dup2(plan.outputFd, 1);
+        ::dup2(plan.outputFd, 2);
+    }
     closeInheritedDescriptors(reportFd, plan.maxFd);
-    ::execv(plan.program.constData(), plan.argv.data());
+    if (plan.envp.empty())
+        ::execv(plan.program.constData(), plan.argv.data());
+    else
+        ::execve(plan.program.constData(), plan.argv.data(), plan.envp.data());
     writeReport(reportFd, StepExec, errno);
     ::_exit(127);
 }
@@ -333,6 +397,14 @@ ChildProcess::~ChildProcess()
 
 bool ChildProcess::start(const QString& program, const QStringList& args, const QString& workDir)
 {
+    ProcessOptions options;
+    options.workDir = workDir;
+    return start(program, args, options);
+}
+
+bool ChildProcess::start(const QString& program, const QStringList& args, const ProcessOptions& options)
+{
+    const QString& workDir = options.workDir;
     if (isRunning()) {
         m_error = QStringLiteral("Cannot start \"%1\": a process is still running").arg(program);
         return false;
@@ -343,7 +415,7 @@ bool ChildProcess::start(const QString& program, const QStringList& args, const 
     m_error.clear();
 
     LaunchPlan plan;
-    if (!makePlan(program, args, workDir, plan, m_error))
+    if (!makePlan(program, args, options, plan, m_error))
         return false;
     const pid_t pid = launch(plan, false, program, workDir, m_error);
     if (pid < 0)
@@ -422,7 +494,9 @@ bool startDetached(const QString& program, const QStringList& args, const QStrin
     QString error;
     LaunchPlan plan;
     pid_t pid = -1;
-    if (makePlan(program, args, workDir, plan, error))
+    ProcessOptions options;
+    options.workDir = workDir;
+    if (makePlan(program, args, options, plan, error))
         pid = launch(plan, true, program, workDir, error);
     if (pid < 0) {
         if (errorText)
@@ -445,6 +519,13 @@ int runAndWait(const QString& program, const QStringList& args, const QString& w
     }
     child.waitForFinished(-1);
     return child.exitCode();
+}
+
+QString findProgram(const QString& program)
+{
+    QString resolved;
+    QString error;
+    return findProgram(program, resolved, error) ? resolved : QString();
 }
 
 QStringList siblingArguments(const QStringList& switches, const QStringList& files)

@@ -9,6 +9,18 @@
 
 namespace plat {
 
+/// How a child is started, beyond its program and arguments.
+struct ProcessOptions {
+    QString workDir;   ///< empty: the current folder
+    /// Changes to the child's environment, which is otherwise this process's: "NAME=value" sets
+    /// or replaces a variable, "NAME" alone removes it. Only the child sees them: this
+    /// process's environment stays as it is.
+    QStringList environment;
+    /// When not -1, the child's standard output and standard error go to this descriptor
+    /// (which the caller keeps and closes) and its standard input reads /dev/null.
+    int outputFd = -1;
+};
+
 class ChildProcess {
 public:
     ChildProcess() = default;
@@ -24,6 +36,8 @@ public:
     /// name, then it is looked up in PATH. Returns false and sets errorText when the program
     /// could not be started (missing, not executable).
     bool start(const QString& program, const QStringList& args, const QString& workDir = {});
+    /// The same with the options' folder, environment and output.
+    bool start(const QString& program, const QStringList& args, const ProcessOptions& options);
 
     /// Waits up to timeoutMs (-1: for ever). True when the child has ended.
     bool waitForFinished(int timeoutMs = -1);
@@ -65,6 +79,10 @@ struct StartedProcess {
 using ProcessStartHookFn = std::function<void(const StartedProcess&)>;
 /// Installs the hook (an empty one removes it); returns the one it replaces.
 ProcessStartHookFn setProcessStartHook(ProcessStartHookFn hook);
+
+/// The program a start of program would run: a path as given (made absolute), a bare name as
+/// found in the absolute entries of PATH. "" when a bare name is found nowhere.
+QString findProgram(const QString& program);
 
 /// Arguments for starting a sibling program: each switch with a leading "-", then "--", then
 /// the file arguments, which the receiver then never takes for switches.

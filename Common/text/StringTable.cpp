@@ -36,6 +36,13 @@ constexpr StringTableEntry kStrings[] = {
     {248, u"OP#[%.4d] 1/%d Deletefolder\n\"%s\"\nfailed.\n\n%s"},
     {251, u"OP#[%.4d] 1/%d RemoveFile\n\"%s\"\nfailed.\n\n%s"},
     {253, u"OP#[%.4d] 2/2 MoveFile from\n\"%s\"\nto\n\"%s\"\nfailed.\n\n%s"},
+    // The text report of the folder list.
+    {322, u"\"%s\" has been successfully created...\nDo you want to view it?"},
+    {323, u"Version: "},
+    {324, u"Time: "},
+    {325, u"Size: "},
+    {326, u" bytes"},
+    {327, u"No output created."},
     // The undo history dialog.
     {334, u"Last Action"},
     {335, u"# Files"},

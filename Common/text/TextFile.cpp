@@ -136,35 +136,51 @@ TextFilePtr OpenTextFile(const QString& path, const QString& mode, TextEncoding 
     return stream;
 }
 
-qint64 WriteEncodedText(std::FILE* stream, TextEncoding encoding, const QString& text)
+QByteArray EncodeText(TextEncoding encoding, const QString& text, bool withBom)
 {
-    if (!stream || text.isEmpty())
-        return 0;
+    QByteArray bytes = withBom ? byteOrderMark(encoding) : QByteArray();
     switch (encoding) {
     case TE_ANSI:
-    case TE_UTF8: {
-        const QByteArray bytes = encoding == TE_UTF8 ? text.toUtf8() : plat::fromUtf16(text, plat::kCpAcp);
-        if (bytes.isEmpty())
-            return 0;
-        const size_t written = std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
-        return std::fflush(stream) == 0 ? static_cast<qint64>(written) : 0;
-    }
+        if (!text.isEmpty()) {
+            const QByteArray ansi = plat::fromUtf16(text, plat::kCpAcp);
+            if (ansi.isEmpty())
+                return {};
+            bytes += ansi;
+        }
+        return bytes;
+    case TE_UTF8:
+        // Without a mark the conversion is the result; a report may be hundreds of megabytes.
+        return bytes.isEmpty() ? text.toUtf8() : bytes + text.toUtf8();
     case TE_UTF16LE:
     case TE_UTF16BE: {
-        QByteArray bytes(text.size() * 2, Qt::Uninitialized);
-        uchar* out = reinterpret_cast<uchar*>(bytes.data());
+        const qsizetype start = bytes.size();
+        bytes.resize(start + text.size() * 2);
+        uchar* out = reinterpret_cast<uchar*>(bytes.data() + start);
         for (qsizetype i = 0; i < text.size(); ++i) {
             if (encoding == TE_UTF16BE)
                 qToBigEndian<quint16>(text[i].unicode(), out + 2 * i);
             else
                 qToLittleEndian<quint16>(text[i].unicode(), out + 2 * i);
         }
-        const size_t written = std::fwrite(bytes.constData(), 2, static_cast<size_t>(text.size()), stream);
-        return std::fflush(stream) == 0 ? static_cast<qint64>(written) : 0;
+        return bytes;
     }
     default:
-        return 0;
+        return {};
     }
+}
+
+qint64 WriteEncodedText(std::FILE* stream, TextEncoding encoding, const QString& text)
+{
+    if (!stream || text.isEmpty())
+        return 0;
+    if (encoding != TE_ANSI && encoding != TE_UTF8 && encoding != TE_UTF16LE && encoding != TE_UTF16BE)
+        return 0;
+    const QByteArray bytes = EncodeText(encoding, text, false);
+    if (bytes.isEmpty())
+        return 0;
+    const size_t unit = (encoding == TE_UTF16LE || encoding == TE_UTF16BE) ? 2 : 1;
+    const size_t written = std::fwrite(bytes.constData(), unit, static_cast<size_t>(bytes.size()) / unit, stream);
+    return std::fflush(stream) == 0 ? static_cast<qint64>(written) : 0;
 }
 
 qint64 WriteTextFile(const QString& path, TextEncoding encoding, const QString& text, bool hasBom)

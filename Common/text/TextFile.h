@@ -30,6 +30,10 @@ QString ReadTextFile(const QString& path);
 /// the mode holds none of them or the file cannot be opened.
 TextFilePtr OpenTextFile(const QString& path, const QString& mode, TextEncoding encoding, bool hasBom);
 
+/// The bytes of text in the encoding, after the encoding's byte-order mark when withBom is set
+/// (ANSI has none). Empty for another code or an ANSI text the code page cannot take.
+QByteArray EncodeText(TextEncoding encoding, const QString& text, bool withBom);
+
 /// Writes text in the encoding and flushes: returns the bytes written (codes 0 and 3), the
 /// 16-bit units written (codes 1 and 2), or 0 for another code, an empty text, a failed
 /// conversion or a write the file system refused.

@@ -164,6 +164,8 @@ TEST(Process, BareNamesAreLookedUpInAbsolutePathEntriesOnly)
         testsupport::ScopedEnv path("PATH", plat::encodePath(dir.file(QStringLiteral("bin"))));
         EXPECT_EQ(plat::runAndWait(QStringLiteral("zandrel-echo"), {out, QStringLiteral("found")}), 0);
         EXPECT_EQ(echoedArguments(out), QList<QByteArray>{"found"});
+        EXPECT_EQ(plat::findProgram(QStringLiteral("zandrel-echo")), dir.file(QStringLiteral("bin/zandrel-echo")));
+        EXPECT_EQ(plat::findProgram(QStringLiteral("zandrel-missing")), QString());
     }
     {
         // A relative entry would run a program out of whatever folder is current.
@@ -171,6 +173,7 @@ TEST(Process, BareNamesAreLookedUpInAbsolutePathEntriesOnly)
         QString error;
         EXPECT_EQ(plat::runAndWait(QStringLiteral("zandrel-echo"), {out}, dir.file(QStringLiteral("work")), &error), -1);
         EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(plat::findProgram(QStringLiteral("zandrel-echo")), QString());
     }
 }
 
@@ -194,6 +197,39 @@ TEST(Process, InheritedDescriptorsAreClosedInTheChild)
     EXPECT_EQ(hasDescriptor(2), 0) << "standard error stays open (checks the probe itself)";
     EXPECT_EQ(hasDescriptor(leaked), 1) << "descriptor " << leaked << " leaked into the child";
     ::close(leaked);
+}
+
+// The child's environment is ours with the changes given; ours stays as it was. Its output
+// goes to the descriptor given and its input is empty, so that it never waits for a keyboard.
+TEST(Process, EnvironmentChangesAndOutputReachTheChildOnly)
+{
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv kept("ZANDREL_KEPT", "kept");
+    testsupport::ScopedEnv replaced("ZANDREL_REPLACED", "old");
+    testsupport::ScopedEnv removed("ZANDREL_REMOVED", "there");
+    const QString outPath = dir.file(QStringLiteral("out"));
+    const int out = ::open(plat::encodePath(outPath).constData(), O_CREAT | O_WRONLY | O_APPEND | O_CLOEXEC, 0600);
+    ASSERT_GE(out, 0);
+    plat::ProcessOptions options;
+    options.environment = {QStringLiteral("ZANDREL_REPLACED=new = value"), QStringLiteral("ZANDREL_REMOVED"),
+                           QStringLiteral("ZANDREL_ADDED=a;b&c")};
+    options.outputFd = out;
+    plat::ChildProcess child;
+    ASSERT_TRUE(child.start(QStringLiteral("sh"),
+                            {QStringLiteral("-c"),
+                             QStringLiteral("echo \"k=$ZANDREL_KEPT r=$ZANDREL_REPLACED a=$ZANDREL_ADDED "
+                                            "gone=${ZANDREL_REMOVED-unset}\"; echo err >&2; cat; echo end")},
+                            options))
+        << qPrintable(child.errorText());
+    ASSERT_TRUE(child.waitForFinished(10000));
+    ::close(out);
+    EXPECT_EQ(child.exitCode(), 0);
+    QFile file(outPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("k=kept r=new = value a=a;b&c gone=unset\nerr\nend\n"));
+    EXPECT_EQ(qgetenv("ZANDREL_REPLACED"), "old");
+    EXPECT_EQ(qgetenv("ZANDREL_REMOVED"), "there");
+    EXPECT_TRUE(qgetenv("ZANDREL_ADDED").isNull());
 }
 
 TEST(Process, WaitTimesOutWhileRunningAndTerminateEndsTheChild)

@@ -13,6 +13,7 @@
 #include "Common/log/ProgramLog.h"
 #include "Common/registry/RegistryHelpers.h"
 #include "Common/system/SiblingPrograms.h"
+#include "platform/Process.h"
 #include "platform/Registry.h"
 
 #include <QtGui/QKeyEvent>
@@ -126,7 +127,9 @@ CZandrelView::CZandrelView(CFolderViewFrame* frame, const DisplayFilter& filter,
     m_nViewNonTextWith = GetProfileInt(kMisc, QStringLiteral("ViewNonTextWith"), 0);
     m_strWinZipPath = findWinZipPath();
     m_bPerforceMenu = GetProfileInt(kSettings, QStringLiteral("EnablePerforceMenu"), 1) != 0;
-    if (!RegKeyExists(plat::RegRoot::LocalMachine, QStringLiteral("Software\\Perforce"), false))
+    // Perforce is there when it registered itself or its client "p4" is on the search path.
+    if (!RegKeyExists(plat::RegRoot::LocalMachine, QStringLiteral("Software\\Perforce"), false)
+        && plat::findProgram(QStringLiteral("p4")).isEmpty())
         m_bPerforceMenu = false;
     WriteProfileInt(kSettings, QStringLiteral("EnablePerforceMenu"), m_bPerforceMenu ? 1 : 0);
 }

@@ -20,6 +20,7 @@
 #include "zandrel/model/FolderCompareModel.h"
 #include "zandrel/ops/FolderFileOps.h"
 #include "zandrel/undo/UndoEngine.h"
+#include "zandrel/report/ReportSource.h"
 
 #include <QtGui/QFont>
 
@@ -390,6 +391,8 @@ public:
     /// A file on one side only: the text compare program for text, the associated program for
     /// others (asking first for programs). Returns what was started.
     ProgramStart OpenSingleFile(const QString& path);
+    /// Opens the file in the text compare program, without waiting. Returns what was started.
+    ProgramStart ViewThisFile(const QString& path);
     /// Opens the file with the desktop's associated program; anything that could run code is
     /// asked about first unless confirmed is set. Returns what was started.
     ProgramStart LaunchNativeApp(const QString& path, bool confirmed = false);
@@ -424,6 +427,16 @@ public:
     void AddLaunchCommands(QWidget* frame, QMenu* file, QMenu* view, QMenu* action, QMenu* options);
     /// The Properties dialog of the selection on side.
     void OnProperties(int side);
+
+    // ---- Reports and Perforce (ZandrelViewReport.cpp) ----------------------------------------
+    /// File > Save Output as Text file...: the text report dialog on the list's rows.
+    void OnSaveOutputAsText();
+    /// The context menu's Perforce Checkout (checkOut) and Checkin on the selection's side.
+    void OnPerforce(int side, bool checkOut);
+    /// The rows the list shows and the two roots, for a report.
+    ReportSource ReportRows() const;
+    /// The File menu's report command, before the menu's last entry (Exit).
+    void AddReportCommands(QMenu* file);
 
     CFolderViewFrame* GetMainFrame() const { return m_pFrame; }
     CZandrelDoc* GetDocument() const;

@@ -218,6 +218,12 @@ bool CZandrelView::CanViewSelectedWith(int program) const
     return !path.isEmpty();
 }
 
+ProgramStart CZandrelView::ViewThisFile(const QString& path)
+{
+    return startLogged(SiblingPairStart(m_model.m_strTabrithPath, path, QString()),
+                       QStringLiteral("Reason for failure of viewing %1").arg(path));
+}
+
 ProgramStart CZandrelView::ViewSelectedWith(int program)
 {
     if (!CanViewSelectedWith(program))
@@ -408,6 +414,10 @@ bool CZandrelView::BuildContextMenu(QMenu& menu, const QPoint& point)
     }
     menu.addSeparator();
     menu.addAction(QStringLiteral("Properties"), this, [this, w] { OnProperties(w); });
+    if (m_bPerforceMenu) {
+        menu.addAction(QStringLiteral("Perforce Checkout"), this, [this, w] { OnPerforce(w, true); });
+        menu.addAction(QStringLiteral("Perforce Checkin"), this, [this, w] { OnPerforce(w, false); });
+    }
     return true;
 }
 

@@ -1,0 +1,164 @@
+#include "Common/system/SealedSecret.h"
+
+#include "platform/FileRead.h"
+#include "platform/PathEncoding.h"
+#include "platform/RenameNoReplace.h"
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+#include "platform/TempFolder.h"
+
+#include <sodium.h>
+
+#include <QtCore/QByteArray>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kSealedPrefix = QStringLiteral("sealed1:");
+
+/// Wipes the bytes it holds when it goes.
+class KeyBytes {
+public:
+    KeyBytes() { sodium_memzero(m_key, sizeof m_key); }
+    ~KeyBytes() { sodium_memzero(m_key, sizeof m_key); }
+    KeyBytes(const KeyBytes&) = delete;
+    KeyBytes& operator=(const KeyBytes&) = delete;
+    unsigned char* data() { return m_key; }
+    const unsigned char* data() const { return m_key; }
+
+private:
+    unsigned char m_key[crypto_secretbox_KEYBYTES];
+};
+
+bool sodiumReady()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+/// Reads the key when the file is a regular file of this user, closed to everyone else, and of
+/// the key's size exactly.
+bool readKey(const QString& path, KeyBytes& key)
+{
+    const int fd = ::open(plat::encodePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0
+              && st.st_size == crypto_secretbox_KEYBYTES;
+    if (ok) {
+        size_t got = 0;
+        while (got < crypto_secretbox_KEYBYTES) {
+            const ssize_t n = ::read(fd, key.data() + got, crypto_secretbox_KEYBYTES - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        ok = got == crypto_secretbox_KEYBYTES;
+    }
+    ::close(fd);
+    return ok;
+}
+
+/// A new random key, written to a private file that then takes the key file's name only when
+/// that name is still free: two programs making the key at once end up with one key.
+bool makeKey(const QString& path, KeyBytes& key)
+{
+    const QString folder = path.left(path.lastIndexOf(u'/'));
+    if (!plat::makeFolderPath(folder))
+        return false;
+    plat::TempFile temp;
+    if (!temp.create(QStringLiteral(".secret.key."), QStringLiteral(".tmp"), folder))
+        return false;
+    randombytes_buf(key.data(), crypto_secretbox_KEYBYTES);
+    QByteArray bytes(reinterpret_cast<const char*>(key.data()), crypto_secretbox_KEYBYTES);
+    const bool written = temp.write(bytes) && ::fsync(temp.fd()) == 0;
+    sodium_memzero(bytes.data(), size_t(bytes.size()));
+    if (!written)
+        return false;
+    temp.close();
+    if (plat::renameNoReplace(temp.path(), path) != 0)
+        return false;
+    temp.release();
+    return true;
+}
+
+bool loadKey(bool create, KeyBytes& key)
+{
+    if (!sodiumReady())
+        return false;
+    const QString path = SecretKeyFile();
+    if (path.isEmpty())
+        return false;
+    if (readKey(path, key))
+        return true;
+    if (!create)
+        return false;
+    if (makeKey(path, key))
+        return true;
+    // Another program made it first: its key is the one.
+    return readKey(path, key);
+}
+
+} // namespace
+
+QString SecretKeyFile()
+{
+    const QString hive = plat::Registry::hiveFile(plat::RegRoot::CurrentUser);
+    return hive.isEmpty() ? QString() : plat::parentPath(hive) + QStringLiteral("/secret.key");
+}
+
+bool IsSealedSecret(const QString& text)
+{
+    return text.startsWith(kSealedPrefix);
+}
+
+QString SealSecret(const QString& secret)
+{
+    if (secret.isEmpty())
+        return {};
+    KeyBytes key;
+    if (!loadKey(true, key))
+        return {};
+    QByteArray clear = secret.toUtf8();
+    QByteArray box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + clear.size(), Qt::Uninitialized);
+    auto* nonce = reinterpret_cast<unsigned char*>(box.data());
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(clear.constData()),
+                          static_cast<unsigned long long>(clear.size()), nonce, key.data());
+    sodium_memzero(clear.data(), size_t(clear.size()));
+    return kSealedPrefix + QString::fromLatin1(box.toBase64());
+}
+
+std::optional<QString> OpenSealedSecret(const QString& sealed)
+{
+    if (sealed.isEmpty())
+        return QString();
+    if (!IsSealedSecret(sealed))
+        return std::nullopt;
+    const auto decoded = QByteArray::fromBase64Encoding(sealed.mid(kSealedPrefix.size()).toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() < qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
+        return std::nullopt;
+    KeyBytes key;
+    if (!loadKey(false, key))
+        return std::nullopt;
+    const QByteArray& box = decoded.decoded;
+    const auto* nonce = reinterpret_cast<const unsigned char*>(box.constData());
+    const qsizetype cipherSize = box.size() - qsizetype(crypto_secretbox_NONCEBYTES);
+    QByteArray clear(cipherSize - qsizetype(crypto_secretbox_MACBYTES), Qt::Uninitialized);
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(clear.data()), nonce + crypto_secretbox_NONCEBYTES,
+                                   static_cast<unsigned long long>(cipherSize), nonce, key.data())
+        != 0)
+        return std::nullopt;
+    QString secret = QString::fromUtf8(clear);
+    sodium_memzero(clear.data(), size_t(clear.size()));
+    return secret;
+}

@@ -1,0 +1,59 @@
+#include "zandrel/report/tests/PerforceStandIn.h"
+
+#include "platform/FileRead.h"
+#include "platform/FileSystem.h"
+#include "platform/PathEncoding.h"
+#include "testsupport/TreeBuilder.h"
+
+#include <sys/stat.h>
+
+namespace reporttest {
+
+namespace {
+
+// Every argument on a line of its own after "arg "; "end" closes a call.
+const QByteArray kScript = "#!/bin/sh\n"
+                           "{\n"
+                           "  echo call\n"
+                           "  for a in \"$@\"; do printf 'arg %s\\n' \"$a\"; done\n"
+                           "  for v in P4CLIENT P4PORT P4USER P4PASSWD; do\n"
+                           "    if printenv \"$v\" >/dev/null; then printf 'env %s=%s\\n' \"$v\" \"$(printenv \"$v\")\";\n"
+                           "    else printf 'env %s=<unset>\\n' \"$v\"; fi\n"
+                           "  done\n"
+                           "  echo end\n"
+                           "} >> \"$P4_STANDIN_RECORD\"\n"
+                           "echo \"p4 stand-in: $1 done\"\n";
+
+QByteArray withStandInFirst(const QString& folder)
+{
+    return plat::encodePath(folder) + ':' + qgetenv("PATH");
+}
+
+} // namespace
+
+PerforceStandIn::PerforceStandIn()
+    : m_record("P4_STANDIN_RECORD", plat::encodePath(m_dir.file(QStringLiteral("record")))),
+      m_path("PATH", withStandInFirst(m_dir.file(QStringLiteral("bin"))))
+{
+    const QString script = m_dir.file(QStringLiteral("bin/p4"));
+    testsupport::writeFile(script, kScript);
+    ::chmod(plat::encodePath(script).constData(), 0755);
+}
+
+QList<PerforceStandIn::Call> PerforceStandIn::calls() const
+{
+    QByteArray record;
+    plat::readWholeFile(recordFile(), record);
+    QList<Call> calls;
+    for (const QByteArray& line : record.split('\n')) {
+        if (line == "call")
+            calls.append(Call());
+        else if (line.startsWith("arg ") && !calls.isEmpty())
+            calls.last().arguments.append(line.mid(4));
+        else if (line.startsWith("env ") && !calls.isEmpty())
+            calls.last().environment.append(line.mid(4));
+    }
+    return calls;
+}
+
+} // namespace reporttest
