@@ -271,6 +271,7 @@ void CMainFrame::createMenus()
     m_actAppAbout = help->addAction(QStringLiteral("&About Zandrel..."));
 
     m_pView->AddLaunchCommands(this, file, view, action, options);
+    m_pView->AddPrintCommands(file);
     for (QMenu* menu : {file, view, action, options, help})
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
     connect(edit, &QMenu::aboutToShow, this, &CMainFrame::UpdateNavigationUI);
