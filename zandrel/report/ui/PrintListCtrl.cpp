@@ -80,16 +80,23 @@ constexpr int kTextFlags = Qt::TextSingleLine | Qt::AlignVCenter;
 
 } // namespace
 
-CPrintListCtrl::CPrintListCtrl() : m_pPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution))
-{
-    m_pPrinter->setPageOrientation(QPageLayout::Portrait);
-}
+CPrintListCtrl::CPrintListCtrl() = default;
 
 CPrintListCtrl::~CPrintListCtrl() = default;
 
+QPrinter& CPrintListCtrl::Printer()
+{
+    if (!m_pPrinter) {
+        m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_pPrinter->setPageOrientation(m_bLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    }
+    return *m_pPrinter;
+}
+
 bool CPrintListCtrl::SetOrientation(bool landscape)
 {
-    return m_pPrinter->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    m_bLandscape = landscape;
+    return !m_pPrinter || m_pPrinter->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
 int CPrintListCtrl::ScaleToPrinter(const QPaintDevice* device, int length)
@@ -257,7 +264,7 @@ int CPrintListCtrl::Print(QPrinter& printer, const QString& title)
 
 int CPrintListCtrl::PrintSetup(QWidget* parent)
 {
-    QPageSetupDialog dialog(m_pPrinter.get(), parent);
+    QPageSetupDialog dialog(&Printer(), parent);
     plat::DialogRequest request;
     request.kind = QStringLiteral("QPageSetupDialog");
     request.title = dialog.windowTitle();
@@ -285,7 +292,7 @@ QString CPrintListCtrl::PrintToPostScriptFile(QWidget* owner, bool bothSides, co
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("Zandrel"));
     writer.setResolution(kPdfResolution);
-    writer.setPageLayout(m_pPrinter->pageLayout());
+    writer.setPageLayout(Printer().pageLayout());
     const int total = beginJob(writer, Road::Pdf);
     if (m_bBothSides && total > m_job.W) {
         const QString question =
@@ -295,7 +302,7 @@ QString CPrintListCtrl::PrintToPostScriptFile(QWidget* owner, bool bothSides, co
                            "truncated.");
         if (AppMessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES) {
             PrintSetup(owner);
-            writer.setPageLayout(m_pPrinter->pageLayout());
+            writer.setPageLayout(Printer().pageLayout());
             beginJob(writer, Road::Pdf);
         }
     }

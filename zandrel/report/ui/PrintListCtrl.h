@@ -75,8 +75,9 @@ public:
     int m_nStatusFilter = PRINT_ALL_ROWS;
 
     /// The printer of the print dialog, the preview and the print set-up; its page layout is
-    /// the device mode the PDF of the list takes too.
-    QPrinter& Printer() { return *m_pPrinter; }
+    /// the device mode the PDF of the list takes too. Made at its first use, so that a view
+    /// that never prints never looks for printers.
+    QPrinter& Printer();
     /// Portrait (false) or landscape (true) for the next job.
     bool SetOrientation(bool landscape);
 
@@ -160,6 +161,7 @@ private:
     void gridLine(QPainter& dc, int x, int top, int bottom);
 
     std::unique_ptr<QPrinter> m_pPrinter;
+    bool m_bLandscape = false;
     Job m_job;
     PrintRows m_rows;
     bool m_bPrepared = false;

@@ -265,6 +265,25 @@ TEST_F(PrintListCtrlTest, ThePdfOfTheListIsAPrivateWorkFileWithEveryRowOnce)
     ::unlink(path.toUtf8().constData());
 }
 
+TEST_F(PrintListCtrlTest, TheOrientationHoldsForThePrinterAndThePdf)
+{
+    for (int i = 0; i < 200; ++i)
+        list.Add(nullptr, Name("row", i), TREEITEM_FILE, STATUS_FILE_DIFF);
+    ctrl.SetOrientation(true);
+    EXPECT_EQ(ctrl.Printer().pageLayout().orientation(), QPageLayout::Landscape) << "set before the printer was made";
+    if (!testsupport::havePdfTools())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    const QString landscape = ctrl.PrintToPostScriptFile(nullptr, true, QStringLiteral("t"), PRINT_ALL_ROWS);
+    ctrl.SetOrientation(false);
+    const QString portrait = ctrl.PrintToPostScriptFile(nullptr, true, QStringLiteral("t"), PRINT_ALL_ROWS);
+    ASSERT_FALSE(landscape.isEmpty());
+    ASSERT_FALSE(portrait.isEmpty());
+    EXPECT_GT(testsupport::renderedPdfPages(landscape), testsupport::renderedPdfPages(portrait))
+        << "lower pages hold fewer rows";
+    ::unlink(landscape.toUtf8().constData());
+    ::unlink(portrait.toUtf8().constData());
+}
+
 TEST_F(PrintListCtrlTest, APageTooNarrowForBothSidesAsksFirst)
 {
     list.Add(nullptr, QString(300, u'x'), TREEITEM_FILE, STATUS_FILE_DIFF);
