@@ -8,6 +8,7 @@
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/registry/AppProfile.h"
 #include "platform/PathEncoding.h"
+#include "platform/TempFolder.h"
 #include "testsupport/PdfPages.h"
 
 #include <QtCore/QFile>
@@ -150,6 +151,30 @@ TEST_F(PrintTest, OnlyDifferencesOfDifferentFilesAloneAsksNothing)
     ASSERT_TRUE(Open(*frame));
     ASSERT_TRUE(SavePdf(View(*frame), dir.file(QStringLiteral("d.pdf")), -1));
     EXPECT_FALSE(Seen(answers).join(u'\n').contains(QStringLiteral("existing in only one folder")));
+}
+
+TEST_F(PrintTest, APdfThatCannotBeMadeIsReportedAndWritesNothing)
+{
+    MakeTrees();
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    // Every name of a work file is taken: the list cannot be printed.
+    const QString planted = plat::privateTempFolder() + QStringLiteral("/ZandrelListTAKEN.pdf");
+    {
+        QFile file(planted);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    plat::setTempNameSourceForTests([] { return QStringLiteral("TAKEN"); });
+    answers.answer(IDOK, "CMessageBoxDialog", "Error occurred during PDF creation...");
+    DialogDriver<QFileDialog> driver("CFileDialog", [&](QFileDialog& dialog) {
+        dialog.selectFile(dir.file(QStringLiteral("never.pdf")));
+        return int(QDialog::Accepted);
+    });
+    EXPECT_FALSE(View(*frame).SaveOutputAsPDF(0));
+    plat::setTempNameSourceForTests({});
+    QFile::remove(planted);
+    EXPECT_EQ(answers.unusedAnswers(), 0) << "the failure was reported";
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("never.pdf"))));
 }
 
 TEST_F(PrintTest, ACancelledSaveDialogWritesNothing)

@@ -13,6 +13,7 @@
 
 #include "Common/feedback/MessageBoxConstants.h"
 
+#include <QtCore/QFile>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtPrintSupport/QPrinter>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -263,6 +265,27 @@ TEST_F(PrintListCtrlTest, ThePdfOfTheListIsAPrivateWorkFileWithEveryRowOnce)
         EXPECT_EQ(testsupport::renderedPdfPages(path), texts.size());
     }
     ::unlink(path.toUtf8().constData());
+}
+
+TEST_F(PrintListCtrlTest, AWorkFileNameTakenByALinkIsNeverWrittenThrough)
+{
+    list.Add(nullptr, QStringLiteral("row"), TREEITEM_FILE, STATUS_FILE_DIFF);
+    const QString victim = dir.file(QStringLiteral("victim.txt"));
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep");
+    }
+    const QString planted = plat::privateTempFolder() + QStringLiteral("/ZandrelListPLANTED.pdf");
+    ASSERT_EQ(::symlink(victim.toUtf8().constData(), planted.toUtf8().constData()), 0);
+    plat::setTempNameSourceForTests([] { return QStringLiteral("PLANTED"); });
+    const QString path = ctrl.PrintToPostScriptFile(nullptr, true, QStringLiteral("t"), PRINT_ALL_ROWS);
+    plat::setTempNameSourceForTests({});
+    ::unlink(planted.toUtf8().constData());
+    EXPECT_TRUE(path.isEmpty()) << "no work file of a name that is taken";
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("keep")) << "the link's target is untouched";
 }
 
 TEST_F(PrintListCtrlTest, TheOrientationHoldsForThePrinterAndThePdf)
