@@ -415,7 +415,8 @@ void CPrintListCtrl::PrintFooter(QPainter& dc, int y, int page)
 {
     const int F = GetFontHeight(m_job.fontFooter);
     const int W = m_job.W;
-    const QRect box(0, y, W - 1, F + 4);
+    // F + 4 high from y: the frame's lower edge is the page's last line.
+    const QRect box(0, y, W - 1, F + 3);
     if (m_bFooterBack)
         dc.fillRect(box, m_crFooterBack);
     dc.setFont(m_job.fontFooter);

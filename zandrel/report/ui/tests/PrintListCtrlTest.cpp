@@ -245,6 +245,23 @@ TEST_F(PrintListCtrlTest, RowsTakeTheirStatusColours)
     EXPECT_GT(count(qRgb(0, 0, 255)), 0) << "a right-only file in blue";
 }
 
+TEST_F(PrintListCtrlTest, TheFooterBoxEndsOnThePagesLastLine)
+{
+    QImage page(800, 1000, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter dc(&page);
+        ASSERT_TRUE(ctrl.PreparePrinting(QStringLiteral("t")));
+        ctrl.BeginPrinting(dc);
+        ASSERT_TRUE(ctrl.PrintPage(dc, 1));
+        ctrl.EndPrinting();
+    }
+    EXPECT_EQ(QColor(page.pixel(page.width() / 2, page.height() - 1)), QColor(Qt::black))
+        << "the frame's lower edge is on the page";
+    EXPECT_EQ(QColor(page.pixel(page.width() - 1, page.height() / 2)), QColor(Qt::white))
+        << "nothing but the boxes at the right edge between them";
+}
+
 TEST_F(PrintListCtrlTest, ThePdfOfTheListIsAPrivateWorkFileWithEveryRowOnce)
 {
     for (int i = 0; i < 200; ++i)
