@@ -7,6 +7,7 @@ ZANDREL_PACKAGES=(
   libgtest-dev libgmock-dev
   libcurl4-openssl-dev libsodium-dev zlib1g-dev
   ghostscript xdg-utils python3-pyftpdlib
+  poppler-utils
   clang
   fonts-dejavu-core fonts-dejavu-extra
 )

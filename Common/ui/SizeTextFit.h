@@ -1,5 +1,6 @@
 #pragma once
-// Size texts fitted to a width in pixels, for list columns drawn with a font.
+// Texts fitted to a width in pixels, for list columns drawn with a font: names shortened with
+// "..." and size texts in larger units.
 #include <QtCore/QString>
 
 #include <cstdint>
@@ -11,3 +12,8 @@ class QFontMetrics;
 /// TB text is taken whether it fits or not. FitSizeTextToLength (Common/text/TextFormat.h)
 /// counts characters instead.
 QString FitSizeTextToWidth(const QFontMetrics& metrics, std::int64_t count, int width, int margin);
+
+/// The text as it fits a cell: unchanged when empty or when its width plus margin is at most
+/// width; otherwise the longest beginning (at least one character) whose width plus that of
+/// "..." plus margin fits, with "..." appended.
+QString MakeShortString(const QFontMetrics& metrics, const QString& text, int width, int margin);

@@ -273,6 +273,7 @@ void CMainFrame::createMenus()
     m_actAppAbout = help->addAction(QStringLiteral("&About Zandrel..."));
 
     m_pView->AddLaunchCommands(this, file, view, action, options);
+    m_pView->AddPrintCommands(file);
     m_pView->AddReportCommands(file);
     for (QMenu* menu : {file, view, action, options, help})
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);

@@ -189,3 +189,13 @@ void CFolderListModel::SetDetailTimestamp(bool detail)
     if (!m_rows.empty() && !m_columns.empty())
         emit dataChanged(index(0, 0), index(RowCount() - 1, columnCount() - 1));
 }
+
+QString CFolderListModel::PrintHeading(int column) const
+{
+    return column >= 0 && column < columnCount() ? m_columns[static_cast<size_t>(column)].header : QString();
+}
+
+Qt::Alignment CFolderListModel::PrintAlignment(int column) const
+{
+    return column >= 0 && column < columnCount() ? m_columns[static_cast<size_t>(column)].alignment : Qt::AlignLeft;
+}

@@ -1,7 +1,10 @@
 #pragma once
 // The rows of the folder list: one row per shown record of the item tree, in tree order, with
 // the texts of its two name cells as they were written (the image rule of the record decides
-// them), and the column set of both sides. The other cells read the record's texts.
+// them), and the column set of both sides. The other cells read the record's texts. The list
+// printer reads the rows through CPrintListSource.
+#include "zandrel/report/PrintListSource.h"
+
 #include <QtCore/QAbstractTableModel>
 #include <QtCore/QString>
 
@@ -19,7 +22,7 @@ struct ListColumn {
     Qt::Alignment alignment = Qt::AlignLeft;
 };
 
-class CFolderListModel : public QAbstractTableModel {
+class CFolderListModel : public QAbstractTableModel, public CPrintListSource {
     Q_OBJECT
 
 public:
@@ -68,6 +71,14 @@ public:
     QString CellText(int row, int column) const;
     /// The time-stamp cells show the full text (with the time of day) rather than the date.
     void SetDetailTimestamp(bool detail);
+
+    // ---- CPrintListSource ----------------------------------------------------------------------
+    int PrintColumnCount() const override { return columnCount(); }
+    QString PrintHeading(int column) const override;
+    Qt::Alignment PrintAlignment(int column) const override;
+    int PrintRowCount() const override { return RowCount(); }
+    QString PrintCellText(int row, int column) const override { return CellText(row, column); }
+    const struct_TreeItem* PrintRowItem(int row) const override { return Item(row); }
 
 private:
     std::vector<Row> m_rows;

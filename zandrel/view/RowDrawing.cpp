@@ -60,22 +60,6 @@ COLORREF RowTextColor(const struct_TreeItem* item, bool highlighted, bool dilute
     }
 }
 
-QString MakeShortString(const QFontMetrics& metrics, const QString& text, int width, int margin)
-{
-    if (text.isEmpty() || metrics.horizontalAdvance(text) + margin <= width)
-        return text;
-    static const QString dots = QStringLiteral("...");
-    const int dotsWidth = metrics.horizontalAdvance(dots);
-    qsizetype keep = 1;
-    for (qsizetype length = text.size() - 1; length >= 1; --length) {
-        if (metrics.horizontalAdvance(text.left(length)) + dotsWidth + margin <= width) {
-            keep = length;
-            break;
-        }
-    }
-    return text.left(keep) + dots;
-}
-
 QRect TreeGeometry::ExpanderBox(int cellLeft, int cellTop, int cellHeight, int indent) const
 {
     const int width = cxImage / 2 + 3;

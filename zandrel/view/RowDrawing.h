@@ -1,7 +1,10 @@
 #pragma once
 // The arithmetic of drawing one row of the folder list, apart from any widget: colours (kept as
-// COLORREF values, red in the low byte, as the settings store them), shortened cell texts, the
-// status colours and the geometry of connector lines and expander boxes.
+// COLORREF values, red in the low byte, as the settings store them), the status colours and the
+// geometry of connector lines and expander boxes. Cell texts are shortened by MakeShortString
+// (Common/ui/SizeTextFit.h), which the list printer shares.
+#include "Common/ui/SizeTextFit.h"
+
 #include <QtCore/QRect>
 #include <QtCore/QString>
 #include <QtGui/QColor>
@@ -43,11 +46,6 @@ struct RowColors {
 /// diluted (the display filter is on and its diluted-colours choice is set). A folder that
 /// could not be read on a side takes the colours of a difference.
 COLORREF RowTextColor(const struct_TreeItem* item, bool highlighted, bool diluted, const RowColors& colors);
-
-/// The text as it fits a cell: unchanged when empty or when its width plus margin is at most
-/// width; otherwise the longest beginning (at least one character) whose width plus that of
-/// "..." plus margin fits, with "..." appended.
-QString MakeShortString(const QFontMetrics& metrics, const QString& text, int width, int margin);
 
 /// Connector lines and expander boxes of one name cell, for images of cxImage x cyImage.
 struct TreeGeometry {

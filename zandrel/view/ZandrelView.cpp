@@ -124,6 +124,7 @@ CZandrelView::CZandrelView(CFolderViewFrame* frame, const DisplayFilter& filter,
     m_nOutputDiffOption = 0;
     // The suite's PostScript printer is the PDF writer, which is always there.
     m_bPostScriptPrinter = true;
+    setUpPrintCtrl();
     m_nViewNonTextWith = GetProfileInt(kMisc, QStringLiteral("ViewNonTextWith"), 0);
     m_strWinZipPath = findWinZipPath();
     m_bPerforceMenu = GetProfileInt(kSettings, QStringLiteral("EnablePerforceMenu"), 1) != 0;

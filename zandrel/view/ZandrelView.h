@@ -11,7 +11,8 @@
 // ZandrelViewPathBars.cpp (the root folder bars' handlers), ZandrelViewUndo.cpp (the Edit menu's
 // undo commands and the clean-up of the undo records, callers of the undo engine m_undo),
 // ZandrelViewNav.cpp (selection operations, jumps between differences, the view's keys and the
-// list-wide Edit, View and Options commands).
+// list-wide Edit, View and Options commands), ZandrelViewPrint.cpp (printing the list, its
+// preview and its PDF).
 #include "zandrel/view/FolderViewFrame.h"
 #include "zandrel/view/Launcher.h"
 #include "zandrel/view/ListViewEx.h"
@@ -21,6 +22,7 @@
 #include "zandrel/ops/FolderFileOps.h"
 #include "zandrel/undo/UndoEngine.h"
 #include "zandrel/report/ReportSource.h"
+#include "zandrel/report/ui/PrintListCtrl.h"
 
 #include <QtGui/QFont>
 
@@ -437,6 +439,30 @@ public:
     ReportSource ReportRows() const;
     /// The File menu's report command, before the menu's last entry (Exit).
     void AddReportCommands(QMenu* file);
+    // ---- Printing and the PDF of the list (ZandrelViewPrint.cpp) ---------------------------
+    /// The list printer, set up for this view's list at construction.
+    CPrintListCtrl m_printCtrl;
+    /// The title of a print: the left root, and " vs " and the right root when there is one.
+    QString PrintListTitle() const;
+    /// Print, Print Preview and Save Output as PDF All: the left root is set and a printer for
+    /// the PDF of the list is there.
+    bool CanPrintList() const;
+    /// Save Output as PDF Only Differences: as CanPrintList, and a row counts as a difference.
+    bool CanSaveDiffsAsPDF() const;
+    /// File > Print: the print dialog, then the list on its printer. True when pages were
+    /// printed.
+    bool OnFilePrint();
+    /// File > Print Preview: the preview dialog, which prints the list on its pages.
+    void OnFilePrintPreview();
+    /// Asks for a PDF file and writes the list into it: option 0 every row, 1 only files that
+    /// differ, 2 also items on one side only. True when the PDF was written.
+    bool SaveOutputAsPDF(int option);
+    /// Save Output as PDF Only Differences: asks whether one-sided items go in too when there
+    /// are differences other than different files.
+    bool OnSaveDiffsAsPDF();
+    /// Adds Print, Print Preview and Save Output as PDF file to the File menu before its last
+    /// entry, enabled as the menu opens.
+    void AddPrintCommands(QMenu* file);
 
     CFolderViewFrame* GetMainFrame() const { return m_pFrame; }
     CZandrelDoc* GetDocument() const;
@@ -534,4 +560,8 @@ private:
     bool m_bUpdatesWereEnabled = true;
     CFolderCompareModel m_model;
     CFolderFileOps m_fileOps{m_model, m_undo, *this};
+    /// The list printer's settings of this view: fonts, rules, orientation and images.
+    void setUpPrintCtrl();
+    /// The list printer takes the list, its sides and the status filter for a job.
+    void preparePrintJob(int statusFilter);
 };
