@@ -472,7 +472,9 @@ int main(int argc, char** argv)
 
         char note[128];
         const LoadResult bySize = timeLoad(leftRoot, rightRoot, {0, 1, 0, 0});
-        std::snprintf(note, sizeof note, "(%.2f x rsync)", rsync.measured() ? bySize.seconds / rsync.wall : 0.0);
+        note[0] = 0;
+        if (rsync.measured())
+            std::snprintf(note, sizeof note, "(%.2f x rsync)", bySize.seconds / rsync.wall);
         printRow("model, compare by size and time", bySize.seconds, bySize.cpu, floor, note);
         const LoadResult byDefault = timeLoad(leftRoot, rightRoot, {2, 0, 0, 0});
         std::snprintf(note, sizeof note, "(%.2f x diff -rq)", byDefault.seconds / diff.wall);

@@ -4,6 +4,7 @@
 #include "editlib/view/SlateTextView.h"
 
 #include "Common/registry/RegKeyClasses.h"
+#include "Common/ui/PrintPageRange.h"
 #include "platform/ui/ModalDialog.h"
 
 #include <QtGui/QPainter>
@@ -210,20 +211,7 @@ int CSlateTextView::PrintTo(QPrinter& printer)
     dc.setFont(PageFont(printer.logicalDpiY()));
     LayoutPages(dc, pageRect);
     dc.restore();
-    int first = 1;
-    int last = m_pageCount;
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        first = printer.fromPage();
-        last = std::min(last, printer.toPage() > 0 ? printer.toPage() : last);
-    }
-    int printed = 0;
-    for (int page = first; page <= last; ++page) {
-        if (printed > 0 && !printer.newPage())
-            break;
-        if (!OnPrint(dc, pageRect, page))
-            break;
-        ++printed;
-    }
+    const int printed = PrintPageRange(printer, m_pageCount, [&](int page) { return OnPrint(dc, pageRect, page); });
     dc.end();
     EndPrinting();
     return printed;

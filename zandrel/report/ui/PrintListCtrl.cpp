@@ -4,6 +4,7 @@
 #include "zandrel/model/TreeItem.h"
 
 #include "Common/feedback/Messages.h"
+#include "Common/ui/PrintPageRange.h"
 #include "Common/ui/SizeTextFit.h"
 #include "platform/TempFolder.h"
 #include "platform/ui/ModalDialog.h"
@@ -243,20 +244,7 @@ int CPrintListCtrl::Print(QPrinter& printer, const QString& title)
         return 0;
     }
     BeginPrinting(dc);
-    int first = 1;
-    int last = GetPageCount();
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        first = printer.fromPage();
-        last = std::min(last, printer.toPage() > 0 ? printer.toPage() : last);
-    }
-    int printed = 0;
-    for (int page = first; page <= last; ++page) {
-        if (printed > 0 && !printer.newPage())
-            break;
-        if (!PrintPage(dc, page))
-            break;
-        ++printed;
-    }
+    const int printed = PrintPageRange(printer, GetPageCount(), [&](int page) { return PrintPage(dc, page); });
     dc.end();
     EndPrinting();
     return printed;
