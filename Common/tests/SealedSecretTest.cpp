@@ -26,7 +26,7 @@ protected:
 
 TEST_F(SealedSecretTest, ASealedSecretOpensToItselfAndDoesNotShowIt)
 {
-    for (const QString secret : {QStringLiteral("pa55word"), QStringLiteral("ä ö \"x\" ;&|%PATH%"), QStringLiteral("s")}) {
+    for (const QString& secret : {QStringLiteral("pa55word"), QStringLiteral("ä ö \"x\" ;&|%PATH%"), QStringLiteral("s")}) {
         const QString sealed = SealSecret(secret);
         ASSERT_TRUE(IsSealedSecret(sealed)) << qPrintable(sealed);
         if (secret.size() >= 8)   // a short one may turn up in base64 by chance
