@@ -49,19 +49,19 @@ HandRows::~HandRows()
         delete item;
 }
 
-HandRows& HandRows::add(const RowSpec& spec)
+HandRows& HandRows::add(const HandRow& row)
 {
     struct_TreeItem* item = NewTreeItem();
-    item->nType = spec.type;
-    item->nStatus = spec.status;
-    item->nIndent = spec.indent;
-    item->strName = spec.name;
-    item->strPath[0] = spec.leftFolder;
-    item->strPath[1] = spec.rightFolder;
+    item->nType = row.type;
+    item->nStatus = row.status;
+    item->nIndent = row.indent;
+    item->strName = row.name;
+    item->strPath[0] = row.leftFolder;
+    item->strPath[1] = row.rightFolder;
     for (int side = 0; side < 2; ++side) {
         if (!item->strPath[side].isEmpty()) {
-            item->strTime[side] = spec.time[side];
-            item->strSize[side] = spec.size[side];
+            item->strTime[side] = row.time[side];
+            item->strSize[side] = row.size[side];
             SetItemVersion(item, side, side == 0 ? QStringLiteral("1.0") : QStringLiteral("2.0"));
         }
     }

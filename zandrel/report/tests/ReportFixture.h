@@ -22,7 +22,7 @@ protected:
 
 /// A record for hand-made rows: a file (status 0 to 3) or a folder (status 0 to 2) at indent,
 /// present on the sides its paths name ("" for absent).
-struct RowSpec {
+struct HandRow {
     int type;
     int status;
     int indent;
@@ -40,7 +40,7 @@ public:
     HandRows(const HandRows&) = delete;
     HandRows& operator=(const HandRows&) = delete;
     ~HandRows();
-    HandRows& add(const RowSpec& spec);
+    HandRows& add(const HandRow& row);
     ReportSource Source() const;
 
 private:

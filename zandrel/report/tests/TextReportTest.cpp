@@ -22,7 +22,7 @@
 namespace {
 
 using reporttest::HandRows;
-using reporttest::RowSpec;
+using reporttest::HandRow;
 
 constexpr int kFile = TREEITEM_FILE;
 constexpr int kFolder = TREEITEM_FOLDER;
@@ -200,10 +200,10 @@ TEST(TextReport, FieldsOfTheFileRows)
 
 TEST(TextReport, ATimeWithoutABlank)
 {
-    RowSpec spec{kFile, STATUS_FILE_LEFT, 1, QStringLiteral("f"), QStringLiteral("/l"), QString()};
-    spec.time[0] = QStringLiteral("01/02/2026");
+    HandRow row{kFile, STATUS_FILE_LEFT, 1, QStringLiteral("f"), QStringLiteral("/l"), QString()};
+    row.time[0] = QStringLiteral("01/02/2026");
     HandRows rows;
-    rows.add(spec);
+    rows.add(row);
     ReportColumns columns = AllColumns();
     columns.version = columns.size = columns.diffStatus = false;
     for (const bool hhmmss : {true, false}) {
