@@ -3,6 +3,7 @@
 #include "platform/FileInfo.h"
 #include "platform/PathEncoding.h"
 #include "platform/UniqueFd.h"
+#include "testsupport/SmallFileSystem.h"
 #include "testsupport/TreeBuilder.h"
 #include "testsupport/TreeContents.h"
 
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/inotify.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,12 +168,9 @@ TEST_F(SaveTest, SaveOntoAFullTmpfsLeavesTheOriginal)
 {
     const QString mountPoint = dir.file("small");
     QDir(dir.path()).mkdir("small");
-    if (::mount("tmpfs", plat::encodePath(mountPoint).constData(), "tmpfs", 0, "size=64k") != 0)
+    testsupport::SmallFileSystem small(mountPoint, 64 << 10);
+    if (!small.Mounted())
         GTEST_SKIP() << "no tmpfs can be mounted here";
-    struct Unmount {
-        QByteArray point;
-        ~Unmount() { ::umount(point.constData()); }
-    } unmount{plat::encodePath(mountPoint)};
 
     const QByteArray original = manyLines(1500, "line of the file ");   // about 30 KB
     const QString path = mountPoint + QStringLiteral("/side.txt");

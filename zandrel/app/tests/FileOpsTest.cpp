@@ -9,6 +9,7 @@
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/ui/WhichViewQuestion.h"
+#include "testsupport/SmallFileSystem.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -147,31 +148,6 @@ TEST_F(FileOpsViewTest, CopyOverADifferentFileAndAFolderOnBothSidesAsksOnceAndUn
     EXPECT_FALSE(QFileInfo::exists(right.path("f/y")));
 }
 
-/// A small file system of its own (1 MiB) mounted on a folder for the time of a test, so that
-/// a test can fill it or make it read-only. Needs the right to mount; a test without it skips.
-class SmallFileSystem {
-public:
-    explicit SmallFileSystem(const QString& folder) : m_folder(folder)
-    {
-        m_mounted = run("mount -t tmpfs -o size=1m tmpfs " + folder) == 0;
-    }
-    ~SmallFileSystem()
-    {
-        if (m_mounted)
-            run("umount " + m_folder);
-    }
-    bool Mounted() const { return m_mounted; }
-    bool MakeReadOnly() { return run("mount -o remount,ro " + m_folder) == 0; }
-
-private:
-    static int run(const QString& command)
-    {
-        return std::system((command + " 2>/dev/null").toLocal8Bit().constData());
-    }
-    QString m_folder;
-    bool m_mounted = false;
-};
-
 /// Names in folder, dot and backup names included.
 QStringList AllNames(const QString& folder)
 {
@@ -182,7 +158,7 @@ TEST_F(FileOpsViewTest, AFullDiskLeavesNoPartialFileAndNamesTheItem)
 {
     left.file("big.bin", QByteArray(2 << 20, 'b')).file("small.txt", "s");
     right.file("small.txt", "old");
-    SmallFileSystem fs(right.root());
+    testsupport::SmallFileSystem fs(right.root());
     if (!fs.Mounted())
         GTEST_SKIP() << "no right to mount a small file system";
     right.file("small.txt", "old");
@@ -215,7 +191,7 @@ TEST_F(FileOpsViewTest, AFullDiskLeavesNoPartialFileAndNamesTheItem)
 TEST_F(FileOpsViewTest, APartFailedFolderCopyIsReadAgainNotShownIdentical)
 {
     left.file("f/a_small", "g").file("f/b_big", QByteArray(2 << 20, 'b'));
-    SmallFileSystem fs(right.root());
+    testsupport::SmallFileSystem fs(right.root());
     if (!fs.Mounted())
         GTEST_SKIP() << "no right to mount a small file system";
     right.file("f/old", "o");
@@ -242,7 +218,7 @@ TEST_F(FileOpsViewTest, APartFailedFolderCopyIsReadAgainNotShownIdentical)
 TEST_F(FileOpsViewTest, AReadOnlyTargetKeepsItsFileAndTheSourceIsIntact)
 {
     left.file("a.txt", "new");
-    SmallFileSystem fs(right.root());
+    testsupport::SmallFileSystem fs(right.root());
     if (!fs.Mounted())
         GTEST_SKIP() << "no right to mount a small file system";
     right.file("a.txt", "old");
@@ -484,7 +460,7 @@ TEST_F(FileOpsViewTest, NewFolderTakesTheNextFreeNumberAndChecksItWasMade)
     ASSERT_EQ(UndoRecords(view), 1);
     EXPECT_EQ(view.m_pUndoList->nOperation, UNDO_DIRCREATE);
 
-    SmallFileSystem fs(right.path("p"));
+    testsupport::SmallFileSystem fs(right.path("p"));
     if (!fs.Mounted() || !fs.MakeReadOnly())
         return;   // the failing half needs a read-only file system
     answers.always(IDOK, "CMessageBoxDialog");
