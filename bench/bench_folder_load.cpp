@@ -428,8 +428,16 @@ int main(int argc, char** argv)
             flat = true;
         else if (std::strcmp(argv[i], "--large") == 0)
             large = true;
-        else
-            sizes.push_back(std::atoi(argv[i]));
+        else {
+            char* end = nullptr;
+            const long files = std::strtol(argv[i], &end, 10);
+            if (end == argv[i] || *end != '\0' || files <= 0) {
+                std::fprintf(stderr, "bench_folder_load [--flat] [--large] [FILES...]\n"
+                                     "bench_folder_load --model [--workers N] [--cold] LEFT RIGHT\n");
+                return 2;
+            }
+            sizes.push_back(int(files));
+        }
     }
     if (sizes.empty())
         sizes = {100000};

@@ -55,7 +55,10 @@ void WorkerPool::run()
         task = nullptr;
         lock.lock();
         --m_running;
-        m_taskEnded.notify_all();
+        // The waiter sleeps until what it waits for may be there: waking it after every task
+        // would cost a switch to the main thread per file.
+        if (m_waiters > 0 && ((m_running == 0 && m_tasks.empty()) || (m_waitDone && (*m_waitDone)())))
+            m_taskEnded.notify_all();
     }
 }
 
@@ -86,6 +89,9 @@ void WorkerPool::WaitUntil(const std::function<bool()>& done, const std::functio
         return;
     }
     std::unique_lock<std::mutex> lock(m_mutex);
+    const std::function<bool()>* const outerDone = m_waitDone;
+    m_waitDone = &done;
+    ++m_waiters;
     while (!done() && (m_running > 0 || !m_tasks.empty())) {
         if (tick) {
             if (!m_taskEnded.wait_for(lock, std::chrono::milliseconds(tickMs), [&] {
@@ -99,6 +105,8 @@ void WorkerPool::WaitUntil(const std::function<bool()>& done, const std::functio
             m_taskEnded.wait(lock, [&] { return done() || (m_running == 0 && m_tasks.empty()); });
         }
     }
+    --m_waiters;
+    m_waitDone = outerDone;
 }
 
 void WorkerPool::WaitAll(const std::function<void()>& tick, int tickMs)

@@ -34,9 +34,10 @@ public:
     /// found (sub-folders) has them done before older ones: the pool follows the order of a
     /// walk of the tree.
     void Submit(std::function<void()> task);
-    /// Waits until done() is true, or until every task has run. done is tested on the calling
-    /// thread after each task ends (a task makes its result visible before it ends); tick, when
-    /// given, runs about every tickMs while waiting (the progress window's events).
+    /// Waits until done() is true, or until every task has run. done is tested after each task
+    /// ends (a task makes its result visible before it ends), on the worker that ran it too, so
+    /// it may read only what is safe to read from any thread (an atomic flag); tick, when given,
+    /// runs about every tickMs while waiting (the progress window's events).
     void WaitUntil(const std::function<bool()>& done, const std::function<void()>& tick = {}, int tickMs = 100);
     /// Waits until every queued task has run.
     void WaitAll(const std::function<void()>& tick = {}, int tickMs = 100);
@@ -54,5 +55,8 @@ private:
     std::condition_variable m_taskEnded;
     std::deque<std::function<void()>> m_tasks;
     int m_running = 0;
+    // The waiting call's condition and how many wait (the main thread's; a tick may wait inside).
+    const std::function<bool()>* m_waitDone = nullptr;
+    int m_waiters = 0;
     bool m_stopping = false;
 };

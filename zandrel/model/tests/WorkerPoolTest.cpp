@@ -60,6 +60,33 @@ TEST(WorkerPool, ManyWorkersRunEveryTaskAndWaitForAResult)
     }
 }
 
+TEST(WorkerPool, AWaiterWakesForItsResultWhileAnotherTaskStillRuns)
+{
+    // The waiter is woken only when its condition may have changed: a result that comes while
+    // a long task runs on must still end the wait, with and without the progress tick.
+    for (const bool withTick : {false, true}) {
+        WorkerPool pool(2);
+        std::atomic<bool> release{false};
+        std::atomic<bool> ready{false};
+        pool.Submit([&] {
+            while (!release.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        pool.Submit([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ready = true;
+        });
+        std::function<void()> tick;
+        if (withTick)
+            tick = [] {};
+        pool.WaitUntil([&] { return ready.load(); }, tick, 60000);
+        EXPECT_TRUE(ready.load()) << withTick;
+        EXPECT_FALSE(release.load()) << "the wait ended before the long task";
+        release = true;
+        pool.WaitAll();
+    }
+}
+
 TEST(WorkerPool, CancelDropsWhatHasNotStarted)
 {
     WorkerPool pool(1);
