@@ -1,4 +1,4 @@
-#include "zandrel/model/WorkerPool.h"
+#include "Common/system/WorkerPool.h"
 
 #include <algorithm>
 #include <chrono>

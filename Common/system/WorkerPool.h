@@ -1,6 +1,7 @@
 #pragma once
-// A bounded pool of worker threads for the folder compare's reading: folders listed and files
-// checksummed beside each other while the main thread merges the results in the tree's order.
+// A bounded pool of worker threads: the folder compare's folders listed and files checksummed
+// beside each other while the main thread merges the results in the tree's order, and the search
+// program's files searched beside each other while its walk hands the rows on in walk order.
 // The pool lives for one operation; its threads start with the first task and are joined when it
 // is destroyed.
 //
