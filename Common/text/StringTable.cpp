@@ -123,6 +123,10 @@ constexpr StringTableEntry kStrings[] = {
     {1221, u"A possibly empty * or + was detected"},
     {1222, u"The input string was invalid"},
     {1223, u"Search string containing regular expression is invalid:\n%s\n\nPlease correct it first."},
+    // The search program's status line after a search.
+    {1231, u"Searching complete (%d files found)"},
+    {1233, u"Searching complete (%d matches in %d files found)"},
+    {1236, u"\"Replace all\" complete (%d matches in %d files)"},
     {17237, u"Unable to backup original file:\n%1\n\nContinue anyway?"},
 };
 
