@@ -18,8 +18,13 @@
 
 class WorkerPool {
 public:
+    /// Which queued task a free worker takes.
+    enum class Order {
+        NewestFirst,   ///< a walk of a tree: a task's own sub-tasks run next
+        OldestFirst,   ///< the order of submission: results wanted in that order come soonest
+    };
     /// At most workers threads (at least one).
-    explicit WorkerPool(int workers);
+    explicit WorkerPool(int workers, Order order = Order::NewestFirst);
     /// Drops the tasks not yet started and waits for the running ones.
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
@@ -31,9 +36,9 @@ public:
 
     int Workers() const { return m_workers; }
 
-    /// Queues a task. Tasks are picked newest first, so that a task that queues the tasks it
-    /// found (sub-folders) has them done before older ones: the pool follows the order of a
-    /// walk of the tree.
+    /// Queues a task. By default tasks are picked newest first, so that a task that queues the
+    /// tasks it found (sub-folders) has them done before older ones: the pool follows the order
+    /// of a walk of the tree.
     void Submit(std::function<void()> task);
     /// Waits until done() is true, or until every task has run. done is tested on the calling
     /// thread after each task ends (a task makes its result visible before it ends); tick, when
@@ -47,8 +52,10 @@ public:
 private:
     void run();
     bool runOneInline();
+    std::function<void()> takeNext();   // under m_mutex, with a task queued
 
     const int m_workers;
+    const Order m_order;
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
     std::condition_variable m_taskQueued;

@@ -99,3 +99,20 @@ TEST(WorkerPool, APoolGoesWhileItsTasksStillQueueMore)
 }
 
 } // namespace
+
+namespace {
+
+TEST(WorkerPool, OldestFirstRunsTheTasksInTheOrderTheyCame)
+{
+    // A consumer that wants the results in submission order has the oldest one done first.
+    WorkerPool pool(1, WorkerPool::Order::OldestFirst);
+    std::vector<int> order;
+    for (int i = 0; i < 4; ++i)
+        pool.Submit([&order, i] { order.push_back(i); });
+    pool.WaitUntil([&] { return order.size() >= 2; });
+    EXPECT_EQ(order, (std::vector<int>{0, 1}));
+    pool.WaitAll();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+}
+
+} // namespace

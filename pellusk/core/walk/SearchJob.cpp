@@ -24,8 +24,8 @@ namespace pellusk {
 
 namespace {
 
-// Files whose content is being searched ahead of the row the walk hands on next, per worker:
-// enough to keep the workers busy, few enough that rows follow the walk closely.
+// Rows the walk may have made ahead of the one it hands on next, per worker: enough to keep the
+// workers busy, few enough that rows follow the walk closely and memory stays small.
 constexpr int kFilesAheadPerWorker = 4;
 
 // The binary-file note is shown once per run of the program.
@@ -110,7 +110,7 @@ struct SearchWalk::Impl {
     };
 
     Impl(const SearchParams& p, SearchResults& r, quint64 g, const std::atomic<bool>& i, int workers)
-        : params(p), results(r), generation(g), interrupt(i), pool(workers),
+        : params(p), results(r), generation(g), interrupt(i), pool(workers, WorkerPool::Order::OldestFirst),
           filesAhead(kFilesAheadPerWorker * pool.Workers())
     {
     }
@@ -132,8 +132,6 @@ struct SearchWalk::Impl {
         slot.row = std::move(row);
         slot.done = done;
         slot.keep = done;
-        if (!done)
-            ++pending;
         return slot;
     }
 
@@ -144,7 +142,17 @@ struct SearchWalk::Impl {
         slot.matches = matches;
         slot.row.count = countText;
         slot.done = true;
-        --pending;
+    }
+
+    qsizetype QueueLength()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return static_cast<qsizetype>(queue.size());
+    }
+    bool FrontDone()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return queue.empty() || queue.front().done;
     }
 
     // Hands on the rows at the front of the walk order that are complete.
@@ -200,7 +208,6 @@ struct SearchWalk::Impl {
 
     std::mutex mutex;
     std::deque<Slot> queue;
-    std::atomic<int> pending{0};
     int files = 0;
     int matches = 0;
     FileTimeTexts timeTexts;
@@ -303,8 +310,11 @@ void SearchWalk::Impl::HandleEntry(const QString& folder, const DirEntry& entry,
     Slot& slot = NewSlot(MakeRow(folder, name, false, st), false);
     FileFacts facts{path, isLink, S_ISREG(st.st_mode)};
     pool.Submit([this, &slot, facts] { SearchFile(slot, facts); });
-    if (pending.load() >= filesAhead)
-        pool.WaitUntil([this] { return pending.load() < filesAhead; });
+    // The rows waiting for the one in front are bounded: the walk goes on once it is done.
+    while (QueueLength() >= filesAhead) {
+        pool.WaitUntil([this] { return FrontDone(); });
+        Flush();
+    }
 }
 
 void SearchWalk::Impl::PerformSearch(const QByteArray& folderBytes, int depth)
