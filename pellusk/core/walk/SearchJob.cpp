@@ -26,7 +26,7 @@ namespace {
 
 // Rows the walk may have made ahead of the one it hands on next, per worker: enough to keep the
 // workers busy, few enough that rows follow the walk closely and memory stays small.
-constexpr int kFilesAheadPerWorker = 4;
+constexpr int kFilesAheadPerWorker = 16;
 
 // The binary-file note is shown once per run of the program.
 std::atomic<bool> g_bShowBinaryNote{true};
