@@ -1,15 +1,20 @@
 #pragma once
 // Small pieces the benchmark programs share: a seeded number source that gives the same
-// sequence everywhere, the process's memory figures from /proc, and a stopwatch of wall-clock
-// and processor time.
+// sequence everywhere, the process's memory figures from /proc, a stopwatch of wall-clock
+// and processor time, and a timed run of another program.
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace bench {
 
@@ -84,5 +89,60 @@ struct Stopwatch {
     double cpuMs() const { return cpuMilliseconds() - cpu; }
     long faultCount() const { return minorFaults() - faults; }
 };
+
+/// A program run to its end: wall-clock and processor seconds (its user and system time), its
+/// exit code (128 + signal when killed, -1 when it could not be waited for) and the bytes and
+/// lines it wrote to its standard output.
+struct ChildRun {
+    double seconds = 0;
+    double cpuSeconds = 0;
+    int exitCode = -1;
+    long long outputBytes = 0;
+    long long outputLines = 0;
+};
+
+/// Runs args (looked up on the search path) with its standard output read through a pipe and
+/// counted, so that a program that would take less trouble over /dev/null (grep stops at its
+/// first match there) does all its work; its standard error goes to /dev/null.
+inline ChildRun RunChild(const std::vector<std::string>& args)
+{
+    ChildRun run;
+    int pipeFds[2] = {-1, -1};
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return run;
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int devNull = ::open("/dev/null", O_RDWR);
+        ::dup2(pipeFds[1], STDOUT_FILENO);
+        ::dup2(devNull, STDIN_FILENO);
+        ::dup2(devNull, STDERR_FILENO);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    char buffer[65536];
+    ssize_t got;
+    while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+        run.outputBytes += got;
+        for (ssize_t i = 0; i < got; ++i)
+            run.outputLines += buffer[i] == '\n';
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    struct rusage usage {};
+    if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid) {
+        run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        const auto secs = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+        run.cpuSeconds = secs(usage.ru_utime) + secs(usage.ru_stime);
+    }
+    return run;
+}
 
 } // namespace bench

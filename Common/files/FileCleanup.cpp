@@ -43,15 +43,6 @@ bool matchesWildcard(QStringView name, QStringView pattern)
     return p == pattern.size();
 }
 
-bool matchesFilePattern(const QString& name, const QString& pattern)
-{
-    if (matchesWildcard(name, pattern))
-        return true;
-    // As the Windows shell reads it: "x.*" also matches "x".
-    return pattern.endsWith(QStringLiteral(".*")) && !name.contains(u'.')
-        && matchesWildcard(name, QStringView(pattern).chopped(2));
-}
-
 bool isWildcard(const QString& name)
 {
     return name.contains(u'*') || name.contains(u'?');
@@ -81,6 +72,15 @@ plat::UniqueFd openFolder(const QString& path, bool followLink)
 
 } // namespace
 
+bool MatchesFilePattern(const QString& name, const QString& pattern)
+{
+    if (matchesWildcard(name, pattern))
+        return true;
+    // As the Windows shell reads it: "x.*" also matches "x".
+    return pattern.endsWith(QStringLiteral(".*")) && !name.contains(u'.')
+        && matchesWildcard(name, QStringView(pattern).chopped(2));
+}
+
 bool ShellDeleteSilently(const QString& givenPath)
 {
     if (givenPath.isEmpty())
@@ -102,7 +102,7 @@ bool ShellDeleteSilently(const QString& givenPath)
         return false;
     bool matched = false, allGone = true;
     for (const DirEntry& entry : entries) {
-        if (entry.isFolder() || !matchesFilePattern(plat::decodePath(entry.name), name))
+        if (entry.isFolder() || !MatchesFilePattern(plat::decodePath(entry.name), name))
             continue;
         matched = true;
         if (::unlinkat(folder.get(), entry.name.constData(), 0) != 0 && errno != ENOENT)
@@ -208,7 +208,7 @@ bool DeleteFilesByPatternInTree(const QString& folder, const QString& pattern)
         return true;
     walkDeepestFirst(fd.get(), true, [&](const plat::FolderCursor& cursor, const std::vector<DirEntry>& entries, bool) {
         for (const DirEntry& entry : entries) {
-            if (!entry.isFolder() && matchesFilePattern(plat::decodePath(entry.name), pattern))
+            if (!entry.isFolder() && MatchesFilePattern(plat::decodePath(entry.name), pattern))
                 ::unlinkat(cursor.fd(), entry.name.constData(), 0);
         }
         return false;

@@ -4,6 +4,10 @@
 // links are removed as entries and never followed.
 #include <QtCore/QString>
 
+/// True when name matches the file name pattern: "*" any run of characters, "?" any one
+/// character, everything else itself (case counts, as names on this system differ by case); a
+/// trailing ".*" also matches a name without extension, so "*.*" matches every name.
+bool MatchesFilePattern(const QString& name, const QString& pattern);
 /// Deletes the file at path, or, when the last part of the path holds "*" or "?", every file
 /// of that folder whose name matches (a trailing ".*" also matches a name without extension,
 /// so "*.*" matches every file); folders are never deleted. True when something matched and

@@ -111,6 +111,22 @@ constexpr StringTableEntry kStrings[] = {
     {16816, u"Scanning files..."},
     {16818, u"Copying Left to Right"},
     {16819, u"Copying Right to Left"},
+    // The search program's regular expressions: compile errors and the Find command's message.
+    {1213, u"Out of memory"},
+    {1214, u"closing brace was expected"},
+    {1215, u"A closing parenthesis was expected"},
+    {1216, u"A closing bracket was expected"},
+    {1217, u"An unspecified fatal error occurred"},
+    {1218, u"A range expression was empty"},
+    {1219, u"A backreference was made to a group that did not exist"},
+    {1220, u"An invalid range was specified"},
+    {1221, u"A possibly empty * or + was detected"},
+    {1222, u"The input string was invalid"},
+    {1223, u"Search string containing regular expression is invalid:\n%s\n\nPlease correct it first."},
+    // The search program's status line after a search.
+    {1231, u"Searching complete (%d files found)"},
+    {1233, u"Searching complete (%d matches in %d files found)"},
+    {1236, u"\"Replace all\" complete (%d matches in %d files)"},
     {17237, u"Unable to backup original file:\n%1\n\nContinue anyway?"},
 };
 

@@ -12,7 +12,7 @@
 #include "zandrel/model/FileChecksum.h"
 #include "Common/files/LocalFileSystem.h"
 #include "zandrel/model/FolderCompareModel.h"
-#include "zandrel/model/WorkerPool.h"
+#include "Common/system/WorkerPool.h"
 
 #include "Common/ui/MessageBoxDialog.h"
 #include "Common/ui/ProgressWnd.h"

@@ -6,7 +6,7 @@
 
 #include "zandrel/model/FolderCompareTexts.h"
 #include "zandrel/model/TreeItem.h"
-#include "zandrel/model/WorkerPool.h"
+#include "Common/system/WorkerPool.h"
 
 #include "Common/files/LocalFileSystem.h"
 #include "Common/registry/RegistryInt.h"

@@ -8,7 +8,7 @@
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/FolderCompareTexts.h"
 #include "zandrel/model/TreeItem.h"
-#include "zandrel/model/WorkerPool.h"
+#include "Common/system/WorkerPool.h"
 
 #include "Common/files/FolderTree.h"
 #include "Common/log/ProgramLog.h"

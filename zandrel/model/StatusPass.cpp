@@ -6,7 +6,7 @@
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/FolderCompareTexts.h"
 #include "zandrel/model/TreeItem.h"
-#include "zandrel/model/WorkerPool.h"
+#include "Common/system/WorkerPool.h"
 
 #include "Common/log/ProgramLog.h"
 #include "Common/text/PrintfFormat.h"

@@ -1,6 +1,7 @@
 #pragma once
-// A bounded pool of worker threads for the folder compare's reading: folders listed and files
-// checksummed beside each other while the main thread merges the results in the tree's order.
+// A bounded pool of worker threads: the folder compare's folders listed and files checksummed
+// beside each other while the main thread merges the results in the tree's order, and the search
+// program's files searched beside each other while its walk hands the rows on in walk order.
 // The pool lives for one operation; its threads start with the first task and are joined when it
 // is destroyed.
 //
@@ -17,8 +18,13 @@
 
 class WorkerPool {
 public:
+    /// Which queued task a free worker takes.
+    enum class Order {
+        NewestFirst,   ///< a walk of a tree: a task's own sub-tasks run next
+        OldestFirst,   ///< the order of submission: results wanted in that order come soonest
+    };
     /// At most workers threads (at least one).
-    explicit WorkerPool(int workers);
+    explicit WorkerPool(int workers, Order order = Order::NewestFirst);
     /// Drops the tasks not yet started and waits for the running ones.
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
@@ -30,9 +36,9 @@ public:
 
     int Workers() const { return m_workers; }
 
-    /// Queues a task. Tasks are picked newest first, so that a task that queues the tasks it
-    /// found (sub-folders) has them done before older ones: the pool follows the order of a
-    /// walk of the tree.
+    /// Queues a task. By default tasks are picked newest first, so that a task that queues the
+    /// tasks it found (sub-folders) has them done before older ones: the pool follows the order
+    /// of a walk of the tree.
     void Submit(std::function<void()> task);
     /// Waits until done() is true, or until every task has run. done is tested after each task
     /// ends (a task makes its result visible before it ends), on the worker that ran it too, so
@@ -47,8 +53,10 @@ public:
 private:
     void run();
     bool runOneInline();
+    std::function<void()> takeNext();   // under m_mutex, with a task queued
 
     const int m_workers;
+    const Order m_order;
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
     std::condition_variable m_taskQueued;

@@ -1,9 +1,9 @@
-#include "zandrel/model/WorkerPool.h"
+#include "Common/system/WorkerPool.h"
 
 #include <algorithm>
 #include <chrono>
 
-WorkerPool::WorkerPool(int workers) : m_workers(std::max(1, workers)) {}
+WorkerPool::WorkerPool(int workers, Order order) : m_workers(std::max(1, workers)), m_order(order) {}
 
 WorkerPool::~WorkerPool()
 {
@@ -47,8 +47,7 @@ void WorkerPool::run()
         m_taskQueued.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
         if (m_stopping)
             return;
-        std::function<void()> task = std::move(m_tasks.back());
-        m_tasks.pop_back();
+        std::function<void()> task = takeNext();
         ++m_running;
         lock.unlock();
         task();
@@ -62,6 +61,19 @@ void WorkerPool::run()
     }
 }
 
+std::function<void()> WorkerPool::takeNext()
+{
+    std::function<void()> task;
+    if (m_order == Order::OldestFirst) {
+        task = std::move(m_tasks.front());
+        m_tasks.pop_front();
+    } else {
+        task = std::move(m_tasks.back());
+        m_tasks.pop_back();
+    }
+    return task;
+}
+
 bool WorkerPool::runOneInline()
 {
     std::function<void()> task;
@@ -69,8 +81,7 @@ bool WorkerPool::runOneInline()
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_tasks.empty())
             return false;
-        task = std::move(m_tasks.back());
-        m_tasks.pop_back();
+        task = takeNext();
     }
     task();
     return true;

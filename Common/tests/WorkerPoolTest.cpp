@@ -1,4 +1,4 @@
-#include "zandrel/model/WorkerPool.h"
+#include "Common/system/WorkerPool.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +123,23 @@ TEST(WorkerPool, APoolGoesWhileItsTasksStillQueueMore)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         EXPECT_EQ(ran.load(), atEnd) << "a task ran after its pool was gone";
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(WorkerPool, OldestFirstRunsTheTasksInTheOrderTheyCame)
+{
+    // A consumer that wants the results in submission order has the oldest one done first.
+    WorkerPool pool(1, WorkerPool::Order::OldestFirst);
+    std::vector<int> order;
+    for (int i = 0; i < 4; ++i)
+        pool.Submit([&order, i] { order.push_back(i); });
+    pool.WaitUntil([&] { return order.size() >= 2; });
+    EXPECT_EQ(order, (std::vector<int>{0, 1}));
+    pool.WaitAll();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
 }
 
 } // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// Replacing a search text in one file, with an optional backup of the original.
+//
+// The file is read whole in its encoding (EncodedTextFile) and searched line by line, each
+// line without its line end. Only the bytes of the matches change: every other byte, the
+// byte-order mark, each line's own line end and the lines without a match are written back as
+// they were read. The new content goes to a temporary file beside the file, synced, then renamed
+// over it, after the backup (when asked for) is complete on the disk; so at any moment the file
+// holds either its old content or its new, and whenever it holds the new one its backup holds
+// the old. The file keeps its permission bits (a read-only file stays read-only).
+//
+// Nothing is written when nothing matches: no backup either, and an earlier backup of the file
+// stays as it is. A symbolic link is not replaced (the file it leads to may lie outside the
+// folders being searched): it counts as a file that cannot be opened.
+#include "pellusk/core/match/ReplaceDisk.h"
+
+#include <QtCore/QString>
+
+#include <atomic>
+
+namespace pellusk {
+
+/// Results of ReplaceInFile beside the number of replacements.
+enum ReplaceFailure : int {
+    kReplaceCannotOpen = -1,    ///< the file cannot be read (missing, a link, no regular file)
+    kReplaceBackupFailed = -2,  ///< the backup could not be written: the file is unchanged
+    kReplaceWriteFailed = -3,   ///< the new content could not be put in place: the file is unchanged
+};
+
+struct ReplaceOptions {
+    /// The backup folder ("..._$pelluskbackup"); made when missing. Nothing is written outside
+    /// it for a backup, and a symbolic link on the way below it is refused.
+    QString backupFolder;
+    /// Where the copy of the original goes, below backupFolder (folders made as needed; an
+    /// earlier copy there is replaced). Empty: no backup.
+    QString backupPath;
+    /// Set by Stop: when it is set before the file is written, nothing is written and the
+    /// result is 0. (Once writing has begun, the file is finished: it is one file.)
+    const std::atomic<bool>* interrupt = nullptr;
+    /// Where the changes go (a test's faulty disk); null: the local disk.
+    ReplaceDisk* disk = nullptr;
+};
+
+/// Replaces every non-overlapping occurrence of searchText (flags as in ContentMatch.h; the
+/// replacement is inserted literally) and returns their number, 0 when nothing was replaced (the
+/// file is then untouched), or a ReplaceFailure; errorText (when given) then says what failed.
+int ReplaceInFile(const QString& path, const QString& searchText, const QString& replaceText, int flags,
+                  const ReplaceOptions& options = {}, QString* errorText = nullptr);
+
+} // namespace pellusk

@@ -1,0 +1,265 @@
+// RegExpMatch: the compiled program run over a string with one explicit stack. A Split leaves
+// a choice (where to go on and from which position); group starts and ends leave the values
+// they overwrite, so that backtracking past them puts those back; a negation leaves a barrier
+// that its element's failure reaches (the negation holds) and its success cuts back to (it
+// fails). Failing pops the stack to the newest choice or barrier.
+#include "pellusk/core/regex/RegExp.h"
+
+#include "pellusk/core/regex/AsciiCase.h"
+
+#include <new>
+
+namespace pellusk {
+
+namespace {
+
+enum FrameKind : std::int32_t { kChoice, kBarrier, kOldStart, kOldEnd };
+
+enum class Outcome { Matched, Failed, Exhausted };
+
+template <bool Fold>
+char16_t At(QStringView text, qsizetype pos)
+{
+    const char16_t c = text[pos].unicode();
+    return Fold ? FoldAscii(c) : c;
+}
+
+template <bool Fold>
+bool SameText(QStringView text, qsizetype a, qsizetype b, qsizetype length)
+{
+    for (qsizetype k = 0; k < length; ++k) {
+        if (At<Fold>(text, a + k) != At<Fold>(text, b + k))
+            return false;
+    }
+    return true;
+}
+
+template <bool Fold>
+class Runner {
+public:
+    Runner(const RegExpProgram& program, QStringView text, RegExpContext& context)
+        : m_program(program), m_text(text), m_context(context), m_stack(context.stack),
+          m_groups(context.groups),
+          m_steps(context.stepBudget > 0 ? context.stepBudget : kRegExpStepBudget)
+    {
+    }
+
+    // One attempt from start; groups are all unset on entry and, unless it matched, on exit.
+    Outcome Attempt(qsizetype start)
+    {
+        m_stack.clear();
+        const auto& code = m_program.code;
+        const qsizetype size = m_text.size();
+        qsizetype pos = start;
+        std::size_t pc = 0;
+        for (;;) {
+            if (--m_steps < 0)
+                return Outcome::Exhausted;
+            const RegExpInstruction in = code[pc];
+            bool ok = true;
+            switch (in.op) {
+            case RegExpOp::Symbol:
+                ok = pos < size && At<Fold>(m_text, pos) == char16_t(in.operand);
+                ++pos;
+                ++pc;
+                break;
+            case RegExpOp::Any:
+                ok = pos < size;
+                ++pos;
+                ++pc;
+                break;
+            case RegExpOp::Set:
+            case RegExpOp::NotSet:
+                ok = pos < size
+                     && m_program.sets[std::size_t(in.operand)].Has(At<Fold>(m_text, pos)) == (in.op == RegExpOp::Set);
+                ++pos;
+                ++pc;
+                break;
+            case RegExpOp::Jump:
+                pc = std::size_t(in.operand);
+                break;
+            case RegExpOp::Split:
+                if (!Push(kChoice, in.operand, pos))
+                    return Outcome::Exhausted;
+                ++pc;
+                break;
+            case RegExpOp::GroupStart: {
+                RegExpSpan& group = m_groups[std::size_t(in.operand)];
+                if (!Push(kOldStart, in.operand, group.start) || !Push(kOldEnd, in.operand, group.end))
+                    return Outcome::Exhausted;
+                // The end of an earlier round is no longer this group's text.
+                group.start = pos;
+                group.end = -1;
+                ++pc;
+                break;
+            }
+            case RegExpOp::GroupEnd: {
+                RegExpSpan& group = m_groups[std::size_t(in.operand)];
+                if (!Push(kOldEnd, in.operand, group.end))
+                    return Outcome::Exhausted;
+                group.end = pos;
+                ++pc;
+                break;
+            }
+            case RegExpOp::BackReference: {
+                const RegExpSpan group = m_groups[std::size_t(in.operand)];
+                const qsizetype length = group.Length();
+                ok = group.IsSet() && length <= size - pos && SameText<Fold>(m_text, group.start, pos, length);
+                pos += length;
+                ++pc;
+                break;
+            }
+            case RegExpOp::NegateBegin:
+                if (!Push(kBarrier, in.operand, pos))
+                    return Outcome::Exhausted;
+                ++pc;
+                break;
+            case RegExpOp::NegateFound:
+                // The negated element matched here: undo it back to its barrier, then fail.
+                for (;;) {
+                    const RegExpContext::Frame frame = m_stack.back();
+                    m_stack.pop_back();
+                    if (frame.kind == kBarrier)
+                        break;
+                    Undo(frame);
+                }
+                ok = false;
+                break;
+            case RegExpOp::End:
+                ok = pos == size;
+                ++pc;
+                break;
+            case RegExpOp::Match:
+                m_context.match = {start, pos};
+                return Outcome::Matched;
+            }
+            if (ok)
+                continue;
+            // Backtrack to the newest choice or negation barrier.
+            for (;;) {
+                if (m_stack.empty())
+                    return Outcome::Failed;
+                if (--m_steps < 0)
+                    return Outcome::Exhausted;
+                const RegExpContext::Frame frame = m_stack.back();
+                m_stack.pop_back();
+                if (frame.kind == kChoice || frame.kind == kBarrier) {
+                    pc = std::size_t(frame.index);
+                    pos = frame.value;
+                    break;
+                }
+                Undo(frame);
+            }
+        }
+    }
+
+private:
+    bool Push(std::int32_t kind, std::int32_t index, qsizetype value)
+    {
+        if (m_stack.size() >= kRegExpMaxStack)
+            return false;
+        m_stack.push_back({kind, index, value});
+        return true;
+    }
+
+    void Undo(const RegExpContext::Frame& frame)
+    {
+        RegExpSpan& group = m_groups[std::size_t(frame.index)];
+        if (frame.kind == kOldStart)
+            group.start = frame.value;
+        else if (frame.kind == kOldEnd)
+            group.end = frame.value;
+    }
+
+    const RegExpProgram& m_program;
+    QStringView m_text;
+    RegExpContext& m_context;
+    std::vector<RegExpContext::Frame>& m_stack;
+    std::vector<RegExpSpan>& m_groups;
+    std::int64_t m_steps;
+};
+
+bool FirstPossible(const RegExpProgram& program, char16_t c)
+{
+    if (c < 256)
+        return (program.firstLow[c / 64] >> (c % 64)) & 1;
+    return program.firstHigh;
+}
+
+// The next start position at or after start from which a match may begin; -1 when none.
+template <bool Fold>
+qsizetype NextStart(const RegExpProgram& program, QStringView text, qsizetype start)
+{
+    if (!program.prefix.isEmpty())
+        return text.indexOf(program.prefix, start);
+    if (!program.firstKnown)
+        return start;
+    for (qsizetype pos = start; pos < text.size(); ++pos) {
+        if (FirstPossible(program, At<Fold>(text, pos)))
+            return pos;
+    }
+    return -1;
+}
+
+template <bool Fold>
+bool Run(const RegExpProgram& program, QStringView text, RegExpContext& context, qsizetype from)
+{
+    Runner<Fold> runner(program, text, context);
+    const qsizetype size = text.size();
+    for (qsizetype start = from;;) {
+        if (!program.anchored) {
+            start = NextStart<Fold>(program, text, start);
+            // Neither a prefix nor a known first character can be found at the end.
+            if (start < 0)
+                return false;
+        }
+        switch (runner.Attempt(start)) {
+        case Outcome::Matched:
+            return true;
+        case Outcome::Exhausted:
+            context.exhausted = true;
+            return false;
+        case Outcome::Failed:
+            break;
+        }
+        ++start;
+        if (program.anchored || start >= size)
+            return false;
+    }
+}
+
+} // namespace
+
+bool RegExpMatch(const RegExpProgram& program, QStringView text, RegExpContext& context, qsizetype from)
+{
+    context.match = {};
+    context.exhausted = false;
+    context.groups.assign(std::size_t(program.groupCount), RegExpSpan{});
+    if (!program.IsCompiled() || from < 0 || from > text.size())
+        return false;
+    // No attempt starts at the end of a string that is not empty, and "^" only at its start.
+    if ((from == text.size() && !text.isEmpty()) || (program.anchored && from != 0))
+        return false;
+    try {
+        const bool matched = program.caseSensitive ? Run<false>(program, text, context, from)
+                                                   : Run<true>(program, text, context, from);
+        if (!matched) {
+            context.groups.assign(std::size_t(program.groupCount), RegExpSpan{});
+            return false;
+        }
+        // A group whose start was passed but whose end was not (left by backtracking within a
+        // round) took no part.
+        for (RegExpSpan& group : context.groups) {
+            if (!group.IsSet())
+                group = {};
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        context.exhausted = true;
+        context.match = {};
+        context.groups.assign(std::size_t(program.groupCount), RegExpSpan{});
+        return false;
+    }
+}
+
+} // namespace pellusk

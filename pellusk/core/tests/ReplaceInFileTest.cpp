@@ -1,0 +1,210 @@
+#include "pellusk/core/match/ContentMatch.h"
+#include "pellusk/core/match/ReplaceInFile.h"
+
+#include "MatchTestFiles.h"
+#include "platform/PathEncoding.h"
+#include "testsupport/ScopedAnsiCodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace pellusk;
+using matchtest::Encoded;
+using matchtest::ReadBytes;
+
+struct stat statusOf(const QString& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(plat::encodePath(path).constData(), &st), 0) << qPrintable(path);
+    return st;
+}
+
+class ReplaceInFileTest : public ::testing::Test {
+protected:
+    QString BackupFolder() const { return files.Path(QStringLiteral("_$pelluskbackup")); }
+    ReplaceOptions WithBackup(const QString& relative) const
+    {
+        ReplaceOptions options;
+        options.backupFolder = BackupFolder();
+        options.backupPath = BackupFolder() + u'/' + relative;
+        return options;
+    }
+
+    matchtest::MatchFiles files;
+};
+
+// One file in one encoding: only the bytes of the matches change, whatever the line ends, the
+// mark and the bytes that do not decode; the backup is the original byte for byte.
+struct RoundTrip {
+    const char* why;
+    int codePage;          // the ANSI code page during the case
+    QByteArray original;
+    QByteArray searchBytes, replaceBytes;   // the search and replacement texts in the file's encoding
+};
+
+QByteArray mixedLines(TextEncoding encoding, bool bom, const QString& term)
+{
+    return Encoded(encoding,
+                   QStringLiteral("keep \u00E9 this\r\n") + term + QStringLiteral(" and ") + term +
+                       QStringLiteral("\nno match\rstill one line ") + term + QStringLiteral("\r\n\r\n\nlast ") + term,
+                   bom);
+}
+
+TEST_F(ReplaceInFileTest, OnlyTheMatchedBytesChangeInEveryEncoding)
+{
+    const QString search = QStringLiteral("f\u00F6o"), replacement = QStringLiteral("<\u00FC\u00FC>");
+    std::vector<RoundTrip> cases;
+    {
+        const testsupport::ScopedAnsiCodePage western(1252);
+        cases.push_back({"ANSI in the Western page", 1252, mixedLines(TE_ANSI, false, search),
+                         Encoded(TE_ANSI, search, false), Encoded(TE_ANSI, replacement, false)});
+        cases.push_back({"ANSI where that page is UTF-8: legacy bytes stay in the Western page", 65001,
+                         mixedLines(TE_ANSI, false, search), Encoded(TE_ANSI, search, false),
+                         Encoded(TE_ANSI, replacement, false)});
+    }
+    cases.push_back({"ANSI where that page is UTF-8, text valid UTF-8", 65001, mixedLines(TE_UTF8, false, search),
+                     search.toUtf8(), replacement.toUtf8()});
+    cases.push_back({"UTF-8 with mark, a byte that does not decode on a changed and an unchanged line", 1252,
+                     mixedLines(TE_UTF8, true, search) + "\n\xC3( " + search.toUtf8() + "\n\xFF\xFE\n",
+                     search.toUtf8(), replacement.toUtf8()});
+    cases.push_back({"UTF-8 by its XML declaration", 1252,
+                     "<?xml version=\"1.0\"?>\r\n" + mixedLines(TE_UTF8, false, search), search.toUtf8(),
+                     replacement.toUtf8()});
+    for (const TextEncoding encoding : {TE_UTF16LE, TE_UTF16BE}) {
+        cases.push_back({"UTF-16 with mark", 1252, mixedLines(encoding, true, search), Encoded(encoding, search, false),
+                         Encoded(encoding, replacement, false)});
+        cases.push_back({"UTF-16 with mark and an odd last byte", 1252, mixedLines(encoding, true, search) + "!",
+                         Encoded(encoding, search, false), Encoded(encoding, replacement, false)});
+    }
+    cases.push_back({"UTF-16 LE without mark", 1252, mixedLines(TE_UTF16LE, false, search),
+                     Encoded(TE_UTF16LE, search, false), Encoded(TE_UTF16LE, replacement, false)});
+
+    int index = 0;
+    for (const RoundTrip& c : cases) {
+        SCOPED_TRACE(c.why);
+        const testsupport::ScopedAnsiCodePage page(c.codePage);
+        const QString name = QStringLiteral("f%1.txt").arg(index++);
+        const QString path = files.Write(name, c.original);
+        QByteArray expected = c.original;
+        expected.replace(c.searchBytes, c.replaceBytes);
+        ASSERT_NE(expected, c.original);
+        QString error;
+        EXPECT_EQ(ReplaceInFile(path, search, replacement, kSearchMatchCase, WithBackup("sub/" + name), &error),
+                  c.original.count(c.searchBytes))
+            << qPrintable(error);
+        EXPECT_EQ(ReadBytes(path), expected);
+        EXPECT_EQ(ReadBytes(BackupFolder() + "/sub/" + name), c.original);
+    }
+    EXPECT_EQ(matchtest::Names(files.Folder()).size(), cases.size() + 1) << "no temporary file stays";
+}
+
+TEST_F(ReplaceInFileTest, TableOfReplacements)
+{
+    struct {
+        const char* why;
+        QByteArray before;
+        QString search, replacement;
+        int flags;
+        int count;
+        QByteArray after;
+    } cases[] = {
+        {"the text is found in the line as read, never in what was put in", "aaa\n", "a", "aa", kSearchMatchCase, 3,
+         "aaaaaa\n"},
+        {"^ holds at each line's start only", "aaa\naaa\n", "^a", "b", kSearchMatchCase | kSearchRegex, 2,
+         "baa\nbaa\n"},
+        {"a regex replaces its whole match, groups or not", "1xayb2 xaayb", "x{a+}y{b}", "Z",
+         kSearchMatchCase | kSearchRegex, 2, "1Z2 Z"},
+        {"$ holds before the line end, which stays", "ab\r\nab\n", "b$", "X", kSearchMatchCase | kSearchRegex, 2,
+         "aX\r\naX\n"},
+        {"the replacement is literal", "a.b\n", "{b}", "\\0", kSearchMatchCase | kSearchRegex, 1, "a.\\0\n"},
+        {"without match case A..Z fold", "FOO Foo foo\n", "foo", "x", 0, 3, "x x x\n"},
+        {"whole words", "cat cats cat_ cat.\n", "cat", "dog", kSearchMatchCase | kSearchWholeWord, 2,
+         "dog cats cat_ dog.\n"},
+        {"the empty replacement", "a-b-c", "-", "", kSearchMatchCase, 2, "abc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString path = files.Write("t.txt", c.before);
+        EXPECT_EQ(ReplaceInFile(path, c.search, c.replacement, c.flags), c.count);
+        EXPECT_EQ(ReadBytes(path), c.after);
+    }
+}
+
+TEST_F(ReplaceInFileTest, AFileWithoutAMatchIsLeftAloneAndItsEarlierBackupStays)
+{
+    const QString path = files.Write("f.txt", "nothing here\n");
+    ASSERT_EQ(::mkdir(plat::encodePath(BackupFolder()).constData(), 0755), 0);
+    const QString earlier = files.Write("_$pelluskbackup/f.txt", "the original of an earlier run\n");
+    const struct stat before = statusOf(path);
+    EXPECT_EQ(ReplaceInFile(path, "absent", "x", kSearchMatchCase, WithBackup("f.txt")), 0);
+    const struct stat after = statusOf(path);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(ReadBytes(earlier), QByteArray("the original of an earlier run\n"));
+    EXPECT_EQ(ReadBytes(path), QByteArray("nothing here\n"));
+}
+
+TEST_F(ReplaceInFileTest, AReadOnlyFileIsReplacedAndStaysReadOnly)
+{
+    const QString path = files.Write("f.txt", "one two\n");
+    ASSERT_EQ(::chmod(plat::encodePath(path).constData(), 0444), 0);
+    const struct stat original = statusOf(path);
+    EXPECT_EQ(ReplaceInFile(path, "two", "three", kSearchMatchCase, WithBackup("f.txt")), 1);
+    EXPECT_EQ(ReadBytes(path), QByteArray("one three\n"));
+    EXPECT_EQ(statusOf(path).st_mode & 07777, 0444u);
+    // The backup is a copy: the original's bits and modification time.
+    const struct stat backup = statusOf(BackupFolder() + "/f.txt");
+    EXPECT_EQ(backup.st_mode & 07777, 0444u);
+    EXPECT_EQ(backup.st_mtim.tv_sec, original.st_mtim.tv_sec);
+    EXPECT_EQ(backup.st_mtim.tv_nsec, original.st_mtim.tv_nsec);
+}
+
+TEST_F(ReplaceInFileTest, NothingIsWrittenThroughASymbolicLink)
+{
+    matchtest::MatchFiles outside;
+    const QString target = outside.Write("t.txt", "abc\n");
+    const QString link = files.Path("link.txt");
+    ASSERT_EQ(::symlink(plat::encodePath(target).constData(), plat::encodePath(link).constData()), 0);
+    QString error;
+    EXPECT_EQ(ReplaceInFile(link, "b", "x", kSearchMatchCase, {}, &error), kReplaceCannotOpen);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(ReadBytes(target), QByteArray("abc\n"));
+
+    // Nor is a backup written where a link below the backup folder leads.
+    const QString path = files.Write("f.txt", "abc\n");
+    ASSERT_EQ(::mkdir(plat::encodePath(BackupFolder()).constData(), 0755), 0);
+    ASSERT_EQ(::symlink(plat::encodePath(outside.Folder()).constData(),
+                        plat::encodePath(BackupFolder() + "/sub").constData()), 0);
+    EXPECT_EQ(ReplaceInFile(path, "b", "x", kSearchMatchCase, WithBackup("sub/f.txt"), &error), kReplaceBackupFailed);
+    EXPECT_EQ(ReadBytes(path), QByteArray("abc\n"));
+    EXPECT_EQ(matchtest::Names(outside.Folder()), QStringList{"t.txt"});
+
+    ReplaceOptions elsewhere;
+    elsewhere.backupFolder = BackupFolder();
+    elsewhere.backupPath = outside.Path("f.txt");
+    EXPECT_EQ(ReplaceInFile(path, "b", "x", kSearchMatchCase, elsewhere), kReplaceBackupFailed);
+    EXPECT_EQ(matchtest::Names(outside.Folder()), QStringList{"t.txt"});
+}
+
+TEST_F(ReplaceInFileTest, AStopBeforeTheWriteLeavesEverything)
+{
+    const QString path = files.Write("f.txt", "abc\n");
+    std::atomic<bool> stop{true};
+    ReplaceOptions options = WithBackup("f.txt");
+    options.interrupt = &stop;
+    EXPECT_EQ(ReplaceInFile(path, "b", "x", kSearchMatchCase, options), 0);
+    EXPECT_EQ(ReadBytes(path), QByteArray("abc\n"));
+    EXPECT_EQ(matchtest::Names(files.Folder()), QStringList{"f.txt"});
+}
+
+TEST_F(ReplaceInFileTest, AFileThatCannotBeReadIsMinusOne)
+{
+    EXPECT_EQ(ReplaceInFile(files.Path("missing"), "a", "b", 0), kReplaceCannotOpen);
+    EXPECT_EQ(ReplaceInFile(files.Folder(), "a", "b", 0), kReplaceCannotOpen);
+}
+
+} // namespace

@@ -1,0 +1,330 @@
+// The search job's walk on real temporary trees: which files and folders become rows, in which
+// order, and what a replace touches.
+#include "pellusk/core/match/ContentMatch.h"
+#include "pellusk/core/walk/SearchJob.h"
+#include "Common/files/FileHelpers.h"
+#include "platform/PathEncoding.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/TreeBuilder.h"
+
+#include <QtCore/QDateTime>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace {
+
+using pellusk::SearchEvent;
+using pellusk::SearchParams;
+using pellusk::SearchResults;
+using pellusk::SearchRow;
+using pellusk::SearchWalk;
+
+struct Outcome {
+    pellusk::SearchSummary summary;
+    std::vector<SearchRow> rows;
+    QStringList notes;
+    int finished = 0;
+};
+
+Outcome RunSearch(const SearchParams& params, int workers = 3)
+{
+    SearchResults results;
+    const quint64 generation = results.Begin();
+    std::atomic<bool> interrupt{false};
+    Outcome outcome;
+    SearchWalk walk(params, results, generation, interrupt, workers);
+    outcome.summary = walk.DoSearchJob();
+    for (SearchEvent& event : results.Take()) {
+        if (event.kind == SearchEvent::Row)
+            outcome.rows.push_back(event.row);
+        else if (event.kind == SearchEvent::Note)
+            outcome.notes.append(event.note.text);
+        else
+            ++outcome.finished;
+    }
+    return outcome;
+}
+
+class SearchWalkTest : public ::testing::Test {
+protected:
+    SearchWalkTest() : tree(dir.path()) {}
+
+    SearchParams Params(const QStringList& specs, const QString& key = {}) const
+    {
+        SearchParams params;
+        params.strFolderList = dir.path();
+        params.strSearchRoot = dir.path();
+        params.arrFileSpecs = specs;
+        params.strSearchKey = key;
+        return params;
+    }
+    // The rows as paths relative to the tree ("sub/c.txt"; a folder row ends in "/"), in order.
+    QStringList Paths(const Outcome& outcome) const
+    {
+        QStringList paths;
+        for (const SearchRow& row : outcome.rows) {
+            QString path = row.path().mid(dir.path().size() + 1);
+            paths.append(row.isFolder ? path + u'/' : path);
+        }
+        return paths;
+    }
+    QStringList Sorted(QStringList list) const
+    {
+        list.sort();
+        return list;
+    }
+
+    testsupport::TempDir dir;
+    testsupport::TreeBuilder tree;
+};
+
+TEST_F(SearchWalkTest, DepthExclusionsAndPatternsChooseTheFiles)
+{
+    tree.file("a.txt", "hello").file("ab.txt", "hello").file("b.log", "hello")
+        .file("sub/c.txt", "hello").file("sub/deep/d.txt", "hello")
+        .file(".hidden/e.txt", "hello").file("x/f.txt", "hello").file("sub/x/g.txt", "hello")
+        .file("Upper.TXT", "hello");
+
+    struct Case {
+        const char* why;
+        QStringList specs;
+        bool recursive;
+        int level;
+        QStringList excluded;
+        bool immediateOnly;
+        QStringList expected;
+    } cases[] = {
+        {"the whole tree, hidden folders too", {"*.txt"}, true, 999, {}, false,
+         {".hidden/e.txt", "a.txt", "ab.txt", "sub/c.txt", "sub/deep/d.txt", "sub/x/g.txt", "x/f.txt"}},
+        {"one level below the listed folder", {"*.txt"}, true, 1, {}, false,
+         {".hidden/e.txt", "a.txt", "ab.txt", "sub/c.txt", "x/f.txt"}},
+        {"level 0 is the listed folder alone", {"*.txt"}, true, 0, {}, false, {"a.txt", "ab.txt"}},
+        {"without recursion the listed folder alone", {"*.txt"}, false, 999, {}, false, {"a.txt", "ab.txt"}},
+        {"an exclusion at any depth, case ignored", {"*.txt"}, true, 999, {"X"}, false,
+         {".hidden/e.txt", "a.txt", "ab.txt", "sub/c.txt", "sub/deep/d.txt"}},
+        {"an exclusion directly below the listed folder only", {"*.txt"}, true, 999, {"x"}, true,
+         {".hidden/e.txt", "a.txt", "ab.txt", "sub/c.txt", "sub/deep/d.txt", "sub/x/g.txt"}},
+        {"a hidden folder excluded by name", {"*.txt"}, true, 0 + 999, {".hidden"}, false,
+         {"a.txt", "ab.txt", "sub/c.txt", "sub/deep/d.txt", "sub/x/g.txt", "x/f.txt"}},
+        {"\"?\" is one character", {"?.txt", "?.log"}, false, 999, {}, false, {"a.txt", "b.log"}},
+        {"names differ by case", {"*.TXT"}, false, 999, {}, false, {"Upper.TXT"}},
+        {"\"*.*\" is every name", {"*.*"}, false, 999, {}, false, {"Upper.TXT", "a.txt", "ab.txt", "b.log"}},
+    };
+    for (const Case& c : cases) {
+        SearchParams params = Params(c.specs);
+        params.bRecursive = c.recursive;
+        params.nRecursionLevel = c.level;
+        params.arrExcludedFolders = c.excluded;
+        params.bExclImmedOnly = c.immediateOnly;
+        const Outcome outcome = RunSearch(params);
+        EXPECT_EQ(Sorted(Paths(outcome)), c.expected) << c.why;
+        EXPECT_EQ(outcome.summary.files, c.expected.size()) << c.why;
+        EXPECT_EQ(outcome.finished, 1) << c.why;
+    }
+}
+
+TEST_F(SearchWalkTest, RowsComeInWalkOrderWhateverTheWorkers)
+{
+    // Per folder: the first pattern's hits, then the next pattern's, then the sub-folders.
+    tree.file("one.txt", "key").file("one.log", "key").file("two.txt", "key").file("two.log", "key")
+        .file("sub/three.log", "key").file("sub/three.txt", "key").file("sub/inner/four.txt", "key");
+    for (int i = 0; i < 40; ++i)
+        tree.file(QStringLiteral("sub/inner/many%1.txt").arg(i), "key key");
+    for (int workers : {1, 2, 6}) {
+        const QStringList paths = Paths(RunSearch(Params({"*.log", "*.txt"}, "key"), workers));
+        ASSERT_EQ(paths.size(), 47) << workers;
+        auto rank = [](const QString& path) {
+            const int depth = path.count(u'/');
+            return depth * 2 + (path.endsWith(u".txt") ? 1 : 0);
+        };
+        for (int i = 1; i < paths.size(); ++i)
+            EXPECT_LE(rank(paths[i - 1]), rank(paths[i])) << workers << ": " << paths[i - 1].toStdString() << " before "
+                                                          << paths[i].toStdString();
+    }
+}
+
+TEST_F(SearchWalkTest, ContentSearchCountsMatchesAndListsOnlyHits)
+{
+    tree.file("two.txt", "hello\nhello hello\n").file("none.txt", "nothing\n").file("sub/one.txt", "Hello\n");
+    const Outcome found = RunSearch(Params({"*"}, "hello"));
+    QStringList counts;
+    for (const SearchRow& row : found.rows)
+        counts.append(row.name + u'=' + row.count);
+    counts.sort();
+    EXPECT_EQ(counts, (QStringList{"one.txt=1", "two.txt=3"}));
+    EXPECT_EQ(found.summary.matches, 4);
+    EXPECT_EQ(found.summary.status, QStringLiteral("Searching complete (4 matches in 2 files found)"));
+
+    const Outcome names = RunSearch(Params({"*.txt"}));
+    EXPECT_EQ(names.summary.status, QStringLiteral("Searching complete (3 files found)"));
+    for (const SearchRow& row : names.rows)
+        EXPECT_TRUE(row.count.isEmpty()) << row.name.toStdString();
+}
+
+TEST_F(SearchWalkTest, CriteriaBySizeDateAndReadOnlyAttribute)
+{
+    const qint64 old = QDateTime(QDate(2020, 1, 15), QTime(12, 0)).toSecsSinceEpoch();
+    tree.sizedFile("small.bin", 10).sizedFile("big.bin", 5000)
+        .file("old.txt", "x").mtime("old.txt", old)
+        .file("locked.txt", "x").mode("locked.txt", 0444)
+        .folder("folder.bin");
+
+    SearchParams sized = Params({"*"});
+    sized.bIncludeDirnames = true;
+    sized.criteria.nSizeMode = 1;
+    sized.criteria.nMinSizeBytes = 100;
+    EXPECT_EQ(Sorted(Paths(RunSearch(sized))), (QStringList{"big.bin"})) << "no folder rows under a criterion";
+
+    SearchParams readOnly = Params({"*"});
+    readOnly.criteria.nAttributeMode = 1;
+    EXPECT_EQ(Paths(RunSearch(readOnly)), (QStringList{"locked.txt"}));
+
+    SearchParams dated = Params({"*"});
+    dated.criteria.nDateMode = 4;   // written on or before 2020-01-31
+    dated.criteria.ftTo = plat::dateTimeToFileTime(QDateTime(QDate(2020, 1, 31), QTime(23, 59, 59, 999), Qt::UTC));
+    EXPECT_EQ(Paths(RunSearch(dated)), (QStringList{"old.txt"}));
+
+    SearchParams folders = Params({"*.bin"});
+    folders.bIncludeDirnames = true;
+    EXPECT_EQ(Sorted(Paths(RunSearch(folders))), (QStringList{"big.bin", "folder.bin/", "small.bin"}));
+}
+
+TEST_F(SearchWalkTest, LinksAreNeverEnteredNorReplacedThrough)
+{
+    testsupport::TempDir outside;
+    testsupport::TreeBuilder(outside.path()).file("hidden/secret.txt", "key").file("target.txt", "key");
+    tree.file("own.txt", "key")
+        .symlink("linkdir", outside.file("hidden"))
+        .symlink("linkfile.txt", outside.file("target.txt"));
+
+    SearchParams search = Params({"*"}, "key");
+    EXPECT_EQ(Sorted(Paths(RunSearch(search))), (QStringList{"linkfile.txt", "own.txt"}))
+        << "a link to a file is read as that file; a link to a folder is never entered";
+
+    SearchParams replace = search;
+    replace.bReplace = true;
+    replace.strReplaceText = QStringLiteral("new");
+    replace.bBackupBeforeReplace = true;
+    EXPECT_EQ(Paths(RunSearch(replace)), (QStringList{"own.txt"}));
+    EXPECT_EQ(testsupport::readFile(outside.file("target.txt")), QByteArray("key"));
+    EXPECT_EQ(testsupport::readFile(outside.file("hidden/secret.txt")), QByteArray("key"));
+    EXPECT_EQ(tree.read("own.txt"), QByteArray("new"));
+    EXPECT_EQ(tree.read("_$pelluskbackup/own.txt"), QByteArray("key"));
+}
+
+TEST_F(SearchWalkTest, NamesThatAreNotUtf8AreSearchedAndReplacedAsTheirBytes)
+{
+    const QString folder = plat::decodePath(QByteArray("d\xFE"));
+    const QString name = plat::decodePath(QByteArray("f\xFF.txt"));
+    tree.file(folder + u'/' + name, "key\n").file(folder + u'/' + plat::decodePath(QByteArray("f\xFE.txt")), "other\n");
+
+    SearchParams replace = Params({"*.txt"}, "key");
+    replace.bReplace = true;
+    replace.strReplaceText = QStringLiteral("done");
+    const Outcome outcome = RunSearch(replace);
+    ASSERT_EQ(outcome.rows.size(), 1u);
+    EXPECT_EQ(outcome.rows[0].name, name);
+    EXPECT_EQ(plat::encodePath(outcome.rows[0].path()), plat::encodePath(dir.path()) + "/d\xFE/f\xFF.txt");
+    EXPECT_EQ(tree.read(folder + u'/' + name), QByteArray("done\n"));
+    EXPECT_EQ(tree.read(folder + u'/' + plat::decodePath(QByteArray("f\xFE.txt"))), QByteArray("other\n"));
+}
+
+TEST_F(SearchWalkTest, ReplaceWithBackupsSkipsTheBackupFolderAndKeepsCopiesBelowTheRoot)
+{
+    tree.file("a.txt", "key\n").file("sub/b.txt", "key key\n").file("_$pelluskbackup/old.txt", "key\n")
+        .file("sub/none.txt", "nothing\n");
+    SearchParams replace = Params({"*.txt"}, "key");
+    replace.bReplace = true;
+    replace.bBackupBeforeReplace = true;
+    replace.strReplaceText = QStringLiteral("new");
+    const Outcome outcome = RunSearch(replace);
+    QStringList counts;
+    for (const SearchRow& row : outcome.rows)
+        counts.append(row.name + u'=' + row.count);
+    counts.sort();
+    EXPECT_EQ(counts, (QStringList{"a.txt=1", "b.txt=2"}));
+    EXPECT_EQ(outcome.summary.status, QStringLiteral("\"Replace all\" complete (3 matches in 2 files)"));
+    EXPECT_TRUE(outcome.summary.linesShowReplacement);
+    EXPECT_EQ(tree.read("_$pelluskbackup/old.txt"), QByteArray("key\n")) << "the backup folder is not searched";
+    EXPECT_EQ(tree.read("_$pelluskbackup/a.txt"), QByteArray("key\n"));
+    EXPECT_EQ(tree.read("_$pelluskbackup/sub/b.txt"), QByteArray("key key\n"));
+    EXPECT_FALSE(PathExists(tree.path("_$pelluskbackup/sub/none.txt"))) << "no copy of an unchanged file";
+    EXPECT_TRUE(outcome.notes.contains(QStringLiteral("The backup file(s) in ") + tree.path("_$pelluskbackup")));
+
+    // Without backups the folder of that name is an ordinary folder.
+    SearchParams plain = Params({"*.txt"}, "key");
+    EXPECT_TRUE(Paths(RunSearch(plain)).contains(QStringLiteral("_$pelluskbackup/old.txt")));
+}
+
+TEST_F(SearchWalkTest, ABackupIsMadeOnlyForAFolderBelowTheRootByWholeNames)
+{
+    // "src2" begins with the text of the root "src" but does not lie below it: its copy would
+    // land outside the root's backup folder (or beside another folder's copies).
+    tree.file("src/a.txt", "key\n").file("src2/b.txt", "key\n");
+    SearchParams replace = Params({"*.txt"}, "key");
+    replace.strFolderList = tree.path("src") + u'|' + tree.path("src2");
+    replace.strSearchRoot = tree.path("src");
+    replace.bReplace = true;
+    replace.bBackupBeforeReplace = true;
+    replace.strReplaceText = QStringLiteral("new");
+    const Outcome outcome = RunSearch(replace);
+    EXPECT_EQ(Paths(outcome), (QStringList{"src/a.txt"}));
+    EXPECT_EQ(tree.read("src/_$pelluskbackup/a.txt"), QByteArray("key\n"));
+    EXPECT_EQ(tree.read("src2/b.txt"), QByteArray("key\n")) << "not replaced without its backup";
+    EXPECT_FALSE(PathExists(tree.path("src/_$pelluskbackup/2/b.txt")));
+    EXPECT_FALSE(PathExists(tree.path("src/_$pelluskbackupsrc2")));
+    EXPECT_TRUE(std::any_of(outcome.notes.begin(), outcome.notes.end(),
+                            [](const QString& note) { return note.startsWith(u"Unable to backup original file:"); }));
+}
+
+TEST_F(SearchWalkTest, AnUnchosenBackupFolderIsDeletedFirst)
+{
+    tree.file("a.txt", "key\n").file("_$pelluskbackup/stale.txt", "stale");
+    SearchParams replace = Params({"*.txt"}, "key");
+    replace.bReplace = true;
+    replace.bBackupBeforeReplace = true;
+    replace.bKeepExistingBackupFolder = false;
+    replace.strReplaceText = QStringLiteral("new");
+    RunSearch(replace);
+    EXPECT_FALSE(PathExists(tree.path("_$pelluskbackup/stale.txt")));
+    EXPECT_EQ(tree.read("_$pelluskbackup/a.txt"), QByteArray("key\n"));
+}
+
+TEST_F(SearchWalkTest, ALongFirstLineSkipsThatFileOnlyNotItsType)
+{
+    // The first line feed of a Unicode file past 8192 bytes keeps it from the text search; a
+    // file of the same type with short lines is still searched, in this search and the next.
+    QByteArray longLine("\xEF\xBB\xBF");
+    longLine += QByteArray(8200, 'a') + "key\n";
+    QByteArray atLimit("\xEF\xBB\xBF");
+    atLimit += QByteArray(8189, 'a') + "\nkey\n";   // the line feed at byte 8192
+    tree.file("long.txt", longLine).file("limit.txt", atLimit).file("sub/short.txt", "\xEF\xBB\xBFkey\n");
+    SearchParams params = Params({"*.txt"}, "key");
+    params.strSkipFileExtensions = QStringLiteral("dll,exe");
+    for (int run = 0; run < 2; ++run) {
+        const Outcome outcome = RunSearch(params);
+        EXPECT_EQ(Sorted(Paths(outcome)), (QStringList{"limit.txt", "sub/short.txt"})) << run;
+        ASSERT_EQ(outcome.notes.size(), 1) << run;
+        EXPECT_TRUE(outcome.notes[0].startsWith(
+            u"The following file contains at least one line which is too long to search/display:\n"));
+        EXPECT_FALSE(outcome.notes[0].contains(u"file-extension")) << "nothing is added to the skip list";
+    }
+    EXPECT_EQ(pellusk::IsFileSearchable(tree.path("long.txt"), {}), pellusk::kLineTooLong);
+    EXPECT_EQ(pellusk::IsFileSearchable(tree.path("sub/short.txt"), QStringLiteral("dll,txt")), pellusk::kNotSearchable);
+}
+
+TEST_F(SearchWalkTest, MissingFoldersAreNamedAtTheEnd)
+{
+    tree.file("a.txt", "x");
+    SearchParams params = Params({"*"});
+    params.strFolderList = tree.path("gone") + QStringLiteral(" | ") + dir.path() + QStringLiteral("||");
+    const Outcome outcome = RunSearch(params);
+    EXPECT_EQ(Paths(outcome), (QStringList{"a.txt"}));
+    EXPECT_EQ(outcome.summary.missingFolders, (QStringList{tree.path("gone")}));
+    EXPECT_TRUE(outcome.notes.contains(QStringLiteral("skipped the following non-existing folder(s):\n") + tree.path("gone")));
+}
+
+} // namespace
