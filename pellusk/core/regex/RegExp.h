@@ -29,6 +29,10 @@
 // start at each position before the end of the string (only at 0 for "^"); an empty string
 // gets one attempt at 0.
 //
+// Matching backtracks; for a pattern without back-references and negations it remembers the
+// states that failed, so that nested repetitions such as "\w+" (whose expansion is itself a
+// repetition) take time in proportion to the line times the pattern, not exponential time.
+//
 // Bounds: a pattern that compiles to more than kRegExpMaxInstructions instructions or nests
 // groups, negations and abbreviations deeper than kRegExpMaxDepth is refused with code 1 (inside
 // an abbreviation's expansion with code 5). A match call runs at most its context's step budget
@@ -81,6 +85,9 @@ constexpr int kRegExpMaxDepth = 500;
 constexpr std::int64_t kRegExpStepBudget = 20'000'000;
 /// Entries the backtracking stack of one match call may hold (16 bytes each).
 constexpr std::size_t kRegExpMaxStack = std::size_t(1) << 22;
+/// Most states (instructions times positions) a match call remembers as failed; above it (a
+/// long line with a large program) it backtracks without that memory.
+constexpr std::size_t kRegExpMaxMemoStates = std::size_t(1) << 25;
 
 /// Operation codes of the compiled program (RegExp.cpp runs them).
 enum class RegExpOp : std::uint8_t {
@@ -122,14 +129,20 @@ struct RegExpProgram {
     bool anchored = false;   ///< the pattern began with "^"
     int lastError = kRegExpInvalidInput;
 
-    // What every match must begin with, to skip start positions cheaply: a literal prefix
-    // (case-sensitive programs only) or, failing that, the possible first characters (the
-    // bitmap below 256 and whether any character above may begin a match). Both empty when
-    // any start may match.
+    // What every match must begin with, to skip start positions cheaply: a literal prefix or,
+    // failing that, the possible first characters (the bitmap below 256 and whether any
+    // character above may begin a match). Both empty when any start may match.
     QString prefix;
     bool firstKnown = false;
     std::array<std::uint64_t, 4> firstLow{};
     bool firstHigh = false;
+    /// Characters every match holds one after the other (the longest such run of the pattern's
+    /// top level): a line without them is passed over at once.
+    QString required;
+
+    /// No back-reference and no negation: where such a program goes on from an instruction
+    /// and a position depends on nothing else, so a state that failed once fails again.
+    bool memoizable = false;
 
     bool IsCompiled() const { return lastError == kRegExpOk && !code.empty(); }
 };
@@ -161,6 +174,9 @@ struct RegExpContext {
         qsizetype value;
     };
     std::vector<Frame> stack;
+    /// The states (instruction, position) already tried and failed, one bit each, for
+    /// memoizable programs.
+    std::vector<std::uint64_t> visited;
 };
 
 /// Compiles pattern into program. Without caseSensitive the pattern is lower-cased first (A..Z
