@@ -22,7 +22,8 @@
 //              tightly than concatenation, so "ab|cd" is a(b|c)d and "(ab)|(cd)" is ab or cd
 // Any other character is itself, also "*", "+", "?" and "|" where an element is expected. A
 // ")", "]" or "}" where nothing of its kind is open ends the pattern (the rest is ignored); an
-// element missing where one is expected (a "|" or "!" at the end, "(|a)") is the empty text.
+// element missing after a "|" or "!" (at the end of the pattern or before a closing character,
+// as in "a|" or "(a|)") is the empty text.
 //
 // The first successful path wins: the leftmost start position, then alternatives left to right
 // and repetitions as their greediness says; it is not necessarily the longest match. Attempts
@@ -36,7 +37,7 @@
 // Bounds: a pattern that compiles to more than kRegExpMaxInstructions instructions or nests
 // groups, negations and abbreviations deeper than kRegExpMaxDepth is refused with code 1 (inside
 // an abbreviation's expansion with code 5). A match call runs at most its context's step budget
-// and keeps at most kRegExpMaxStack entries on its backtracking stack; past either it ends with
+// and keeps at most its stack limit (kRegExpMaxStack at most) on its backtracking stack; past either it ends with
 // no match and says so (RegExpContext::exhausted), so no pattern and no line can make it run
 // without bound.
 //
@@ -164,6 +165,8 @@ struct RegExpContext {
     std::vector<RegExpSpan> groups;
     /// Steps one call may take; 0 or less means kRegExpStepBudget.
     std::int64_t stepBudget = kRegExpStepBudget;
+    /// Entries the backtracking stack may hold; 0 means kRegExpMaxStack (more is never taken).
+    std::size_t stackLimit = kRegExpMaxStack;
     /// True when the last call ended because the step budget or the stack limit ran out (it
     /// then returned false, though a match may exist).
     bool exhausted = false;

@@ -7,6 +7,7 @@
 
 #include "pellusk/core/regex/AsciiCase.h"
 
+#include <algorithm>
 #include <new>
 
 namespace pellusk {
@@ -40,7 +41,8 @@ public:
     Runner(const RegExpProgram& program, QStringView text, RegExpContext& context)
         : m_program(program), m_text(text), m_context(context), m_stack(context.stack),
           m_groups(context.groups),
-          m_steps(context.stepBudget > 0 ? context.stepBudget : kRegExpStepBudget)
+          m_steps(context.stepBudget > 0 ? context.stepBudget : kRegExpStepBudget),
+          m_stackLimit(context.stackLimit > 0 ? std::min(context.stackLimit, kRegExpMaxStack) : kRegExpMaxStack)
     {
         const std::size_t states = program.code.size() * std::size_t(text.size() + 1);
         m_memo = program.memoizable && states <= kRegExpMaxMemoStates;
@@ -181,7 +183,7 @@ private:
 
     bool Push(std::int32_t kind, std::int32_t index, qsizetype value)
     {
-        if (m_stack.size() >= kRegExpMaxStack)
+        if (m_stack.size() >= m_stackLimit)
             return false;
         m_stack.push_back({kind, index, value});
         return true;
@@ -202,6 +204,7 @@ private:
     std::vector<RegExpContext::Frame>& m_stack;
     std::vector<RegExpSpan>& m_groups;
     std::int64_t m_steps;
+    std::size_t m_stackLimit;
     bool m_memo = false;
 };
 

@@ -122,17 +122,24 @@ TEST(RegExpLimitsTest, NestedRepetitionsWithoutReferencesTakeNoExponentialTime)
 
 TEST(RegExpLimitsTest, StackLimitEndsAMatchOnAHugeLine)
 {
-    // Every round of the loop leaves a choice and the group's old values behind.
+    // Every round of the loop leaves a choice and the group's old values behind: the stack
+    // grows with the line, up to the limit (lowered here from its default, so that the line
+    // need not be millions of characters long).
     RegExpProgram program;
     ASSERT_EQ(RegExpParse(program, u"{a}*[bc]", true), kRegExpOk);
-    const QString line(int(kRegExpMaxStack / 2), u'a');
     RegExpContext context;
+    context.stackLimit = 4000;
     context.stepBudget = std::int64_t(1) << 40;
-    EXPECT_FALSE(RegExpMatch(program, line, context));
+    EXPECT_FALSE(RegExpMatch(program, QString(2000, u'a'), context));
     EXPECT_TRUE(context.exhausted);
-    EXPECT_LE(context.stack.size(), kRegExpMaxStack);
+    EXPECT_LE(context.stack.size(), std::size_t(4000));
+    // Under the limit the same search ends normally.
+    EXPECT_FALSE(RegExpMatch(program, QString(500, u'a'), context));
+    EXPECT_FALSE(context.exhausted);
+    EXPECT_TRUE(RegExpMatch(program, QString(500, u'a') + u'c', context));
 
-    // A loop without groups on a long line still matches.
+    // At the default limit a loop without groups on a long line matches.
+    context.stackLimit = kRegExpMaxStack;
     ASSERT_EQ(RegExpParse(program, u"a*b", true), kRegExpOk);
     EXPECT_TRUE(RegExpMatch(program, QString(100000, u'a') + u'b', context));
     EXPECT_EQ(context.match.end, 100001);
