@@ -189,13 +189,13 @@ private:
         return true;
     }
 
+    // Puts back what a group frame saved; a choice (its index is an instruction) is dropped.
     void Undo(const RegExpContext::Frame& frame)
     {
-        RegExpSpan& group = m_groups[std::size_t(frame.index)];
         if (frame.kind == kOldStart)
-            group.start = frame.value;
+            m_groups[std::size_t(frame.index)].start = frame.value;
         else if (frame.kind == kOldEnd)
-            group.end = frame.value;
+            m_groups[std::size_t(frame.index)].end = frame.value;
     }
 
     const RegExpProgram& m_program;
