@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace brisnal {
 
@@ -206,19 +207,53 @@ qint64 PrevEqual(const PieceBuffer& left, const PieceBuffer& right, qint64 from)
 
 DiffSummary CompareBuffers(const PieceBuffer& left, const PieceBuffer& right)
 {
+    // One pass over both sides a block at a time, read through the file descriptors: every
+    // byte is read once, and the compare maps no page of the files.
+    constexpr qint64 kReadBlock = 256 * 1024;
+    const qint64 common = CommonLength(left, right);
+    const qint64 larger = LargerLength(left, right);
     DiffSummary summary;
-    for (qint64 p = 0;;) {
-        const qint64 start = NextDifference(left, right, p);
-        if (start < 0)
-            break;
-        const qint64 end = NextEqual(left, right, start) - 1;
+    bool inRun = false;
+    qint64 runStart = 0;
+    const auto endRun = [&](qint64 end) {
         ++summary.count;
-        if (summary.first.start < 0)
-            summary.first = {start, end};
-        else
-            summary.last = {start, end};
-        p = end + 1;
+        (summary.first.start < 0 ? summary.first : summary.last) = DiffRun{runStart, end};
+        inRun = false;
+    };
+    std::vector<unsigned char> blocks(common > 0 ? size_t(2 * std::min(kReadBlock, common)) : 0);
+    for (qint64 p = 0; p < common;) {
+        if (const qint64 zeros = std::min(left.ZerosAt(p), right.ZerosAt(p))) {
+            if (inRun)
+                endRun(p - 1);
+            p += std::min(zeros, common - p);
+            continue;
+        }
+        const qint64 n = std::min(kReadBlock, common - p);
+        unsigned char* a = blocks.data();
+        unsigned char* b = blocks.data() + n;
+        left.Read(p, a, n);
+        right.Read(p, b, n);
+        for (qint64 i = 0; i < n;) {
+            const qint64 k = (inRun ? FirstMatch : FirstMismatch)(a + i, b + i, n - i);
+            if (k == n - i)
+                break;
+            if (inRun) {
+                endRun(p + i + k - 1);
+            } else {
+                inRun = true;
+                runStart = p + i + k;
+            }
+            i += k + 1;
+        }
+        p += n;
     }
+    // Beyond the shorter side every position differs.
+    if (common < larger && !inRun) {
+        inRun = true;
+        runStart = common;
+    }
+    if (inRun)
+        endRun(larger - 1);
     if (summary.count == 1)
         summary.last = summary.first;
     return summary;

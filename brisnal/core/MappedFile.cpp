@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -19,7 +20,7 @@ MappedFile::~MappedFile()
 
 MappedFile::MappedFile(MappedFile&& other) noexcept
     : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
-      m_holes(std::move(other.m_holes))
+      m_fd(std::exchange(other.m_fd, -1)), m_holes(std::move(other.m_holes))
 {
 }
 
@@ -29,6 +30,7 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept
         Close();
         m_data = std::exchange(other.m_data, nullptr);
         m_size = std::exchange(other.m_size, 0);
+        m_fd = std::exchange(other.m_fd, -1);
         m_holes = std::move(other.m_holes);
     }
     return *this;
@@ -38,7 +40,7 @@ bool MappedFile::Open(const QString& path, QString* errorText)
 {
     Close();
     int error = 0;
-    const plat::UniqueFd fd = plat::openForContent(path, true, error);
+    plat::UniqueFd fd = plat::openForContent(path, true, error);
     struct stat status {};
     if (fd.get() >= 0 && ::fstat(fd.get(), &status) != 0)
         error = errno;
@@ -59,7 +61,24 @@ bool MappedFile::Open(const QString& path, QString* errorText)
     m_data = static_cast<unsigned char*>(data);
     m_size = status.st_size;
     FindHoles(fd.get());
+    m_fd = fd.release();
     return true;
+}
+
+void MappedFile::ReadAt(qint64 offset, unsigned char* dest, qint64 count) const
+{
+    while (count > 0) {
+        const ssize_t got = ::pread(m_fd, dest, size_t(count), off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            std::memset(dest, 0, size_t(count));
+            return;
+        }
+        dest += got;
+        offset += got;
+        count -= got;
+    }
 }
 
 void MappedFile::FindHoles(int fd)
@@ -106,6 +125,9 @@ void MappedFile::Close()
 {
     if (m_data)
         ::munmap(m_data, size_t(m_size));
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
     m_data = nullptr;
     m_size = 0;
     m_holes.clear();

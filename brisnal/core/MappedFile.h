@@ -25,6 +25,11 @@ public:
 
     const unsigned char* data() const { return m_data; }
     qint64 size() const { return m_size; }
+    /// Copies count bytes from offset into dest through the file descriptor rather than the
+    /// mapping: a long sequential read (the compare) then costs no page mapping and adds nothing
+    /// to the process's resident size. Bytes the file no longer has (it was cut meanwhile) read
+    /// as zeros. offset + count must not pass size().
+    void ReadAt(qint64 offset, unsigned char* dest, qint64 count) const;
     /// The number of bytes from offset on that lie in a hole of a sparse file (so read as
     /// zeros without being stored); 0 when offset is not in a known hole. Holes are learnt once
     /// when the file is opened, the large ones only.
@@ -43,6 +48,7 @@ private:
 
     unsigned char* m_data = nullptr;
     qint64 m_size = 0;
+    int m_fd = -1;
     std::vector<Hole> m_holes;
 };
 

@@ -110,12 +110,14 @@ PieceBuffer::Span PieceBuffer::SpanBefore(qint64 offset) const
 qint64 PieceBuffer::Read(qint64 offset, unsigned char* dest, qint64 count) const
 {
     qint64 copied = 0;
-    while (copied < count) {
-        const Span span = SpanAt(offset + copied);
-        if (span.size == 0)
-            break;
-        const qint64 n = std::min(span.size, count - copied);
-        std::memcpy(dest + copied, span.data, size_t(n));
+    while (copied < count && offset + copied < m_size) {
+        const std::size_t i = FindPiece(offset + copied);
+        const qint64 inside = offset + copied - m_starts[i];
+        const qint64 n = std::min(m_pieces[i].size - inside, count - copied);
+        if (const qint64 at = FileOffset(i, inside); at >= 0)
+            m_file->ReadAt(at, dest + copied, n);
+        else
+            std::memcpy(dest + copied, m_pieces[i].data + inside, size_t(n));
         copied += n;
     }
     return copied;

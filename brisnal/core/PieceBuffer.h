@@ -49,7 +49,8 @@ public:
     qint64 ZerosAt(qint64 offset) const;
     /// The same for the bytes just before offset.
     qint64 ZerosBefore(qint64 offset) const;
-    /// Copies up to count bytes from offset into dest; returns the number copied.
+    /// Copies up to count bytes from offset into dest; returns the number copied. Bytes of the
+    /// file are read through its descriptor, not the mapping (MappedFile::ReadAt).
     qint64 Read(qint64 offset, unsigned char* dest, qint64 count) const;
     /// Up to count bytes from offset as a byte array (for tests, copy and small reads).
     QByteArray Bytes(qint64 offset, qint64 count) const;

@@ -1,6 +1,7 @@
 // The compare of two sides and the four diff navigation commands.
 #include "brisnal/core/HexCompare.h"
 #include "brisnal/core/HexPair.h"
+#include "brisnal/core/tests/RunsByRule.h"
 
 #include <gtest/gtest.h>
 
@@ -41,23 +42,6 @@ TEST(HexCompareTest, SummaryOfRuns)
     };
     for (const CompareCase& c : cases)
         EXPECT_EQ(CompareBuffers(BufferOf(c.left), BufferOf(c.right)), c.expected) << c.why;
-}
-
-// Every run, position by position, as the rule says.
-std::vector<DiffRun> RunsByRule(const QByteArray& left, const QByteArray& right)
-{
-    std::vector<DiffRun> runs;
-    const qsizetype larger = std::max(left.size(), right.size());
-    for (qsizetype p = 0; p < larger; ++p) {
-        const bool differs = p >= left.size() || p >= right.size() || left[p] != right[p];
-        if (!differs)
-            continue;
-        if (!runs.empty() && runs.back().end == p - 1)
-            runs.back().end = p;
-        else
-            runs.push_back({p, p});
-    }
-    return runs;
 }
 
 // Differences at every place relative to the word and block steps of the compare, and sides

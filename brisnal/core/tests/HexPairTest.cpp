@@ -2,6 +2,7 @@
 // commands' enabled states and saving.
 #include "brisnal/core/HexEditor.h"
 #include "brisnal/core/HexPair.h"
+#include "brisnal/core/tests/RunsByRule.h"
 
 #include "platform/PathEncoding.h"
 #include "platform/TempFolder.h"
@@ -126,6 +127,29 @@ TEST_F(HexPairTest, ASparsePairBeyondFourGiBIsComparedAtOffsetsAbove32Bits)
     EXPECT_EQ(pair.NextDiff(beyondInt, beyondInt, true), (DiffRun{last, last}));
     EXPECT_EQ(pair.PrevDiff(last, last, true), (DiffRun{beyondInt, beyondInt}));
     EXPECT_EQ(pair.NextDiff(last, last, true), std::nullopt);
+}
+
+TEST_F(HexPairTest, FilesLargerThanAReadBlockWithEdits)
+{
+    // Differences on both sides of the compare's block steps (256 KiB), in files read through
+    // their descriptors, and in bytes inserted into the right side.
+    QByteArray left(700 * 1024, '\0');
+    for (qsizetype i = 0; i < left.size(); ++i)
+        left[i] = char((i * 7919) >> 5);
+    QByteArray right = left;
+    for (const qsizetype at : {qsizetype(0), qsizetype(256 * 1024 - 1), qsizetype(256 * 1024), qsizetype(512 * 1024 - 3)})
+        right[at] = char(~right[at]);
+    for (qsizetype at = 300000; at < 300100; ++at)
+        right[at] = char(~right[at]);
+    ASSERT_TRUE(pair.LoadSide(kLeft, Write("a.bin", left)));
+    ASSERT_TRUE(pair.LoadSide(kRight, Write("b.bin", right)));
+    pair.Buffer(kRight).Insert(400000, "inserted");
+    right.insert(400000, "inserted");
+    ASSERT_TRUE(pair.CompareFiles());
+
+    const std::vector<DiffRun> runs = RunsByRule(left, right);
+    ASSERT_GE(runs.size(), 4u);
+    EXPECT_EQ(pair.Summary(), (DiffSummary{runs.front(), runs.back(), qint64(runs.size())}));
 }
 
 struct EnabledCase {
