@@ -294,15 +294,12 @@ bool TempFile::write(const QByteArray& bytes)
     return true;
 }
 
-bool TempFile::close()
+void TempFile::close()
 {
-    if (m_fd < 0)
-        return true;
-    const bool ok = ::close(m_fd) == 0;
-    if (!ok)
-        m_error = qt_error_string(errno);
-    m_fd = -1;
-    return ok;
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
 }
 
 QString TempFile::release()

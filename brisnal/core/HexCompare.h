@@ -2,8 +2,10 @@
 // The byte-for-byte compare of two sides: byte n of the left against byte n of the right, no
 // alignment. A position p (0 <= p < the larger length) differs when it lies beyond the end of
 // either side or when the two bytes differ; a difference run is a maximal stretch of differing
-// positions. Runs are found a block at a time (memcmp over contiguous spans), so counting them
-// over two large mapped files runs at the speed of the memory.
+// positions. The summary reads both sides once, block by block through the files' descriptors
+// (no page of the files is mapped for it) and compares a block with memcmp and a word at a time;
+// holes that both sparse files have there are skipped unread. The navigation scans the mapped
+// bytes from where it starts to the run it finds.
 #include "brisnal/core/PieceBuffer.h"
 
 #include <QtCore/QtGlobal>

@@ -4,10 +4,12 @@
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
 #include "platform/TempFolder.h"
+#include "platform/UniqueFd.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,21 +57,27 @@ bool SaveBytes(const PieceBuffer& bytes, const QString& path, QString* errorText
     if (folder.isEmpty())
         folder = QStringLiteral(".");
 
+    // The temporary file owns the name (removed on failure); the bytes go through a duplicate of
+    // its descriptor, the only one left open, so that its close is the last and can be checked.
     plat::TempFile temp;
     if (!temp.create(QLatin1Char('.') + plat::fileName(target) + QLatin1Char('.'), QStringLiteral(".tmp"), folder))
         return failure.fail(errno, temp.errorText());
     if (tempCreated)
         *tempCreated = true;
+    plat::UniqueFd fd(::fcntl(temp.fd(), F_DUPFD_CLOEXEC, 0));
+    if (fd.get() < 0)
+        return failure.fail(errno, qt_error_string(errno));
+    temp.close();
     for (qint64 offset = 0; offset < bytes.size();) {
         const PieceBuffer::Span span = bytes.SpanAt(offset);
-        if (const int error = plat::writeToDescriptor(temp.fd(), reinterpret_cast<const char*>(span.data), span.size))
+        if (const int error = plat::writeToDescriptor(fd.get(), reinterpret_cast<const char*>(span.data), span.size))
             return failure.fail(error, qt_error_string(error));
         offset += span.size;
     }
-    if (::fchmod(temp.fd(), mode) != 0 || ::fsync(temp.fd()) != 0)
+    if (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0)
         return failure.fail(errno, qt_error_string(errno));
-    if (!temp.close())
-        return failure.fail(errno, temp.errorText());
+    if (::close(fd.release()) != 0)
+        return failure.fail(errno, qt_error_string(errno));
     if (::rename(plat::encodePath(temp.path()).constData(), plat::encodePath(target).constData()) != 0)
         return failure.fail(errno, qt_error_string(errno));
     temp.release();
