@@ -74,7 +74,7 @@ QString RegExpErrorText(int code);
 QString RegExpErrorMessage(int code);
 
 /// Instructions a compiled pattern may hold.
-constexpr int kRegExpMaxInstructions = 1 << 20;
+constexpr int kRegExpMaxInstructions = 1 << 16;
 /// Deepest nesting of "(", "{", "!" and abbreviations a pattern may have.
 constexpr int kRegExpMaxDepth = 500;
 /// Steps (instructions run and stack entries undone) one RegExpMatch call may take by default.

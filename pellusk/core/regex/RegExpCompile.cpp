@@ -50,6 +50,7 @@ public:
     // opened ends it.
     int ParsePattern(QStringView pattern, int& root)
     {
+        m_nodes.reserve(std::size_t(std::min<qsizetype>(pattern.size(), kRegExpMaxInstructions)) + 64);
         Source top{pattern, 0, false};
         m_source = &top;
         root = ParseSequence(0);
