@@ -24,10 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString term = QString::fromLatin1(reinterpret_cast<const char*>(data + 2), qsizetype(termLength));
     const QByteArray bytes(reinterpret_cast<const char*>(data + 2 + termLength), qsizetype(size - 2 - termLength));
 
-    EncodedTextFile file;
+    pellusk::EncodedTextFile file;
     file.OpenBytes(bytes);
     qsizetype next = file.TextStart();
-    TextLineBytes line;
+    pellusk::TextLineBytes line;
     std::vector<qsizetype> offsets;
     while (file.NextLine(line)) {
         if (line.start != next || line.textEnd < line.start || line.end < line.textEnd || line.end > bytes.size())
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (file.HasLines() && bytes.size() - next > 1)
         std::abort();
 
-    EncodedTextFile again;
+    pellusk::EncodedTextFile again;
     again.OpenBytes(bytes);
     QByteArray content;
     if (pellusk::ReplaceInContent(again, term, QStringLiteral("R"), flags, nullptr, content) == 0 && content != bytes)

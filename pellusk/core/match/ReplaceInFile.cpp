@@ -99,10 +99,9 @@ int makeBackupFolders(ReplaceDisk& disk, const QString& backupFolder, const QStr
 int ReplaceInContent(EncodedTextFile& file, const QString& searchText, const QString& replaceText, int flags,
                      const std::atomic<bool>* interrupt, QByteArray& content)
 {
-    const SearchTerm term(searchText, flags);
-    if (term.Error() != kRegExpOk)
-        return 0;
     const QByteArray& bytes = file.Bytes();
+    content.clear();
+    const SearchTerm term(searchText, flags);
     const QByteArray replacement = file.Encode(replaceText);
     const bool lowerLines = !(flags & (kSearchMatchCase | kSearchRegex));
     LineScan scan(file, &term);
@@ -110,9 +109,11 @@ int ReplaceInContent(EncodedTextFile& file, const QString& searchText, const QSt
     int count = 0;
     TextLineBytes place;
     std::vector<qsizetype> offsets;
-    while (scan.Next(place)) {
-        if (interrupt && interrupt->load(std::memory_order_relaxed))
-            return 0;
+    while (term.Error() == kRegExpOk && scan.Next(place)) {
+        if (interrupt && interrupt->load(std::memory_order_relaxed)) {
+            count = 0;
+            break;
+        }
         const QString line = file.Decode(place.start, place.textEnd, &offsets);
         if (offsets.empty())
             continue;   // no byte place for its characters: the line stays as it is
@@ -122,6 +123,10 @@ int ReplaceInContent(EncodedTextFile& file, const QString& searchText, const QSt
             content.append(replacement);
             copied = offsets[position + length];
         });
+    }
+    if (count == 0) {
+        content = bytes;
+        return 0;
     }
     content.append(bytes.constData() + copied, bytes.size() - copied);
     return count;

@@ -44,8 +44,8 @@ struct ReplaceOptions {
 class EncodedTextFile;
 
 /// The replace of ReplaceInFile in memory: content receives the new bytes of the file read
-/// already (from its first byte on), and the result is the number of replacements (0 when
-/// interrupt got set).
+/// already (from its first byte on; the bytes as they were when nothing was replaced), and the
+/// result is the number of replacements (0 when interrupt got set).
 int ReplaceInContent(EncodedTextFile& file, const QString& searchText, const QString& replaceText, int flags,
                      const std::atomic<bool>* interrupt, QByteArray& content);
 
