@@ -22,17 +22,22 @@
 //              tightly than concatenation, so "ab|cd" is a(b|c)d and "(ab)|(cd)" is ab or cd
 // Any other character is itself, also "*", "+", "?" and "|" where an element is expected. A
 // ")", "]" or "}" where nothing of its kind is open ends the pattern (the rest is ignored); an
-// element missing where one is expected (a "|" or "!" at the end, "(|a)") is the empty text.
+// element missing after a "|" or "!" (at the end of the pattern or before a closing character,
+// as in "a|" or "(a|)") is the empty text.
 //
 // The first successful path wins: the leftmost start position, then alternatives left to right
 // and repetitions as their greediness says; it is not necessarily the longest match. Attempts
 // start at each position before the end of the string (only at 0 for "^"); an empty string
 // gets one attempt at 0.
 //
+// Matching backtracks; for a pattern without back-references and negations it remembers the
+// states that failed, so that nested repetitions such as "\w+" (whose expansion is itself a
+// repetition) take time in proportion to the line times the pattern, not exponential time.
+//
 // Bounds: a pattern that compiles to more than kRegExpMaxInstructions instructions or nests
 // groups, negations and abbreviations deeper than kRegExpMaxDepth is refused with code 1 (inside
 // an abbreviation's expansion with code 5). A match call runs at most its context's step budget
-// and keeps at most kRegExpMaxStack entries on its backtracking stack; past either it ends with
+// and keeps at most its stack limit (kRegExpMaxStack at most) on its backtracking stack; past either it ends with
 // no match and says so (RegExpContext::exhausted), so no pattern and no line can make it run
 // without bound.
 //
@@ -81,6 +86,9 @@ constexpr int kRegExpMaxDepth = 500;
 constexpr std::int64_t kRegExpStepBudget = 20'000'000;
 /// Entries the backtracking stack of one match call may hold (16 bytes each).
 constexpr std::size_t kRegExpMaxStack = std::size_t(1) << 22;
+/// Most states (instructions times positions) a match call remembers as failed; above it (a
+/// long line with a large program) it backtracks without that memory.
+constexpr std::size_t kRegExpMaxMemoStates = std::size_t(1) << 25;
 
 /// Operation codes of the compiled program (RegExp.cpp runs them).
 enum class RegExpOp : std::uint8_t {
@@ -122,14 +130,20 @@ struct RegExpProgram {
     bool anchored = false;   ///< the pattern began with "^"
     int lastError = kRegExpInvalidInput;
 
-    // What every match must begin with, to skip start positions cheaply: a literal prefix
-    // (case-sensitive programs only) or, failing that, the possible first characters (the
-    // bitmap below 256 and whether any character above may begin a match). Both empty when
-    // any start may match.
+    // What every match must begin with, to skip start positions cheaply: a literal prefix or,
+    // failing that, the possible first characters (the bitmap below 256 and whether any
+    // character above may begin a match). Both empty when any start may match.
     QString prefix;
     bool firstKnown = false;
     std::array<std::uint64_t, 4> firstLow{};
     bool firstHigh = false;
+    /// Characters every match holds one after the other (the longest such run of the pattern's
+    /// top level): a line without them is passed over at once.
+    QString required;
+
+    /// No back-reference and no negation: where such a program goes on from an instruction
+    /// and a position depends on nothing else, so a state that failed once fails again.
+    bool memoizable = false;
 
     bool IsCompiled() const { return lastError == kRegExpOk && !code.empty(); }
 };
@@ -151,6 +165,8 @@ struct RegExpContext {
     std::vector<RegExpSpan> groups;
     /// Steps one call may take; 0 or less means kRegExpStepBudget.
     std::int64_t stepBudget = kRegExpStepBudget;
+    /// Entries the backtracking stack may hold; 0 means kRegExpMaxStack (more is never taken).
+    std::size_t stackLimit = kRegExpMaxStack;
     /// True when the last call ended because the step budget or the stack limit ran out (it
     /// then returned false, though a match may exist).
     bool exhausted = false;
@@ -161,6 +177,9 @@ struct RegExpContext {
         qsizetype value;
     };
     std::vector<Frame> stack;
+    /// The states (instruction, position) already tried and failed, one bit each, for
+    /// memoizable programs.
+    std::vector<std::uint64_t> visited;
 };
 
 /// Compiles pattern into program. Without caseSensitive the pattern is lower-cased first (A..Z

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <new>
+#include <tuple>
 
 namespace pellusk {
 
@@ -550,17 +551,32 @@ First FirstOf(const std::vector<Node>& nodes, const RegExpProgram& program, int 
     return first;
 }
 
-// The characters every match begins with, when the pattern starts with plain characters.
-QString LiteralPrefix(const std::vector<Node>& nodes, int root)
+// The runs of plain characters at the pattern's top level, which every match holds in this
+// order: the first when the pattern starts with it (else nothing) and the longest.
+std::pair<QString, QString> LiteralRuns(const std::vector<Node>& nodes, int root)
 {
     QString prefix;
+    QString longest;
+    QString run;
+    bool atStart = true;
     for (const int kid : nodes[std::size_t(root)].kids) {
         const Node& node = nodes[std::size_t(kid)];
-        if (node.kind != NodeKind::Char)
-            break;
-        prefix.append(QChar(char16_t(node.value)));
+        if (node.kind == NodeKind::Char) {
+            run.append(QChar(char16_t(node.value)));
+            continue;
+        }
+        if (atStart)
+            prefix = run;
+        atStart = false;
+        if (run.size() > longest.size())
+            longest = run;
+        run.clear();
     }
-    return prefix;
+    if (atStart)
+        prefix = run;
+    if (run.size() > longest.size())
+        longest = run;
+    return {prefix, longest};
 }
 
 } // namespace
@@ -597,9 +613,11 @@ int RegExpParse(RegExpProgram& program, QStringView pattern, bool caseSensitive)
             program.firstLow = first.low;
             program.firstHigh = first.high;
         }
-        if (caseSensitive)
-            program.prefix = LiteralPrefix(compiler.Nodes(), root);
+        std::tie(program.prefix, program.required) = LiteralRuns(compiler.Nodes(), root);
         program.groupCount = compiler.GroupCount();
+        program.memoizable = std::none_of(compiler.Nodes().begin(), compiler.Nodes().end(), [](const Node& node) {
+            return node.kind == NodeKind::BackReference || node.kind == NodeKind::Negate;
+        });
         program.lastError = kRegExpOk;
         return kRegExpOk;
     } catch (const std::bad_alloc&) {

@@ -7,6 +7,7 @@
 
 #include "pellusk/core/regex/AsciiCase.h"
 
+#include <algorithm>
 #include <new>
 
 namespace pellusk {
@@ -40,8 +41,13 @@ public:
     Runner(const RegExpProgram& program, QStringView text, RegExpContext& context)
         : m_program(program), m_text(text), m_context(context), m_stack(context.stack),
           m_groups(context.groups),
-          m_steps(context.stepBudget > 0 ? context.stepBudget : kRegExpStepBudget)
+          m_steps(context.stepBudget > 0 ? context.stepBudget : kRegExpStepBudget),
+          m_stackLimit(context.stackLimit > 0 ? std::min(context.stackLimit, kRegExpMaxStack) : kRegExpMaxStack)
     {
+        const std::size_t states = program.code.size() * std::size_t(text.size() + 1);
+        m_memo = program.memoizable && states <= kRegExpMaxMemoStates;
+        if (m_memo)
+            context.visited.assign((states + 63) / 64, 0);
     }
 
     // One attempt from start; groups are all unset on entry and, unless it matched, on exit.
@@ -79,6 +85,10 @@ public:
                 pc = std::size_t(in.operand);
                 break;
             case RegExpOp::Split:
+                if (Tried(pc, pos)) {
+                    ok = false;
+                    break;
+                }
                 if (!Push(kChoice, in.operand, pos))
                     return Outcome::Exhausted;
                 ++pc;
@@ -154,9 +164,26 @@ public:
     }
 
 private:
+    // For a memoizable program: true when this Split was reached at this position before in
+    // this call. Nothing reached before can have matched (the search would have ended), and
+    // where the program goes from here depends on the state alone, so it fails again; the first
+    // time it is marked. Every way of trying one stretch of text again passes a Split.
+    bool Tried(std::size_t pc, qsizetype pos)
+    {
+        if (!m_memo)
+            return false;
+        const std::size_t state = pc * std::size_t(m_text.size() + 1) + std::size_t(pos);
+        std::uint64_t& word = m_context.visited[state / 64];
+        const std::uint64_t bit = std::uint64_t(1) << (state % 64);
+        if (word & bit)
+            return true;
+        word |= bit;
+        return false;
+    }
+
     bool Push(std::int32_t kind, std::int32_t index, qsizetype value)
     {
-        if (m_stack.size() >= kRegExpMaxStack)
+        if (m_stack.size() >= m_stackLimit)
             return false;
         m_stack.push_back({kind, index, value});
         return true;
@@ -177,7 +204,30 @@ private:
     std::vector<RegExpContext::Frame>& m_stack;
     std::vector<RegExpSpan>& m_groups;
     std::int64_t m_steps;
+    std::size_t m_stackLimit;
+    bool m_memo = false;
 };
+
+// Where needle (lower-cased already when folding) next occurs in text at or after from; -1
+// when it does not.
+template <bool Fold>
+qsizetype Find(QStringView text, QStringView needle, qsizetype from)
+{
+    if (!Fold)
+        return text.indexOf(needle, from);
+    const char16_t first = needle[0].unicode();
+    const qsizetype last = text.size() - needle.size();
+    for (qsizetype pos = from; pos <= last; ++pos) {
+        if (At<true>(text, pos) != first)
+            continue;
+        qsizetype k = 1;
+        while (k < needle.size() && At<true>(text, pos + k) == needle[k].unicode())
+            ++k;
+        if (k == needle.size())
+            return pos;
+    }
+    return -1;
+}
 
 bool FirstPossible(const RegExpProgram& program, char16_t c)
 {
@@ -191,7 +241,7 @@ template <bool Fold>
 qsizetype NextStart(const RegExpProgram& program, QStringView text, qsizetype start)
 {
     if (!program.prefix.isEmpty())
-        return text.indexOf(program.prefix, start);
+        return Find<Fold>(text, program.prefix, start);
     if (!program.firstKnown)
         return start;
     for (qsizetype pos = start; pos < text.size(); ++pos) {
@@ -204,6 +254,8 @@ qsizetype NextStart(const RegExpProgram& program, QStringView text, qsizetype st
 template <bool Fold>
 bool Run(const RegExpProgram& program, QStringView text, RegExpContext& context, qsizetype from)
 {
+    if (!program.required.isEmpty() && Find<Fold>(text, program.required, from) < 0)
+        return false;
     Runner<Fold> runner(program, text, context);
     const qsizetype size = text.size();
     for (qsizetype start = from;;) {

@@ -71,10 +71,11 @@ TEST(RegExpLimitsTest, ProgramSize)
 
 TEST(RegExpLimitsTest, StepBudgetEndsARunawayMatch)
 {
-    // Each a can be taken by either alternative: 2^40 ways to fail before giving up.
+    // Each a can be taken by either alternative: 2^40 ways to fail before giving up (the
+    // negation keeps the engine from remembering failed states).
     RegExpProgram program;
-    ASSERT_EQ(RegExpParse(program, u"{a|a}*c", true), kRegExpOk);
-    const QString line(40, u'a');
+    ASSERT_EQ(RegExpParse(program, u"{a|a}*!xc", true), kRegExpOk);
+    const QString line = QString(40, u'a') + QStringLiteral("bc");
     RegExpContext context;
     EXPECT_FALSE(RegExpMatch(program, line, context));
     EXPECT_TRUE(context.exhausted);
@@ -84,25 +85,61 @@ TEST(RegExpLimitsTest, StepBudgetEndsARunawayMatch)
 
     // The same context is fine for the next call, and a small budget is the caller's to set.
     EXPECT_TRUE(RegExpMatch(program, u"aac", context));
+    EXPECT_EQ(context.match.end, 3);
     EXPECT_FALSE(context.exhausted);
     context.stepBudget = 5;
     EXPECT_FALSE(RegExpMatch(program, u"aaaaaaaac", context));
     EXPECT_TRUE(context.exhausted);
 }
 
+TEST(RegExpLimitsTest, NestedRepetitionsWithoutReferencesTakeNoExponentialTime)
+{
+    // "\w" is itself a repetition, so "\w+" splits a word in 2^(n-1) ways; a plain
+    // backtracker tries them all at each start before it gives up.
+    struct Case {
+        const char* why;
+        const char16_t* pattern;
+        bool caseSensitive;
+    };
+    const Case cases[] = {
+        {"word abbreviation repeated", u"\\w+ing", true},
+        {"the same ignoring case", u"\\w+ing", false},
+        {"two ways to take each letter", u"{a|[a-z]}+ing", true},
+    };
+    const QString line = QStringLiteral("ing ") + QString(60, u'a') + u'!';
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        RegExpProgram program;
+        ASSERT_EQ(RegExpParse(program, QStringView(c.pattern), c.caseSensitive), kRegExpOk);
+        RegExpContext context;
+        EXPECT_FALSE(RegExpMatch(program, line, context));
+        EXPECT_FALSE(context.exhausted);
+        // And the same pattern still finds what is there.
+        EXPECT_TRUE(RegExpMatch(program, line + QStringLiteral("sing"), context));
+        EXPECT_EQ(context.match.start, line.size());
+    }
+}
+
 TEST(RegExpLimitsTest, StackLimitEndsAMatchOnAHugeLine)
 {
-    // Every round of the loop leaves a choice and the group's old values behind.
+    // Every round of the loop leaves a choice and the group's old values behind: the stack
+    // grows with the line, up to the limit (lowered here from its default, so that the line
+    // need not be millions of characters long).
     RegExpProgram program;
-    ASSERT_EQ(RegExpParse(program, u"{a}*b", true), kRegExpOk);
-    const QString line(int(kRegExpMaxStack / 2), u'a');
+    ASSERT_EQ(RegExpParse(program, u"{a}*[bc]", true), kRegExpOk);
     RegExpContext context;
+    context.stackLimit = 4000;
     context.stepBudget = std::int64_t(1) << 40;
-    EXPECT_FALSE(RegExpMatch(program, line, context));
+    EXPECT_FALSE(RegExpMatch(program, QString(2000, u'a'), context));
     EXPECT_TRUE(context.exhausted);
-    EXPECT_LE(context.stack.size(), kRegExpMaxStack);
+    EXPECT_LE(context.stack.size(), std::size_t(4000));
+    // Under the limit the same search ends normally.
+    EXPECT_FALSE(RegExpMatch(program, QString(500, u'a'), context));
+    EXPECT_FALSE(context.exhausted);
+    EXPECT_TRUE(RegExpMatch(program, QString(500, u'a') + u'c', context));
 
-    // A loop without groups on a long line still matches.
+    // At the default limit a loop without groups on a long line matches.
+    context.stackLimit = kRegExpMaxStack;
     ASSERT_EQ(RegExpParse(program, u"a*b", true), kRegExpOk);
     EXPECT_TRUE(RegExpMatch(program, QString(100000, u'a') + u'b', context));
     EXPECT_EQ(context.match.end, 100001);

@@ -45,6 +45,9 @@ const MatchCase kMatchCases[] = {
     {"right alternative when the rest fails after the left", u"((a)|(ab))c", u"abc", true, 0, "0-3"},
     {"repetition belongs to its alternative", u"a*|b", u"aab", true, 0, "0-2"},
     {"empty right alternative at the end", u"xa|", u"xy", true, 0, "0-1"},
+    {"empty right alternative before a closing parenthesis", u"(a|)b", u"b", true, 0, "0-1"},
+    {"a bar where an element is expected is a character", u"(|a)", u"x|a", true, 0, "1-3"},
+    {"negation of nothing never holds", u"a!", u"a", true, 0, "none"},
     // Match groups.
     {"groups numbered by their braces", u"{a}{b}", u"ab", true, 0, "0-2|0-1|1-2"},
     {"back-reference to group 0", u"{a+}b\\0", u"aabaa", true, 0, "0-5|0-2"},
