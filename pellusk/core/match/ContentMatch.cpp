@@ -80,9 +80,7 @@ QString SearchTerm::RequiredText(bool& ignoreCase) const
     ignoreCase = !(m_flags & kSearchMatchCase);
     if (!(m_flags & kSearchRegex))
         return m_text;
-    if (m_error != kRegExpOk || !m_program.caseSensitive)
-        return {};
-    return m_program.prefix;
+    return m_error == kRegExpOk ? m_program.required : QString();
 }
 
 bool SearchTerm::Find(QStringView line, QStringView lowered, qsizetype start, qsizetype& position,

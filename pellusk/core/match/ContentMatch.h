@@ -41,7 +41,8 @@ int MatchLineRegex(QStringView line, const QString& pattern, bool ignoreCase, qs
                    qsizetype& length);
 
 /// A term compiled once for many lines: the text as given, its lower-cased form where the case
-/// is ignored, and its program when it is a regular expression.
+/// is ignored, and its program when it is a regular expression. It keeps the matcher's working
+/// memory, so one thread at a time uses it.
 class SearchTerm {
 public:
     SearchTerm(const QString& term, int flags);

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 
+namespace pellusk {
+
 namespace {
 
 constexpr char16_t kReplacementChar = 0xFFFD;
@@ -285,3 +287,5 @@ bool EncodedTextFile::EncodeExactly(const QString& text, QByteArray& bytes) cons
     bytes = m_encoding == TE_ANSI ? plat::fromUtf16(text, m_codePage, &lossy) : Encode(text);
     return !lossy && (text.isEmpty() || !bytes.isEmpty());
 }
+
+} // namespace pellusk

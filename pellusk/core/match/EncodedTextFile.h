@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+namespace pellusk {
+
 /// Where one line lies in the file's bytes: [start, textEnd) its text, [textEnd, end) its line end.
 struct TextLineBytes {
     qsizetype start = 0;
@@ -75,3 +77,5 @@ private:
     qsizetype m_textStart = 0;
     qsizetype m_next = 0;
 };
+
+} // namespace pellusk

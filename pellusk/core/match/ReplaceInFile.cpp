@@ -32,38 +32,6 @@ bool sameFile(const struct stat& a, const struct stat& b)
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// The new content of the file, and the number of replacements made in it.
-int replaceInContent(EncodedTextFile& file, const QString& searchText, const QString& replaceText, int flags,
-                     const std::atomic<bool>* interrupt, QByteArray& content)
-{
-    const SearchTerm term(searchText, flags);
-    if (term.Error() != kRegExpOk)
-        return 0;
-    const QByteArray& bytes = file.Bytes();
-    const QByteArray replacement = file.Encode(replaceText);
-    const bool lowerLines = !(flags & (kSearchMatchCase | kSearchRegex));
-    LineScan scan(file, &term);
-    qsizetype copied = 0;
-    int count = 0;
-    TextLineBytes place;
-    std::vector<qsizetype> offsets;
-    while (scan.Next(place)) {
-        if (interrupt && interrupt->load(std::memory_order_relaxed))
-            return 0;
-        const QString line = file.Decode(place.start, place.textEnd, &offsets);
-        if (offsets.empty())
-            continue;   // no byte place for its characters: the line stays as it is
-        const QString lowered = lowerLines ? LowerAscii(line) : QString();
-        count += term.CountIn(line, lowered, [&](qsizetype position, qsizetype length) {
-            content.append(bytes.constData() + copied, offsets[position] - copied);
-            content.append(replacement);
-            copied = offsets[position + length];
-        });
-    }
-    content.append(bytes.constData() + copied, bytes.size() - copied);
-    return count;
-}
-
 // Writes bytes to a new file beside target, then renames it over target. check (may be null)
 // is asked just before the rename; a non-zero errno from it ends the write there.
 template <typename Check>
@@ -128,6 +96,42 @@ int makeBackupFolders(ReplaceDisk& disk, const QString& backupFolder, const QStr
 
 } // namespace
 
+int ReplaceInContent(EncodedTextFile& file, const QString& searchText, const QString& replaceText, int flags,
+                     const std::atomic<bool>* interrupt, QByteArray& content)
+{
+    const QByteArray& bytes = file.Bytes();
+    content.clear();
+    const SearchTerm term(searchText, flags);
+    const QByteArray replacement = file.Encode(replaceText);
+    const bool lowerLines = !(flags & (kSearchMatchCase | kSearchRegex));
+    LineScan scan(file, &term);
+    qsizetype copied = 0;
+    int count = 0;
+    TextLineBytes place;
+    std::vector<qsizetype> offsets;
+    while (term.Error() == kRegExpOk && scan.Next(place)) {
+        if (interrupt && interrupt->load(std::memory_order_relaxed)) {
+            count = 0;
+            break;
+        }
+        const QString line = file.Decode(place.start, place.textEnd, &offsets);
+        if (offsets.empty())
+            continue;   // no byte place for its characters: the line stays as it is
+        const QString lowered = lowerLines ? LowerAscii(line) : QString();
+        count += term.CountIn(line, lowered, [&](qsizetype position, qsizetype length) {
+            content.append(bytes.constData() + copied, offsets[position] - copied);
+            content.append(replacement);
+            copied = offsets[position + length];
+        });
+    }
+    if (count == 0) {
+        content = bytes;
+        return 0;
+    }
+    content.append(bytes.constData() + copied, bytes.size() - copied);
+    return count;
+}
+
 int ReplaceInFile(const QString& path, const QString& searchText, const QString& replaceText, int flags,
                   const ReplaceOptions& options, QString* errorText)
 {
@@ -140,7 +144,7 @@ int ReplaceInFile(const QString& path, const QString& searchText, const QString&
         return kReplaceCannotOpen;
     }
     QByteArray content;
-    const int count = replaceInContent(file, searchText, replaceText, flags, options.interrupt, content);
+    const int count = ReplaceInContent(file, searchText, replaceText, flags, options.interrupt, content);
     if (count == 0 || (options.interrupt && options.interrupt->load()))
         return 0;
 

@@ -41,6 +41,14 @@ struct ReplaceOptions {
     ReplaceDisk* disk = nullptr;
 };
 
+class EncodedTextFile;
+
+/// The replace of ReplaceInFile in memory: content receives the new bytes of the file read
+/// already (from its first byte on; the bytes as they were when nothing was replaced), and the
+/// result is the number of replacements (0 when interrupt got set).
+int ReplaceInContent(EncodedTextFile& file, const QString& searchText, const QString& replaceText, int flags,
+                     const std::atomic<bool>* interrupt, QByteArray& content);
+
 /// Replaces every non-overlapping occurrence of searchText (flags as in ContentMatch.h; the
 /// replacement is inserted literally) and returns their number, 0 when nothing was replaced (the
 /// file is then untouched), or a ReplaceFailure; errorText (when given) then says what failed.

@@ -185,7 +185,8 @@ TEST_F(SearchFileTest, UnreadableEmptyAndInterruptedSearchesFindNothing)
 }
 
 // Every line of a file against the lines the byte search lets through: a line it passes over
-// must hold no match. Random lines in every encoding, the case ignored and not.
+// must hold no match. Random lines in every encoding, plain terms and regular expressions, the
+// case ignored and not.
 TEST(LineScanTest, LinesPassedOverHoldNoMatch)
 {
     const testsupport::ScopedAnsiCodePage western(1252);
@@ -202,10 +203,18 @@ TEST(LineScanTest, LinesPassedOverHoldNoMatch)
                 text += alphabet[int(random() % alphabet.size())];
             text += (random() % 2) ? QStringLiteral("\r\n") : QStringLiteral("\n");
         }
+        const int flags = int(random() % 8);
+        // A regular expression is pieces of literal text and of other elements: what every
+        // match holds is then a run of the literal pieces.
+        const QString pieces[] = {QStringLiteral("."), QStringLiteral("[ab]"), QStringLiteral("b*"),
+                                  QStringLiteral("{a}"), QStringLiteral("\u00E9+"), QStringLiteral("a|b")};
         QString term;
-        for (int i = 1 + int(random() % 3); i > 0; --i)
-            term += alphabet[int(random() % alphabet.size())];
-        const int flags = int(random() % 4);
+        for (int i = 1 + int(random() % 3); i > 0; --i) {
+            if ((flags & kSearchRegex) && random() % 2)
+                term += pieces[random() % std::size(pieces)];
+            else
+                term += alphabet[int(random() % alphabet.size())];
+        }
         const SearchTerm searched(flags & kSearchMatchCase ? term : LowerAscii(term), flags);
         EncodedTextFile all, scanned;
         const QByteArray bytes = Encoded(encoding, text, encoding != TE_ANSI);

@@ -7,6 +7,7 @@
 
 namespace {
 
+using namespace pellusk;
 using matchtest::Encoded;
 
 QStringList readLines(EncodedTextFile& file)

@@ -1,5 +1,6 @@
 #include "pellusk/core/match/ContentMatch.h"
 #include "pellusk/core/match/ReplaceInFile.h"
+#include "pellusk/core/match/EncodedTextFile.h"
 
 #include "MatchTestFiles.h"
 #include "platform/PathEncoding.h"
@@ -205,6 +206,35 @@ TEST_F(ReplaceInFileTest, AFileThatCannotBeReadIsMinusOne)
 {
     EXPECT_EQ(ReplaceInFile(files.Path("missing"), "a", "b", 0), kReplaceCannotOpen);
     EXPECT_EQ(ReplaceInFile(files.Folder(), "a", "b", 0), kReplaceCannotOpen);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReplaceInContentTest, WithoutAReplacementTheContentIsTheBytesAsTheyWere)
+{
+    // A pattern that does not compile, a stop, a text that is absent: the bytes come back whole.
+    const QByteArray bytes = "one two\r\nthree\n";
+    std::atomic<bool> stop{true};
+    struct {
+        const char* why;
+        QString search;
+        int flags;
+        const std::atomic<bool>* interrupt;
+    } cases[] = {
+        {"a pattern that does not compile", "(two", kSearchRegex, nullptr},
+        {"a stop", "two", kSearchMatchCase, &stop},
+        {"an absent text", "four", kSearchMatchCase, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EncodedTextFile file;
+        file.OpenBytes(bytes);
+        QByteArray content = "stale";
+        EXPECT_EQ(ReplaceInContent(file, c.search, "x", c.flags, c.interrupt, content), 0);
+        EXPECT_EQ(content, bytes);
+    }
 }
 
 } // namespace
