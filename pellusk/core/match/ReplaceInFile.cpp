@@ -157,10 +157,16 @@ int ReplaceInFile(const QString& path, const QString& searchText, const QString&
     };
     if (!options.backupPath.isEmpty()) {
         // A copy keeps the original's permission bits and times, as every copy of the suite does.
+        // A file already at the backup's place is the copy an earlier run made of the original
+        // (its backup folder kept): it stays, since this file holds that run's changes.
         const struct timespec times[2] = {original.st_atim, original.st_mtim};
-        if (makeBackupFolders(disk, options.backupFolder, options.backupPath, errorText) != 0 ||
-            writeBeside(disk, options.backupPath, file.Bytes(), mode, times, [] { return 0; }, errorText) != 0)
+        struct stat earlier;
+        if (makeBackupFolders(disk, options.backupFolder, options.backupPath, errorText) != 0)
             return kReplaceBackupFailed;
+        if (disk.Status(options.backupPath, earlier) != 0 || !S_ISREG(earlier.st_mode)) {
+            if (writeBeside(disk, options.backupPath, file.Bytes(), mode, times, [] { return 0; }, errorText) != 0)
+                return kReplaceBackupFailed;
+        }
     }
     if (writeBeside(disk, path, content, mode, nullptr, unchanged, errorText) != 0)
         return kReplaceWriteFailed;

@@ -31,8 +31,8 @@ struct ReplaceOptions {
     /// The backup folder ("..._$pelluskbackup"); made when missing. Nothing is written outside
     /// it for a backup, and a symbolic link on the way below it is refused.
     QString backupFolder;
-    /// Where the copy of the original goes, below backupFolder (folders made as needed; an
-    /// earlier copy there is replaced). Empty: no backup.
+    /// Where the copy of the original goes, below backupFolder (folders made as needed; a file
+    /// already there is an earlier run's copy of the original and is kept). Empty: no backup.
     QString backupPath;
     /// Set by Stop: when it is set before the file is written, nothing is written and the
     /// result is 0. (Once writing has begun, the file is finished: it is one file.)

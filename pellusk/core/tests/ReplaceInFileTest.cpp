@@ -149,6 +149,26 @@ TEST_F(ReplaceInFileTest, AFileWithoutAMatchIsLeftAloneAndItsEarlierBackupStays)
     EXPECT_EQ(ReadBytes(path), QByteArray("nothing here\n"));
 }
 
+TEST_F(ReplaceInFileTest, ASecondRunIntoAKeptBackupFolderKeepsTheFirstOriginal)
+{
+    // A second replace in the same tree, with the backup folder of the first kept, must not put
+    // the already-changed file over the copy of the original.
+    const QString path = files.Write("f.txt", "one two\n");
+    EXPECT_EQ(ReplaceInFile(path, "two", "three", kSearchMatchCase, WithBackup("f.txt")), 1);
+    EXPECT_EQ(ReplaceInFile(path, "three", "four", kSearchMatchCase, WithBackup("f.txt")), 1);
+    EXPECT_EQ(ReadBytes(path), QByteArray("one four\n"));
+    EXPECT_EQ(ReadBytes(BackupFolder() + "/f.txt"), QByteArray("one two\n"));
+}
+
+TEST_F(ReplaceInFileTest, ABackupPlaceTakenByAnythingButAFileStopsTheReplace)
+{
+    const QString path = files.Write("f.txt", "one two\n");
+    ASSERT_EQ(::mkdir(plat::encodePath(BackupFolder()).constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(plat::encodePath(BackupFolder() + "/f.txt").constData(), 0755), 0);
+    EXPECT_EQ(ReplaceInFile(path, "two", "three", kSearchMatchCase, WithBackup("f.txt")), kReplaceBackupFailed);
+    EXPECT_EQ(ReadBytes(path), QByteArray("one two\n"));
+}
+
 TEST_F(ReplaceInFileTest, AReadOnlyFileIsReplacedAndStaysReadOnly)
 {
     const QString path = files.Write("f.txt", "one two\n");
