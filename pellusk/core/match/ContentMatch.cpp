@@ -199,11 +199,8 @@ bool interrupted(const std::atomic<bool>* interrupt)
     return interrupt && interrupt->load(std::memory_order_relaxed);
 }
 
-int searchBinary(const QString& path, const QString& searchText, const std::atomic<bool>* interrupt)
+int searchBinary(const EncodedTextFile& file, const QString& searchText, const std::atomic<bool>* interrupt)
 {
-    EncodedTextFile file;
-    if (file.Open(path, true) != 0)
-        return kSearchCannotOpen;
     const QByteArrayView content = QByteArrayView(file.Bytes()).sliced(file.TextStart());
     const QByteArray ansi = plat::fromUtf16(searchText, plat::kCpAcp);
     QByteArray utf16(searchText.size() * 2, Qt::Uninitialized);
@@ -223,11 +220,20 @@ int SearchFileContent(QString& matchedLines, bool binary, const QString& path, c
     if (searchText.isEmpty())
         return 0;
     matchedLines.clear();
-    if (binary)
-        return searchBinary(path, searchText, interrupt);
     EncodedTextFile file;
     if (file.Open(path, true) != 0)
         return kSearchCannotOpen;
+    return SearchFileContent(matchedLines, binary, file, searchText, flags, booleanOperators, interrupt);
+}
+
+int SearchFileContent(QString& matchedLines, bool binary, EncodedTextFile& file, const QString& searchText,
+                      int flags, bool booleanOperators, const std::atomic<bool>* interrupt)
+{
+    if (searchText.isEmpty())
+        return 0;
+    matchedLines.clear();
+    if (binary)
+        return searchBinary(file, searchText, interrupt);
     const bool boolean = booleanOperators && IsBooleanExpression(searchText);
     const SearchTerm term(boolean ? QString() : searchText, flags);
     LineScan scan(file, boolean ? nullptr : &term);

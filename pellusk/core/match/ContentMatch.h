@@ -15,6 +15,8 @@
 
 namespace pellusk {
 
+class EncodedTextFile;
+
 /// The search flags (the search job's nSearchFlags).
 enum SearchFlag : int {
     kSearchMatchCase = 0x1,   ///< without it the caller has lower-cased the search text already
@@ -106,5 +108,8 @@ inline constexpr int kSearchCannotOpen = -1;
 /// little-endian, exactly; the result is 1 or 0 and no lines are given.
 int SearchFileContent(QString& matchedLines, bool binary, const QString& path, const QString& searchText, int flags,
                       bool booleanOperators, const std::atomic<bool>* interrupt = nullptr);
+/// The same on a file already read whole (EncodedTextFile::Open or OpenBytes).
+int SearchFileContent(QString& matchedLines, bool binary, EncodedTextFile& file, const QString& searchText,
+                      int flags, bool booleanOperators, const std::atomic<bool>* interrupt = nullptr);
 
 } // namespace pellusk

@@ -11,6 +11,7 @@
 #include "Common/text/StringTable.h"
 #include "Common/text/TextEncoding.h"
 #include "pellusk/core/match/ContentMatch.h"
+#include "pellusk/core/match/EncodedTextFile.h"
 #include "pellusk/core/match/ReplaceInFile.h"
 #include "platform/FileSystem.h"
 #include "platform/PathEncoding.h"
@@ -65,22 +66,25 @@ QString BackupFolderOf(const SearchParams& params)
     return root.isEmpty() ? QString() : (root.endsWith(u'/') ? root : root + u'/') + QString::fromUtf16(kBackupFolderName);
 }
 
-Searchable IsFileSearchable(const QString& path, const QString& skipExtensions)
+namespace {
+
+bool hasSkippedExtension(const QString& path, const QString& skipExtensions)
 {
     const QString name = GetFileNameFromPath(path);
     const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot >= 0) {
-        const QString extension = Lowered(name.mid(dot + 1));
-        for (const QString& skipped : skipExtensions.split(u','))
-            if (skipped == extension)
-                return kNotSearchable;
-    }
-    RegularFileReader reader(path);
-    if (reader.state() != RegularFileReader::State::Open)
-        return kNotSearchable;
-    QByteArray head;
-    if (reader.read(kMaxFirstLineBytes + 1, head) != 0)
-        return kNotSearchable;
+    if (dot < 0)
+        return false;
+    const QString extension = Lowered(name.mid(dot + 1));
+    for (const QString& skipped : skipExtensions.split(u','))
+        if (skipped == extension)
+            return true;
+    return false;
+}
+
+// A readable file by its first bytes (at least kMaxFirstLineBytes + 1 of them when it has that
+// many) and its size.
+Searchable classifyHead(const QByteArray& head, qint64 size)
+{
     TextEncoding encoding = TE_UNDETERMINED;
     bool hasBom = false;
     const int probe = ProbeTextHead(head.left(kTextProbeBytes), encoding, hasBom);
@@ -88,10 +92,25 @@ Searchable IsFileSearchable(const QString& path, const QString& skipExtensions)
         return kNotSearchable;
     if (probe == TP_NO_EVIDENCE)
         return encoding == TE_BINARY ? kNotSearchable : kSearchable;
-    const qsizetype lineFeed = head.indexOf('\n');
-    if (lineFeed >= 0 ? lineFeed <= kMaxFirstLineBytes : reader.size() <= kMaxFirstLineBytes)
+    const qsizetype lineFeed = head.left(kMaxFirstLineBytes + 1).indexOf('\n');
+    if (lineFeed >= 0 ? lineFeed <= kMaxFirstLineBytes : size <= kMaxFirstLineBytes)
         return kSearchable;
     return kLineTooLong;
+}
+
+} // namespace
+
+Searchable IsFileSearchable(const QString& path, const QString& skipExtensions)
+{
+    if (hasSkippedExtension(path, skipExtensions))
+        return kNotSearchable;
+    RegularFileReader reader(path);
+    if (reader.state() != RegularFileReader::State::Open)
+        return kNotSearchable;
+    QByteArray head;
+    if (reader.read(kMaxFirstLineBytes + 1, head) != 0)
+        return kNotSearchable;
+    return classifyHead(head, reader.size());
 }
 
 struct SearchWalk::Impl {
@@ -217,7 +236,21 @@ void SearchWalk::Impl::SearchFile(Slot& slot, const FileFacts& facts)
 {
     if (Interrupted() || !facts.isRegular)
         return Finish(slot, false, 0, {});
-    const Searchable searchable = IsFileSearchable(facts.path, params.strSkipFileExtensions);
+    // A search without replace reads the file once: its head says how to search the rest. (A
+    // search that skips binary files looks at the head alone first, so as not to read them.)
+    EncodedTextFile content;
+    bool read = false;
+    Searchable searchable = kNotSearchable;
+    if (!params.bReplace && !params.bSkipBinaryFiles && !listText.isEmpty()) {
+        if (!hasSkippedExtension(facts.path, params.strSkipFileExtensions)) {
+            if (content.Open(facts.path, true) != 0)
+                return Finish(slot, false, 0, {});
+            read = true;
+            searchable = classifyHead(content.Bytes(), content.Bytes().size());
+        }
+    } else {
+        searchable = IsFileSearchable(facts.path, params.strSkipFileExtensions);
+    }
     if (searchable == kLineTooLong) {
         // The extension is not added to the stored skip list: one file with a long first line
         // says nothing of the other files of its type.
@@ -265,8 +298,10 @@ void SearchWalk::Impl::SearchFile(Slot& slot, const FileFacts& facts)
     int count = 0;
     if (!listText.isEmpty()) {
         QString matchedLines;
-        count = std::max(0, SearchFileContent(matchedLines, binary, facts.path, listText, flags,
-                                              params.bBooleanOperators, &interrupt));
+        count = std::max(0, read ? SearchFileContent(matchedLines, binary, content, listText, flags,
+                                                     params.bBooleanOperators, &interrupt)
+                                 : SearchFileContent(matchedLines, binary, facts.path, listText, flags,
+                                                     params.bBooleanOperators, &interrupt));
         if (count == 0)
             return Finish(slot, false, 0, {});
     }
