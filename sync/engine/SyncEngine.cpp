@@ -75,6 +75,18 @@ bool fileSeconds(FileSystem& fs, const QString& path, qint64& seconds)
     return true;
 }
 
+// True when relative or a folder above it is one of links: a link on the other side stands
+// where the file would go, and is never replaced or written through.
+bool isAtOrBelow(const QString& relative, const QSet<QString>& links)
+{
+    if (links.isEmpty())
+        return false;
+    for (qsizetype slash = relative.indexOf(u'/'); slash > 0; slash = relative.indexOf(u'/', slash + 1))
+        if (links.contains(relative.left(slash)))
+            return true;
+    return links.contains(relative);
+}
+
 QString copyFailureLine(int error, const QString& target)
 {
     return LogError(error, "%s: CopyFileEx2()\n", plat::displayPath(target)) + u'\n';
@@ -128,6 +140,8 @@ SyncPlan PlanSync(FileSystem& fs, const SyncOptions& options, ProgressSink* prog
         progress->SetRange(0, scan1.files.size() + scan2.files.size(), 1);
     }
     const QStringList extensions = excludedExtensionList(options);
+    const QSet<QString> links1(scan1.skipped.begin(), scan1.skipped.end());
+    const QSet<QString> links2(scan2.skipped.begin(), scan2.skipped.end());
     QStringList work;
     QSet<QString> on1, on2;
     for (const QString& relative : std::as_const(scan1.files)) {
@@ -137,6 +151,10 @@ SyncPlan PlanSync(FileSystem& fs, const SyncOptions& options, ProgressSink* prog
             plan.cancelled = true;
             return plan;
         }
+        if (isAtOrBelow(relative, links2)) {
+            plan.skipped.append(QStringLiteral("1: ") + relative);
+            continue;
+        }
         work.append(relative);
         on1.insert(relative);
     }
@@ -144,6 +162,10 @@ SyncPlan PlanSync(FileSystem& fs, const SyncOptions& options, ProgressSink* prog
     for (const QString& relative : std::as_const(scan2.files)) {
         if (isExcluded(relative, extensions))
             continue;
+        if (isAtOrBelow(relative, links1)) {
+            plan.skipped.append(QStringLiteral("2: ") + relative);
+            continue;
+        }
         on2.insert(relative);
         if (!on1.contains(relative))
             work.append(relative);
