@@ -1,6 +1,7 @@
 #include "sync/engine/SyncScan.h"
 
 #include "Common/feedback/ProgressSink.h"
+#include "Common/files/FileCopy.h"
 #include "Common/files/FileSystem.h"
 
 #include <algorithm>
@@ -29,6 +30,9 @@ bool scanFolder(FileSystem& fs, const QString& root, const QString& prefix, bool
                 continue;
             if (!scanFolder(fs, root, relative, skipDotFolders, scan, progress))
                 return false;
+        } else if (IsCopyPartName(entry.name)) {
+            // Left by a copy that was killed before it took its name: not a file of the user's.
+            continue;
         } else {
             if (progress && progress->StepItFormatted(QStringLiteral("Processing \n%s..."), entry.name))
                 return false;

@@ -1,7 +1,8 @@
 #pragma once
 // The walk of one synchronised folder: the relative paths of its files ("/" between names), in
 // name order folder by folder, each entry judged by its own status so that no symbolic link is
-// ever followed. The engine's scan and the backup store's restore share it.
+// ever followed. The unfinished copies a killed run may have left (FileCopy.h) are no files of
+// the user's and are left out. The engine's scan and the backup store's restore share it.
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
