@@ -141,6 +141,16 @@ public:
     /// The source must be a regular file: ENOTSUP for anything else.
     virtual int CopyFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
                               const QString& toRelative);
+    /// Keeps the file at fromRelative below fromRoot under toRelative below toRoot as well, as
+    /// CopyFileBelow does (the same paths, links and folders), but where both lie on one file
+    /// system as a second name of the same file (a hard link), which writes no data: for a copy
+    /// that is kept while the original name gets a new file (a backup before an overwrite that
+    /// replaces the file by a rename). Where a second name cannot be made, a copy.
+    virtual int KeepFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
+                              const QString& toRelative)
+    {
+        return CopyFileBelow(fromRoot, fromRelative, toRoot, toRelative);
+    }
     /// Copies a folder tree into to (made when missing; merged into when there). skipMarkers
     /// leaves out files whose names begin "$diff" or "$mosquel". 0 when every entry was copied;
     /// ENOSPC, EIO... when one was not, ECANCELED when progress stopped it (*partial: something

@@ -256,8 +256,11 @@ int openFolderBelow(const QString& root, const QString& relative, bool makeMissi
 
 } // namespace
 
-int LocalFileSystem::CopyFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
-                                   const QString& toRelative)
+namespace {
+
+// CopyFileBelow, or with link a hard link where one can be made.
+int copyOrLinkBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
+                    const QString& toRelative, bool link)
 {
     plat::UniqueFd sourceFolder, targetFolder;
     QByteArray sourceName, targetName;
@@ -270,7 +273,26 @@ int LocalFileSystem::CopyFileBelow(const QString& fromRoot, const QString& fromR
         return S_ISLNK(st.st_mode) ? ELOOP : ENOTSUP;
     if (const int err = openFolderBelow(toRoot, toRelative, true, targetFolder, targetName))
         return err;
+    // linkat never follows the source when it is a link (no AT_SYMLINK_FOLLOW) and never
+    // replaces what is at the target: anything there, another file system or a refusal means
+    // a copy.
+    if (link && ::linkat(sourceFolder.get(), sourceName.constData(), targetFolder.get(), targetName.constData(), 0) == 0)
+        return 0;
     return CopyEntryReplacingAt(sourceFolder.get(), sourceName, targetFolder.get(), targetName);
+}
+
+} // namespace
+
+int LocalFileSystem::CopyFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
+                                   const QString& toRelative)
+{
+    return copyOrLinkBelow(fromRoot, fromRelative, toRoot, toRelative, false);
+}
+
+int LocalFileSystem::KeepFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
+                                   const QString& toRelative)
+{
+    return copyOrLinkBelow(fromRoot, fromRelative, toRoot, toRelative, true);
 }
 
 int LocalFileSystem::CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,

@@ -121,7 +121,9 @@ QString SyncBackupStore::BeginRun(const QDateTime& now, const QString& folder1, 
 
 int SyncBackupStore::BackUp(const QString& stamp, int side, const QString& sourceRoot, const QString& relative)
 {
-    return m_fs.CopyFileBelow(sourceRoot, relative, RunFolder(stamp), QStringLiteral("Dir%1/").arg(side) + relative);
+    // The overwrite that follows gives the original's name a new file (a rename), so a second
+    // name of the original is as good a backup as a copy, and writes no data.
+    return m_fs.KeepFileBelow(sourceRoot, relative, RunFolder(stamp), QStringLiteral("Dir%1/").arg(side) + relative);
 }
 
 void SyncBackupStore::DiscardEmptyRun(const QString& stamp)

@@ -51,8 +51,10 @@ public:
     /// "Dir1" and "Dir2". Returns the stamp, or "" with error set (an errno, or the registry's
     /// error) when neither could be made.
     QString BeginRun(const QDateTime& now, const QString& folder1, const QString& folder2, int& error);
-    /// Copies the file at relative below sourceRoot into the run's "Dir1" (side 1) or "Dir2"
-    /// (side 2), complete before it takes its name. 0 or the errno of the failure.
+    /// Keeps the file at relative below sourceRoot in the run's "Dir1" (side 1) or "Dir2"
+    /// (side 2), complete before it takes its name: a second name of the file where the store
+    /// lies on its file system (the overwrite then replaces the original's name, never its
+    /// bytes), else a copy. 0 or the errno of the failure.
     int BackUp(const QString& stamp, int side, const QString& sourceRoot, const QString& relative);
     /// Removes a run that holds no file: its folder and its key.
     void DiscardEmptyRun(const QString& stamp);

@@ -48,6 +48,11 @@ public:
     {
         return m_inner.CopyFileBelow(fromRoot, fromRelative, toRoot, toRelative);
     }
+    int KeepFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
+                      const QString& toRelative) override
+    {
+        return m_inner.KeepFileBelow(fromRoot, fromRelative, toRoot, toRelative);
+    }
     int CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,
                  const TreeCopyProgressFn& progress, const ProgressSink* window) override
     {

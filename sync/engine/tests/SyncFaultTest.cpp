@@ -93,12 +93,12 @@ TEST_F(SyncFaultTest, FailedBackupStopsTheOverwrite)
     public:
         using ForwardingFileSystem::ForwardingFileSystem;
         QString base;
-        int CopyFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
+        int KeepFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
                           const QString& toRelative) override
         {
             if (toRoot.startsWith(base))
                 return ENOSPC;
-            return inner().CopyFileBelow(fromRoot, fromRelative, toRoot, toRelative);
+            return inner().KeepFileBelow(fromRoot, fromRelative, toRoot, toRelative);
         }
     } disk(fs);
     disk.base = base;
@@ -240,20 +240,35 @@ public:
     int CopyFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
                       const QString& toRelative) override
     {
+        return Faulty(fromRoot, fromRelative, toRoot, toRelative, false);
+    }
+    int KeepFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
+                      const QString& toRelative) override
+    {
+        return Faulty(fromRoot, fromRelative, toRoot, toRelative, true);
+    }
+
+private:
+    int Faulty(const QString& fromRoot, const QString& fromRelative, const QString& toRoot, const QString& toRelative,
+               bool keep)
+    {
+        const auto forward = [&] {
+            return keep ? inner().KeepFileBelow(fromRoot, fromRelative, toRoot, toRelative)
+                        : inner().CopyFileBelow(fromRoot, fromRelative, toRoot, toRelative);
+        };
         switch (m_random.bounded(6)) {
         case 0:
             return m_random.bounded(2) ? ENOSPC : EIO;   // failed before anything was written
         case 1: {
             // Done, but told as failed (a late error): the run must still lose nothing.
-            const int err = inner().CopyFileBelow(fromRoot, fromRelative, toRoot, toRelative);
+            const int err = forward();
             return err ? err : EIO;
         }
         default:
-            return inner().CopyFileBelow(fromRoot, fromRelative, toRoot, toRelative);
+            return forward();
         }
     }
 
-private:
     QRandomGenerator m_random;
 };
 
