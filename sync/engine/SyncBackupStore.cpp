@@ -210,6 +210,16 @@ int SyncBackupStore::Remove(const QString& stamp)
     return 0;
 }
 
+QStringList SyncBackupStore::RemoveOldRuns(const QDateTime& now)
+{
+    // By stamp, never by position in a list: a run that is not old is never touched.
+    QStringList kept;
+    for (const SyncBackupRun& run : Runs(now))
+        if (run.old && Remove(run.stamp) != 0)
+            kept.append(run.stamp);
+    return kept;
+}
+
 QString SyncRestoreDoneText(const QString& dir1, const QString& dir2)
 {
     QString folders;

@@ -70,6 +70,10 @@ public:
     /// removal (the key then stays).
     int Remove(const QString& stamp);
 
+    /// Removes the runs that Runs(now) marks old, each as Remove does. Returns the stamps of the
+    /// old runs that stay because their folders could not be deleted (their keys stay too).
+    QStringList RemoveOldRuns(const QDateTime& now);
+
 private:
     FileSystem& m_fs;
     QString m_base;

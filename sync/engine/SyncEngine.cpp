@@ -279,6 +279,14 @@ SyncResult ApplySyncPlan(FileSystem& fs, SyncBackupStore& store, const SyncOptio
     if (!plan.foldersExist)
         return run;
     run.failures = plan.failures;
+    if (plan.cancelled) {
+        // Stopped while scanning: nothing was written, no run was started.
+        run.cancelled = true;
+        run.result = kSyncFailed;
+        if (progress)
+            progress->Hide();
+        return run;
+    }
     const QDateTime now = QDateTime::currentDateTime();
     int backupError = 0;
     if (options.backup)
@@ -286,9 +294,8 @@ SyncResult ApplySyncPlan(FileSystem& fs, SyncBackupStore& store, const SyncOptio
     else
         run.stamp = SyncDateTimeStamp(now);
     run.backupRoot = store.RunFolder(run.stamp);
-    run.cancelled = plan.cancelled;
 
-    if (progress && !run.cancelled) {
+    if (progress) {
         progress->Restart(QStringLiteral("Synchroning..."));
         progress->SetRange(0, static_cast<qint64>(plan.steps.size()), 1);
     }

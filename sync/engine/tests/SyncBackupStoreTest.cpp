@@ -156,6 +156,34 @@ TEST_F(SyncBackupStoreTest, RunsAndTheirAge)
     EXPECT_FALSE(runs[3].old);
 }
 
+// Removing old runs takes exactly those more than a week old, and keeps one whose folder
+// cannot be deleted, with its key.
+TEST_F(SyncBackupStoreTest, RemovesExactlyTheOldRuns)
+{
+    const QString stuck = RunWith(kNoon.addDays(-30), 1, QStringLiteral("a"), "1");
+    const QString old1 = RunWith(kNoon.addDays(-9), 1, QStringLiteral("a"), "1");
+    const QString old2 = RunWith(kNoon.addDays(-8), 2, QStringLiteral("a"), "1");
+    const QString recent1 = RunWith(kNoon.addDays(-7), 1, QStringLiteral("a"), "1");
+    const QString recent2 = RunWith(kNoon.addDays(-1), 2, QStringLiteral("a"), "1");
+    class HeldFolder : public testsupport::ForwardingFileSystem {
+    public:
+        HeldFolder(FileSystem& inner, QString held) : ForwardingFileSystem(inner), m_held(std::move(held)) {}
+        int RemoveTree(const QString& path) override { return path == m_held ? EBUSY : inner().RemoveTree(path); }
+
+    private:
+        QString m_held;
+    } held(fs, store.RunFolder(stuck));
+    SyncBackupStore heldStore(held, base);
+    EXPECT_EQ(heldStore.RemoveOldRuns(kNoon), QStringList{stuck});
+    QStringList left;
+    for (const SyncBackupRun& run : store.Runs(kNoon))
+        left.append(run.stamp);
+    EXPECT_EQ(left, (QStringList{stuck, recent1, recent2}));
+    EXPECT_FALSE(plat::pathExists(store.RunFolder(old1)));
+    EXPECT_FALSE(plat::pathExists(store.RunFolder(old2)));
+    EXPECT_TRUE(plat::pathExists(store.RunFolder(recent1)));
+}
+
 // A key name that would lead out of the base is never taken for a folder.
 TEST_F(SyncBackupStoreTest, KeyNamesNeverLeaveTheBase)
 {

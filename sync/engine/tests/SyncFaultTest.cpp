@@ -4,6 +4,7 @@
 // restore gives back the state before the run.
 #include "sync/engine/tests/SyncFixture.h"
 
+#include "Common/feedback/ProgressSink.h"
 #include "testsupport/SmallFileSystem.h"
 #include "testsupport/WithoutRootFileAccess.h"
 #include "testsupport/files/ForwardingFileSystem.h"
@@ -230,6 +231,38 @@ TEST_F(SyncFaultTest, KilledProcess)
     const auto runs = store.Runs(QDateTime::currentDateTime());
     ASSERT_EQ(runs.size(), 1u) << "killed after " << delay << " ms";
     ExpectOldOrNewAndRestorable(store, runs[0].stamp, one, two, before1, before2);
+}
+
+// Cancel part way: the files up to the one under way are done, the others untouched, and the
+// run restores.
+TEST_F(SyncFaultTest, CancelledRun)
+{
+    class CancelAfter : public ProgressSink {
+    public:
+        explicit CancelAfter(int steps) : m_left(steps) {}
+        void SetRange(qint64, qint64, quint32) override {}
+        qint64 SetPos(qint64) override { return 0; }
+        bool SetText(const QString&) override { return true; }
+        bool StepIt(const QString&, qint64) override { return m_running && --m_left < 0; }
+        void PumpMessages(bool) override {}
+        bool IsCancelled() const override { return m_left < 0; }
+        void Restart(const QString& text) override { m_running = text == QStringLiteral("Synchroning..."); }
+
+    private:
+        int m_left;
+        bool m_running = false;
+    };
+    NewerInOne(10, 100);
+    before1 = UserFiles(one);
+    before2 = UserFiles(two);
+    CancelAfter sink(4);
+    const SyncResult result = SyncFolders(fs, store, Options(), &sink);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.result, kSyncFailed);
+    EXPECT_EQ(result.overwritten, 4);
+    EXPECT_EQ(result.backedUp, 4);
+    EXPECT_EQ(SyncSummary(Options(), result).kind, SyncReport::Error);
+    ExpectOldOrNewAndRestorable(store, result.stamp, one, two, before1, before2);
 }
 
 // Random trees, random decisions and random faults at the copies: nothing is lost, and restore
