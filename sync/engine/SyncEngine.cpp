@@ -147,7 +147,7 @@ SyncPlan PlanSync(FileSystem& fs, const SyncOptions& options, ProgressSink* prog
     for (const QString& relative : std::as_const(scan1.files)) {
         if (isExcluded(relative, extensions))
             continue;
-        if (progress && progress->StepIt(QStringLiteral("Processing\n") + relative)) {
+        if (progress && progress->StepIt(QStringLiteral("Processing\n") + plat::displayPath(relative))) {
             plan.cancelled = true;
             return plan;
         }
