@@ -137,7 +137,7 @@ SyncPlan PlanSync(FileSystem& fs, const SyncOptions& options, ProgressSink* prog
 
     if (progress) {
         progress->Restart(QStringLiteral("Analyzing files to sync..."));
-        progress->SetRange(0, scan1.files.size() + scan2.files.size(), 1);
+        progress->SetRange(0, scan1.files.size(), 1);
     }
     const QStringList extensions = excludedExtensionList(options);
     const QSet<QString> links1(scan1.skipped.begin(), scan1.skipped.end());
