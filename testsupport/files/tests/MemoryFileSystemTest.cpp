@@ -181,6 +181,52 @@ TEST_P(FileSystemContract, AFolderWithoutWritePermissionRefusesChanges)
     EXPECT_EQ(fs.Kind(P("a/sub")), -1);
 }
 
+// Copies below two roots never pass a link, on either side: the source's way, the target's
+// way and the target's place. The missing folders above the target are made; a link at the
+// target's place is replaced, not written through. A kept file is a second name where the disk
+// allows it, else a copy, with the same results.
+TEST_P(FileSystemContract, CopiesBelowRootsPassNoLink)
+{
+    side.tree().symlink("b/out", P("a/sub")).file("b/in/two.txt", "mine").symlink("b/in/lnk.txt", P("a/one.txt"));
+    struct Case {
+        const char* fromRelative;
+        const char* toRelative;
+        int result;
+    };
+    const Case cases[] = {
+        {"sub/two.txt", "new/deeper/two.txt", 0},
+        {"sub/two.txt", "in/lnk.txt", 0},            // the link itself is replaced
+        {"toSub/two.txt", "x.txt", ELOOP},            // a link on the source's way
+        {"toOne", "y.txt", ELOOP},                    // the source is a link
+        {"sub", "z.txt", ENOTSUP},                    // the source is a folder
+        {"sub/two.txt", "out/two.txt", ELOOP},        // a link on the target's way
+        {"missing.txt", "w.txt", ENOENT},
+    };
+    for (const bool keep : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.fromRelative) + " -> " + c.toRelative + (keep ? " kept" : " copied"));
+            const QString to = QString::fromUtf8(c.toRelative);
+            const int result = keep ? fs.KeepFileBelow(P("a"), QString::fromUtf8(c.fromRelative), P("b"), to)
+                                    : fs.CopyFileBelow(P("a"), QString::fromUtf8(c.fromRelative), P("b"), to);
+            EXPECT_EQ(result == 0 ? 0 : result == ENOTDIR ? ELOOP : result, c.result);
+            if (c.result == 0) {
+                int error = -1;
+                EXPECT_EQ(readAll(fs, P("b/") + to, error), "second");
+                plat::FileStat st;
+                ASSERT_TRUE(fs.Status(P("b/") + to, st, false));
+                EXPECT_FALSE(st.isSymlink);
+                fs.RemoveFile(P("b/") + to);
+            }
+        }
+    }
+    int error = -1;
+    EXPECT_EQ(readAll(fs, P("a/one.txt"), error), "one");
+    EXPECT_EQ(readAll(fs, P("a/sub/two.txt"), error), "second");
+    QStringList names;
+    EXPECT_EQ(fs.ListFolder(P("a/sub"), names), 0);
+    EXPECT_EQ(names, QStringList{"two.txt"}) << "nothing was written through the link to a/sub";
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, FileSystemContract, testsupport::BothFileSystems(), testsupport::FsKindName);
 
 TEST(MemoryFileSystem, KeepsNamesAsBytes)
