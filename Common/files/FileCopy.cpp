@@ -8,6 +8,7 @@
 #include "platform/UniqueFd.h"
 
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QRegularExpression>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -142,6 +143,12 @@ bool unchangedSince(int folderFd, const QByteArray& name, const struct stat& bef
 }
 
 } // namespace
+
+bool IsCopyPartName(const QString& name)
+{
+    static const QRegularExpression part(QStringLiteral("^\\.zandrel-([0-9a-f]+\\.part|link-[0-9a-f]+)$"));
+    return part.match(name).hasMatch();
+}
 
 int CopyEntryReplacing(const QString& source, const QString& target, const CopyEntryOptions& options)
 {

@@ -34,6 +34,10 @@ inline constexpr int kSourceShrankError = ENODATA;
 /// that the copy lacks.
 inline constexpr int kSourceChangedError = EBUSY;
 
+/// True for the name of a copy under way (".zandrel-<hex>.part" or ".zandrel-link-<hex>"): what
+/// a copy that was killed before it took its target's name leaves in the target's folder.
+bool IsCopyPartName(const QString& name);
+
 /// Copies source to target, replacing a file or link there (never writing through a link at
 /// the target). A regular file keeps its modification and access times and permission bits;
 /// a symbolic link is re-created as a link with its times. Other kinds (folders, devices,

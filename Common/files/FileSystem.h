@@ -132,6 +132,15 @@ public:
     /// permission bits; a symbolic link is copied as a link; folders missing above to are made.
     /// to shows the copy only when complete.
     virtual int CopyFile(const QString& from, const QString& to) = 0;
+    /// Copies the file at fromRelative below fromRoot to toRelative below toRoot as CopyFile
+    /// does, resolving every name of the two relative paths ("/" between names) without
+    /// following a symbolic link: a link met on the way fails with ELOOP or ENOTDIR, so the copy
+    /// neither reads nor writes outside the two roots even when a folder below them is swapped
+    /// for a link meanwhile (the roots themselves are taken as given). The folders missing above
+    /// the target are made; a link at the target's place is replaced, never written through.
+    /// The source must be a regular file: ENOTSUP for anything else.
+    virtual int CopyFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
+                              const QString& toRelative);
     /// Copies a folder tree into to (made when missing; merged into when there). skipMarkers
     /// leaves out files whose names begin "$diff" or "$mosquel". 0 when every entry was copied;
     /// ENOSPC, EIO... when one was not, ECANCELED when progress stopped it (*partial: something

@@ -9,6 +9,7 @@
 #include "Common/log/ProgramLog.h"
 #include "platform/FileInfo.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderCursor.h"
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
 #include "platform/RenameNoReplace.h"
@@ -213,6 +214,63 @@ int LocalFileSystem::CopyFile(const QString& from, const QString& to)
 {
     errno = 0;
     return CopyFileEx2(from, to) ? 0 : errnoOr(EIO);
+}
+
+namespace {
+
+// Opens the folder that holds the last name of relative below root, going down name by name
+// with O_NOFOLLOW, so that a link anywhere below root stops the walk (ELOOP or ENOTDIR);
+// makeMissing makes the folders that are not there. name receives the last name.
+int openFolderBelow(const QString& root, const QString& relative, bool makeMissing, plat::UniqueFd& folder,
+                    QByteArray& name)
+{
+    const QList<QByteArray> names = plat::encodePath(relative).split('/');
+    folder.reset(::open(plat::encodePath(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return errno;
+    qsizetype last = names.size() - 1;
+    while (last >= 0 && names[last].isEmpty())
+        --last;
+    if (last < 0)
+        return EINVAL;
+    for (qsizetype i = 0; i <= last; ++i) {
+        if (names[i] == "." || names[i] == "..")
+            return EINVAL;   // would leave the root by the text alone
+    }
+    for (qsizetype i = 0; i < last; ++i) {
+        if (names[i].isEmpty())
+            continue;
+        int next = plat::openFolderNoFollow(folder.get(), names[i].constData());
+        if (next < 0 && errno == ENOENT && makeMissing) {
+            if (::mkdirat(folder.get(), names[i].constData(), 0777) != 0 && errno != EEXIST)
+                return errno;
+            next = plat::openFolderNoFollow(folder.get(), names[i].constData());
+        }
+        if (next < 0)
+            return errno;
+        folder.reset(next);
+    }
+    name = names[last];
+    return 0;
+}
+
+} // namespace
+
+int LocalFileSystem::CopyFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
+                                   const QString& toRelative)
+{
+    plat::UniqueFd sourceFolder, targetFolder;
+    QByteArray sourceName, targetName;
+    if (const int err = openFolderBelow(fromRoot, fromRelative, false, sourceFolder, sourceName))
+        return err;
+    struct stat st;
+    if (::fstatat(sourceFolder.get(), sourceName.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode))
+        return S_ISLNK(st.st_mode) ? ELOOP : ENOTSUP;
+    if (const int err = openFolderBelow(toRoot, toRelative, true, targetFolder, targetName))
+        return err;
+    return CopyEntryReplacingAt(sourceFolder.get(), sourceName, targetFolder.get(), targetName);
 }
 
 int LocalFileSystem::CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,

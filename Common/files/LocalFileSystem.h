@@ -25,6 +25,8 @@ public:
     int RemoveTree(const QString& path) override;
     int RemoveFolderWithoutFiles(const QString& path) override;
     int CopyFile(const QString& from, const QString& to) override;
+    int CopyFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
+                      const QString& toRelative) override;
     int CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,
                  const TreeCopyProgressFn& progress, const ProgressSink* window) override;
     int MakeFolder(const QString& path) override;

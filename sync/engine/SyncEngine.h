@@ -10,8 +10,9 @@
 //
 // Rules the run keeps on the disk:
 // - Symbolic links are never followed, neither into nor out of the two folders: the scan reads
-//   each entry's own status (a link, a pipe, a device is listed in SyncPlan::skipped and left
-//   alone), and each copy resolves its path below the folder without passing through a link,
+//   each entry's own status (a link is listed in SyncPlan::skipped and left alone, and so is
+//   the other side's file at its place; a pipe or a device is never opened: its copy fails with
+//   a failure line), and each copy resolves its path below the folder without passing a link,
 //   so a sub-folder that turns into a link during the run makes that file fail, never a write
 //   elsewhere. Nothing outside the two folders and the run's backup folder is written.
 // - A copy is written under a temporary name in the target's folder and takes the target's name
@@ -87,8 +88,9 @@ struct SyncPlan {
     QStringList onlyIn2;
     /// Failure lines found while planning ("sub/a.txt: fail to get timestamp").
     QStringList failures;
-    /// Entries left alone because they are symbolic links or no regular file or folder
-    /// (relative paths, with the side: "1: sub/lnk", "2: pipe").
+    /// Entries left alone because they are symbolic links, files at or below the place of a
+    /// link of the other side, or folders that could not be listed ("sub/"): relative paths with
+    /// the side, "1: sub/lnk".
     QStringList skipped;
 };
 

@@ -43,6 +43,11 @@ public:
     int RemoveTree(const QString& path) override { return m_inner.RemoveTree(path); }
     int RemoveFolderWithoutFiles(const QString& path) override { return m_inner.RemoveFolderWithoutFiles(path); }
     int CopyFile(const QString& from, const QString& to) override { return m_inner.CopyFile(from, to); }
+    int CopyFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
+                      const QString& toRelative) override
+    {
+        return m_inner.CopyFileBelow(fromRoot, fromRelative, toRoot, toRelative);
+    }
     int CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,
                  const TreeCopyProgressFn& progress, const ProgressSink* window) override
     {
