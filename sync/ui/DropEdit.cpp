@@ -2,7 +2,7 @@
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/feedback/Messages.h"
-#include "Common/files/FileHelpers.h"
+#include "Common/ui/DropCombo.h"
 #include "Common/ui/DroppedFiles.h"
 
 #include <QtGui/QDragEnterEvent>
@@ -15,17 +15,19 @@ CDropEdit::CDropEdit(QWidget* parent) : QLineEdit(parent)
 
 void CDropEdit::OnDropFiles(const QStringList& paths)
 {
-    if (paths.isEmpty() || !PathExists(paths.first()))
-        return;
-    const QString& path = paths.first();
-    if (!IsDirectory(path)) {
-        AppMessageBox(QStringLiteral("The dropped item is a file.\nSince only folder is accepted, it will be ignored."),
-                      MB_ICONERROR);
-        return;
+    QString folder;
+    switch (ClassifyFolderDrop(paths, folder)) {
+    case FolderDropAction::TakeFolder:
+        setText(folder);
+        if (m_onFolderDropped)
+            m_onFolderDropped(folder);
+        break;
+    case FolderDropAction::RefuseFile:
+        AppMessageBox(QString::fromUtf16(kDroppedFileRefused), MB_ICONERROR);
+        break;
+    case FolderDropAction::Ignore:
+        break;
     }
-    setText(path);
-    if (m_onFolderDropped)
-        m_onFolderDropped(path);
 }
 
 void CDropEdit::dragEnterEvent(QDragEnterEvent* event)

@@ -13,10 +13,8 @@
 #include "testsupport/TempRegistry.h"
 #include "testsupport/TreeBuilder.h"
 
-#include <QtCore/QMimeData>
-#include <QtCore/QUrl>
-#include <QtGui/QDropEvent>
-#include <QtWidgets/QApplication>
+#include "DropPaths.h"
+
 #include <QtWidgets/QPlainTextEdit>
 
 #include <gtest/gtest.h>
@@ -62,13 +60,7 @@ TEST_F(SmallWindowsTest, ADropOnAFolderEditTakesTheFirstFolderOnly)
         edit.m_onFolderDropped = [&handed](const QString& folder) { handed << folder; };
         const int before = static_cast<int>(answers.seen().size());
 
-        QMimeData data;
-        QList<QUrl> urls;
-        for (const QString& path : c.dropped)
-            urls << QUrl::fromLocalFile(path);
-        data.setUrls(urls);
-        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&edit, &drop);
+        EXPECT_TRUE(synctest::DropPaths(edit, c.dropped)) << c.why;
 
         EXPECT_EQ(edit.text(), c.text) << c.why;
         EXPECT_EQ(answers.seen().size() - before, c.messages) << c.why;

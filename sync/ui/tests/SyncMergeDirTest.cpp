@@ -1,6 +1,7 @@
 // The dialog "Synchronize Folders" on real folders: its settings, the pending flag, the recent
 // folders, the previews and the runs it starts, the backup list with restore and clean-up, and
 // the outcome "Sync Stat".
+#include "DropPaths.h"
 #include "sync/ui/SyncApp.h"
 #include "sync/ui/SyncMergeDir.h"
 
@@ -25,9 +26,6 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
-#include <QtCore/QMimeData>
-#include <QtCore/QUrl>
-#include <QtGui/QDropEvent>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -186,10 +184,7 @@ TEST_F(SyncMergeDirTest, RecentFoldersComeFromBrowseDropAndApplyNotFromTyping)
     dialog->OnBrowse(1);
     EXPECT_EQ(RecentFolders(), QStringList({one.root()})) << "Browse saves the chosen folder";
 
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(two.root())});
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(dialog->Control(CSyncMergeDir::IDC_FOLDER2), &drop);
+    ASSERT_TRUE(synctest::DropPaths(*dialog->Control(CSyncMergeDir::IDC_FOLDER2), {two.root()}));
     EXPECT_EQ(dialog->m_strFolder2, two.root());
     EXPECT_EQ(RecentFolders(), QStringList({one.root(), two.root()})) << "a drop saves the folder";
     EXPECT_TRUE(CanApply(*dialog)) << "the drop's change is taken like typing";
@@ -312,7 +307,7 @@ TEST_F(SyncMergeDirTest, CleanupRemovesTheSelectedRunsAndRenumbers)
 
 TEST_F(SyncMergeDirTest, OnlyTheRunsOlderThanAWeekAreOfferedAndRemoved)
 {
-    answers.always(IDOK, "CMessageBoxDialog").answer(IDYES, "CMessageBoxDialog", "older than a week");
+    answers.answer(IDYES, "CMessageBoxDialog", "older than a week").always(IDOK, "CMessageBoxDialog");
     const QDateTime now = QDateTime::currentDateTime();
     QStringList stamps;
     {
@@ -331,7 +326,7 @@ TEST_F(SyncMergeDirTest, OnlyTheRunsOlderThanAWeekAreOfferedAndRemoved)
 
 TEST_F(SyncMergeDirTest, AnOldRunWhoseFolderCannotBeDeletedStaysListed)
 {
-    answers.always(IDOK, "CMessageBoxDialog").answer(IDYES, "CMessageBoxDialog", "older than a week");
+    answers.answer(IDYES, "CMessageBoxDialog", "older than a week").always(IDOK, "CMessageBoxDialog");
     const QDateTime now = QDateTime::currentDateTime();
     SyncBackupStore store(LocalFileSystem::Instance());
     int error = 0;
