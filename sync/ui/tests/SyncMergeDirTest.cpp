@@ -205,6 +205,19 @@ TEST_F(SyncMergeDirTest, OkKeepsTheResultOfTheOperationItRan)
     EXPECT_EQ(dialog->result(), IDOK);
 }
 
+TEST_F(SyncMergeDirTest, OkRunsThePendingSynchronisation)
+{
+    answers.answer(IDOK, "CSyncMergeDir").always(IDOK, "CMessageBoxDialog");
+    one.file("a.txt", "new").mtime("a.txt", 2000000000);
+    two.file("a.txt", "old").mtime("a.txt", 1000000000);
+    CSyncMergeDir dialog(one.root(), two.root());
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(two.read("a.txt"), "new");
+    EXPECT_EQ(ReadSyncStat(), 0) << "no backups: 0 files backed up";
+    EXPECT_EQ(GetProfileString(kSection, "Last Sync Folder2"), two.root());
+    EXPECT_EQ(dialog.BackupList().GetColumnCount(), 0) << "rows and columns go with OK";
+}
+
 TEST_F(SyncMergeDirTest, CancelReportsMinusTwoAfterAnApply)
 {
     answers.always(IDOK, "CMessageBoxDialog");
