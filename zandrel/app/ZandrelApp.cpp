@@ -150,7 +150,8 @@ bool CZandrelApp::actOnCommandLine(const QStringList& args)
     m_lastPlan = PlanStartAction(commandLine);
     switch (m_lastPlan.action) {
     case StartAction::Sync:
-        ShowNotAvailableYet(QStringLiteral("Folder synchronisation (-Sync)"));
+        // The main window stays hidden; the program ends when the synchronisation dialog closes.
+        m_pMainWnd->GetActiveView()->CallSyncMerge(m_lastPlan.paths.value(0), m_lastPlan.paths.value(1));
         return false;
     case StartAction::Config:
         // The main window stays hidden; the program ends when the dialog closes.

@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class CZandrelDoc;
 class QMenu;
@@ -463,6 +464,28 @@ public:
     /// Adds Print, Print Preview and Save Output as PDF file to the File menu before its last
     /// entry, enabled as the menu opens.
     void AddPrintCommands(QMenu* file);
+
+    // ---- Folder synchronisation (ZandrelViewSync.cpp) -----------------------------------------
+    /// libSync.so in the program's own folder.
+    static QString DefaultSyncLibraryPath();
+    /// The synchronisation library, loaded for each call by this absolute path (a test names a
+    /// library of its own).
+    QString m_strSyncLibrary = DefaultSyncLibraryPath();
+    /// The two folders Sync Folders hands the library: with no row selected the folders of the
+    /// list's first row (two empty texts while no left root is set), with ".." selected the
+    /// folders of that level, else the selected row's full paths; a side where the row is
+    /// absent gives an empty text.
+    std::pair<QString, QString> SyncFolderPair() const;
+    /// Action > Sync Folders (Ctrl+D): CallSyncMerge with SyncFolderPair().
+    void OnActionSyncFolders();
+    /// Loads the library, looks "SyncMerge" up and calls it with the two folders (its dialog runs
+    /// modally inside the call) with the auto refresh paused; then the list is refreshed and the
+    /// library unloaded. A library that cannot be loaded is reported with the system's reason
+    /// ("libSync.so: " and the error line); one without the export is ignored. Also the
+    /// program's "-Sync".
+    void CallSyncMerge(const QString& left, const QString& right);
+    /// Adds Sync Folders (Ctrl+D) to the Action menu.
+    void AddSyncCommands(QMenu* action);
 
     CFolderViewFrame* GetMainFrame() const { return m_pFrame; }
     CZandrelDoc* GetDocument() const;

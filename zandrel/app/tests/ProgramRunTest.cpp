@@ -7,6 +7,7 @@
 #include "platform/PathEncoding.h"
 #include "platform/Process.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 
 namespace zandreltest {
@@ -110,11 +111,44 @@ TEST_F(ProgramRunTest, TheInstalledProgramHasNoTestHook)
     EXPECT_EQ(tabrith.Received(), QStringList({"--", left.path("a.txt"), right.path("b.txt")}));
 }
 
-TEST_F(ProgramRunTest, ASwitchOfALaterVersionSaysSo)
+// -Sync loads libSync.so from the program's own folder: a copy of the program is put in a folder
+// beside a stand-in of the library that writes down the two folders it is given.
+class SyncSwitchTest : public ProgramRunTest {
+protected:
+    SyncSwitchTest() : program(programs + "/ZandrelTestRun"), record(dir.file("calls.bin"))
+    {
+        QDir().mkpath(programs);
+        EXPECT_TRUE(QFile::copy(QStringLiteral(ZANDREL_TESTRUN_EXE), program));
+        QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
+        qputenv("SYNC_RECORD_FILE", plat::encodePath(record));
+    }
+    ~SyncSwitchTest() override { qunsetenv("SYNC_RECORD_FILE"); }
+    void AddLibrary() { EXPECT_TRUE(QFile::copy(QStringLiteral(SYNC_RECORDER_LIBRARY), programs + "/libSync.so")); }
+    QStringList Calls() const { return RecordedSyncCalls(record); }
+
+    QString program;
+    QString record;
+};
+
+TEST_F(SyncSwitchTest, TheLibraryBesideTheProgramGetsTheTwoPaths)
 {
-    const QStringList lines = Run({"-Sync", left.root(), right.root()});
-    EXPECT_EQ(lines.mid(0, 2),
-              QStringList({"result: 0", "dialog: Folder synchronisation (-Sync) is not available yet."}));
+    AddLibrary();
+    for (const QStringList& args : {QStringList{"-Sync", left.root() + "/", right.root()},
+                                    QStringList{left.root(), "/SYNC"},
+                                    QStringList{"-Config", "-Sync", right.root()}}) {
+        const QStringList lines = Run(args, program);
+        EXPECT_EQ(lines.value(0), "result: 0") << "the program ends after the call";
+        EXPECT_EQ(lines.filter("dialog: "), QStringList()) << "no message, and -Sync comes before -Config";
+    }
+    EXPECT_EQ(Calls(), QStringList({left.root() + '|' + right.root(), left.root() + '|', right.root() + '|'}))
+        << "one trailing separator removed; one folder gives an empty second path";
+}
+
+TEST_F(SyncSwitchTest, WithoutTheLibraryTheUserIsToldWhy)
+{
+    const QStringList lines = Run({"-Sync", left.root(), right.root()}, program);
+    EXPECT_EQ(lines.mid(0, 2), QStringList({"result: 0", "dialog: libSync.so: \tErrorCode: [2]=No such file or directory"}));
+    EXPECT_TRUE(Calls().isEmpty());
 }
 
 } // namespace

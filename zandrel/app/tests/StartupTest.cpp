@@ -55,8 +55,6 @@ TEST_F(StartupTest, ActionsOfLaterVersionsSaySoAndEnd)
         QStringList args;
         QString message;
     } cases[] = {
-        {{"-Sync", left.root()}, "Folder synchronisation (-Sync) is not available yet."},
-        {{"-Config", "-Sync"}, "Folder synchronisation (-Sync) is not available yet."},
         {{"-PDF", left.path("a.txt")}, "PDF rendition (-PDF) is not available yet."},
     };
     for (const Case& c : cases) {

@@ -33,6 +33,9 @@ int RowOf(const CZandrelView& view, const QString& name);
 QStringList Seen(const testsupport::DialogAnswers& answers);
 /// True when a request of that kind was seen.
 bool SawKind(const testsupport::DialogAnswers& answers, const QString& kind);
+/// The calls the stand-in of libSync.so (tests/synclib) wrote into recordFile, each as its
+/// two folders "first|second".
+QStringList RecordedSyncCalls(const QString& recordFile);
 
 /// A program that records its arguments, one per line, in a file, then ends.
 class StandInProgram {
