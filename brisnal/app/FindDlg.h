@@ -4,8 +4,8 @@
 // forwards or backwards, with or without regard to case; keeps the last 20 texts in the
 // registry; hands the find to the view, runs its first search and closes on a hit (it stays
 // open when nothing was found). Settings: section "Find" ("String Type", "OffsetFlag",
-// "Direction", "CaseSensitive"); texts: HKCU "Software\Varrick\Brisnal\SearchOperation\
-// MRU_search", "MRU01".. oldest first.
+// "Direction", "CaseSensitive"); texts: the values "MRU01".. (oldest first) of HKCU
+// "Software\Varrick\Brisnal\SearchOperation\MRU_search".
 #include <QtWidgets/QDialog>
 
 class CBrisnalView;

@@ -3,6 +3,7 @@
 #include "Common/feedback/Messages.h"
 #include "Common/log/ProgramLog.h"
 #include "Common/ui/Clipboard.h"
+#include "platform/DialogHook.h"
 
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QGuiApplication>

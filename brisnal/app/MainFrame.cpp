@@ -176,7 +176,7 @@ void CMainFrame::CreateMenusAndBars()
     QToolBar* bar = addToolBar(QStringLiteral("Toolbar"));
     bar->setObjectName(QStringLiteral("Toolbar"));
     bar->setMovable(false);
-    for (int id : {ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_NEXT_DIFF, ID_PREV_DIFF, 0, ID_FIRST_DIFF, ID_LAST_DIFF, 0,
+    for (int id : std::initializer_list<int>{ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_NEXT_DIFF, ID_PREV_DIFF, 0, ID_FIRST_DIFF, ID_LAST_DIFF, 0,
                    ID_EDIT_FIND, ID_FIND_NEXT, ID_FIND_PREVIOUS, 0, ID_BOTH_VIEW, ID_SINGLE_VIEW, 0, ID_EDIT_MODE, 0,
                    ID_HELP_CONTENTS}) {
         if (id == 0)
