@@ -294,12 +294,15 @@ bool TempFile::write(const QByteArray& bytes)
     return true;
 }
 
-void TempFile::close()
+bool TempFile::close()
 {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
+    if (m_fd < 0)
+        return true;
+    const bool ok = ::close(m_fd) == 0;
+    if (!ok)
+        m_error = qt_error_string(errno);
+    m_fd = -1;
+    return ok;
 }
 
 QString TempFile::release()

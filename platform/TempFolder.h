@@ -46,7 +46,9 @@ public:
     int fd() const { return m_fd; }
     /// Writes all bytes at the current position. False on any short or failed write.
     bool write(const QByteArray& bytes);
-    void close();
+    /// Closes the descriptor. False when the close reported an error (a write the file system
+    /// could not complete), with errorText() saying why; the descriptor is closed either way.
+    bool close();
     /// Keeps the file: the owner no longer removes it. Returns the path.
     QString release();
     /// Closes and removes the file now.

@@ -37,8 +37,8 @@ public:
     qint64 MaxLength() const;
     /// The byte of side at offset, or -1 beyond its end.
     int ByteAt(int side, qint64 offset) const;
-    /// Drawn in red: both sides are loaded and offset (below the larger length) lies beyond
-    /// either end or holds two different bytes.
+    /// Drawn in red: both sides have a path (as for the compare) and offset (below the larger
+    /// length) lies beyond either end or holds two different bytes.
     bool IsDifferent(qint64 offset) const;
 
     bool IsModified(int side) const { return m_sides[side].modified; }

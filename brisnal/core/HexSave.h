@@ -13,7 +13,9 @@ namespace brisnal {
 /// target loses its read-only mark (the owner gets the write right), as a save of a read-only
 /// file clears its attributes; a new file gets 0666 less the umask. A symbolic link stays and
 /// the file it leads to is replaced.
-/// False with the reason in errorText on failure.
-bool SaveBytes(const PieceBuffer& bytes, const QString& path, QString* errorText = nullptr);
+/// False with the reason in errorText and the system's error number in errorCode on failure;
+/// tempCreated says whether the temporary file could be made at all.
+bool SaveBytes(const PieceBuffer& bytes, const QString& path, QString* errorText = nullptr, int* errorCode = nullptr,
+               bool* tempCreated = nullptr);
 
 } // namespace brisnal

@@ -30,7 +30,7 @@ public:
     /// Maps the file at path; false with the system's reason when it cannot (the buffer is then
     /// empty). An empty file gives an empty buffer.
     bool OpenFile(const QString& path, QString* errorText = nullptr);
-    /// Bytes held in memory (for tests and for text pasted into an empty side).
+    /// Bytes held in memory in place of a file (for tests).
     void SetBytes(const QByteArray& bytes);
     /// Empties the buffer and lets go of the mapping.
     void Clear();
@@ -41,6 +41,9 @@ public:
     unsigned char at(qint64 offset) const;
     /// The longest stretch of contiguous bytes that starts at offset (size 0 at or beyond the end).
     Span SpanAt(qint64 offset) const;
+    /// The longest stretch of contiguous bytes that ends just before offset (size 0 at or
+    /// before the start).
+    Span SpanBefore(qint64 offset) const;
     /// Copies up to count bytes from offset into dest; returns the number copied.
     qint64 Read(qint64 offset, unsigned char* dest, qint64 count) const;
     /// Up to count bytes from offset as a byte array (for tests, copy and small reads).
