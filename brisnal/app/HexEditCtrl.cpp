@@ -419,7 +419,6 @@ void CHexEditCtrl::DrawData(QPainter& painter)
 
     const qint64 maxLength = MaxLength();
     const int g = m_nEffDataPerLine;
-    const bool bothSides = m_pair.IsLoaded(0) && m_pair.IsLoaded(1);
     const int activeSide = ActiveSide();
     const qint64 caret = m_editor.Caret();
     const bool caretOnPage = IsVisible(caret);
@@ -438,7 +437,7 @@ void CHexEditCtrl::DrawData(QPainter& painter)
         for (int i = 0; i < g && line + i < maxLength; ++i) {
             const qint64 offset = line + i;
             const bool has[2] = {i < counts[0], i < counts[1]};
-            const bool differs = bothSides && (!has[0] || !has[1] || bytes[0][i] != bytes[1][i]);
+            const bool differs = m_pair.IsDifferent(offset);
             const bool selected = IsInSelection(offset);
             for (int side = 0; side < 2; ++side) {
                 if (!has[side])

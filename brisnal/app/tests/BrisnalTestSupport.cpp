@@ -55,8 +55,9 @@ QStringList BrisnalFixture::Messages() const
 
 ViewFixture::ViewFixture() : view(std::make_unique<CBrisnalView>(frame))
 {
-    view->resize(1000, 300);
     view->OnInitialUpdate();
+    // Wide enough for both sides' columns whatever the width of the font here.
+    view->resize(view->HexCtrl()->LayoutWidth(2), 300);
     view->show();
     Ctrl().CalcLayout();
 }

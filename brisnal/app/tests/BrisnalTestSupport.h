@@ -5,6 +5,8 @@
 #include "brisnal/app/BrisnalFrameLink.h"
 #include "brisnal/app/BrisnalView.h"
 
+#include "Common/feedback/MessageBoxConstants.h"
+
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TempRegistry.h"

@@ -58,11 +58,11 @@ protected:
 
 TEST_F(FindDlgTest, TheDialogFindsAndSelects)
 {
-    using Sel = std::pair<qint64, qint64>;
+    using Range = std::pair<qint64, qint64>;
     struct Case {
         Request request;
         qint64 caret;
-        Sel want;
+        Range want;
         const char* why;
     };
     const QByteArray data("xxAbC\x11\x22zzabc\x11\x22", 14);

@@ -310,24 +310,22 @@ TEST_F(HexEditCtrlTest, DifferingBytesAreDrawnRed)
 
 TEST_F(HexEditCtrlTest, OffsetsAboveThirtyTwoBitsKeepAllTheirDigits)
 {
+    // One file alone: shown without a compare, so nothing reads its four gigabytes.
     const qint64 size = (qint64(1) << 32) + 1;
-    QString paths[2];
-    for (int side = 0; side < 2; ++side) {
-        paths[side] = dir.file(side ? QStringLiteral("right.bin") : QStringLiteral("left.bin"));
-        const int fd = ::open(plat::encodePath(paths[side]).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, size), 0);
-        ::close(fd);
-    }
-    answers.always(IDOK, "CMessageBoxDialog", "identical");
-    Open(paths[0], paths[1]);
+    const QString path = dir.file(QStringLiteral("big.bin"));
+    const int fd = ::open(plat::encodePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, size), 0);
+    ::close(fd);
+    Open(path, QString());
     Key(Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(Ctrl().Editor().Caret(), size - 1);
     EXPECT_TRUE(Ctrl().IsVisible(size - 1));
-    EXPECT_EQ(Ctrl().OffsetText(Ctrl().m_nTopOffset), QStringLiteral("100000000"));
+    EXPECT_EQ(Ctrl().OffsetText(size - 1), QStringLiteral("100000000"));
     EXPECT_EQ(Ctrl().OffsetText(0x10), QStringLiteral("000000010"));
     Ctrl().grab();
-    EXPECT_EQ(qint64(Ctrl().ScrollBar()->value()) * 16, Ctrl().m_nTopOffset);
+    EXPECT_EQ(qint64(Ctrl().ScrollBar()->value()) * 16, Ctrl().m_nTopOffset) << "the bar's positions reach the end";
+    EXPECT_EQ(Ctrl().ScrollBar()->maximum(), Ctrl().m_nTopOffset / 16);
 }
 
 TEST_F(HexEditCtrlTest, TheHeaderShowsTheEndOfALongPath)

@@ -69,10 +69,10 @@ TEST_F(ViewTest, TheNavigationCommandsSelectTheRuns)
     // Runs at 1, at 4..5, and from 8 (the end of the shorter file) to 9.
     Open(Write("a.bin", "aXcdYYgh"), Write("b.bin", "abcdefghij"));
     ASSERT_TRUE(Messages().isEmpty());
-    using Sel = std::pair<qint64, qint64>;
+    using Range = std::pair<qint64, qint64>;
     struct Step {
         int command;
-        Sel want;
+        Range want;
     };
     const Step steps[] = {
         {ID_NEXT_DIFF, {1, 1}}, {ID_NEXT_DIFF, {4, 5}}, {ID_NEXT_DIFF, {8, 9}}, {ID_PREV_DIFF, {4, 5}},
@@ -80,7 +80,7 @@ TEST_F(ViewTest, TheNavigationCommandsSelectTheRuns)
     };
     for (const Step& step : steps) {
         view->RunCommand(step.command);
-        EXPECT_EQ(this->Sel(), step.want) << step.command;
+        EXPECT_EQ(Sel(), step.want) << step.command;
     }
     EXPECT_EQ(Ctrl().Editor().Caret(), 1) << "the caret on the run's first byte";
     EXPECT_FALSE(Enabled(ID_FIRST_DIFF)) << "the first run is selected";
