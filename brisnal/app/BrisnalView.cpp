@@ -35,8 +35,9 @@ CBrisnalView::CBrisnalView(CBrisnalFrameLink& frame, QWidget* parent)
         if (m_bEditMode)
             ToggleInsertMode();
     });
-    connect(m_pHexCtrl, &CHexEditCtrl::Acted, this, [this] {
-        if (m_bEditMode)
+    // Only an edit can change the runs: moving about recompares nothing, however big the files.
+    connect(m_pHexCtrl, &CHexEditCtrl::Acted, this, [this](bool bytesChanged) {
+        if (m_bEditMode && bytesChanged)
             SyncFromControl();
         else
             UpdateCommandUI();

@@ -333,13 +333,23 @@ CHexEditCtrl::Hit CHexEditCtrl::HitTest(const QPoint& point) const
     return {area, offset};
 }
 
+QRect CHexEditCtrl::HeaderSpan(int side) const
+{
+    const int left = m_rcArea[2 * side + 1].left();
+    return QRect(left, m_rcHeader.top(), m_rcArea[2 * side + 2].right() + 1 - left, m_rcHeader.height());
+}
+
+int CHexEditCtrl::HeaderChars(int side) const
+{
+    return (HeaderSpan(side).width() - ScrollBarWidth(this)) / m_cw;
+}
+
 QString CHexEditCtrl::HeaderText(int side) const
 {
     const QString& path = m_strPath[side];
     if (path.isEmpty() || m_nEffDataPerLine == 0)
         return QString();
-    const int span = m_rcArea[2 * side + 2].right() + 1 - m_rcArea[2 * side + 1].left();
-    const int maxChars = (span - ScrollBarWidth(this)) / m_cw;
+    const int maxChars = HeaderChars(side);
     if (path.size() >= maxChars)
         return QStringLiteral(" ...") + path.right(qMax(0, maxChars - 6));
     return u' ' + path;
@@ -373,6 +383,8 @@ void CHexEditCtrl::paintEvent(QPaintEvent*)
             LogPrintf("FieldArea #%d width=%d (left=%d, top=%d, right=%d, bottom=%d) ", area, r.width(), r.left(),
                       r.top(), r.right() + 1, r.bottom() + 1);
         }
+        for (int side = 0; side < 2; ++side)
+            LogPrintf("nMaxChars #%d (rect width=%d)", HeaderChars(side), HeaderSpan(side).width());
     }
 }
 
@@ -396,9 +408,7 @@ void CHexEditCtrl::DrawHeader(QPainter& painter)
         const QString text = HeaderText(side);
         if (text.isEmpty())
             continue;
-        const QRect span(m_rcArea[2 * side + 1].left(), m_rcHeader.top(),
-                         m_rcArea[2 * side + 2].right() + 1 - m_rcArea[2 * side + 1].left(), m_rcHeader.height());
-        painter.drawText(span, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        painter.drawText(HeaderSpan(side), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     }
 }
 
@@ -495,11 +505,9 @@ void CHexEditCtrl::UpdateScrollBar()
     const qint64 e = m_nEffDataPerLine > 0 ? m_nEffDataPerLine : 1;
     const qint64 maxPos = MaxScrollPos();
     m_nScrollScale = 1 + maxPos / INT_MAX;
-    m_bSettingScroll = true;
     m_pScrollBar->setRange(0, int(maxPos / m_nScrollScale));
     m_pScrollBar->setPageStep(qMax(1, int(m_nPageBytes / e / m_nScrollScale)));
     m_pScrollBar->setValue(int(m_nTopOffset / e / m_nScrollScale));
-    m_bSettingScroll = false;
     if (maxPos > 0) {
         const int width = ScrollBarWidth(this);
         m_pScrollBar->setGeometry(width < this->width() ? this->width() - width : 0, 0, width, height());
@@ -629,6 +637,7 @@ bool CHexEditCtrl::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
 
 void CHexEditCtrl::AfterRemoval()
 {
+    m_bBytesChanged = true;
     if (m_editor.Caret() < m_nTopOffset)
         CenterOn(m_editor.Caret());
 }
@@ -637,6 +646,7 @@ void CHexEditCtrl::OnChar(QChar ch)
 {
     if (!m_editor.TypeChar(ch))
         return;
+    m_bBytesChanged = true;
     AfterRemoval();
     EnsureVisible(m_editor.Caret());
 }
@@ -750,11 +760,18 @@ bool CHexEditCtrl::event(QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
             NextArea(key->key() == Qt::Key_Tab);
-            emit Acted();
+            EmitActed();
             return true;
         }
     }
     return QWidget::event(event);
+}
+
+void CHexEditCtrl::EmitActed()
+{
+    const bool changed = m_bBytesChanged;
+    m_bBytesChanged = false;
+    emit Acted(changed);
 }
 
 void CHexEditCtrl::keyPressEvent(QKeyEvent* event)
@@ -762,7 +779,7 @@ void CHexEditCtrl::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Insert)
         emit InsertKeyPressed();
     if (OnKeyDown(event->key(), event->modifiers())) {
-        emit Acted();
+        EmitActed();
         return;
     }
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
@@ -770,14 +787,14 @@ void CHexEditCtrl::keyPressEvent(QKeyEvent* event)
         const int command = event->key() == Qt::Key_C ? ID_EDIT_COPY : event->key() == Qt::Key_X ? ID_EDIT_CUT : ID_EDIT_PASTE;
         if (command == ID_EDIT_PASTE ? CanPaste() : (CanAct() && (command == ID_EDIT_COPY || m_editor.m_bEdit))) {
             RunContextCommand(command, CellRect(m_editor.ActiveArea(), m_editor.Caret()).center());
-            emit Acted();
+            EmitActed();
         }
         return;
     }
     const QString text = event->text();
     if (text.size() == 1 && !ctrl && !(event->modifiers() & Qt::AltModifier) && text[0].isPrint()) {
         OnChar(text[0]);
-        emit Acted();
+        EmitActed();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -836,5 +853,5 @@ void CHexEditCtrl::wheelEvent(QWheelEvent* event)
 void CHexEditCtrl::contextMenuEvent(QContextMenuEvent* event)
 {
     OnContextMenu(event->pos());
-    emit Acted();
+    EmitActed();
 }

@@ -14,7 +14,7 @@
 // the anchor, the active area, the half byte and the edit and overwrite flags live there). Keys,
 // characters and the context menu act only on a side whose path is set (the side of the active
 // area), so a right file loaded alone is navigated and edited like a left one. Each such action
-// ends with Acted(), on which the view recompares.
+// ends with Acted(), which says whether bytes changed (the view then recompares).
 //
 // Qt paints widgets through a back buffer already, so a repaint never flickers without an
 // off-screen context of our own.
@@ -141,8 +141,8 @@ public:
     bool m_bDragging = false;
 
 signals:
-    /// A key, a character or a context-menu command was handled (the view recompares).
-    void Acted();
+    /// A key, a character or a context-menu command was handled; bytesChanged when it edited.
+    void Acted(bool bytesChanged);
     /// Insert was pressed; the view toggles insert mode before the control handles the key.
     void InsertKeyPressed();
 
@@ -163,8 +163,12 @@ private:
     qint64 MaxLength() const;
     /// Keys act only on a side whose path is set.
     bool CanAct() const;
-    /// After bytes were removed: a caret above the page is brought into the middle.
+    /// After bytes were removed or inserted: a caret above the page is brought into the middle.
     void AfterRemoval();
+    void EmitActed();
+    /// The header's span for a side's path, and how many characters fit in it.
+    QRect HeaderSpan(int side) const;
+    int HeaderChars(int side) const;
     qint64 MaxScrollPos() const;
     void UpdateScrollBar();
     void DrawHeader(QPainter& painter);
@@ -188,5 +192,6 @@ private:
     QScrollBar* m_pScrollBar;
     // Scroll-bar units are lines divided by this, so a bar of int positions covers any length.
     qint64 m_nScrollScale = 1;
-    bool m_bSettingScroll = false;
+    // An action since the last Acted() changed bytes.
+    bool m_bBytesChanged = false;
 };

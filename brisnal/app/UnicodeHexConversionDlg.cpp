@@ -48,8 +48,8 @@ CUnicodeHexConversion::CUnicodeHexConversion(QWidget* parent)
       m_pUnicode(new QRadioButton(QStringLiteral("Unicode"), this)),
       m_pCodePage(new QRadioButton(QStringLiteral("Current OEM Code Page"), this)),
       m_pUnicodeType(new QComboBox(this)),
-      m_pPrefixU(new QRadioButton(QStringLiteral("\\u pre&fix, e.g. \\uAC00"), this)),
-      m_pPrefix0x(new QRadioButton(QStringLiteral("0x prefi&x, e.g. 0xAC00"), this)),
+      m_pPrefixU(new QRadioButton(QStringLiteral("\\&u prefix, e.g. \\uAC00"), this)),
+      m_pPrefix0x(new QRadioButton(QStringLiteral("0&x prefix, e.g. 0xAC00"), this)),
       m_pPrefixNone(new QRadioButton(QStringLiteral("No pre&fix, e.g. AC00"), this)),
       m_pOutputOptions(nullptr),
       m_pConvertAll(new QRadioButton(QStringLiteral("Convert &all in Normal String to Hex"), this)),
@@ -121,6 +121,7 @@ CUnicodeHexConversion::CUnicodeHexConversion(QWidget* parent)
     buttons->addWidget(help);
     layout->addLayout(buttons, 7, 0, 1, 2);
     UpdateControls();
+    m_pInput->setFocus();
 }
 
 void CUnicodeHexConversion::SaveSettings() const

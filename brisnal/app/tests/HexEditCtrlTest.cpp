@@ -211,6 +211,26 @@ TEST_F(HexEditCtrlTest, CopyTakesTheSelectionInTheFormOfItsArea)
     EXPECT_EQ(text, QString::fromLatin1("a\x01z", 3));
 }
 
+TEST_F(HexEditCtrlTest, TheContextMenuCutsWhatIsSelected)
+{
+    OpenSame(QByteArray("abcdef"));
+    Ctrl().SetSelRange(1, 2);
+    const QPoint onSelection = Ctrl().CellRect(brisnal::kAreaLeftHex, 2).center();
+    answers.answer(CHexEditCtrl::ID_EDIT_CUT, "CHexEditCtrlMenu");
+    EXPECT_EQ(Ctrl().OnContextMenu(onSelection), 0) << "no cut outside edit mode";
+    EXPECT_EQ(Bytes(0), "abcdef");
+    EditMode(false);
+    answers.answer(CHexEditCtrl::ID_EDIT_CUT, "CHexEditCtrlMenu");
+    EXPECT_EQ(Ctrl().OnContextMenu(onSelection), int(CHexEditCtrl::ID_EDIT_CUT));
+    EXPECT_EQ(Bytes(0), "adef");
+    QString text;
+    ASSERT_TRUE(GetClipboardText(text));
+    EXPECT_EQ(text, QStringLiteral("6263"));
+    answers.answer(CHexEditCtrl::ID_EDIT_COPY, "CHexEditCtrlMenu");
+    EXPECT_EQ(Ctrl().OnContextMenu(Ctrl().CellRect(brisnal::kAreaLeftHex, 3).center()), 0)
+        << "Copy needs the click on the selection";
+}
+
 TEST_F(HexEditCtrlTest, ARightFileLoadedAloneIsNavigatedAndEdited)
 {
     Open(QString(), Write("right.bin", QByteArray("0123456789")));
