@@ -10,6 +10,8 @@ namespace {
 
 // memcmp runs over blocks of this size; only a block that differs is looked at word by word.
 constexpr qint64 kCompareBlock = 4096;
+// The scans look for holes of sparse files at least this often.
+constexpr qint64 kHoleCheckStep = 1 << 20;
 
 std::uint64_t LoadWord(const unsigned char* p)
 {
@@ -103,13 +105,22 @@ qint64 LargerLength(const PieceBuffer& left, const PieceBuffer& right)
 
 // Runs find over the stretches from..to (below the common length) in which both sides are
 // contiguous, front to back; find returns an index in the stretch or its length for none.
+// Where both sides lie in holes of sparse files the bytes are equal zeros without reading them:
+// an equal position is found there at once, a difference is not.
 template <typename Find>
-qint64 ScanForward(const PieceBuffer& left, const PieceBuffer& right, qint64 from, qint64 to, Find find)
+qint64 ScanForward(const PieceBuffer& left, const PieceBuffer& right, qint64 from, qint64 to, Find find,
+                   bool findsEqual)
 {
     for (qint64 p = from; p < to;) {
+        if (const qint64 zeros = std::min(left.ZerosAt(p), right.ZerosAt(p))) {
+            if (findsEqual)
+                return p;
+            p += std::min(zeros, to - p);
+            continue;
+        }
         const PieceBuffer::Span a = left.SpanAt(p);
         const PieceBuffer::Span b = right.SpanAt(p);
-        const qint64 n = std::min({a.size, b.size, to - p});
+        const qint64 n = std::min({a.size, b.size, to - p, kHoleCheckStep});
         const qint64 hit = find(a.data, b.data, n);
         if (hit < n)
             return p + hit;
@@ -120,12 +131,19 @@ qint64 ScanForward(const PieceBuffer& left, const PieceBuffer& right, qint64 fro
 
 // The same back to front over from..to (to excluded); find returns an index or -1.
 template <typename Find>
-qint64 ScanBackward(const PieceBuffer& left, const PieceBuffer& right, qint64 from, qint64 to, Find find)
+qint64 ScanBackward(const PieceBuffer& left, const PieceBuffer& right, qint64 from, qint64 to, Find find,
+                    bool findsEqual)
 {
     for (qint64 end = to; end > from;) {
+        if (const qint64 zeros = std::min(left.ZerosBefore(end), right.ZerosBefore(end))) {
+            if (findsEqual)
+                return end - 1;
+            end -= std::min(zeros, end - from);
+            continue;
+        }
         const PieceBuffer::Span a = left.SpanBefore(end);
         const PieceBuffer::Span b = right.SpanBefore(end);
-        const qint64 n = std::min({a.size, b.size, end - from});
+        const qint64 n = std::min({a.size, b.size, end - from, kHoleCheckStep});
         const qint64 hit = find(a.data + (a.size - n), b.data + (b.size - n), n);
         if (hit >= 0)
             return end - n + hit;
@@ -144,7 +162,7 @@ qint64 NextDifference(const PieceBuffer& left, const PieceBuffer& right, qint64 
     if (from >= larger)
         return -1;
     if (from < common) {
-        const qint64 hit = ScanForward(left, right, from, common, FirstMismatch);
+        const qint64 hit = ScanForward(left, right, from, common, FirstMismatch, false);
         if (hit >= 0)
             return hit;
         from = common;
@@ -158,7 +176,7 @@ qint64 NextEqual(const PieceBuffer& left, const PieceBuffer& right, qint64 from)
     const qint64 larger = LargerLength(left, right);
     from = std::max<qint64>(from, 0);
     if (from < common) {
-        const qint64 hit = ScanForward(left, right, from, common, FirstMatch);
+        const qint64 hit = ScanForward(left, right, from, common, FirstMatch, true);
         if (hit >= 0)
             return hit;
     }
@@ -174,7 +192,7 @@ qint64 PrevDifference(const PieceBuffer& left, const PieceBuffer& right, qint64 
         return -1;
     if (from >= common)
         return from;
-    return ScanBackward(left, right, 0, from + 1, LastMismatch);
+    return ScanBackward(left, right, 0, from + 1, LastMismatch, false);
 }
 
 qint64 PrevEqual(const PieceBuffer& left, const PieceBuffer& right, qint64 from)
@@ -183,7 +201,7 @@ qint64 PrevEqual(const PieceBuffer& left, const PieceBuffer& right, qint64 from)
     from = std::min(from, common - 1);
     if (from < 0)
         return -1;
-    return ScanBackward(left, right, 0, from + 1, LastMatch);
+    return ScanBackward(left, right, 0, from + 1, LastMatch, true);
 }
 
 DiffSummary CompareBuffers(const PieceBuffer& left, const PieceBuffer& right)

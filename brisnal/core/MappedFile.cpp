@@ -3,7 +3,9 @@
 #include "platform/FileRead.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <utility>
@@ -16,7 +18,8 @@ MappedFile::~MappedFile()
 }
 
 MappedFile::MappedFile(MappedFile&& other) noexcept
-    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0))
+    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
+      m_holes(std::move(other.m_holes))
 {
 }
 
@@ -26,6 +29,7 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept
         Close();
         m_data = std::exchange(other.m_data, nullptr);
         m_size = std::exchange(other.m_size, 0);
+        m_holes = std::move(other.m_holes);
     }
     return *this;
 }
@@ -54,7 +58,48 @@ bool MappedFile::Open(const QString& path, QString* errorText)
     }
     m_data = static_cast<unsigned char*>(data);
     m_size = status.st_size;
+    FindHoles(fd.get());
     return true;
+}
+
+void MappedFile::FindHoles(int fd)
+{
+    // Only holes worth skipping are kept, and not without end: a file of countless small
+    // holes is read as any other.
+    constexpr qint64 kSmallestHole = 1 << 20;
+    constexpr std::size_t kMostHoles = 4096;
+    for (qint64 offset = 0; offset < m_size && m_holes.size() < kMostHoles;) {
+        const off_t hole = ::lseek(fd, offset, SEEK_HOLE);
+        if (hole < 0 || hole >= m_size)
+            break;
+        off_t data = ::lseek(fd, hole, SEEK_DATA);
+        if (data < 0)
+            data = m_size; // no data after the hole: it reaches the end
+        if (data - hole >= kSmallestHole)
+            m_holes.push_back({qint64(hole), qint64(data)});
+        offset = data;
+    }
+}
+
+const MappedFile::Hole* MappedFile::HoleAt(qint64 offset) const
+{
+    const auto it = std::upper_bound(m_holes.begin(), m_holes.end(), offset,
+                                     [](qint64 value, const Hole& hole) { return value < hole.start; });
+    if (it == m_holes.begin() || offset >= (it - 1)->end)
+        return nullptr;
+    return &*(it - 1);
+}
+
+qint64 MappedFile::ZerosAt(qint64 offset) const
+{
+    const Hole* hole = HoleAt(offset);
+    return hole ? hole->end - offset : 0;
+}
+
+qint64 MappedFile::ZerosBefore(qint64 offset) const
+{
+    const Hole* hole = HoleAt(offset - 1);
+    return hole ? offset - hole->start : 0;
 }
 
 void MappedFile::Close()
@@ -63,6 +108,7 @@ void MappedFile::Close()
         ::munmap(m_data, size_t(m_size));
     m_data = nullptr;
     m_size = 0;
+    m_holes.clear();
 }
 
 } // namespace brisnal

@@ -69,6 +69,36 @@ PieceBuffer::Span PieceBuffer::SpanAt(qint64 offset) const
     return {m_pieces[i].data + inside, m_pieces[i].size - inside};
 }
 
+qint64 PieceBuffer::FileOffset(std::size_t i, qint64 inside) const
+{
+    const unsigned char* begin = m_file ? m_file->data() : nullptr;
+    const Piece& piece = m_pieces[i];
+    if (!begin || piece.data < begin || piece.data >= begin + m_file->size())
+        return -1;
+    return piece.data - begin + inside;
+}
+
+qint64 PieceBuffer::ZerosAt(qint64 offset) const
+{
+    if (offset < 0 || offset >= m_size)
+        return 0;
+    const std::size_t i = FindPiece(offset);
+    const qint64 inside = offset - m_starts[i];
+    const qint64 at = FileOffset(i, inside);
+    return at < 0 ? 0 : std::min(m_file->ZerosAt(at), m_pieces[i].size - inside);
+}
+
+qint64 PieceBuffer::ZerosBefore(qint64 offset) const
+{
+    if (offset <= 0 || offset > m_size)
+        return 0;
+    const std::size_t i = FindPiece(offset - 1);
+    const qint64 inside = offset - m_starts[i];
+    const qint64 at = FileOffset(i, inside);
+    // The piece may end at the end of the file, where "at" is one past its last byte.
+    return at < 0 ? 0 : std::min(m_file->ZerosBefore(at), inside);
+}
+
 PieceBuffer::Span PieceBuffer::SpanBefore(qint64 offset) const
 {
     if (offset <= 0 || offset > m_size)

@@ -44,6 +44,11 @@ public:
     /// The longest stretch of contiguous bytes that ends just before offset (size 0 at or
     /// before the start).
     Span SpanBefore(qint64 offset) const;
+    /// The number of bytes from offset on known to be zeros of a hole in the mapped file
+    /// (MappedFile::ZerosAt), within one stretch; 0 when none are known.
+    qint64 ZerosAt(qint64 offset) const;
+    /// The same for the bytes just before offset.
+    qint64 ZerosBefore(qint64 offset) const;
     /// Copies up to count bytes from offset into dest; returns the number copied.
     qint64 Read(qint64 offset, unsigned char* dest, qint64 count) const;
     /// Up to count bytes from offset as a byte array (for tests, copy and small reads).
@@ -65,6 +70,8 @@ private:
     std::size_t FindPiece(qint64 offset) const;
     /// Makes a piece start at offset (offset <= size()) and returns its index.
     std::size_t SplitAt(qint64 offset);
+    /// Where in the mapped file the byte at inside of piece i lies, or -1 for added bytes.
+    qint64 FileOffset(std::size_t i, qint64 inside) const;
     /// Copies bytes into the added-bytes store; the pointer stays valid while the buffer lives.
     const unsigned char* Store(const unsigned char* bytes, qint64 count);
     void Recount();

@@ -1,0 +1,274 @@
+// The pair of sides: loading, the compare of mapped files (a sparse pair beyond 4 GiB), the
+// commands' enabled states and saving.
+#include "brisnal/core/HexEditor.h"
+#include "brisnal/core/HexPair.h"
+
+#include "platform/PathEncoding.h"
+#include "platform/TempFolder.h"
+#include "testsupport/SmallFileSystem.h"
+#include "testsupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace brisnal {
+namespace {
+
+class HexPairTest : public ::testing::Test {
+protected:
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.file(name);
+        const int fd = ::open(plat::encodePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+        return path;
+    }
+    static QByteArray Read(const QString& path)
+    {
+        PieceBuffer buffer;
+        EXPECT_TRUE(buffer.OpenFile(path));
+        return buffer.Bytes(0, buffer.size());
+    }
+    // A sparse file of size bytes with the bytes given at their offsets; the rest is holes.
+    static bool WriteSparse(const QString& path, qint64 size, const std::vector<std::pair<qint64, char>>& bytes)
+    {
+        const int fd = ::open(plat::encodePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        bool ok = fd >= 0 && ::ftruncate(fd, size) == 0;
+        for (const auto& [offset, byte] : bytes)
+            ok = ok && ::pwrite(fd, &byte, 1, offset) == 1;
+        if (fd >= 0)
+            ::close(fd);
+        return ok;
+    }
+    QStringList Entries(const QString& folder) const
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+
+    testsupport::TempDir dir;
+    HexPair pair;
+};
+
+TEST_F(HexPairTest, TwoFilesAreMappedAndCompared)
+{
+    ASSERT_TRUE(pair.LoadSide(kLeft, Write("a.bin", "AXCXE")));
+    ASSERT_TRUE(pair.LoadSide(kRight, Write("b.bin", "ABCDEFG")));
+    ASSERT_TRUE(pair.CompareFiles());
+    EXPECT_EQ(pair.Summary(), (DiffSummary{{1, 1}, {5, 6}, 3}));
+    EXPECT_EQ(pair.MaxLength(), 7);
+    EXPECT_EQ(pair.ByteAt(kLeft, 4), 'E');
+    EXPECT_EQ(pair.ByteAt(kLeft, 5), -1);
+    EXPECT_FALSE(pair.IsDifferent(0));
+    EXPECT_TRUE(pair.IsDifferent(1));
+    EXPECT_TRUE(pair.IsDifferent(5)) << "beyond the end of the left side";
+    EXPECT_FALSE(pair.IsDifferent(7));
+}
+
+TEST_F(HexPairTest, CompareNeedsAPathAndComparesOnlyTwo)
+{
+    EXPECT_FALSE(pair.CompareFiles()) << "no path at all";
+    ASSERT_TRUE(pair.LoadSide(kLeft, Write("a.bin", "AB")));
+    EXPECT_TRUE(pair.CompareFiles());
+    EXPECT_EQ(pair.Summary().count, 0) << "one side alone is not compared";
+    EXPECT_FALSE(pair.IsDifferent(0));
+    EXPECT_FALSE(pair.CanNextDiff(0, 0));
+
+    ASSERT_TRUE(pair.LoadSide(kRight, Write("empty.bin", "")));
+    ASSERT_TRUE(pair.CompareFiles());
+    EXPECT_EQ(pair.Summary(), (DiffSummary{{0, 1}, {0, 1}, 1})) << "an empty file against two bytes";
+}
+
+TEST_F(HexPairTest, AFileThatCannotBeOpenedLeavesTheSideEmptyWithItsPath)
+{
+    pair.LoadSide(kRight, Write("b.bin", "AB"));
+    QString error;
+    const QString missing = dir.file("missing.bin");
+    EXPECT_FALSE(pair.LoadSide(kLeft, missing, &error));
+    EXPECT_EQ(error, qt_error_string(ENOENT));
+    EXPECT_EQ(pair.Path(kLeft), missing);
+    EXPECT_FALSE(pair.IsLoaded(kLeft));
+    EXPECT_EQ(pair.Length(kLeft), 0);
+    EXPECT_TRUE(pair.IsLoaded(kRight));
+    EXPECT_FALSE(pair.LoadSide(kLeft, dir.path(), &error)) << "a folder";
+    EXPECT_EQ(error, qt_error_string(EISDIR));
+}
+
+TEST_F(HexPairTest, ASparsePairBeyondFourGiBIsComparedAtOffsetsAbove32Bits)
+{
+    const qint64 size = (qint64(1) << 32) + 1;
+    const qint64 beyondInt = qint64(1) << 31;  // a 32-bit signed length ends before this
+    const qint64 last = size - 1;               // 0x100000000
+    const QString left = dir.file("left.img");
+    const QString right = dir.file("right.img");
+    if (!WriteSparse(left, size, {{beyondInt, 'L'}, {last, 'x'}}) || !WriteSparse(right, size, {{beyondInt, 'R'}, {last, 'y'}}))
+        GTEST_SKIP() << "no sparse file of 4 GiB can be made here";
+
+    ASSERT_TRUE(pair.LoadSide(kLeft, left));
+    ASSERT_TRUE(pair.LoadSide(kRight, right));
+    EXPECT_EQ(pair.Length(kLeft), size);
+    ASSERT_TRUE(pair.CompareFiles());
+    EXPECT_EQ(pair.Summary(), (DiffSummary{{beyondInt, beyondInt}, {last, last}, 2}));
+    EXPECT_EQ(pair.ByteAt(kLeft, last), 'x');
+    EXPECT_EQ(pair.ByteAt(kRight, last), 'y');
+    EXPECT_TRUE(pair.IsDifferent(last));
+    EXPECT_FALSE(pair.IsDifferent(last - 1));
+
+    EXPECT_EQ(pair.FirstDiff(), (DiffRun{beyondInt, beyondInt}));
+    EXPECT_EQ(pair.LastDiff(), (DiffRun{last, last}));
+    EXPECT_EQ(pair.NextDiff(0, 0, true), (DiffRun{beyondInt, beyondInt}));
+    EXPECT_EQ(pair.NextDiff(beyondInt, beyondInt, true), (DiffRun{last, last}));
+    EXPECT_EQ(pair.PrevDiff(last, last, true), (DiffRun{beyondInt, beyondInt}));
+    EXPECT_EQ(pair.NextDiff(last, last, true), std::nullopt);
+}
+
+struct EnabledCase {
+    const char* why;
+    qint64 low, high;
+    bool first, next, prev, last;
+};
+
+TEST_F(HexPairTest, NavigationCommandsAreEnabledByTheSelection)
+{
+    // Runs {1, 2}, {4, 5} and {7, 7}.
+    pair.LoadSide(kLeft, Write("a.bin", "AXXCYYEZ"));
+    pair.LoadSide(kRight, Write("b.bin", "ABBCDDEF"));
+    ASSERT_TRUE(pair.CompareFiles());
+    const EnabledCase cases[] = {
+        {"at the start", 0, 0, true, true, false, true},
+        {"the first run selected", 1, 2, false, true, false, true},
+        {"inside the first run", 2, 2, true, true, true, true},
+        {"the middle run selected", 4, 5, true, true, true, true},
+        {"the last run (one byte) selected", 7, 7, true, false, true, false},
+        {"the last run's start inside a wide selection", 3, 7, true, true, true, false},
+    };
+    for (const EnabledCase& c : cases) {
+        EXPECT_EQ(pair.CanFirstDiff(c.low, c.high), c.first) << c.why;
+        EXPECT_EQ(pair.CanNextDiff(c.low, c.high), c.next) << c.why;
+        EXPECT_EQ(pair.CanPrevDiff(c.low, c.high), c.prev) << c.why;
+        EXPECT_EQ(pair.CanLastDiff(c.low, c.high), c.last) << c.why;
+    }
+}
+
+TEST_F(HexPairTest, IdenticalFilesHaveNoRunAndNoNavigation)
+{
+    pair.LoadSide(kLeft, Write("a.bin", "same"));
+    pair.LoadSide(kRight, Write("b.bin", "same"));
+    ASSERT_TRUE(pair.CompareFiles());
+    EXPECT_EQ(pair.Summary().count, 0);
+    EXPECT_FALSE(pair.CanFirstDiff(0, 0));
+    EXPECT_FALSE(pair.CanNextDiff(0, 0));
+    EXPECT_FALSE(pair.CanPrevDiff(0, 0));
+    EXPECT_FALSE(pair.CanLastDiff(0, 0));
+}
+
+TEST_F(HexPairTest, EditedBytesAreSavedExactlyAndReadBack)
+{
+    const QString path = Write("a.bin", "0123456789");
+    pair.LoadSide(kLeft, path);
+    PieceBuffer& bytes = pair.Buffer(kLeft);
+    bytes.Overwrite(0, 'X');
+    bytes.Insert(5, "abc");
+    bytes.Remove(9, 2);
+    bytes.Insert(bytes.size(), "END");
+    pair.SetModified(kLeft, true);
+    const QByteArray edited = "X1234abc589END";
+    ASSERT_EQ(bytes.Bytes(0, bytes.size()), edited);
+
+    QString error;
+    ASSERT_TRUE(pair.SaveSide(kLeft, &error)) << qPrintable(error);
+    EXPECT_FALSE(pair.IsModified(kLeft));
+    EXPECT_EQ(Read(path), edited);
+    EXPECT_EQ(pair.Buffer(kLeft).Bytes(0, 100), edited) << "the side reads the saved file";
+    EXPECT_EQ(Entries(dir.path()), QStringList{"a.bin"}) << "no temporary file stays";
+
+    HexPair reopened;
+    ASSERT_TRUE(reopened.LoadSide(kLeft, path));
+    EXPECT_EQ(reopened.Buffer(kLeft).Bytes(0, 100), edited);
+}
+
+TEST_F(HexPairTest, SaveDoesNotWriteThroughAPlantedTemporaryName)
+{
+    // Someone who may write into the folder plants the name a save would once have used.
+    const QString path = Write("a.bin", "old");
+    const QString victim = Write("victim.txt", "keep me");
+    ASSERT_EQ(::symlink(plat::encodePath(victim).constData(), plat::encodePath(path + ".tmp").constData()), 0);
+    pair.LoadSide(kLeft, path);
+    pair.Buffer(kLeft).Insert(0, "new ");
+    pair.SetModified(kLeft, true);
+    ASSERT_TRUE(pair.SaveSide(kLeft));
+    EXPECT_EQ(Read(victim), QByteArray("keep me"));
+    EXPECT_EQ(Read(path), QByteArray("new old"));
+}
+
+TEST_F(HexPairTest, SavingAReadOnlyFileReplacesItAndClearsTheMark)
+{
+    const QString path = Write("a.bin", "old");
+    ASSERT_EQ(::chmod(plat::encodePath(path).constData(), 0444), 0);
+    pair.LoadSide(kLeft, path);
+    pair.Buffer(kLeft).Overwrite(0, 'n');
+    pair.SetModified(kLeft, true);
+    ASSERT_TRUE(pair.SaveSide(kLeft));
+    EXPECT_EQ(Read(path), QByteArray("nld"));
+    struct stat status {};
+    ASSERT_EQ(::stat(plat::encodePath(path).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0644u);
+}
+
+TEST_F(HexPairTest, SaveOntoAFullFileSystemLeavesTheTargetAndTheEdits)
+{
+    const QString mountPoint = dir.file("small");
+    QDir(dir.path()).mkdir("small");
+    testsupport::SmallFileSystem small(mountPoint, 64 << 10);
+    if (!small.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+
+    const QByteArray original(30 << 10, 'o');
+    const QString path = mountPoint + "/side.bin";
+    {
+        const int fd = ::open(plat::encodePath(path).constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_EQ(::write(fd, original.constData(), size_t(original.size())), original.size());
+        ::close(fd);
+    }
+    ASSERT_TRUE(pair.LoadSide(kLeft, path));
+    pair.Buffer(kLeft).Insert(0, QByteArray(40 << 10, 'n'));
+    pair.SetModified(kLeft, true);
+
+    QString error;
+    EXPECT_FALSE(pair.SaveSide(kLeft, &error));
+    EXPECT_TRUE(error.contains("couldn't be saved")) << qPrintable(error);
+    EXPECT_TRUE(error.contains(qt_error_string(ENOSPC))) << qPrintable(error);
+    EXPECT_EQ(Read(path), original);
+    EXPECT_EQ(Entries(mountPoint), QStringList{"side.bin"}) << "no half-written file stays";
+    EXPECT_TRUE(pair.IsModified(kLeft));
+    EXPECT_EQ(pair.Length(kLeft), (70 << 10)) << "the edits in memory stay";
+}
+
+TEST_F(HexPairTest, AFailedSaveAsKeepsThePathAndTheModifiedMark)
+{
+    const QString path = Write("a.bin", "abc");
+    pair.LoadSide(kLeft, path);
+    pair.Buffer(kLeft).Overwrite(0, 'X');
+    pair.SetModified(kLeft, true);
+    QString error;
+    EXPECT_FALSE(pair.SaveSideAs(kLeft, dir.file("no/such/folder/b.bin"), &error));
+    EXPECT_TRUE(error.startsWith("Couldn't create file: ")) << qPrintable(error);
+    EXPECT_EQ(pair.Path(kLeft), path);
+    EXPECT_TRUE(pair.IsModified(kLeft));
+
+    const QString other = dir.file("b.bin");
+    ASSERT_TRUE(pair.SaveSideAs(kLeft, other, &error)) << qPrintable(error);
+    EXPECT_EQ(pair.Path(kLeft), other);
+    EXPECT_FALSE(pair.IsModified(kLeft));
+    EXPECT_EQ(Read(other), QByteArray("Xbc"));
+    EXPECT_EQ(Read(path), QByteArray("abc"));
+}
+
+} // namespace
+} // namespace brisnal
