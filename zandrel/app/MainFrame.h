@@ -3,7 +3,7 @@
 // two root folders in two root folder bars above the folder view, keeps the window placement
 // and the folder history, refreshes the comparison on a timer, and copies the different files
 // of one or both roots into a target folder. It is the folder view's CFolderViewFrame.
-#include "zandrel/app/WindowPlacement.h"
+#include "Common/registry/WindowPlacement.h"
 #include "zandrel/model/ZandrelDoc.h"
 #include "zandrel/view/FolderViewFrame.h"
 

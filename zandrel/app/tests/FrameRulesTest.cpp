@@ -1,7 +1,7 @@
 // The main frame's rules without a window: the stored window placement and the auto-refresh
 // tick.
 #include "zandrel/app/AutoRefreshRule.h"
-#include "zandrel/app/WindowPlacement.h"
+#include "Common/registry/WindowPlacement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #pragma once
-// The main window's placement as the "Settings" value "WindowPos" keeps it:
+// A main window's placement as the programs keep it in their "Settings" value "WindowPos":
 // "%u,%u,%d,%d,%d,%d,%d,%d,%d,%d" = flags, show command, minimized position x and y, maximized
 // position x and y, normal rectangle left, top, right, bottom.
 #include <QtCore/QRect>

@@ -1,4 +1,4 @@
-#include "zandrel/app/WindowPlacement.h"
+#include "Common/registry/WindowPlacement.h"
 
 #include <QtCore/QStringList>
 
