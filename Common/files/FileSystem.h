@@ -145,7 +145,8 @@ public:
     /// CopyFileBelow does (the same paths, links and folders), but where both lie on one file
     /// system as a second name of the same file (a hard link), which writes no data: for a copy
     /// that is kept while the original name gets a new file (a backup before an overwrite that
-    /// replaces the file by a rename). Where a second name cannot be made, a copy.
+    /// replaces the file by a rename). Where a second name cannot be made, or the file has one
+    /// already (through which it could be written in place later), a copy.
     virtual int KeepFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
                               const QString& toRelative)
     {

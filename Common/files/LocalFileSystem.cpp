@@ -275,8 +275,9 @@ int copyOrLinkBelow(const QString& fromRoot, const QString& fromRelative, const 
         return err;
     // linkat never follows the source when it is a link (no AT_SYMLINK_FOLLOW) and never
     // replaces what is at the target: anything there, another file system or a refusal means
-    // a copy.
-    if (link && ::linkat(sourceFolder.get(), sourceName.constData(), targetFolder.get(), targetName.constData(), 0) == 0)
+    // a copy. A file that has another name already is copied: written in place through that
+    // name later, it would change the kept one too.
+    if (link && st.st_nlink == 1 && ::linkat(sourceFolder.get(), sourceName.constData(), targetFolder.get(), targetName.constData(), 0) == 0)
         return 0;
     return CopyEntryReplacingAt(sourceFolder.get(), sourceName, targetFolder.get(), targetName);
 }

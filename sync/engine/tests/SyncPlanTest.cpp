@@ -2,7 +2,10 @@
 // then does.
 #include "sync/engine/tests/SyncFixture.h"
 
+#include <QtCore/QFile>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace synctest;
 
@@ -141,6 +144,26 @@ TEST_F(SyncFixture, ReadOnlyTargetFileIsReplaced)
     EXPECT_EQ(st.st_mode & 0777, source.st_mode & 0777);
     EXPECT_EQ(plat::toFileTime(st.st_mtim.tv_sec, 0), plat::toFileTime(kBaseSeconds + 60, 0));
     EXPECT_EQ(testsupport::readFile(result.backupRoot + "/Dir2/r.txt"), QByteArray("old"));
+}
+
+// The backup of an overwritten file is kept as a second name of it only while nothing else can
+// write to that file afterwards: a file that already has another name (a hard link elsewhere,
+// written in place later) is copied, so its backup keeps the content of before the run.
+TEST_F(SyncFixture, BackupOfAFileWithASecondNameIsACopy)
+{
+    Put(left, QStringLiteral("a.txt"), "new", 60);
+    Put(right, QStringLiteral("a.txt"), "old", 0);
+    const QString other = dir.file("elsewhere.txt");
+    ASSERT_EQ(::link(plat::encodePath(right.path("a.txt")).constData(), plat::encodePath(other).constData()), 0);
+    const SyncResult result = SyncFolders(fs, store, Options());
+    ASSERT_EQ(result.result, 1);
+    EXPECT_EQ(testsupport::readFile(right.path("a.txt")), QByteArray("new"));
+    {
+        QFile file(other);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("written in place later");
+    }
+    EXPECT_EQ(testsupport::readFile(result.backupRoot + "/Dir2/a.txt"), QByteArray("old"));
 }
 
 // Links are never followed: a linked folder and a linked file on either side are reported as
