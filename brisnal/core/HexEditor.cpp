@@ -1,22 +1,12 @@
 #include "brisnal/core/HexEditor.h"
 
+#include "brisnal/core/HexFind.h"
+
 #include <algorithm>
 
 namespace brisnal {
 
 namespace {
-
-int HexDigitValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
 
 bool IsTypedCharacter(QChar c)
 {

@@ -8,14 +8,7 @@
 
 namespace brisnal {
 
-namespace {
-
-bool IsBlank(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-}
-
-int HexValue(QChar c)
+int HexDigitValue(QChar c)
 {
     const char16_t u = c.unicode();
     if (u >= u'0' && u <= u'9')
@@ -25,6 +18,13 @@ int HexValue(QChar c)
     if (u >= u'A' && u <= u'F')
         return u - u'A' + 10;
     return -1;
+}
+
+namespace {
+
+bool IsBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
 // The other-case form of each byte in the ANSI code page: letters of a single-byte page fold
@@ -159,13 +159,13 @@ QByteArray FindPattern(int type, const QString& text)
     for (const QChar c : text) {
         if (IsBlank(c))
             continue;
-        if (HexValue(c) < 0)
+        if (HexDigitValue(c) < 0)
             return {};
         digits += c;
     }
     QByteArray bytes;
     for (qsizetype i = 0; i + 1 < digits.size(); i += 2)
-        bytes += char(HexValue(digits[i]) * 16 + HexValue(digits[i + 1]));
+        bytes += char(HexDigitValue(digits[i]) * 16 + HexDigitValue(digits[i + 1]));
     return bytes;
 }
 

@@ -9,6 +9,9 @@
 
 namespace brisnal {
 
+/// The value of a hex digit (either case), -1 for any other character.
+int HexDigitValue(QChar c);
+
 enum FindType { kFindHex = 0, kFindAscii = 1 };
 
 /// The bytes a find text stands for. Hex: every blank (space, tab, line break) removed, a last

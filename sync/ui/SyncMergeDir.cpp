@@ -444,19 +444,17 @@ bool CSyncMergeDir::CheckFolders()
 
 void CSyncMergeDir::OnPreviewOverwrites()
 {
-    UpdateData(true);
-    if (!CheckFolders())
-        return;
-    const SyncOptions options = CurrentOptions();
-    SyncPlan plan;
-    SyncStatusLineView status([this](const QString& text) { m_pStatus->setText(text); });
-    setEnabled(false);
-    RunOnWorker([&](ProgressSink& sink) { plan = PlanSync(m_fs, options, &sink); }, status);
-    setEnabled(true);
-    ShowReport(OverwritePreview(options, plan, 200), this);
+    ShowPreview(OverwritePreview);
 }
 
 void CSyncMergeDir::OnPreviewOneSide()
+{
+    ShowPreview(OneSidePreview);
+}
+
+// Both previews are made from the plan a synchronisation with the current controls would follow,
+// made on a worker while the status line shows its progress.
+void CSyncMergeDir::ShowPreview(SyncReport (*preview)(const SyncOptions&, const SyncPlan&, int))
 {
     UpdateData(true);
     if (!CheckFolders())
@@ -467,7 +465,7 @@ void CSyncMergeDir::OnPreviewOneSide()
     setEnabled(false);
     RunOnWorker([&](ProgressSink& sink) { plan = PlanSync(m_fs, options, &sink); }, status);
     setEnabled(true);
-    ShowReport(OneSidePreview(options, plan, 200), this);
+    ShowReport(preview(options, plan, 200), this);
 }
 
 void CSyncMergeDir::OnResetExtensions()

@@ -32,6 +32,8 @@
 #include <memory>
 
 struct SyncOptions;
+struct SyncPlan;
+struct SyncReport;
 class CDropEdit;
 class FileSystem;
 class QButtonGroup;
@@ -85,6 +87,7 @@ public:
     void OnOptionChanged();
     void OnPreviewOverwrites();
     void OnPreviewOneSide();
+    void ShowPreview(SyncReport (*preview)(const SyncOptions&, const SyncPlan&, int));
     void OnResetExtensions();
     void OnViewBackupFolder();
     void OnBackupListChanged();
