@@ -29,8 +29,9 @@ TEST_F(SealedSecretTest, ASealedSecretOpensToItselfAndDoesNotShowIt)
     for (const QString& secret : {QStringLiteral("pa55word"), QStringLiteral("ä ö \"x\" ;&|%PATH%"), QStringLiteral("s")}) {
         const QString sealed = SealSecret(secret);
         ASSERT_TRUE(IsSealedSecret(sealed)) << qPrintable(sealed);
-        if (secret.size() >= 8)   // a short one may turn up in base64 by chance
+        if (secret.size() >= 8) {   // a short one may turn up in base64 by chance
             EXPECT_FALSE(sealed.contains(secret)) << qPrintable(sealed);
+        }
         const std::optional<QString> opened = OpenSealedSecret(sealed);
         ASSERT_TRUE(opened.has_value()) << qPrintable(secret);
         EXPECT_EQ(*opened, secret);

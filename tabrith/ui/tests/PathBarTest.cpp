@@ -50,11 +50,13 @@ TEST(PathBarTest, ToolTipLinesFitTheWidthAndEndAfterSeparators)
         EXPECT_EQ(QString(text).remove(u'\n'), kPath) << "nothing but line feeds added";
         for (const QString& line : lines) {
             EXPECT_FALSE(line.isEmpty()) << width;
-            if (line.size() > 1)
+            if (line.size() > 1) {
                 EXPECT_LE(metrics.horizontalAdvance(line), width) << line.toStdString();
+            }
         }
-        if (width > 40)
+        if (width > 40) {
             EXPECT_TRUE(lines.front().endsWith(u'/')) << lines.front().toStdString();
+        }
     }
 }
 
