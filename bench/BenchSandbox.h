@@ -7,6 +7,9 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QString>
+#include <QtCore/QTemporaryDir>
+
+#include <cstdio>
 
 #include <cstdlib>
 
@@ -26,6 +29,24 @@ inline void UseSandbox(const QString& base)
     put("TMPDIR", base + QStringLiteral("/tmp"));
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     plat::Registry::resetCache();
+}
+
+/// The name of a benchmark's own folder below the system's temporary folder.
+inline QString SandboxTemplate()
+{
+    return QDir::tempPath() + QStringLiteral("/zandrel-bench-XXXXXX");
+}
+
+/// Makes base the folder below which everything the benchmark writes goes; false, with a
+/// message, when it could not be made.
+inline bool UseSandbox(const QTemporaryDir& base)
+{
+    if (!base.isValid()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return false;
+    }
+    UseSandbox(base.path());
+    return true;
 }
 
 } // namespace bench

@@ -18,6 +18,18 @@
 
 namespace bench {
 
+/// The arguments "[files] [MiB in all]" of a benchmark that writes a tree (10,000 files and
+/// 1 GiB by default); false, with the usage line of program, when one is not a positive number.
+inline bool TreeSizeArguments(int argc, char** argv, const char* program, int& files, long long& mib)
+{
+    files = argc > 1 ? std::atoi(argv[1]) : 10000;
+    mib = argc > 2 ? std::atoll(argv[2]) : 1024;
+    if (files > 0 && mib > 0)
+        return true;
+    std::fprintf(stderr, "usage: %s [files] [MiB in all]\n", program);
+    return false;
+}
+
 /// splitmix64: the same numbers on every machine and with every standard library.
 class Numbers {
 public:

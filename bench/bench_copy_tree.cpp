@@ -20,6 +20,7 @@
 #include "zandrel/model/TreeItem.h"
 
 #include "bench/BenchSandbox.h"
+#include "bench/BenchSupport.h"
 #include "bench/ui/BenchZandrelApp.h"
 
 #include <QtCore/QDir>
@@ -98,18 +99,13 @@ private:
 
 int main(int argc, char** argv)
 {
-    const int files = argc > 1 ? std::atoi(argv[1]) : 10000;
-    const qint64 mib = argc > 2 ? std::atoll(argv[2]) : 1024;
-    if (files <= 0 || mib <= 0) {
-        std::fprintf(stderr, "usage: bench_copy_tree [files] [MiB in all]\n");
+    int files = 0;
+    qint64 mib = 0;
+    if (!bench::TreeSizeArguments(argc, argv, "bench_copy_tree", files, mib))
         return 2;
-    }
-    QTemporaryDir base(QDir::tempPath() + QStringLiteral("/zandrel-bench-XXXXXX"));
-    if (!base.isValid()) {
-        std::fprintf(stderr, "no temporary folder\n");
+    QTemporaryDir base(bench::SandboxTemplate());
+    if (!bench::UseSandbox(base))
         return 1;
-    }
-    bench::UseSandbox(base.path());
 
     QApplication app(argc, argv);
     bench::ActAsZandrel();

@@ -89,12 +89,9 @@ int main(int argc, char** argv)
 
     // Everything the program writes goes below one temporary folder: its registry, its log and
     // temporary files, and the trees.
-    QTemporaryDir base(QDir::tempPath() + QStringLiteral("/zandrel-bench-XXXXXX"));
-    if (!base.isValid()) {
-        std::fprintf(stderr, "no temporary folder\n");
+    QTemporaryDir base(bench::SandboxTemplate());
+    if (!bench::UseSandbox(base))
         return 1;
-    }
-    bench::UseSandbox(base.path());
 
     QApplication app(argc, argv);
     bench::ActAsZandrel();

@@ -17,6 +17,7 @@
 #include "sync/engine/SyncEngine.h"
 
 #include "bench/BenchSandbox.h"
+#include "bench/BenchSupport.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
@@ -97,18 +98,13 @@ bool sameTrees(const QString& a, const QString& b)
 
 int main(int argc, char** argv)
 {
-    const int files = argc > 1 ? std::atoi(argv[1]) : 10000;
-    const qint64 mib = argc > 2 ? std::atoll(argv[2]) : 1024;
-    if (files <= 0 || mib <= 0) {
-        std::fprintf(stderr, "usage: bench_sync [files] [MiB in all]\n");
+    int files = 0;
+    qint64 mib = 0;
+    if (!bench::TreeSizeArguments(argc, argv, "bench_sync", files, mib))
         return 2;
-    }
-    QTemporaryDir base(QDir::tempPath() + QStringLiteral("/zandrel-bench-XXXXXX"));
-    if (!base.isValid()) {
-        std::fprintf(stderr, "no temporary folder\n");
+    QTemporaryDir base(bench::SandboxTemplate());
+    if (!bench::UseSandbox(base))
         return 1;
-    }
-    bench::UseSandbox(base.path());
 
     const QString one = base.path() + QStringLiteral("/one");
     const QString two = base.path() + QStringLiteral("/two");
