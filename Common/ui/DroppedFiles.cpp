@@ -4,6 +4,7 @@
 
 #include <QtCore/QMimeData>
 #include <QtCore/QUrl>
+#include <QtGui/QDropEvent>
 
 QString WithoutTrailingSeparator(const QString& path)
 {
@@ -25,5 +26,23 @@ QStringList DroppedFilePaths(const QMimeData* data)
         if (!path.isEmpty())
             paths.append(path);
     }
+    return paths;
+}
+
+void AcceptFileDrag(QDropEvent* event)
+{
+    if (DroppedFilePaths(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+QStringList TakeDroppedFiles(QDropEvent* event)
+{
+    const QStringList paths = DroppedFilePaths(event->mimeData());
+    if (paths.isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
     return paths;
 }

@@ -3,6 +3,7 @@
 // type text/uri-list). The controls that take drops read them here.
 #include <QtCore/QStringList>
 
+class QDropEvent;
 class QMimeData;
 
 /// The local paths of a drop in its order, each without a trailing "/" (the root "/" stays as it
@@ -10,3 +11,7 @@ class QMimeData;
 QStringList DroppedFilePaths(const QMimeData* data);
 /// path without trailing "/" separators; "/" itself is kept.
 QString WithoutTrailingSeparator(const QString& path);
+/// Accepts a drag (entering or moving) that carries files and ignores any other.
+void AcceptFileDrag(QDropEvent* event);
+/// The paths a drop carries, the drop accepted; empty, and the drop ignored, when it has none.
+QStringList TakeDroppedFiles(QDropEvent* event);

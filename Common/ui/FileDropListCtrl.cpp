@@ -35,29 +35,19 @@ bool CFileDropListCtrl::AcceptsDrop(const QMimeData* data)
 
 void CFileDropListCtrl::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (AcceptsDrop(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    AcceptFileDrag(event);
 }
 
 void CFileDropListCtrl::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (AcceptsDrop(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    AcceptFileDrag(event);
 }
 
 void CFileDropListCtrl::dropEvent(QDropEvent* event)
 {
-    const QStringList paths = DroppedFilePaths(event->mimeData());
-    if (paths.isEmpty()) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    OnDropFiles(paths);
+    const QStringList paths = TakeDroppedFiles(event);
+    if (!paths.isEmpty())
+        OnDropFiles(paths);
 }
 
 void CFileDropListCtrl::OnDropFiles(const QStringList& paths)

@@ -33,27 +33,17 @@ void CDropEdit::OnDropFiles(const QStringList& paths)
 void CDropEdit::dragEnterEvent(QDragEnterEvent* event)
 {
     // Only files are taken: a dragged text would otherwise be typed into the edit.
-    if (DroppedFilePaths(event->mimeData()).isEmpty())
-        event->ignore();
-    else
-        event->acceptProposedAction();
+    AcceptFileDrag(event);
 }
 
 void CDropEdit::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (DroppedFilePaths(event->mimeData()).isEmpty())
-        event->ignore();
-    else
-        event->acceptProposedAction();
+    AcceptFileDrag(event);
 }
 
 void CDropEdit::dropEvent(QDropEvent* event)
 {
-    const QStringList paths = DroppedFilePaths(event->mimeData());
-    if (paths.isEmpty()) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    OnDropFiles(paths);
+    const QStringList paths = TakeDroppedFiles(event);
+    if (!paths.isEmpty())
+        OnDropFiles(paths);
 }
