@@ -14,7 +14,6 @@
 #include <QtNetwork/QLocalSocket>
 
 #include <algorithm>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -52,15 +51,6 @@ QString HandOverSocketPath()
 {
     const QString folder = plat::privateTempFolder();
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/Tabrith.handover");
-}
-
-bool PeerHasUserId(int fd, uid_t uid)
-{
-    ucred credentials{};
-    socklen_t length = sizeof(credentials);
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof(credentials))
-        return false;
-    return credentials.uid == uid;
 }
 
 QByteArray EncodeHandOver(const QStringList& args)

@@ -7,18 +7,15 @@
 //
 // A message is a 32-bit big-endian byte count followed by a QDataStream of a QStringList; the
 // answer is one byte, '1' when the command line was taken.
+#include "Common/system/PeerCredentials.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
-
-#include <sys/types.h>
 
 class QLocalServer;
 
 /// The socket's path in the private temporary folder; "" when that folder cannot be had.
 QString HandOverSocketPath();
-
-/// True when the peer of the connected local socket fd runs with user id uid.
-bool PeerHasUserId(int fd, uid_t uid);
 
 /// The message for args.
 QByteArray EncodeHandOver(const QStringList& args);

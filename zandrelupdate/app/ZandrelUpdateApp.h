@@ -1,0 +1,60 @@
+#pragma once
+// CZandrelUpdateApp: who may run the updater, where its settings live, what the one switch does
+// (background dialog, settings, check at once, forced install, check and leave the result), and
+// the check and installation objects the dialogs share.
+//
+// On this system "administrator" means being allowed to install: the user may write the suite's
+// installed prefix and the folder that holds it (the installation switches the prefix by a
+// rename there). The texts of the resource library are built into the program.
+#include "zandrelupdate/core/UpdateCheck.h"
+#include "zandrelupdate/core/UpdatePerform.h"
+#include "zandrelupdate/core/UpdateSettings.h"
+#include "zandrelupdate/core/UpdateSwitches.h"
+
+#include <QtCore/QStringList>
+
+#include <memory>
+
+class CZandrelUpdateApp {
+public:
+    /// programFolder: the folder of the running program (the prefix is its parent).
+    explicit CZandrelUpdateApp(const QString& programFolder);
+
+    /// Acts on args (without the program name); returns the program's exit code once done.
+    int InitInstance(const QStringList& args);
+
+    void LoadSettings();
+    int CheckUpdateAvailability(bool download) { return m_check->CheckUpdateAvailability(download); }
+    int Perform(bool ask);
+
+    UpdateSettings& Settings() { return m_settings; }
+    const UpdateSettingsKey& SettingsKey() const { return m_key; }
+    CUpdateCheck& Check() { return *m_check; }
+    bool UacOn() const { return m_uacOn; }
+    bool IsAdmin() const { return m_isAdmin; }
+    int InitialResult() const { return m_initialResult; }
+    QString DownloadFolder() const { return m_downloadFolder; }
+    QString ProgramPath() const { return m_programPath; }
+
+private:
+    int RunBackground();
+    int RunConfig();
+    void DeleteLogIfOff();
+    void ApplyLogSettings();
+
+    QString m_programFolder;
+    QString m_programPath;
+    QString m_prefix;
+    QString m_downloadFolder;
+    QString m_patchProgram;
+    bool m_uacOn = false;
+    bool m_isAdmin = false;
+    bool m_forced = false;
+    int m_initialResult = 0;
+    UpdateSettingsKey m_key;
+    UpdateSettings m_settings;
+    std::unique_ptr<CUpdateCheck> m_check;
+};
+
+/// Whether this user may install into prefix (write the prefix and its parent folder).
+bool IsInstallAllowed(const QString& prefix);

@@ -1,0 +1,127 @@
+// The updater's widgets: the settings dialog's validation and defaults, the tray menu for each
+// check result, and the settings request between two instances of one user.
+#include "zandrelupdate/app/Config.h"
+#include "zandrelupdate/app/UpdateInstanceChannel.h"
+#include "zandrelupdate/app/ZandrelUpdateApp.h"
+#include "zandrelupdate/app/ZandrelUpdateDlg.h"
+
+#include "Common/feedback/MessageBoxConstants.h"
+#include "platform/Registry.h"
+#include "testsupport/DialogAnswers.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/TempRegistry.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+#include <QtTest/QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using plat::RegValue;
+namespace Registry = plat::Registry;
+
+class ZandrelUpdateWidgets : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::mkdir(plat::encodePath(m_dir.file(QStringLiteral("suite"))).constData(), 0755);
+        ::mkdir(plat::encodePath(m_dir.file(QStringLiteral("suite/bin"))).constData(), 0755);
+        m_app = std::make_unique<CZandrelUpdateApp>(m_dir.file(QStringLiteral("suite/bin")));
+        m_app->LoadSettings();
+    }
+    std::optional<quint64> Stored(const QString& name) const
+    {
+        RegValue value;
+        if (Registry::queryValue(m_app->SettingsKey().root, m_app->SettingsKey().path, name, value) != plat::RegOk)
+            return std::nullopt;
+        return value.number;
+    }
+
+    testsupport::TempRegistry m_registry;
+    testsupport::TempDir m_dir;
+    std::unique_ptr<CZandrelUpdateApp> m_app;
+};
+
+TEST_F(ZandrelUpdateWidgets, ABadIntervalKeepsTheDialogOpenAndStoresNothing)
+{
+    ASSERT_TRUE(m_app->IsAdmin()) << "the test's own prefix may be written";
+    Registry::deleteValue(m_app->SettingsKey().root, m_app->SettingsKey().path, QStringLiteral("UpdatesInterval"));
+    struct Case {
+        const char* updates;
+        const char* notify;
+        bool taken;
+    } const cases[] = {{"4", "30", false}, {"30", "361", false}, {"abc", "30", false}, {"-5", "30", false}, {"5", "360", true}};
+    for (const Case& c : cases) {
+        testsupport::DialogAnswers answers;
+        if (!c.taken)
+            answers.answer(IDOK, {}, QStringLiteral("between 5 and 360"));
+        CConfig config(nullptr, *m_app, false);
+        config.SetIntervals(QString::fromLatin1(c.updates), QString::fromLatin1(c.notify));
+        EXPECT_EQ(config.OnOk(), c.taken) << c.updates << " " << c.notify;
+        EXPECT_EQ(answers.unusedAnswers(), 0) << "the bad field is named";
+        EXPECT_EQ(Stored(QStringLiteral("UpdatesInterval")).has_value(), c.taken) << c.updates;
+    }
+    EXPECT_EQ(Stored(QStringLiteral("UpdatesInterval")), 5u);
+    EXPECT_EQ(Stored(QStringLiteral("NotifyInterval")), 360u);
+}
+
+TEST_F(ZandrelUpdateWidgets, DefaultsAreShownButStoredOnlyByOk)
+{
+    m_app->Settings().updatesIntervalMs = 90 * 60000;
+    CConfig config(nullptr, *m_app, false);
+    EXPECT_EQ(config.UpdatesIntervalText(), QStringLiteral("90"));
+    config.OnDefaults();
+    EXPECT_EQ(config.UpdatesIntervalText(), QStringLiteral("30"));
+    EXPECT_EQ(m_app->Settings().updatesIntervalMs, 90u * 60000) << "nothing stored until OK";
+    ASSERT_TRUE(config.OnOk());
+    EXPECT_EQ(m_app->Settings().updatesIntervalMs, 30u * 60000);
+}
+
+TEST_F(ZandrelUpdateWidgets, AnOpenSettingsDialogIsSeenByASecondStart)
+{
+    EXPECT_FALSE(IsConfigWindowOpen());
+    {
+        CConfig config(nullptr, *m_app, false);
+        EXPECT_TRUE(IsConfigWindowOpen());
+    }
+    EXPECT_FALSE(IsConfigWindowOpen());
+}
+
+TEST(ZandrelUpdateTrayMenu, TheCommandsFollowTheLastResult)
+{
+    struct Case {
+        int result;
+        QList<int> commands;
+    } const cases[] = {
+        {kUpdatePatches, {kInstallPatches, kSettingsCommand, kExitCommand}},
+        {kUpdateUpgrade, {kInstallUpgrade, kSettingsCommand, kExitCommand}},
+        {kUpdateNone, {kInstallPatches, kSettingsCommand, kExitCommand}},
+        {kUpdateListUnreadable, {kInstallPatches, kInstallUpgrade, kSettingsCommand, kExitCommand}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CZandrelUpdateDlg::TrayMenuCommands(c.result), c.commands) << c.result;
+}
+
+TEST(UpdateInstanceChannel, ASecondStartOfTheSameUserAsksForTheSettings)
+{
+    testsupport::TempDir dir;
+    const QString path = dir.file(QStringLiteral("instance"));
+    EXPECT_FALSE(SendConfigRequest(path, 500)) << "nobody listens yet";
+    CUpdateInstanceChannel channel;
+    ASSERT_TRUE(channel.Listen(path));
+    QSignalSpy requested(&channel, &CUpdateInstanceChannel::ConfigRequested);
+    bool taken = false;
+    std::thread sender([&] { taken = SendConfigRequest(path); });
+    for (int i = 0; i < 100 && requested.isEmpty(); ++i)
+        requested.wait(50);
+    sender.join();
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(requested.size(), 1);
+}
+
+} // namespace

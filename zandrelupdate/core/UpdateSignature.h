@@ -1,0 +1,34 @@
+#pragma once
+// Signatures of what the updater downloads. Every file the server offers ("updateslist.ini",
+// the set-up archive, the component archives) comes with a detached Ed25519 signature in a file
+// of the same name followed by ".sig" (the 64 signature bytes, nothing else), made with the
+// suite publisher's secret key. A file is used only while its signature verifies under the
+// public key of the settings (value "PublicKey", 64 hex digits; the built-in key when missing).
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+#include <optional>
+
+/// The name of a file's signature file.
+QString SignatureFileName(const QString& fileName);
+
+/// The publisher's public key built into the program (32 bytes).
+QByteArray BuiltInUpdatePublicKey();
+/// The key the hex text of a setting gives; nullopt unless it is 64 hex digits (blanks around
+/// it are ignored).
+std::optional<QByteArray> ParseUpdatePublicKey(const QString& hexText);
+/// The key of a setting's text: the built-in key for an empty text, nullopt for a bad one.
+std::optional<QByteArray> UpdatePublicKeyFromSetting(const QString& hexText);
+
+/// True when signature is publicKey's Ed25519 signature of content; else false with the reason.
+bool VerifyUpdateSignature(const QByteArray& content, const QByteArray& signature, const QByteArray& publicKey,
+                           QString* errorText);
+
+/// Verifies the file at path against the signature file beside it (SignatureFileName). The
+/// file's folder must be a folder of this user that no one else may write: a file that others
+/// could swap after the check is refused. False with the reason otherwise.
+bool VerifySignedFile(const QString& path, const QByteArray& publicKey, QString* errorText);
+
+/// "" when folder is a real folder (not a link) of this user, closed to writes of group and
+/// others; else the reason.
+QString CheckPrivateFolder(const QString& folder);

@@ -1,0 +1,331 @@
+// The whole road against the loopback HTTPS server: the signed list is read, the signed archive
+// downloaded, verified and installed into a test prefix; tampered and truncated downloads, a
+// wrong key, plain http and certificates that do not fit are refused with a clear message and
+// leave the prefix byte for byte as it was.
+#include "UpdateTestSupport.h"
+
+#include "zandrelupdate/core/UpdateCheck.h"
+#include "zandrelupdate/core/UpdateInstaller.h"
+#include "zandrelupdate/core/UpdatePerform.h"
+#include "zandrelupdate/core/UpdateSignature.h"
+
+#include "platform/FileRead.h"
+#include "platform/PathEncoding.h"
+#include "platform/Registry.h"
+#include "Common/feedback/MessageBoxConstants.h"
+#include "testsupport/DialogAnswers.h"
+#include "testsupport/StartedPrograms.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/TempRegistry.h"
+#include "testsupport/TreeContents.h"
+
+#include <QtCore/QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace {
+
+using namespace updatetest;
+
+class UpdateDownload : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteTree(m_prefix, SuiteFiles(QStringLiteral("6.1"), 20));
+        WriteTree(m_newSuite, SuiteFiles(QStringLiteral("6.2"), 24));
+        ASSERT_TRUE(MakeTar(m_newSuite, m_work.file(QStringLiteral("setup.tar"))));
+        QByteArray archive;
+        ASSERT_TRUE(plat::readWholeFile(m_work.file(QStringLiteral("setup.tar")), archive));
+        m_key.writeSigned(m_www.file(QStringLiteral("zandrel_setup.exe")), archive);
+        PublishList("[Zandrel]\nUpdate=1\nVersion=6.2\n");
+        RegisterInstalled(QStringLiteral("6.1"), {});
+        m_before = testsupport::treeContents(m_prefix);
+    }
+
+    void PublishList(const QByteArray& list) { m_key.writeSigned(m_www.file(QStringLiteral("updateslist.ini")), list); }
+
+    UpdateCheckContext Context(const QString& url) const
+    {
+        UpdateCheckContext context;
+        context.downloadUrl = url;
+        context.downloadFolder = m_downloads;
+        context.publicKey = m_key.publicKey();
+        context.https.caFile = Certificates().caFile;
+        context.https.transferTimeoutSeconds = 20;
+        return context;
+    }
+
+    bool Install(const CUpdateCheck& check, bool upgrade, QString* error)
+    {
+        return InstallUpdate({m_prefix, check.DownloadedArchives(), upgrade, m_key.publicKey(), check.NewVersions()}, error);
+    }
+
+    testsupport::TempRegistry m_registry;
+    testsupport::TempDir m_work;
+    testsupport::TempDir m_www;
+    QString m_prefix = m_work.file(QStringLiteral("suite"));
+    QString m_newSuite = m_work.file(QStringLiteral("new"));
+    QString m_downloads = m_work.file(QStringLiteral("downloads"));
+    SigningKey m_key;
+    HttpsServer m_server{m_www.path(), Certificates().localCert, Certificates().localKey};
+    QMap<QString, QByteArray> m_before;
+};
+
+TEST_F(UpdateDownload, ASignedUpgradeIsDownloadedVerifiedAndInstalled)
+{
+    ASSERT_TRUE(m_server.running());
+    CUpdateCheck check(Context(m_server.baseUrl()));
+    ASSERT_EQ(check.CheckUpdateAvailability(true), kUpdateUpgrade) << qPrintable(check.LastError());
+    ASSERT_EQ(check.DownloadedArchives(), QStringList{m_downloads + QStringLiteral("/zandrel_setup.exe")});
+
+    QString error;
+    ASSERT_TRUE(Install(check, true, &error)) << qPrintable(error);
+    EXPECT_EQ(testsupport::treeContents(m_prefix), testsupport::treeContents(m_newSuite));
+    plat::RegValue version;
+    plat::Registry::queryValue(plat::RegRoot::LocalMachine, QStringLiteral("Software\\Zandrel"),
+                               QStringLiteral("RegisteredVersion"), version);
+    EXPECT_EQ(version.text, QStringLiteral("6.2"));
+    EXPECT_EQ(RemoveStaleWorkFolders(m_prefix), 0) << "no work folder is left beside the prefix";
+
+    CUpdateCheck again(Context(m_server.baseUrl()));
+    EXPECT_EQ(again.CheckUpdateAvailability(true), kUpdateNone) << "the recorded version is the one installed";
+}
+
+TEST_F(UpdateDownload, SignedPatchesAreUnpackedOverTheInstalledSuite)
+{
+    ASSERT_TRUE(m_server.running());
+    RegisterInstalled(QStringLiteral("6.2"), {{QStringLiteral("Tolvery.exe"), QStringLiteral("6.2.0")},
+                                              {QStringLiteral("Brisnal.exe"), QStringLiteral("6.2.0")}});
+    PublishList("[Zandrel]\nUpdate=1\nVersion=6.2\n[ComponentVersions]\nTolvery.exe=6.2.1\nBrisnal.exe=6.2.0\n");
+    const QString patchTree = m_work.file(QStringLiteral("patch"));
+    WriteTree(patchTree, {{QStringLiteral("bin/file1"), "patched Tolvery\n"}, {QStringLiteral("bin/tolvery-extra"), "new\n"}});
+    ASSERT_TRUE(MakeTar(patchTree, m_work.file(QStringLiteral("tolvery.tar"))));
+    QByteArray archive;
+    ASSERT_TRUE(plat::readWholeFile(m_work.file(QStringLiteral("tolvery.tar")), archive));
+    m_key.writeSigned(m_www.file(QStringLiteral("tolvery.zip")), archive);
+
+    CUpdateCheck check(Context(m_server.baseUrl()));
+    ASSERT_EQ(check.CheckUpdateAvailability(true), kUpdatePatches) << qPrintable(check.LastError());
+    EXPECT_EQ(check.FoundUpdateText(), QStringLiteral("\nTolvery.exe (6.2.1)"));
+    QString error;
+    ASSERT_TRUE(Install(check, false, &error)) << qPrintable(error);
+
+    QMap<QString, QByteArray> expected = m_before;
+    expected.insert(QStringLiteral("/bin/file1"), "patched Tolvery\n");
+    expected.insert(QStringLiteral("/bin/tolvery-extra"), "new\n");
+    EXPECT_EQ(testsupport::treeContents(m_prefix), expected) << "the patch's files replace or join, the rest stays";
+    plat::RegValue version;
+    plat::Registry::queryValue(plat::RegRoot::LocalMachine, QStringLiteral("Software\\Zandrel\\InstalledVersion"),
+                               QStringLiteral("Tolvery.exe"), version);
+    EXPECT_EQ(version.text, QStringLiteral("6.2.1"));
+}
+
+TEST_F(UpdateDownload, RefusedDownloadsSayWhyAndLeaveThePrefixAlone)
+{
+    ASSERT_TRUE(m_server.running());
+    HttpsServer otherHost(m_www.path(), Certificates().otherHostCert, Certificates().otherHostKey);
+    ASSERT_TRUE(otherHost.running());
+    const SigningKey stranger;
+
+    struct Case {
+        const char* name;
+        std::function<void(UpdateCheckContext&)> arrange;
+        int expected;
+        const char* message;
+    };
+    const QString httpUrl = m_server.baseUrl().replace(QStringLiteral("https://"), QStringLiteral("http://"));
+    const Case cases[] = {
+        {"tampered archive",
+         [&](UpdateCheckContext&) {
+             QByteArray archive;
+             plat::readWholeFile(m_www.file(QStringLiteral("zandrel_setup.exe")), archive);
+             archive[archive.size() / 2] = char(archive[archive.size() / 2] ^ 0x20);
+             WriteTree(m_www.path(), {{QStringLiteral("zandrel_setup.exe"), archive}});
+         },
+         kUpdateDownloadFailed, "signature does not match"},
+        {"wrong key", [&](UpdateCheckContext& c) { c.publicKey = stranger.publicKey(); }, kUpdateListUnreadable,
+         "signature does not match"},
+        {"truncated download",
+         [&](UpdateCheckContext&) { WriteTree(m_www.path(), {{QStringLiteral("zandrel_setup.exe.truncate"), ""}}); },
+         kUpdateDownloadFailed, "before the whole file came"},
+        {"plain http", [&](UpdateCheckContext& c) { c.downloadUrl = httpUrl; }, kUpdateListUnreadable,
+         "must begin with https://"},
+        {"certificate for another host", [&](UpdateCheckContext& c) { c.downloadUrl = otherHost.baseUrl(); },
+         kUpdateListUnreadable, "certificate"},
+        {"authority not trusted", [&](UpdateCheckContext& c) { c.https.caFile.clear(); }, kUpdateListUnreadable,
+         "certificate"},
+    };
+    for (const Case& c : cases) {
+        SetUp(); // a fresh server folder for each case
+        UpdateCheckContext context = Context(m_server.baseUrl());
+        c.arrange(context);
+        CUpdateCheck check(context);
+        EXPECT_EQ(check.CheckUpdateAvailability(true), c.expected) << c.name;
+        EXPECT_TRUE(check.LastError().contains(QLatin1String(c.message), Qt::CaseInsensitive))
+            << c.name << ": " << qPrintable(check.LastError());
+        EXPECT_TRUE(check.DownloadedArchives().isEmpty()) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(m_downloads + QStringLiteral("/zandrel_setup.exe"))) << c.name << ": nothing is kept";
+        EXPECT_EQ(testsupport::treeContents(m_prefix), m_before) << c.name;
+        ::unlink(plat::encodePath(m_www.file(QStringLiteral("zandrel_setup.exe.truncate"))).constData());
+    }
+}
+
+TEST_F(UpdateDownload, AnArchiveAlteredAfterTheDownloadIsDeletedAndNotInstalled)
+{
+    ASSERT_TRUE(m_server.running());
+    CUpdateCheck check(Context(m_server.baseUrl()));
+    ASSERT_EQ(check.CheckUpdateAvailability(true), kUpdateUpgrade) << qPrintable(check.LastError());
+    const QString archive = check.DownloadedArchives().value(0);
+    QByteArray bytes;
+    ASSERT_TRUE(plat::readWholeFile(archive, bytes));
+    bytes[10] = char(bytes[10] ^ 1);
+    WriteTree(m_downloads, {{QStringLiteral("zandrel_setup.exe"), bytes}});
+
+    struct Case {
+        const char* name;
+        QByteArray key;
+    } const cases[] = {{"altered archive", m_key.publicKey()}, {"another key", SigningKey().publicKey()}};
+    for (const Case& c : cases) {
+        WriteTree(m_downloads, {{QStringLiteral("zandrel_setup.exe"), bytes}});
+        QString error;
+        EXPECT_FALSE(InstallUpdate({m_prefix, {archive}, true, c.key, check.NewVersions()}, &error)) << c.name;
+        EXPECT_TRUE(error.contains(QLatin1String("signature does not match"))) << c.name << ": " << qPrintable(error);
+        EXPECT_FALSE(QFileInfo::exists(archive)) << c.name << ": a file that fails is deleted";
+        EXPECT_EQ(testsupport::treeContents(m_prefix), m_before) << c.name;
+    }
+}
+
+TEST_F(UpdateDownload, ACopyIsReusedOnlyWhenSizeTimeAndSignatureAllFit)
+{
+    ASSERT_TRUE(m_server.running());
+    const QString local = m_downloads + QStringLiteral("/zandrel_setup.exe");
+    CUpdateCheck first(Context(m_server.baseUrl()));
+    ASSERT_EQ(first.CheckUpdateAvailability(true), kUpdateUpgrade) << qPrintable(first.LastError());
+    struct stat server {};
+    ASSERT_EQ(::stat(plat::encodePath(m_www.file(QStringLiteral("zandrel_setup.exe"))).constData(), &server), 0);
+
+    struct Case {
+        const char* name;
+        int secondsOff;
+        bool alter;
+        bool reused;
+    } const cases[] = {
+        {"5 seconds off", 5, false, true},
+        {"6 seconds off", 6, false, false},
+        {"5 seconds early", -5, false, true},
+        {"right time, altered content", 0, true, false},
+    };
+    for (const Case& c : cases) {
+        if (c.alter) {
+            QByteArray bytes;
+            plat::readWholeFile(local, bytes);
+            bytes[0] = char(bytes[0] ^ 1);
+            WriteTree(m_downloads, {{QStringLiteral("zandrel_setup.exe"), bytes}});
+        }
+        const utimbuf times{server.st_mtime + c.secondsOff, server.st_mtime + c.secondsOff};
+        ASSERT_EQ(::utime(plat::encodePath(local).constData(), &times), 0);
+        struct stat before {};
+        ::stat(plat::encodePath(local).constData(), &before);
+        CUpdateCheck check(Context(m_server.baseUrl()));
+        ASSERT_EQ(check.CheckUpdateAvailability(true), kUpdateUpgrade) << c.name << ": " << qPrintable(check.LastError());
+        struct stat after {};
+        ::stat(plat::encodePath(local).constData(), &after);
+        EXPECT_EQ(before.st_ino == after.st_ino, c.reused) << c.name << ": a new download is a new file";
+        EXPECT_EQ(after.st_mtime, c.reused ? before.st_mtime : server.st_mtime) << c.name;
+        QString error;
+        EXPECT_TRUE(VerifySignedFile(local, m_key.publicKey(), &error)) << c.name << ": " << qPrintable(error);
+    }
+}
+
+TEST_F(UpdateDownload, ALongListIsReadToItsEndVerifiedWholeAndCutForUse)
+{
+    ASSERT_TRUE(m_server.running());
+    QByteArray list("[Zandrel]\nUpdate=1\nVersion=6.2\n");
+    list += QByteArray(20000, ';');
+    list += "\n[ComponentVersions]\n";
+    PublishList(list);
+    CUpdateCheck check(Context(m_server.baseUrl()));
+    EXPECT_EQ(check.CheckUpdateAvailability(false), kUpdateUpgrade) << qPrintable(check.LastError());
+}
+
+TEST_F(UpdateDownload, PerformAsksThenStartsTheInstallationOnTheVerifiedArchive)
+{
+    ASSERT_TRUE(m_server.running());
+    const PerformContext perform{QStringLiteral(ZANDRELPATCH_EXE), m_prefix, false, false, {}};
+    {
+        testsupport::DialogAnswers answers;
+        answers.answer(IDNO, {}, QStringLiteral("upgrade to version 6.2"));
+        testsupport::StartedPrograms started;
+        CUpdateCheck check(Context(m_server.baseUrl()));
+        EXPECT_EQ(PerformUpdate(check, perform, true), kUpdateUpgrade);
+        EXPECT_EQ(answers.unusedAnswers(), 0);
+        EXPECT_TRUE(started.all().isEmpty()) << "No starts nothing";
+    }
+    testsupport::DialogAnswers answers;
+    answers.answer(IDYES, {}, QStringLiteral("upgrade to version 6.2"));
+    testsupport::StartedPrograms started;
+    CUpdateCheck check(Context(m_server.baseUrl()));
+    EXPECT_EQ(PerformUpdate(check, perform, true), kUpdateUpgrade);
+    const std::optional<plat::StartedProcess> patch = started.take(QStringLiteral(ZANDRELPATCH_EXE));
+    ASSERT_TRUE(patch.has_value());
+    EXPECT_TRUE(patch->arguments.contains(QStringLiteral("-UPGRADE")));
+    ASSERT_TRUE(testsupport::StartedPrograms::waitForEnd(patch->pid, 60000));
+    EXPECT_EQ(testsupport::treeContents(m_prefix), testsupport::treeContents(m_newSuite));
+}
+
+TEST_F(UpdateDownload, PerformReportsAnArchiveThatFailsRightBeforeTheStart)
+{
+    ASSERT_TRUE(m_server.running());
+    testsupport::StartedPrograms started;
+    CUpdateCheck check(Context(m_server.baseUrl()));
+    const PerformContext perform{QStringLiteral(ZANDRELPATCH_EXE), m_prefix, false, false, {}};
+    // The archive is altered while the question waits, after its download was verified.
+    QStringList errors;
+    const plat::DialogAnswerHook previous = plat::setDialogAnswerHook([&](const plat::DialogRequest& request) -> std::optional<int> {
+        if (!request.text.contains(QLatin1String("upgrade to version"))) {
+            errors.append(request.text);
+            return IDOK;
+        }
+        QByteArray bytes;
+        plat::readWholeFile(m_downloads + QStringLiteral("/zandrel_setup.exe"), bytes);
+        bytes[5] = char(bytes[5] ^ 1);
+        WriteTree(m_downloads, {{QStringLiteral("zandrel_setup.exe"), bytes}});
+        return IDYES;
+    });
+    EXPECT_EQ(PerformUpdate(check, perform, true), kUpdateUpgrade);
+    plat::setDialogAnswerHook(previous);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QLatin1String("signature does not match"))) << qPrintable(errors[0]);
+    EXPECT_TRUE(started.all().isEmpty()) << "a file that fails its check is never run";
+    EXPECT_FALSE(QFileInfo::exists(m_downloads + QStringLiteral("/zandrel_setup.exe")));
+    EXPECT_EQ(testsupport::treeContents(m_prefix), m_before);
+}
+
+TEST_F(UpdateDownload, ForcedModeWaitsForARunningInstallationAndDoesNotRepeatIt)
+{
+    ASSERT_TRUE(m_server.running());
+    struct Case {
+        int runningTests; // how many tests find the installation running
+        int expected;
+        bool started;
+    } const cases[] = {{0, kUpdateUpgrade, true}, {3, kUpdateUpgrade, false}, {50, kUpdateStillRunning, false}};
+    for (const Case& c : cases) {
+        testsupport::StartedPrograms started;
+        int tests = 0;
+        int waits = 0;
+        UpdateCheckContext context = Context(m_server.baseUrl());
+        // The first test is the check's own (a running patch program makes it find nothing).
+        context.isProcessRunning = [&](const QString&) { return tests++ > 0 && tests <= c.runningTests + 1; };
+        CUpdateCheck check(context);
+        const PerformContext perform{QStringLiteral("/bin/true"), m_prefix, true, false, [&] { ++waits; }};
+        EXPECT_EQ(PerformUpdate(check, perform, false), c.expected) << c.runningTests;
+        EXPECT_EQ(waits, std::min(c.runningTests, 10)) << c.runningTests;
+        EXPECT_EQ(!started.all().isEmpty(), c.started) << c.runningTests;
+    }
+}
+
+} // namespace
