@@ -8,6 +8,7 @@ ZANDREL_PACKAGES=(
   libcurl4-openssl-dev libsodium-dev zlib1g-dev
   ghostscript xdg-utils python3-pyftpdlib
   poppler-utils
+  openssl
   clang
   fonts-dejavu-core fonts-dejavu-extra
 )

@@ -17,6 +17,9 @@
 #include <QtGui/QPixmap>
 #include <QtWidgets/QMenu>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 // The two tray icons: a round badge with a downward arrow, in two colours for the flashing.

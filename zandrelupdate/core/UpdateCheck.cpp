@@ -178,7 +178,7 @@ int CUpdateCheck::EvaluateUpdatesList(const QString& localPath, bool download)
     }
     m_offeredVersion = offered->left(kVersionTextLength);
     LogPrintf("INFO: Version in updateslist:\t%s", m_offeredVersion);
-    const int rc = CompareVersionStrings(m_offeredVersion, installed);
+    const int rc = zandrelupdate::CompareVersionStrings(m_offeredVersion, installed);
     if (rc >= 1) {
         LogPrintf("INFO: Upgrade found...");
         m_foundUpdateText = m_offeredVersion;
@@ -227,7 +227,7 @@ int CUpdateCheck::EvaluateComponents(const UpdatesList& list, bool download)
         }
         const QString offered = offeredText->left(kVersionTextLength);
         LogPrintf("\t\tFound in ComponentList.ini: IniVal=[%s] (vs. RegVal=[%s])...", offered, installed);
-        const int rc = CompareVersionStrings(offered, installed);
+        const int rc = zandrelupdate::CompareVersionStrings(offered, installed);
         if (rc < 0) {
             LogPrintf("\t\tNo Update Needed... ");
             continue;

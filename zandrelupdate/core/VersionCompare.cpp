@@ -28,6 +28,8 @@ quint64 FieldNumber(const QString& field)
 
 } // namespace
 
+namespace zandrelupdate {
+
 int CompareVersionStrings(const QString& first, const QString& second)
 {
     const QStringList a = Fields(first);
@@ -44,3 +46,5 @@ int CompareVersionStrings(const QString& first, const QString& second)
     }
     return 0;
 }
+
+} // namespace zandrelupdate

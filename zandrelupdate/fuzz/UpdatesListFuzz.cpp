@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const UpdatesList list = UpdatesList::Parse(bytes);
     const QString version = list.Value(QStringLiteral("Zandrel"), QStringLiteral("Version")).value_or(QString());
     const QString component = list.Value(QStringLiteral("ComponentVersions"), QStringLiteral("Tolvery.exe")).value_or(QString());
-    const int a = CompareVersionStrings(version, component);
-    const int b = CompareVersionStrings(component, version);
+    const int a = zandrelupdate::CompareVersionStrings(version, component);
+    const int b = zandrelupdate::CompareVersionStrings(component, version);
     // The order is antisymmetric: one side newer means the other older.
     if ((a > 0) != (b < 0) || (a == 0) != (b == 0))
         __builtin_trap();

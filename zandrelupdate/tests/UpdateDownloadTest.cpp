@@ -33,8 +33,25 @@ using namespace updatetest;
 
 class UpdateDownload : public ::testing::Test {
 protected:
+    // One server for the suite (starting one costs more than the tests); each test serves a
+    // folder of its own below it.
+    static void SetUpTestSuite()
+    {
+        s_root = new testsupport::TempDir;
+        s_server = new HttpsServer(s_root->path(), Certificates().localCert, Certificates().localKey);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        delete s_root;
+    }
+
     void SetUp() override
     {
+        ++s_folders;
+        m_wwwPath = s_root->file(QStringLiteral("t%1").arg(s_folders));
+        m_baseUrl = s_server->baseUrl() + QStringLiteral("t%1/").arg(s_folders);
+        m_www.path = m_wwwPath;
         WriteTree(m_prefix, SuiteFiles(QStringLiteral("6.1"), 20));
         WriteTree(m_newSuite, SuiteFiles(QStringLiteral("6.2"), 24));
         ASSERT_TRUE(MakeTar(m_newSuite, m_work.file(QStringLiteral("setup.tar"))));
@@ -42,7 +59,7 @@ protected:
         ASSERT_TRUE(plat::readWholeFile(m_work.file(QStringLiteral("setup.tar")), archive));
         m_key.writeSigned(m_www.file(QStringLiteral("zandrel_setup.exe")), archive);
         PublishList("[Zandrel]\nUpdate=1\nVersion=6.2\n");
-        RegisterInstalled(QStringLiteral("6.1"), {});
+        RegisterInstalled(QStringLiteral("6.1"), {{QStringLiteral("Tolvery.exe"), QStringLiteral("6.1.0")}});
         m_before = testsupport::treeContents(m_prefix);
     }
 
@@ -64,21 +81,30 @@ protected:
         return InstallUpdate({m_prefix, check.DownloadedArchives(), upgrade, m_key.publicKey(), check.NewVersions()}, error);
     }
 
+    struct Www {
+        QString path;
+        QString file(const QString& name) const { return path + QLatin1Char('/') + name; }
+    };
+
+    static inline testsupport::TempDir* s_root = nullptr;
+    static inline HttpsServer* s_server = nullptr;
+    static inline int s_folders = 0;
+    QString m_wwwPath;
+    QString m_baseUrl;
+    Www m_www{};
     testsupport::TempRegistry m_registry;
     testsupport::TempDir m_work;
-    testsupport::TempDir m_www;
     QString m_prefix = m_work.file(QStringLiteral("suite"));
     QString m_newSuite = m_work.file(QStringLiteral("new"));
     QString m_downloads = m_work.file(QStringLiteral("downloads"));
     SigningKey m_key;
-    HttpsServer m_server{m_www.path(), Certificates().localCert, Certificates().localKey};
     QMap<QString, QByteArray> m_before;
 };
 
 TEST_F(UpdateDownload, ASignedUpgradeIsDownloadedVerifiedAndInstalled)
 {
-    ASSERT_TRUE(m_server.running());
-    CUpdateCheck check(Context(m_server.baseUrl()));
+    ASSERT_TRUE(s_server->running());
+    CUpdateCheck check(Context(m_baseUrl));
     ASSERT_EQ(check.CheckUpdateAvailability(true), kUpdateUpgrade) << qPrintable(check.LastError());
     ASSERT_EQ(check.DownloadedArchives(), QStringList{m_downloads + QStringLiteral("/zandrel_setup.exe")});
 
@@ -91,13 +117,13 @@ TEST_F(UpdateDownload, ASignedUpgradeIsDownloadedVerifiedAndInstalled)
     EXPECT_EQ(version.text, QStringLiteral("6.2"));
     EXPECT_EQ(RemoveStaleWorkFolders(m_prefix), 0) << "no work folder is left beside the prefix";
 
-    CUpdateCheck again(Context(m_server.baseUrl()));
+    CUpdateCheck again(Context(m_baseUrl));
     EXPECT_EQ(again.CheckUpdateAvailability(true), kUpdateNone) << "the recorded version is the one installed";
 }
 
 TEST_F(UpdateDownload, SignedPatchesAreUnpackedOverTheInstalledSuite)
 {
-    ASSERT_TRUE(m_server.running());
+    ASSERT_TRUE(s_server->running());
     RegisterInstalled(QStringLiteral("6.2"), {{QStringLiteral("Tolvery.exe"), QStringLiteral("6.2.0")},
                                               {QStringLiteral("Brisnal.exe"), QStringLiteral("6.2.0")}});
     PublishList("[Zandrel]\nUpdate=1\nVersion=6.2\n[ComponentVersions]\nTolvery.exe=6.2.1\nBrisnal.exe=6.2.0\n");
@@ -108,7 +134,7 @@ TEST_F(UpdateDownload, SignedPatchesAreUnpackedOverTheInstalledSuite)
     ASSERT_TRUE(plat::readWholeFile(m_work.file(QStringLiteral("tolvery.tar")), archive));
     m_key.writeSigned(m_www.file(QStringLiteral("tolvery.zip")), archive);
 
-    CUpdateCheck check(Context(m_server.baseUrl()));
+    CUpdateCheck check(Context(m_baseUrl));
     ASSERT_EQ(check.CheckUpdateAvailability(true), kUpdatePatches) << qPrintable(check.LastError());
     EXPECT_EQ(check.FoundUpdateText(), QStringLiteral("\nTolvery.exe (6.2.1)"));
     QString error;
@@ -126,8 +152,8 @@ TEST_F(UpdateDownload, SignedPatchesAreUnpackedOverTheInstalledSuite)
 
 TEST_F(UpdateDownload, RefusedDownloadsSayWhyAndLeaveThePrefixAlone)
 {
-    ASSERT_TRUE(m_server.running());
-    HttpsServer otherHost(m_www.path(), Certificates().otherHostCert, Certificates().otherHostKey);
+    ASSERT_TRUE(s_server->running());
+    HttpsServer otherHost(m_www.path, Certificates().otherHostCert, Certificates().otherHostKey);
     ASSERT_TRUE(otherHost.running());
     const SigningKey stranger;
 
@@ -137,20 +163,20 @@ TEST_F(UpdateDownload, RefusedDownloadsSayWhyAndLeaveThePrefixAlone)
         int expected;
         const char* message;
     };
-    const QString httpUrl = m_server.baseUrl().replace(QStringLiteral("https://"), QStringLiteral("http://"));
+    const QString httpUrl = QString(m_baseUrl).replace(QStringLiteral("https://"), QStringLiteral("http://"));
     const Case cases[] = {
         {"tampered archive",
          [&](UpdateCheckContext&) {
              QByteArray archive;
              plat::readWholeFile(m_www.file(QStringLiteral("zandrel_setup.exe")), archive);
              archive[archive.size() / 2] = char(archive[archive.size() / 2] ^ 0x20);
-             WriteTree(m_www.path(), {{QStringLiteral("zandrel_setup.exe"), archive}});
+             WriteTree(m_www.path, {{QStringLiteral("zandrel_setup.exe"), archive}});
          },
          kUpdateDownloadFailed, "signature does not match"},
         {"wrong key", [&](UpdateCheckContext& c) { c.publicKey = stranger.publicKey(); }, kUpdateListUnreadable,
          "signature does not match"},
         {"truncated download",
-         [&](UpdateCheckContext&) { WriteTree(m_www.path(), {{QStringLiteral("zandrel_setup.exe.truncate"), ""}}); },
+         [&](UpdateCheckContext&) { WriteTree(m_www.path, {{QStringLiteral("zandrel_setup.exe.truncate"), ""}}); },
          kUpdateDownloadFailed, "before the whole file came"},
         {"plain http", [&](UpdateCheckContext& c) { c.downloadUrl = httpUrl; }, kUpdateListUnreadable,
          "must begin with https://"},
@@ -161,7 +187,7 @@ TEST_F(UpdateDownload, RefusedDownloadsSayWhyAndLeaveThePrefixAlone)
     };
     for (const Case& c : cases) {
         SetUp(); // a fresh server folder for each case
-        UpdateCheckContext context = Context(m_server.baseUrl());
+        UpdateCheckContext context = Context(m_baseUrl);
         c.arrange(context);
         CUpdateCheck check(context);
         EXPECT_EQ(check.CheckUpdateAvailability(true), c.expected) << c.name;
@@ -176,21 +202,23 @@ TEST_F(UpdateDownload, RefusedDownloadsSayWhyAndLeaveThePrefixAlone)
 
 TEST_F(UpdateDownload, AnArchiveAlteredAfterTheDownloadIsDeletedAndNotInstalled)
 {
-    ASSERT_TRUE(m_server.running());
-    CUpdateCheck check(Context(m_server.baseUrl()));
+    ASSERT_TRUE(s_server->running());
+    CUpdateCheck check(Context(m_baseUrl));
     ASSERT_EQ(check.CheckUpdateAvailability(true), kUpdateUpgrade) << qPrintable(check.LastError());
     const QString archive = check.DownloadedArchives().value(0);
     QByteArray bytes;
     ASSERT_TRUE(plat::readWholeFile(archive, bytes));
-    bytes[10] = char(bytes[10] ^ 1);
-    WriteTree(m_downloads, {{QStringLiteral("zandrel_setup.exe"), bytes}});
+    QByteArray signature;
+    ASSERT_TRUE(plat::readWholeFile(SignatureFileName(archive), signature));
+    const QByteArray altered = QByteArray(bytes).replace(10, 1, QByteArray(1, char(bytes[10] ^ 1)));
 
     struct Case {
         const char* name;
         QByteArray key;
-    } const cases[] = {{"altered archive", m_key.publicKey()}, {"another key", SigningKey().publicKey()}};
+        QByteArray content;
+    } const cases[] = {{"altered archive", m_key.publicKey(), altered}, {"another key", SigningKey().publicKey(), bytes}};
     for (const Case& c : cases) {
-        WriteTree(m_downloads, {{QStringLiteral("zandrel_setup.exe"), bytes}});
+        WriteTree(m_downloads, {{QStringLiteral("zandrel_setup.exe"), c.content}, {QStringLiteral("zandrel_setup.exe.sig"), signature}});
         QString error;
         EXPECT_FALSE(InstallUpdate({m_prefix, {archive}, true, c.key, check.NewVersions()}, &error)) << c.name;
         EXPECT_TRUE(error.contains(QLatin1String("signature does not match"))) << c.name << ": " << qPrintable(error);
@@ -201,9 +229,9 @@ TEST_F(UpdateDownload, AnArchiveAlteredAfterTheDownloadIsDeletedAndNotInstalled)
 
 TEST_F(UpdateDownload, ACopyIsReusedOnlyWhenSizeTimeAndSignatureAllFit)
 {
-    ASSERT_TRUE(m_server.running());
+    ASSERT_TRUE(s_server->running());
     const QString local = m_downloads + QStringLiteral("/zandrel_setup.exe");
-    CUpdateCheck first(Context(m_server.baseUrl()));
+    CUpdateCheck first(Context(m_baseUrl));
     ASSERT_EQ(first.CheckUpdateAvailability(true), kUpdateUpgrade) << qPrintable(first.LastError());
     struct stat server {};
     ASSERT_EQ(::stat(plat::encodePath(m_www.file(QStringLiteral("zandrel_setup.exe"))).constData(), &server), 0);
@@ -230,7 +258,7 @@ TEST_F(UpdateDownload, ACopyIsReusedOnlyWhenSizeTimeAndSignatureAllFit)
         ASSERT_EQ(::utime(plat::encodePath(local).constData(), &times), 0);
         struct stat before {};
         ::stat(plat::encodePath(local).constData(), &before);
-        CUpdateCheck check(Context(m_server.baseUrl()));
+        CUpdateCheck check(Context(m_baseUrl));
         ASSERT_EQ(check.CheckUpdateAvailability(true), kUpdateUpgrade) << c.name << ": " << qPrintable(check.LastError());
         struct stat after {};
         ::stat(plat::encodePath(local).constData(), &after);
@@ -243,24 +271,24 @@ TEST_F(UpdateDownload, ACopyIsReusedOnlyWhenSizeTimeAndSignatureAllFit)
 
 TEST_F(UpdateDownload, ALongListIsReadToItsEndVerifiedWholeAndCutForUse)
 {
-    ASSERT_TRUE(m_server.running());
+    ASSERT_TRUE(s_server->running());
     QByteArray list("[Zandrel]\nUpdate=1\nVersion=6.2\n");
     list += QByteArray(20000, ';');
     list += "\n[ComponentVersions]\n";
     PublishList(list);
-    CUpdateCheck check(Context(m_server.baseUrl()));
+    CUpdateCheck check(Context(m_baseUrl));
     EXPECT_EQ(check.CheckUpdateAvailability(false), kUpdateUpgrade) << qPrintable(check.LastError());
 }
 
 TEST_F(UpdateDownload, PerformAsksThenStartsTheInstallationOnTheVerifiedArchive)
 {
-    ASSERT_TRUE(m_server.running());
+    ASSERT_TRUE(s_server->running());
     const PerformContext perform{QStringLiteral(ZANDRELPATCH_EXE), m_prefix, false, false, {}};
     {
         testsupport::DialogAnswers answers;
         answers.answer(IDNO, {}, QStringLiteral("upgrade to version 6.2"));
         testsupport::StartedPrograms started;
-        CUpdateCheck check(Context(m_server.baseUrl()));
+        CUpdateCheck check(Context(m_baseUrl));
         EXPECT_EQ(PerformUpdate(check, perform, true), kUpdateUpgrade);
         EXPECT_EQ(answers.unusedAnswers(), 0);
         EXPECT_TRUE(started.all().isEmpty()) << "No starts nothing";
@@ -268,7 +296,7 @@ TEST_F(UpdateDownload, PerformAsksThenStartsTheInstallationOnTheVerifiedArchive)
     testsupport::DialogAnswers answers;
     answers.answer(IDYES, {}, QStringLiteral("upgrade to version 6.2"));
     testsupport::StartedPrograms started;
-    CUpdateCheck check(Context(m_server.baseUrl()));
+    CUpdateCheck check(Context(m_baseUrl));
     EXPECT_EQ(PerformUpdate(check, perform, true), kUpdateUpgrade);
     const std::optional<plat::StartedProcess> patch = started.take(QStringLiteral(ZANDRELPATCH_EXE));
     ASSERT_TRUE(patch.has_value());
@@ -279,9 +307,9 @@ TEST_F(UpdateDownload, PerformAsksThenStartsTheInstallationOnTheVerifiedArchive)
 
 TEST_F(UpdateDownload, PerformReportsAnArchiveThatFailsRightBeforeTheStart)
 {
-    ASSERT_TRUE(m_server.running());
+    ASSERT_TRUE(s_server->running());
     testsupport::StartedPrograms started;
-    CUpdateCheck check(Context(m_server.baseUrl()));
+    CUpdateCheck check(Context(m_baseUrl));
     const PerformContext perform{QStringLiteral(ZANDRELPATCH_EXE), m_prefix, false, false, {}};
     // The archive is altered while the question waits, after its download was verified.
     QStringList errors;
@@ -307,7 +335,7 @@ TEST_F(UpdateDownload, PerformReportsAnArchiveThatFailsRightBeforeTheStart)
 
 TEST_F(UpdateDownload, ForcedModeWaitsForARunningInstallationAndDoesNotRepeatIt)
 {
-    ASSERT_TRUE(m_server.running());
+    ASSERT_TRUE(s_server->running());
     struct Case {
         int runningTests; // how many tests find the installation running
         int expected;
@@ -317,7 +345,7 @@ TEST_F(UpdateDownload, ForcedModeWaitsForARunningInstallationAndDoesNotRepeatIt)
         testsupport::StartedPrograms started;
         int tests = 0;
         int waits = 0;
-        UpdateCheckContext context = Context(m_server.baseUrl());
+        UpdateCheckContext context = Context(m_baseUrl);
         // The first test is the check's own (a running patch program makes it find nothing).
         context.isProcessRunning = [&](const QString&) { return tests++ > 0 && tests <= c.runningTests + 1; };
         CUpdateCheck check(context);

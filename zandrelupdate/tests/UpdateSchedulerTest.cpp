@@ -5,6 +5,7 @@
 
 #include "Common/log/ProgramLog.h"
 #include "platform/FileRead.h"
+#include "platform/PathEncoding.h"
 
 #include <QtCore/QList>
 #include <QtCore/QMap>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <unistd.h>
 
 namespace {
 
@@ -94,7 +96,8 @@ protected:
     void SetUp() override
     {
         g_bLogTimestamp = false;
-        ASSERT_FALSE(CreateLogFileName(QStringLiteral("SchedulerTest"), QStringLiteral("log"), true).isEmpty());
+        m_logFile = CreateLogFileName(QStringLiteral("SchedulerTest"), QStringLiteral("log"), true);
+        ASSERT_FALSE(m_logFile.isEmpty());
         g_bLogEnabled = true;
     }
     void TearDown() override
@@ -102,10 +105,11 @@ protected:
         g_bLogEnabled = false;
         DeleteLogFile();
     }
-    static QString Log()
+    // The log as written so far (also after the dialog's end closed it).
+    QString Log() const
     {
         QByteArray bytes;
-        plat::readWholeFile(g_szLogFile, bytes);
+        plat::readWholeFile(m_logFile, bytes);
         return QString::fromLocal8Bit(bytes);
     }
     static SchedulerSettings Settings(int flag, quint32 updates = 30, quint32 notify = 30)
@@ -113,6 +117,7 @@ protected:
         return {flag, updates * kMinute, notify * kMinute, false};
     }
     FakeDialog m_dialog;
+    QString m_logFile;
 };
 
 TEST_F(UpdateScheduler, AfterANormalStartItChecksAtTheInterval)
@@ -219,7 +224,9 @@ TEST_F(UpdateScheduler, CheckingOnlyAtStartEndsOrAsksAtTheFirstAnswer)
         EXPECT_TRUE(Log().contains(QLatin1String(c.line))) << c.line;
         if (c.performs)
             EXPECT_EQ(scheduler.RunningTimer(), 0) << "after asking no timer runs again";
-        // CloseLog empties the log name: start a new one for the next case.
+        // The dialog's end closed the log: the next case starts a fresh one.
+        TearDown();
+        ::unlink(plat::encodePath(m_logFile).constData());
         SetUp();
     }
 }

@@ -32,7 +32,7 @@ TEST(CompareVersionStrings, FieldThatDecidesGivesTheResult)
         {"99999999999999999999999.1", "1.1", 3, "a huge field does not wrap around"},
     };
     for (const VersionCase& c : cases) {
-        EXPECT_EQ(CompareVersionStrings(QString::fromLatin1(c.first), QString::fromLatin1(c.second)), c.expected)
+        EXPECT_EQ(zandrelupdate::CompareVersionStrings(QString::fromLatin1(c.first), QString::fromLatin1(c.second)), c.expected)
             << c.first << " vs " << c.second << ": " << c.why;
     }
 }
@@ -42,8 +42,8 @@ TEST(CompareVersionStrings, SwappingTheTextsTurnsNewerIntoOlder)
     const char* versions[] = {"6.1", "6.1.0", "6.10", "6.9", "7", "6.0.9", "6,2,1", ""};
     for (const char* a : versions) {
         for (const char* b : versions) {
-            const int forward = CompareVersionStrings(QString::fromLatin1(a), QString::fromLatin1(b));
-            const int backward = CompareVersionStrings(QString::fromLatin1(b), QString::fromLatin1(a));
+            const int forward = zandrelupdate::CompareVersionStrings(QString::fromLatin1(a), QString::fromLatin1(b));
+            const int backward = zandrelupdate::CompareVersionStrings(QString::fromLatin1(b), QString::fromLatin1(a));
             EXPECT_EQ(forward == 0, backward == 0) << a << " / " << b;
             EXPECT_EQ(forward > 0, backward < 0) << a << " / " << b;
         }
