@@ -102,8 +102,10 @@ int CZandrelUpdateApp::RunConfig()
             return 0;
         LogPrintf("The running instance does not answer; the settings open here.");
     }
-    CConfig config(nullptr, *this, false);
-    if (config.RunModal() == IDOK && m_settings.updatesFlag == 0)
+    // The dialog (and its lock) is gone before the background runs, so that a later "config"
+    // start finds the background instance rather than an open settings window.
+    const bool taken = CConfig(nullptr, *this, false).RunModal() == IDOK;
+    if (taken && m_settings.updatesFlag == 0)
         return RunBackground();
     return 0;
 }

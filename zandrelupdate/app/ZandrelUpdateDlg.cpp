@@ -143,7 +143,8 @@ void CZandrelUpdateDlg::OnCommand(int command)
 void CZandrelUpdateDlg::OnConfiguration()
 {
     m_settingsOpenedFromTray = true;
-    CConfig config(this, m_app, true);
+    // The background window never shows: the dialog stands on its own on the screen.
+    CConfig config(nullptr, m_app, true);
     if (config.RunModal() != IDOK)
         return;
     const UpdateSettings& settings = m_app.Settings();
