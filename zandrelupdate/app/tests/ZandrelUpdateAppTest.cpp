@@ -92,6 +92,29 @@ TEST_F(ZandrelUpdateWidgets, AnOpenSettingsDialogIsSeenByASecondStart)
     EXPECT_FALSE(IsConfigWindowOpen());
 }
 
+TEST_F(ZandrelUpdateWidgets, CheckOnlyLeavesTheResultInTheUsersKey)
+{
+    struct Case {
+        const char* url;
+        int expected;
+        const char* why;
+    } const cases[] = {
+        {"https://127.0.0.1:1/", -2, "nothing listens there"},
+        {"http://127.0.0.1:1/", -2, "plain http is never fetched"},
+    };
+    for (const Case& c : cases) {
+        Registry::setValue(m_app->SettingsKey().root, m_app->SettingsKey().path, QStringLiteral("DownloadURL"),
+                           RegValue::fromString(QString::fromLatin1(c.url)));
+        EXPECT_EQ(m_app->InitInstance({QStringLiteral("/OnlyCheckAndReturn")}), 0);
+        RegValue stat;
+        ASSERT_EQ(Registry::queryValue(plat::RegRoot::CurrentUser, QStringLiteral("Software\\Varrick"), QStringLiteral("Stat"), stat),
+                  plat::RegOk)
+            << c.why;
+        EXPECT_EQ(qint32(stat.number), c.expected) << c.why;
+        EXPECT_TRUE(m_app->Check().LastError().contains(QLatin1String("127.0.0.1"))) << qPrintable(m_app->Check().LastError());
+    }
+}
+
 TEST(ZandrelUpdateTrayMenu, TheCommandsFollowTheLastResult)
 {
     struct Case {
