@@ -99,6 +99,30 @@ TEST_F(UpdateEvaluation, WithoutARegisteredVersionTheMainProgramsVersionLessItsL
     EXPECT_EQ(Evaluate("[Zandrel]\nUpdate=1\nVersion=6.1.1\n"), kUpdateUpgrade);
 }
 
+TEST(UpdateCheckWhilePatching, ARunningInstallationMakesTheCheckFindNothingAtOnce)
+{
+    struct Case {
+        bool patchRunning;
+        int expected;
+        int lastResult;
+    } const cases[] = {{false, kUpdateListUnreadable, kUpdateListUnreadable}, {true, kUpdateNone, kUpdateListUnreadable}};
+    UpdateCheckContext context;
+    context.downloadUrl = QStringLiteral("http://127.0.0.1:1/");
+    bool running = false;
+    QStringList asked;
+    context.isProcessRunning = [&](const QString& word) {
+        asked.append(word);
+        return running;
+    };
+    CUpdateCheck check(context);
+    for (const Case& c : cases) {
+        running = c.patchRunning;
+        EXPECT_EQ(check.CheckUpdateAvailability(false), c.expected) << c.patchRunning;
+        EXPECT_EQ(check.LastResult(), c.lastResult) << "a skipped check leaves the last result as it was";
+    }
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("ZandrelPatch"), QStringLiteral("ZandrelPatch")}));
+}
+
 TEST(ComponentArchiveName, FollowsTheComponentsNameAndKind)
 {
     struct Case {
