@@ -1,0 +1,159 @@
+#include "net/CurlEasy.h"
+
+#include "net/CurlGlobal.h"
+
+#include <QtCore/QList>
+
+#include <curl/curl.h>
+
+namespace net {
+
+namespace {
+
+int debugCallback(CURL*, curl_infotype type, char* data, size_t size, void* self)
+{
+    auto* easy = static_cast<CurlEasy*>(self);
+    switch (type) {
+    case CURLINFO_HEADER_OUT:
+        easy->traceChunk(TraceDirection::Sent, data, size);
+        break;
+    case CURLINFO_HEADER_IN:
+        easy->traceChunk(TraceDirection::Received, data, size);
+        break;
+    case CURLINFO_TEXT:
+        easy->traceChunk(TraceDirection::Info, data, size);
+        break;
+    default: // payload and TLS records are not traced
+        break;
+    }
+    return 0;
+}
+
+bool startsWithNoCase(const QByteArray& line, const char* prefix)
+{
+    return line.left(int(qstrlen(prefix))).compare(prefix, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+CurlEasy::CurlEasy()
+{
+    m_errorBuffer[0] = '\0';
+    QString why;
+    if (!EnsureCurlReady(&why)) {
+        m_errorText = why;
+        return;
+    }
+    m_handle = curl_easy_init();
+    if (!m_handle) {
+        m_errorText = QStringLiteral("The network library could not make a connection handle.");
+        return;
+    }
+    curl_easy_setopt(m_handle, CURLOPT_ERRORBUFFER, m_errorBuffer);
+    // Worker threads use their own handles; signals must not be used for time-outs there.
+    curl_easy_setopt(m_handle, CURLOPT_NOSIGNAL, 1L);
+}
+
+CurlEasy::~CurlEasy()
+{
+    if (m_handle)
+        curl_easy_cleanup(m_handle);
+}
+
+void CurlEasy::setTimeouts(int connectSeconds, int stallSeconds)
+{
+    if (!m_handle)
+        return;
+    if (connectSeconds > 0) {
+        curl_easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT, long(connectSeconds));
+        // The FTP server's answers to commands (and to the data connection's set-up) are bound
+        // by the same limit.
+        curl_easy_setopt(m_handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(connectSeconds));
+        curl_easy_setopt(m_handle, CURLOPT_ACCEPTTIMEOUT_MS, long(connectSeconds) * 1000L);
+    }
+    if (stallSeconds > 0) {
+        curl_easy_setopt(m_handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(m_handle, CURLOPT_LOW_SPEED_TIME, long(stallSeconds));
+    }
+}
+
+void CurlEasy::setTraceHook(TraceHook hook)
+{
+    m_hook = std::move(hook);
+    if (!m_handle)
+        return;
+    if (m_hook) {
+        curl_easy_setopt(m_handle, CURLOPT_DEBUGFUNCTION, debugCallback);
+        curl_easy_setopt(m_handle, CURLOPT_DEBUGDATA, this);
+        curl_easy_setopt(m_handle, CURLOPT_VERBOSE, 1L);
+    } else {
+        curl_easy_setopt(m_handle, CURLOPT_VERBOSE, 0L);
+        curl_easy_setopt(m_handle, CURLOPT_DEBUGFUNCTION, nullptr);
+    }
+}
+
+void CurlEasy::addSecret(const QString& secret)
+{
+    const QByteArray bytes = secret.toUtf8();
+    if (bytes.size() >= 3)
+        m_secrets.push_back(bytes);
+}
+
+void CurlEasy::clearSecrets()
+{
+    m_secrets.clear();
+}
+
+bool CurlEasy::perform()
+{
+    if (!m_handle) {
+        m_lastCode = CURLE_FAILED_INIT;
+        return false;
+    }
+    m_errorBuffer[0] = '\0';
+    const CURLcode code = curl_easy_perform(m_handle);
+    m_lastCode = int(code);
+    if (code == CURLE_OK) {
+        m_errorText.clear();
+        return true;
+    }
+    QString detail = QString::fromUtf8(m_errorBuffer).trimmed();
+    if (detail.isEmpty())
+        detail = QString::fromUtf8(curl_easy_strerror(code));
+    m_errorText = QString::fromUtf8(maskLine(detail.toUtf8()));
+    return false;
+}
+
+QByteArray CurlEasy::maskCredentialLine(const QByteArray& line)
+{
+    static const char* const credentialWords[] = {"PASS ", "Authorization:", "Proxy-Authorization:", "ACCT "};
+    for (const char* word : credentialWords) {
+        if (startsWithNoCase(line, word))
+            return line.left(int(qstrlen(word))) + (word[qstrlen(word) - 1] == ':' ? " ****" : "****");
+    }
+    return line;
+}
+
+QByteArray CurlEasy::maskLine(const QByteArray& line) const
+{
+    QByteArray masked = maskCredentialLine(line);
+    for (const QByteArray& secret : m_secrets)
+        masked.replace(secret, "****");
+    return masked;
+}
+
+void CurlEasy::traceChunk(TraceDirection direction, const char* data, size_t size)
+{
+    if (!m_hook)
+        return;
+    const QByteArray chunk(data, qsizetype(size));
+    for (QByteArray line : chunk.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        m_hook(direction, QString::fromUtf8(maskLine(line)));
+    }
+}
+
+} // namespace net

@@ -1,0 +1,75 @@
+#pragma once
+// One libcurl easy handle with its owner's settings: the handle is made on construction and
+// cleaned up on destruction (its connection cache with it), the last error is kept as text,
+// time-outs are set in one place, and the protocol trace comes from the debug callback with
+// every secret masked before anyone sees it. Both the FTP sessions and the HTTPS downloads of
+// the suite speak through this class; it knows no protocol beyond what masking needs.
+//
+// A CurlEasy belongs to one thread at a time (libcurl's rule for an easy handle).
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+#include <functional>
+#include <vector>
+
+typedef void CURL;
+
+namespace net {
+
+/// What a trace line is: a line the client sent, a line the server answered, or libcurl's
+/// own information text.
+enum class TraceDirection { Sent, Received, Info };
+
+/// Receives one line of the protocol trace (without its line end), already masked.
+using TraceHook = std::function<void(TraceDirection direction, const QString& line)>;
+
+class CurlEasy {
+public:
+    CurlEasy();
+    ~CurlEasy();
+    CurlEasy(const CurlEasy&) = delete;
+    CurlEasy& operator=(const CurlEasy&) = delete;
+
+    /// The handle; null when libcurl could not be set up (errorText() says why).
+    CURL* handle() const { return m_handle; }
+    bool isValid() const { return m_handle != nullptr; }
+
+    /// Sets connect time-out and the stall limit in seconds: a transfer that moves no byte for
+    /// that long (also a server that accepts the connection and never answers) fails. 0 leaves
+    /// libcurl's default. The whole transfer has no overall limit, so a slow big file goes on.
+    void setTimeouts(int connectSeconds, int stallSeconds);
+
+    /// Routes the protocol trace to hook (null: no trace). Lines the client sends that carry a
+    /// credential ("PASS ...", "Authorization: ...", "Proxy-Authorization: ...") arrive as
+    /// "PASS ****" and the like; each added secret is replaced by "****" wherever it appears.
+    void setTraceHook(TraceHook hook);
+    /// A text that never appears in the trace (a password). Texts shorter than 3 bytes are
+    /// masked only in credential lines, so that a one-letter password does not blank the trace.
+    void addSecret(const QString& secret);
+    void clearSecrets();
+
+    /// Runs the transfer set up on the handle. True on success; otherwise errorText() holds
+    /// libcurl's detailed message and lastCode() its code.
+    bool perform();
+    int lastCode() const { return m_lastCode; }
+    QString errorText() const { return m_errorText; }
+
+    /// Masks one outgoing line as the trace shows it (exposed for the tests).
+    static QByteArray maskCredentialLine(const QByteArray& line);
+    /// Masks line for the trace: credential lines, then every secret.
+    QByteArray maskLine(const QByteArray& line) const;
+
+    /// Splits a chunk of the debug callback into lines, masks and hands them to the hook.
+    void traceChunk(TraceDirection direction, const char* data, size_t size);
+
+private:
+
+    CURL* m_handle = nullptr;
+    TraceHook m_hook;
+    std::vector<QByteArray> m_secrets;
+    int m_lastCode = 0;
+    QString m_errorText;
+    char m_errorBuffer[256];
+};
+
+} // namespace net
