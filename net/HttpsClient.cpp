@@ -1,6 +1,6 @@
 #include "net/HttpsClient.h"
 
-#include "net/CurlGlobal.h"
+#include "net/CurlEasy.h"
 #include "platform/PathEncoding.h"
 
 #include <QtCore/QUrl>
@@ -10,16 +10,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <unistd.h>
 
 namespace net {
 namespace {
-
-struct CurlDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 
 void SetError(QString* errorText, const QString& text)
 {
@@ -27,26 +21,23 @@ void SetError(QString* errorText, const QString& text)
         *errorText = text;
 }
 
-// A handle that speaks HTTPS only and checks the peer; nullptr (with the reason) otherwise.
-CurlHandle MakeHandle(const QString& url, const HttpsOptions& options, QByteArray& urlBytes, QByteArray& caBytes,
-                      QByteArray& agentBytes, char* errorBuffer, QString* errorText)
+// Sets easy up for url: HTTPS only (redirects too), the peer's certificate and host checked.
+// False (with the reason) when the address or the handle is not fit.
+bool Prepare(CurlEasy& easy, const QString& url, const HttpsOptions& options, QByteArray& urlBytes, QByteArray& caBytes,
+             QByteArray& agentBytes, QString* errorText)
 {
     const QString urlProblem = CheckHttpsUrl(url);
     if (!urlProblem.isEmpty()) {
         SetError(errorText, urlProblem);
-        return nullptr;
+        return false;
     }
-    if (!EnsureCurlReady(errorText))
-        return nullptr;
-    CurlHandle handle(curl_easy_init());
-    if (!handle) {
-        SetError(errorText, QStringLiteral("The network library could not make a connection handle."));
-        return nullptr;
+    if (!easy.isValid()) {
+        SetError(errorText, easy.errorText());
+        return false;
     }
-    CURL* h = handle.get();
+    CURL* h = easy.handle();
     urlBytes = url.toUtf8();
     agentBytes = options.userAgent.toUtf8();
-    errorBuffer[0] = '\0';
     curl_easy_setopt(h, CURLOPT_URL, urlBytes.constData());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
@@ -60,27 +51,23 @@ CurlHandle MakeHandle(const QString& url, const HttpsOptions& options, QByteArra
         curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
     }
     curl_easy_setopt(h, CURLOPT_USERAGENT, agentBytes.constData());
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
+    easy.setTimeouts(int(options.connectTimeoutSeconds), 0);
     curl_easy_setopt(h, CURLOPT_TIMEOUT, options.transferTimeoutSeconds);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
-    return handle;
+    return true;
 }
 
 // Runs the transfer; false with a text naming the address when it failed or the server said no.
-bool Perform(CURL* h, const QString& url, const char* errorBuffer, QString* errorText)
+bool Perform(CurlEasy& easy, const QString& url, QString* errorText)
 {
-    const CURLcode code = curl_easy_perform(h);
-    if (code != CURLE_OK) {
-        const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
-        QString text = QStringLiteral("Downloading %1 failed: %2").arg(url, detail);
-        if (code == CURLE_PARTIAL_FILE)
-            text = QStringLiteral("Downloading %1 failed: the transfer ended before the whole file came (%2)").arg(url, detail);
+    if (!easy.perform()) {
+        QString text = QStringLiteral("Downloading %1 failed: %2").arg(url, easy.errorText());
+        if (easy.lastCode() == CURLE_PARTIAL_FILE)
+            text = QStringLiteral("Downloading %1 failed: the transfer ended before the whole file came (%2)").arg(url, easy.errorText());
         SetError(errorText, text);
         return false;
     }
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(easy.handle(), CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status >= 300) {
         SetError(errorText, QStringLiteral("The server answered %1 for %2").arg(status).arg(url));
         return false;
@@ -143,15 +130,14 @@ QString CheckHttpsUrl(const QString& url)
 
 bool HttpsQueryInfo(const QString& url, const HttpsOptions& options, RemoteFileInfo& info, QString* errorText)
 {
+    CurlEasy easy;
     QByteArray urlBytes, caBytes, agentBytes;
-    char errorBuffer[CURL_ERROR_SIZE];
-    CurlHandle handle = MakeHandle(url, options, urlBytes, caBytes, agentBytes, errorBuffer, errorText);
-    if (!handle)
+    if (!Prepare(easy, url, options, urlBytes, caBytes, agentBytes, errorText))
         return false;
-    CURL* h = handle.get();
+    CURL* h = easy.handle();
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(h, CURLOPT_FILETIME, 1L);
-    if (!Perform(h, url, errorBuffer, errorText))
+    if (!Perform(easy, url, errorText))
         return false;
     curl_off_t length = -1;
     curl_off_t time = -1;
@@ -164,16 +150,15 @@ bool HttpsQueryInfo(const QString& url, const HttpsOptions& options, RemoteFileI
 
 bool HttpsFetchBytes(const QString& url, const HttpsOptions& options, qint64 maxBytes, QByteArray& out, QString* errorText)
 {
+    CurlEasy easy;
     QByteArray urlBytes, caBytes, agentBytes;
-    char errorBuffer[CURL_ERROR_SIZE];
-    CurlHandle handle = MakeHandle(url, options, urlBytes, caBytes, agentBytes, errorBuffer, errorText);
-    if (!handle)
+    if (!Prepare(easy, url, options, urlBytes, caBytes, agentBytes, errorText))
         return false;
     out.clear();
     ByteSink sink{&out, maxBytes, false};
-    curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, &WriteBytes);
-    curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &sink);
-    const bool ok = Perform(handle.get(), url, errorBuffer, errorText);
+    curl_easy_setopt(easy.handle(), CURLOPT_WRITEFUNCTION, &WriteBytes);
+    curl_easy_setopt(easy.handle(), CURLOPT_WRITEDATA, &sink);
+    const bool ok = Perform(easy, url, errorText);
     if (sink.overran) {
         SetError(errorText, QStringLiteral("Downloading %1 failed: the file is larger than %2 bytes").arg(url).arg(maxBytes));
         return false;
@@ -183,10 +168,9 @@ bool HttpsFetchBytes(const QString& url, const HttpsOptions& options, qint64 max
 
 bool HttpsDownloadToFile(const QString& url, const HttpsOptions& options, const QString& path, QString* errorText)
 {
+    CurlEasy easy;
     QByteArray urlBytes, caBytes, agentBytes;
-    char errorBuffer[CURL_ERROR_SIZE];
-    CurlHandle handle = MakeHandle(url, options, urlBytes, caBytes, agentBytes, errorBuffer, errorText);
-    if (!handle)
+    if (!Prepare(easy, url, options, urlBytes, caBytes, agentBytes, errorText))
         return false;
     const int fd = ::open(plat::encodePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
@@ -194,9 +178,9 @@ bool HttpsDownloadToFile(const QString& url, const HttpsOptions& options, const 
         return false;
     }
     FileSink sink{fd, false};
-    curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, &WriteFile);
-    curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &sink);
-    bool ok = Perform(handle.get(), url, errorBuffer, errorText);
+    curl_easy_setopt(easy.handle(), CURLOPT_WRITEFUNCTION, &WriteFile);
+    curl_easy_setopt(easy.handle(), CURLOPT_WRITEDATA, &sink);
+    bool ok = Perform(easy, url, errorText);
     if (::fsync(fd) != 0 && ok) {
         SetError(errorText, QStringLiteral("%1 cannot be written: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
         ok = false;

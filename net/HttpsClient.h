@@ -1,7 +1,8 @@
 #pragma once
 // Fetching files over HTTPS for the updater. Only "https://" addresses are accepted (also after
 // a redirect), the server's certificate must chain to a trusted authority and name the host
-// that was asked for; nothing is ever fetched in the clear. Each call makes its own easy handle.
+// that was asked for; nothing is ever fetched in the clear. Each call makes its own easy handle
+// (net/CurlEasy.h).
 //
 // Every failure comes back as false with a one-line text for the user and the log that says
 // what went wrong ("The address must begin with https://: ...", libcurl's own error text,

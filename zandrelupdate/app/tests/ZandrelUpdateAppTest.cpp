@@ -33,6 +33,8 @@ protected:
         ::mkdir(plat::encodePath(m_dir.file(QStringLiteral("suite/bin"))).constData(), 0755);
         m_app = std::make_unique<CZandrelUpdateApp>(m_dir.file(QStringLiteral("suite/bin")));
         m_app->LoadSettings();
+        // Installations of other tests running beside this one must not make a check skip.
+        m_app->Check().Context().isProcessRunning = [](const QString&) { return false; };
     }
     std::optional<quint64> Stored(const QString& name) const
     {
