@@ -9,6 +9,8 @@ ZANDREL_PACKAGES=(
   ghostscript xdg-utils python3-pyftpdlib
   poppler-utils
   clang
+  # Tolvery's document converter (office documents to PDF, no GUI) and its PDF view.
+  libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui qt6-pdf-dev
   fonts-dejavu-core fonts-dejavu-extra
 )
 
