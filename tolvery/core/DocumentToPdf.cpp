@@ -28,10 +28,13 @@ namespace {
 
 QByteArray FirstBytes(const QString& path, int count)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    plat::UniqueFd fd(::open(plat::encodePath(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
         return {};
-    return file.read(count);
+    QByteArray bytes(count, '\0');
+    const ssize_t got = ::read(fd.get(), bytes.data(), size_t(count));
+    bytes.truncate(got > 0 ? int(got) : 0);
+    return bytes;
 }
 
 /// A work folder of one run in the private temporary folder, removed with its content.

@@ -7,12 +7,13 @@
 #include "tolvery/core/TolveryCommandLine.h"
 #include "tolvery/core/TolveryRendition.h"
 
-#include "TestDocuments.h"
+#include "tolvery/testdocs/TestDocuments.h"
 
 #include "zandrel/report/Ghostscript.h"
 
 #include "Common/files/FileHelpers.h"
 #include "platform/TempFolder.h"
+#include "platform/PathEncoding.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/PdfPages.h"
 #include "testsupport/TempDir.h"
@@ -89,7 +90,7 @@ bool WriteFile(const QString& path, const QByteArray& bytes, int mode = 0644)
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return false;
     file.close();
-    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+    return ::chmod(plat::encodePath(path).constData(), mode) == 0;
 }
 
 QByteArray ReadFile(const QString& path)

@@ -3,6 +3,7 @@
 // that must not count as success, and the PostScript copy that never overwrites a user's file.
 #include "zandrel/report/Ghostscript.h"
 
+#include "platform/PathEncoding.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/PdfPages.h"
 #include "testsupport/ScopedEnv.h"
@@ -30,7 +31,7 @@ bool WriteFile(const QString& path, const QByteArray& bytes, int mode = 0644)
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return false;
     file.close();
-    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+    return ::chmod(plat::encodePath(path).constData(), mode) == 0;
 }
 
 QByteArray ReadFile(const QString& path)

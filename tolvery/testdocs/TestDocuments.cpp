@@ -1,4 +1,4 @@
-#include "TestDocuments.h"
+#include "tolvery/testdocs/TestDocuments.h"
 
 #include "zandrel/report/Ghostscript.h"
 
