@@ -18,6 +18,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QUrl>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>

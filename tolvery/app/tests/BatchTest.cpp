@@ -156,6 +156,7 @@ TEST_F(BatchTest, FailuresLeaveNoOutputAndSayWhy)
         {{"-PDF", s_dir->file("a folder"), "-OUT:" + out}, "is a folder", "a folder"},
         {{"-PDF", s_dir->file("missing.docx"), "-OUT:" + out}, "doesn't exist", "a missing document"},
     };
+    bool first = true;
     for (const Case& c : cases) {
         QFile old(out);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
@@ -166,17 +167,18 @@ TEST_F(BatchTest, FailuresLeaveNoOutputAndSayWhy)
         EXPECT_FALSE(QFile::exists(out)) << c.why << ": no old output stays to be taken for the result";
         EXPECT_TRUE(run.output.contains(c.said)) << c.why << ": " << run.output.toStdString();
         QFile::remove(out);
+        if (!first)
+            continue;
+        // The program log of the broken document's run says it too.
+        first = false;
+        bool logged = false;
+        for (const QString& name : QDir(GetLogFolder()).entryList({QStringLiteral("Tolvery*")}, QDir::Files)) {
+            QFile log(GetLogFolder() + u'/' + name);
+            if (log.open(QIODevice::ReadOnly) && log.readAll().contains("could not read"))
+                logged = true;
+        }
+        EXPECT_TRUE(logged) << "no log line in " << GetLogFolder().toStdString();
     }
-    // The program log of the broken document's run says it too.
-    QStringList logs = QDir(GetLogFolder()).entryList({QStringLiteral("Tolvery*.log")}, QDir::Files, QDir::Time);
-    ASSERT_FALSE(logs.isEmpty());
-    bool logged = false;
-    for (const QString& name : logs) {
-        QFile log(GetLogFolder() + u'/' + name);
-        if (log.open(QIODevice::ReadOnly) && log.readAll().contains("could not read"))
-            logged = true;
-    }
-    EXPECT_TRUE(logged);
 }
 
 TEST_F(BatchTest, RegistrationSwitchesAndAMissingRegistrationEndAtOnce)

@@ -241,7 +241,7 @@ TEST_F(ProgramTest, RenderToPdfAsksToOpenOrSaysWhyItFailed)
         testsupport::DialogAnswers answers;
         answers.always(IDOK, {}, "Rendering to PDF failed with the error code[-51].");
         answers.always(0, "CProgressWnd");
-        EXPECT_EQ(view->RenderToPdfFile(m_dir.file("no/such/folder/x.pdf")), -51);
+        EXPECT_EQ(view->RenderToPdfFile(m_dir.file("left.pdf/x.pdf")), -51);
         bool told = false;
         for (const plat::DialogRequest& request : answers.seen())
             told = told || request.text.startsWith("Rendering to PDF failed with the error code[-51].\nSince Logging is disabled");

@@ -24,7 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <thread>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace tolverytest {
 namespace {
@@ -116,7 +118,7 @@ protected:
 
     /// A stand-in of the office converter: records its arguments in "<bin>/args.<pid>", then
     /// runs body with $out set to the output folder and $in to the input.
-    QString StandIn(const QString& body)
+    QString StandIn(const QString& body, const QString& name = "soffice")
     {
         const QString bin = m_dir.file("bin");
         QDir().mkpath(bin);
@@ -125,8 +127,8 @@ protected:
             "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"") + bin + QStringLiteral("/args.$$\"\n"
             "while [ $# -gt 0 ]; do case \"$1\" in --outdir) out=$2; shift;; *) in=$1;; esac; shift; done\n")
             + body;
-        EXPECT_TRUE(WriteFile(bin + "/soffice", script.toUtf8(), 0755));
-        return bin + "/soffice";
+        EXPECT_TRUE(WriteFile(bin + u'/' + name, script.toUtf8(), 0755));
+        return bin + u'/' + name;
     }
 
     QString Writes() { return StandIn("mkdir -p \"$out\" && cp \"" + m_samplePdf + "\" \"$out/document.pdf\"\n"); }
@@ -184,9 +186,9 @@ TEST_F(ConverterTest, FailuresSayWhy)
         {Writes(), m_dir.file("folder.docx"), "is a folder", "a folder"},
         {QString(), doc, "libreoffice-writer-nogui", "converter not installed: what to install"},
         {m_dir.file("no-such-program"), doc, "could not be started", "converter gone"},
-        {StandIn("echo 'Error: source file could not be loaded'\nexit 0\n"), doc, "source file could not be loaded",
+        {StandIn("echo 'Error: source file could not be loaded'\nexit 0\n", "silent"), doc, "source file could not be loaded",
          "nothing written, exit code 0"},
-        {StandIn("mkdir -p \"$out\"; echo junk > \"$out/document.pdf\"\n"), doc, "could not read", "not a PDF"},
+        {StandIn("mkdir -p \"$out\"; echo junk > \"$out/document.pdf\"\n", "junk"), doc, "could not read", "not a PDF"},
     };
     for (const Case& c : cases) {
         const QString out = m_dir.file("out.pdf");
@@ -200,34 +202,37 @@ TEST_F(ConverterTest, FailuresSayWhy)
 
 TEST_F(ConverterTest, EachRunAtOnceHasAProfileOfItsOwnThatIsKeptWarm)
 {
-    const DocumentToPdf converter(StandIn("sleep 1; mkdir -p \"$out\" && cp \"" + m_samplePdf + "\" \"$out/document.pdf\"\n"), m_gs);
-    const QString doc = m_dir.file("odd name \"x\" ü.docx");
+    const DocumentToPdf converter(Writes(), m_gs);
+    const QString doc = m_dir.file("odd name \"x\" ü $(y).docx");
     ASSERT_TRUE(WriteFile(doc, "x"));
-    bool ok[3] = {};
-    std::vector<std::thread> runs;
-    for (int i = 0; i < 3; ++i)
-        runs.emplace_back([&, i] { ok[i] = converter.Convert(doc, m_dir.file(QString("out%1.pdf").arg(i))).ok; });
-    for (std::thread& run : runs)
-        run.join();
-    QSet<QString> profiles;
-    for (const QString& arguments : RecordedArguments()) {
-        const QString first = arguments.section(u'\n', 0, 0);
-        ASSERT_TRUE(first.startsWith("-env:UserInstallation=file://")) << first.toStdString();
-        profiles << first;
-        EXPECT_TRUE(arguments.contains("\n--headless\n"));
-        EXPECT_TRUE(arguments.trimmed().endsWith("/document.docx")) << "the input is a plain-named link";
-    }
-    EXPECT_TRUE(ok[0] && ok[1] && ok[2]);
-    EXPECT_EQ(profiles.size(), 3) << "runs at once never share a profile";
     const QString profileRoot = plat::privateTempFolder() + "/soffice_profiles";
-    const QString seeded = ReadFile(profileRoot + "/1/user/registrymodifications.xcu");
-    EXPECT_TRUE(seeded.contains("ooSetupLastVersion"));
+    const QString profileArgument = "-env:UserInstallation=file://" + profileRoot;
 
-    // One after another they take the first profile again.
+    ASSERT_TRUE(converter.Convert(doc, m_dir.file("first.pdf")).ok);
+    QStringList arguments = RecordedArguments();
+    ASSERT_EQ(arguments.size(), 1);
+    EXPECT_TRUE(arguments[0].startsWith(profileArgument + "/1\n")) << arguments[0].toStdString();
+    EXPECT_TRUE(arguments[0].contains("\n--headless\n"));
+    EXPECT_TRUE(arguments[0].trimmed().endsWith("/document.docx")) << "the input is a link of a plain name";
+    EXPECT_TRUE(QString::fromUtf8(ReadFile(profileRoot + "/1/user/registrymodifications.xcu")).contains("ooSetupLastVersion"));
+
+    {
+        // Another run holds the first profile: this one takes the next.
+        const int held = ::open(plat::encodePath(profileRoot + "/1.lock").constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        QDir(m_dir.file("bin")).removeRecursively();
+        ASSERT_TRUE(DocumentToPdf(Writes(), m_gs).Convert(doc, m_dir.file("second.pdf")).ok);
+        ::close(held);
+        arguments = RecordedArguments();
+        ASSERT_EQ(arguments.size(), 1);
+        EXPECT_TRUE(arguments[0].startsWith(profileArgument + "/2\n")) << arguments[0].toStdString();
+    }
+    // Once free, the first (warm) profile is taken again.
     QDir(m_dir.file("bin")).removeRecursively();
-    const DocumentToPdf again(Writes(), m_gs);
-    ASSERT_TRUE(again.Convert(doc, m_dir.file("again.pdf")).ok);
-    EXPECT_TRUE(RecordedArguments().value(0).startsWith("-env:UserInstallation=file://" + profileRoot + "/1\n"));
+    ASSERT_TRUE(DocumentToPdf(Writes(), m_gs).Convert(doc, m_dir.file("third.pdf")).ok);
+    EXPECT_TRUE(RecordedArguments().value(0).startsWith(profileArgument + "/1\n"));
+    EXPECT_EQ(testsupport::renderedPdfPages(m_dir.file("third.pdf")), 2);
     EXPECT_TRUE(QDir(plat::privateTempFolder()).entryList({"convert_*"}, QDir::Dirs).isEmpty()) << "work folders removed";
 }
 
