@@ -52,7 +52,14 @@ CMainFrame::CMainFrame() : m_area(new QMdiArea(this)), m_pPage(new QLabel(this))
     UpdateCommandUI();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // The windows below report their closing while QWidget takes them down, after this
+    // frame's members are gone.
+    m_area->disconnect(this);
+    for (CFChildFrm* frame : Frames())
+        frame->GetView()->disconnect(this);
+}
 
 void CMainFrame::CreateMenusAndBars()
 {

@@ -70,7 +70,8 @@ CTolveryApp::StartResult CTolveryApp::InitInstance(const QStringList& args)
     const int logEnabled = GetProfileInt(kSettings, QStringLiteral("LogEnabled"), 0);
     WriteProfileInt(kSettings, QStringLiteral("LogEnabled"), logEnabled);
     g_bLogEnabled = logEnabled != 0;
-    DeleteLogFile();
+    // Each run starts a fresh log under its new name.
+    DeleteFileForce(GetLogFileName());
 
     m_strGsPath = psu_FindGhostscript();
     m_bPSPrinter = psu_IsPSPrinterInstalled();

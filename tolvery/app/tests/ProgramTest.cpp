@@ -44,6 +44,7 @@ class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        plat::Registry::setValue(plat::RegRoot::CurrentUser, kSettingsKey, "LogEnabled", plat::RegValue::fromDWord(0));
         plat::Registry::setValue(plat::RegRoot::LocalMachine, AppPathsKey(QStringLiteral("Tolvery.exe")), QString(),
                                  plat::RegValue::fromString(QStringLiteral(TOLVERY_EXE)));
         if (psu_FindGhostscript().isEmpty())
