@@ -68,10 +68,16 @@ bool CTolveryView::PrintTo(QPrinter& printer)
         if (page > 0)
             printer.newPage();
         const QRect area = painter.viewport();
-        QSizeF size = pdf->pagePointSize(page);
-        size.scale(area.size(), Qt::KeepAspectRatio);
-        const QImage image = pdf->render(page, size.toSize());
-        painter.drawImage(QPoint(area.x() + (area.width() - image.width()) / 2, area.y()), image);
+        const QSizeF points = pdf->pagePointSize(page);
+        QSizeF target = points;
+        target.scale(area.size(), Qt::KeepAspectRatio);
+        // 300 dots per inch are enough on paper; a printer's own resolution can make one page
+        // an image of hundreds of megabytes.
+        const QSizeF enough = points * (300.0 / 72.0);
+        const QSize pixels = (enough.width() < target.width() ? enough : target).toSize();
+        const QImage image = pdf->render(page, pixels);
+        painter.drawImage(QRectF(area.x() + (area.width() - target.width()) / 2, area.y(), target.width(), target.height()),
+                          image);
     }
     painter.end();
     return true;

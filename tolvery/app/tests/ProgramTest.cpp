@@ -28,6 +28,7 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtPdf/QPdfDocument>
+#include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -252,6 +253,20 @@ TEST_F(ProgramTest, RenderToPdfAsksToOpenOrSaysWhyItFailed)
         {"report", "report.pdf"}, {"report.PDF", "report.PDF"}, {"a.pdf", "a.pdf"}, {"a.pdf.txt", "a.pdf.txt.pdf"}};
     for (const auto& [chosen, expected] : names)
         EXPECT_EQ(CTolveryView::WithPdfExtension(chosen), expected);
+}
+
+TEST_F(ProgramTest, PrintingPutsEveryPageOnThePrinter)
+{
+    // A printer that writes a PDF file stands for the real one.
+    CTolveryApp& app = Start({m_dir.file("right.pdf")});
+    CTolveryView* view = app.GetMainFrame()->ActiveView();
+    ASSERT_NE(view, nullptr);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString out = m_dir.file("printed.pdf");
+    printer.setOutputFileName(out);
+    ASSERT_TRUE(view->PrintTo(printer));
+    EXPECT_EQ(testsupport::renderedPdfPages(out), 2);
 }
 
 TEST_F(ProgramTest, StartsThatEndOrAskFirst)
