@@ -63,7 +63,6 @@ QPrinter& CTolveryApp::PrintSetup()
 CTolveryApp::StartResult CTolveryApp::InitInstance(const QStringList& args)
 {
     m_strViewerPath = FindDocumentConverter();
-    m_pMainWnd = std::make_unique<CMainFrame>();
     m_nChildShowCmd = m_nChildShowCmdStored = GetProfileInt(kSettings, QStringLiteral("FulShowCmd"), 3);
 
     CreateLogFileName(QStringLiteral("Tolvery"), QStringLiteral("log"));
@@ -82,9 +81,15 @@ CTolveryApp::StartResult CTolveryApp::InitInstance(const QStringList& args)
     m_rendition = CTolveryRendition(DocumentToPdf(m_strViewerPath, m_strGsPath));
     m_rendition.m_bKeepPS = m_line.keepPs;
 
+    // A batch run shows no window: the main frame is made only for the program's windows.
+    const auto mainFrame = [this] {
+        if (!m_pMainWnd)
+            m_pMainWnd = std::make_unique<CMainFrame>();
+        return m_pMainWnd.get();
+    };
     if (!IsViewerLoaded() && !m_line.batch) {
         m_line = TolveryCommandLine();
-        OivtDownload notice(m_pMainWnd.get());
+        OivtDownload notice(mainFrame());
         notice.DoModal();
     }
     if (m_line.batch && m_line.document1.isEmpty()) {
@@ -95,7 +100,7 @@ CTolveryApp::StartResult CTolveryApp::InitInstance(const QStringList& args)
         m_line.batch = false;
     }
     if (!m_line.batch)
-        m_pMainWnd->RestoreWindowPlacement(SW_SHOWNORMAL);
+        mainFrame()->RestoreWindowPlacement(SW_SHOWNORMAL);
 
     plat::RegValue value;
     if (plat::Registry::queryValue(plat::RegRoot::LocalMachine, AppPathsKey(QStringLiteral("Tolvery.exe")), QString(), value)

@@ -245,7 +245,8 @@ ConversionResult DocumentToPdf::ConvertOffice(const QString& document, const QSt
         return {false, FormatString("The document converter %s could not be started: %s", m_office, process.errorText())};
     QElapsedTimer clock;
     clock.start();
-    while (!process.waitForFinished(100)) {
+    // Without a pump the one wait ends the moment the converter does.
+    while (!process.waitForFinished(pump ? 100 : timeLimitMs + 1)) {
         if (clock.elapsed() > timeLimitMs) {
             StopProcessTree(process);
             return {false, FormatString("The document converter did not finish %s within %d seconds.", document,
