@@ -63,7 +63,6 @@ CMainFrame::~CMainFrame()
 
 void CMainFrame::CreateMenusAndBars()
 {
-    CTolveryApp* app = CTolveryApp::Get();
     const auto add = [this](QMenu* menu, const QString& text, const QKeySequence& key, auto slot) {
         QAction* action = menu->addAction(text);
         if (!key.isEmpty())
@@ -137,7 +136,6 @@ void CMainFrame::CreateMenusAndBars()
     bar->addAction(about);
     statusBar()->addPermanentWidget(m_pPage);
     statusBar()->showMessage(QStringLiteral("Ready"));
-    (void)app;
 }
 
 void CMainFrame::UpdateCommandUI()

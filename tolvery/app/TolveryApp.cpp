@@ -26,11 +26,6 @@ namespace {
 CTolveryApp* g_app = nullptr;
 const QString kSettings = QStringLiteral("Settings");
 
-QString Absolute(const QString& path)
-{
-    return path.isEmpty() || QDir::isAbsolutePath(path) ? path : QDir::cleanPath(QDir::currentPath() + u'/' + path);
-}
-
 } // namespace
 
 CTolveryApp::CTolveryApp()
@@ -110,8 +105,8 @@ CTolveryApp::StartResult CTolveryApp::InitInstance(const QStringList& args)
         return {false, 1};
     }
 
-    m_line.document1 = Absolute(m_line.document1);
-    m_line.document2 = Absolute(m_line.document2);
+    m_line.document1 = AbsoluteArgumentPath(m_line.document1);
+    m_line.document2 = AbsoluteArgumentPath(m_line.document2);
     if (m_line.batch)
         return {false, m_rendition.RunBatch(m_line) ? 0 : 1};
     if (!m_line.document1.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "tolvery/core/TolveryCommandLine.h"
 
+#include <QtCore/QDir>
+
 namespace {
 
 /// The switch name of an argument with a leading "-" or "/", else "".
@@ -51,4 +53,11 @@ TolveryCommandLine ParseTolveryCommandLine(const QStringList& args)
     if (psSeen)
         line.pdf = false;
     return line;
+}
+
+QString AbsoluteArgumentPath(const QString& path)
+{
+    if (path.isEmpty() || QDir::isAbsolutePath(path))
+        return path;
+    return QDir::cleanPath(QDir::currentPath() + u'/' + path);
 }

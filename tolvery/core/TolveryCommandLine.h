@@ -27,3 +27,6 @@ struct TolveryCommandLine {
 
 /// Reads args (without the program name).
 TolveryCommandLine ParseTolveryCommandLine(const QStringList& args);
+
+/// A path of the command line made absolute against the current folder ("" stays "").
+QString AbsoluteArgumentPath(const QString& path);

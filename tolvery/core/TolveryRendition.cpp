@@ -19,13 +19,6 @@
 
 namespace {
 
-QString Absolute(const QString& path)
-{
-    if (path.isEmpty() || QDir::isAbsolutePath(path))
-        return path;
-    return QDir::cleanPath(QDir::currentPath() + u'/' + path);
-}
-
 bool SameFile(const QString& a, const QString& b)
 {
     struct stat sa {}, sb {};
@@ -145,8 +138,8 @@ int CTolveryRendition::RenderToPdf(const QString& document, const QString& pdfPa
 
 bool CTolveryRendition::RunBatch(const TolveryCommandLine& line, QString* outputPath)
 {
-    const QString document = Absolute(line.document1);
-    const QString out = Absolute(line.out);
+    const QString document = AbsoluteArgumentPath(line.document1);
+    const QString out = AbsoluteArgumentPath(line.out);
     bool ok = false;
     QString written;
     if (!line.pdf) {
