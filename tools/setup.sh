@@ -10,6 +10,8 @@ ZANDREL_PACKAGES=(
   poppler-utils
   openssl
   clang
+  # Tolvery's document converter (office documents to PDF, no GUI) and its PDF view.
+  libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui qt6-pdf-dev
   fonts-dejavu-core fonts-dejavu-extra
 )
 

@@ -11,3 +11,9 @@ bool IsDocumentConverterInstalled()
 {
     return !FindDocumentConverter().isEmpty();
 }
+
+QStringList DocumentConverterPackages()
+{
+    return {QStringLiteral("libreoffice-writer-nogui"), QStringLiteral("libreoffice-calc-nogui"),
+            QStringLiteral("libreoffice-impress-nogui")};
+}

@@ -4,6 +4,7 @@
 // without a window, found on the program search path. When it is missing, the PDF dialogs and
 // the document viewer show the notice OivtDownload.
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 /// File name of the document converter's program.
 inline constexpr char16_t kDocumentConverterProgram[] = u"soffice";
@@ -12,3 +13,5 @@ inline constexpr char16_t kDocumentConverterProgram[] = u"soffice";
 QString FindDocumentConverter();
 /// True when FindDocumentConverter finds it.
 bool IsDocumentConverterInstalled();
+/// The distribution's packages that install the document converter.
+QStringList DocumentConverterPackages();

@@ -20,6 +20,12 @@ const QString kFirstText = QStringLiteral(
 const QString kSecondText = QStringLiteral(
     "You can download its evaluation copy from Zandrel website.  Click the following link to download / install it:");
 
+/// What to install, in the distribution's words.
+QString PackagesText()
+{
+    return QStringLiteral("On this system, install the packages: %1.").arg(DocumentConverterPackages().join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 QString DocumentConverterHelpAddress()
@@ -37,7 +43,9 @@ OivtDownload::OivtDownload(QWidget* parent) : QDialog(parent), m_link(new CStati
     icon->setPixmap(QApplication::windowIcon().pixmap(32, 32));
     auto* first = new QLabel(kFirstText, this);
     auto* second = new QLabel(kSecondText, this);
-    for (QLabel* text : {first, second}) {
+    auto* packages = new QLabel(PackagesText(), this);
+    packages->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    for (QLabel* text : {first, second, packages}) {
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
     }
@@ -51,6 +59,7 @@ OivtDownload::OivtDownload(QWidget* parent) : QDialog(parent), m_link(new CStati
     layout->addWidget(buttons, 0, 2, 2, 1, Qt::AlignTop);
     layout->addWidget(second, 1, 1);
     layout->addWidget(m_link, 2, 1);
+    layout->addWidget(packages, 3, 1);
     OnInitDialog();
 }
 
@@ -65,7 +74,7 @@ int OivtDownload::DoModal()
     plat::DialogRequest request;
     request.kind = QStringLiteral("OivtDownload");
     request.title = windowTitle();
-    request.text = kFirstText + u'\n' + kSecondText;
+    request.text = kFirstText + u'\n' + kSecondText + u'\n' + PackagesText();
     request.id = IDD;
     request.buttons = {QStringLiteral("OK")};
     return plat::execModal(*this, request);

@@ -1,0 +1,58 @@
+#pragma once
+// DocumentToPdf: turns a document into a PDF without any window, for viewing and for the batch
+// runs. A PDF is taken as it is; PostScript goes through Ghostscript; every other document
+// (word processor, spreadsheet, presentation, plain text, ...) through the office suite's
+// converter run without a GUI ("soffice --headless --convert-to pdf").
+//
+// Each converter run gets a profile folder of its own in the private temporary folder: a
+// folder is locked (flock) for the length of a run, so runs at once never share one, and it is
+// kept for the next run of this user, which then starts warm. The user's own settings of the
+// office suite are never touched. A run has a time limit; when it is over, the converter and
+// the processes it started are stopped.
+#include <QtCore/QString>
+
+#include <functional>
+
+enum class DocumentKind {
+    Pdf,        ///< begins "%PDF-"
+    PostScript, ///< begins "%!"
+    Other,      ///< for the office converter
+};
+
+/// The kind of the file by its first bytes (Other when it cannot be read).
+DocumentKind DocumentKindOf(const QString& path);
+
+/// Where the converter's messages and the output go when a run fails.
+struct ConversionResult {
+    bool ok = false;
+    QString error; ///< why it failed, one or more lines for the log and the user
+};
+
+class DocumentToPdf {
+public:
+    /// The converter programs found on this system (FindDocumentConverter, psu_FindGhostscript).
+    DocumentToPdf();
+    DocumentToPdf(QString officeProgram, QString gsProgram);
+
+    /// Writes the PDF of document to pdfPath (replacing a file there only when the conversion
+    /// succeeded). A document that does not exist, a folder, a converter that is missing, fails,
+    /// writes nothing or runs out of time give ok = false and the reason.
+    ConversionResult Convert(const QString& document, const QString& pdfPath) const;
+
+    /// Called about ten times a second while a converter runs; returning false stops it.
+    std::function<bool()> pump;
+    /// Time limit of one run, in milliseconds.
+    int timeLimitMs = 5 * 60 * 1000;
+
+    const QString& officeProgram() const { return m_office; }
+    const QString& gsProgram() const { return m_gs; }
+
+private:
+    ConversionResult ConvertOffice(const QString& document, const QString& pdfPath) const;
+
+    QString m_office;
+    QString m_gs;
+};
+
+/// The text the user is told when the office converter is missing: what to install.
+QString DocumentConverterMissingText();
