@@ -38,7 +38,7 @@ qint64 Scaled(qint64 value, int unit)
 
 plat::FileTime LocalFileTime(const QDate& date, const QTime& time)
 {
-    return plat::dateTimeToFileTime(QDateTime(date, time, QTimeZone::UTC));
+    return plat::dateTimeToFileTime(QDateTime(date, time, Qt::UTC));
 }
 
 } // namespace

@@ -163,7 +163,7 @@ TEST(CriteriaTest, TheSearchGetsBytesAndLocalDayBounds)
     EXPECT_EQ(f.nMinSizeBytes, 2048);
     EXPECT_EQ(f.nMaxSizeBytes, 1048576);
     const auto localTime = [](int day, int h, int m, int s, int ms) {
-        return plat::dateTimeToFileTime(QDateTime(QDate(2024, 5, day), QTime(h, m, s, ms), QTimeZone::UTC));
+        return plat::dateTimeToFileTime(QDateTime(QDate(2024, 5, day), QTime(h, m, s, ms), Qt::UTC));
     };
     EXPECT_EQ(f.ftFrom, localTime(1, 0, 0, 0, 0));
     EXPECT_EQ(f.ftTo, localTime(3, 23, 59, 59, 999));
