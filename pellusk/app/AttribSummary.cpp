@@ -22,9 +22,11 @@ struct Walk {
     QSet<QString> counted;
     const AttribStatus& status;
 
+    // A folder's read-only box stands for the files below it: the folder itself adds nothing.
     void Item(const QString& path, const plat::FileStat& st)
     {
-        summary.readOnly = MergeAttributeState(summary.readOnly, (st.attributes & plat::kAttrReadOnly) != 0);
+        if (!st.isDir)
+            summary.readOnly = MergeAttributeState(summary.readOnly, (st.attributes & plat::kAttrReadOnly) != 0);
         summary.hidden = MergeAttributeState(summary.hidden, IsHiddenName(path));
     }
 

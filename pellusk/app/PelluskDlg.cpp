@@ -302,7 +302,7 @@ bool CPelluskDlg::OnInitDialog()
                 folder.chop(1);
         } else {
             QString name;
-            SplitPath(folder, folder, name);
+            SplitPath(strStartFolder, folder, name);
             if (folder.isEmpty())
                 folder = QStringLiteral("/");
             strFileSpec = name;

@@ -9,6 +9,7 @@
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/system/SiblingPrograms.h"
+#include "Common/ui/DropCombo.h"
 #include "platform/PathEncoding.h"
 #include "platform/Registry.h"
 #include "testsupport/DialogAnswers.h"
@@ -25,6 +26,7 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -95,7 +97,7 @@ protected:
     }
     void RegisterTabrith(const QString& program)
     {
-        plat::Registry::setValue(plat::RegRoot::LocalMachine, AppPathsKey(QStringLiteral("Tabrith")), QString(),
+        plat::Registry::setValue(plat::RegRoot::LocalMachine, AppPathsKey(QStringLiteral("Tabrith.exe")), QString(),
                                  plat::RegValue::fromString(program));
     }
     QString File(const QString& relative) const { return dir.file(relative); }
@@ -233,7 +235,7 @@ TEST_F(PelluskDlgTest, DeleteAsksOnceForFilesAndAgainForAFullFolder)
 TEST_F(PelluskDlgTest, HeaderClicksSortByTheColumnsKind)
 {
     testsupport::TreeBuilder tree(dir.file("o"));
-    tree.file("a.txt", QByteArray("x\n").repeated(1200)).file("b.txt", QByteArray("x\n").repeated(9)).file("c.txt", "x\n");
+    tree.file("a.txt", QByteArray("x\n").repeated(1200)).file("b.txt", QByteArray("x\n").repeated(9)).file("c.txt", "one x\n");
     auto dlg = Dialog();
     ASSERT_TRUE(Find(*dlg, File("o"), QStringLiteral("x")));
     dlg->m_pFileList->SortColumn(1, true);
