@@ -32,7 +32,7 @@ void SetupReport(QTreeWidget& list)
     list.setAllColumnsShowFocus(true);
     list.setSelectionBehavior(QAbstractItemView::SelectRows);
     list.setAlternatingRowColors(false);
-    list.header()->setStretchLastSection(false);
+    list.header()->setStretchLastSection(true);
     list.header()->setSectionsMovable(false);
 }
 
