@@ -13,6 +13,7 @@
 #include "platform/PathEncoding.h"
 #include "platform/Registry.h"
 #include "testsupport/DialogAnswers.h"
+#include "zandrel/report/tests/PerforceStandIn.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/StartedPrograms.h"
 #include "testsupport/TempDir.h"
@@ -288,6 +289,45 @@ TEST_F(PelluskDlgTest, TheRealTextCompareProgramShowsTheLine)
         << dumped[1].toStdString();
 }
 #endif
+
+TEST_F(PelluskDlgTest, AFoundBinaryIsShownInTheHexViewerNeverRun)
+{
+    testsupport::TreeBuilder(dir.file("b")).file("tool", QByteArray("\x7f" "ELF\0\0needle\0", 12)).mode("tool", 0755);
+    testsupport::TreeBuilder(dir.file("bin")).file("brisnal", "#!/bin/sh\nexit 0\n").mode("brisnal", 0755);
+    plat::Registry::setValue(plat::RegRoot::LocalMachine, AppPathsKey(QStringLiteral("Brisnal.exe")), QString(),
+                             plat::RegValue::fromString(File("bin/brisnal")));
+    testsupport::StartedPrograms started;
+    auto dlg = Dialog();
+    answers.always(IDOK, QStringLiteral("CMessageBoxDialog"), QStringLiteral("is a binary file"));
+    dlg->ViewThisFile(File("b/tool"), QString());
+    const auto start = started.take(File("bin/brisnal"));
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->arguments, QStringList({"--", File("b/tool")}));
+    for (const plat::StartedProcess& process : started.all())
+        EXPECT_NE(process.program, File("b/tool")) << "the found program never runs";
+}
+
+TEST_F(PelluskDlgTest, PerforceRunsP4OncePerSelectedFileWithArgumentLists)
+{
+    testsupport::TreeBuilder(dir.file("p")).file("a b.txt", "one k line\n").file("$(x).txt", "one k line\n");
+    reporttest::PerforceStandIn p4;
+    testsupport::ScopedEnv client("P4CLIENT", "ws");
+    testsupport::ScopedEnv user("P4USER", "me");
+    testsupport::ScopedEnv password("P4PASSWD", "secret");
+    testsupport::StartedPrograms started;
+    auto dlg = Dialog();
+    dlg->bEnablePerforceMenu = true;
+    ASSERT_TRUE(Find(*dlg, File("p"), QStringLiteral("k")));
+    dlg->m_pFileList->SortColumn(0, true);
+    Select(*dlg, {0, 1});
+    answers.answer(IDOK, QStringLiteral("Perforce"));
+    dlg->OnResultListMenu(QPoint(), CPelluskDlg::ID_PERFORCE_CHECKOUT);
+    ASSERT_TRUE(WaitFor([&] { return p4.calls().size() == 2; }));
+    const auto calls = p4.calls();
+    EXPECT_EQ(calls[0].arguments, QList<QByteArray>({"edit", plat::encodePath(File("p/$(x).txt"))}));
+    EXPECT_EQ(calls[1].arguments, QList<QByteArray>({"edit", plat::encodePath(File("p/a b.txt"))}));
+    EXPECT_TRUE(calls[0].environment.contains("P4PASSWD=secret")) << "the password reaches p4 only";
+}
 
 TEST(PelluskAppTest, TheStartFolderIsTheOneArgumentWithoutATrailingQuote)
 {
