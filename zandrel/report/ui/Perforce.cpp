@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int kTemplateId = 379;
-
 QLineEdit* editOf(QWidget* parent, const char* name)
 {
     auto* edit = new QLineEdit(parent);
@@ -95,11 +93,19 @@ Perforce::Perforce(std::vector<const struct_TreeItem*> rows, int side, bool chec
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
 }
 
+Perforce::Perforce(QStringList files, bool checkOut, ViewFile viewOutput, QWidget* parent, int templateId)
+    : Perforce({}, -1, checkOut, std::move(viewOutput), parent)
+{
+    m_files = std::move(files);
+    m_bFileList = true;
+    m_nTemplateId = templateId;
+}
+
 int Perforce::DoModal()
 {
     m_bTaken = false;
     OnInitDialog();
-    return plat::execOkDialog(*this, plat::okCancelRequest(QStringLiteral("Perforce"), windowTitle(), kTemplateId),
+    return plat::execOkDialog(*this, plat::okCancelRequest(QStringLiteral("Perforce"), windowTitle(), m_nTemplateId),
                               m_bTaken, [this] {
                                   OnOK();
                                   return m_bTaken;
@@ -208,7 +214,7 @@ void Perforce::OnOK()
         AppMessageBox(QStringLiteral("At least one of the strings is empty. Cannot contiue!"), MB_ICONEXCLAMATION);
         return;
     }
-    job.files = PerforceFiles(m_rows, m_nSide);
+    job.files = m_bFileList ? m_files : PerforceFiles(m_rows, m_nSide);
     const PerforceConnection connection = job.connection;
     if (!job.files.isEmpty())
         startRun(std::move(job));

@@ -30,6 +30,9 @@ public:
     /// check-out ("p4 edit"), 0 check-in ("p4 submit").
     Perforce(std::vector<const struct_TreeItem*> rows, int side, bool checkOut, ViewFile viewOutput,
              QWidget* parent = nullptr);
+    /// The same for a list of full paths (a program that lists files, not tree items); the
+    /// dialog answer hook is told templateId.
+    Perforce(QStringList files, bool checkOut, ViewFile viewOutput, QWidget* parent = nullptr, int templateId = 1263);
 
     /// IDOK when OK started the calls, else IDCANCEL.
     int DoModal();
@@ -65,6 +68,9 @@ private:
     void startRun(PerforceJob job);
 
     std::vector<const struct_TreeItem*> m_rows;
+    QStringList m_files;          // the paths of the second constructor
+    bool m_bFileList = false;
+    int m_nTemplateId = 379;
     ViewFile m_viewOutput;
     bool m_bTaken = false;
     QPointer<QThread> m_pRun;
