@@ -134,6 +134,10 @@ void EncodedTextFile::OpenBytes(const QByteArray& bytes)
 {
     m_bytes = bytes;
     ProbeTextHead(m_bytes.left(kTextProbeBytes), m_encoding, m_hasBom);
+    // The probe leaves a file of one or two bytes undetermined; without a zero byte such a file
+    // is a short 8-bit text (a lone "x" or "x\n"), whose line a search must see.
+    if (m_encoding == TE_UNDETERMINED && !m_bytes.isEmpty() && m_bytes.size() < 3 && !m_bytes.contains('\0'))
+        m_encoding = TE_ANSI;
     m_textStart = 0;
     if (m_hasBom) {
         int markLength = 0;

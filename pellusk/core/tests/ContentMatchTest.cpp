@@ -146,6 +146,16 @@ TEST_F(SearchFileTest, MatchedLinesAreNumberedFromOneAndTrimmed)
     EXPECT_EQ(lines, QStringLiteral("1:x\n5:ax x\n"));
 }
 
+TEST_F(SearchFileTest, AFileOfOneOrTwoBytesIsSearchedToo)
+{
+    QString lines;
+    EXPECT_EQ(SearchFileContent(lines, false, files.Write("two.txt", "x\n"), "x", kSearchMatchCase, false), 1);
+    EXPECT_EQ(lines, QStringLiteral("1:x\n"));
+    lines.clear();
+    EXPECT_EQ(SearchFileContent(lines, false, files.Write("one.txt", "x"), "x", kSearchMatchCase, false), 1);
+    EXPECT_EQ(lines, QStringLiteral("1:x\n"));
+}
+
 TEST_F(SearchFileTest, BooleanOperatorsOnlyWithTheirFlag)
 {
     const QString path = files.Write("f.txt", "a||b\na b\n");

@@ -47,7 +47,11 @@ TEST(EncodedTextFileTest, ReadsEveryEncodingIntoLinesWithTheirOwnLineEnds)
          {QStringLiteral("caf\u00E9\ra\r\n"), "z"}},
         {"XML declaration: UTF-8 without mark", "<?xml version=\"1.0\"?>\n<a>\xC3\xA9</a>", TE_UTF8, false,
          {"<?xml version=\"1.0\"?>\n", QStringLiteral("<a>\u00E9</a>")}},
-        {"two bytes without a UTF-16 mark: undetermined, no lines", "ab", TE_UNDETERMINED, false, {}},
+        {"two bytes without a zero byte: a short 8-bit text", "ab", TE_ANSI, false, {"ab"}},
+        {"one line of one byte", "x\n", TE_ANSI, false, {"x\n"}},
+        {"one byte", "x", TE_ANSI, false, {"x"}},
+        {"two bytes with a zero byte: undetermined, no lines", QByteArray("\0a", 2), TE_UNDETERMINED, false, {}},
+        {"empty: no lines", "", TE_UNDETERMINED, false, {}},
         {"binary: no lines", QByteArray("ab\x01\x00\x02" "cd\x00\x00\x05", 10), TE_BINARY, false, {}},
     };
     for (const LineCase& c : cases) {
