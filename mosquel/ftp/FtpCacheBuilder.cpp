@@ -111,7 +111,8 @@ int CFtpCacheBuilder::GetFtpSubDirListing(FtpConnectionPtr& connection, const QS
     QByteArray listing;
     if (!m_session.ListRemote(connection, normalisedFolder(remoteFolder), &listing).isEmpty() || listing.isEmpty())
         return -1;
-    return int(listing.count("\r\n"));
+    // libcurl hands a text-mode listing over with LF line ends.
+    return int(listing.count('\n'));
 }
 
 bool CFtpCacheBuilder::GetFtpFileTimestamp(FtpConnectionPtr& connection, const QString& remoteFile, qint64* time)

@@ -73,13 +73,13 @@ std::unique_ptr<FtpTestServer> FtpTestServer::start(const QStringList& arguments
 }
 
 std::unique_ptr<FtpTestServer> FtpTestServer::startReal(const QString& root, const QString& login, const QString& password,
-                                                       int idleSeconds, QString* why)
+                                                       int port, QString* why)
 {
     // The credentials go through a file the server reads and deletes, never its arguments.
     const QString credentials = writeWorkFile((login + u'\n' + password + u'\n').toUtf8());
     QStringList arguments{QStringLiteral("real"), QStringLiteral("--root"), root, QStringLiteral("--credentials"), credentials};
-    if (idleSeconds > 0)
-        arguments << QStringLiteral("--idle-timeout") << QString::number(idleSeconds);
+    if (port > 0)
+        arguments << QStringLiteral("--port") << QString::number(port);
     return start(arguments, why);
 }
 

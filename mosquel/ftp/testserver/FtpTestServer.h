@@ -17,10 +17,10 @@ public:
     FtpTestServer(const FtpTestServer&) = delete;
     FtpTestServer& operator=(const FtpTestServer&) = delete;
 
-    /// pyftpdlib serving root for login/password; idleSeconds > 0 makes it drop a control
-    /// connection that stays idle that long. Null when the server could not start (why says).
+    /// pyftpdlib serving root for login/password, on port (0: a free one). Null when the server
+    /// could not start (why says).
     static std::unique_ptr<FtpTestServer> startReal(const QString& root, const QString& login, const QString& password,
-                                                    int idleSeconds = 0, QString* why = nullptr);
+                                                    int port = 0, QString* why = nullptr);
     /// The scripted server; every LIST answers listing.
     static std::unique_ptr<FtpTestServer> startScripted(Behaviour behaviour, const QByteArray& listing,
                                                         QString* why = nullptr);

@@ -2,14 +2,15 @@
 """Loopback FTP servers for the FTP layer's tests and benchmark.
 
   real      pyftpdlib serving --root, one user whose login and password are read from
-            --credentials (two lines), so that no password stands in a process's arguments.
+            --credentials (two lines), so that no password stands in a process's arguments;
+            --port to listen on a given port (a server started again), else a free one.
   scripted  a small server of our own whose replies the tests choose: --listing FILE is sent
             as the reply data of every LIST (bytes as they are), --behaviour one of
               normal   answer as a server does
               silent   accept connections and never answer
               droplist send half of the listing, then close data and control connections
               dropretr send half of a file, then close data and control connections
-Both listen on 127.0.0.1 with a free port and print "PORT <n>" on the first line of output.
+Both listen on 127.0.0.1 and print "PORT <n>" on the first line of output.
 """
 import argparse
 import os
@@ -33,9 +34,7 @@ def run_real(args):
     handler.authorizer = authorizer
     handler.banner = "loopback test server"
     handler.permit_foreign_addresses = False
-    if args.idle_timeout:
-        handler.timeout = args.idle_timeout
-    server = FTPServer(("127.0.0.1", 0), handler)
+    server = FTPServer(("127.0.0.1", args.port), handler)
     server.max_cons = 256
     print("PORT %d" % server.socket.getsockname()[1], flush=True)
     server.serve_forever(handle_exit=True)
@@ -145,7 +144,7 @@ def main():
     parser.add_argument("mode", choices=["real", "scripted"])
     parser.add_argument("--root")
     parser.add_argument("--credentials")
-    parser.add_argument("--idle-timeout", type=int, default=0)
+    parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--listing")
     parser.add_argument("--behaviour", default="normal")
     args = parser.parse_args()
