@@ -199,6 +199,7 @@ bool FtpClient::performOn(const QString& remotePath)
     long made = 0;
     curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &made);
     m_connections += int(made);
+    m_lastAnswer.start();
     return true;
 }
 
@@ -217,6 +218,11 @@ bool FtpClient::probe()
         close();
         return false;
     }
+    // A connection that answered a moment ago and shows no end of stream is alive; asking
+    // again before each of many quick operations would only double their round trips.
+    constexpr qint64 kRecentAnswerMs = 5000;
+    if (m_lastAnswer.isValid() && m_lastAnswer.elapsed() < kRecentAnswerMs)
+        return true;
     const int before = m_connections;
     resetRequest();
     Slist quote(curl_slist_append(nullptr, "PWD"));
@@ -237,6 +243,7 @@ void FtpClient::close()
     // Destroying the handle closes its connections; libcurl says QUIT on a live one.
     m_easy.reset();
     m_open = false;
+    m_lastAnswer.invalidate();
 }
 
 bool FtpClient::command(const QString& folder, const QString& commandLine, QString* reply)

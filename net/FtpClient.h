@@ -16,6 +16,7 @@
 #include "net/CurlEasy.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -57,9 +58,10 @@ public:
     bool open(const FtpEndpoint& endpoint);
     /// True between a successful open() and close() (whether or not the server is still there).
     bool isOpen() const { return m_open; }
-    /// Asks the server for its current folder (PWD) on the open control connection. False when
-    /// the connection was closed meanwhile or the server does not answer; the client is then
-    /// closed. A probe never opens a second connection.
+    /// Tests the open control connection: false when the server closed it or said something
+    /// unasked (a "421" before closing); otherwise, unless the server answered within the last
+    /// few seconds, asks it for its current folder (PWD). False when it does not answer. On
+    /// false the client is closed. A probe never opens a second connection.
     bool probe();
     /// Closes the control connection (QUIT when the server is still there).
     void close();
@@ -106,6 +108,7 @@ private:
     int m_connections = 0;
     QString m_errorText;
     QString m_lastReply;
+    QElapsedTimer m_lastAnswer; ///< since the server last answered a request
 };
 
 } // namespace net

@@ -12,12 +12,20 @@
 #include "platform/PathEncoding.h"
 #include "platform/UniqueFd.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QSet>
+
+#include <sys/stat.h>
+
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -31,6 +39,77 @@ QString normalisedFolder(QString folder)
         folder += u'/';
     return folder;
 }
+
+/// Creates path empty (an existing file is emptied), never through a link. True on success.
+bool createEmptyFile(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+} // namespace
+
+/// Creates empty files on threads of their own, a folder's files (a batch) in their order by one
+/// thread, several folders at once; the destructor waits for the last. A folder's "updated"
+/// marker ends its batch, so the marker still means the listing is in the cache.
+class CacheFileMaker {
+public:
+    static constexpr int kThreads = 3;
+
+    CacheFileMaker()
+    {
+        for (int i = 0; i < kThreads; ++i)
+            m_threads.emplace_back([this] { run(); });
+    }
+    ~CacheFileMaker()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    void make(std::vector<QByteArray>&& batch)
+    {
+        if (batch.empty())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_batches.push_back(std::move(batch));
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_done || !m_batches.empty(); });
+            if (m_batches.empty())
+                return;
+            std::vector<QByteArray> batch = std::move(m_batches.front());
+            m_batches.pop_front();
+            lock.unlock();
+            for (const QByteArray& path : batch)
+                createEmptyFile(path);
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::vector<QByteArray>> m_batches;
+    bool m_done = false;
+    std::vector<std::thread> m_threads;
+};
+
+namespace {
 
 bool cancelled(ProgressSink* progress)
 {
@@ -83,6 +162,7 @@ int CFtpCacheBuilder::DownloadIntoFile(FtpConnectionPtr& connection, const QStri
 int CFtpCacheBuilder::GetFtpListing(FtpConnectionPtr& connection, const QString& remoteFolder, QByteArray* listing)
 {
     listing->clear();
+    m_listingFailed = true;
     if (!connection) {
         m_session.Trace(TraceError, QStringLiteral("Tried to send ftp command to get the file list, but the FTP connection was lost."));
         return 0;
@@ -96,6 +176,7 @@ int CFtpCacheBuilder::GetFtpListing(FtpConnectionPtr& connection, const QString&
         listing->clear();
         return 0;
     }
+    m_listingFailed = false;
     if (listing->isEmpty())
         return 0;
     m_session.Trace(TraceInfo, QStringLiteral("listing of \"%1\".").arg(plat::displayPath(folder)));
@@ -180,12 +261,35 @@ int CFtpCacheBuilder::BuildCacheFromListing(FtpConnectionPtr& connection, Progre
                                             const QByteArray& listing, int* runningCount, qint64 sizeLimit,
                                             bool checkPlaceholders, bool force)
 {
-    return build(connection, progress, remoteFolder, listing, runningCount, sizeLimit, checkPlaceholders, force, 0);
+    return withFileMaker([&] {
+        return build(connection, progress, remoteFolder, listing, runningCount, sizeLimit, checkPlaceholders, force, 0, false);
+    });
+}
+
+int CFtpCacheBuilder::withFileMaker(const std::function<int()>& run)
+{
+    if (m_maker)
+        return run();
+    CacheFileMaker maker;
+    m_maker = &maker;
+    const int result = run();
+    m_maker = nullptr;
+    return result; // the maker has made every file when it goes
+}
+
+void CFtpCacheBuilder::handOverFiles(std::vector<QByteArray>&& files)
+{
+    if (m_maker) {
+        m_maker->make(std::move(files));
+        return;
+    }
+    for (const QByteArray& path : files)
+        createEmptyFile(path);
 }
 
 int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress, const QString& remoteFolder,
                             const QByteArray& listing, int* runningCount, qint64 sizeLimit, bool checkPlaceholders,
-                            bool force, int depth)
+                            bool force, int depth, bool markUpdated)
 {
     if (cancelled(progress))
         return 0;
@@ -205,7 +309,25 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
     DeleteFileForce(localFolder + u'/' + kDummyFile1);
     DeleteFileForce(localFolder + u'/' + kDummyFile2);
 
+    // The folder is read once: what it held before, and the placeholders by the name they
+    // stand for, so that a file of the listing costs no further look at the folder.
+    const QByteArray localBytes = plat::encodePath(localFolder);
+    const QByteArray placeholderPrefix = plat::encodePath(kPlaceholderPrefix);
+    const std::vector<DirEntry> initial = ReadDirEntries(localBytes, false);
+    QHash<QByteArray, struct stat> before;
+    QHash<QByteArray, QList<QByteArray>> placeholders;
+    for (const DirEntry& e : initial) {
+        before.insert(e.name, e.st);
+        if (!e.isFolder() && e.name.startsWith(placeholderPrefix)) {
+            const qsizetype last = e.name.lastIndexOf(';');
+            const qsizetype size = last > 0 ? e.name.lastIndexOf(';', last - 1) : -1;
+            if (size > placeholderPrefix.size())
+                placeholders[e.name.mid(placeholderPrefix.size(), size - placeholderPrefix.size())].append(e.name);
+        }
+    }
+
     QSet<QString> listed;
+    std::vector<QByteArray> emptyFiles; // stand-ins and placeholders, made on the maker's threads
     int result = 1;
     bool stopped = false;
     for (const QString& line : SplitListingLines(listing)) {
@@ -240,18 +362,19 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
         }
 
         const QString localPath = FtpPathToLocalPath(cacheFolder, remotePath);
-        DeletePlaceholders(localPath);
-        if (IsDirectory(localPath) && !plat::isSymlink(localPath))
+        const QByteArray nameBytes = plat::encodePath(entry.name);
+        // The old placeholders of this file go (the new one is made below when needed).
+        for (const QByteArray& placeholder : placeholders.value(nameBytes))
+            ::unlink((localBytes + '/' + placeholder).constData());
+        placeholders.remove(nameBytes);
+        const auto found = before.constFind(nameBytes);
+        const bool exists = found != before.constEnd();
+        if (exists && S_ISDIR(found->st_mode))
             DeleteDirectory(localPath); // a remote folder became a file
         int entryResult = 1;
         const qint64 listedTime = ParseListDate(entry.month, entry.day, entry.yearOrTime);
-        plat::FileTime written = 0;
-        bool current = false;
-        if (!force && GetPathType(localPath) == 1 && GetFileLastWriteTime(localPath, written)) {
-            std::int64_t seconds = 0, nanoseconds = 0;
-            plat::fromFileTime(written, seconds, nanoseconds);
-            current = std::llabs(seconds - listedTime) <= 2;
-        }
+        const bool current = !force && exists && S_ISREG(found->st_mode)
+                          && std::llabs(qint64(found->st_mtim.tv_sec) - listedTime) <= 2;
         bool tooLarge = false;
         if (current) {
             if (progress)
@@ -271,9 +394,9 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
             if (tooLarge || entryResult != 1) {
                 if (tooLarge && progress)
                     progress->StepIt(plat::displayPath(remotePath), entry.size);
-                CreateEmptyFile(localPath);
-                CreateEmptyFile(GetPlaceholderPrefix(localPath) + entry.sizeText + u';'
-                                + FormatListDate(entry.month, entry.day, entry.yearOrTime));
+                emptyFiles.push_back(localBytes + '/' + nameBytes);
+                emptyFiles.push_back(localBytes + '/' + placeholderPrefix + nameBytes + ';' + entry.sizeText.toLatin1() + ';'
+                                + FormatListDate(entry.month, entry.day, entry.yearOrTime).toLatin1());
             }
         }
         if (cancelled(progress) || entryResult == 0) {
@@ -282,12 +405,15 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
         }
         listed.insert(entry.name);
     }
+    if (!stopped && markUpdated)
+        emptyFiles.push_back(localBytes + '/' + plat::encodePath(kUpdatedMarker));
+    handOverFiles(std::move(emptyFiles));
     if (stopped)
         return 0;
     if (listed.isEmpty())
         return -99;
 
-    for (const DirEntry& dirEntry : ReadDirEntries(plat::encodePath(localFolder), false)) {
+    for (const DirEntry& dirEntry : initial) {
         const QString name = plat::decodePath(dirEntry.name);
         if (name.startsWith(kPlaceholderPrefix))
             continue;
@@ -305,7 +431,9 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
 int CFtpCacheBuilder::ListFolderIntoCache(FtpConnectionPtr& connection, ProgressSink* progress, const QString& remoteFolder,
                                           int* runningCount, qint64 sizeLimit, bool checkPlaceholders, bool force)
 {
-    return listInto(connection, progress, remoteFolder, runningCount, sizeLimit, checkPlaceholders, force, 0);
+    return withFileMaker([&] {
+        return listInto(connection, progress, remoteFolder, runningCount, sizeLimit, checkPlaceholders, force, 0);
+    });
 }
 
 int CFtpCacheBuilder::listInto(FtpConnectionPtr& connection, ProgressSink* progress, const QString& remoteFolder,
@@ -314,16 +442,14 @@ int CFtpCacheBuilder::listInto(FtpConnectionPtr& connection, ProgressSink* progr
     const QString folder = normalisedFolder(remoteFolder);
     QByteArray listing;
     if (!GetFtpListing(connection, folder, &listing)) {
-        if (!connection)
+        if (!connection || m_listingFailed)
             return -1;
         // An empty folder lists nothing: its cache folder is complete as it is.
         const QString local = MakeCacheFolder(m_session.m_strCacheFolder, folder, false);
         if (local.isEmpty())
             return -1;
+        CreateUpdatedFile(local);
         return -99;
     }
-    const int result = build(connection, progress, folder, listing, runningCount, sizeLimit, checkPlaceholders, force, depth);
-    if (result == 1 || result == -99)
-        CreateUpdatedFile(FtpPathToLocalPath(m_session.m_strCacheFolder, folder));
-    return result;
+    return build(connection, progress, folder, listing, runningCount, sizeLimit, checkPlaceholders, force, depth, true);
 }

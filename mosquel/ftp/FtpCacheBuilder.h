@@ -14,6 +14,9 @@
 #include <QtCore/QString>
 
 #include <functional>
+#include <vector>
+
+class CacheFileMaker;
 
 class CFtpCacheBuilder {
 public:
@@ -63,12 +66,19 @@ public:
 
 private:
     int build(FtpConnectionPtr& connection, ProgressSink* progress, const QString& remoteFolder, const QByteArray& listing,
-              int* runningCount, qint64 sizeLimit, bool checkPlaceholders, bool force, int depth);
+              int* runningCount, qint64 sizeLimit, bool checkPlaceholders, bool force, int depth, bool markUpdated);
     int listInto(FtpConnectionPtr& connection, ProgressSink* progress, const QString& remoteFolder, int* runningCount,
                  qint64 sizeLimit, bool checkPlaceholders, bool force, int depth);
     bool dirSize(FtpConnectionPtr& connection, const QString& remoteFolder, qint64* total, bool recursive, int depth);
 
+    /// Makes the empty files of one listing call (the stand-ins, placeholders and markers) on
+    /// a thread of its own, so that the disk works while the next folder is listed.
+    int withFileMaker(const std::function<int()>& run);
+    void handOverFiles(std::vector<QByteArray>&& files);
+
     CFtpSession& m_session;
+    CacheFileMaker* m_maker = nullptr;
+    bool m_listingFailed = false; ///< the last GetFtpListing got an error, not an empty folder
     Downloader m_download;
     int m_transferMode = 0;
     QString m_extensions;

@@ -2,6 +2,8 @@
 
 #include "platform/PathEncoding.h"
 
+#include <QtCore/QHash>
+
 #include <ctime>
 
 namespace {
@@ -192,15 +194,24 @@ qint64 ParseListDate(const QString& month, const QString& day, const QString& ye
     ListDate date;
     if (!readListDate(month, day, yearOrTime, now, &date))
         return 0;
-    std::tm broken{};
-    broken.tm_year = date.year - 1900;
-    broken.tm_mon = date.month - 1;
-    broken.tm_mday = date.day;
-    broken.tm_hour = date.hour;
-    broken.tm_min = date.minute;
-    broken.tm_isdst = 0;
-    const std::time_t value = std::mktime(&broken);
-    return value == std::time_t(-1) ? 0 : qint64(value);
+    // The standard time of one day has one offset, so the day's midnight is worked out once
+    // and the time of day added: a listing of thousands of files from a few days costs a few
+    // conversions (each of which looks at the system's time zone file again).
+    thread_local QHash<int, qint64> midnights;
+    const int dayKey = date.year * 10000 + date.month * 100 + date.day;
+    auto found = midnights.constFind(dayKey);
+    if (found == midnights.constEnd()) {
+        std::tm broken{};
+        broken.tm_year = date.year - 1900;
+        broken.tm_mon = date.month - 1;
+        broken.tm_mday = date.day;
+        broken.tm_isdst = 0;
+        const std::time_t value = std::mktime(&broken);
+        if (midnights.size() > 4096)
+            midnights.clear();
+        found = midnights.insert(dayKey, value == std::time_t(-1) ? -1 : qint64(value));
+    }
+    return *found < 0 ? 0 : *found + date.hour * 3600 + date.minute * 60;
 }
 
 qint64 GetListingTotalSize(const QByteArray& listing)
