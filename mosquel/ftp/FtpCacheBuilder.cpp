@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -43,7 +44,12 @@ QString normalisedFolder(QString folder)
 /// Creates path empty (an existing file is emptied), never through a link. True on success.
 bool createEmptyFile(const QByteArray& path)
 {
-    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // One call for a new file; an existing one is opened and emptied.
+    if (::mknod(path.constData(), S_IFREG | 0666, 0) == 0)
+        return true;
+    if (errno != EEXIST)
+        return false;
+    const int fd = ::open(path.constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     ::close(fd);

@@ -150,6 +150,30 @@ TEST_F(RealServerTest, ConnectListAndCache)
     EXPECT_FALSE(ownArguments.contains(kPassword.toUtf8()));
 }
 
+TEST_F(RealServerTest, TlsWishes)
+{
+    // This server offers no TLS: asked for, FTP goes on plain; required, there is no connection.
+    struct Case {
+        net::FtpTls tls;
+        bool connects;
+        int authSent;
+    } cases[] = {
+        {net::FtpTls::Try, true, 1},
+        {net::FtpTls::Require, false, 1},
+        {net::FtpTls::Off, true, 0},
+    };
+    for (const Case& c : cases) {
+        TraceLines lines;
+        CFtpSession session(&lines);
+        session.SetTls(c.tls);
+        CFtpSite site = siteFor(server->port());
+        site.m_nRetries = 1;
+        EXPECT_EQ(session.ConnectFtp(site, nullptr), c.connects) << int(c.tls);
+        EXPECT_EQ(countLines(lines, QStringLiteral("AUTH TLS")), c.authSent) << int(c.tls);
+        EXPECT_EQ(countLines(lines, QStringLiteral("PASS ****")), c.connects ? 1 : 0) << "no password goes out in the clear when TLS is required";
+    }
+}
+
 TEST_F(RealServerTest, CommandsGoToTheFolderOfThePath)
 {
     CFtpSession session(&trace);
