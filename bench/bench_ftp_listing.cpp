@@ -1,0 +1,177 @@
+// bench_ftp_listing: listing a remote tree of 10,000 files in 100 folders into the FTP cache
+// (connect, LIST of every folder, an empty file and a placeholder per file: every file lies
+// above the cache's size limit), against the `curl` program listing the same 101 folders over
+// the same loopback server in one run (one connection, as ours). Prints the best wall time of
+// each over three turns and the ratio of ours to curl's (goal: at most 1.2).
+//
+//   bench_ftp_listing [files (default 10000)]
+//
+// The remote tree (sparse files), the cache and the settings live in a temporary folder below
+// $TMPDIR that is removed at the end. The server is the loopback pyftpdlib server of the tests.
+#include "mosquel/ftp/FtpCache.h"
+#include "mosquel/ftp/FtpCacheBuilder.h"
+#include "mosquel/ftp/FtpSession.h"
+#include "mosquel/ftp/TraceLines.h"
+#include "mosquel/ftp/testserver/FtpTestServer.h"
+
+#include "Common/files/FolderTree.h"
+#include "platform/PathEncoding.h"
+
+#include "bench/BenchSandbox.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kRuns = 3;
+constexpr int kFolders = 100;
+const QString kLogin = QStringLiteral("bench");
+const QString kPassword = QStringLiteral("bench-pw");
+
+double g_connectSeconds = 1e30;
+
+bool makeTree(const QString& root, int files)
+{
+    for (int f = 0; f < kFolders; ++f) {
+        const QString folder = root + QStringLiteral("/d%1").arg(f, 3, 10, QLatin1Char('0'));
+        if (!QDir().mkpath(folder))
+            return false;
+        for (int i = f; i < files; i += kFolders) {
+            const QByteArray path = plat::encodePath(folder + QStringLiteral("/file%1.bin").arg(i, 5, 10, QLatin1Char('0')));
+            const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+            if (fd < 0 || ::ftruncate(fd, 20000 + i) != 0)
+                return false;
+            ::close(fd);
+        }
+    }
+    return true;
+}
+
+double ourRun(int port, int* files)
+{
+    TraceLines trace;
+    CFtpSession session(&trace);
+    CFtpSite site;
+    site.m_strHost = QStringLiteral("127.0.0.1");
+    site.m_nPort = port;
+    site.m_strLogin = kLogin;
+    site.m_strPassword = kPassword;
+    site.m_strProfileName = QStringLiteral("bench");
+    site.m_bPassive = 1;
+    QElapsedTimer clock;
+    clock.start();
+    if (!session.ConnectFtp(site, nullptr))
+        return -1;
+    g_connectSeconds = std::min(g_connectSeconds, clock.nsecsElapsed() / 1e9);
+    CFtpCacheBuilder builder(session);
+    const int result = builder.ListFolderIntoCache(session.m_pFtpConnection, nullptr, QStringLiteral("/"), nullptr, 10240, true, false);
+    session.OnDisconnectFtp();
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    if (result != 1)
+        return -1;
+    *files = CountPlaceholders(session.m_strCacheFolder + QStringLiteral("/d000")) * kFolders;
+    DeleteDirectory(session.m_strCacheFolder); // the next turn starts from an empty cache (not timed)
+    return seconds;
+}
+
+/// The client alone listing the same folders (no cache), to tell the network's share.
+double clientRun(int port)
+{
+    net::FtpClient client;
+    net::FtpEndpoint endpoint;
+    endpoint.server = QStringLiteral("127.0.0.1");
+    endpoint.port = port;
+    endpoint.login = kLogin;
+    endpoint.password = kPassword;
+    endpoint.passive = true;
+    QElapsedTimer clock;
+    clock.start();
+    if (!client.open(endpoint))
+        return -1;
+    QByteArray listing;
+    client.list(QStringLiteral("/"), QString(), &listing);
+    for (int f = 0; f < kFolders; ++f) {
+        if (!client.list(QStringLiteral("/d%1/").arg(f, 3, 10, QLatin1Char('0')), QString(), &listing))
+            return -1;
+    }
+    client.close();
+    return clock.nsecsElapsed() / 1e9;
+}
+
+double curlRun(int port, const QString& netrc)
+{
+    QStringList arguments{QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("--ftp-pasv"), QStringLiteral("--netrc-file"), netrc};
+    const QString base = QStringLiteral("ftp://127.0.0.1:%1/%2F").arg(port);
+    arguments << base;
+    for (int f = 0; f < kFolders; ++f)
+        arguments << base + QStringLiteral("d%1/").arg(f, 3, 10, QLatin1Char('0'));
+    QProcess curl;
+    curl.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    curl.start(QStringLiteral("curl"), arguments);
+    if (!curl.waitForFinished(600000) || curl.exitCode() != 0) {
+        std::fprintf(stderr, "curl failed: %s\n", curl.readAllStandardError().constData());
+        return -1;
+    }
+    return clock.nsecsElapsed() / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int files = argc > 1 ? std::atoi(argv[1]) : 10000;
+    QTemporaryDir base(bench::SandboxTemplate());
+    if (!bench::UseSandbox(base))
+        return 1;
+    const QString remote = base.path() + QStringLiteral("/remote");
+    if (!makeTree(remote, files)) {
+        std::fprintf(stderr, "could not make the remote tree\n");
+        return 1;
+    }
+    QString why;
+    auto server = FtpTestServer::startReal(remote, kLogin, kPassword, 0, &why);
+    if (!server) {
+        std::fprintf(stderr, "no server: %s\n", qPrintable(why));
+        return 1;
+    }
+    const QString netrc = base.path() + QStringLiteral("/netrc");
+    {
+        QFile file(netrc);
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+        file.write(QStringLiteral("machine 127.0.0.1 login %1 password %2\n").arg(kLogin, kPassword).toUtf8());
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    double ours = 1e30, theirs = 1e30, clientOnly = 1e30;
+    int cached = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        const double a = ourRun(server->port(), &cached);
+        const double b = curlRun(server->port(), netrc);
+        if (a < 0 || b < 0) {
+            std::fprintf(stderr, "a run failed\n");
+            return 1;
+        }
+        clientOnly = std::min(clientOnly, clientRun(server->port()));
+        ours = std::min(ours, a);
+        theirs = std::min(theirs, b);
+    }
+    std::printf("listing %d files in %d folders into the cache (%d placeholders per run)\n", files, kFolders, cached);
+    std::printf("  ours: %.3f s (connecting %.3f s; the client listing alone %.3f s)   curl: %.3f s   ratio: %.2f (goal <= 1.2)\n",
+                ours, g_connectSeconds, clientOnly, theirs, ours / theirs);
+    return 0;
+}

@@ -1,0 +1,288 @@
+#include "mosquel/ftp/FtpCache.h"
+
+#include "mosquel/ftp/FtpListing.h"
+
+#include "Common/files/DirEntries.h"
+#include "Common/files/FileHelpers.h"
+#include "Common/files/FolderTree.h"
+#include "Common/system/ShellFolders.h"
+#include "Common/text/FileTextFormat.h"
+#include "platform/FileSystem.h"
+#include "platform/PathEncoding.h"
+
+const QString kTextFileExtensions = QStringLiteral(
+    ";txt;diz;asp;bas;vb;vbs;frm;dsm;cls;ctl;pag;dsr;bat;btm;c;cc;cpp;cxx;h;hpp;hxx;hm;inl;rh;tlh;tli;xs;cs;css;dcl;"
+    "dcc;f;f90;f9p;fpp;for;f77;html;htm;shtml;ihtml;ssi;stm;stml;jsp;ini;reg;vbp;ips;ipr;inf;iss;sms;mk;mak;mc;isl;"
+    "rul;java;jav;js;lsp;dsl;nsi;nsh;pas;pl;pm;plx;php;php3;php4;php5;phtml;py;rex;rexx;rc;dlg;r16;r32;rc2;rb;rbw;"
+    "rake;gemspec;sgml;sh;conf;scm;sql;tcl;tex;sty;clo;ltx;fd;dtx;ps;xml;xsl;dtd;wxs;wsi;wsl;vcproj;sln;csproj;smi;"
+    "resx;");
+
+namespace {
+
+QString withoutTrailingSlash(QString path)
+{
+    if (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+std::vector<DirEntry> entriesOf(const QString& folder)
+{
+    return ReadDirEntries(plat::encodePath(folder), false);
+}
+
+} // namespace
+
+QString GetProgramDataFolder()
+{
+    return GetLocalAppDataFolder() + QStringLiteral("/Mosquel");
+}
+
+QString GetSessionCacheRoot()
+{
+    return GetProgramDataFolder() + QStringLiteral("/Session");
+}
+
+QString CacheFolderName(const QString& server, const QString& login)
+{
+    auto escape = [](const QString& text) {
+        QString out;
+        for (QChar c : text) {
+            if (c == u'%' || c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7F)
+                out += QString::asprintf("%%%02X", unsigned(c.unicode()));
+            else
+                out += c;
+        }
+        return out;
+    };
+    // The ";" keeps the name from ever being "." or "..".
+    return escape(server) + u';' + escape(login);
+}
+
+QString FtpPath2CachePath(const QString& remotePath, const QString& cacheFolder)
+{
+    if (!IsSafeRemotePath(remotePath))
+        return QString();
+    QString path = cacheFolder + remotePath;
+    if (path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+QString FtpPathToLocalPath(const QString& root, const QString& remotePath)
+{
+    if (!IsSafeRemotePath(remotePath))
+        return QString();
+    QString path = remotePath;
+    if (!path.startsWith(u'/'))
+        path.prepend(u'/');
+    if (path.endsWith(u'/'))
+        path.chop(1);
+    return root + path;
+}
+
+QString FtpPathToLocalPathEx(const QString& remotePath, const QString& root)
+{
+    if (!IsSafeRemotePath(remotePath))
+        return QString();
+    QString base = root;
+    if (base.endsWith(u'/'))
+        base.chop(1);
+    QString path = remotePath;
+    if (!path.startsWith(u'/'))
+        path.prepend(u'/');
+    return base + path;
+}
+
+QString GetFtpPathFromLocalPath(const QString& localPath, const QString& cacheFolder, bool isFolder)
+{
+    if (localPath.size() < cacheFolder.size())
+        return QString();
+    QString path = localPath;
+    if (isFolder) {
+        if (!path.endsWith(u'/'))
+            path += u'/';
+    } else if (path.endsWith(u'/')) {
+        path.chop(1);
+    }
+    QString part = path.mid(cacheFolder.size());
+    if (isFolder && (part.isEmpty() || part == u"/"))
+        return QStringLiteral("/");
+    return part;
+}
+
+int StartsWithNoCase(const QString& text, const QString& prefix)
+{
+    if (text.isEmpty())
+        return -1;
+    if (prefix.isEmpty())
+        return 0;
+    return text.startsWith(prefix, Qt::CaseInsensitive) ? 1 : 0;
+}
+
+QString GetPlaceholderPrefix(const QString& localFile)
+{
+    const qsizetype slash = localFile.lastIndexOf(u'/');
+    if (slash < 0)
+        return kPlaceholderPrefix + localFile + u';';
+    return localFile.left(slash + 1) + kPlaceholderPrefix + localFile.mid(slash + 1) + u';';
+}
+
+QString CachePlaceholderName(const QString& name, const QString& sizeText, const QString& time12)
+{
+    return kPlaceholderPrefix + name + u';' + sizeText + u';' + time12;
+}
+
+QString FindFirstMatchingFile(const QString& pattern)
+{
+    const qsizetype slash = pattern.lastIndexOf(u'/');
+    if (slash < 0)
+        return QString();
+    const QString folder = pattern.left(slash);
+    QString prefix = pattern.mid(slash + 1);
+    if (prefix.endsWith(u'*'))
+        prefix.chop(1);
+    const QByteArray bytes = plat::encodePath(prefix);
+    for (const DirEntry& entry : entriesOf(folder.isEmpty() ? QStringLiteral("/") : folder)) {
+        if (entry.name.startsWith(bytes))
+            return folder + u'/' + plat::decodePath(entry.name);
+    }
+    return QString();
+}
+
+QString FindPlaceholderFile(const QString& localFile)
+{
+    return FindFirstMatchingFile(GetPlaceholderPrefix(localFile) + u'*');
+}
+
+QString FindPlaceholderInFolder(const QString& cacheFolder, const QString& remoteName)
+{
+    return FindFirstMatchingFile(withoutTrailingSlash(cacheFolder) + u'/' + kPlaceholderPrefix + remoteName + QStringLiteral(";*"));
+}
+
+qint64 GetSizeFromPlaceholderName(const QString& placeholderPath)
+{
+    if (!PathExists(placeholderPath))
+        return 0;
+    const qsizetype last = placeholderPath.lastIndexOf(u';');
+    const qsizetype before = last > 0 ? placeholderPath.lastIndexOf(u';', last - 1) : -1;
+    if (before < 0)
+        return 0;
+    return placeholderPath.mid(before + 1, last - before - 1).toLongLong();
+}
+
+void ParsePlaceholderName(const QString& placeholderName, QString* sizeText, QString* timeText)
+{
+    const qsizetype last = placeholderName.lastIndexOf(u';');
+    const qsizetype before = last > 0 ? placeholderName.lastIndexOf(u';', last - 1) : -1;
+    if (sizeText)
+        *sizeText = before < 0 ? QString() : InsertThousandsSeparators(placeholderName.mid(before + 1, last - before - 1));
+    if (timeText) {
+        const QString t = placeholderName.right(12);
+        *timeText = t.size() == 12 ? t.left(2) + u'/' + t.mid(2, 2) + u'/' + t.mid(4, 4) + u' ' + t.mid(8, 2) + u':' + t.mid(10, 2)
+                                   : QString();
+    }
+}
+
+int CountPlaceholders(const QString& cacheFolder)
+{
+    const QByteArray prefix = plat::encodePath(kPlaceholderPrefix);
+    int count = 0;
+    for (const DirEntry& entry : entriesOf(withoutTrailingSlash(cacheFolder))) {
+        if (!entry.isFolder() && entry.name.startsWith(prefix) && entry.name.contains(';'))
+            ++count;
+    }
+    return count;
+}
+
+int DeletePlaceholders(const QString& localFile)
+{
+    const QString prefix = GetPlaceholderPrefix(localFile);
+    const qsizetype slash = prefix.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QStringLiteral(".") : prefix.left(slash);
+    const QByteArray namePrefix = plat::encodePath(prefix.mid(slash + 1));
+    int count = 0;
+    for (const DirEntry& entry : entriesOf(folder)) {
+        if (!entry.isFolder() && entry.name.startsWith(namePrefix)
+            && DeleteFileForce(folder + u'/' + plat::decodePath(entry.name)))
+            ++count;
+    }
+    return count;
+}
+
+bool CreateUpdatedFile(const QString& cacheFolder)
+{
+    return CreateEmptyFile(withoutTrailingSlash(cacheFolder) + u'/' + kUpdatedMarker);
+}
+
+bool IsFolderUpdated(const QString& cacheFolder)
+{
+    return PathExists(withoutTrailingSlash(cacheFolder) + u'/' + kUpdatedMarker);
+}
+
+QString MakeCacheFolder(const QString& cacheFolder, const QString& remoteFolder, bool withDummies)
+{
+    const QString folder = FtpPathToLocalPath(cacheFolder, remoteFolder);
+    if (folder.isEmpty())
+        return QString();
+    if (GetPathType(folder) == 1 || (PathExists(folder) && !IsDirectory(folder)))
+        DeleteFileForce(folder); // a remote file became a folder
+    if (!IsDirectory(folder))
+        plat::makeFolderPath(folder);
+    if (withDummies) {
+        bool holdsFile = false;
+        for (const DirEntry& entry : entriesOf(folder)) {
+            const QString name = plat::decodePath(entry.name);
+            if (!entry.isFolder() && name != kUpdatedMarker && !name.startsWith(QStringLiteral("$diffundo"))) {
+                holdsFile = true;
+                break;
+            }
+        }
+        if (!holdsFile) {
+            CreateEmptyFile(folder + u'/' + kDummyFile1);
+            CreateEmptyFile(folder + u'/' + kDummyFile2);
+        }
+    }
+    return folder;
+}
+
+bool GetCachedFileSize(const QString& localPath, qint64* size)
+{
+    *size = 0;
+    if (localPath.isEmpty() || GetPathType(localPath) != 1)
+        return false;
+    const qint64 length = GetFileSize64(localPath);
+    if (length != 0) {
+        *size = qMax<qint64>(length, 0);
+        return false;
+    }
+    const QString placeholder = FindPlaceholderFile(localPath);
+    if (placeholder.isEmpty())
+        return false;
+    *size = GetSizeFromPlaceholderName(placeholder);
+    return true;
+}
+
+qint64 GetRemoteSizeFromCache(const QString& remotePath, const QString& cacheFolder)
+{
+    const QString local = FtpPath2CachePath(remotePath, cacheFolder);
+    if (local.isEmpty())
+        return 0;
+    const QString placeholder = FindPlaceholderFile(local);
+    return placeholder.isEmpty() ? 0 : GetSizeFromPlaceholderName(placeholder);
+}
+
+bool IsExtensionInList(const QString& fileName, const QString& extensionList)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    if (dot < 0)
+        return false;
+    return extensionList.contains(u';' + fileName.mid(dot + 1).toLower() + u';');
+}
+
+int GetFtpTransferType(const QString& fileName, const QString& extensionList, int transferMode)
+{
+    if (transferMode == 1 || transferMode == 2)
+        return transferMode;
+    return IsExtensionInList(fileName, extensionList) ? 1 : 2;
+}

@@ -1,0 +1,461 @@
+#include "mosquel/ftp/FtpCacheBuilder.h"
+
+#include "mosquel/ftp/FtpCache.h"
+#include "mosquel/ftp/FtpListing.h"
+#include "mosquel/ftp/TraceLines.h"
+
+#include "Common/feedback/ProgressSink.h"
+#include "Common/files/DirEntries.h"
+#include "Common/files/FileHelpers.h"
+#include "Common/files/FolderTree.h"
+#include "platform/FileInfo.h"
+#include "platform/PathEncoding.h"
+#include "platform/UniqueFd.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+
+#include <sys/stat.h>
+
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+QString normalisedFolder(QString folder)
+{
+    if (folder.isEmpty())
+        folder = QStringLiteral("/");
+    if (!folder.startsWith(u'/'))
+        folder.prepend(u'/');
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+/// Creates path empty (an existing file is emptied), never through a link. True on success.
+bool createEmptyFile(const QByteArray& path)
+{
+    // One call for a new file; an existing one is opened and emptied.
+    if (::mknod(path.constData(), S_IFREG | 0666, 0) == 0)
+        return true;
+    if (errno != EEXIST)
+        return false;
+    const int fd = ::open(path.constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+} // namespace
+
+/// Creates empty files on threads of their own, a folder's files (a batch) in their order by one
+/// thread, several folders at once; the destructor waits for the last. A folder's "updated"
+/// marker ends its batch, so the marker still means the listing is in the cache.
+class CacheFileMaker {
+public:
+    static constexpr int kThreads = 3;
+
+    CacheFileMaker()
+    {
+        for (int i = 0; i < kThreads; ++i)
+            m_threads.emplace_back([this] { run(); });
+    }
+    ~CacheFileMaker()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    void make(std::vector<QByteArray>&& batch)
+    {
+        if (batch.empty())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_batches.push_back(std::move(batch));
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_done || !m_batches.empty(); });
+            if (m_batches.empty())
+                return;
+            std::vector<QByteArray> batch = std::move(m_batches.front());
+            m_batches.pop_front();
+            lock.unlock();
+            for (const QByteArray& path : batch)
+                createEmptyFile(path);
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::vector<QByteArray>> m_batches;
+    bool m_done = false;
+    std::vector<std::thread> m_threads;
+};
+
+namespace {
+
+bool cancelled(ProgressSink* progress)
+{
+    return progress && progress->IsCancelled();
+}
+
+} // namespace
+
+CFtpCacheBuilder::CFtpCacheBuilder(CFtpSession& session)
+    : m_session(session)
+    , m_download(&CFtpCacheBuilder::DownloadIntoFile)
+    , m_extensions(kTextFileExtensions)
+{
+}
+
+int CFtpCacheBuilder::DownloadIntoFile(FtpConnectionPtr& connection, const QString& remotePath, const QString& localPath,
+                                       qint64 expectedSize, int transferType)
+{
+    if (!connection)
+        return -1;
+    const qsizetype slash = localPath.lastIndexOf(u'/');
+    QByteArray pattern = plat::encodePath(localPath.left(slash + 1) + kPlaceholderPrefix + QStringLiteral("tmpXXXXXX"));
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        return -1;
+    plat::UniqueFd file(fd);
+    bool writeFailed = false;
+    const int result = connection->download(
+        remotePath, transferType == 1,
+        [&](const char* data, size_t size) {
+            size_t done = 0;
+            while (done < size) {
+                const ssize_t n = ::write(file.get(), data + done, size - done);
+                if (n <= 0) {
+                    writeFailed = true;
+                    return false;
+                }
+                done += size_t(n);
+            }
+            return true;
+        },
+        expectedSize);
+    const bool closed = ::close(file.release()) == 0;
+    if (result == 1 && !writeFailed && closed && ::rename(pattern.constData(), plat::encodePath(localPath).constData()) == 0)
+        return 1;
+    ::unlink(pattern.constData());
+    return writeFailed ? -1 : result == 1 ? -1 : result;
+}
+
+int CFtpCacheBuilder::GetFtpListing(FtpConnectionPtr& connection, const QString& remoteFolder, QByteArray* listing)
+{
+    listing->clear();
+    m_listingFailed = true;
+    if (!connection) {
+        m_session.Trace(TraceError, QStringLiteral("Tried to send ftp command to get the file list, but the FTP connection was lost."));
+        return 0;
+    }
+    if (!m_session.CheckFtpConnection(connection) || remoteFolder.isEmpty())
+        return 0;
+    const QString folder = normalisedFolder(remoteFolder);
+    const QString error = m_session.ListRemote(connection, folder, listing);
+    if (!error.isEmpty()) {
+        m_session.Trace(TraceError, QStringLiteral("%1 during listing of \"%2\".").arg(error.trimmed(), plat::displayPath(folder)));
+        listing->clear();
+        return 0;
+    }
+    m_listingFailed = false;
+    if (listing->isEmpty())
+        return 0;
+    m_session.Trace(TraceInfo, QStringLiteral("listing of \"%1\".").arg(plat::displayPath(folder)));
+    return 1;
+}
+
+int CFtpCacheBuilder::GetFtpSubDirListing(FtpConnectionPtr& connection, const QString& remoteFolder)
+{
+    if (!connection) {
+        m_session.Trace(TraceError, QStringLiteral("Tried to send ftp command to get the sub-directory list, but the FTP connection was lost."));
+        return -1;
+    }
+    QByteArray listing;
+    if (!m_session.ListRemote(connection, normalisedFolder(remoteFolder), &listing).isEmpty() || listing.isEmpty())
+        return -1;
+    // libcurl hands a text-mode listing over with LF line ends.
+    return int(listing.count('\n'));
+}
+
+bool CFtpCacheBuilder::GetFtpFileTimestamp(FtpConnectionPtr& connection, const QString& remoteFile, qint64* time)
+{
+    if (!connection) {
+        m_session.Trace(TraceError, QStringLiteral("Tried to send ftp command to the file timestamp, but the FTP connection was lost."));
+        return false;
+    }
+    QByteArray listing;
+    if (!m_session.ListRemote(connection, remoteFile, &listing).isEmpty() || listing.isEmpty())
+        return false;
+    for (const QString& line : SplitListingLines(listing)) {
+        ListEntry entry;
+        if (ParseListLine(line, &entry) == ListLineResult::Entry) {
+            *time = ParseListDate(entry.month, entry.day, entry.yearOrTime);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CFtpCacheBuilder::GetFtpDirSize(FtpConnectionPtr& connection, const QString& remoteFolder, qint64* total, bool recursive)
+{
+    if (!connection) {
+        m_session.Trace(TraceError, QStringLiteral("Tried to get the directory size, but the FTP connection was lost."));
+        return false;
+    }
+    return dirSize(connection, normalisedFolder(remoteFolder), total, recursive, 0);
+}
+
+bool CFtpCacheBuilder::dirSize(FtpConnectionPtr& connection, const QString& folder, qint64* total, bool recursive, int depth)
+{
+    const QString label = plat::displayPath(folder);
+    m_session.Trace(TraceStatus, QStringLiteral("Receiving listing of \"%1\"...").arg(label));
+    QByteArray listing;
+    if (!m_session.ListRemote(connection, folder, &listing).isEmpty()) {
+        m_session.Trace(TraceError, QStringLiteral("Failed to receive listing of \"%1\".").arg(label));
+        return false;
+    }
+    if (listing.isEmpty()) {
+        m_session.Trace(TraceInfo, QStringLiteral("\"%1\" is empty.").arg(label));
+        return true;
+    }
+    QStringList subFolders;
+    for (const QString& line : SplitListingLines(listing)) {
+        ListEntry entry;
+        if (ParseListLine(line, &entry) != ListLineResult::Entry)
+            continue;
+        if (entry.kind == ListEntryKind::Folder && recursive)
+            subFolders << entry.name;
+        else if (entry.kind == ListEntryKind::File)
+            *total += entry.size;
+    }
+    for (const QString& name : subFolders) {
+        if (depth + 1 > kMaxDepth || !dirSize(connection, folder + name + u'/', total, recursive, depth + 1)) {
+            m_session.Trace(TraceError, QStringLiteral("Failed to receive listing of \"%1\".").arg(label));
+            return false;
+        }
+    }
+    m_session.Trace(TraceInfo, QStringLiteral("Listing of \"%1\" successfully received.").arg(label));
+    return true;
+}
+
+int CFtpCacheBuilder::BuildCacheFromListing(FtpConnectionPtr& connection, ProgressSink* progress, const QString& remoteFolder,
+                                            const QByteArray& listing, int* runningCount, qint64 sizeLimit,
+                                            bool checkPlaceholders, bool force)
+{
+    return withFileMaker([&] {
+        return build(connection, progress, remoteFolder, listing, runningCount, sizeLimit, checkPlaceholders, force, 0, false);
+    });
+}
+
+int CFtpCacheBuilder::withFileMaker(const std::function<int()>& run)
+{
+    if (m_maker)
+        return run();
+    CacheFileMaker maker;
+    m_maker = &maker;
+    const int result = run();
+    m_maker = nullptr;
+    return result; // the maker has made every file when it goes
+}
+
+void CFtpCacheBuilder::handOverFiles(std::vector<QByteArray>&& files)
+{
+    if (m_maker) {
+        m_maker->make(std::move(files));
+        return;
+    }
+    for (const QByteArray& path : files)
+        createEmptyFile(path);
+}
+
+int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress, const QString& remoteFolder,
+                            const QByteArray& listing, int* runningCount, qint64 sizeLimit, bool checkPlaceholders,
+                            bool force, int depth, bool markUpdated)
+{
+    if (cancelled(progress))
+        return 0;
+    if (!connection) {
+        m_session.Trace(TraceError, QStringLiteral("Tried to parse the file list to prepare to download, but the FTP connection was lost."));
+        return -1;
+    }
+    if (listing.isEmpty())
+        return -1;
+    const QString folder = normalisedFolder(remoteFolder);
+    const QString cacheFolder = m_session.m_strCacheFolder;
+    const QString localFolder = FtpPathToLocalPath(cacheFolder, folder);
+    if (localFolder.isEmpty() || cacheFolder.isEmpty()) {
+        m_session.Trace(TraceError, QStringLiteral("The remote folder \"%1\" has no place in the cache.").arg(plat::displayPath(folder)));
+        return -1;
+    }
+    DeleteFileForce(localFolder + u'/' + kDummyFile1);
+    DeleteFileForce(localFolder + u'/' + kDummyFile2);
+
+    // The folder is read once: what it held before, and the placeholders by the name they
+    // stand for, so that a file of the listing costs no further look at the folder.
+    const QByteArray localBytes = plat::encodePath(localFolder);
+    const QByteArray placeholderPrefix = plat::encodePath(kPlaceholderPrefix);
+    const std::vector<DirEntry> initial = ReadDirEntries(localBytes, false);
+    QHash<QByteArray, struct stat> before;
+    QHash<QByteArray, QList<QByteArray>> placeholders;
+    for (const DirEntry& e : initial) {
+        before.insert(e.name, e.st);
+        if (!e.isFolder() && e.name.startsWith(placeholderPrefix)) {
+            const qsizetype last = e.name.lastIndexOf(';');
+            const qsizetype size = last > 0 ? e.name.lastIndexOf(';', last - 1) : -1;
+            if (size > placeholderPrefix.size())
+                placeholders[e.name.mid(placeholderPrefix.size(), size - placeholderPrefix.size())].append(e.name);
+        }
+    }
+
+    QSet<QString> listed;
+    std::vector<QByteArray> emptyFiles; // stand-ins and placeholders, made on the maker's threads
+    int result = 1;
+    bool stopped = false;
+    for (const QString& line : SplitListingLines(listing)) {
+        ListEntry entry;
+        QString refusal;
+        const ListLineResult parsed = ParseListLine(line, &entry, &refusal);
+        if (parsed == ListLineResult::Refused) {
+            m_session.Trace(TraceError, QStringLiteral("Refused the listed entry \"%1\" of \"%2\": %3.")
+                                            .arg(plat::displayPath(entry.name), plat::displayPath(folder), refusal));
+            continue;
+        }
+        if (parsed != ListLineResult::Entry)
+            continue;
+        const QString remotePath = folder + entry.name;
+        if (entry.isFolderLike()) {
+            MakeCacheFolder(cacheFolder, remotePath, true);
+            listed.insert(entry.name + u'/');
+            if (entry.kind == ListEntryKind::Folder && checkPlaceholders) {
+                if (depth + 1 > kMaxDepth) {
+                    m_session.Trace(TraceError, QStringLiteral("\"%1\" lies too deep; not listed.").arg(plat::displayPath(remotePath)));
+                    continue;
+                }
+                const int sub = listInto(connection, progress, remotePath + u'/', runningCount, sizeLimit, checkPlaceholders,
+                                         false, depth + 1);
+                if (sub == 0 || cancelled(progress)) {
+                    stopped = true;
+                    break;
+                }
+                result = sub == -99 ? result : sub;
+            }
+            continue;
+        }
+
+        const QString localPath = FtpPathToLocalPath(cacheFolder, remotePath);
+        const QByteArray nameBytes = plat::encodePath(entry.name);
+        // The old placeholders of this file go (the new one is made below when needed).
+        for (const QByteArray& placeholder : placeholders.value(nameBytes))
+            ::unlink((localBytes + '/' + placeholder).constData());
+        placeholders.remove(nameBytes);
+        const auto found = before.constFind(nameBytes);
+        const bool exists = found != before.constEnd();
+        if (exists && S_ISDIR(found->st_mode))
+            DeleteDirectory(localPath); // a remote folder became a file
+        int entryResult = 1;
+        const qint64 listedTime = ParseListDate(entry.month, entry.day, entry.yearOrTime);
+        const bool current = !force && exists && S_ISREG(found->st_mode)
+                          && std::llabs(qint64(found->st_mtim.tv_sec) - listedTime) <= 2;
+        bool tooLarge = false;
+        if (current) {
+            if (progress)
+                progress->StepIt(plat::displayPath(remotePath), entry.size);
+        } else {
+            tooLarge = sizeLimit != -1 && entry.size > sizeLimit;
+            if (!tooLarge) {
+                entryResult = m_download(connection, remotePath, localPath, entry.size,
+                                         GetFtpTransferType(entry.name, m_extensions, m_transferMode));
+                if (entryResult == 1) {
+                    plat::setFileTimes(localPath, plat::toFileTime(listedTime), plat::toFileTime(listedTime));
+                    if (runningCount)
+                        ++*runningCount;
+                }
+                result = entryResult;
+            }
+            if (tooLarge || entryResult != 1) {
+                if (tooLarge && progress)
+                    progress->StepIt(plat::displayPath(remotePath), entry.size);
+                emptyFiles.push_back(localBytes + '/' + nameBytes);
+                emptyFiles.push_back(localBytes + '/' + placeholderPrefix + nameBytes + ';' + entry.sizeText.toLatin1() + ';'
+                                + FormatListDate(entry.month, entry.day, entry.yearOrTime).toLatin1());
+            }
+        }
+        if (cancelled(progress) || entryResult == 0) {
+            stopped = true;
+            break;
+        }
+        listed.insert(entry.name);
+    }
+    if (!stopped && markUpdated)
+        emptyFiles.push_back(localBytes + '/' + plat::encodePath(kUpdatedMarker));
+    handOverFiles(std::move(emptyFiles));
+    if (stopped)
+        return 0;
+    if (listed.isEmpty())
+        return -99;
+
+    for (const DirEntry& dirEntry : initial) {
+        const QString name = plat::decodePath(dirEntry.name);
+        if (name.startsWith(kPlaceholderPrefix))
+            continue;
+        const QString path = localFolder + u'/' + name;
+        if (dirEntry.isFolder()) {
+            if (!name.startsWith(u'.') && !listed.contains(name + u'/'))
+                DeleteDirectory(path);
+        } else if (!listed.contains(name)) {
+            DeleteFileForce(path);
+        }
+    }
+    return result;
+}
+
+int CFtpCacheBuilder::ListFolderIntoCache(FtpConnectionPtr& connection, ProgressSink* progress, const QString& remoteFolder,
+                                          int* runningCount, qint64 sizeLimit, bool checkPlaceholders, bool force)
+{
+    return withFileMaker([&] {
+        return listInto(connection, progress, remoteFolder, runningCount, sizeLimit, checkPlaceholders, force, 0);
+    });
+}
+
+int CFtpCacheBuilder::listInto(FtpConnectionPtr& connection, ProgressSink* progress, const QString& remoteFolder,
+                               int* runningCount, qint64 sizeLimit, bool checkPlaceholders, bool force, int depth)
+{
+    const QString folder = normalisedFolder(remoteFolder);
+    QByteArray listing;
+    if (!GetFtpListing(connection, folder, &listing)) {
+        if (!connection || m_listingFailed)
+            return -1;
+        // An empty folder lists nothing: its cache folder is complete as it is.
+        const QString local = MakeCacheFolder(m_session.m_strCacheFolder, folder, false);
+        if (local.isEmpty())
+            return -1;
+        CreateUpdatedFile(local);
+        return -99;
+    }
+    return build(connection, progress, folder, listing, runningCount, sizeLimit, checkPlaceholders, force, depth, true);
+}

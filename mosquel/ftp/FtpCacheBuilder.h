@@ -1,0 +1,85 @@
+#pragma once
+// Listing remote folders into the local cache: the LIST of a folder taken apart line by line
+// (FtpListing.h) and turned into the folder's cache folder (FtpCache.h): small files
+// downloaded, bigger ones standing as an empty file plus a placeholder, files whose cached copy
+// has the listed time left alone, entries the listing no longer holds deleted (names beginning
+// "$mosquel" kept). Links are made as folders but never descended. Every line refused as
+// unsafe is traced as an error and skipped, so no file is made outside the cache folder.
+//
+// Progress goes to the progress window of the run (ProgressSink, may be null), whose Cancel
+// the loops test; a cancelled listing deletes nothing.
+#include "mosquel/ftp/FtpSession.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+#include <functional>
+#include <vector>
+
+class CacheFileMaker;
+
+class CFtpCacheBuilder {
+public:
+    /// Downloads remotePath into localPath; 1 done, 0 cancelled, -1 failed (localPath then
+    /// absent or unchanged).
+    using Downloader = std::function<int(FtpConnectionPtr& connection, const QString& remotePath, const QString& localPath,
+                                         qint64 expectedSize, int transferType)>;
+
+    explicit CFtpCacheBuilder(CFtpSession& session);
+
+    /// Replaces the file download (the transfer layer's own, with its retries, later).
+    void SetDownloader(Downloader downloader) { m_download = std::move(downloader); }
+    /// The transfer mode (0 by extension, 1 text, 2 binary) and the text-extension list.
+    void SetTransferMode(int mode, const QString& extensions)
+    {
+        m_transferMode = mode;
+        m_extensions = extensions;
+    }
+
+    /// 1 with the listing text in listing when a listing that does not begin "ERROR" came.
+    int GetFtpListing(FtpConnectionPtr& connection, const QString& remoteFolder, QByteArray* listing);
+    /// The number of line ends in the folder's listing; -1 without connection or reply.
+    int GetFtpSubDirListing(FtpConnectionPtr& connection, const QString& remoteFolder);
+    /// The listed time of one remote file.
+    bool GetFtpFileTimestamp(FtpConnectionPtr& connection, const QString& remoteFile, qint64* time);
+    /// Adds the sizes of the folder's files (and with recursive those of its sub-folders, links
+    /// not followed) to total. True when every folder was listed.
+    bool GetFtpDirSize(FtpConnectionPtr& connection, const QString& remoteFolder, qint64* total, bool recursive);
+
+    /// Turns the listing of remoteFolder into its cache folder. 1 (or the last download's
+    /// result), 0 cancelled, -99 no entry listed, -1 without connection or with an empty listing.
+    int BuildCacheFromListing(FtpConnectionPtr& connection, ProgressSink* progress, const QString& remoteFolder,
+                              const QByteArray& listing, int* runningCount, qint64 sizeLimit, bool checkPlaceholders,
+                              bool force);
+    /// Lists remoteFolder and builds its cache folder, setting the "updated" marker when the
+    /// listing went in completely; with checkPlaceholders the sub-folders go the same way.
+    int ListFolderIntoCache(FtpConnectionPtr& connection, ProgressSink* progress, const QString& remoteFolder,
+                            int* runningCount, qint64 sizeLimit, bool checkPlaceholders, bool force);
+
+    /// The download used when none is set: the file streamed into an exclusive temporary file
+    /// beside the target, its size checked, then renamed over the target.
+    static int DownloadIntoFile(FtpConnectionPtr& connection, const QString& remotePath, const QString& localPath,
+                                qint64 expectedSize, int transferType);
+
+    /// Folders deeper than this are not descended (a server that lists folders without end).
+    static constexpr int kMaxDepth = 64;
+
+private:
+    int build(FtpConnectionPtr& connection, ProgressSink* progress, const QString& remoteFolder, const QByteArray& listing,
+              int* runningCount, qint64 sizeLimit, bool checkPlaceholders, bool force, int depth, bool markUpdated);
+    int listInto(FtpConnectionPtr& connection, ProgressSink* progress, const QString& remoteFolder, int* runningCount,
+                 qint64 sizeLimit, bool checkPlaceholders, bool force, int depth);
+    bool dirSize(FtpConnectionPtr& connection, const QString& remoteFolder, qint64* total, bool recursive, int depth);
+
+    /// Makes the empty files of one listing call (the stand-ins, placeholders and markers) on
+    /// a thread of its own, so that the disk works while the next folder is listed.
+    int withFileMaker(const std::function<int()>& run);
+    void handOverFiles(std::vector<QByteArray>&& files);
+
+    CFtpSession& m_session;
+    CacheFileMaker* m_maker = nullptr;
+    bool m_listingFailed = false; ///< the last GetFtpListing got an error, not an empty folder
+    Downloader m_download;
+    int m_transferMode = 0;
+    QString m_extensions;
+};

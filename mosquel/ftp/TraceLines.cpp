@@ -1,0 +1,93 @@
+#include "mosquel/ftp/TraceLines.h"
+
+#include "Common/log/ProgramLog.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+long threadId()
+{
+    return long(::syscall(SYS_gettid));
+}
+
+} // namespace
+
+TraceLines::TraceLines(QObject* parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<TraceLine>("TraceLine");
+}
+
+QString TraceLines::prefixOf(int kind)
+{
+    switch (kind) {
+    case TraceCommand:
+        return QStringLiteral("command> ");
+    case TraceStatus:
+        return QStringLiteral("status>       ");
+    case TraceError:
+        return QStringLiteral("error>         ");
+    default:
+        return QString(18, u' ');
+    }
+}
+
+quint32 TraceLines::colorOf(int kind)
+{
+    switch (kind) {
+    case TraceCommand:
+        return 0x00FF0000; // blue
+    case TraceStatus:
+        return 0x00008200; // dark green
+    case TraceError:
+        return 0x000000FF; // red
+    case TraceHighlight:
+        return 0x0000FF00; // bright green
+    default:
+        return 0x00000000;
+    }
+}
+
+QString TraceLines::withoutLineBreaks(const QString& text)
+{
+    QString out = text;
+    out.remove(u'\r');
+    out.remove(u'\n');
+    return out;
+}
+
+QString TraceLines::AddTraceLine(int kind, const QString& text)
+{
+    const QString clean = withoutLineBreaks(text);
+    const QString line = QStringLiteral("[%1] %2").arg(threadId()).arg(clean);
+    TraceLine added{prefixOf(kind) + line, colorOf(kind)};
+    bool removedFirst = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_lines.size() >= kCapacity) {
+            m_lines.removeFirst();
+            removedFirst = true;
+        }
+        m_lines.append(added);
+    }
+    LogPrintf("AddTraceLine::%s", line);
+    emit lineAdded(added, removedFirst);
+    return clean;
+}
+
+void TraceLines::ClearTrace()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lines.clear();
+    }
+    emit cleared();
+}
+
+QList<TraceLine> TraceLines::lines() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lines;
+}

@@ -1,0 +1,357 @@
+#include "mosquel/ftp/FtpCache.h"
+#include "mosquel/ftp/FtpCacheBuilder.h"
+#include "mosquel/ftp/FtpListing.h"
+#include "mosquel/ftp/TraceLines.h"
+
+#include "Common/feedback/ProgressSink.h"
+#include "Common/files/DirEntries.h"
+#include "Common/files/FileHelpers.h"
+#include "platform/FileInfo.h"
+#include "platform/FileSystem.h"
+#include "platform/PathEncoding.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/TreeBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QSet>
+
+#include <map>
+
+namespace {
+
+using testsupport::TempDir;
+using testsupport::TreeBuilder;
+
+TEST(FtpCacheTest, PathMapping)
+{
+    const QString cache = QStringLiteral("/x/Session/h;u");
+    EXPECT_EQ(FtpPath2CachePath(QStringLiteral("/pub/a.txt"), cache), QStringLiteral("/x/Session/h;u/pub/a.txt"));
+    EXPECT_EQ(FtpPath2CachePath(QStringLiteral("/pub/"), cache), QStringLiteral("/x/Session/h;u/pub"));
+    EXPECT_EQ(GetFtpPathFromLocalPath(QStringLiteral("/x/Session/h;u/pub/a.txt"), cache, false), QStringLiteral("/pub/a.txt"));
+    EXPECT_EQ(GetFtpPathFromLocalPath(cache, cache, true), QStringLiteral("/"));
+    EXPECT_EQ(GetFtpPathFromLocalPath(QStringLiteral("/x/Session/h;u/pub"), cache, true), QStringLiteral("/pub/"));
+    EXPECT_EQ(GetFtpPathFromLocalPath(QStringLiteral("/x"), cache, true), QString());
+    EXPECT_EQ(FtpPathToLocalPath(QStringLiteral("/r"), QStringLiteral("a/b/")), QStringLiteral("/r/a/b"));
+    EXPECT_EQ(FtpPathToLocalPathEx(QStringLiteral("a/b/"), QStringLiteral("/r/")), QStringLiteral("/r/a/b/"));
+    // No remote path reaches outside the cache folder.
+    for (const char* hostile : {"/../../etc/passwd", "/pub/../../x", "/..", "/a/\r\n/b"}) {
+        EXPECT_EQ(FtpPath2CachePath(QString::fromLatin1(hostile), cache), QString()) << hostile;
+        EXPECT_EQ(FtpPathToLocalPath(cache, QString::fromLatin1(hostile)), QString()) << hostile;
+        EXPECT_EQ(FtpPathToLocalPathEx(QString::fromLatin1(hostile), cache), QString()) << hostile;
+    }
+    EXPECT_EQ(StartsWithNoCase(QString(), QStringLiteral("a")), -1);
+    EXPECT_EQ(StartsWithNoCase(QStringLiteral("abc"), QString()), 0);
+    EXPECT_EQ(StartsWithNoCase(QStringLiteral("$MOSQUELx"), QStringLiteral("$mosquel")), 1);
+    EXPECT_EQ(StartsWithNoCase(QStringLiteral("x$mosquel"), QStringLiteral("$mosquel")), 0);
+}
+
+TEST(FtpCacheTest, ACacheFolderNameIsOnePathElement)
+{
+    struct Case {
+        const char* server;
+        const char* login;
+        const char* name;
+    } cases[] = {
+        {"ftp.example.com", "anonymous", "ftp.example.com;anonymous"},
+        {"h", "../../x", "h;..%2F..%2Fx"},
+        {"h", "a/b", "h;a%2Fb"},
+        {"h", "a\\b%", "h;a%5Cb%25"},
+        {"..", "", "..;"},
+        {"h", "line\nbreak", "h;line%0Abreak"},
+    };
+    QSet<QString> seen;
+    for (const Case& c : cases) {
+        const QString name = CacheFolderName(QString::fromLatin1(c.server), QString::fromLatin1(c.login));
+        EXPECT_EQ(name, QString::fromLatin1(c.name));
+        EXPECT_FALSE(name.contains(u'/'));
+        EXPECT_TRUE(IsSafeRemoteName(name)) << c.login;
+        seen.insert(name);
+    }
+    EXPECT_EQ(seen.size(), int(std::size(cases))) << "two logins never share a cache folder";
+}
+
+TEST(FtpCacheTest, PlaceholderNames)
+{
+    TempDir dir;
+    const QString file = dir.file(QStringLiteral("a;b.txt"));
+    const QString time = FormatListDate(QStringLiteral("Jan"), QStringLiteral("5"), QStringLiteral("2009"));
+    const QString placeholder = GetPlaceholderPrefix(file) + QStringLiteral("1234;") + time;
+    EXPECT_EQ(placeholder, dir.file(QStringLiteral("$mosquela;b.txt;1234;010520090000")));
+    ASSERT_TRUE(CreateEmptyFile(file));
+    ASSERT_TRUE(CreateEmptyFile(placeholder));
+    EXPECT_EQ(FindPlaceholderFile(file), placeholder);
+    EXPECT_EQ(FindPlaceholderInFolder(dir.path(), QStringLiteral("a;b.txt")), placeholder);
+    EXPECT_EQ(GetSizeFromPlaceholderName(placeholder), 1234);
+    QString sizeText, timeText;
+    ParsePlaceholderName(QStringLiteral("$mosquela;b.txt;1234;010520090000"), &sizeText, &timeText);
+    EXPECT_EQ(sizeText, QStringLiteral("1,234"));
+    EXPECT_EQ(timeText, QStringLiteral("01/05/2009 00:00"));
+    qint64 size = -1;
+    EXPECT_TRUE(GetCachedFileSize(file, &size));
+    EXPECT_EQ(size, 1234);
+    EXPECT_EQ(CountPlaceholders(dir.path()), 1);
+
+    const QString big = GetPlaceholderPrefix(dir.file(QStringLiteral("big"))) + QStringLiteral("5000000000;010520090000");
+    ASSERT_TRUE(CreateEmptyFile(big));
+    EXPECT_EQ(GetSizeFromPlaceholderName(big), 5000000000LL) << "above 32 bits";
+    EXPECT_EQ(GetSizeFromPlaceholderName(dir.file(QStringLiteral("$mosquelnone;1;010520090000"))), 0) << "missing";
+
+    TreeBuilder(dir.path()).file(QStringLiteral("full.bin"), "12345");
+    EXPECT_FALSE(GetCachedFileSize(dir.file(QStringLiteral("full.bin")), &size));
+    EXPECT_EQ(size, 5);
+    EXPECT_EQ(DeletePlaceholders(file), 1);
+    EXPECT_EQ(FindPlaceholderFile(file), QString());
+}
+
+TEST(FtpCacheTest, MarkersAndDummies)
+{
+    TempDir dir;
+    const QString onlyFolders = MakeCacheFolder(dir.path(), QStringLiteral("/a/"), true);
+    EXPECT_EQ(onlyFolders, dir.file(QStringLiteral("a")));
+    EXPECT_TRUE(PathExists(onlyFolders + QStringLiteral("/$mosqueldummy01")));
+    EXPECT_TRUE(PathExists(onlyFolders + QStringLiteral("/$mosqueldummy02")));
+    TreeBuilder(dir.path()).file(QStringLiteral("b/file"), "x");
+    MakeCacheFolder(dir.path(), QStringLiteral("/b"), true);
+    EXPECT_FALSE(PathExists(dir.file(QStringLiteral("b/$mosqueldummy01")))) << "a folder with a file gets no dummies";
+    EXPECT_EQ(MakeCacheFolder(dir.path(), QStringLiteral("/../out"), true), QString());
+    EXPECT_FALSE(PathExists(dir.file(QStringLiteral("../out"))));
+    EXPECT_FALSE(IsFolderUpdated(onlyFolders));
+    EXPECT_TRUE(CreateUpdatedFile(onlyFolders + u'/'));
+    EXPECT_TRUE(IsFolderUpdated(onlyFolders));
+}
+
+TEST(FtpCacheTest, TransferType)
+{
+    EXPECT_EQ(GetFtpTransferType(QStringLiteral("readme"), kTextFileExtensions, 0), 2);
+    EXPECT_EQ(GetFtpTransferType(QStringLiteral("INDEX.HTM"), kTextFileExtensions, 0), 1);
+    EXPECT_EQ(GetFtpTransferType(QStringLiteral("a.htm"), kTextFileExtensions, 2), 2);
+    EXPECT_EQ(GetFtpTransferType(QStringLiteral("a.png"), kTextFileExtensions, 1), 1);
+    EXPECT_EQ(GetFtpTransferType(QStringLiteral("a.png"), kTextFileExtensions, 0), 2);
+    EXPECT_FALSE(IsExtensionInList(QStringLiteral("x.tx"), kTextFileExtensions)) << "whole extensions only";
+}
+
+/// A cancel button the test presses.
+class TestProgress : public ProgressSink {
+public:
+    void SetRange(qint64, qint64, quint32) override {}
+    qint64 SetPos(qint64) override { return 0; }
+    bool SetText(const QString&) override { return true; }
+    bool StepIt(const QString&, qint64 delta) override
+    {
+        stepped += delta;
+        return cancelled;
+    }
+    void PumpMessages(bool) override {}
+    bool IsCancelled() const override { return cancelled; }
+    bool cancelled = false;
+    qint64 stepped = 0;
+};
+
+/// The cache built from listings given as text; downloads come from a map of remote files.
+class CacheBuildTest : public ::testing::Test {
+protected:
+    CacheBuildTest()
+        : session(&trace)
+        , builder(session)
+    {
+        session.m_strCacheFolder = cacheRoot.file(QStringLiteral("h;u"));
+        plat::makeFolderPath(session.m_strCacheFolder);
+        connection = std::make_unique<net::FtpClient>(); // stands for a live connection
+        builder.SetDownloader([this](FtpConnectionPtr&, const QString& remote, const QString& local, qint64, int) {
+            downloads << remote;
+            auto it = remoteFiles.find(remote);
+            if (it == remoteFiles.end() || failing.contains(remote))
+                return -1;
+            TreeBuilder(QStringLiteral("/")).file(local.mid(1), it->second);
+            return 1;
+        });
+    }
+    QString cached(const QString& relative) const { return session.m_strCacheFolder + u'/' + relative; }
+    QStringList cachedNames(const QString& relative = QString()) const
+    {
+        QStringList names;
+        for (const DirEntry& e : ReadDirEntries(plat::encodePath(relative.isEmpty() ? session.m_strCacheFolder : cached(relative)), false))
+            names << plat::decodePath(e.name);
+        names.sort();
+        return names;
+    }
+    int build(const QByteArray& listing, qint64 limit = 10240, ProgressSink* progress = nullptr, bool force = false)
+    {
+        return builder.BuildCacheFromListing(connection, progress, QStringLiteral("/"), listing, &count, limit, false, force);
+    }
+
+    TempDir cacheRoot;
+    TraceLines trace;
+    CFtpSession session;
+    CFtpCacheBuilder builder;
+    FtpConnectionPtr connection;
+    std::map<QString, QByteArray> remoteFiles;
+    QSet<QString> failing;
+    QStringList downloads;
+    int count = 0;
+};
+
+TEST_F(CacheBuildTest, SizeLimitDecidesDownloadOrPlaceholder)
+{
+    remoteFiles[QStringLiteral("/small")] = QByteArray(10240, 's');
+    remoteFiles[QStringLiteral("/large")] = QByteArray(10241, 'l');
+    const QByteArray listing("-rw-r--r-- 1 o g 10240 Jan 5 2009 small\r\n"
+                             "-rw-r--r-- 1 o g 10241 Jan 5 2009 large\r\n"
+                             "drwxr-xr-x 2 o g 4096 Jan 5 2009 sub\r\n");
+    EXPECT_EQ(build(listing), 1);
+    EXPECT_EQ(downloads, QStringList{QStringLiteral("/small")});
+    EXPECT_EQ(GetFileSize64(cached(QStringLiteral("small"))), 10240);
+    EXPECT_EQ(GetFileSize64(cached(QStringLiteral("large"))), 0);
+    EXPECT_TRUE(PathExists(cached(QStringLiteral("$mosquellarge;10241;010520090000"))));
+    EXPECT_TRUE(PathExists(cached(QStringLiteral("sub/$mosqueldummy01"))));
+    plat::FileTime written = 0;
+    ASSERT_TRUE(GetFileLastWriteTime(cached(QStringLiteral("small")), written));
+    std::int64_t seconds = 0, nanoseconds = 0;
+    plat::fromFileTime(written, seconds, nanoseconds);
+    EXPECT_EQ(seconds, ParseListDate(QStringLiteral("Jan"), QStringLiteral("5"), QStringLiteral("2009")));
+
+    downloads.clear();
+    EXPECT_EQ(build(listing), 1);
+    EXPECT_TRUE(downloads.isEmpty()) << "an unchanged folder downloads nothing the second time";
+    EXPECT_EQ(build(listing, 10240, nullptr, true), 1);
+    EXPECT_EQ(downloads, QStringList{QStringLiteral("/small")}) << "force downloads again";
+}
+
+TEST_F(CacheBuildTest, VanishedEntriesGoBookkeepingStays)
+{
+    remoteFiles[QStringLiteral("/a.txt")] = "a";
+    TreeBuilder(session.m_strCacheFolder)
+        .file(QStringLiteral("b.txt"), "old")
+        .file(QStringLiteral("$mosquelmosquelupdated"))
+        .file(QStringLiteral("gone/inner"), "x")
+        .file(QStringLiteral(".dotfolder/keep"), "x")
+        .file(QStringLiteral("Docs/x"), "upper")
+        .file(QStringLiteral("docs/y"), "lower");
+    EXPECT_EQ(build("-rw-r--r-- 1 o g 1 Jan 5 2009 a.txt\r\n"
+                    "drwxr-xr-x 2 o g 1 Jan 5 2009 Docs\r\n"
+                    "drwxr-xr-x 2 o g 1 Jan 5 2009 docs\r\n"),
+              1);
+    EXPECT_EQ(cachedNames(), (QStringList{QStringLiteral("$mosquelmosquelupdated"), QStringLiteral(".dotfolder"),
+                                          QStringLiteral("Docs"), QStringLiteral("a.txt"), QStringLiteral("docs")}));
+    EXPECT_EQ(cachedNames(QStringLiteral("Docs")), QStringList{QStringLiteral("x")}) << "names differing in case are two folders";
+    EXPECT_EQ(cachedNames(QStringLiteral("docs")), QStringList{QStringLiteral("y")});
+}
+
+TEST_F(CacheBuildTest, EmptyDotOnlyAndCancelledListings)
+{
+    TreeBuilder(session.m_strCacheFolder).file(QStringLiteral("$mosqueldummy01")).file(QStringLiteral("$mosqueldummy02")).file(QStringLiteral("kept"), "k");
+    EXPECT_EQ(build(QByteArray()), -1);
+    EXPECT_EQ(build("drwxr-xr-x 2 o g 1 Jan 5 2009 .\r\ndrwxr-xr-x 2 o g 1 Jan 5 2009 ..\r\ntotal 0\r\n"), -99);
+    EXPECT_EQ(cachedNames(), QStringList{QStringLiteral("kept")}) << "only the dummies went";
+
+    TestProgress progress;
+    progress.cancelled = true;
+    EXPECT_EQ(build("-rw-r--r-- 1 o g 1 Jan 5 2009 other\r\n", 10240, &progress), 0);
+    EXPECT_EQ(cachedNames(), QStringList{QStringLiteral("kept")}) << "a cancelled listing deletes nothing";
+
+    FtpConnectionPtr none;
+    EXPECT_EQ(builder.BuildCacheFromListing(none, nullptr, QStringLiteral("/"), "x", nullptr, -1, false, false), -1);
+}
+
+TEST_F(CacheBuildTest, HostileNamesStayInsideAndAreTraced)
+{
+    const QByteArray listing("-rw-r--r-- 1 o g 5 Jan 5 2009 ../../escaped\r\n"
+                             "-rw-r--r-- 1 o g 5 Jan 5 2009 a/../../escaped2\r\n"
+                             "drwxr-xr-x 2 o g 5 Jan 5 2009 ../up\r\n"
+                             "lrwxrwxrwx 1 o g 5 Jan 5 2009 loop -> .\r\n"
+                             "-rw-r--r-- 1 o g 5/ Jan 5 2009 sizeslash\r\n"
+                             "-rw-r--r-- 1 o g 5 Jan 5/ 2009 dayslash\r\n"
+                             "-rw-r--r-- 1 o g 5 Jan 5 2009 cr\rx\r\n"
+                             "-rw-r--r-- 1 o g 5 Jan 5 2009 ok\r\n");
+    const int result = builder.BuildCacheFromListing(connection, nullptr, QStringLiteral("/"), listing, &count, 0, true, false);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(cachedNames(), (QStringList{QStringLiteral("$mosquelok;5;010520090000"), QStringLiteral("loop"), QStringLiteral("ok")}));
+    EXPECT_EQ(cachedNames(QStringLiteral("loop")), (QStringList{QStringLiteral("$mosqueldummy01"), QStringLiteral("$mosqueldummy02")}))
+        << "a link is a folder that is never listed";
+    EXPECT_TRUE(ReadDirEntries(plat::encodePath(cacheRoot.path()), false).size() == 1) << "nothing beside the cache folder";
+    int refused = 0;
+    for (const TraceLine& line : trace.lines())
+        refused += line.text.contains(QStringLiteral("Refused the listed entry")) ? 1 : 0;
+    EXPECT_EQ(refused, 5) << "each refused name is traced (the size and day with a slash are no entries)";
+}
+
+TEST_F(CacheBuildTest, FailedDownloadsLeavePlaceholders)
+{
+    remoteFiles[QStringLiteral("/good")] = "good";
+    remoteFiles[QStringLiteral("/bad")] = "bad";
+    failing.insert(QStringLiteral("/bad"));
+    EXPECT_EQ(build("-rw-r--r-- 1 o g 4 Jan 5 2009 good\r\n-rw-r--r-- 1 o g 3 Jan 5 2009 bad\r\n"), -1)
+        << "the last download's result";
+    EXPECT_EQ(GetFileSize64(cached(QStringLiteral("bad"))), 0);
+    EXPECT_TRUE(PathExists(cached(QStringLiteral("$mosquelbad;3;010520090000"))));
+    EXPECT_EQ(GetFileSize64(cached(QStringLiteral("good"))), 4);
+}
+
+// Random listings over a random earlier cache, with downloads that fail at random: every
+// listed file ends as its content or as an empty file with its placeholder, every listed folder
+// exists, bookkeeping names stay, and nothing is left of what the listing no longer holds.
+TEST_F(CacheBuildTest, RandomListingsLoseNothingListed)
+{
+    QRandomGenerator random(4711);
+    for (int round = 0; round < 40; ++round) {
+        remoteFiles.clear();
+        failing.clear();
+        QByteArray listing;
+        QSet<QString> files, folders;
+        // A date of its own per round, so that no earlier round's copy counts as current.
+        const QByteArray date = " Mar " + QByteArray::number(round % 28 + 1) + ' ' + QByteArray::number(1990 + round) + ' ';
+        const int entries = random.bounded(1, 12);
+        for (int i = 0; i < entries; ++i) {
+            const QString name = QStringLiteral("n%1").arg(random.bounded(8));
+            if (files.contains(name) || folders.contains(name))
+                continue;
+            if (random.bounded(4) == 0) {
+                folders.insert(name);
+                listing += "drwxr-xr-x 2 o g 0" + date + name.toUtf8() + "\r\n";
+                continue;
+            }
+            const int size = random.bounded(0, 40);
+            files.insert(name);
+            remoteFiles[u'/' + name] = QByteArray(size, char('a' + i));
+            if (random.bounded(3) == 0)
+                failing.insert(u'/' + name);
+            listing += "-rw-r--r-- 1 o g " + QByteArray::number(size) + date + name.toUtf8() + "\r\n";
+        }
+        // What an earlier listing may have left: files, folders and bookkeeping.
+        for (int i = 0; i < 5; ++i) {
+            const QString name = QStringLiteral("n%1").arg(random.bounded(8));
+            if (PathExists(cached(name)))
+                continue;
+            if (random.bounded(2))
+                TreeBuilder(session.m_strCacheFolder).file(name, "old");
+            else
+                TreeBuilder(session.m_strCacheFolder).file(name + QStringLiteral("/inner"), "old");
+        }
+        TreeBuilder(session.m_strCacheFolder).file(QStringLiteral("$mosquelmosquelupdated"));
+        const qint64 limit = random.bounded(0, 40);
+        build(listing, limit);
+        for (const QString& name : files) {
+            const QByteArray content = remoteFiles[u'/' + name];
+            ASSERT_EQ(GetPathType(cached(name)), 1) << name.toStdString() << " round " << round;
+            const bool downloaded = !failing.contains(u'/' + name) && content.size() <= limit;
+            if (downloaded) {
+                EXPECT_EQ(TreeBuilder(session.m_strCacheFolder).read(name), content) << round;
+            } else {
+                EXPECT_EQ(GetFileSize64(cached(name)), 0) << round;
+                EXPECT_FALSE(FindPlaceholderFile(cached(name)).isEmpty()) << name.toStdString() << " round " << round;
+            }
+        }
+        for (const QString& name : folders)
+            EXPECT_TRUE(IsDirectory(cached(name))) << round;
+        for (const QString& name : cachedNames()) {
+            if (name.startsWith(kPlaceholderPrefix))
+                continue;
+            EXPECT_TRUE(files.contains(name) || folders.contains(name)) << name.toStdString() << " round " << round;
+        }
+        EXPECT_TRUE(PathExists(cached(QStringLiteral("$mosquelmosquelupdated"))));
+    }
+}
+
+} // namespace

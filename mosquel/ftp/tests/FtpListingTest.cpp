@@ -1,0 +1,183 @@
+#include "mosquel/ftp/FtpListing.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QTimeZone>
+
+#include <ctime>
+
+namespace {
+
+struct LineCase {
+    const char* line;
+    ListLineResult result;
+    ListEntryKind kind;
+    const char* name;
+    qint64 size;
+    const char* why;
+};
+
+TEST(FtpListingTest, LinesOfTheUnixLongForm)
+{
+    const LineCase cases[] = {
+        {"drwxr-xr-x   2 owner group     4096 Jan  5  2009 my docs", ListLineResult::Entry, ListEntryKind::Folder, "my docs", 4096,
+         "a folder whose name holds a blank"},
+        {"lrwxrwxrwx   1 owner group        4 Mar 10 13:45 cur -> /x", ListLineResult::Entry, ListEntryKind::Link, "cur", 4,
+         "a link loses its target"},
+        {"-rw-r--r--   1 owner group     1234 jan 05 2009 a;b.txt", ListLineResult::Entry, ListEntryKind::File, "a;b.txt", 1234,
+         "month in lower case, day with a zero"},
+        {"-rw-r--r--   1 owner group 5000000000 Feb 29 2024  two blanks", ListLineResult::Entry, ListEntryKind::File, " two blanks",
+         5000000000LL, "a size beyond 32 bits; the name keeps its own leading blank"},
+        {"-rw-r--r-- 1 o g 10 12 31 1999 numeric month", ListLineResult::Entry, ListEntryKind::File, "numeric month", 10,
+         "a month given as a number"},
+        {"-rw-r--r--   1 owner group       10 Jan  5  2009 trailing ", ListLineResult::Entry, ListEntryKind::File, "trailing ", 10,
+         "a trailing blank is part of the name"},
+        {"total 12", ListLineResult::NotAnEntry, ListEntryKind::File, "", 0, "the summary line"},
+        {"12-31-99  10:15PM       <DIR>          folder", ListLineResult::NotAnEntry, ListEntryKind::File, "", 0,
+         "another layout is passed over"},
+        {"-rw-r--r--   1 owner group       10 Foo  5  2009 x", ListLineResult::NotAnEntry, ListEntryKind::File, "", 0,
+         "no month"},
+        {"-rw-r--r--   1 owner group       1x Jan  5  2009 x", ListLineResult::NotAnEntry, ListEntryKind::File, "", 0,
+         "a size with a letter"},
+        {"-rw-r--r--   1 owner group       10 Jan  5  2009", ListLineResult::NotAnEntry, ListEntryKind::File, "", 0,
+         "no name"},
+        {"drwxr-xr-x   2 owner group     4096 Jan  5  2009 .", ListLineResult::DotEntry, ListEntryKind::Folder, ".", 4096, "this folder"},
+        {"drwxr-xr-x   2 owner group     4096 Jan  5  2009 ..", ListLineResult::DotEntry, ListEntryKind::Folder, "..", 4096, "the parent"},
+        {"-rw-r--r--   1 owner group       10 Jan  5  2009 ../../.bashrc", ListLineResult::Refused, ListEntryKind::File,
+         "../../.bashrc", 10, "a path, not a name"},
+        {"-rw-r--r--   1 owner group       10 Jan  5  2009 a/b", ListLineResult::Refused, ListEntryKind::File, "a/b", 10,
+         "a name with a slash"},
+        {"lrwxrwxrwx   1 owner group       10 Jan  5  2009 .. -> /etc", ListLineResult::DotEntry, ListEntryKind::Link, "..", 10,
+         "a link named .. is the parent, never a folder"},
+        {"-rw-r--r--   1 owner group       10 Jan 5x  2009 x", ListLineResult::Refused, ListEntryKind::File, "x", 10,
+         "a day that is no day"},
+        {"-rw-r--r--   1 owner group       10 Jan 32  2009 x", ListLineResult::Refused, ListEntryKind::File, "x", 10,
+         "day 32"},
+        {"-rw-r--r--   1 owner group 99999999999999999999 Jan 5 2009 x", ListLineResult::Refused, ListEntryKind::File, "x", 0,
+         "a size beyond 64 bits"},
+        {"-rw-r--r--   1 owner group       10 Jan  5  2009 cr\rname", ListLineResult::Refused, ListEntryKind::File, "cr\rname", 10,
+         "a carriage return inside a name"},
+    };
+    for (const LineCase& c : cases) {
+        ListEntry entry;
+        QString why;
+        const ListLineResult result = ParseListLine(QString::fromUtf8(c.line), &entry, &why);
+        EXPECT_EQ(int(result), int(c.result)) << c.why;
+        if (result == ListLineResult::NotAnEntry)
+            continue;
+        EXPECT_EQ(entry.name, QString::fromUtf8(c.name)) << c.why;
+        EXPECT_EQ(int(entry.kind), int(c.kind)) << c.why;
+        if (result == ListLineResult::Entry)
+            EXPECT_EQ(entry.size, c.size) << c.why;
+        EXPECT_EQ(result == ListLineResult::Refused, !why.isEmpty()) << c.why;
+    }
+}
+
+TEST(FtpListingTest, SplittingKeepsBytesAndDropsEmptyLines)
+{
+    const QByteArray reply("-rw-r--r-- 1 o g 1 Jan 5 2009 q\xFE\r\n\r\n\n"
+                           "-rw-r--r-- 1 o g 2 Jan 5 2009 b\n");
+    const QStringList lines = SplitListingLines(reply);
+    ASSERT_EQ(lines.size(), 2);
+    ListEntry entry;
+    ASSERT_EQ(ParseListLine(lines[0], &entry), ListLineResult::Entry);
+    EXPECT_EQ(entry.name, QStringLiteral("q") + QChar(0xDC80 + 0x7E)) << "a byte that is not UTF-8 keeps its value";
+    EXPECT_EQ(GetListingTotalSize(reply), 3);
+}
+
+TEST(FtpListingTest, ATotalCountsFilesOnly)
+{
+    const QByteArray reply("drwxr-xr-x 2 o g 4096 Jan 5 2009 dir\r\n"
+                           "lrwxrwxrwx 1 o g 7 Jan 5 2009 ln -> x\r\n"
+                           "-rw-r--r-- 1 o g 100 Jan 5 2009 a\r\n"
+                           "-rw-r--r-- 1 o g 5000000000 Jan 5 2009 b\r\n"
+                           "total 9\r\n");
+    EXPECT_EQ(GetListingTotalSize(reply), 5000000100LL);
+}
+
+QDateTime localAt(int year, int month, int day, int hour = 12)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, 0));
+}
+
+struct DateCase {
+    const char* month;
+    const char* day;
+    const char* yearOrTime;
+    QDateTime now;
+    const char* text;
+    const char* why;
+};
+
+TEST(FtpListingTest, TwelveDigitTimeTexts)
+{
+    const DateCase cases[] = {
+        {"Jan", "5", "2009", localAt(2026, 12, 15), "010520090000", "a year: midnight of that day"},
+        {"Jan", "5", "13:45", localAt(2026, 12, 15), "010520261345", "a time keeps its hour, in the current year"},
+        {"Dec", "31", "23:59", localAt(2027, 1, 2), "123120262359", "across New Year: last December, not a future one"},
+        {"Jan", "1", "00:05", localAt(2027, 1, 1, 0), "010120270005", "midnight keeps hour 0 of today"},
+        {"Jan", "2", "9:05", localAt(2027, 1, 1), "010220270905", "tomorrow is still this year; a one-digit hour gets its zero"},
+        {"Jun", "10", "10:00", localAt(2027, 1, 1), "061020261000", "a date months ahead was last year"},
+        {"10", "7", "2001", localAt(2026, 1, 1), "100720010000", "a numeric month"},
+        {"Foo", "7", "2001", localAt(2026, 1, 1), "", "no month, no text"},
+        {"Jan", "7", "25:00", localAt(2026, 1, 1), "", "no hour 25"},
+        {"Jan", "7", "1:2", localAt(2026, 1, 1), "", "minutes have two digits"},
+    };
+    for (const DateCase& c : cases)
+        EXPECT_EQ(FormatListDate(c.month, c.day, c.yearOrTime, c.now), QString::fromLatin1(c.text)) << c.why;
+}
+
+qint64 standardLocal(int year, int month, int day, int hour, int minute)
+{
+    std::tm broken{};
+    broken.tm_year = year - 1900;
+    broken.tm_mon = month - 1;
+    broken.tm_mday = day;
+    broken.tm_hour = hour;
+    broken.tm_min = minute;
+    broken.tm_isdst = 0;
+    return qint64(std::mktime(&broken));
+}
+
+TEST(FtpListingTest, TimeValuesAgreeWithTheTexts)
+{
+    const QDateTime now = localAt(2026, 12, 15);
+    EXPECT_EQ(ParseListDate("Jan", "5", "13:45", now), standardLocal(2026, 1, 5, 13, 45)) << "the hour is the listed one";
+    EXPECT_EQ(ParseListDate("jan", "5", "2009", now), standardLocal(2009, 1, 5, 0, 0));
+    EXPECT_EQ(ParseListDate("Dec", "31", "23:59", localAt(2027, 1, 2)), standardLocal(2026, 12, 31, 23, 59))
+        << "the same year as the text across New Year";
+    EXPECT_EQ(ParseListDate("Jan", "1", "00:30", localAt(2026, 6, 1)), standardLocal(2026, 1, 1, 0, 30))
+        << "00:30 stays on its day";
+    EXPECT_EQ(ParseListDate("Xyz", "1", "2009", now), 0);
+    // A time form read now in UTC and in local time gives one year for both.
+    const QDateTime utcNow = QDateTime(QDate(2027, 1, 1), QTime(0, 30), Qt::UTC);
+    const QString text = FormatListDate("Dec", "31", "23:00", utcNow);
+    EXPECT_EQ(text.mid(4, 4).toInt(), QDateTime::fromSecsSinceEpoch(ParseListDate("Dec", "31", "23:00", utcNow)).date().year());
+}
+
+TEST(FtpListingTest, SafeNamesAndPaths)
+{
+    struct Case {
+        QString text;
+        bool name;
+        bool path;
+    } cases[] = {
+        {QStringLiteral("a.txt"), true, true},
+        {QStringLiteral(".hidden"), true, true},
+        {QStringLiteral("..."), true, true},
+        {QStringLiteral(".."), false, false},
+        {QStringLiteral("."), false, false},
+        {QString(), false, true},
+        {QStringLiteral("/pub/a"), false, true},
+        {QStringLiteral("/pub/../etc"), false, false},
+        {QStringLiteral("/pub//a/"), false, true},
+        {QStringLiteral("x\r\nDELE y"), false, false},
+        {QStringLiteral("nul") + QChar(0) + QStringLiteral("x"), false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsSafeRemoteName(c.text), c.name) << c.text.toStdString();
+        EXPECT_EQ(IsSafeRemotePath(c.text), c.path) << c.text.toStdString();
+    }
+}
+
+} // namespace

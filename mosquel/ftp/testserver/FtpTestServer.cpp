@@ -1,0 +1,98 @@
+#include "mosquel/ftp/testserver/FtpTestServer.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryFile>
+
+namespace {
+
+QString pythonProgram()
+{
+    // The system's interpreter, where the Debian package of pyftpdlib lives (a private one on
+    // the PATH may lack it).
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+}
+
+QString writeWorkFile(const QByteArray& bytes)
+{
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/ftpserver-XXXXXX"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return QString();
+    file.write(bytes);
+    file.close();
+    return file.fileName();
+}
+
+} // namespace
+
+FtpTestServer::~FtpTestServer()
+{
+    if (m_process) {
+        m_process->kill(); // our own child, by its handle
+        m_process->waitForFinished(5000);
+    }
+    if (!m_workFile.isEmpty())
+        QFile::remove(m_workFile);
+}
+
+QStringList FtpTestServer::arguments() const
+{
+    return m_process ? m_process->arguments() : QStringList();
+}
+
+std::unique_ptr<FtpTestServer> FtpTestServer::start(const QStringList& arguments, QString* why)
+{
+    std::unique_ptr<FtpTestServer> server(new FtpTestServer);
+    server->m_process = std::make_unique<QProcess>();
+    server->m_process->setProcessChannelMode(QProcess::SeparateChannels);
+    server->m_process->start(pythonProgram(), QStringList{QStringLiteral(FTP_TEST_SERVER_SCRIPT)} + arguments);
+    if (!server->m_process->waitForStarted(10000)) {
+        if (why)
+            *why = QStringLiteral("the test server did not start: ") + server->m_process->errorString();
+        return nullptr;
+    }
+    QByteArray out;
+    while (!out.contains('\n')) {
+        if (!server->m_process->waitForReadyRead(15000)) {
+            if (why)
+                *why = QStringLiteral("the test server gave no port: ") + QString::fromUtf8(server->m_process->readAllStandardError());
+            return nullptr;
+        }
+        out += server->m_process->readAllStandardOutput();
+    }
+    const QByteArray first = out.left(out.indexOf('\n')).trimmed();
+    if (!first.startsWith("PORT ")) {
+        if (why)
+            *why = QStringLiteral("unexpected first line of the test server: ") + QString::fromUtf8(first);
+        return nullptr;
+    }
+    server->m_port = first.mid(5).toInt();
+    return server;
+}
+
+std::unique_ptr<FtpTestServer> FtpTestServer::startReal(const QString& root, const QString& login, const QString& password,
+                                                       int port, QString* why)
+{
+    // The credentials go through a file the server reads and deletes, never its arguments.
+    const QString credentials = writeWorkFile((login + u'\n' + password + u'\n').toUtf8());
+    QStringList arguments{QStringLiteral("real"), QStringLiteral("--root"), root, QStringLiteral("--credentials"), credentials};
+    if (port > 0)
+        arguments << QStringLiteral("--port") << QString::number(port);
+    return start(arguments, why);
+}
+
+std::unique_ptr<FtpTestServer> FtpTestServer::startScripted(Behaviour behaviour, const QByteArray& listing, QString* why)
+{
+    static const char* const names[] = {"normal", "silent", "droplist", "dropretr"};
+    const QString listingFile = writeWorkFile(listing);
+    auto server = start({QStringLiteral("scripted"), QStringLiteral("--behaviour"), QLatin1String(names[int(behaviour)]),
+                         QStringLiteral("--listing"), listingFile},
+                        why);
+    if (server)
+        server->m_workFile = listingFile;
+    else
+        QFile::remove(listingFile);
+    return server;
+}

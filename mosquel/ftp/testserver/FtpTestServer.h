@@ -1,0 +1,39 @@
+#pragma once
+// A loopback FTP server for the tests and the benchmark (ftp_test_server.py beside this file):
+// the real one (pyftpdlib over a folder, one user) or a scripted one whose replies a test
+// chooses. The server runs as a child process of this object and ends with it.
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+#include <memory>
+
+class QProcess;
+
+class FtpTestServer {
+public:
+    enum class Behaviour { Normal, Silent, DropList, DropRetr };
+
+    ~FtpTestServer();
+    FtpTestServer(const FtpTestServer&) = delete;
+    FtpTestServer& operator=(const FtpTestServer&) = delete;
+
+    /// pyftpdlib serving root for login/password, on port (0: a free one). Null when the server
+    /// could not start (why says).
+    static std::unique_ptr<FtpTestServer> startReal(const QString& root, const QString& login, const QString& password,
+                                                    int port = 0, QString* why = nullptr);
+    /// The scripted server; every LIST answers listing.
+    static std::unique_ptr<FtpTestServer> startScripted(Behaviour behaviour, const QByteArray& listing,
+                                                        QString* why = nullptr);
+
+    int port() const { return m_port; }
+    /// The arguments the server process was started with (to show no password is among them).
+    QStringList arguments() const;
+
+private:
+    FtpTestServer() = default;
+    static std::unique_ptr<FtpTestServer> start(const QStringList& arguments, QString* why);
+
+    std::unique_ptr<QProcess> m_process;
+    int m_port = 0;
+    QString m_workFile;
+};

@@ -1,0 +1,158 @@
+#!/usr/bin/python3
+"""Loopback FTP servers for the FTP layer's tests and benchmark.
+
+  real      pyftpdlib serving --root, one user whose login and password are read from
+            --credentials (two lines), so that no password stands in a process's arguments;
+            --port to listen on a given port (a server started again), else a free one.
+  scripted  a small server of our own whose replies the tests choose: --listing FILE is sent
+            as the reply data of every LIST (bytes as they are), --behaviour one of
+              normal   answer as a server does
+              silent   accept connections and never answer
+              droplist send half of the listing, then close data and control connections
+              dropretr send half of a file, then close data and control connections
+Both listen on 127.0.0.1 and print "PORT <n>" on the first line of output.
+"""
+import argparse
+import os
+import socket
+import sys
+import threading
+
+
+def run_real(args):
+    from pyftpdlib.authorizers import DummyAuthorizer
+    from pyftpdlib.handlers import FTPHandler
+    from pyftpdlib.servers import FTPServer
+    import logging
+    logging.basicConfig(level=logging.CRITICAL)
+    with open(args.credentials, encoding="utf-8") as f:
+        login, password = f.read().split("\n")[:2]
+    os.remove(args.credentials)
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(login, password, args.root, perm="elradfmwMT")
+    handler = FTPHandler
+    handler.authorizer = authorizer
+    handler.banner = "loopback test server"
+    handler.permit_foreign_addresses = False
+    server = FTPServer(("127.0.0.1", args.port), handler)
+    server.max_cons = 256
+    print("PORT %d" % server.socket.getsockname()[1], flush=True)
+    server.serve_forever(handle_exit=True)
+
+
+class Scripted:
+    def __init__(self, args):
+        self.behaviour = args.behaviour
+        self.listing = b""
+        if args.listing:
+            with open(args.listing, "rb") as f:
+                self.listing = f.read()
+        self.file_data = b"x" * 100000
+
+    def serve(self):
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(16)
+        print("PORT %d" % listener.getsockname()[1], flush=True)
+        while True:
+            conn, _ = listener.accept()
+            threading.Thread(target=self.session, args=(conn,), daemon=True).start()
+
+    def session(self, conn):
+        if self.behaviour == "silent":
+            try:
+                while conn.recv(4096):
+                    pass
+            except OSError:
+                pass
+            return
+        out = conn.makefile("wb")
+        inp = conn.makefile("rb")
+        passive = None
+
+        def reply(text):
+            out.write(text.encode() + b"\r\n")
+            out.flush()
+
+        def data_connection():
+            nonlocal passive
+            if passive is None:
+                return None
+            d, _ = passive.accept()
+            passive.close()
+            passive = None
+            return d
+
+        reply("220 scripted test server")
+        try:
+            for raw in inp:
+                line = raw.rstrip(b"\r\n").decode("utf-8", "surrogateescape")
+                verb = line.split(" ", 1)[0].upper()
+                if verb == "USER":
+                    reply("331 password please")
+                elif verb == "PASS":
+                    reply("230 logged in")
+                elif verb == "PWD":
+                    reply('257 "/" is the current folder')
+                elif verb in ("CWD", "TYPE", "NOOP", "MODE", "STRU"):
+                    reply("250 ok" if verb == "CWD" else "200 ok")
+                elif verb == "SYST":
+                    reply("215 UNIX Type: L8")
+                elif verb == "EPSV" or verb == "PASV":
+                    passive = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+                    passive.bind(("127.0.0.1", 0))
+                    passive.listen(1)
+                    port = passive.getsockname()[1]
+                    if verb == "EPSV":
+                        reply("229 Entering Extended Passive Mode (|||%d|)" % port)
+                    else:
+                        reply("227 Entering Passive Mode (127,0,0,1,%d,%d)" % (port // 256, port % 256))
+                elif verb == "SIZE":
+                    reply("213 %d" % len(self.file_data))
+                elif verb in ("LIST", "RETR"):
+                    payload = self.listing if verb == "LIST" else self.file_data
+                    reply("150 here it comes")
+                    d = data_connection()
+                    if d is None:
+                        reply("425 no data connection")
+                        continue
+                    if self.behaviour in ("droplist", "dropretr") and verb == self.behaviour[4:].upper():
+                        d.sendall(payload[: len(payload) // 2])
+                        d.close()
+                        conn.close()
+                        return
+                    d.sendall(payload)
+                    d.close()
+                    reply("226 done")
+                elif verb == "QUIT":
+                    reply("221 bye")
+                    break
+                else:
+                    reply("502 not implemented")
+        except OSError:
+            pass
+        finally:
+            try:
+                conn.close()
+            except OSError:
+                pass
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("mode", choices=["real", "scripted"])
+    parser.add_argument("--root")
+    parser.add_argument("--credentials")
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--listing")
+    parser.add_argument("--behaviour", default="normal")
+    args = parser.parse_args()
+    if args.mode == "real":
+        run_real(args)
+    else:
+        Scripted(args).serve()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,340 @@
+#include "net/FtpClient.h"
+
+#include "platform/PathEncoding.h"
+
+#include <QtCore/QUrl>
+
+#include <curl/curl.h>
+
+#include <sys/socket.h>
+
+#include <cerrno>
+
+namespace net {
+
+namespace {
+
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+size_t appendToByteArray(char* data, size_t size, size_t count, void* target)
+{
+    static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
+    return size * count;
+}
+
+struct DownloadState {
+    const FtpClient::ChunkSink* sink = nullptr;
+    const FtpClient::ProgressHook* progress = nullptr;
+    qint64 received = 0;
+    bool cancelled = false;
+};
+
+size_t writeChunk(char* data, size_t size, size_t count, void* target)
+{
+    auto* state = static_cast<DownloadState*>(target);
+    const size_t bytes = size * count;
+    if (!(*state->sink)(data, bytes)) {
+        state->cancelled = true;
+        return 0; // libcurl ends the transfer with a write error
+    }
+    state->received += qint64(bytes);
+    return bytes;
+}
+
+int onProgress(void* target, curl_off_t total, curl_off_t done, curl_off_t, curl_off_t)
+{
+    auto* state = static_cast<DownloadState*>(target);
+    if (state->progress && *state->progress && !(*state->progress)(qint64(done), total > 0 ? qint64(total) : -1)) {
+        state->cancelled = true;
+        return 1;
+    }
+    return 0;
+}
+
+/// Percent-encodes one path's bytes for an FTP URL; "/" stays a separator.
+QByteArray encodeUrlPath(const QString& path)
+{
+    return plat::encodePath(path).toPercentEncoding("/");
+}
+
+} // namespace
+
+FtpClient::FtpClient() = default;
+FtpClient::~FtpClient() = default;
+
+void FtpClient::setTraceHook(TraceHook hook)
+{
+    m_hook = std::move(hook);
+    if (m_easy)
+        m_easy->setTraceHook(m_hook);
+}
+
+bool FtpClient::isSafeCommandText(const QString& text)
+{
+    for (QChar c : text) {
+        if (c == u'\r' || c == u'\n' || c == u'\0')
+            return false;
+    }
+    return true;
+}
+
+QByteArray FtpClient::urlOf(const FtpEndpoint& endpoint, const QString& remotePath)
+{
+    QByteArray host = QUrl::toAce(endpoint.server);
+    if (host.isEmpty())
+        host = endpoint.server.toUtf8();
+    if (host.contains(':') && !host.startsWith('['))
+        host = '[' + host + ']';
+    QString path = remotePath;
+    if (!path.startsWith(u'/'))
+        path.prepend(u'/');
+    // "%2F" first makes the path absolute (from the server's root), not relative to the login
+    // folder; libcurl then changes folder with one "CWD /a/b".
+    return "ftp://" + host + ':' + QByteArray::number(endpoint.port) + "/%2F" + encodeUrlPath(path.mid(1));
+}
+
+void FtpClient::fail(const QString& text)
+{
+    m_errorText = text;
+}
+
+size_t FtpClient::onHeader(char* data, size_t size, size_t count, void* self)
+{
+    auto* client = static_cast<FtpClient*>(self);
+    QByteArray line(data, qsizetype(size * count));
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    if (!line.isEmpty())
+        client->m_lastReply = plat::decodePath(line);
+    return size * count;
+}
+
+bool FtpClient::open(const FtpEndpoint& endpoint)
+{
+    close();
+    m_errorText.clear();
+    m_lastReply.clear();
+    if (endpoint.port < 1 || endpoint.port > 65535) {
+        fail(QStringLiteral("The port %1 is out of range (1 to 65535).").arg(endpoint.port));
+        return false;
+    }
+    if (endpoint.server.isEmpty() || endpoint.server.contains(u'/') || !isSafeCommandText(endpoint.server)
+        || !isSafeCommandText(endpoint.login) || !isSafeCommandText(endpoint.password)) {
+        fail(QStringLiteral("The server name, login or password holds a character that FTP cannot send."));
+        return false;
+    }
+    m_endpoint = endpoint;
+    m_easy = std::make_unique<CurlEasy>();
+    if (!m_easy->isValid()) {
+        fail(m_easy->errorText());
+        m_easy.reset();
+        return false;
+    }
+    m_easy->addSecret(endpoint.password);
+    m_easy->setTraceHook(m_hook);
+    m_connections = 0;
+    resetRequest();
+    curl_easy_setopt(m_easy->handle(), CURLOPT_NOBODY, 1L);
+    if (!performOn(QStringLiteral("/"))) {
+        m_easy.reset();
+        return false;
+    }
+    m_open = true;
+    return true;
+}
+
+void FtpClient::resetRequest()
+{
+    CURL* h = m_easy->handle();
+    curl_easy_reset(h);
+    // curl_easy_reset drops every option: set the ones of every request again.
+    m_easy->setTraceHook(m_hook);
+    m_easy->setTimeouts(m_endpoint.timeoutSeconds, m_endpoint.timeoutSeconds);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "");
+    curl_easy_setopt(h, CURLOPT_FTP_SKIP_PASV_IP, 1L);
+    curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+    const QByteArray login = plat::encodePath(m_endpoint.login);
+    const QByteArray password = m_endpoint.password.toUtf8();
+    curl_easy_setopt(h, CURLOPT_USERNAME, login.constData());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
+    if (m_endpoint.passive)
+        curl_easy_setopt(h, CURLOPT_FTPPORT, nullptr);
+    else
+        curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
+    switch (m_endpoint.tls) {
+    case FtpTls::Try:
+        curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+        break;
+    case FtpTls::Require:
+        curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+        break;
+    case FtpTls::Off:
+        curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_NONE));
+        break;
+    }
+    curl_easy_setopt(h, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &FtpClient::onHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
+}
+
+bool FtpClient::performOn(const QString& remotePath)
+{
+    CURL* h = m_easy->handle();
+    const QByteArray url = urlOf(m_endpoint, remotePath);
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    if (!m_easy->perform()) {
+        fail(m_easy->errorText());
+        long made = 0;
+        curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &made);
+        m_connections += int(made);
+        return false;
+    }
+    long made = 0;
+    curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &made);
+    m_connections += int(made);
+    m_lastAnswer.start();
+    return true;
+}
+
+bool FtpClient::probe()
+{
+    if (!m_open || !m_easy)
+        return false;
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    // libcurl reports the kept control connection's socket only while it is still open. Between
+    // commands the server has nothing to say: an end of stream, or an unasked reply ("421 ...
+    // timed out"), means it has closed or is closing the connection.
+    char peek = 0;
+    if (curl_easy_getinfo(m_easy->handle(), CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD
+        || ::recv(socket, &peek, 1, MSG_PEEK | MSG_DONTWAIT) >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+        fail(QStringLiteral("The connection has been closed."));
+        close();
+        return false;
+    }
+    // A connection that answered a moment ago and shows no end of stream is alive; asking
+    // again before each of many quick operations would only double their round trips.
+    constexpr qint64 kRecentAnswerMs = 5000;
+    if (m_lastAnswer.isValid() && m_lastAnswer.elapsed() < kRecentAnswerMs)
+        return true;
+    const int before = m_connections;
+    resetRequest();
+    Slist quote(curl_slist_append(nullptr, "PWD"));
+    curl_easy_setopt(m_easy->handle(), CURLOPT_QUOTE, quote.get());
+    curl_easy_setopt(m_easy->handle(), CURLOPT_NOBODY, 1L);
+    const bool answered = performOn(QStringLiteral("/"));
+    if (!answered || m_connections != before) {
+        if (answered)
+            fail(QStringLiteral("The connection has been closed."));
+        close();
+        return false;
+    }
+    return true;
+}
+
+void FtpClient::close()
+{
+    // Destroying the handle closes its connections; libcurl says QUIT on a live one.
+    m_easy.reset();
+    m_open = false;
+    m_lastAnswer.invalidate();
+}
+
+bool FtpClient::command(const QString& folder, const QString& commandLine, QString* reply)
+{
+    if (!m_open || !m_easy) {
+        fail(QStringLiteral("The FTP connection is closed."));
+        return false;
+    }
+    if (!isSafeCommandText(commandLine) || !isSafeCommandText(folder) || commandLine.trimmed().isEmpty()) {
+        fail(QStringLiteral("The command holds a line break or is empty: refused."));
+        return false;
+    }
+    resetRequest();
+    const QByteArray bytes = plat::encodePath(commandLine);
+    Slist quote(curl_slist_append(nullptr, bytes.constData()));
+    CURL* h = m_easy->handle();
+    // After the folder change (POSTQUOTE), so that a relative name means that folder.
+    curl_easy_setopt(h, folder.isEmpty() ? CURLOPT_QUOTE : CURLOPT_POSTQUOTE, quote.get());
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    QString path = folder.isEmpty() ? QStringLiteral("/") : folder;
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    const bool ok = performOn(path);
+    if (reply)
+        *reply = m_lastReply;
+    return ok;
+}
+
+bool FtpClient::list(const QString& folder, const QString& argument, QByteArray* listing)
+{
+    listing->clear();
+    if (!m_open || !m_easy) {
+        fail(QStringLiteral("The FTP connection is closed."));
+        return false;
+    }
+    if (!isSafeCommandText(folder) || !isSafeCommandText(argument)) {
+        fail(QStringLiteral("The name holds a line break: refused."));
+        return false;
+    }
+    resetRequest();
+    CURL* h = m_easy->handle();
+    QByteArray request = "LIST";
+    if (!argument.isEmpty())
+        request += ' ' + plat::encodePath(argument);
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.constData());
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendToByteArray);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, listing);
+    QString path = folder;
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    return performOn(path);
+}
+
+int FtpClient::download(const QString& remotePath, bool ascii, const ChunkSink& sink, qint64 expectedSize,
+                        const ProgressHook& progress, qint64* received)
+{
+    if (received)
+        *received = 0;
+    if (!m_open || !m_easy) {
+        fail(QStringLiteral("The FTP connection is closed."));
+        return -1;
+    }
+    if (!isSafeCommandText(remotePath) || remotePath.endsWith(u'/')) {
+        fail(QStringLiteral("The file name holds a line break or names a folder: refused."));
+        return -1;
+    }
+    resetRequest();
+    CURL* h = m_easy->handle();
+    DownloadState state;
+    state.sink = &sink;
+    state.progress = &progress;
+    curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeChunk);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
+    if (progress) {
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state);
+    }
+    const bool ok = performOn(remotePath);
+    if (received)
+        *received = state.received;
+    if (state.cancelled)
+        return 0;
+    if (!ok)
+        return -1;
+    if (!ascii && expectedSize >= 0 && state.received != expectedSize) {
+        fail(QStringLiteral("The transfer ended after %1 of %2 bytes.").arg(state.received).arg(expectedSize));
+        return -1;
+    }
+    return 1;
+}
+
+} // namespace net

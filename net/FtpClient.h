@@ -1,0 +1,114 @@
+#pragma once
+// One FTP control connection on one libcurl easy handle (CurlEasy): log-in, a liveness probe,
+// raw commands, folder listings and streamed downloads. libcurl keeps the control connection
+// open between calls and changes folder itself (one "CWD <folder>" per change), so a call
+// names absolute remote paths ("/a/b/" for a folder, "/a/b.txt" for a file).
+//
+// Safety: every text that goes into a command line (a command, a LIST argument, a path) is
+// refused when it holds CR, LF or NUL, so that no name can add a command of its own. The only
+// peer is the server given to open(): no redirect, no other protocol, and the address of a
+// passive data connection is the control connection's. TLS is asked for with AUTH TLS; by
+// default a server that does not offer it is spoken to in plain FTP, one that does must show
+// a certificate the system's store vouches for.
+//
+// Remote names are bytes; here they are QStrings in the suite's lossless path encoding
+// (platform/PathEncoding.h), so a name that is not UTF-8 reaches the server unchanged.
+#include "net/CurlEasy.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace net {
+
+enum class FtpTls {
+    Try,     ///< AUTH TLS, plain FTP when the server refuses it
+    Require, ///< AUTH TLS or no connection
+    Off,     ///< plain FTP only
+};
+
+/// Where and how to log in.
+struct FtpEndpoint {
+    QString server;      ///< host name or address, no scheme, no path
+    int port = 21;       ///< 1 to 65535
+    QString login;
+    QString password;
+    bool passive = false;
+    int timeoutSeconds = 30; ///< connect, server answer and stall limit
+    FtpTls tls = FtpTls::Try;
+};
+
+class FtpClient {
+public:
+    FtpClient();
+    ~FtpClient();
+    FtpClient(const FtpClient&) = delete;
+    FtpClient& operator=(const FtpClient&) = delete;
+
+    /// The protocol trace of every later call (passwords masked by CurlEasy).
+    void setTraceHook(TraceHook hook);
+
+    /// Connects and logs in. True when the server accepted the login; otherwise errorText()
+    /// and lastReply() say why. An endpoint whose port is out of range or whose server or
+    /// login holds a line break is refused without any traffic.
+    bool open(const FtpEndpoint& endpoint);
+    /// True between a successful open() and close() (whether or not the server is still there).
+    bool isOpen() const { return m_open; }
+    /// Tests the open control connection: false when the server closed it or said something
+    /// unasked (a "421" before closing); otherwise, unless the server answered within the last
+    /// few seconds, asks it for its current folder (PWD). False when it does not answer. On
+    /// false the client is closed. A probe never opens a second connection.
+    bool probe();
+    /// Closes the control connection (QUIT when the server is still there).
+    void close();
+
+    /// Sends one command that opens no data connection (DELE, MKD, RNFR, SITE ...) after
+    /// changing to folder (empty: no change). True when the server's answer is below 400;
+    /// reply gets the answer's last line.
+    bool command(const QString& folder, const QString& commandLine, QString* reply = nullptr);
+    /// The reply data of LIST in folder ("/a/b/"), with argument appended when not empty
+    /// ("LIST name"). The whole reply is read until the data connection ends.
+    bool list(const QString& folder, const QString& argument, QByteArray* listing);
+
+    /// Receives each chunk of a download; false cancels.
+    using ChunkSink = std::function<bool(const char* data, size_t size)>;
+    /// Told the bytes so far and the total when known (-1); false cancels.
+    using ProgressHook = std::function<bool(qint64 done, qint64 total)>;
+    /// Downloads remotePath into sink, binary unless ascii. expectedSize >= 0 is checked
+    /// against what arrived (binary only). Returns 1 done, 0 cancelled, -1 failed.
+    int download(const QString& remotePath, bool ascii, const ChunkSink& sink, qint64 expectedSize = -1,
+                 const ProgressHook& progress = nullptr, qint64* received = nullptr);
+
+    QString errorText() const { return m_errorText; }
+    /// The server's last answer line (CR and LF removed), as the trace showed it.
+    QString lastReply() const { return m_lastReply; }
+    /// Connections opened since open(): more than one means the first was lost and made anew.
+    int connectionsMade() const { return m_connections; }
+
+    /// True when text may stand in a command line: no CR, LF or NUL.
+    static bool isSafeCommandText(const QString& text);
+    /// The URL of a remote path on the endpoint: absolute, each element percent-encoded from
+    /// its bytes. Exposed for the tests.
+    static QByteArray urlOf(const FtpEndpoint& endpoint, const QString& remotePath);
+
+private:
+    bool performOn(const QString& remotePath);
+    void resetRequest();
+    static size_t onHeader(char* data, size_t size, size_t count, void* self);
+    void fail(const QString& text);
+
+    std::unique_ptr<CurlEasy> m_easy;
+    TraceHook m_hook;
+    FtpEndpoint m_endpoint;
+    bool m_open = false;
+    int m_connections = 0;
+    QString m_errorText;
+    QString m_lastReply;
+    QElapsedTimer m_lastAnswer; ///< since the server last answered a request
+};
+
+} // namespace net
