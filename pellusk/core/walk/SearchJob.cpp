@@ -17,12 +17,12 @@
 #include "platform/FileSystem.h"
 #include "platform/FolderReader.h"
 #include "platform/PathEncoding.h"
+#include "platform/UniqueFd.h"
 #include "textfile/RegularFile.h"
 
 #include <cerrno>
 #include <deque>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,19 +157,32 @@ int readMore(int fd, qint64 limit, QByteArray& bytes)
 }
 
 // The content of a regular file (a link to one included) through one open, with the status of
-// what was opened. headFirst: a file above kWholeReadBytes is read by its first
-// kMaxFirstLineBytes + 1 bytes, and on only when classifyHead finds them searchable (searchable
-// tells what it found); otherwise the file is read whole. 0, or an errno.
-int readForSearch(const QString& path, bool headFirst, QByteArray& bytes, struct stat& st, Searchable& searchable)
+// what was opened: name in the folder open on folderFd (AT_FDCWD and a whole path where no
+// folder is open). listedRegular: the listing called it a regular file, so it is opened at
+// once, without following a link (a link put in its place meanwhile is refused), and checked
+// after; anything else is judged by its status before it is opened, so that no FIFO is ever
+// opened. headFirst: a file above kWholeReadBytes is read by its first kMaxFirstLineBytes + 1
+// bytes, and on only when classifyHead finds them searchable (searchable tells what it found);
+// otherwise the file is read whole. 0, or an errno.
+int readForSearch(int folderFd, const char* name, bool listedRegular, bool headFirst, QByteArray& bytes,
+                  struct stat& st, Searchable& searchable)
 {
     bytes.clear();
-    const QByteArray native = plat::encodePath(path);
-    if (native.isEmpty())
-        return ENOENT;
     int error = 0;
-    const plat::UniqueFd fd = plat::openForContentAt(AT_FDCWD, native.constData(), true, error, &st);
-    if (fd.get() < 0)
-        return error;
+    plat::UniqueFd fd;
+    if (listedRegular) {
+        fd = plat::UniqueFd(::openat(folderFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
+        if (fd.get() < 0)
+            return errno;
+        if (::fstat(fd.get(), &st) != 0)
+            return errno;
+        if (!S_ISREG(st.st_mode))
+            return S_ISDIR(st.st_mode) ? EISDIR : plat::kNotRegularFileError;
+    } else {
+        fd = plat::openForContentAt(folderFd, name, true, error, &st);
+        if (fd.get() < 0)
+            return error;
+    }
     const qint64 size = st.st_size;
     if (headFirst && size > kWholeReadBytes) {
         if ((error = readMore(fd.get(), kMaxFirstLineBytes + 1, bytes)) != 0)
@@ -198,7 +211,10 @@ struct SearchWalk::Impl {
     // A row in walk order: placed by the walk, finished by a worker when its content is
     // searched. Only a row that is kept is made whole (MakeRow), on the walk's thread.
     struct Slot {
-        bool done = false;
+        // Set by the worker once it has written the rest; the walk reads the rest only then.
+        // The queue itself is the walk's alone: it places and removes slots, a worker writes
+        // into the one slot it was given, whose place a deque never moves.
+        std::atomic<bool> done{false};
         bool keep = false;
         bool isFolder = false;
         bool isLink = false;
@@ -209,6 +225,9 @@ struct SearchWalk::Impl {
         QString count;
         QString folder;
         QString name;
+        QByteArray nativeName;
+        std::shared_ptr<const plat::UniqueFd> folderFd;   // the folder, open while its files are searched
+        bool listedRegular = false;
         QString path() const { return (folder.endsWith(u'/') ? folder : folder + u'/') + name; }
     };
 
@@ -232,7 +251,6 @@ struct SearchWalk::Impl {
     Slot& NewSlot(const QString& folder, const QString& name, bool isFolder, bool isLink, const struct stat* st,
                   bool done)
     {
-        std::lock_guard<std::mutex> lock(mutex);
         Slot& slot = queue.emplace_back();
         slot.folder = folder;
         slot.name = name;
@@ -240,8 +258,8 @@ struct SearchWalk::Impl {
         slot.isLink = isLink;
         if (st)
             SetStatus(slot, *st);
-        slot.done = done;
         slot.keep = done;
+        slot.done.store(done, std::memory_order_relaxed);
         return slot;
     }
 
@@ -254,46 +272,33 @@ struct SearchWalk::Impl {
 
     void Finish(Slot& slot, bool keep, int matches, const QString& countText)
     {
-        std::lock_guard<std::mutex> lock(mutex);
         slot.keep = keep;
         slot.matches = matches;
         slot.count = countText;
-        slot.done = true;
+        slot.done.store(true, std::memory_order_release);
     }
 
-    qsizetype QueueLength()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return static_cast<qsizetype>(queue.size());
-    }
-    bool FrontDone()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return queue.empty() || queue.front().done;
-    }
+    // The walk's thread only.
+    qsizetype QueueLength() const { return static_cast<qsizetype>(queue.size()); }
+    // Also asked on a worker, while the walk waits in the pool (and so leaves the queue be).
+    bool FrontDone() const { return queue.empty() || queue.front().done.load(std::memory_order_acquire); }
 
-    // Hands on the rows at the front of the walk order that are complete.
+    // Hands on the rows at the front of the walk order that are complete (the walk's thread).
     void Flush()
     {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            while (!queue.empty() && queue.front().done) {
-                if (queue.front().keep)
-                    ready.push_back(std::move(queue.front()));
-                queue.pop_front();
+        while (!queue.empty() && queue.front().done.load(std::memory_order_acquire)) {
+            Slot& slot = queue.front();
+            if (slot.keep) {
+                ++files;
+                matches += slot.matches;
+                SearchEvent& event = readyEvents.emplace_back();
+                event.kind = SearchEvent::Row;
+                event.row = MakeRow(slot);
             }
+            queue.pop_front();
         }
-        if (ready.empty())
-            return;
-        for (Slot& slot : ready) {
-            ++files;
-            matches += slot.matches;
-            SearchEvent& event = readyEvents.emplace_back();
-            event.kind = SearchEvent::Row;
-            event.row = MakeRow(slot);
-        }
-        ready.clear();
-        results.PostAll(generation, readyEvents);
+        if (!readyEvents.empty())
+            results.PostAll(generation, readyEvents);
     }
 
     SearchRow MakeRow(Slot& slot)
@@ -340,10 +345,10 @@ struct SearchWalk::Impl {
     QString strBackupFolder;
     std::atomic<bool> linesShowReplacement{false};
 
-    std::mutex mutex;
     std::deque<Slot> queue;
     std::vector<Slot*> pending;              // placed, not yet handed to the pool
-    std::vector<Slot> ready;                 // Flush's, kept for their room
+    std::shared_ptr<const plat::UniqueFd> folderHandle;   // the folder being listed, for its files' opens
+    bool folderHandleTried = false;
     std::vector<SearchEvent> readyEvents;    // Flush's, kept for their room
     int files = 0;
     int matches = 0;
@@ -366,7 +371,11 @@ void SearchWalk::Impl::SearchFile(Slot& slot)
     if (!params.bReplace && !skipped) {
         QByteArray bytes;
         struct stat st;
-        if (readForSearch(path, params.bSkipBinaryFiles, bytes, st, searchable) != 0)
+        const QByteArray native = slot.folderFd ? slot.nativeName : plat::encodePath(path);
+        const int error = readForSearch(slot.folderFd ? slot.folderFd->get() : AT_FDCWD, native.constData(),
+                                        slot.listedRegular && slot.folderFd, params.bSkipBinaryFiles, bytes, st, searchable);
+        slot.folderFd.reset();
+        if (error != 0 || native.isEmpty())
             return Finish(slot, false, 0, {});
         if (!slot.hasStatus)
             SetStatus(slot, st);   // this slot is the worker's until Finish
@@ -486,7 +495,17 @@ void SearchWalk::Impl::HandleEntry(const QString& folder, int folderFd, const ch
         slot.keep = false;
         return;
     }
-    pending.push_back(&NewSlot(folder, name, false, isLink, needStatus ? &st : nullptr, false));
+    Slot& slot = NewSlot(folder, name, false, isLink, needStatus ? &st : nullptr, false);
+    slot.nativeName = QByteArray(nativeName);
+    slot.listedRegular = type == DT_REG;
+    if (!folderHandle && !folderHandleTried) {
+        folderHandleTried = true;
+        const int copy = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+        if (copy >= 0)
+            folderHandle = std::make_shared<const plat::UniqueFd>(copy);
+    }
+    slot.folderFd = folderHandle;   // none: the worker opens the file by its path
+    pending.push_back(&slot);
     if (pending.size() >= kFilesPerTask)
         SubmitPending();
     // The rows waiting for the one in front are bounded: the walk goes on once it is done.
@@ -538,6 +557,8 @@ void SearchWalk::Impl::PerformSearch(const QByteArray& folderBytes, int parentFd
     }
     // The files of this folder go to the workers before the walk goes down.
     SubmitPending();
+    folderHandle.reset();
+    folderHandleTried = false;
 
     if (params.bRecursive && depth < params.nRecursionLevel) {
         const int newDepth = depth + 1;
