@@ -39,6 +39,8 @@ constexpr size_t kFilesPerTask = 8;
 // A file up to this size is read whole at once also when a search skips binary files; a larger
 // one is read by its head first, so that a big binary file is never read through.
 constexpr qint64 kWholeReadBytes = 256 * 1024;
+// A worker's read buffer is kept for the next file up to this size.
+constexpr qsizetype kKeptBufferBytes = 1024 * 1024;
 
 // The binary-file note is shown once per run of the program.
 std::atomic<bool> g_bShowBinaryNote{true};
@@ -167,7 +169,10 @@ int readMore(int fd, qint64 limit, QByteArray& bytes)
 int readForSearch(int folderFd, const char* name, bool listedRegular, bool headFirst, QByteArray& bytes,
                   struct stat& st, Searchable& searchable)
 {
-    bytes.clear();
+    // The caller's buffer is used again file after file; one that a big file made big is let go.
+    if (bytes.capacity() > kKeptBufferBytes)
+        bytes = QByteArray();
+    bytes.resize(0);
     int error = 0;
     plat::UniqueFd fd;
     if (listedRegular) {
@@ -369,7 +374,9 @@ void SearchWalk::Impl::SearchFile(Slot& slot)
     Searchable searchable = kNotSearchable;
     const bool skipped = hasSkippedExtension(path, params.strSkipFileExtensions);
     if (!params.bReplace && !skipped) {
-        QByteArray bytes;
+        // Each thread reads into a buffer of its own, which the content shares until it ends.
+        thread_local QByteArray buffer;
+        QByteArray& bytes = buffer;
         struct stat st;
         const QByteArray native = slot.folderFd ? slot.nativeName : plat::encodePath(path);
         const int error = readForSearch(slot.folderFd ? slot.folderFd->get() : AT_FDCWD, native.constData(),
