@@ -249,6 +249,11 @@ int main(int argc, char** argv)
             }
             if (status != 0)
                 break;
+            if (options.jobOnly) {
+                std::printf("%-20s %10s %10s %10.3f %10.3f %12s %10lld\n", q.what, "-", "-", job.wall, job.cpu, "-",
+                            job.found);
+                continue;
+            }
             const double ratio = job.wall / grep.wall;
             std::printf("%-20s %10.3f %10.3f %10.3f %10.3f %12lld %10lld %8.2f %8.2f%s\n", q.what, grep.wall, grep.cpu,
                         job.wall, job.cpu, grep.found, job.found, ratio, q.goal, ratio <= q.goal ? "" : "  (over)");
