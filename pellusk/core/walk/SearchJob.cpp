@@ -161,9 +161,9 @@ int readMore(int fd, qint64 limit, QByteArray& bytes)
 // The content of a regular file (a link to one included) through one open, with the status of
 // what was opened: name in the folder open on folderFd (AT_FDCWD and a whole path where no
 // folder is open). listedRegular: the listing called it a regular file, so it is opened at
-// once, without following a link (a link put in its place meanwhile is refused), and checked
-// after; anything else is judged by its status before it is opened, so that no FIFO is ever
-// opened. headFirst: a file above kWholeReadBytes is read by its first kMaxFirstLineBytes + 1
+// once, without following a link (a link put in its place meanwhile is refused), without
+// waiting (what replaced it meanwhile is refused unread) and checked after; anything else is
+// judged by its status before it is opened. headFirst: a file above kWholeReadBytes is read by its first kMaxFirstLineBytes + 1
 // bytes, and on only when classifyHead finds them searchable (searchable tells what it found);
 // otherwise the file is read whole. 0, or an errno.
 int readForSearch(int folderFd, const char* name, bool listedRegular, bool headFirst, QByteArray& bytes,
@@ -334,8 +334,7 @@ struct SearchWalk::Impl {
     void SearchFile(Slot& slot);
     void HandleEntry(const QString& folder, int folderFd, const char* nativeName, unsigned char type,
                      const QString& name);
-    /// childName: the folder's name in the folder open on parentFd; null for a listed folder.
-    void PerformSearch(const QByteArray& folder, int parentFd, const char* childName, int depth);
+    void PerformSearch(const QByteArray& folder, int depth);
 
     const SearchParams params;
     SearchResults& results;
@@ -525,7 +524,7 @@ void SearchWalk::Impl::HandleEntry(const QString& folder, int folderFd, const ch
     }
 }
 
-void SearchWalk::Impl::PerformSearch(const QByteArray& folderBytes, int parentFd, const char* childName, int depth)
+void SearchWalk::Impl::PerformSearch(const QByteArray& folderBytes, int depth)
 {
     if (Interrupted())
         return;
@@ -533,51 +532,55 @@ void SearchWalk::Impl::PerformSearch(const QByteArray& folderBytes, int parentFd
     if (g_bLogEnabled)
         LogPrintf("PerformSearch: BEGIN [%s]", folder);
     results.SetSearchingPath(generation, folder);
-    // A listed folder may be reached through a link; a folder below it never is, and is opened
-    // by its name in the folder above, which stays open meanwhile.
-    plat::FolderReader reader = childName ? plat::FolderReader(parentFd, childName, false)
-                                          : plat::FolderReader(folderBytes, true);
-    if (!reader.isOpen())
-        return;
     struct Entry {
         QByteArray name;
         unsigned char type;
     };
     std::vector<Entry> entries;
-    while (const dirent* d = reader.next())
-        entries.push_back({QByteArray(d->d_name), d->d_type});
-    if (reader.readError() != 0)
-        return;
     std::vector<QString> names;
-    names.reserve(entries.size());
-    for (const Entry& entry : entries)
-        names.push_back(plat::decodePath(entry.name));
-
-    for (const QString& pattern : params.arrFileSpecs) {
-        for (size_t i = 0; i < entries.size() && !Interrupted(); ++i) {
-            if (MatchesFilePattern(names[i], pattern))
-                HandleEntry(folder, reader.fd(), entries[i].name.constData(), entries[i].type, names[i]);
-            Flush();
+    {
+        // A listed folder may be reached through a link; a folder below it never is. The folder
+        // stays open while its entries are looked at, not while the walk is below it, so that
+        // a deep tree holds no descriptor per level.
+        plat::FolderReader reader(folderBytes, depth == 0);
+        if (!reader.isOpen())
+            return;
+        while (const dirent* d = reader.next()) {
+            unsigned char type = d->d_type;
+            if (type == DT_UNKNOWN) {
+                // A file system that does not say: the entry's own status does (gone: left out).
+                struct stat st;
+                if (::fstatat(reader.fd(), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_FIFO;
+            }
+            entries.push_back({QByteArray(d->d_name), type});
         }
-        if (Interrupted())
-            break;
+        if (reader.readError() != 0)
+            return;
+        names.reserve(entries.size());
+        for (const Entry& entry : entries)
+            names.push_back(plat::decodePath(entry.name));
+
+        for (const QString& pattern : params.arrFileSpecs) {
+            for (size_t i = 0; i < entries.size() && !Interrupted(); ++i) {
+                if (MatchesFilePattern(names[i], pattern))
+                    HandleEntry(folder, reader.fd(), entries[i].name.constData(), entries[i].type, names[i]);
+                Flush();
+            }
+            if (Interrupted())
+                break;
+        }
+        // The files of this folder go to the workers before the walk goes down.
+        SubmitPending();
+        folderHandle.reset();
+        folderHandleTried = false;
     }
-    // The files of this folder go to the workers before the walk goes down.
-    SubmitPending();
-    folderHandle.reset();
-    folderHandleTried = false;
 
     if (params.bRecursive && depth < params.nRecursionLevel) {
         const int newDepth = depth + 1;
         for (size_t i = 0; i < entries.size() && !Interrupted(); ++i) {
-            unsigned char type = entries[i].type;
-            if (type == DT_UNKNOWN) {
-                struct stat st;
-                if (::fstatat(reader.fd(), entries[i].name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-                    continue;
-                type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
-            }
-            if (type != DT_DIR)
+            if (entries[i].type != DT_DIR)
                 continue;
             const QString& name = names[i];
             if (!strBackupFolder.isEmpty() && name.startsWith(QString::fromUtf16(kBackupFolderName)))
@@ -585,7 +588,7 @@ void SearchWalk::Impl::PerformSearch(const QByteArray& folderBytes, int parentFd
             if ((!params.bExclImmedOnly || newDepth == 1)
                 && params.arrExcludedFolders.contains(name, Qt::CaseInsensitive))
                 continue;
-            PerformSearch(ChildPath(folderBytes, entries[i].name), reader.fd(), entries[i].name.constData(), newDepth);
+            PerformSearch(ChildPath(folderBytes, entries[i].name), newDepth);
         }
     }
     if (g_bLogEnabled)
@@ -629,7 +632,7 @@ SearchSummary SearchWalk::DoSearchJob()
             if (first && !params.bKeepExistingBackupFolder && PathExists(d->strBackupFolder))
                 DeleteDirectory(d->strBackupFolder);
         }
-        d->PerformSearch(plat::encodePath(folder), AT_FDCWD, nullptr, 0);
+        d->PerformSearch(plat::encodePath(folder), 0);
         first = false;
         if (d->Interrupted())
             break;
