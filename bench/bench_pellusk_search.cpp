@@ -4,6 +4,11 @@
 // benchmark into a temporary folder and deleted afterwards.
 //
 //   bench_pellusk_search [--files N] [--mib M] [--runs R] [--workers W] [--dir PARENT]
+//                        [--keep | --tree TREE] [--only word|regex] [--job-only]
+//
+// --keep leaves the tree it wrote (and says where); --tree searches a tree kept before instead
+// of writing one, so that a profiler can watch the searches alone; --only runs one of the two
+// searches, --job-only leaves grep out (both for a profiler).
 //
 // Goals: at most 1.0 times grep's wall-clock time for the word and 1.5 times for the
 // expression. Both sides match case (grep's default) and report every matching line: grep
@@ -45,6 +50,10 @@ struct Options {
     int runs = 3;
     int workers = WorkerPool::DefaultWorkers();
     QString parent;
+    bool keep = false;
+    std::string tree;
+    std::string only;
+    bool jobOnly = false;
 };
 
 // One file of about size bytes: lines of words, about one line in 200 holding "zeta<n>x".
@@ -164,10 +173,18 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.workers = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--dir" && hasValue)
             options.parent = plat::decodePath(argv[++i]);
+        else if (arg == "--keep")
+            options.keep = true;
+        else if (arg == "--tree" && hasValue)
+            options.tree = argv[++i];
+        else if (arg == "--only" && hasValue)
+            options.only = argv[++i];
+        else if (arg == "--job-only")
+            options.jobOnly = true;
         else
             return false;
     }
-    return options.files > 0 && options.mib > 0;
+    return options.files > 0 && options.mib > 0 && (options.only.empty() || options.only == "word" || options.only == "regex");
 }
 
 } // namespace
@@ -189,15 +206,20 @@ int main(int argc, char** argv)
         return 1;
     }
     bench::UseSandbox(plat::decodePath(QByteArray::fromStdString(base)) + QStringLiteral("/sandbox"));
-    const std::string root = base + "/tree";
-    ::mkdir(root.c_str(), 0755);
-
-    std::printf("writing %lld files, %lld MiB in all, below %s\n", options.files, options.mib, root.c_str());
-    const bench::Stopwatch writing;
-    const long long bytes = MakeTree(root, options);
-    int status = bytes < 0 ? 1 : 0;
+    const std::string root = options.tree.empty() ? base + "/tree" : options.tree;
+    int status = 0;
+    if (options.tree.empty()) {
+        ::mkdir(root.c_str(), 0755);
+        std::printf("writing %lld files, %lld MiB in all, below %s\n", options.files, options.mib, root.c_str());
+        const bench::Stopwatch writing;
+        const long long bytes = MakeTree(root, options);
+        status = bytes < 0 ? 1 : 0;
+        if (status == 0)
+            std::printf("written: %.1f MiB in %.1f s\n", double(bytes) / (1024.0 * 1024.0), writing.wallMs() / 1e3);
+    } else {
+        std::printf("searching the tree kept before below %s\n", root.c_str());
+    }
     if (status == 0) {
-        std::printf("written: %.1f MiB in %.1f s\n", double(bytes) / (1024.0 * 1024.0), writing.wallMs() / 1e3);
         const QString rootText = plat::decodePath(QByteArray::fromStdString(root));
         struct Query {
             const char* what;
@@ -210,24 +232,39 @@ int main(int argc, char** argv)
             {"regular expression", "-rnE", "zeta[0-9]+x", pellusk::kSearchMatchCase | pellusk::kSearchRegex, 1.5},
         };
         Best warm;
-        RunGrep("-rn", "zeta", root, warm);   // the tree into the page cache
+        if (!options.jobOnly)
+            RunGrep("-rn", "zeta", root, warm);   // the tree into the page cache
+        else
+            RunJob(rootText, QStringLiteral("zeta"), pellusk::kSearchMatchCase, options.workers, warm);
         std::printf("%-20s %10s %10s %10s %10s %12s %10s %8s %8s\n", "search", "grep s", "grep cpu", "job s", "job cpu",
                     "grep lines", "job hits", "ratio", "goal");
         for (const Query& q : queries) {
+            if (!options.only.empty() && options.only != (q.flags & pellusk::kSearchRegex ? "regex" : "word"))
+                continue;
             Best grep, job;
             for (int run = 0; run < options.runs && status == 0; ++run) {
-                if (!RunGrep(q.grepFlags, q.pattern, root, grep))
+                if (!options.jobOnly && !RunGrep(q.grepFlags, q.pattern, root, grep))
                     status = 1;
                 RunJob(rootText, QString::fromLatin1(q.pattern), q.flags, options.workers, job);
             }
             if (status != 0)
                 break;
+            if (options.jobOnly) {
+                std::printf("%-20s %10s %10s %10.3f %10.3f %12s %10lld\n", q.what, "-", "-", job.wall, job.cpu, "-",
+                            job.found);
+                continue;
+            }
             const double ratio = job.wall / grep.wall;
             std::printf("%-20s %10.3f %10.3f %10.3f %10.3f %12lld %10lld %8.2f %8.2f%s\n", q.what, grep.wall, grep.cpu,
                         job.wall, job.cpu, grep.found, job.found, ratio, q.goal, ratio <= q.goal ? "" : "  (over)");
         }
         std::printf("job: %d workers; ratio = job wall time / grep wall time, best of %d\n", options.workers, options.runs);
     }
-    DeleteDirectory(plat::decodePath(QByteArray::fromStdString(base)));
+    if (options.keep && options.tree.empty()) {
+        std::printf("the tree stays below %s (remove its folder when done)\n", root.c_str());
+        DeleteDirectory(plat::decodePath(QByteArray::fromStdString(base + "/sandbox")));
+    } else {
+        DeleteDirectory(plat::decodePath(QByteArray::fromStdString(base)));
+    }
     return status;
 }

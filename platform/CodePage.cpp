@@ -661,7 +661,16 @@ bool isValidUtf8(const char* data, qsizetype size)
     const uchar* bytes = reinterpret_cast<const uchar*>(data);
     qsizetype i = 0;
     while (i < size) {
-        // Text is mostly ASCII: eight such bytes at a time.
+        // Text is mostly ASCII: thirty-two such bytes at a time, then eight.
+        std::uint64_t words[4];
+        while (i + 32 <= size) {
+            std::memcpy(words, bytes + i, 32);
+            if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL) != 0)
+                break;
+            i += 32;
+        }
+        if (i >= size)
+            break;
         std::uint64_t word;
         if (i + 8 <= size && (std::memcpy(&word, bytes + i, 8), (word & 0x8080808080808080ULL) == 0)) {
             i += 8;

@@ -36,6 +36,10 @@ void WorkerPool::Submit(std::function<void()> task)
         if (m_workers > 1 && static_cast<int>(m_threads.size()) < m_workers
             && static_cast<int>(m_threads.size()) < m_running + static_cast<int>(m_tasks.size()))
             m_threads.emplace_back([this] { run(); });
+        // A worker that is busy takes the task when its own ends: only a sleeping one needs the
+        // wake-up, which costs the submitting thread a system call.
+        if (m_idle == 0)
+            return;
     }
     m_taskQueued.notify_one();
 }
@@ -44,7 +48,11 @@ void WorkerPool::run()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        m_taskQueued.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
+        if (!m_stopping && m_tasks.empty()) {
+            ++m_idle;
+            m_taskQueued.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
+            --m_idle;
+        }
         if (m_stopping)
             return;
         std::function<void()> task = takeNext();

@@ -63,6 +63,7 @@ private:
     std::condition_variable m_taskEnded;
     std::deque<std::function<void()>> m_tasks;
     int m_running = 0;
+    int m_idle = 0;   // workers asleep until a task is queued
     // The waiting call's condition and how many wait (the main thread's; a tick may wait inside).
     const std::function<bool()>* m_waitDone = nullptr;
     int m_waiters = 0;

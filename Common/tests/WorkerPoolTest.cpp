@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -143,3 +144,32 @@ TEST(WorkerPool, OldestFirstRunsTheTasksInTheOrderTheyCame)
 }
 
 } // namespace
+
+// Only a sleeping worker is woken for a new task: every task queued while the workers sleep must
+// still find one, alone or several at once (three tasks that each wait until all three run
+// need three workers awake together; each gives up after a while rather than hang the test).
+TEST(WorkerPool, TasksQueuedWhileTheWorkersSleepEachWakeOne)
+{
+    WorkerPool pool(3, WorkerPool::Order::OldestFirst);
+    for (int round = 0; round < 30; ++round) {
+        std::promise<void> ran;
+        std::future<void> future = ran.get_future();
+        pool.Submit([&ran] { ran.set_value(); });
+        ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "round " << round;
+
+        std::atomic<int> arrived{0};
+        std::atomic<int> metAll{0};
+        for (int task = 0; task < 3; ++task) {
+            pool.Submit([&] {
+                ++arrived;
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (arrived.load() < 3 && std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::yield();
+                if (arrived.load() == 3)
+                    ++metAll;
+            });
+        }
+        pool.WaitAll();
+        EXPECT_EQ(metAll.load(), 3) << "round " << round;
+    }
+}

@@ -159,9 +159,10 @@ TEST(CodePage, Utf8DecodingIsStrict)
         EXPECT_EQ(plat::toUtf16(hex(c.bytes), plat::kCpUtf8, &lossy), c.expected);
         EXPECT_EQ(lossy, c.lossy);
         EXPECT_EQ(plat::isValidUtf8(hex(c.bytes).constData(), hex(c.bytes).size()), !c.lossy);
-        // The same within runs of ASCII of every length around the eight bytes looked at at once.
-        for (int before = 0; before <= 17; ++before) {
-            const QByteArray text = QByteArray(before, 'a') + hex(c.bytes) + QByteArray(17 - before, 'b');
+        // The same within runs of ASCII of every length around the eight and the thirty-two bytes
+        // looked at at once.
+        for (int before = 0; before <= 70; ++before) {
+            const QByteArray text = QByteArray(before, 'a') + hex(c.bytes) + QByteArray(70 - before, 'b');
             EXPECT_EQ(plat::isValidUtf8(text.constData(), text.size()), !c.lossy) << before;
         }
     }

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -328,3 +330,65 @@ TEST_F(SearchWalkTest, MissingFoldersAreNamedAtTheEnd)
 }
 
 } // namespace
+
+// The walk of a content search takes a plain file's size and time from its open, and every
+// other row's from the entry's status: the rows must show what the files hold either way.
+TEST_F(SearchWalkTest, RowsShowEachFilesSizeAndTimeHoweverTheyWereRead)
+{
+    tree.file("plain.txt", "key and more\n").file("sub/other.txt", "no\nkey\n").file("target.dat", "0123456789key");
+    tree.symlink("link.txt", dir.file("target.dat"));
+    struct Stamp {
+        const char* path;
+        qint64 seconds;
+    } stamps[] = {{"plain.txt", 1000000000}, {"sub/other.txt", 1200000000}, {"target.dat", 1300000000}};
+    for (const Stamp& stamp : stamps) {
+        const timespec times[2] = {{stamp.seconds, 0}, {stamp.seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, plat::encodePath(dir.file(stamp.path)).constData(), times, 0), 0);
+    }
+    struct Expected {
+        QString path;
+        qint64 size;
+        qint64 seconds;
+    };
+    const std::vector<Expected> expected = {
+        {"link.txt", 13, 1300000000}, {"plain.txt", 13, 1000000000}, {"sub/other.txt", 7, 1200000000},
+        {"target.dat", 13, 1300000000}};
+    for (bool withCriteria : {false, true}) {
+        SearchParams params = Params({"*"}, "key");
+        if (withCriteria) {
+            params.criteria.nSizeMode = 1;        // at least one byte: every row's status is
+            params.criteria.nMinSizeBytes = 1;    // read on the walk
+        }
+        for (int workers : {1, 3}) {
+            Outcome outcome = RunSearch(params, workers);
+            std::sort(outcome.rows.begin(), outcome.rows.end(),
+                      [](const SearchRow& a, const SearchRow& b) { return a.path() < b.path(); });
+            ASSERT_EQ(outcome.rows.size(), expected.size()) << withCriteria << workers;
+            for (size_t i = 0; i < expected.size(); ++i) {
+                const SearchRow& row = outcome.rows[i];
+                EXPECT_EQ(row.path(), dir.file(expected[i].path)) << withCriteria << workers;
+                EXPECT_EQ(row.size, expected[i].size) << expected[i].path.toStdString();
+                EXPECT_EQ(row.modified, plat::toFileTime(expected[i].seconds, 0)) << expected[i].path.toStdString();
+                EXPECT_FALSE(row.timeText.isEmpty());
+            }
+        }
+    }
+}
+
+// The walk keeps no folder open while it is below it: a tree deeper than the descriptors a
+// process may hold is searched to its bottom.
+TEST_F(SearchWalkTest, ATreeDeeperThanTheDescriptorLimitIsSearchedToItsBottom)
+{
+    QString deep;
+    for (int level = 0; level < 120; ++level)
+        deep += QStringLiteral("d%1/").arg(level);
+    tree.file(deep + "bottom.txt", "key\n").file("top.txt", "key\n");
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const Outcome outcome = RunSearch(Params({"*.txt"}, "key"), 2);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(Sorted(Paths(outcome)), (QStringList{deep + "bottom.txt", "top.txt"}));
+}

@@ -13,13 +13,18 @@
 #include "pellusk/core/match/ContentMatch.h"
 #include "pellusk/core/match/EncodedTextFile.h"
 #include "pellusk/core/match/ReplaceInFile.h"
+#include "platform/FileRead.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderReader.h"
 #include "platform/PathEncoding.h"
+#include "platform/UniqueFd.h"
 #include "textfile/RegularFile.h"
 
+#include <cerrno>
 #include <deque>
-#include <mutex>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pellusk {
 
@@ -28,6 +33,14 @@ namespace {
 // Rows the walk may have made ahead of the one it hands on next, per worker: enough to keep the
 // workers busy, few enough that rows follow the walk closely and memory stays small.
 constexpr int kFilesAheadPerWorker = 16;
+// Files handed to the pool as one task: a task per file cost the walk a wake-up of a worker per
+// file, and the walk is the one thread every file passes through.
+constexpr size_t kFilesPerTask = 8;
+// A file up to this size is read whole at once also when a search skips binary files; a larger
+// one is read by its head first, so that a big binary file is never read through.
+constexpr qint64 kWholeReadBytes = 256 * 1024;
+// A worker's read buffer is kept for the next file up to this size.
+constexpr qsizetype kKeptBufferBytes = 1024 * 1024;
 
 // The binary-file note is shown once per run of the program.
 std::atomic<bool> g_bShowBinaryNote{true};
@@ -113,19 +126,114 @@ Searchable IsFileSearchable(const QString& path, const QString& skipExtensions)
     return classifyHead(head, reader.size());
 }
 
+namespace {
+
+constexpr size_t kLargestRead = 0x7ffff000;
+
+// Reads up to limit more bytes of fd into bytes (appended); a short read of a regular file is
+// its end. 0, or the errno of a failed read.
+int readMore(int fd, qint64 limit, QByteArray& bytes)
+{
+    const qsizetype used = bytes.size();
+    bytes.resize(used + qsizetype(limit));
+    qsizetype filled = used;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            bytes.resize(filled);
+            return error;
+        }
+        if (got == 0)
+            break;
+        filled += got;
+        // A regular file reads short only at its end (a single read gives at most a little
+        // under 2 GiB): the call that would read nothing is saved.
+        if (size_t(got) < size_t(bytes.size() - filled + got) && size_t(got) < kLargestRead)
+            break;
+    }
+    bytes.resize(filled);
+    return 0;
+}
+
+// The content of a regular file (a link to one included) through one open, with the status of
+// what was opened: name in the folder open on folderFd (AT_FDCWD and a whole path where no
+// folder is open). listedRegular: the listing called it a regular file, so it is opened at
+// once, without following a link (a link put in its place meanwhile is refused), without
+// waiting (what replaced it meanwhile is refused unread) and checked after; anything else is
+// judged by its status before it is opened. headFirst: a file above kWholeReadBytes is read by its first kMaxFirstLineBytes + 1
+// bytes, and on only when classifyHead finds them searchable (searchable tells what it found);
+// otherwise the file is read whole. 0, or an errno.
+int readForSearch(int folderFd, const char* name, bool listedRegular, bool headFirst, QByteArray& bytes,
+                  struct stat& st, Searchable& searchable)
+{
+    // The caller's buffer is used again file after file; one that a big file made big is let go.
+    if (bytes.capacity() > kKeptBufferBytes)
+        bytes = QByteArray();
+    bytes.resize(0);
+    int error = 0;
+    plat::UniqueFd fd;
+    if (listedRegular) {
+        fd = plat::UniqueFd(::openat(folderFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
+        if (fd.get() < 0)
+            return errno;
+        if (::fstat(fd.get(), &st) != 0)
+            return errno;
+        if (!S_ISREG(st.st_mode))
+            return S_ISDIR(st.st_mode) ? EISDIR : plat::kNotRegularFileError;
+    } else {
+        fd = plat::openForContentAt(folderFd, name, true, error, &st);
+        if (fd.get() < 0)
+            return error;
+    }
+    const qint64 size = st.st_size;
+    if (headFirst && size > kWholeReadBytes) {
+        if ((error = readMore(fd.get(), kMaxFirstLineBytes + 1, bytes)) != 0)
+            return error;
+        searchable = classifyHead(bytes, size);
+        if (searchable != kSearchable)
+            return 0;
+    }
+    // One byte more than the size lets a file that grew be seen; after a short read the
+    // file has ended.
+    for (qint64 room = std::max<qint64>(size - bytes.size(), 0) + 1;; room = std::max<qint64>(room, 64 * 1024)) {
+        const qsizetype before = bytes.size();
+        if ((error = readMore(fd.get(), room, bytes)) != 0)
+            return error;
+        if (bytes.size() - before < room)
+            break;
+    }
+    if (!headFirst || size <= kWholeReadBytes)
+        searchable = classifyHead(bytes, headFirst ? size : bytes.size());
+    return 0;
+}
+
+} // namespace
+
 struct SearchWalk::Impl {
-    // A row in walk order: made by the walk, finished by a worker when its content is searched.
+    // A row in walk order: placed by the walk, finished by a worker when its content is
+    // searched. Only a row that is kept is made whole (MakeRow), on the walk's thread.
     struct Slot {
-        bool done = false;
+        // Set by the worker once it has written the rest; the walk reads the rest only then.
+        // The queue itself is the walk's alone: it places and removes slots, a worker writes
+        // into the one slot it was given, whose place a deque never moves.
+        std::atomic<bool> done{false};
         bool keep = false;
-        int matches = 0;
-        SearchRow row;
-    };
-    // What a worker needs to know of the file besides its row.
-    struct FileFacts {
-        QString path;
+        bool isFolder = false;
         bool isLink = false;
-        bool isRegular = false;
+        bool hasStatus = false;   // size and time known (else the worker takes them on open)
+        int matches = 0;
+        qint64 size = 0;
+        plat::FileTime modified = 0;
+        QString count;
+        QString folder;
+        QString name;
+        QByteArray nativeName;
+        std::shared_ptr<const plat::UniqueFd> folderFd;   // the folder, open while its files are searched
+        bool listedRegular = false;
+        QString path() const { return (folder.endsWith(u'/') ? folder : folder + u'/') + name; }
     };
 
     Impl(const SearchParams& p, SearchResults& r, quint64 g, const std::atomic<bool>& i, int workers)
@@ -144,72 +252,88 @@ struct SearchWalk::Impl {
         results.Post(generation, std::move(event));
     }
 
-    Slot& NewSlot(SearchRow row, bool done)
+    // st: the entry's status (a link's target where it has one), null when not read yet.
+    Slot& NewSlot(const QString& folder, const QString& name, bool isFolder, bool isLink, const struct stat* st,
+                  bool done)
     {
-        std::lock_guard<std::mutex> lock(mutex);
         Slot& slot = queue.emplace_back();
-        slot.row = std::move(row);
-        slot.done = done;
+        slot.folder = folder;
+        slot.name = name;
+        slot.isFolder = isFolder;
+        slot.isLink = isLink;
+        if (st)
+            SetStatus(slot, *st);
         slot.keep = done;
+        slot.done.store(done, std::memory_order_relaxed);
         return slot;
+    }
+
+    static void SetStatus(Slot& slot, const struct stat& st)
+    {
+        slot.hasStatus = true;
+        slot.size = slot.isFolder ? 0 : st.st_size;
+        slot.modified = plat::toFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
     }
 
     void Finish(Slot& slot, bool keep, int matches, const QString& countText)
     {
-        std::lock_guard<std::mutex> lock(mutex);
         slot.keep = keep;
         slot.matches = matches;
-        slot.row.count = countText;
-        slot.done = true;
+        slot.count = countText;
+        slot.done.store(true, std::memory_order_release);
     }
 
-    qsizetype QueueLength()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return static_cast<qsizetype>(queue.size());
-    }
-    bool FrontDone()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return queue.empty() || queue.front().done;
-    }
+    // The walk's thread only.
+    qsizetype QueueLength() const { return static_cast<qsizetype>(queue.size()); }
+    // Also asked on a worker, while the walk waits in the pool (and so leaves the queue be).
+    bool FrontDone() const { return queue.empty() || queue.front().done.load(std::memory_order_acquire); }
 
-    // Hands on the rows at the front of the walk order that are complete.
+    // Hands on the rows at the front of the walk order that are complete (the walk's thread).
     void Flush()
     {
-        std::vector<Slot> ready;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            while (!queue.empty() && queue.front().done) {
-                if (queue.front().keep)
-                    ready.push_back(std::move(queue.front()));
-                queue.pop_front();
+        while (!queue.empty() && queue.front().done.load(std::memory_order_acquire)) {
+            Slot& slot = queue.front();
+            if (slot.keep) {
+                ++files;
+                matches += slot.matches;
+                SearchEvent& event = readyEvents.emplace_back();
+                event.kind = SearchEvent::Row;
+                event.row = MakeRow(slot);
             }
+            queue.pop_front();
         }
-        for (Slot& slot : ready) {
-            ++files;
-            matches += slot.matches;
-            SearchEvent event;
-            event.kind = SearchEvent::Row;
-            event.row = std::move(slot.row);
-            results.Post(generation, std::move(event));
-        }
+        if (!readyEvents.empty())
+            results.PostAll(generation, readyEvents);
     }
 
-    SearchRow MakeRow(const QString& folder, const QString& name, bool isFolder, const struct stat& st)
+    SearchRow MakeRow(Slot& slot)
     {
         SearchRow row;
-        row.name = name;
-        row.folder = folder;
-        row.isFolder = isFolder;
-        row.size = isFolder ? 0 : st.st_size;
-        row.modified = plat::toFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+        row.name = std::move(slot.name);
+        row.count = std::move(slot.count);
+        row.folder = std::move(slot.folder);
+        row.isFolder = slot.isFolder;
+        row.size = slot.size;
+        row.modified = slot.modified;
         row.timeText = timeTexts.Text(row.modified);
         return row;
     }
 
-    void SearchFile(Slot& slot, const FileFacts& facts);
-    void HandleEntry(const QString& folder, const DirEntry& entry, const QString& name);
+    // Hands the files placed since the last call to the pool as one task.
+    void SubmitPending()
+    {
+        if (pending.empty())
+            return;
+        pool.Submit([this, files = std::move(pending)] {
+            for (Slot* slot : files)
+                SearchFile(*slot);
+        });
+        pending.clear();
+    }
+
+    void SearchFile(Slot& slot);
+    void HandleEntry(const QString& folder, int folderFd, const char* nativeName, unsigned char type,
+                     const QString& name);
     void PerformSearch(const QByteArray& folder, int depth);
 
     const SearchParams params;
@@ -225,38 +349,55 @@ struct SearchWalk::Impl {
     QString strBackupFolder;
     std::atomic<bool> linesShowReplacement{false};
 
-    std::mutex mutex;
     std::deque<Slot> queue;
+    std::vector<Slot*> pending;              // placed, not yet handed to the pool
+    std::shared_ptr<const plat::UniqueFd> folderHandle;   // the folder being listed, for its files' opens
+    bool folderHandleTried = false;
+    std::vector<SearchEvent> readyEvents;    // Flush's, kept for their room
     int files = 0;
     int matches = 0;
     FileTimeTexts timeTexts;
 };
 
-void SearchWalk::Impl::SearchFile(Slot& slot, const FileFacts& facts)
+void SearchWalk::Impl::SearchFile(Slot& slot)
 {
-    if (Interrupted() || !facts.isRegular)
+    if (Interrupted())
         return Finish(slot, false, 0, {});
-    // A search without replace reads the file once: its head says how to search the rest. (A
-    // search that skips binary files looks at the head alone first, so as not to read them.)
+    const QString path = slot.path();
+    // A search without replace opens the file once: its head says how to search the rest. (A
+    // search that skips binary files reads a big file's head alone first, so as not to read
+    // big binary files through.) A replace reads the file itself, and is told first whether
+    // the file is text.
     EncodedTextFile content;
     bool read = false;
     Searchable searchable = kNotSearchable;
-    if (!params.bReplace && !params.bSkipBinaryFiles && !listText.isEmpty()) {
-        if (!hasSkippedExtension(facts.path, params.strSkipFileExtensions)) {
-            if (content.Open(facts.path, true) != 0)
-                return Finish(slot, false, 0, {});
+    const bool skipped = hasSkippedExtension(path, params.strSkipFileExtensions);
+    if (!params.bReplace && !skipped) {
+        // Each thread reads into a buffer of its own, which the content shares until it ends.
+        thread_local QByteArray buffer;
+        QByteArray& bytes = buffer;
+        struct stat st;
+        const QByteArray native = slot.folderFd ? slot.nativeName : plat::encodePath(path);
+        const int error = readForSearch(slot.folderFd ? slot.folderFd->get() : AT_FDCWD, native.constData(),
+                                        slot.listedRegular && slot.folderFd, params.bSkipBinaryFiles, bytes, st, searchable);
+        slot.folderFd.reset();
+        if (error != 0 || native.isEmpty())
+            return Finish(slot, false, 0, {});
+        if (!slot.hasStatus)
+            SetStatus(slot, st);   // this slot is the worker's until Finish
+        if (searchable == kSearchable || !params.bSkipBinaryFiles) {
+            content.OpenBytes(bytes);
             read = true;
-            searchable = classifyHead(content.Bytes(), content.Bytes().size());
         }
-    } else {
-        searchable = IsFileSearchable(facts.path, params.strSkipFileExtensions);
+    } else if (!skipped) {
+        searchable = IsFileSearchable(path, params.strSkipFileExtensions);
     }
     if (searchable == kLineTooLong) {
         // The extension is not added to the stored skip list: one file with a long first line
         // says nothing of the other files of its type.
         Note(FormatText("The following file contains at least one line which is too long to search/display:\n%s\n\n"
                         "Therefore, it will be skipped for content-search.",
-                        plat::displayPath(facts.path)),
+                        plat::displayPath(path)),
              SearchNote::Information, GetStringCodeSum(QStringLiteral("FileContainsTooLongLine")));
     }
     const bool binary = searchable != kSearchable;
@@ -265,27 +406,27 @@ void SearchWalk::Impl::SearchFile(Slot& slot, const FileFacts& facts)
             return Finish(slot, false, 0, {});
         if (g_bShowBinaryNote.exchange(false))
             Note(FormatText("File \"%s\" is a binary file.\nNote that the matched line(s) for binary file(s) won't be displayed.",
-                            plat::displayPath(slot.row.name)),
+                            plat::displayPath(slot.name)),
                  SearchNote::Information, GetStringCodeSum(QStringLiteral("NoMatchLine4BinaryFiles")));
     }
 
     int flags = params.nSearchFlags;
     if (params.bReplace) {
-        if (facts.isLink)
+        if (slot.isLink)
             return Finish(slot, false, 0, {});
         ReplaceOptions options;
         options.interrupt = &interrupt;
         if (!strBackupFolder.isEmpty()) {
             QString relative;
-            if (!RelativeBelow(strCurrentRoot, slot.row.folder, relative)) {
-                Note(FormatText("Unable to backup original file:\n%s", plat::displayPath(facts.path)), SearchNote::Error);
+            if (!RelativeBelow(strCurrentRoot, slot.folder, relative)) {
+                Note(FormatText("Unable to backup original file:\n%s", plat::displayPath(path)), SearchNote::Error);
                 return Finish(slot, false, 0, {});
             }
             options.backupFolder = strBackupFolder;
-            options.backupPath = strBackupFolder + (relative.isEmpty() ? QString() : u'/' + relative) + u'/' + slot.row.name;
+            options.backupPath = strBackupFolder + (relative.isEmpty() ? QString() : u'/' + relative) + u'/' + slot.name;
         }
         QString errorText;
-        const int replaced = ReplaceInFile(facts.path, params.strSearchKey, params.strReplaceText, flags, options, &errorText);
+        const int replaced = ReplaceInFile(path, params.strSearchKey, params.strReplaceText, flags, options, &errorText);
         flags &= ~kSearchRegex;
         if (replaced <= 0) {
             if (replaced < kReplaceCannotOpen)
@@ -300,7 +441,7 @@ void SearchWalk::Impl::SearchFile(Slot& slot, const FileFacts& facts)
         QString matchedLines;
         count = std::max(0, read ? SearchFileContent(matchedLines, binary, content, listText, flags,
                                                      params.bBooleanOperators, &interrupt)
-                                 : SearchFileContent(matchedLines, binary, facts.path, listText, flags,
+                                 : SearchFileContent(matchedLines, binary, path, listText, flags,
                                                      params.bBooleanOperators, &interrupt));
         if (count == 0)
             return Finish(slot, false, 0, {});
@@ -308,23 +449,35 @@ void SearchWalk::Impl::SearchFile(Slot& slot, const FileFacts& facts)
     Finish(slot, true, count, CountText(count));
 }
 
-void SearchWalk::Impl::HandleEntry(const QString& folder, const DirEntry& entry, const QString& name)
+void SearchWalk::Impl::HandleEntry(const QString& folder, int folderFd, const char* nativeName, unsigned char type,
+                                   const QString& name)
 {
-    const QString path = (folder.endsWith(u'/') ? folder : folder + u'/') + name;
-    struct stat st = entry.st;
-    const bool isLink = S_ISLNK(st.st_mode);
-    // A link is judged by what it leads to, but never entered; a dangling one stays a file that
-    // cannot be read.
-    if (isLink) {
-        struct stat target;
-        if (::stat(plat::encodePath(path).constData(), &target) == 0)
-            st = target;
+    // The listing's own type spares most entries a status call: a plain file found by a
+    // content search without criteria gets its size and time from its open in the worker.
+    // Everything else is judged by its status as before. A link is judged by what it leads to,
+    // but never entered; a dangling one stays a file that cannot be read.
+    const bool needStatus = type != DT_REG || !noFileCriteria || params.strSearchKey.isEmpty() || params.bReplace;
+    struct stat st;
+    bool isLink = type == DT_LNK;
+    bool isRegular = type == DT_REG;
+    bool isFolder = type == DT_DIR;
+    if (needStatus) {
+        if (::fstatat(folderFd, nativeName, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return;   // gone since it was listed
+        isLink = S_ISLNK(st.st_mode);
+        if (isLink) {
+            struct stat target;
+            if (::fstatat(folderFd, nativeName, &target, 0) == 0)
+                st = target;
+        }
+        isFolder = S_ISDIR(st.st_mode);
+        isRegular = S_ISREG(st.st_mode);
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (isFolder) {
         if (params.bIncludeDirnames && params.strSearchKey.isEmpty() && params.criteria.AllModesAny()) {
             if (g_bLogEnabled)
                 LogPrintf("[%s] [%s]", folder, name);
-            NewSlot(MakeRow(folder, name, true, st), true);
+            NewSlot(folder, name, true, isLink, &st, true);
         }
         return;
     }
@@ -339,16 +492,35 @@ void SearchWalk::Impl::HandleEntry(const QString& folder, const DirEntry& entry,
             return;
     }
     if (params.strSearchKey.isEmpty()) {
-        NewSlot(MakeRow(folder, name, false, st), true);
+        NewSlot(folder, name, false, isLink, &st, true);
         return;
     }
-    Slot& slot = NewSlot(MakeRow(folder, name, false, st), false);
-    FileFacts facts{path, isLink, S_ISREG(st.st_mode)};
-    pool.Submit([this, &slot, facts] { SearchFile(slot, facts); });
+    if (!isRegular) {
+        // Only regular files are read: pipes, sockets and devices are passed over unopened.
+        Slot& slot = NewSlot(folder, name, false, isLink, needStatus ? &st : nullptr, true);
+        slot.keep = false;
+        return;
+    }
+    Slot& slot = NewSlot(folder, name, false, isLink, needStatus ? &st : nullptr, false);
+    slot.nativeName = QByteArray(nativeName);
+    slot.listedRegular = type == DT_REG;
+    if (!folderHandle && !folderHandleTried) {
+        folderHandleTried = true;
+        const int copy = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+        if (copy >= 0)
+            folderHandle = std::make_shared<const plat::UniqueFd>(copy);
+    }
+    slot.folderFd = folderHandle;   // none: the worker opens the file by its path
+    pending.push_back(&slot);
+    if (pending.size() >= kFilesPerTask)
+        SubmitPending();
     // The rows waiting for the one in front are bounded: the walk goes on once it is done.
-    while (QueueLength() >= filesAhead) {
-        pool.WaitUntil([this] { return FrontDone(); });
-        Flush();
+    if (QueueLength() >= filesAhead) {
+        SubmitPending();
+        do {
+            pool.WaitUntil([this] { return FrontDone(); });
+            Flush();
+        } while (QueueLength() >= filesAhead);
     }
 }
 
@@ -360,29 +532,55 @@ void SearchWalk::Impl::PerformSearch(const QByteArray& folderBytes, int depth)
     if (g_bLogEnabled)
         LogPrintf("PerformSearch: BEGIN [%s]", folder);
     results.SetSearchingPath(generation, folder);
-    std::vector<DirEntry> entries;
-    // A listed folder may be reached through a link; a folder below it never is.
-    if (ReadDirEntries(folderBytes, depth == 0, entries) != 0)
-        return;
+    struct Entry {
+        QByteArray name;
+        unsigned char type;
+    };
+    std::vector<Entry> entries;
     std::vector<QString> names;
-    names.reserve(entries.size());
-    for (const DirEntry& entry : entries)
-        names.push_back(plat::decodePath(entry.name));
-
-    for (const QString& pattern : params.arrFileSpecs) {
-        for (size_t i = 0; i < entries.size() && !Interrupted(); ++i) {
-            if (MatchesFilePattern(names[i], pattern))
-                HandleEntry(folder, entries[i], names[i]);
-            Flush();
+    {
+        // A listed folder may be reached through a link; a folder below it never is. The folder
+        // stays open while its entries are looked at, not while the walk is below it, so that
+        // a deep tree holds no descriptor per level.
+        plat::FolderReader reader(folderBytes, depth == 0);
+        if (!reader.isOpen())
+            return;
+        while (const dirent* d = reader.next()) {
+            unsigned char type = d->d_type;
+            if (type == DT_UNKNOWN) {
+                // A file system that does not say: the entry's own status does (gone: left out).
+                struct stat st;
+                if (::fstatat(reader.fd(), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_FIFO;
+            }
+            entries.push_back({QByteArray(d->d_name), type});
         }
-        if (Interrupted())
-            break;
+        if (reader.readError() != 0)
+            return;
+        names.reserve(entries.size());
+        for (const Entry& entry : entries)
+            names.push_back(plat::decodePath(entry.name));
+
+        for (const QString& pattern : params.arrFileSpecs) {
+            for (size_t i = 0; i < entries.size() && !Interrupted(); ++i) {
+                if (MatchesFilePattern(names[i], pattern))
+                    HandleEntry(folder, reader.fd(), entries[i].name.constData(), entries[i].type, names[i]);
+                Flush();
+            }
+            if (Interrupted())
+                break;
+        }
+        // The files of this folder go to the workers before the walk goes down.
+        SubmitPending();
+        folderHandle.reset();
+        folderHandleTried = false;
     }
 
     if (params.bRecursive && depth < params.nRecursionLevel) {
         const int newDepth = depth + 1;
         for (size_t i = 0; i < entries.size() && !Interrupted(); ++i) {
-            if (!entries[i].isFolder())
+            if (entries[i].type != DT_DIR)
                 continue;
             const QString& name = names[i];
             if (!strBackupFolder.isEmpty() && name.startsWith(QString::fromUtf16(kBackupFolderName)))
@@ -439,6 +637,7 @@ SearchSummary SearchWalk::DoSearchJob()
         if (d->Interrupted())
             break;
     }
+    d->SubmitPending();
     d->pool.WaitAll();
     d->Flush();
     summary.files = d->files;

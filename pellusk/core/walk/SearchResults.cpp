@@ -1,5 +1,7 @@
 #include "pellusk/core/walk/SearchResults.h"
 
+#include <iterator>
+
 namespace pellusk {
 
 quint64 SearchResults::Begin()
@@ -42,6 +44,25 @@ bool SearchResults::Post(quint64 generation, SearchEvent event)
     return true;
 }
 
+bool SearchResults::PostAll(quint64 generation, std::vector<SearchEvent>& events)
+{
+    if (events.empty())
+        return true;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (generation != m_generation) {
+            events.clear();
+            return false;
+        }
+        for (SearchEvent& event : events)
+            m_events.push_back(std::move(event));
+    }
+    events.clear();
+    if (m_notify)
+        m_notify();
+    return true;
+}
+
 void SearchResults::SetSearchingPath(quint64 generation, const QString& path)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -57,10 +78,12 @@ QString SearchResults::SearchingPath() const
 
 std::vector<SearchEvent> SearchResults::Take()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    std::vector<SearchEvent> taken;
-    taken.swap(m_events);
-    return taken;
+    std::deque<SearchEvent> queued;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        queued.swap(m_events);
+    }
+    return std::vector<SearchEvent>(std::make_move_iterator(queued.begin()), std::make_move_iterator(queued.end()));
 }
 
 } // namespace pellusk

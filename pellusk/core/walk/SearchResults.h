@@ -14,6 +14,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -77,6 +78,8 @@ public:
 
     /// Adds an event of generation; false (and dropped) when that search is no longer current.
     bool Post(quint64 generation, SearchEvent event);
+    /// Adds the events in their order under one lock, with one notify; events is emptied.
+    bool PostAll(quint64 generation, std::vector<SearchEvent>& events);
     /// The path being searched now, for the status line; the latest one counts.
     void SetSearchingPath(quint64 generation, const QString& path);
     QString SearchingPath() const;
@@ -88,7 +91,7 @@ private:
     std::function<void()> m_notify;
     mutable std::mutex m_mutex;
     quint64 m_generation = 0;
-    std::vector<SearchEvent> m_events;
+    std::deque<SearchEvent> m_events;   // grows without moving what is queued
     QString m_searchingPath;
 };
 
