@@ -326,7 +326,7 @@ int CompareResourceFiles(QString path1, QString path2, QString comment, QString 
         WriteTextFile(processed1, TE_UTF8, text1.sorted, false);
         if (ReadResxFile(path2, lists.second, text2) == RcsReadCannotOpen)
             return 10;
-        if (options & RcsOptResxUtf8Copy)
+        if ((options & RcsOptResxUtf8Copy) && path2 != path1)
             WriteResxUtf8Copy(path2, text2.sorted);
         WriteTextFile(processed2, TE_UTF8, text2.sorted, false);
         if (text1.header != text2.header && !display)

@@ -519,7 +519,7 @@ int MergeResourceFiles(QString referencePath, QString targetPath, QString commen
             WriteResxUtf8Copy(referencePath, referenceText.sorted);
         if (ReadResxFile(targetPath, target, targetText) == RcsReadCannotOpen)
             return 10;
-        if (options & RcsOptResxUtf8Copy)
+        if ((options & RcsOptResxUtf8Copy) && targetPath != referencePath)
             WriteResxUtf8Copy(targetPath, targetText.sorted);
         if (referenceText.header != targetText.header)
             AppMessageBox(FormatString("%s\nand\n%s\nhave a different version format.", referencePath, targetPath),

@@ -57,6 +57,7 @@ int ReadResxFile(const QString& path, RcsList& list, ResxText& out)
         pos = end;
     }
     QStringList assemblies;
+    bool first = true;
     for (;;) {
         const qsizetype valueAt = text.indexOf(u"<value", pos);
         if (valueAt < 0)
@@ -74,6 +75,13 @@ int ReadResxFile(const QString& path, RcsList& list, ResxText& out)
             const qsizetype end = close < 0 ? before.size() : close + 2;
             assemblies += before.mid(assembly, end - assembly).trimmed();
             before.remove(assembly, end - assembly);
+        }
+        if (first) {
+            // What stands before the first entry belongs to the head of the file.
+            const qsizetype lf = before.lastIndexOf(u'\n');
+            header += before.left(lf + 1);
+            before = before.mid(lf + 1);
+            first = false;
         }
         leading = before.trimmed();
         if (elementStart.startsWith(u"<assembly")) {

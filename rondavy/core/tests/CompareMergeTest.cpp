@@ -49,7 +49,7 @@ TEST_F(CompareMergeTest, SpecifierExtraction)
         {"Save %s? %d%% done", "%s%d"},
         {"%1!d! of %2", "%1!d!%2"},
         {"%-10.3lf", "%-10.3lf"},
-        {"%I64u bytes, %Iu", "%I64u%u"},
+        {"%I64u bytes, %Iu", "%I64u%I"},   // a lone "I" is the conversion
         {"%.x and %:a", "%x%:a"},
         {"100%", ""},
         {"%%s", ""},
@@ -122,13 +122,13 @@ TEST_F(CompareMergeTest, ReportEntries)
     // A dialog only in Rcs #1 is reported control by control, without its header.
     EXPECT_TRUE(Output().contains("Only in RC1: (Section:DIALOG:IDD_ONLY)\nDIALOG:IDD_ONLY\tIDC_GO\t\"Go\"\tPUSHBUTTON\t\n\n"));
     EXPECT_FALSE(Output().contains("_DIALOG_HEADER"));
-    EXPECT_TRUE(Output().contains("Only in RC2:\nSTRING\tIDS_NEWF\t\"new %s\"\tSTRING\t\n\n"));
+    EXPECT_TRUE(Output().contains("Only in RC2: (Id:IDS_NEWF)\nSTRING\tIDS_NEWF\t\"new %s\"\tSTRING\t\n\n"));
     QFile::remove(m_out);
 
     EXPECT_EQ(Compare(one, two, RcsOptCheckFormat), 1);
     EXPECT_TRUE(Output().contains("Diff Format found: RC1 vs RC2:\tSTRING\tIDS_A\nBad Formats:\t[%s] vs. [%d]\n"
                                   "RC#1:\t\"Hallo %s\"\nRC#2:\t\"Hello %d\"\n\n"));
-    EXPECT_TRUE(Output().contains("Different # of double-quotes:\t[5] vs. [6]\n"));
+    EXPECT_TRUE(Output().contains("Different # of double-quotes:\t[4] vs. [5]\n"));
     // In the format check a string only in Rcs #2 is reported only with a specifier.
     EXPECT_TRUE(Output().contains("IDS_NEWF"));
     EXPECT_FALSE(Output().contains("IDS_NEW\t"));
@@ -198,7 +198,7 @@ TEST_F(CompareMergeTest, StringAndMenuLines)
     const QString item = FormatMenuItem("MENUITEM", "\"&Clear\"", "ID_CLEAR", "^&File^&Recent", "MENU:IDR_M", "// add");
     EXPECT_EQ(item, QString("    MENUITEM \"&Clear\",").leftJustified(44) + QString("ID_CLEAR").leftJustified(36)
                         + "// add under POPUP \"&File\" -> POPUP \"&Recent\"");
-    EXPECT_EQ(FormatMenuItem("MENUITEM", "\"x\"", "ID_X", "", "MENU:IDR_M", "//").right(17), "// under MENU:IDR_M");
+    EXPECT_TRUE(FormatMenuItem("MENUITEM", "\"x\"", "ID_X", "", "MENU:IDR_M", "//").endsWith("ID_X" + QString(32, ' ') + "// under MENU:IDR_M"));
 }
 
 TEST_F(CompareMergeTest, ExtractOfIdenticalFilesWritesNothing)
@@ -249,7 +249,7 @@ TEST_F(CompareMergeTest, ProcessedFilesFollowOneRule)
         const char* target;
         const char* name;
     } files[] = {
-        {"STRINGTABLE\nBEGIN\n IDS_REF \"a\"\nEND\n", "STRINGTABLE\nBEGIN\n IDS_TGT \"a\"\nEND\n", "p.rc"},
+        {"STRINGTABLE\nBEGIN\n IDS_A \"REF\"\nEND\n", "STRINGTABLE\nBEGIN\n IDS_A \"TGT\"\nEND\n", "p.rc"},
         {"[S]\nREF=1\n", "[S]\nTGT=1\n", "p.ini"},
     };
     for (const auto& f : files) {

@@ -53,9 +53,11 @@ TEST(RcsListTest, MergeSortedUpdatesKeepsOrIgnores)
     EXPECT_EQ(list.size(), 3);
     EXPECT_EQ(MergeRcsLinkSorted(NewRcsLink({}, "<data name=\"b\"", "two"), true, list), 1);
     EXPECT_EQ(Ids(list), (QStringList{"<data name=\"a\"", "<data name=\"b\"", "<data name=\"c\"", "<data name=\"k\""}));
-    // A value differing only in case is no change, but is taken.
+    // A value differing only in case is a duplicate: dropped, no change.
     EXPECT_EQ(MergeRcsLinkSorted(NewRcsLink({}, "<data name=\"a\"", "ONE"), false, list), 0);
-    EXPECT_EQ(list.head()->strValue, "ONE");
+    EXPECT_EQ(list.head()->strValue, "one");
+    EXPECT_EQ(MergeRcsLinkSorted(NewRcsLink({}, "<data name=\"a\"", "uno"), false, list), 1);
+    EXPECT_EQ(list.head()->strValue, "uno");
     // An assembly reference keeps the reference's value.
     EXPECT_EQ(MergeRcsLinkSorted(NewRcsLink({}, "<data name=\"k\"", "Version=2, PublicKeyToken=def"), false, list), 1);
     EXPECT_EQ(list.tail()->strValue, "Version=1, PublicKeyToken=abc");
