@@ -86,6 +86,8 @@ TEST_F(RondavyDlgTest, InputChecks)
         CRondavyDlg dialog;
         dialog.m_strRcs1 = c.one;
         dialog.m_strRcs2 = c.two;
+        dialog.m_nDisplayMode = 1;
+        dialog.m_nOperation = 1;
         EXPECT_EQ(dialog.CheckInputs(), c.message == nullptr) << (c.message ? c.message : "pass");
         EXPECT_EQ(answers.unusedAnswers(), 0);
         if (!c.message) {
