@@ -51,6 +51,7 @@ double BestOfThree(const std::function<void()>& run)
 }
 
 struct Times {
+    double read = 0;
     double compare = 0;
     double merge = 0;
 };
@@ -68,6 +69,10 @@ Times Measure(const QString& folder, int n)
         QFile::remove(GetProcessedFileName2(output));
     };
     Times times;
+    times.read = BestOfThree([&] {
+        RcsList list;
+        ReadRcFile(reference, RcsOptStringValues, list);
+    });
     times.compare = BestOfThree([&] {
         clean();
         CompareResourceFiles(target, reference, ";", "=", "%", {}, output, RcsOptStringValues | RcsOptEvenQuotesOk);
@@ -93,6 +98,7 @@ int main(int argc, char** argv)
     const double allowed = 10.0 * std::log(10.0 * n) / std::log(double(n));
     std::printf("resource scripts of %d and %d strings (best of three)\n", n, 10 * n);
     std::printf("%-8s %12s %12s %8s %14s\n", "", "n", "10n", "ratio", "n log n ratio");
+    std::printf("%-8s %11.3fs %11.3fs %8.2f %14.2f\n", "read", small.read, large.read, large.read / small.read, allowed);
     std::printf("%-8s %11.3fs %11.3fs %8.2f %14.2f\n", "compare", small.compare, large.compare,
                 large.compare / small.compare, allowed);
     std::printf("%-8s %11.3fs %11.3fs %8.2f %14.2f\n", "merge", small.merge, large.merge, large.merge / small.merge,
