@@ -3,11 +3,15 @@
 #include "Common/text/TextFile.h"
 #include "platform/CodePage.h"
 #include "platform/FileRead.h"
+#include "platform/PathEncoding.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QStringDecoder>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 bool ReadRcsSourceText(const QString& path, RcsSourceText& out)
 {
@@ -65,13 +69,22 @@ static bool IsMissingOrEmpty(const QString& path)
 
 static bool WriteBytes(const QString& path, const QByteArray& bytes, bool rewrite)
 {
-    int error = 0;
-    TextFilePtr stream(plat::openRegularStream(path, rewrite ? "wb" : "ab", error));
-    if (!stream)
+    // Outputs are the user's alone (0600) and never written through a symbolic link.
+    const int fd = ::open(plat::encodePath(path).constData(),
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (rewrite ? O_TRUNC : O_APPEND), 0600);
+    if (fd < 0)
         return false;
-    if (!bytes.isEmpty() && std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream.get()) != size_t(bytes.size()))
-        return false;
-    return std::fflush(stream.get()) == 0;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    qsizetype done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? n : 0;
+    }
+    return ::close(fd) == 0 && ok;
 }
 
 static QByteArray AnsiBytes(const QString& text)

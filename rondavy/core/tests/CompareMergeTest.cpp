@@ -9,6 +9,8 @@
 #include "Common/feedback/MessageBoxConstants.h"
 
 #include <QtCore/QDir>
+
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -261,6 +263,24 @@ TEST_F(CompareMergeTest, ProcessedFilesFollowOneRule)
         EXPECT_TRUE(ReadBytes(GetProcessedFileName1(m_out)).contains("TGT")) << f.name;
         EXPECT_TRUE(ReadBytes(GetProcessedFileName2(m_out)).contains("REF")) << f.name;
     }
+}
+
+TEST_F(CompareMergeTest, OutputsAreTheUsersAloneAndNeverFollowALink)
+{
+    const QString reference = Write("en.rc", "STRINGTABLE\nBEGIN\n IDS_A \"a\"\nEND\n");
+    const QString target = Write("de.rc", "STRINGTABLE\nBEGIN\n IDS_A \"b\"\nEND\n");
+    ASSERT_EQ(Merge(reference, target, RcsOptMerge), 1);
+    for (const QString& path : {m_out, GetProcessedFileName1(m_out), GetProcessedFileName2(m_out)}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0077, 0u) << qPrintable(path);
+    }
+    // An output name planted as a link to another file: nothing is written there.
+    const QString victim = Write("victim.txt", "keep");
+    const QString planted = m_dir.file("planted.txt");
+    ASSERT_TRUE(QFile::link(victim, planted));
+    EXPECT_EQ(MergeResourceFiles(reference, target, ";", "=", planted, RcsOptMerge | kDialog), 10);
+    EXPECT_EQ(ReadBytes(victim), CrLf("keep"));
 }
 
 } // namespace
