@@ -248,3 +248,33 @@ TEST_F(RondavyDlgTest, SettingsAreKept)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RondavyDlgTest, UnknownFormatAsksForItsSigns)
+{
+    Write(m_dir.file("de.strings"), "[S]\nk: Wert %s\n");
+    Write(m_dir.file("en.strings"), "[S]\nk: Value %d\n");
+    {
+        testsupport::DialogAnswers answers;
+        answers.answer(QDialog::Rejected, "AddtlParameters");
+        CRondavyDlg dialog;
+        dialog.m_strRcs1 = m_dir.file("de.strings");
+        dialog.m_strRcs2 = m_dir.file("en.strings");
+        EXPECT_FALSE(dialog.CheckInputs());
+    }
+    testsupport::DialogAnswers answers;
+    answers.answer(IDOK, "AddtlParameters");
+    answers.answer(IDNO, "CMessageBoxDialog", "The result of the comparison was saved in");
+    CRondavyDlg dialog;
+    dialog.m_strDelimiter = ":";
+    Choose(dialog, m_dir.file("de.strings"), m_dir.file("en.strings"), 1, 0);
+    dialog.OnOK();
+    EXPECT_EQ(dialog.m_nLastResult, 1);
+    EXPECT_TRUE(dialog.m_strOutput.endsWith(".txt"));
+    QFile report(dialog.m_strOutput);
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(report.readAll().contains("Bad Formats:\t[%s] vs. [%d]"));
+}
+
+} // namespace
