@@ -52,6 +52,7 @@ int ReadMcFile(const QString& path, std::uint32_t options, RcsList& list)
         return RcsReadCannotOpen;
     const Mode mode = ModeOf(options);
     const bool keepTemplate = mode != Mode::Compare;
+    RcsBulkInsert bulk(list, mode == Mode::Compare);
     int result = RcsReadOk;
     int ordinal = 0;
     QString raw, line;
@@ -156,6 +157,7 @@ int ReadMtxFile(const QString& path, std::uint32_t options, RcsList& list)
     if (!in.open(path))
         return RcsReadCannotOpen;
     const Mode mode = ModeOf(options);
+    RcsBulkInsert bulk(list, mode == Mode::Compare);
     QString raw, line;
     bool messages = false;
     while (in.next(raw, line)) {

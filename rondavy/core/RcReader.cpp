@@ -83,6 +83,8 @@ int RcReader::read(const QString& path)
 {
     if (!m_in.open(path))
         return RcsReadCannotOpen;
+    // Item mode looks at no item before the end: the list is sorted once.
+    RcsBulkInsert bulk(m_list, m_mode == Items);
     while (next()) {
         const QString line = m_line;
         if (line.isEmpty() || line.startsWith(u'#'))

@@ -3,6 +3,9 @@
 #include "Common/log/ProgramLog.h"
 #include "rondavy/core/RcsHelpers.h"
 
+#include <algorithm>
+#include <iterator>
+
 RcsLink* RcsLink::firstChild() const
 {
     return children ? children->head() : nullptr;
@@ -15,6 +18,10 @@ RcsList::~RcsList()
 
 void RcsList::clear()
 {
+    for (RcsLink* item : m_pending)
+        delete item;
+    m_pending.clear();
+    m_bulk = false;
     RcsLink* item = m_head;
     while (item) {
         RcsLink* next = item->pNext;
@@ -132,6 +139,10 @@ RcsLink* RcsList::insertSorted(RcsLink* item)
 {
     if (!item)
         return nullptr;
+    if (m_bulk) {
+        m_pending.push_back(item);
+        return item;
+    }
     if (RcsLink* existing = find(item[0])) {
         LogPrintf("\tDuplicated item [%s, %s]", item->strSection, item->strId);
         delete item;
@@ -186,6 +197,81 @@ void RcsList::unindex(RcsLink* item)
         group.first = item->pNext;
     else if (group.last == item)
         group.last = item->pPrev;
+}
+
+void RcsList::endBulk()
+{
+    m_bulk = false;
+    if (m_pending.empty())
+        return;
+    // Items already in the list came first; then the collected ones in the order of insertion.
+    std::vector<RcsLink*> items;
+    items.reserve(size_t(m_size) + m_pending.size());
+    while (RcsLink* item = takeHead())
+        items.push_back(item);
+    items.insert(items.end(), m_pending.begin(), m_pending.end());
+    m_pending.clear();
+    struct Keyed {
+        QString section;   // case folded, so that a plain compare orders as one ignoring case
+        QString id;
+        RcsLink* item;
+        size_t order;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(items.size());
+    for (RcsLink* item : items)
+        keyed.push_back({item->strSection.toCaseFolded(), item->strId.toCaseFolded(), item, keyed.size()});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (int c = a.section.compare(b.section))
+            return c < 0;
+        if (int c = a.id.compare(b.id))
+            return c < 0;
+        if (int c = a.item->strKind.compare(b.item->strKind))
+            return c < 0;
+        if (int c = a.item->strValue.compare(b.item->strValue))
+            return c < 0;
+        return a.item->strDetail.compare(b.item->strDetail) < 0;
+    });
+    m_groups.clear();
+    m_indexed = true;
+    size_t groupStart = 0;
+    while (groupStart < keyed.size()) {
+        size_t groupEnd = groupStart + 1;
+        while (groupEnd < keyed.size() && keyed[groupEnd].section == keyed[groupStart].section
+               && keyed[groupEnd].id == keyed[groupStart].id)
+            ++groupEnd;
+        // Duplicates are judged in the order of insertion, so that the first read stays.
+        std::vector<size_t> byInsertion;
+        for (size_t i = groupStart; i < groupEnd; ++i)
+            byInsertion.push_back(i);
+        std::sort(byInsertion.begin(), byInsertion.end(),
+                  [&](size_t a, size_t b) { return keyed[a].order < keyed[b].order; });
+        std::vector<RcsLink*> kept;
+        for (size_t i : byInsertion) {
+            RcsLink* item = keyed[i].item;
+            const bool duplicate = std::any_of(kept.begin(), kept.end(),
+                                               [&](const RcsLink* k) { return SameFirstFive(*k, *item); });
+            if (duplicate) {
+                LogPrintf("\tDuplicated item [%s, %s]", item->strSection, item->strId);
+                delete item;
+                keyed[i].item = nullptr;
+            } else {
+                kept.push_back(item);
+            }
+        }
+        Group group;
+        for (size_t i = groupStart; i < groupEnd; ++i) {
+            if (!keyed[i].item)
+                continue;
+            link(nullptr, keyed[i].item);
+            if (!group.first)
+                group.first = keyed[i].item;
+            group.last = keyed[i].item;
+        }
+        m_groups.emplace_hint(m_groups.end(), std::pair<QString, QString>{group.first->strSection, group.first->strId},
+                              group);
+        groupStart = groupEnd;
+    }
 }
 
 RcsLink* RcsList::takeHead()

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 class RcsList;
 
@@ -69,6 +70,12 @@ public:
 
     /// Frees every item (and its children); the list becomes empty.
     void clear();
+    /// From beginBulk to endBulk sorted inserts are collected and sorted once at the end (the
+    /// order and the duplicate rule are those of single inserts; the insert returns the new
+    /// item even when it will turn out a duplicate). For readers that insert many items and
+    /// look at none of them before the end.
+    void beginBulk() { m_bulk = true; }
+    void endBulk();
     /// Links item after the last one. Null is ignored.
     void append(RcsLink* item);
     /// Sorted insert (InsertRcsLinkSorted).
@@ -102,6 +109,28 @@ private:
     /// Groups of equal (section, id), ignoring case; kept only while the list is sorted.
     std::map<std::pair<QString, QString>, Group, GroupKeyLess> m_groups;
     bool m_indexed = true;
+    bool m_bulk = false;
+    std::vector<RcsLink*> m_pending;
+};
+
+/// beginBulk for its lifetime when enabled.
+class RcsBulkInsert {
+public:
+    RcsBulkInsert(RcsList& list, bool enabled) : m_list(enabled ? &list : nullptr)
+    {
+        if (m_list)
+            m_list->beginBulk();
+    }
+    ~RcsBulkInsert()
+    {
+        if (m_list)
+            m_list->endBulk();
+    }
+    RcsBulkInsert(const RcsBulkInsert&) = delete;
+    RcsBulkInsert& operator=(const RcsBulkInsert&) = delete;
+
+private:
+    RcsList* m_list;
 };
 
 /// Order of sorted lists: section and id ignoring case, then kind, value and detail with case.

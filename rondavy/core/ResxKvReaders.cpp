@@ -58,6 +58,7 @@ int ReadResxFile(const QString& path, RcsList& list, ResxText& out)
     }
     QStringList assemblies;
     bool first = true;
+    list.beginBulk();
     for (;;) {
         const qsizetype valueAt = text.indexOf(u"<value", pos);
         if (valueAt < 0)
@@ -140,6 +141,7 @@ int ReadResxFile(const QString& path, RcsList& list, ResxText& out)
         if (pos < text.size() && text[pos] == u'\n')
             ++pos;
     }
+    list.endBulk();
     out.trailer = text.mid(pos);
     if (!assemblies.isEmpty()) {
         header = header.trimmed();
@@ -189,6 +191,7 @@ int ReadKeyValueFile(const QString& path, const QString& comment, const QString&
     const bool merge = options & RcsOptMerge;
     const bool extract = options & RcsOptExtract;
     const bool display = options & RcsOptSideBySide;
+    RcsBulkInsert bulk(list, !merge && !extract && !display);
     int result = RcsReadOk;
     QString section;
     // Display: each section's entries sorted by key after its section line.

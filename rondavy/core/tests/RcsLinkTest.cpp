@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 QStringList Ids(const RcsList& list)
@@ -39,6 +41,30 @@ TEST(RcsListTest, DuplicatesIgnoringCaseAreDroppedAndTheFirstStays)
     EXPECT_EQ(list.size(), 3);
     EXPECT_EQ(first->strValue, "\"Text\"");
     EXPECT_EQ(InsertRcsLinkSorted(nullptr, list), nullptr);
+}
+
+TEST(RcsListTest, BulkInsertOrdersAndDropsAsSingleInserts)
+{
+    // Random items over a small alphabet, so that case variants and duplicates are common.
+    std::mt19937 random(7);
+    const QStringList pieces{"a", "A", "b", "B", "ab", "aB"};
+    auto pick = [&] { return pieces[int(random() % pieces.size())]; };
+    for (int round = 0; round < 20; ++round) {
+        RcsList one, bulk;
+        bulk.beginBulk();
+        for (int i = 0; i < 200; ++i) {
+            const QString section = pick(), id = pick(), value = pick(), kind = pick(), detail = pick();
+            InsertRcsLinkSorted(NewRcsLink(section, id, value, kind, detail, QString::number(i)), one);
+            InsertRcsLinkSorted(NewRcsLink(section, id, value, kind, detail, QString::number(i)), bulk);
+        }
+        bulk.endBulk();
+        ASSERT_EQ(bulk.size(), one.size());
+        for (const RcsLink *a = one.head(), *b = bulk.head(); a; a = a->pNext, b = b->pNext)
+            ASSERT_EQ(a->strSource, b->strSource) << "round " << round;   // the same item, the same place
+        // The index of the bulk list finds every group.
+        for (const RcsLink* a = one.head(); a; a = a->pNext)
+            ASSERT_NE(bulk.findGroup(a->strSection.toUpper(), a->strId.toLower()), nullptr);
+    }
 }
 
 TEST(RcsListTest, MergeSortedUpdatesKeepsOrIgnores)
