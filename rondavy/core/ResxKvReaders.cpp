@@ -196,7 +196,7 @@ int ReadKeyValueFile(const QString& path, const QString& comment, const QString&
     QString section;
     // Display: each section's entries sorted by key after its section line.
     RcsList beforeSections;
-    std::vector<std::pair<RcsLink*, std::unique_ptr<RcsList>>> sections;
+    std::vector<std::pair<std::unique_ptr<RcsLink>, std::unique_ptr<RcsList>>> sections;
     QString raw, line;
     while (in.next(raw, line)) {
         if (line.isEmpty()) {
@@ -214,7 +214,7 @@ int ReadKeyValueFile(const QString& path, const QString& comment, const QString&
             if (merge || extract)
                 AppendRcsLink(NewRcsLink(line, line, {}, {}, {}, raw), list);
             else if (display)
-                sections.emplace_back(NewRcsLink(line, line), std::make_unique<RcsList>());
+                sections.emplace_back(std::unique_ptr<RcsLink>(NewRcsLink(line, line)), std::make_unique<RcsList>());
             continue;
         }
         QString key, value, prefix;
@@ -241,7 +241,7 @@ int ReadKeyValueFile(const QString& path, const QString& comment, const QString&
         while (RcsLink* item = beforeSections.takeHead())
             InsertRcsLinkSorted(item, list);
         for (auto& [sectionLine, entries] : sections) {
-            AppendRcsLink(sectionLine, list);
+            AppendRcsLink(sectionLine.release(), list);
             while (RcsLink* item = entries->takeHead())
                 AppendRcsLink(item, list);
         }

@@ -80,6 +80,16 @@ TEST_F(OtherReadersTest, UnrecognisedLineAsksOnce)
     }
 }
 
+TEST_F(OtherReadersTest, ARefusedDisplayReadFreesWhatItHeld)
+{
+    testsupport::DialogAnswers answers;
+    answers.answer(IDNO, "CMessageBoxDialog", "Line #:3");
+    const QString path = Write("a.txt", "[S]\nk=v\nbareword\n");
+    RcsList list;
+    EXPECT_EQ(ReadKeyValueFile(path, ";", "=", RcsOptSideBySide, list), -1);
+    EXPECT_TRUE(list.isEmpty());
+}
+
 TEST_F(OtherReadersTest, KeyValueLines)
 {
     const struct {
