@@ -7,6 +7,7 @@
 #include "testsupport/TempDir.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
+#include "platform/PathEncoding.h"
 
 #include <QtCore/QDir>
 
@@ -272,7 +273,7 @@ TEST_F(CompareMergeTest, OutputsAreTheUsersAloneAndNeverFollowALink)
     ASSERT_EQ(Merge(reference, target, RcsOptMerge), 1);
     for (const QString& path : {m_out, GetProcessedFileName1(m_out), GetProcessedFileName2(m_out)}) {
         struct stat st {};
-        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        ASSERT_EQ(::stat(plat::encodePath(path).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0077, 0u) << qPrintable(path);
     }
     // An output name planted as a link to another file: nothing is written there.
