@@ -9,13 +9,14 @@ bool RcsLineReader::open(const QString& path)
     RcsSourceText source;
     if (!ReadRcsSourceText(path, source))
         return false;
-    m_lines = source.text.split(u'\n');
+    m_text = std::move(source.text);
+    m_starts.clear();
     // The text after the last line feed is a line only when it is not empty.
-    if (!m_lines.isEmpty() && m_lines.last().isEmpty())
-        m_lines.removeLast();
-    for (QString& line : m_lines)
-        if (line.endsWith(u'\r'))
-            line.chop(1);
+    for (qsizetype start = 0; start < m_text.size();) {
+        m_starts.push_back(start);
+        const qsizetype lf = m_text.indexOf(u'\n', start);
+        start = lf < 0 ? m_text.size() : lf + 1;
+    }
     m_pos = 0;
     m_lineNumber = 0;
     return true;
@@ -23,9 +24,16 @@ bool RcsLineReader::open(const QString& path)
 
 bool RcsLineReader::next(QString& raw, QString& trimmed)
 {
-    if (m_pos >= m_lines.size())
+    if (m_pos >= qsizetype(m_starts.size()))
         return false;
-    raw = m_lines[m_pos++];
+    const qsizetype start = m_starts[size_t(m_pos)];
+    qsizetype end = m_pos + 1 < qsizetype(m_starts.size()) ? m_starts[size_t(m_pos + 1)] : m_text.size();
+    if (end > start && m_text[end - 1] == u'\n')
+        --end;
+    if (end > start && m_text[end - 1] == u'\r')
+        --end;
+    ++m_pos;
+    raw = m_text.mid(start, end - start);
     trimmed = raw.trimmed();
     ++m_lineNumber;
     return true;

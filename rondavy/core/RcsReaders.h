@@ -12,6 +12,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <vector>
+
 /// Marks a key-value or message entry read in merge or extract mode (strKind), so that a
 /// writer tells it from a verbatim line even when its value is empty.
 inline const QString kRcsEntryKind = QStringLiteral("=");
@@ -68,7 +70,9 @@ public:
     int lineNumber() const { return m_lineNumber; }
 
 private:
-    QStringList m_lines;
+    QString m_text;
+    /// Start of each line in m_text; the line runs to the next line feed (or the end).
+    std::vector<qsizetype> m_starts;
     qsizetype m_pos = 0;
     int m_lineNumber = 0;
 };
