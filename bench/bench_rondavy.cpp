@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -92,6 +93,19 @@ int main(int argc, char** argv)
     QTemporaryDir base(bench::SandboxTemplate());
     if (!bench::UseSandbox(base))
         return 1;
+    if (argc > 2 && std::string(argv[1]) == "--compare-once") {
+        // One compare of two scripts of N strings, to profile it.
+        const int n = std::max(100, std::atoi(argv[2]));
+        const QString reference = base.path() + QStringLiteral("/en.rc"), target = base.path() + QStringLiteral("/de.rc");
+        WriteScript(reference, n, false);
+        WriteScript(target, n, true);
+        QElapsedTimer timer;
+        timer.start();
+        CompareResourceFiles(target, reference, ";", "=", "%", {}, base.path() + QStringLiteral("/out.txt"),
+                             RcsOptStringValues | RcsOptEvenQuotesOk);
+        std::printf("compare of %d strings: %.3fs\n", n, timer.nsecsElapsed() / 1e9);
+        return 0;
+    }
     const int n = argc > 1 ? std::max(100, std::atoi(argv[1])) : 50000;
     const Times small = Measure(base.path(), n);
     const Times large = Measure(base.path(), 10 * n);

@@ -5,27 +5,27 @@
 
 namespace {
 
-QStringList Tokens(const QString& text, const QString& separators)
+/// The pieces of text between runs of separator characters.
+QStringList Tokens(const QString& text, const QString& separators, qsizetype limit = -1)
 {
     QStringList out;
-    QString current;
-    for (const QChar c : text) {
-        if (separators.contains(c)) {
-            if (!current.isEmpty())
-                out += current;
-            current.clear();
-        } else {
-            current += c;
-        }
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && (limit < 0 || out.size() < limit)) {
+        while (i < n && separators.contains(text[i]))
+            ++i;
+        const qsizetype start = i;
+        while (i < n && !separators.contains(text[i]))
+            ++i;
+        if (i > start)
+            out += text.mid(start, i - start);
     }
-    if (!current.isEmpty())
-        out += current;
     return out;
 }
 
 QString FirstToken(const QString& text, const QString& separators)
 {
-    const QStringList tokens = Tokens(text, separators);
+    const QStringList tokens = Tokens(text, separators, 1);
     return tokens.isEmpty() ? QString() : tokens.first();
 }
 
