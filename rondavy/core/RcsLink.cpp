@@ -32,6 +32,7 @@ void RcsList::clear()
     m_size = 0;
     m_groups.clear();
     m_indexed = true;
+    m_indexPending = false;
 }
 
 bool RcsList::GroupKeyLess::operator()(const std::pair<QString, QString>& a,
@@ -66,6 +67,7 @@ void RcsList::append(RcsLink* item)
     // A list built in file order is no longer sorted: its index is dropped for good.
     if (m_head) {
         m_indexed = false;
+        m_indexPending = false;
         m_groups.clear();
     }
     link(nullptr, item);
@@ -78,6 +80,7 @@ void RcsList::insertAfter(RcsLink* pos, RcsLink* item)
     if (!item)
         return;
     m_indexed = false;
+    m_indexPending = false;
     m_groups.clear();
     link(pos ? pos->pNext : m_head, item);
 }
@@ -104,8 +107,26 @@ static bool SameFirstFive(const RcsLink& a, const RcsLink& b)
            && a.strDetail.compare(b.strDetail, Qt::CaseInsensitive) == 0;
 }
 
+void RcsList::ensureIndex() const
+{
+    if (!m_indexPending)
+        return;
+    m_indexPending = false;
+    m_groups.clear();
+    for (RcsLink* p = m_head; p; p = p->pNext) {
+        auto last = m_groups.empty() ? m_groups.end() : std::prev(m_groups.end());
+        if (last != m_groups.end() && last->second.last == p->pPrev
+            && last->first.first.compare(p->strSection, Qt::CaseInsensitive) == 0
+            && last->first.second.compare(p->strId, Qt::CaseInsensitive) == 0)
+            last->second.last = p;
+        else
+            m_groups.emplace_hint(m_groups.end(), std::pair<QString, QString>{p->strSection, p->strId}, Group{p, p});
+    }
+}
+
 RcsLink* RcsList::find(const RcsLink& item) const
 {
+    ensureIndex();
     if (m_indexed) {
         auto it = m_groups.find({item.strSection, item.strId});
         if (it == m_groups.end())
@@ -125,6 +146,7 @@ RcsLink* RcsList::find(const RcsLink& item) const
 
 RcsLink* RcsList::findGroup(const QString& section, const QString& id) const
 {
+    ensureIndex();
     if (m_indexed) {
         auto it = m_groups.find({section, id});
         return it == m_groups.end() ? nullptr : it->second.first;
@@ -185,8 +207,8 @@ RcsLink* RcsList::insertSorted(RcsLink* item)
 
 void RcsList::unindex(RcsLink* item)
 {
-    if (!m_indexed)
-        return;
+    if (!m_indexed || m_indexPending)
+        return;   // a pending index is made from the list as it then is
     auto it = m_groups.find({item->strSection, item->strId});
     if (it == m_groups.end())
         return;
@@ -234,6 +256,7 @@ void RcsList::endBulk()
     });
     m_groups.clear();
     m_indexed = true;
+    m_indexPending = true;
     size_t groupStart = 0;
     while (groupStart < keyed.size()) {
         size_t groupEnd = groupStart + 1;
@@ -259,17 +282,9 @@ void RcsList::endBulk()
                 kept.push_back(item);
             }
         }
-        Group group;
-        for (size_t i = groupStart; i < groupEnd; ++i) {
-            if (!keyed[i].item)
-                continue;
-            link(nullptr, keyed[i].item);
-            if (!group.first)
-                group.first = keyed[i].item;
-            group.last = keyed[i].item;
-        }
-        m_groups.emplace_hint(m_groups.end(), std::pair<QString, QString>{group.first->strSection, group.first->strId},
-                              group);
+        for (size_t i = groupStart; i < groupEnd; ++i)
+            if (keyed[i].item)
+                link(nullptr, keyed[i].item);
         groupStart = groupEnd;
     }
 }

@@ -102,13 +102,17 @@ private:
     void link(RcsLink* before, RcsLink* item);
     void unindex(RcsLink* item);
     void unlinkOnly(RcsLink* item);
+    /// Builds the group index of a sorted list when a bulk insert left it to be made.
+    void ensureIndex() const;
 
     RcsLink* m_head = nullptr;
     RcsLink* m_tail = nullptr;
     qsizetype m_size = 0;
     /// Groups of equal (section, id), ignoring case; kept only while the list is sorted.
-    std::map<std::pair<QString, QString>, Group, GroupKeyLess> m_groups;
+    mutable std::map<std::pair<QString, QString>, Group, GroupKeyLess> m_groups;
     bool m_indexed = true;
+    /// Sorted, but the index is made only when an insert or a lookup needs it.
+    mutable bool m_indexPending = false;
     bool m_bulk = false;
     std::vector<RcsLink*> m_pending;
 };
