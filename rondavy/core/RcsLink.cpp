@@ -1,0 +1,526 @@
+#include "rondavy/core/RcsLink.h"
+
+#include "Common/log/ProgramLog.h"
+#include "rondavy/core/RcsHelpers.h"
+
+#include <algorithm>
+#include <iterator>
+
+RcsLink* RcsLink::firstChild() const
+{
+    return children ? children->head() : nullptr;
+}
+
+RcsList::~RcsList()
+{
+    clear();
+}
+
+void RcsList::clear()
+{
+    for (RcsLink* item : m_pending)
+        delete item;
+    m_pending.clear();
+    m_bulk = false;
+    RcsLink* item = m_head;
+    while (item) {
+        RcsLink* next = item->pNext;
+        delete item;
+        item = next;
+    }
+    m_head = m_tail = nullptr;
+    m_size = 0;
+    m_groups.clear();
+    m_indexed = true;
+    m_indexPending = false;
+}
+
+bool RcsList::GroupKeyLess::operator()(const std::pair<QString, QString>& a,
+                                       const std::pair<QString, QString>& b) const
+{
+    const int bySection = a.first.compare(b.first, Qt::CaseInsensitive);
+    if (bySection)
+        return bySection < 0;
+    return a.second.compare(b.second, Qt::CaseInsensitive) < 0;
+}
+
+void RcsList::link(RcsLink* before, RcsLink* item)
+{
+    // Links item in front of before (null: at the end).
+    item->pNext = before;
+    item->pPrev = before ? before->pPrev : m_tail;
+    if (item->pPrev)
+        item->pPrev->pNext = item;
+    else
+        m_head = item;
+    if (before)
+        before->pPrev = item;
+    else
+        m_tail = item;
+    ++m_size;
+}
+
+void RcsList::append(RcsLink* item)
+{
+    if (!item)
+        return;
+    // A list built in file order is no longer sorted: its index is dropped for good.
+    if (m_head) {
+        m_indexed = false;
+        m_indexPending = false;
+        m_groups.clear();
+    }
+    link(nullptr, item);
+    if (m_indexed)
+        m_groups[{item->strSection, item->strId}] = Group{item, item};
+}
+
+void RcsList::insertAfter(RcsLink* pos, RcsLink* item)
+{
+    if (!item)
+        return;
+    m_indexed = false;
+    m_indexPending = false;
+    m_groups.clear();
+    link(pos ? pos->pNext : m_head, item);
+}
+
+int CompareRcsLinks(const RcsLink& a, const RcsLink& b)
+{
+    if (int c = a.strSection.compare(b.strSection, Qt::CaseInsensitive))
+        return c;
+    if (int c = a.strId.compare(b.strId, Qt::CaseInsensitive))
+        return c;
+    if (int c = a.strKind.compare(b.strKind))
+        return c;
+    if (int c = a.strValue.compare(b.strValue))
+        return c;
+    return a.strDetail.compare(b.strDetail);
+}
+
+static bool SameFirstFive(const RcsLink& a, const RcsLink& b)
+{
+    return a.strSection.compare(b.strSection, Qt::CaseInsensitive) == 0
+           && a.strId.compare(b.strId, Qt::CaseInsensitive) == 0
+           && a.strValue.compare(b.strValue, Qt::CaseInsensitive) == 0
+           && a.strKind.compare(b.strKind, Qt::CaseInsensitive) == 0
+           && a.strDetail.compare(b.strDetail, Qt::CaseInsensitive) == 0;
+}
+
+void RcsList::ensureIndex() const
+{
+    if (!m_indexPending)
+        return;
+    m_indexPending = false;
+    m_groups.clear();
+    for (RcsLink* p = m_head; p; p = p->pNext) {
+        auto last = m_groups.empty() ? m_groups.end() : std::prev(m_groups.end());
+        if (last != m_groups.end() && last->second.last == p->pPrev
+            && last->first.first.compare(p->strSection, Qt::CaseInsensitive) == 0
+            && last->first.second.compare(p->strId, Qt::CaseInsensitive) == 0)
+            last->second.last = p;
+        else
+            m_groups.emplace_hint(m_groups.end(), std::pair<QString, QString>{p->strSection, p->strId}, Group{p, p});
+    }
+}
+
+RcsLink* RcsList::find(const RcsLink& item) const
+{
+    ensureIndex();
+    if (m_indexed) {
+        auto it = m_groups.find({item.strSection, item.strId});
+        if (it == m_groups.end())
+            return nullptr;
+        for (RcsLink* p = it->second.first;; p = p->pNext) {
+            if (SameFirstFive(*p, item))
+                return p;
+            if (p == it->second.last)
+                return nullptr;
+        }
+    }
+    for (RcsLink* p = m_head; p; p = p->pNext)
+        if (SameFirstFive(*p, item))
+            return p;
+    return nullptr;
+}
+
+RcsLink* RcsList::findGroup(const QString& section, const QString& id) const
+{
+    ensureIndex();
+    if (m_indexed) {
+        auto it = m_groups.find({section, id});
+        return it == m_groups.end() ? nullptr : it->second.first;
+    }
+    for (RcsLink* p = m_head; p; p = p->pNext)
+        if (p->strSection.compare(section, Qt::CaseInsensitive) == 0 && p->strId.compare(id, Qt::CaseInsensitive) == 0)
+            return p;
+    return nullptr;
+}
+
+RcsLink* RcsList::insertSorted(RcsLink* item)
+{
+    if (!item)
+        return nullptr;
+    if (m_bulk) {
+        m_pending.push_back(item);
+        return item;
+    }
+    if (RcsLink* existing = find(item[0])) {
+        LogPrintf("\tDuplicated item [%s, %s]", item->strSection, item->strId);
+        delete item;
+        return existing;
+    }
+    if (!m_indexed) {
+        // A list that was appended to: the plain walk from the head.
+        RcsLink* p = m_head;
+        while (p && CompareRcsLinks(*p, *item) < 0)
+            p = p->pNext;
+        link(p, item);
+        return item;
+    }
+    const std::pair<QString, QString> key{item->strSection, item->strId};
+    auto it = m_groups.find(key);
+    if (it != m_groups.end()) {
+        // Inside the group: before the first item not smaller, else after the group.
+        Group& group = it->second;
+        RcsLink* p = group.first;
+        for (;;) {
+            if (CompareRcsLinks(*p, *item) >= 0) {
+                link(p, item);
+                if (p == group.first)
+                    group.first = item;
+                return item;
+            }
+            if (p == group.last)
+                break;
+            p = p->pNext;
+        }
+        link(group.last->pNext, item);
+        group.last = item;
+        return item;
+    }
+    auto next = m_groups.upper_bound(key);
+    link(next == m_groups.end() ? nullptr : next->second.first, item);
+    m_groups.emplace(key, Group{item, item});
+    return item;
+}
+
+void RcsList::unindex(RcsLink* item)
+{
+    if (!m_indexed || m_indexPending)
+        return;   // a pending index is made from the list as it then is
+    auto it = m_groups.find({item->strSection, item->strId});
+    if (it == m_groups.end())
+        return;
+    Group& group = it->second;
+    if (group.first == item && group.last == item)
+        m_groups.erase(it);
+    else if (group.first == item)
+        group.first = item->pNext;
+    else if (group.last == item)
+        group.last = item->pPrev;
+}
+
+void RcsList::endBulk()
+{
+    m_bulk = false;
+    if (m_pending.empty())
+        return;
+    // Items already in the list came first; then the collected ones in the order of insertion.
+    std::vector<RcsLink*> items;
+    items.reserve(size_t(m_size) + m_pending.size());
+    while (RcsLink* item = takeHead())
+        items.push_back(item);
+    items.insert(items.end(), m_pending.begin(), m_pending.end());
+    m_pending.clear();
+    struct Keyed {
+        QString section;   // case folded, so that a plain compare orders as one ignoring case
+        QString id;
+        RcsLink* item;
+        size_t order;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(items.size());
+    for (RcsLink* item : items)
+        keyed.push_back({item->strSection.toCaseFolded(), item->strId.toCaseFolded(), item, keyed.size()});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (int c = a.section.compare(b.section))
+            return c < 0;
+        if (int c = a.id.compare(b.id))
+            return c < 0;
+        if (int c = a.item->strKind.compare(b.item->strKind))
+            return c < 0;
+        if (int c = a.item->strValue.compare(b.item->strValue))
+            return c < 0;
+        return a.item->strDetail.compare(b.item->strDetail) < 0;
+    });
+    m_groups.clear();
+    m_indexed = true;
+    m_indexPending = true;
+    size_t groupStart = 0;
+    while (groupStart < keyed.size()) {
+        size_t groupEnd = groupStart + 1;
+        while (groupEnd < keyed.size() && keyed[groupEnd].section == keyed[groupStart].section
+               && keyed[groupEnd].id == keyed[groupStart].id)
+            ++groupEnd;
+        // Duplicates are judged in the order of insertion, so that the first read stays.
+        std::vector<size_t> byInsertion;
+        for (size_t i = groupStart; i < groupEnd; ++i)
+            byInsertion.push_back(i);
+        std::sort(byInsertion.begin(), byInsertion.end(),
+                  [&](size_t a, size_t b) { return keyed[a].order < keyed[b].order; });
+        std::vector<RcsLink*> kept;
+        for (size_t i : byInsertion) {
+            RcsLink* item = keyed[i].item;
+            const bool duplicate = std::any_of(kept.begin(), kept.end(),
+                                               [&](const RcsLink* k) { return SameFirstFive(*k, *item); });
+            if (duplicate) {
+                LogPrintf("\tDuplicated item [%s, %s]", item->strSection, item->strId);
+                delete item;
+                keyed[i].item = nullptr;
+            } else {
+                kept.push_back(item);
+            }
+        }
+        for (size_t i = groupStart; i < groupEnd; ++i)
+            if (keyed[i].item)
+                link(nullptr, keyed[i].item);
+        groupStart = groupEnd;
+    }
+}
+
+RcsLink* RcsList::takeHead()
+{
+    RcsLink* item = m_head;
+    if (!item)
+        return nullptr;
+    unindex(item);
+    m_head = item->pNext;
+    if (m_head)
+        m_head->pPrev = nullptr;
+    else
+        m_tail = nullptr;
+    --m_size;
+    item->pNext = item->pPrev = nullptr;
+    return item;
+}
+
+void RcsList::remove(RcsLink* item)
+{
+    unlinkOnly(item);
+    delete item;
+}
+
+void RcsList::unlinkOnly(RcsLink* item)
+{
+    unindex(item);
+    if (item->pPrev)
+        item->pPrev->pNext = item->pNext;
+    else
+        m_head = item->pNext;
+    if (item->pNext)
+        item->pNext->pPrev = item->pPrev;
+    else
+        m_tail = item->pPrev;
+    --m_size;
+}
+
+RcsLink* NewRcsLink(const QString& section, const QString& id, const QString& value, const QString& kind,
+                    const QString& detail, const QString& source)
+{
+    auto* item = new RcsLink;
+    item->strSection = section;
+    item->strId = id;
+    item->strValue = value;
+    item->strKind = kind;
+    item->strDetail = detail;
+    item->strSource = source;
+    return item;
+}
+
+RcsLink* CloneRcsLink(const RcsLink& item)
+{
+    return NewRcsLink(item.strSection, item.strId, item.strValue, item.strKind, item.strDetail, item.strSource);
+}
+
+void DeleteRcsLink(RcsLink* item)
+{
+    delete item;
+}
+
+void FreeRcsLinkList(RcsList& list)
+{
+    list.clear();
+}
+
+RcsLink* FindRcsLink(const RcsList& list, const RcsLink& item)
+{
+    return list.find(item);
+}
+
+RcsLink* InsertRcsLinkSorted(RcsLink* item, RcsList& list)
+{
+    return list.insertSorted(item);
+}
+
+int MergeRcsLinkSorted(RcsLink* item, bool keep, RcsList& list)
+{
+    if (!item)
+        return 0;
+    if (list.find(*item)) {
+        LogPrintf("\tDuplicated item [%s, %s]", item->strSection, item->strId);
+        delete item;
+        return 0;
+    }
+    if (RcsLink* p = list.findGroup(item->strSection, item->strId)) {
+        const int changed = p->strValue.compare(item->strValue, Qt::CaseInsensitive) != 0 ? 1 : 0;
+        if (!p->strValue.contains(u"PublicKeyToken"))
+            p->strValue = item->strValue;
+        delete item;
+        return changed;
+    }
+    if (!keep) {
+        delete item;
+        return 0;
+    }
+    list.insertSorted(item);
+    return 1;
+}
+
+void AppendRcsLink(RcsLink* item, RcsList& list)
+{
+    list.append(item);
+}
+
+void AppendRcsLinkChild(RcsLink* parent, RcsLink* item)
+{
+    if (!parent || !item)
+        return;
+    if (!parent->children)
+        parent->children = std::make_unique<RcsList>();
+    parent->children->append(item);
+    ++parent->nChildren;
+}
+
+void InsertRcsLinkChildSorted(RcsLink* parent, RcsLink* item)
+{
+    if (!parent || !item)
+        return;
+    if (!parent->children)
+        parent->children = std::make_unique<RcsList>();
+    if (parent->children->insertSorted(item) == item)
+        ++parent->nChildren;
+}
+
+static bool SameSectionAndId(const RcsLink& item, const QString& section, const QString& id, bool caseSensitive)
+{
+    const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    return item.strSection.compare(section, cs) == 0 && item.strId.compare(id, cs) == 0;
+}
+
+RcsLink* SetRcsLinkValue(RcsList& list, const QString& section, const QString& id, const QString& value, bool add,
+                         const QString& detail, bool caseSensitive)
+{
+    RcsLink* lastOfSection = nullptr;
+    bool sectionSeen = false;
+    const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    for (RcsLink* p = list.head(); p; p = p->pNext) {
+        if (SameSectionAndId(*p, section, id, caseSensitive)) {
+            p->strValue = value;
+            return p;
+        }
+        if (p->strSection.compare(section, cs) == 0) {
+            // The end of the section's run: the last item of it seen so far.
+            if (!sectionSeen || lastOfSection == p->pPrev)
+                lastOfSection = p;
+            sectionSeen = true;
+        }
+    }
+    if (!add)
+        return nullptr;
+    RcsLink* item = NewRcsLink(section, id, value, QString(), detail, QString());
+    if (lastOfSection)
+        list.insertAfter(lastOfSection, item);
+    else
+        list.append(item);
+    return item;
+}
+
+bool RemoveRcsLink(RcsList& list, const QString& section, const QString& id, bool caseSensitive)
+{
+    for (RcsLink* p = list.head(); p; p = p->pNext) {
+        if (SameSectionAndId(*p, section, id, caseSensitive)) {
+            list.remove(p);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool UnlinkRcsLink(RcsList& list, const QString& section, const QString& id)
+{
+    return RemoveRcsLink(list, section, id, true);
+}
+
+void ElideCoordinates(QString& text)
+{
+    auto isSeparator = [](QChar c) { return c == u' ' || c == u',' || c == u'\t' || c == u'\n'; };
+    int count = 0;
+    qsizetype firstStart = -1;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        while (i < n && isSeparator(text[i]))
+            ++i;
+        if (i >= n)
+            break;
+        const qsizetype start = i;
+        bool digits = true;
+        while (i < n && !isSeparator(text[i])) {
+            if (text[i] < u'0' || text[i] > u'9')
+                digits = false;
+            ++i;
+        }
+        if (!digits) {
+            count = 0;
+            continue;
+        }
+        if (count == 0)
+            firstStart = start;
+        if (++count == 4) {
+            // i is at the separator that ends the fourth number (or the end).
+            const QString after = i < n ? text.mid(i + 1) : QString();
+            text = text.left(firstStart) + QStringLiteral(" ..... ") + after;
+            return;
+        }
+    }
+}
+
+QString FileExtension(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot < 0 || dot < slash)
+        return {};
+    return path.mid(dot);
+}
+
+bool IsKnownResourceFormat(const QString& path)
+{
+    static const char16_t* const known[] = {u".RC", u".RC2", u".MC", u".MTX", u".RESX", u".INI", u".IPS"};
+    const QString ext = FileExtension(path);
+    for (const char16_t* k : known)
+        if (ext.compare(QStringView(k), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString GetProcessedFileName1(const QString& outputPath)
+{
+    return InsertBeforeExtension(outputPath, QStringLiteral("_1"));
+}
+
+QString GetProcessedFileName2(const QString& outputPath)
+{
+    return InsertBeforeExtension(outputPath, QStringLiteral("_2"));
+}

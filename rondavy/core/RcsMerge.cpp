@@ -1,0 +1,549 @@
+#include "rondavy/core/RcsEngine.h"
+#include "rondavy/core/RcsHelpers.h"
+#include "rondavy/core/RcsSourceText.h"
+
+#include "Common/feedback/Messages.h"
+#include "Common/files/FileHelpers.h"
+#include "Common/text/PrintfFormat.h"
+#include "Common/text/TextFile.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+
+namespace {
+
+const QString kRule = QString(77, u'=');
+
+bool IsEntry(const RcsLink& item)
+{
+    return item.strKind == kRcsEntryKind;
+}
+
+bool IsSectionLine(const RcsLink& item)
+{
+    return !IsEntry(item) && !item.strSection.isEmpty() && item.strSection == item.strId
+           && item.strSection.startsWith(u'[');
+}
+
+QString SectionIdKey(const RcsLink& item)
+{
+    return item.strSection.toCaseFolded() + QChar(0) + item.strId.toCaseFolded();
+}
+
+bool Rewrite(std::uint32_t options)
+{
+    return options & RcsOptRewriteOutput;
+}
+
+} // namespace
+
+QString FormatStringLine(const QString& id, const QString& text)
+{
+    if (id.size() > 25)
+        return QStringLiteral("    ") + id + u'\n' + QString(30, u' ') + text;
+    return QStringLiteral("    ") + id + QString(26 - id.size(), u' ') + text;
+}
+
+QString FormatMenuItem(const QString& keyword, const QString& text, const QString& id, const QString& popupPath,
+                       const QString& section, const QString& prefix)
+{
+    QString line = QStringLiteral("    ") + keyword + u' ' + text + u',';
+    if (keyword.size() + text.size() > 37)
+        line += u' ';
+    else
+        line = line.leftJustified(44, u' ');
+    line += id;
+    line = line.size() >= 80 ? line + u' ' : line.leftJustified(80, u' ');
+    line += prefix;
+    const QStringList popups = popupPath.split(u'^', Qt::SkipEmptyParts);
+    if (popups.isEmpty()) {
+        line += QStringLiteral(" under ") + section;
+    } else {
+        line += QStringLiteral(" under POPUP \"") + popups.first() + u'"';
+        for (qsizetype i = 1; i < popups.size(); ++i)
+            line += QStringLiteral(" -> POPUP \"") + popups[i] + u'"';
+    }
+    return line;
+}
+
+int MergeRcStringTables(const RcsList& target, const RcsList& reference, const QString& targetPath,
+                        const QString& referencePath, const QString& outputPath, std::uint32_t options)
+{
+    QString out = QStringLiteral("//") + kRule + u'\n' + FormatText("// %s\n", GetDateTimeText())
+                  + FormatText("// Merging to %s\n// (aka RCS1, Current Target)\n// using %s\n// (aka RCS2, Reference Source)\n",
+                               targetPath, referencePath)
+                  + QStringLiteral(
+                      "//\n// WARNING:\n// This operation is only applicable to the string table.\n"
+                      "// Any string in DIALOG or MENU won't be merged due to the fact that DIALOG/MENU\n"
+                      "// items allow the duplicated resource ID's.\n"
+                      "// Therefore, the best practice to merge two resource files is\n//\n"
+                      "// 1.\tUsing the previous English resource file and the current English one, \n"
+                      "//\t\tperform \"Find the difference in string values\" and \"Detect any missing IDs\"\n"
+                      "//\t\tand keep both result files somewhere.\n"
+                      "// 2.\tUsing the previous translated resource file, e.g. German file as Rcs #1, and \n"
+                      "//\t\tthe current English one as Rcs #2, perform \"Merge strings from Rcs #1 to Rcs #2\".\n"
+                      "// 3.\tOpen Rcs #1 (previously translated resource file) and replace the string table \n"
+                      "//\t\tusing the output of \"Merge strings from Rcs #1 to Rcs #2\".\n"
+                      "// 4.\tGo through Rcs #1 file to correct the string values whose result was reported \n"
+                      "//\t\tin step #1 by \"Find the difference in string values\" and to add/remove strings\n"
+                      "//\t\tunder DIALOG/MENU sections whose result was reported in step #1 as well by \n"
+                      "//\t\t\"Detect any missing IDs\".\n")
+                  + QStringLiteral("//") + kRule + u'\n' + QStringLiteral("STRINGTABLE\nBEGIN\n");
+    // The reference's strings in the reference's order, each with the target's text where the
+    // target has the id; the target's own strings after them when they are kept.
+    QHash<QString, const RcsLink*> targetById;
+    for (const RcsLink* item = target.tail(); item; item = item->pPrev)
+        targetById.insert(SectionIdKey(*item), item);   // walked backwards: the first of equal ids stays
+    QSet<QString> referenceIds;
+    for (const RcsLink* item = reference.head(); item; item = item->pNext) {
+        const QString key = SectionIdKey(*item);
+        referenceIds.insert(key);
+        const RcsLink* translated = targetById.value(key);
+        out += FormatStringLine(item->strId, translated ? translated->strValue : item->strValue) + u'\n';
+    }
+    if (options & RcsOptRcs1Extras)
+        for (const RcsLink* item = target.head(); item; item = item->pNext)
+            if (!referenceIds.contains(SectionIdKey(*item)))
+                out += FormatStringLine(item->strId, item->strValue) + u'\n';
+    out += QStringLiteral("END\n");
+    return AppendAnsiText(outputPath, out, true, Rewrite(options)) ? 1 : 10;
+}
+
+namespace {
+
+/// The items of primary whose section and id other lacks, in primary's (sorted) order.
+QList<const RcsLink*> ItemsMissingIn(const RcsList& primary, const RcsList& other)
+{
+    QSet<QString> ids;
+    for (const RcsLink* item = other.head(); item; item = item->pNext)
+        ids.insert(SectionIdKey(*item));
+    QList<const RcsLink*> out;
+    for (const RcsLink* item = primary.head(); item; item = item->pNext)
+        if (!ids.contains(SectionIdKey(*item)))
+            out += item;
+    return out;
+}
+
+/// The blocks of an extract: a heading before the first item of each section, "END" after it.
+QString ExtractBlocks(const RcsList& primary, const QList<const RcsLink*>& items, bool full, const QString& menuPrefix)
+{
+    QString out;
+    QString previousSection;
+    bool open = false;
+    QHash<QString, const RcsLink*> firstOfSection;
+    for (const RcsLink* item = primary.head(); item; item = item->pNext)
+        if (!firstOfSection.contains(item->strSection.toCaseFolded()))
+            firstOfSection.insert(item->strSection.toCaseFolded(), item);
+    for (const RcsLink* item : items) {
+        const bool dialog = item->strSection.startsWith(u"DIALOG");
+        const bool menu = item->strSection.startsWith(u"MENU");
+        if (dialog && item->strId == u"_DIALOG_HEADER")
+            continue;
+        if (menu && item->strId == u"_MENU_HEADER")
+            continue;
+        if (!open || item->strSection.compare(previousSection, Qt::CaseInsensitive) != 0) {
+            if (open)
+                out += QStringLiteral("END\n\n");
+            const RcsLink* first = firstOfSection.value(item->strSection.toCaseFolded(), item);
+            if (dialog) {
+                if (full)
+                    out += QStringLiteral("//\n// Add the following dialog control(s) to the proper location in Rcs #1:\n"
+                                          "// (Note that the dialog header may already exist there)\n//\n");
+                out += first->strSource + QStringLiteral("\nBEGIN\n");
+            } else if (menu) {
+                if (full)
+                    out += QStringLiteral("//\n// Add the following menu item(s) to the proper location in Rcs #1:\n"
+                                          "// (Note that POPUP item(s) isn't listed here)\n//\n");
+                out += first->strSource + QStringLiteral("\nBEGIN\n");
+            } else {
+                if (full)
+                    out += QStringLiteral("//\n// Append the following string table to Rcs #1:\n//\n");
+                out += QStringLiteral("STRINGTABLE\nBEGIN\n");
+            }
+            previousSection = item->strSection;
+            open = true;
+        }
+        if (dialog)
+            out += item->strSource + u'\n';
+        else if (menu)
+            out += FormatMenuItem(item->strKind, item->strValue, item->strId, item->strSource, item->strSection, menuPrefix)
+                   + u'\n';
+        else
+            out += FormatStringLine(item->strId, item->strValue) + u'\n';
+    }
+    if (open)
+        out += QStringLiteral("END\n");
+    return out;
+}
+
+} // namespace
+
+int ExtractRcItems(const RcsList& target, const RcsList& reference, const QString& targetPath,
+                   const QString& referencePath, const QString& outputPath, std::uint32_t options)
+{
+    const QList<const RcsLink*> added = ItemsMissingIn(reference, target);
+    const bool extras = options & RcsOptRcs1Extras;
+    const QList<const RcsLink*> obsolete = extras ? ItemsMissingIn(target, reference) : QList<const RcsLink*>();
+    if (added.isEmpty() && obsolete.isEmpty())
+        return 0;
+    QString out = QStringLiteral("//") + kRule + u'\n' + FormatText("// %s\n", GetDateTimeText())
+                  + FormatText("// Extracting strings which only exist in %s\n// (aka RCS2, Reference Source)\n", referencePath)
+                  + QStringLiteral(
+                      "//\n// WARNING:\n// This operation extracts the dialog controls, menu items,  the strings which\n"
+                      "// only exist in Rcs #2.\n"
+                      "// Although any additional menu items may be listed here, their orderings aren't\n"
+                      "// same as Rcs #2 due to nature of POPUP menus; they do not have their own ID's\n"
+                      "// which makes this application extremely difficult to reconstruct the original\n"
+                      "// menu sequences. Therefore, this utility will only list any additional menus\n"
+                      "// (except Popup menus; they won't be listed) ordered by menu ID, and you MUST\n"
+                      "// use English version of Rcs #1 and Rcs #2 as references and manually modify\n"
+                      "// the translated Rcs #1 to find the exact menu location.\n//\n"
+                      "// 1.\tUsing the previous English resource file and the current English one, \n"
+                      "//\t\tperform \"Find the difference in string values\" and \"Detect any missing\n"
+                      "//\t\tIDs\" and keep both result files somewhere.\n"
+                      "// 2.\tUsing the previous translated resource file, e.g. German file as Rcs #1,\n"
+                      "//\t\tand the current English one as Rcs #2, perform \"Extract additional\n"
+                      "//\t\tcontrols....\".\n"
+                      "// 3.\tOpen Rcs #1 (previously translated resource file) and append the DIALOG\n"
+                      "//\t\toutput and STRINGTABLE output of \"Extract additional controls which\n"
+                      "//\t\tonly exist in Rcs #2\" to Rcs #1's DIALOG/STRINGTABLE.\n"
+                      "// 4.\tGo through Rcs #1 file to place the menu items (reported below) to the\n"
+                      "//\t\tcorrect location.\n")
+                  + QStringLiteral("//") + kRule + QStringLiteral("\n\n");
+    if (!added.isEmpty()) {
+        out += FormatText("// New controls found in Rcs 2 (%s)\n", referencePath) + QStringLiteral("//") + kRule
+               + QStringLiteral("\n\n");
+        out += ExtractBlocks(reference, added, true, QStringLiteral("// Using Org sequence, add this"));
+    }
+    if (!obsolete.isEmpty()) {
+        out += QStringLiteral("\n\n//") + kRule + u'\n'
+               + FormatText("// FYI, Obsolete controls found in Rcs 1 (%s)\n", targetPath) + QStringLiteral("//") + kRule
+               + QStringLiteral("\n\n");
+        out += ExtractBlocks(target, obsolete, false, QStringLiteral("//"));
+    }
+    return AppendAnsiText(outputPath, out, true, Rewrite(options)) ? 1 : 10;
+}
+
+namespace {
+
+enum class LineFormat { Mc, Mtx, KeyValue };
+
+/// One item of a re-written file as its line (or lines).
+QString ItemLine(const RcsLink& item, LineFormat format, const QString& delimiter)
+{
+    if (!IsEntry(item))
+        return item.strSource.isEmpty() && !item.strId.isEmpty() ? item.strId : item.strSource;
+    if (format != LineFormat::KeyValue)
+        return FillTemplate(item.strDetail, item.strId, item.strValue);
+    // A key keeps its delimiter even with an empty value, so the line stays a key line.
+    if (!item.strSource.isEmpty())
+        return item.strSource + item.strValue;
+    return item.strId + delimiter + item.strValue;
+}
+
+/// The entry of the list with this section and id; KV entries match ignoring case.
+RcsLink* FindEntry(RcsList& list, const QString& section, const QString& id, bool ignoreCase)
+{
+    const Qt::CaseSensitivity cs = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (RcsLink* p = list.head(); p; p = p->pNext)
+        if (IsEntry(*p) && p->strSection.compare(section, cs) == 0 && p->strId.compare(id, cs) == 0)
+            return p;
+    return nullptr;
+}
+
+/// Where a new entry of the section goes: after the section's last entry or section line.
+RcsLink* LastOfSection(RcsList& list, const QString& section)
+{
+    RcsLink* last = nullptr;
+    for (RcsLink* p = list.head(); p; p = p->pNext)
+        if ((IsEntry(*p) || IsSectionLine(*p)) && p->strSection.compare(section, Qt::CaseInsensitive) == 0)
+            last = p;
+    return last;
+}
+
+struct WriterText {
+    QString head;
+    QString obsoleteHead;
+    QString obsoleteRule;
+};
+
+int WriteMergedOrExtracted(const QString& referencePath, const QString& outputPath, std::uint32_t options,
+                           RcsList& reference, const RcsList& target, LineFormat format, const QString& delimiter,
+                           const WriterText& text)
+{
+    RcsSourceText source;
+    ReadRcsSourceText(referencePath, source);
+    const bool merge = options & RcsOptMerge;
+    const bool extras = options & RcsOptRcs1Extras;
+    const bool keyValue = format == LineFormat::KeyValue;
+    int changes = 0;
+    QList<const RcsLink*> obsolete;
+    QSet<QString> addedSections;
+    for (const RcsLink* entry = target.head(); entry; entry = entry->pNext) {
+        if (keyValue && IsSectionLine(*entry)) {
+            if (!merge) {
+                for (RcsLink* p = reference.head(); p; p = p->pNext)
+                    if (IsSectionLine(*p) && p->strId.compare(entry->strId, Qt::CaseInsensitive) == 0) {
+                        reference.remove(p);
+                        break;
+                    }
+            }
+            continue;
+        }
+        if (!IsEntry(*entry))
+            continue;
+        if (merge) {
+            if (RcsLink* found = FindEntry(reference, entry->strSection, entry->strId, keyValue)) {
+                found->strValue = entry->strValue;
+                ++changes;
+                continue;
+            }
+            if (!extras)
+                continue;
+            RcsLink* after = LastOfSection(reference, entry->strSection);
+            if (!after && keyValue && !entry->strSection.isEmpty()) {
+                // A section only the target has comes with its section line.
+                RcsLink* sectionLine = NewRcsLink(entry->strSection, entry->strSection);
+                reference.append(sectionLine);
+                after = sectionLine;
+                addedSections.insert(entry->strSection);
+            }
+            RcsLink* added = CloneRcsLink(*entry);
+            if (after)
+                reference.insertAfter(after, added);
+            else
+                reference.append(added);
+            ++changes;
+        } else {
+            bool removed = false;
+            for (RcsLink* p = reference.head(); p; p = p->pNext) {
+                if (IsEntry(*p) && p->strSection.compare(entry->strSection, keyValue ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0
+                    && p->strId.compare(entry->strId, keyValue ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0) {
+                    reference.remove(p);
+                    removed = true;
+                    break;
+                }
+            }
+            if (!removed && extras)
+                obsolete += entry;
+        }
+    }
+    if (merge ? changes == 0 : (reference.isEmpty() && obsolete.isEmpty()))
+        return 0;
+    QString out = text.head;
+    for (const RcsLink* item = reference.head(); item; item = item->pNext)
+        out += ItemLine(*item, format, delimiter) + u'\n';
+    out += u'\n';
+    if (!merge && !obsolete.isEmpty()) {
+        out += u'\n' + text.obsoleteRule + text.obsoleteHead + text.obsoleteRule;
+        for (const RcsLink* item : obsolete)
+            out += ItemLine(*item, format, delimiter) + u'\n';
+        out += u'\n';
+    }
+    if (source.crlf)
+        out = ToCrLf(out);
+    return WriteRcsOutput(outputPath, source.encoding, source.hasBom, out, Rewrite(options)) ? 1 : 10;
+}
+
+} // namespace
+
+static int MergeMcOrMtx(const QString& referencePath, const QString& targetPath, std::uint32_t options,
+                        const QString& outputPath, RcsList& reference, const RcsList* targetItems, bool mc)
+{
+    RcsList target;
+    if (!targetItems) {
+        const std::uint32_t readOptions = (options & ~std::uint32_t(RcsOptMerge)) | RcsOptExtract;
+        const int read = mc ? ReadMcFile(targetPath, readOptions, target) : ReadMtxFile(targetPath, readOptions, target);
+        if (read == RcsReadCannotOpen)
+            return 10;
+        if (read == RcsReadRefused)
+            return -1;
+        targetItems = &target;
+    }
+    // The message-compiler head is commented with ";"; the message table's has no prefix.
+    const QString c = mc ? QStringLiteral(";") : QString();
+    WriterText text;
+    text.head = c + kRule + u'\n' + c + u' ' + GetDateTimeText() + u'\n';
+    if (options & RcsOptMerge)
+        text.head += c + QStringLiteral(" Merging to ") + targetPath + QStringLiteral(" (aka RCS1, Current Target)\n; using ")
+                     + referencePath + QStringLiteral(" (aka RCS2, Reference Source)\n");
+    else
+        text.head += c + QStringLiteral(" Extracting the strings only existing in ") + referencePath
+                     + QStringLiteral(" (aka RCS2, Reference Source)\n");
+    text.head += c + kRule + u'\n';
+    text.obsoleteRule = c + kRule + u'\n';
+    text.obsoleteHead = c + QStringLiteral(" Obsolete control(s) existin in ") + targetPath + QStringLiteral(" (aka RCS1)\n");
+    return WriteMergedOrExtracted(referencePath, outputPath, options, reference, *targetItems,
+                                  mc ? LineFormat::Mc : LineFormat::Mtx, {}, text);
+}
+
+int MergeMcFiles(const QString& referencePath, const QString& targetPath, std::uint32_t options,
+                 const QString& outputPath, RcsList& reference, const RcsList* targetItems)
+{
+    return MergeMcOrMtx(referencePath, targetPath, options, outputPath, reference, targetItems, true);
+}
+
+int MergeMtxFiles(const QString& referencePath, const QString& targetPath, std::uint32_t options,
+                  const QString& outputPath, RcsList& reference, const RcsList* targetItems)
+{
+    return MergeMcOrMtx(referencePath, targetPath, options, outputPath, reference, targetItems, false);
+}
+
+int MergeKeyValueFiles(const QString& referencePath, const QString& targetPath, const QString& comment,
+                       const QString& delimiter, std::uint32_t options, const QString& outputPath, RcsList& reference,
+                       const RcsList* targetItems)
+{
+    RcsList target;
+    int read = RcsReadOk;
+    if (!targetItems) {
+        const std::uint32_t readOptions = (options & ~std::uint32_t(RcsOptMerge)) | RcsOptExtract;
+        read = ReadKeyValueFile(targetPath, comment, delimiter, readOptions, target);
+        if (read == RcsReadCannotOpen)
+            return 10;
+        if (read == RcsReadRefused) {
+            FreeRcsLinkList(reference);
+            return -1;
+        }
+        targetItems = &target;
+    }
+    WriterText text;
+    text.head = comment + kRule + u'\n' + comment + u' ' + GetDateTimeText() + u'\n';
+    if (options & RcsOptMerge)
+        text.head += comment + QStringLiteral(" Merging to ") + targetPath + QStringLiteral(" (aka RCS1, Current Target)\n")
+                     + comment + QStringLiteral("using ") + referencePath + QStringLiteral(" (aka RCS2, Reference Source)\n");
+    else
+        text.head += comment + QStringLiteral(" Extracting strings which only exist in ") + referencePath
+                     + QStringLiteral(" (aka RCS2, Reference Source)\n");
+    text.head += comment + kRule + u'\n';
+    text.obsoleteRule = comment + kRule + u'\n';
+    text.obsoleteHead = comment + QStringLiteral(" Obsolete control(s) existin in ") + targetPath + QStringLiteral(" (aka RCS1)\n");
+    const int result = WriteMergedOrExtracted(referencePath, outputPath, options, reference, *targetItems, LineFormat::KeyValue,
+                                              delimiter, text);
+    return result == 1 && read == RcsReadWithComments ? RcsReadWithComments : result;
+}
+
+int MergeResxFiles(RcsList& target, RcsList& reference, const QString& referenceHeader,
+                   const QString& referenceTrailer, const QString& targetPath, const QString& referencePath,
+                   const QString& outputPath, std::uint32_t options)
+{
+    const bool merge = options & RcsOptMerge;
+    const bool extras = options & RcsOptRcs1Extras;
+    int changes = 0;
+    RcsList obsolete;
+    for (const RcsLink* item = target.head(); item; item = item->pNext) {
+        if (merge) {
+            changes += MergeRcsLinkSorted(CloneRcsLink(*item), extras, reference);
+        } else if (!UnlinkRcsLink(reference, item->strSection, item->strId) && extras) {
+            InsertRcsLinkSorted(CloneRcsLink(*item), obsolete);
+            ++changes;
+        }
+    }
+    QString out;
+    if (merge) {
+        if (changes == 0)
+            return 0;
+        out = ToCrLf(referenceHeader);
+        for (const RcsLink* item = reference.head(); item; item = item->pNext)
+            out += ResxEntryText(*item);
+        out += ToCrLf(referenceTrailer);
+    } else {
+        if (reference.isEmpty() && obsolete.isEmpty())
+            return 0;
+        out = kRule + QStringLiteral("\r\n ") + GetDateTimeText() + QStringLiteral("\r\n")
+              + QStringLiteral(" Extracting the entries only existing in ") + referencePath
+              + QStringLiteral(" (aka RCS2, Reference Source)\r\n") + kRule + QStringLiteral("\r\n");
+        if (reference.isEmpty())
+            out += QStringLiteral("No additional item found...\r\n\r\n");
+        for (const RcsLink* item = reference.head(); item; item = item->pNext)
+            out += ResxEntryText(*item);
+        if (!obsolete.isEmpty()) {
+            out += QStringLiteral("\r\n") + kRule + QStringLiteral("\r\n Obsolete entries existing in ") + targetPath
+                   + QStringLiteral(" (aka RCS1)\r\n") + kRule + QStringLiteral("\r\n");
+            for (const RcsLink* item = obsolete.head(); item; item = item->pNext)
+                out += ResxEntryText(*item);
+            out += QStringLiteral("\r\n");
+        }
+    }
+    return WriteRcsOutput(outputPath, TE_UTF8, false, out, Rewrite(options)) ? 1 : 10;
+}
+
+int MergeResourceFiles(QString referencePath, QString targetPath, QString comment, QString delimiter,
+                       QString outputPath, std::uint32_t options)
+{
+    const QString format = ResourceFormatName(referencePath);
+    if (referencePath.isEmpty() || targetPath.isEmpty() || outputPath.isEmpty() || !PathExists(referencePath)
+        || !PathExists(targetPath))
+        return 10;
+    // One rule for the processed files: _1 shows Rcs #1 (the target), _2 the reference.
+    const QString processedTarget = GetProcessedFileName1(outputPath);
+    const QString processedReference = GetProcessedFileName2(outputPath);
+    RcsList reference, target;
+    auto fatal = [](int r) { return r == RcsReadCannotOpen || r == RcsReadRefused; };
+    int readResult = RcsReadOk;
+    int result = 0;
+    if (format == u"RC") {
+        int r = ReadRcFile(referencePath, options, reference);
+        if (r != RcsReadOk)
+            return r;
+        r = ReadRcFile(targetPath, options, target);
+        if (r != RcsReadOk)
+            return r;
+        result = (options & RcsOptMerge)
+                     ? MergeRcStringTables(target, reference, targetPath, referencePath, outputPath, options)
+                     : ExtractRcItems(target, reference, targetPath, referencePath, outputPath, options);
+        DumpResourceItems(target, processedTarget, format);
+        DumpResourceItems(reference, processedReference, format);
+        return result;
+    }
+    if (format == u"MC" || format == u"MTX") {
+        auto read = format == u"MC" ? ReadMcFile : ReadMtxFile;
+        readResult = read(referencePath, options, reference);
+        if (fatal(readResult))
+            return readResult;
+        const int second = read(targetPath, options, target);
+        if (fatal(second))
+            return second;
+        DumpResourceItems(target, processedTarget, format);
+        DumpResourceItems(reference, processedReference, format);
+        result = format == u"MC" ? MergeMcFiles(referencePath, targetPath, options, outputPath, reference, &target)
+                                 : MergeMtxFiles(referencePath, targetPath, options, outputPath, reference, &target);
+        if (result == 1 && (readResult == RcsReadWithComments || second == RcsReadWithComments))
+            result = RcsReadWithComments;
+        return result;
+    }
+    if (format == u"RESX") {
+        ResxText referenceText, targetText;
+        if (ReadResxFile(referencePath, reference, referenceText) == RcsReadCannotOpen)
+            return 10;
+        if (options & RcsOptResxUtf8Copy)
+            WriteResxUtf8Copy(referencePath, referenceText.sorted);
+        if (ReadResxFile(targetPath, target, targetText) == RcsReadCannotOpen)
+            return 10;
+        if ((options & RcsOptResxUtf8Copy) && targetPath != referencePath)
+            WriteResxUtf8Copy(targetPath, targetText.sorted);
+        if (referenceText.header != targetText.header)
+            AppMessageBox(FormatString("%s\nand\n%s\nhave a different version format.", referencePath, targetPath),
+                          MB_OK | MB_ICONEXCLAMATION);
+        DumpResourceItems(target, processedTarget, format);
+        DumpResourceItems(reference, processedReference, format);
+        return MergeResxFiles(target, reference, referenceText.header, referenceText.trailer, targetPath, referencePath,
+                              outputPath, options);
+    }
+    if (format.compare(u"INI", Qt::CaseInsensitive) == 0 || format.compare(u"IPS", Qt::CaseInsensitive) == 0) {
+        comment = QStringLiteral(";");
+        delimiter = QStringLiteral("=");
+    }
+    readResult = ReadKeyValueFile(referencePath, comment, delimiter, options, reference);
+    if (fatal(readResult))
+        return readResult;
+    RcsList targetItems;
+    const int second = ReadKeyValueFile(targetPath, comment, delimiter, options, targetItems);
+    if (fatal(second))
+        return second;
+    DumpResourceItems(targetItems, processedTarget, format);
+    DumpResourceItems(reference, processedReference, format);
+    result = MergeKeyValueFiles(referencePath, targetPath, comment, delimiter, options, outputPath, reference, &targetItems);
+    if (result == 1 && (readResult == RcsReadWithComments || second == RcsReadWithComments))
+        result = RcsReadWithComments;
+    return result;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// A resource source read whole: its text in the detected encoding, and what a writer needs to
+// write a file of the same kind (encoding, byte-order mark, line ends).
+#include "Common/text/TextEncoding.h"
+
+#include <QtCore/QString>
+
+struct RcsSourceText {
+    QString text;                         ///< line ends as LF
+    TextEncoding encoding = TE_ANSI;      ///< ANSI, UTF-16LE, UTF-16BE or UTF-8
+    bool hasBom = false;
+    bool crlf = true;                     ///< CR LF line ends (also when the file has none)
+};
+
+/// False when the path is not a readable regular file. A file of unknown or binary content is
+/// read as ANSI text (its zero characters kept).
+bool ReadRcsSourceText(const QString& path, RcsSourceText& out);
+/// Text with LF line ends made CR LF (lone LFs only; CR LF pairs stay as they are).
+QString ToCrLf(const QString& text);
+/// Writes text to an output of the engine: appended, or, when the file is missing or empty
+/// (or rewrite is set), written anew with the byte-order mark when withBom is set. False when
+/// the file cannot be written or the text cannot be converted.
+bool WriteRcsOutput(const QString& path, TextEncoding encoding, bool withBom, const QString& text, bool rewrite);
+/// 8-bit text in the ANSI code page (reports, processed files, resource-script blocks), LF
+/// written as CR LF when crlf is set; a character that the code page cannot hold is written as
+/// "?". Appended (rewrite: written anew). False when the file cannot be written.
+bool AppendAnsiText(const QString& path, const QString& text, bool crlf, bool rewrite);

@@ -1,0 +1,250 @@
+#include "rondavy/core/RcsReaders.h"
+#include "rondavy/core/RcsSourceText.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+/// Where the element start before pos begins: the last "<" that opens a start tag.
+qsizetype LastStartTag(const QString& text, qsizetype from, qsizetype pos)
+{
+    for (qsizetype i = pos - 1; i >= from; --i) {
+        if (text[i] == u'<' && i + 1 < text.size() && text[i + 1].isLetter())
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+QString ResxEntryText(const RcsLink& item)
+{
+    QString out;
+    if (!item.strSource.isEmpty())
+        out += QStringLiteral("  ") + item.strSource + QStringLiteral("\r\n");
+    out += QStringLiteral("  ") + item.strId + item.strKind;
+    if (item.strValue.isEmpty())
+        out += QStringLiteral("\r\n    <value />\r\n");
+    else
+        out += QStringLiteral("\r\n    <value>") + item.strValue + QStringLiteral("</value>\r\n");
+    if (!item.strDetail.isEmpty())
+        out += QStringLiteral("    ") + item.strDetail + QStringLiteral("\r\n");
+    out += QStringLiteral("  </data>\r\n");
+    return out;
+}
+
+int ReadResxFile(const QString& path, RcsList& list, ResxText& out)
+{
+    out = ResxText();
+    RcsSourceText source;
+    if (!ReadRcsSourceText(path, source) || source.text.isEmpty())
+        return RcsReadCannotOpen;
+    const QString text = source.text;   // line ends already single line feeds
+    qsizetype pos = 0;
+    QString header;
+    const qsizetype commentEnd = text.indexOf(u"-->");
+    const qsizetype commentStart = text.indexOf(u"<!--");
+    if (commentEnd > 0 && (commentStart < 0 || commentEnd > commentStart)) {
+        pos = std::min(text.size(), commentEnd + 4);
+        header = text.left(pos);
+    }
+    const qsizetype lastResheader = text.lastIndexOf(u"</resheader>");
+    if (lastResheader > 0 && lastResheader >= pos) {
+        const qsizetype lf = text.indexOf(u'\n', lastResheader);
+        const qsizetype end = lf < 0 ? text.size() : lf + 1;
+        header = text.left(end);
+        pos = end;
+    }
+    QStringList assemblies;
+    bool first = true;
+    list.beginBulk();
+    for (;;) {
+        const qsizetype valueAt = text.indexOf(u"<value", pos);
+        if (valueAt < 0)
+            break;
+        const qsizetype tagAt = LastStartTag(text, pos, valueAt);
+        // What stands before the element: assembly references and comments.
+        QString before = text.mid(pos, (tagAt < 0 ? valueAt : tagAt) - pos);
+        QString elementStart = tagAt < 0 ? QString() : text.mid(tagAt, valueAt - tagAt).trimmed();
+        QString leading;
+        for (;;) {
+            const qsizetype assembly = before.indexOf(u"<assembly");
+            if (assembly < 0)
+                break;
+            const qsizetype close = before.indexOf(u"/>", assembly);
+            const qsizetype end = close < 0 ? before.size() : close + 2;
+            assemblies += before.mid(assembly, end - assembly).trimmed();
+            before.remove(assembly, end - assembly);
+        }
+        if (first) {
+            // What stands before the first entry belongs to the head of the file.
+            const qsizetype lf = before.lastIndexOf(u'\n');
+            header += before.left(lf + 1);
+            before = before.mid(lf + 1);
+            first = false;
+        }
+        leading = before.trimmed();
+        if (elementStart.startsWith(u"<assembly")) {
+            const qsizetype close = elementStart.indexOf(u"/>");
+            const qsizetype end = close < 0 ? elementStart.size() : close + 2;
+            assemblies += elementStart.left(end).trimmed();
+            elementStart = elementStart.mid(end).trimmed();
+        }
+        // The tag name and the name attribute, then the rest of the start tag.
+        qsizetype quotes = 0, split = elementStart.size();
+        for (qsizetype i = 0; i < elementStart.size(); ++i) {
+            if (elementStart[i] == u'"' && ++quotes == 2) {
+                split = i + 1;
+                break;
+            }
+        }
+        const QString id = elementStart.left(split);
+        const QString kind = elementStart.mid(split);
+        const qsizetype blank = elementStart.indexOf(u' ');
+        const QString tagName = elementStart.mid(1, blank < 0 ? -1 : blank - 1);
+        const QString closingTag = QStringLiteral("</") + tagName + u'>';
+
+        // The value element: "<value/>", "<value />" or "<value ...>text</value>".
+        qsizetype p = valueAt + 6;
+        while (p < text.size() && text[p] != u'>' && text[p] != u'/')
+            ++p;
+        QString value;
+        if (p < text.size() && text[p] == u'/') {
+            p = text.indexOf(u'>', p);
+            p = p < 0 ? text.size() : p + 1;
+        } else {
+            const qsizetype contentAt = std::min(text.size(), p + 1);
+            qsizetype search = contentAt;
+            // A CDATA section may hold "</value>": the end is looked for after it.
+            if (text.mid(contentAt).trimmed().startsWith(u"<![CDATA[")) {
+                const qsizetype cdataEnd = text.indexOf(u"]]>", contentAt);
+                if (cdataEnd >= 0)
+                    search = cdataEnd + 3;
+            }
+            const qsizetype valueEnd = text.indexOf(u"</value>", search);
+            if (valueEnd < 0)
+                break;
+            value = text.mid(contentAt, valueEnd - contentAt);
+            p = valueEnd + 8;
+        }
+        // What stands between the value and the closing tag (a comment element) is kept.
+        const qsizetype closeAt = tagName.isEmpty() ? -1 : text.indexOf(closingTag, p);
+        if (closeAt < 0) {
+            InsertRcsLinkSorted(NewRcsLink({}, id, value, kind, {}, leading), list);
+            pos = p;
+            break;
+        }
+        const QString detail = text.mid(p, closeAt - p).trimmed();
+        InsertRcsLinkSorted(NewRcsLink({}, id, value, kind, detail, leading), list);
+        pos = closeAt + closingTag.size();
+        if (pos < text.size() && text[pos] == u'\n')
+            ++pos;
+    }
+    list.endBulk();
+    out.trailer = text.mid(pos);
+    if (!assemblies.isEmpty()) {
+        header = header.trimmed();
+        std::sort(assemblies.begin(), assemblies.end());
+        for (const QString& assembly : assemblies)
+            header += QStringLiteral("\n  ") + assembly;
+        header += u'\n';
+    }
+    out.header = header;
+    QString sorted = ToCrLf(header);
+    for (RcsLink* item = list.head(); item; item = item->pNext)
+        sorted += ResxEntryText(*item);
+    sorted += ToCrLf(out.trailer);
+    out.sorted = sorted;
+    return RcsReadOk;
+}
+
+bool SplitKeyValueLine(const QString& raw, const QString& delimiter, QString& key, QString& value, QString& prefix)
+{
+    if (delimiter.isEmpty())
+        return false;
+    const QString line = raw.trimmed();
+    qsizetype lead = 0;
+    while (lead < raw.size() && raw[lead].isSpace())
+        ++lead;
+    qsizetype i = 0;
+    while (i < line.size() && delimiter.contains(line[i]))
+        ++i;
+    const qsizetype pieceStart = i;
+    while (i < line.size() && !delimiter.contains(line[i]))
+        ++i;
+    if (i >= line.size() && pieceStart == 0)
+        return false;   // no delimiter character at all
+    key = line.mid(pieceStart, i - pieceStart).trimmed();
+    const qsizetype valueStart = std::min(line.size(), i + delimiter.size());
+    value = line.mid(valueStart);
+    prefix = raw.left(lead + valueStart);
+    return true;
+}
+
+int ReadKeyValueFile(const QString& path, const QString& comment, const QString& delimiter, std::uint32_t options,
+                     RcsList& list)
+{
+    RcsLineReader in;
+    if (!in.open(path))
+        return RcsReadCannotOpen;
+    const bool merge = options & RcsOptMerge;
+    const bool extract = options & RcsOptExtract;
+    const bool display = options & RcsOptSideBySide;
+    RcsBulkInsert bulk(list, !merge && !extract && !display);
+    int result = RcsReadOk;
+    QString section;
+    // Display: each section's entries sorted by key after its section line.
+    RcsList beforeSections;
+    std::vector<std::pair<std::unique_ptr<RcsLink>, std::unique_ptr<RcsList>>> sections;
+    QString raw, line;
+    while (in.next(raw, line)) {
+        if (line.isEmpty()) {
+            if (merge)
+                AppendRcsLink(NewRcsLink(section, {}, {}, {}, {}, raw), list);
+            continue;
+        }
+        if (!comment.isEmpty() && line.startsWith(comment)) {
+            if (merge)
+                AppendRcsLink(NewRcsLink(section, line, {}, {}, {}, raw), list);
+            continue;
+        }
+        if (line.startsWith(u'[')) {
+            section = line;
+            if (merge || extract)
+                AppendRcsLink(NewRcsLink(line, line, {}, {}, {}, raw), list);
+            else if (display)
+                sections.emplace_back(std::unique_ptr<RcsLink>(NewRcsLink(line, line)), std::make_unique<RcsList>());
+            continue;
+        }
+        QString key, value, prefix;
+        if (SplitKeyValueLine(raw, delimiter, key, value, prefix)) {
+            if (merge || extract)
+                AppendRcsLink(NewRcsLink(section, key, value, kRcsEntryKind, {}, prefix), list);
+            else if (display)
+                InsertRcsLinkSorted(NewRcsLink(section, key, value), sections.empty() ? beforeSections : *sections.back().second);
+            else
+                InsertRcsLinkSorted(NewRcsLink(section, key, value), list);
+            continue;
+        }
+        if (result != RcsReadWithComments) {
+            if (!AskTakeLineAsComment(path, in.lineNumber(), line)) {
+                FreeRcsLinkList(list);
+                return RcsReadRefused;
+            }
+            result = RcsReadWithComments;
+        }
+        if (merge)
+            AppendRcsLink(NewRcsLink(section, line, {}, {}, {}, raw), list);
+    }
+    if (display) {
+        while (RcsLink* item = beforeSections.takeHead())
+            InsertRcsLinkSorted(item, list);
+        for (auto& [sectionLine, entries] : sections) {
+            AppendRcsLink(sectionLine.release(), list);
+            while (RcsLink* item = entries->takeHead())
+                AppendRcsLink(item, list);
+        }
+    }
+    return result;
+}

@@ -1,0 +1,193 @@
+// The item lists, the option helpers and the small text helpers.
+#include "rondavy/core/RcsHelpers.h"
+#include "rondavy/core/RcsLink.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+QStringList Ids(const RcsList& list)
+{
+    QStringList ids;
+    for (const RcsLink* p = list.head(); p; p = p->pNext)
+        ids += p->strId;
+    return ids;
+}
+
+TEST(RcsListTest, SortsByIdIgnoringCaseAndKeepsInsertionOrderOfEqualItems)
+{
+    RcsList list;
+    InsertRcsLinkSorted(NewRcsLink("STRING", "IDS_B", "\"b\"", "STRING"), list);
+    InsertRcsLinkSorted(NewRcsLink("STRING", "ids_a", "\"a\"", "STRING"), list);
+    InsertRcsLinkSorted(NewRcsLink("DIALOG:X", "IDOK", "\"OK\"", "PUSHBUTTON"), list);
+    InsertRcsLinkSorted(NewRcsLink("STRING", "IDS_C", "\"c\"", "STRING"), list);
+    EXPECT_EQ(Ids(list), (QStringList{"IDOK", "ids_a", "IDS_B", "IDS_C"}));
+    // pPrev is kept by the sorted insert.
+    EXPECT_EQ(list.tail()->pPrev->strId, "IDS_B");
+    EXPECT_EQ(list.head()->pPrev, nullptr);
+}
+
+TEST(RcsListTest, DuplicatesIgnoringCaseAreDroppedAndTheFirstStays)
+{
+    RcsList list;
+    RcsLink* first = InsertRcsLinkSorted(NewRcsLink("DIALOG:D", "IDC_A", "\"Text\"", "LTEXT", "1,2,3,4"), list);
+    // Same five strings but the value's case: a duplicate (the existing item is returned).
+    EXPECT_EQ(InsertRcsLinkSorted(NewRcsLink("DIALOG:D", "IDC_A", "\"TEXT\"", "LTEXT", "1,2,3,4"), list), first);
+    // Two labels of one dialog with other positions are distinct.
+    InsertRcsLinkSorted(NewRcsLink("DIALOG:D", "IDC_STATIC", "\"L\"", "LTEXT", "7,9,20,8"), list);
+    InsertRcsLinkSorted(NewRcsLink("DIALOG:D", "IDC_STATIC", "\"L\"", "LTEXT", "7,20,20,8"), list);
+    EXPECT_EQ(list.size(), 3);
+    EXPECT_EQ(first->strValue, "\"Text\"");
+    EXPECT_EQ(InsertRcsLinkSorted(nullptr, list), nullptr);
+}
+
+TEST(RcsListTest, BulkInsertOrdersAndDropsAsSingleInserts)
+{
+    // Random items over a small alphabet, so that case variants and duplicates are common.
+    std::mt19937 random(7);
+    const QStringList pieces{"a", "A", "b", "B", "ab", "aB"};
+    auto pick = [&] { return pieces[int(random() % pieces.size())]; };
+    for (int round = 0; round < 20; ++round) {
+        RcsList one, bulk;
+        bulk.beginBulk();
+        for (int i = 0; i < 200; ++i) {
+            const QString section = pick(), id = pick(), value = pick(), kind = pick(), detail = pick();
+            InsertRcsLinkSorted(NewRcsLink(section, id, value, kind, detail, QString::number(i)), one);
+            InsertRcsLinkSorted(NewRcsLink(section, id, value, kind, detail, QString::number(i)), bulk);
+        }
+        bulk.endBulk();
+        ASSERT_EQ(bulk.size(), one.size());
+        for (const RcsLink *a = one.head(), *b = bulk.head(); a; a = a->pNext, b = b->pNext)
+            ASSERT_EQ(a->strSource, b->strSource) << "round " << round;   // the same item, the same place
+        // The index of the bulk list finds every group.
+        for (const RcsLink* a = one.head(); a; a = a->pNext)
+            ASSERT_NE(bulk.findGroup(a->strSection.toUpper(), a->strId.toLower()), nullptr);
+    }
+}
+
+TEST(RcsListTest, MergeSortedUpdatesKeepsOrIgnores)
+{
+    RcsList list;
+    InsertRcsLinkSorted(NewRcsLink({}, "<data name=\"a\"", "one"), list);
+    InsertRcsLinkSorted(NewRcsLink({}, "<data name=\"c\"", "three"), list);
+    InsertRcsLinkSorted(NewRcsLink({}, "<data name=\"k\"", "Version=1, PublicKeyToken=abc"), list);
+    // Without the keep flag an id the list lacks changes nothing, wherever it would sort.
+    EXPECT_EQ(MergeRcsLinkSorted(NewRcsLink({}, "<data name=\"b\"", "two"), false, list), 0);
+    EXPECT_EQ(MergeRcsLinkSorted(NewRcsLink({}, "<data name=\"z\"", "last"), false, list), 0);
+    EXPECT_EQ(list.size(), 3);
+    EXPECT_EQ(MergeRcsLinkSorted(NewRcsLink({}, "<data name=\"b\"", "two"), true, list), 1);
+    EXPECT_EQ(Ids(list), (QStringList{"<data name=\"a\"", "<data name=\"b\"", "<data name=\"c\"", "<data name=\"k\""}));
+    // A value differing only in case is a duplicate: dropped, no change.
+    EXPECT_EQ(MergeRcsLinkSorted(NewRcsLink({}, "<data name=\"a\"", "ONE"), false, list), 0);
+    EXPECT_EQ(list.head()->strValue, "one");
+    EXPECT_EQ(MergeRcsLinkSorted(NewRcsLink({}, "<data name=\"a\"", "uno"), false, list), 1);
+    EXPECT_EQ(list.head()->strValue, "uno");
+    // An assembly reference keeps the reference's value.
+    EXPECT_EQ(MergeRcsLinkSorted(NewRcsLink({}, "<data name=\"k\"", "Version=2, PublicKeyToken=def"), false, list), 1);
+    EXPECT_EQ(list.tail()->strValue, "Version=1, PublicKeyToken=abc");
+}
+
+TEST(RcsListTest, SetValueAddsAtTheEndOfItsSectionRun)
+{
+    RcsList list;
+    AppendRcsLink(NewRcsLink("[A]", "x", "1"), list);
+    AppendRcsLink(NewRcsLink("[A]", "y", "2"), list);
+    AppendRcsLink(NewRcsLink("[B]", "z", "3"), list);
+    SetRcsLinkValue(list, "[A]", "new", "4", true, {});
+    SetRcsLinkValue(list, "[C]", "w", "5", true, {});
+    EXPECT_EQ(SetRcsLinkValue(list, "[B]", "none", "6", false, {}), nullptr);
+    SetRcsLinkValue(list, "[B]", "z", "30", false, {});
+    EXPECT_EQ(Ids(list), (QStringList{"x", "y", "new", "z", "w"}));
+    EXPECT_EQ(list.head()->pNext->pNext->pNext->strValue, "30");
+    EXPECT_TRUE(RemoveRcsLink(list, "[A]", "y"));
+    EXPECT_FALSE(RemoveRcsLink(list, "[A]", "Y"));
+    EXPECT_EQ(Ids(list), (QStringList{"x", "new", "z", "w"}));
+}
+
+TEST(RcsListTest, ChildrenAreCountedAndSorted)
+{
+    RcsList list;
+    RcsLink* group = InsertRcsLinkSorted(NewRcsLink("STRINGTABLE", "_RC_"), list);
+    InsertRcsLinkChildSorted(group, NewRcsLink("    IDS_B\t\t\"b\"", "_RC_"));
+    InsertRcsLinkChildSorted(group, NewRcsLink("    IDS_A\t\t\"a\"", "_RC_"));
+    InsertRcsLinkChildSorted(group, NewRcsLink("    IDS_A\t\t\"a\"", "_RC_"));   // duplicate
+    AppendRcsLinkChild(group, NewRcsLink("tail", "_RC_"));
+    EXPECT_EQ(group->nChildren, 3);
+    EXPECT_EQ(group->firstChild()->strSection, "    IDS_A\t\t\"a\"");
+}
+
+TEST(RcsHelpersTest, KnownFormatsAndProcessedNames)
+{
+    const struct {
+        const char* path;
+        bool known;
+    } formats[] = {{"/a/b.Rc2", true}, {"x.resx", true}, {"x.INI", true}, {"x.txt", false}, {"rc", false},
+                   {"/v1.rc/strings", false}};
+    for (const auto& f : formats)
+        EXPECT_EQ(IsKnownResourceFormat(f.path), f.known) << f.path;
+
+    const struct {
+        const char* path;
+        const char* one;
+    } names[] = {
+        {"/tmp/report.tmp.rc", "/tmp/report.tmp_1.rc"},
+        {"/tmp/out", "/tmp/out_1"},
+        // The extension is the file name's: a dot in a folder name is not one.
+        {"/home/u/v1.2/strings", "/home/u/v1.2/strings_1"},
+        {"/home/u/.hidden", "/home/u/.hidden_1"},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(GetProcessedFileName1(n.path), n.one) << n.path;
+    EXPECT_EQ(GetProcessedFileName2("a.rc"), "a_2.rc");
+    EXPECT_EQ(InsertBeforeExtension("/x/a.resx", "_utf8"), "/x/a_utf8.resx");
+}
+
+TEST(RcsHelpersTest, ElideCoordinates)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"IDD_X DIALOGEX 0, 0, 235, 55", "IDD_X DIALOGEX  ..... "},
+        {"LTEXT \"Name:\",IDC_STATIC,7,9,20,8", "LTEXT \"Name:\",IDC_STATIC, ..... "},
+        {"PUSHBUTTON \"OK\",IDOK,-1,0,50,14", "PUSHBUTTON \"OK\",IDOK,-1,0,50,14"},
+        {"EDITTEXT IDC_E,1,2,3,4,ES_AUTOHSCROLL", "EDITTEXT IDC_E, ..... ES_AUTOHSCROLL"},
+        {"1 2 3", "1 2 3"},
+    };
+    for (const auto& c : cases) {
+        QString text = c.in;
+        ElideCoordinates(text);
+        EXPECT_EQ(text, c.out) << c.in;
+    }
+}
+
+TEST(RcsHelpersTest, DateTimeTextUsesATwelveHourClock)
+{
+    const struct {
+        int hour, minute;
+        const char* text;
+    } cases[] = {
+        {12, 30, "Tue Dec 15, 2026 12:30:00 PM"},   // noon is PM
+        {0, 5, "Tue Dec 15, 2026 12:05:00 AM"},
+        {13, 0, "Tue Dec 15, 2026 01:00:00 PM"},
+        {11, 59, "Tue Dec 15, 2026 11:59:00 AM"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetDateTimeText(QDateTime(QDate(2026, 12, 15), QTime(c.hour, c.minute))), c.text) << c.hour;
+    EXPECT_EQ(GetDateTimeText(QDateTime(QDate(2026, 3, 5), QTime(9, 1, 2))), "Thu Mar  5, 2026 09:01:02 AM");
+    EXPECT_EQ(GetDateTimeStamp(QDateTime(QDate(2026, 12, 13), QTime(10, 45, 12))), "1213_104512");
+}
+
+TEST(RcsHelpersTest, Trimming)
+{
+    QString blanks = "   ";
+    TrimTrailingSpace(blanks);
+    EXPECT_TRUE(blanks.isEmpty());
+    QString text = " \t a b \n";
+    TrimSpace(text);
+    EXPECT_EQ(text, "a b");
+}
+
+} // namespace
