@@ -44,14 +44,23 @@ QList<PerforceStandIn::Call> PerforceStandIn::calls() const
 {
     QByteArray record;
     plat::readWholeFile(recordFile(), record);
+    // A call still being written by a running stand-in (no "end" line yet) is not counted, so
+    // a caller that waits for a number of calls sees each of them whole.
     QList<Call> calls;
+    Call current;
+    bool open = false;
     for (const QByteArray& line : record.split('\n')) {
-        if (line == "call")
-            calls.append(Call());
-        else if (line.startsWith("arg ") && !calls.isEmpty())
-            calls.last().arguments.append(line.mid(4));
-        else if (line.startsWith("env ") && !calls.isEmpty())
-            calls.last().environment.append(line.mid(4));
+        if (line == "call") {
+            current = Call();
+            open = true;
+        } else if (line == "end" && open) {
+            calls.append(current);
+            open = false;
+        } else if (line.startsWith("arg ") && open) {
+            current.arguments.append(line.mid(4));
+        } else if (line.startsWith("env ") && open) {
+            current.environment.append(line.mid(4));
+        }
     }
     return calls;
 }
