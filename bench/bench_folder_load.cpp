@@ -30,16 +30,19 @@
 // resident size less that of the program started on two empty folders, per record read.
 //
 //   bench_folder_load [--flat] [--large] [files per side ...]   (default: 100000)
-//   bench_folder_load --model [--workers N] [--cold] LEFT RIGHT
+//   bench_folder_load --model [--workers N] [--cold] [--look-first] LEFT RIGHT
 //
 // The second form times the model's expand-all load with differences shown (what the program
 // is measured against) once on two given folders, for profiling it beside bench_program_run;
 // it prints the seconds, the processor seconds and the records. --workers sets the worker
-// count (1: no thread started), --cold drops the page cache first.
+// count (1: no thread started), --cold drops the page cache first, --look-first makes a status
+// call before each open of the checksum pass (as the pass did before it opened listed files at
+// once).
 //
 // --large adds 400,000 files per side (making the trees takes a few minutes). --flat puts every
 // file of a side into one folder instead of five levels, which shows the cost of very wide
 // folders. The trees are made in a temporary folder below $TMPDIR and removed at the end.
+#include "Common/files/LocalFileSystem.h"
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/FolderCompareHost.h"
 #include "zandrel/model/FolderCompareModel.h"
@@ -261,6 +264,19 @@ struct ModelSettings {
     int compareTimestamp = 0;
     quint32 filterFlags = 0;
     int workers = 0;   // 0: the model's own choice
+    bool lookBeforeOpen = false;   // every checksum opens as OpenForRead does (LookFirstDisk)
+};
+
+// The local disk with the status call before every open that the checksum pass makes, also for
+// files the listing saw as regular: the pass as it was before it opened listed files at once, so
+// that one run shows what the call costs.
+class LookFirstDisk final : public LocalFileSystem {
+public:
+    std::unique_ptr<OpenedFile> OpenListedFile(const QString& path, bool listedRegular, int& error) override
+    {
+        Q_UNUSED(listedRegular);
+        return OpenForRead(path, error);
+    }
 };
 
 struct LoadResult {
@@ -292,6 +308,11 @@ LoadResult timeLoad(const QString& leftRoot, const QString& rightRoot, const Mod
         const size_t heapBefore = heapInUse();
         {
             CFolderCompareModel model(host, filter);
+            LookFirstDisk lookFirst;
+            if (settings.lookBeforeOpen) {
+                model.SetFileSystem(0, &lookFirst);
+                model.SetFileSystem(1, &lookFirst);
+            }
             model.SetRootFolders(&roots);
             model.m_nShowVersion = 0;
             model.m_nCompareTimestamp = settings.compareTimestamp;
@@ -409,11 +430,13 @@ int main(int argc, char** argv)
                 settings.workers = std::atoi(argv[++arg]);
             else if (std::strcmp(argv[arg], "--cold") == 0)
                 cold = true;
+            else if (std::strcmp(argv[arg], "--look-first") == 0)
+                settings.lookBeforeOpen = true;
             else
                 break;
         }
         if (arg != argc - 2) {
-            std::fprintf(stderr, "bench_folder_load --model [--workers N] [--cold] LEFT RIGHT\n");
+            std::fprintf(stderr, "bench_folder_load --model [--workers N] [--cold] [--look-first] LEFT RIGHT\n");
             return 2;
         }
         const LoadResult model = timeLoad(plat::decodePath(argv[arg]), plat::decodePath(argv[arg + 1]), settings, 1, cold);
@@ -433,7 +456,7 @@ int main(int argc, char** argv)
             const long files = std::strtol(argv[i], &end, 10);
             if (end == argv[i] || *end != '\0' || files <= 0) {
                 std::fprintf(stderr, "bench_folder_load [--flat] [--large] [FILES...]\n"
-                                     "bench_folder_load --model [--workers N] [--cold] LEFT RIGHT\n");
+                                     "bench_folder_load --model [--workers N] [--cold] [--look-first] LEFT RIGHT\n");
                 return 2;
             }
             sizes.push_back(int(files));
@@ -490,6 +513,13 @@ int main(int argc, char** argv)
         const LoadResult serial = timeLoad(leftRoot, rightRoot, {2, 0, 0, 1});
         std::snprintf(note, sizeof note, "(%.2f x diff -rq)", serial.seconds / diff.wall);
         printRow("model, default settings, one thread", serial.seconds, serial.cpu, floor, note);
+        const LoadResult lookFirst = timeLoad(leftRoot, rightRoot, {2, 0, 0, 1, true});
+        std::snprintf(note, sizeof note, "(%.2f x diff -rq)", lookFirst.seconds / diff.wall);
+        printRow("  the same, a status call before each open", lookFirst.seconds, lookFirst.cpu, floor, note);
+        const LoadResult lookFirstPool = timeLoad(leftRoot, rightRoot, {2, 0, 0, 0, true});
+        std::snprintf(note, sizeof note, "(%.2f x diff -rq)", lookFirstPool.seconds / diff.wall);
+        printRow("  worker pool, a status call before each open", lookFirstPool.seconds, lookFirstPool.cpu, floor,
+                 note);
         // The model and the program take turns, so that both meet the machine in the same state.
         LoadResult expandAll;
         ProgramResult program;

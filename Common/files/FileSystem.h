@@ -109,6 +109,18 @@ public:
     /// and time); a link to anything but a regular file is not opened either. Opening never
     /// waits.
     virtual std::unique_ptr<OpenedFile> OpenForRead(const QString& path, int& error) = 0;
+    /// OpenForRead of a file that a listing of its folder (ListFolder) saw as a regular file of
+    /// its own (FolderEntry::isRegular), when listedRegular: the look before the open may then be
+    /// left out, the type being checked on the opened file instead (what is no regular file by
+    /// then is closed again unread, and a link that took the file's place is opened as
+    /// OpenForRead would). Without listedRegular, OpenForRead itself. A file system whose
+    /// OpenForRead does more than open (a test's faults, a wrapper) and that derives from one
+    /// overriding this call overrides this call too.
+    virtual std::unique_ptr<OpenedFile> OpenListedFile(const QString& path, bool listedRegular, int& error)
+    {
+        Q_UNUSED(listedRegular);
+        return OpenForRead(path, error);
+    }
     /// The "a.b.c.d" version text of a Windows program file (empty when it has none).
     virtual QString FileVersionText(const QString& path, bool productVersion) = 0;
 

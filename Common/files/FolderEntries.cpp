@@ -55,6 +55,7 @@ int ListFolderEntries(const QString& folder, bool followLink, std::vector<Folder
             continue;   // gone since it was listed
         FolderEntry entry;
         entry.name = plat::decodePath(plat::FolderReader::nameOf(d));
+        entry.isRegular = S_ISREG(st.st_mode);
         if (S_ISLNK(st.st_mode)) {
             entry.isLink = true;
             struct stat target;

@@ -19,6 +19,7 @@ struct FolderEntry {
     QString name;
     bool isFolder = false;   ///< a folder, or a link that leads to one
     bool isLink = false;     ///< the entry itself is a symbolic link
+    bool isRegular = false;  ///< the entry itself is a regular file (no link, pipe or device)
     qint64 size = 0;         ///< files: the size in bytes
     plat::FileTime modified = 0;
 };

@@ -104,13 +104,40 @@ std::unique_ptr<OpenedFile> LocalFileSystem::OpenForRead(const QString& path, in
         error = errno;
         return nullptr;
     }
+    return openedFile(std::move(fd), &st, error);
+}
+
+std::unique_ptr<OpenedFile> LocalFileSystem::OpenListedFile(const QString& path, bool listedRegular, int& error)
+{
+    if (!listedRegular)
+        return OpenForRead(path, error);
+    // The listing saw a regular file of its own here: opened at once, without the look before,
+    // and without following a link. O_NONBLOCK keeps a pipe or device that took the file's place
+    // since from holding the open; openedFile then turns it down unread.
+    const QByteArray native = plat::encodePath(path);
+    plat::UniqueFd fd(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
+    if (fd.get() < 0) {
+        if (errno == ELOOP)
+            return OpenForRead(path, error);   // a link now: read as the file it leads to, if any
+        error = errno;
+        return nullptr;
+    }
+    return openedFile(std::move(fd), nullptr, error);
+}
+
+std::unique_ptr<OpenedFile> LocalFileSystem::openedFile(plat::UniqueFd fd, const struct stat* looked, int& error)
+{
     struct stat opened;
     if (::fstat(fd.get(), &opened) != 0) {
         error = errno;
         return nullptr;
     }
-    if (!S_ISREG(opened.st_mode) || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
+    if (looked && (opened.st_dev != looked->st_dev || opened.st_ino != looked->st_ino)) {
         error = ESTALE;   // replaced between the look and the open
+        return nullptr;
+    }
+    if (!S_ISREG(opened.st_mode)) {
+        error = !looked ? (S_ISDIR(opened.st_mode) ? EISDIR : EINVAL) : ESTALE;
         return nullptr;
     }
     // A file the kernel's own read-ahead window covers gains nothing from the hint.

@@ -3,6 +3,9 @@
 // the folder's entries), the platform's status and rename calls and the copies and removals of
 // Common/files. It keeps no state: one object serves every side and thread.
 #include "Common/files/FileSystem.h"
+#include "platform/UniqueFd.h"
+
+struct stat;
 
 class LocalFileSystem : public FileSystem {
 public:
@@ -18,6 +21,7 @@ public:
     qint64 CountEntries(const QString& folder, bool recursive, const std::atomic<bool>* stop) override;
     qint64 FolderSize(const QString& folder, qint64& count, bool recursive, bool countFolders) override;
     std::unique_ptr<OpenedFile> OpenForRead(const QString& path, int& error) override;
+    std::unique_ptr<OpenedFile> OpenListedFile(const QString& path, bool listedRegular, int& error) override;
     QString FileVersionText(const QString& path, bool productVersion) override;
 
     int MoveNoReplace(const QString& from, const QString& to) override;
@@ -35,4 +39,9 @@ public:
     int CopyFolderAttributes(const QString& from, const QString& to) override;
     int SetTimes(const QString& path, plat::FileTime accessed, plat::FileTime modified) override;
     bool HoldsOnlyCopiesOf(const QString& item, const QStringList& originals) override;
+
+private:
+    /// The OpenedFile of fd once it shows a regular file (and, with looked, the file looked at
+    /// before the open); null with error otherwise.
+    static std::unique_ptr<OpenedFile> openedFile(plat::UniqueFd fd, const struct stat* looked, int& error);
 };

@@ -3,6 +3,7 @@
 #include "Common/files/FileHelpers.h"
 #include "Common/files/FolderTree.h"
 
+#include "testsupport/SpecialFiles.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
@@ -29,28 +30,31 @@ TEST(FolderListing, ListsDotFilesAndMarksLinks)
     testsupport::TreeBuilder tree(dir.path());
     tree.file(".bashrc", "x").folder(".git").sizedFile("sub/a", 10).sizedFile("data", 1234)
         .symlink("tosub", "sub").symlink("todata", "data").symlink("dangling", "nowhere");
+    testsupport::makeFifo(tree.path("pipe"));
     std::vector<FolderEntry> entries;
     bool dotDot = false;
     ASSERT_EQ(ListFolderEntries(dir.path(), true, entries, &dotDot), 0);
     EXPECT_TRUE(dotDot);
-    EXPECT_EQ(entries.size(), 7u);
+    EXPECT_EQ(entries.size(), 8u);
 
     struct Case {
         const char* name;
         bool isFolder;
         bool isLink;
         qint64 size;
+        bool isRegular;
     };
     const Case cases[] = {
-        {".bashrc", false, false, 1}, {".git", true, false, 0}, {"sub", true, false, 0},
-        {"data", false, false, 1234}, {"tosub", true, true, 0}, {"todata", false, true, 1234},
-        {"dangling", false, true, -1},
+        {".bashrc", false, false, 1, true},   {".git", true, false, 0, false},  {"sub", true, false, 0, false},
+        {"data", false, false, 1234, true},   {"tosub", true, true, 0, false},  {"todata", false, true, 1234, false},
+        {"dangling", false, true, -1, false}, {"pipe", false, false, 0, false},
     };
     for (const Case& c : cases) {
         const FolderEntry* entry = findEntry(entries, c.name);
         ASSERT_NE(entry, nullptr) << c.name;
         EXPECT_EQ(entry->isFolder, c.isFolder) << c.name;
         EXPECT_EQ(entry->isLink, c.isLink) << c.name;
+        EXPECT_EQ(entry->isRegular, c.isRegular) << c.name;
         if (c.size >= 0) {
             EXPECT_EQ(entry->size, c.size) << c.name;
         }

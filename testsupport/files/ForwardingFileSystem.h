@@ -33,6 +33,10 @@ public:
     {
         return m_inner.OpenForRead(path, error);
     }
+    std::unique_ptr<OpenedFile> OpenListedFile(const QString& path, bool listedRegular, int& error) override
+    {
+        return m_inner.OpenListedFile(path, listedRegular, error);
+    }
     QString FileVersionText(const QString& path, bool productVersion) override
     {
         return m_inner.FileVersionText(path, productVersion);

@@ -399,6 +399,7 @@ void MemoryFileSystem::listNode(const NodePtr& folder, const QByteArray& path, s
         FolderEntry entry;
         entry.name = plat::decodePath(name);
         const Node* node = child.get();
+        entry.isRegular = child->type == Node::File;
         if (child->type == Node::Link) {
             entry.isLink = true;
             const Found target = findBytes(childPath(path, name), true, 0);

@@ -131,11 +131,12 @@ int GetFileCRC32FirstBlocks(const QString& path, quint32& crc)
     return ComputeFileCRC32(LocalFileSystem::Instance(), path, true, crc);
 }
 
-int ChecksumCache::Compute(FileSystem& source, const QString& path, bool firstBlocksOnly, quint32& crc)
+int ChecksumCache::Compute(FileSystem& source, const QString& path, bool firstBlocksOnly, quint32& crc,
+                           bool listedRegular)
 {
     crc = 0;
     int error = 0;
-    std::unique_ptr<OpenedFile> file = source.OpenForRead(path, error);
+    std::unique_ptr<OpenedFile> file = source.OpenListedFile(path, listedRegular, error);
     if (!file)
         return error ? error : ENOENT;
     FileIdentity identity;

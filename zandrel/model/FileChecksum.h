@@ -40,8 +40,10 @@ int GetFileCRC32FirstBlocks(const QString& path, quint32& crc);
 class ChecksumCache {
 public:
     /// Checksum of path through source (whole file, or the first blocks). 0 or an errno as
-    /// GetFileCRC32; failures are not cached.
-    int Compute(FileSystem& source, const QString& path, bool firstBlocksOnly, quint32& crc);
+    /// GetFileCRC32; failures are not cached. listedRegular: the listing of the file's folder saw
+    /// it as a regular file of its own (FileSystem::OpenListedFile).
+    int Compute(FileSystem& source, const QString& path, bool firstBlocksOnly, quint32& crc,
+                bool listedRegular = false);
     void Clear();
     qsizetype Size() const;
     /// Makes room for entries files in all without growing on the way: a growing table holds

@@ -33,9 +33,10 @@ struct ListedFolder {
         qint64 size;
         plat::FileTime modified;
         quint32 nameStart;
-        quint32 nameLength : 30;
+        quint32 nameLength : 29;
         quint32 isFolder : 1;
         quint32 isLink : 1;
+        quint32 isRegular : 1;
     };
     QString names;                      ///< every entry's name, one after the other
     std::vector<Packed> entries;        ///< in display order
@@ -58,6 +59,7 @@ struct ListedFolder {
         unpacked.name = QString(names.constData() + packed.nameStart, packed.nameLength);
         unpacked.isFolder = packed.isFolder;
         unpacked.isLink = packed.isLink;
+        unpacked.isRegular = packed.isRegular;
         unpacked.size = packed.size;
         unpacked.modified = packed.modified;
         return unpacked;
@@ -72,7 +74,8 @@ struct ListedFolder {
         entries.reserve(listed.size());
         for (const FolderEntry& entry : listed) {
             entries.push_back({entry.size, entry.modified, static_cast<quint32>(names.size()),
-                               static_cast<quint32>(entry.name.size()), entry.isFolder, entry.isLink});
+                               static_cast<quint32>(entry.name.size()), entry.isFolder, entry.isLink,
+                               entry.isRegular});
             names += entry.name;
         }
     }
@@ -236,6 +239,7 @@ struct_TreeItem* CFolderCompareModel::newFileRecord(const QString& folder, const
     item->strName = entry.name;
     item->nSize[side] = static_cast<quint64>(entry.size);
     item->strSize[side] = m_sizeTexts.Text(entry.size);
+    item->bListedRegular[side] = entry.isRegular;
     return item;
 }
 

@@ -373,6 +373,7 @@ void CFolderCompareModel::rescanFilesOfLevel(struct_TreeItem* level, struct_Tree
             if (item && item->strPath[0] != folder && item->strPath[1] != folder)
                 item = nullptr;
             if (item) {
+                item->bListedRegular[side] = entry.isRegular;
                 if (item->strTime[side].compare(timeText, Qt::CaseInsensitive) != 0) {
                     item->strTime[side] = timeText;
                     changed = true;

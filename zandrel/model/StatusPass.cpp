@@ -100,7 +100,7 @@ bool CFolderCompareModel::checksumsDiffer(const struct_TreeItem* item)
             error = prefetched->error[side];
             crc[side] = prefetched->crc[side];
         } else {
-            error = m_checksums.Compute(*m_fs[side], path, firstBlocks, crc[side]);
+            error = m_checksums.Compute(*m_fs[side], path, firstBlocks, crc[side], item->bListedRegular[side]);
         }
         if (error != 0) {
             // A pair whose content could not be read whole is shown as different: calling it
@@ -157,7 +157,7 @@ void CFolderCompareModel::prefetchChecksums(struct_TreeItem* start)
                     pair.item = pairs[i];
                     for (int side = 0; side < 2; ++side)
                         pair.error[side] = m_checksums.Compute(*m_fs[side], ItemFullPath(pairs[i], side), firstBlocks,
-                                                               pair.crc[side]);
+                                                               pair.crc[side], pairs[i]->bListedRegular[side]);
                 }
             });
             if (begin == 0)

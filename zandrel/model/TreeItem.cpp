@@ -113,6 +113,7 @@ void mergeIntoTwin(struct_TreeItem* twin, const struct_TreeItem* item)
             twin->strTime[side] = item->strTime[side];
             twin->strSize[side] = item->strSize[side];
             twin->nSize[side] = item->nSize[side];
+            twin->bListedRegular[side] = item->bListedRegular[side];
         } else {
             twin->bExpanded[side] = item->bExpanded[side];
             twin->bHasChildren[side] = item->bHasChildren[side];
@@ -451,6 +452,7 @@ void MakeTreeItemOneSided(int side, struct_TreeItem* item)
     item->strTime[other].clear();
     item->strSize[other].clear();
     item->nSize[other] = 0;
+    item->bListedRegular[other] = false;
     item->nStatus = side == 0 ? STATUS_FILE_LEFT : STATUS_FILE_RIGHT;
 }
 

@@ -82,6 +82,8 @@ struct struct_TreeItem {
     /// The side's version was not read (the compare did not read versions when the record was
     /// made); it shows as the placeholder text. See ItemVersion.
     bool bVersionSkipped[2] = {false, false};
+    /// Files: the listing saw the side as a regular file of its own (no link, pipe or device).
+    bool bListedRegular[2] = {false, false};
     QString strName;
     QString strPath[2];            ///< folder holding the entry per side; empty: absent there
     QString strTime[2];

@@ -121,6 +121,58 @@ TEST_P(FileSystemContract, ReadsFilesThroughLinksAndNothingElse)
     EXPECT_NE(first, second);
 }
 
+// A file the listing saw as a regular file of its own opens without a look first; what took its
+// place since (a link, a folder, nothing) is handled as OpenForRead handles it.
+TEST_P(FileSystemContract, ListedFilesOpenAsTheyDoByPath)
+{
+    std::vector<FolderEntry> entries;
+    ASSERT_EQ(fs.ListFolder(P("a"), true, entries, nullptr), 0);
+    struct Case {
+        const char* name;
+        bool isRegular;
+    };
+    const Case kinds[] = {{"one.txt", true}, {"empty", false}, {"sub", false},
+                          {"toOne", false},  {"toSub", false}, {"dangling", false}};
+    for (const Case& c : kinds) {
+        const auto entry = std::find_if(entries.begin(), entries.end(),
+                                        [&](const FolderEntry& e) { return e.name == QLatin1String(c.name); });
+        ASSERT_NE(entry, entries.end()) << c.name;
+        EXPECT_EQ(entry->isRegular, c.isRegular) << c.name;
+        int byPath = -1, listed = -1;
+        const std::unique_ptr<OpenedFile> expected = fs.OpenForRead(P("a/") + entry->name, byPath);
+        const std::unique_ptr<OpenedFile> opened = fs.OpenListedFile(P("a/") + entry->name, entry->isRegular, listed);
+        EXPECT_EQ(opened != nullptr, expected != nullptr) << c.name;
+        EXPECT_EQ(listed, byPath) << c.name;
+    }
+
+    struct Stale {
+        const char* path;
+        QByteArray content;
+        int error;
+    };
+    const Stale stale[] = {
+        {"a/sub/two.txt", "second", 0},   // as listed
+        {"a/toOne", "one", 0},            // a link took the file's place: read what it leads to
+        {"a/dangling", "", ENOENT},
+        {"a/sub", "", EISDIR},
+        {"a/gone", "", ENOENT},
+    };
+    for (const Stale& c : stale) {
+        int error = -1;
+        const std::unique_ptr<OpenedFile> file = fs.OpenListedFile(P(c.path), true, error);
+        EXPECT_EQ(error, c.error) << c.path;
+        ASSERT_EQ(file != nullptr, c.error == 0) << c.path;
+        if (!file)
+            continue;
+        QByteArray content(64, '\0');
+        content.resize(file->Read(content.data(), content.size()));
+        EXPECT_EQ(content, c.content) << c.path;
+        FileIdentity identity;
+        ASSERT_TRUE(file->Identify(identity)) << c.path;
+        EXPECT_EQ(identity.size, c.content.size()) << c.path;
+    }
+}
+
 TEST_P(FileSystemContract, ChangesAsTheUndoEngineNeedsThem)
 {
     EXPECT_EQ(fs.MoveNoReplace(P("a/one.txt"), P("a/sub/two.txt")), EEXIST);

@@ -85,6 +85,12 @@ TEST(FileChecksum, OnlyRegularFilesAreRead)
             quint32 crc = 1;
             EXPECT_NE(ComputeFileCRC32(LocalFileSystem::Instance(), tree.path(name), firstBlocks, crc), 0) << name;
             EXPECT_EQ(crc, 0u) << name;
+            // The same where the listing saw a regular file that was replaced since: the type
+            // of the opened file turns it down.
+            ChecksumCache cache;
+            crc = 1;
+            EXPECT_NE(cache.Compute(LocalFileSystem::Instance(), tree.path(name), firstBlocks, crc, true), 0) << name;
+            EXPECT_EQ(crc, 0u) << name;
         }
     }
 }

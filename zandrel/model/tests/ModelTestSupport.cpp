@@ -72,6 +72,18 @@ void TestFileSource::CountRead()
 
 std::unique_ptr<OpenedFile> TestFileSource::OpenForRead(const QString& path, int& error)
 {
+    return open(path, error, [&](int& err) { return ForwardingFileSystem::OpenForRead(path, err); });
+}
+
+std::unique_ptr<OpenedFile> TestFileSource::OpenListedFile(const QString& path, bool listedRegular, int& error)
+{
+    return open(path, error,
+                [&](int& err) { return ForwardingFileSystem::OpenListedFile(path, listedRegular, err); });
+}
+
+std::unique_ptr<OpenedFile> TestFileSource::open(const QString& path, int& error,
+                                                 const std::function<std::unique_ptr<OpenedFile>(int&)>& opener)
+{
     {
         std::lock_guard<std::mutex> lock(m_countMutex);
         ++opens;
@@ -82,7 +94,7 @@ std::unique_ptr<OpenedFile> TestFileSource::OpenForRead(const QString& path, int
         error = EACCES;
         return nullptr;
     }
-    std::unique_ptr<OpenedFile> file = ForwardingFileSystem::OpenForRead(path, error);
+    std::unique_ptr<OpenedFile> file = opener(error);
     if (!file)
         return nullptr;
     return std::make_unique<TestFile>(std::move(file), fail != failAfter.cend() ? *fail : -1, *this);

@@ -166,6 +166,8 @@ public:
     QSet<QString> unreadableFolders;
 
     std::unique_ptr<OpenedFile> OpenForRead(const QString& path, int& error) override;
+    /// Counted and failed as OpenForRead, opened as the inner file system opens listed files.
+    std::unique_ptr<OpenedFile> OpenListedFile(const QString& path, bool listedRegular, int& error) override;
     int ListFolder(const QString& folder, bool followLink, std::vector<FolderEntry>& entries,
                    bool* sawDotDot) override;
     bool FolderHasItems(const QString& folder, int& error) override;
@@ -173,6 +175,8 @@ public:
     void CountRead();
 
 private:
+    std::unique_ptr<OpenedFile> open(const QString& path, int& error,
+                                     const std::function<std::unique_ptr<OpenedFile>(int&)>& opener);
     std::mutex m_countMutex;
 };
 

@@ -1,6 +1,8 @@
 // Loading two folder trees: order, indents, statuses, filters, progress and Cancel.
 #include "ModelTestSupport.h"
 
+#include "testsupport/SpecialFiles.h"
+
 #include "platform/PathEncoding.h"
 #include "platform/Registry.h"
 
@@ -173,6 +175,54 @@ TEST_P(ReadCompare, AFileThatVanishesBeforeItsChecksumIsDifferent)
     };
     ASSERT_TRUE(Load());
     EXPECT_EQ(Status("gone"), STATUS_FILE_DIFF);
+}
+
+TEST_F(ReadCompareOnDisk, AFileReplacedAfterItsListingIsReadAsItIsNow)
+{
+    // The listing saw regular files; before their checksums each right one is replaced by
+    // something else. What is read is what stands there then, and only a regular file's content.
+    struct Case {
+        const char* name;
+        const char* replacement;   // "link": to a copy of the file, "pipe", "zero": a link to /dev/zero
+        int status;
+    };
+    const Case cases[] = {
+        {"byLink", "link", STATUS_FILE_SAME},
+        {"byPipe", "pipe", STATUS_FILE_DIFF},
+        {"byDevice", "zero", STATUS_FILE_DIFF},
+        {"kept", nullptr, STATUS_FILE_SAME},
+    };
+    for (const Case& c : cases) {
+        left.sizedFile(c.name, 5000, 4);
+        right.sizedFile(c.name, 5000, 4);
+    }
+    right.sizedFile("copy", 5000, 4);
+    for (int i = 0; i < 120; ++i)
+        left.file(QStringLiteral("pad%1").arg(i));
+    model.m_nCrcMode = 1;
+    host.withProgress = true;
+    bool replaced = false;
+    host.pressCancel = [&](const FakeProgress::Log& log) {
+        if (replaced || log.texts.isEmpty() || !log.texts.last().startsWith("Setting Diff status"))
+            return false;
+        replaced = true;
+        for (const Case& c : cases) {
+            if (!c.replacement)
+                continue;
+            EXPECT_TRUE(RemoveFile(right.path(c.name))) << c.name;
+            if (QByteArray(c.replacement) == "link")
+                right.symlink(c.name, "copy");
+            else if (QByteArray(c.replacement) == "pipe")
+                testsupport::makeFifo(right.path(c.name));
+            else
+                right.symlink(c.name, "/dev/zero");
+        }
+        return false;
+    };
+    ASSERT_TRUE(Load());
+    ASSERT_TRUE(replaced);
+    for (const Case& c : cases)
+        EXPECT_EQ(Status(c.name), c.status) << c.name;
 }
 
 TEST_F(ReadCompareOnDisk, PipesAndDevicesAreComparedWithoutReadingThem)
