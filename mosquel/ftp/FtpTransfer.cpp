@@ -758,10 +758,13 @@ bool CFtpTransfer::RenameFtpItem(FtpConnectionPtr& connection, const QString& re
     const QString placeholder = FindPlaceholderInFolder(cacheFolder, name);
     if (placeholder.isEmpty() || GetFileSize64(placeholder) < 0)
         return true;
-    QString sizeText;
-    QString timeText;
-    ParsePlaceholderName(nameOf(placeholder), &sizeText, &timeText);
-    const QString renamed = GetPlaceholderPrefix(cacheFolder + u'/' + newName) + sizeText + u';' + timeText;
+    const QString oldName = nameOf(placeholder);
+    const qsizetype last = oldName.lastIndexOf(u';');
+    const qsizetype before = last > 0 ? oldName.lastIndexOf(u';', last - 1) : -1;
+    if (before < 0)
+        return true;
+    const QString renamed = GetPlaceholderPrefix(cacheFolder + u'/' + newName) + oldName.mid(before + 1, last - before - 1)
+        + u';' + oldName.right(12);
     ::rename(plat::encodePath(placeholder).constData(), plat::encodePath(renamed).constData());
     return true;
 }

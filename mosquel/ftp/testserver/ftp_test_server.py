@@ -39,6 +39,8 @@ def run_real(args):
     handler.authorizer = authorizer
     handler.banner = "loopback test server"
     handler.permit_foreign_addresses = False
+    # Names travel as bytes: a name that is not UTF-8 reaches the disk unchanged.
+    handler.unicode_errors = "surrogateescape"
     server = FTPServer(("127.0.0.1", args.port), handler)
     server.max_cons = 256
     print("PORT %d" % server.socket.getsockname()[1], flush=True)
