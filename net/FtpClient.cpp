@@ -54,6 +54,29 @@ int onProgress(void* target, curl_off_t total, curl_off_t done, curl_off_t, curl
     return 0;
 }
 
+struct UploadState {
+    const FtpClient::ChunkSource* source = nullptr;
+    qint64 sent = 0;
+    bool cancelled = false;
+    bool readFailed = false;
+};
+
+size_t readChunk(char* buffer, size_t size, size_t count, void* target)
+{
+    auto* state = static_cast<UploadState*>(target);
+    const qint64 got = (*state->source)(buffer, size * count);
+    if (got == FtpClient::kSourceCancelled) {
+        state->cancelled = true;
+        return CURL_READFUNC_ABORT;
+    }
+    if (got < 0 || size_t(got) > size * count) {
+        state->readFailed = true;
+        return CURL_READFUNC_ABORT;
+    }
+    state->sent += got;
+    return size_t(got);
+}
+
 /// Percent-encodes one path's bytes for an FTP URL; "/" stays a separator.
 QByteArray encodeUrlPath(const QString& path)
 {
@@ -272,6 +295,26 @@ bool FtpClient::command(const QString& folder, const QString& commandLine, QStri
     return ok;
 }
 
+bool FtpClient::rename(const QString& from, const QString& to)
+{
+    if (!m_open || !m_easy) {
+        fail(QStringLiteral("The FTP connection is closed."));
+        return false;
+    }
+    if (!isSafeCommandText(from) || !isSafeCommandText(to) || from.isEmpty() || to.isEmpty()) {
+        fail(QStringLiteral("The name holds a line break or is empty: refused."));
+        return false;
+    }
+    resetRequest();
+    curl_slist* list = curl_slist_append(nullptr, ("RNFR " + plat::encodePath(from)).constData());
+    list = curl_slist_append(list, ("RNTO " + plat::encodePath(to)).constData());
+    Slist quote(list);
+    CURL* h = m_easy->handle();
+    curl_easy_setopt(h, CURLOPT_QUOTE, quote.get());
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    return performOn(QStringLiteral("/"));
+}
+
 bool FtpClient::list(const QString& folder, const QString& argument, QByteArray* listing)
 {
     listing->clear();
@@ -335,6 +378,69 @@ int FtpClient::download(const QString& remotePath, bool ascii, const ChunkSink& 
         return -1;
     }
     return 1;
+}
+
+int FtpClient::upload(const QString& remotePath, bool ascii, const ChunkSource& source, qint64* sent)
+{
+    if (sent)
+        *sent = 0;
+    if (!m_open || !m_easy) {
+        fail(QStringLiteral("The FTP connection is closed."));
+        return -1;
+    }
+    if (!isSafeCommandText(remotePath) || remotePath.endsWith(u'/')) {
+        fail(QStringLiteral("The file name holds a line break or names a folder: refused."));
+        return -1;
+    }
+    resetRequest();
+    CURL* h = m_easy->handle();
+    UploadState state;
+    state.source = &source;
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, readChunk);
+    curl_easy_setopt(h, CURLOPT_READDATA, &state);
+    const bool ok = performOn(remotePath);
+    if (sent)
+        *sent = state.sent;
+    if (state.cancelled)
+        return 0;
+    if (state.readFailed) {
+        fail(QStringLiteral("The local file could not be read."));
+        return -1;
+    }
+    return ok ? 1 : -1;
+}
+
+bool FtpClient::fileInfo(const QString& remotePath, qint64* size, qint64* modified)
+{
+    *size = -1;
+    *modified = -1;
+    if (!m_open || !m_easy) {
+        fail(QStringLiteral("The FTP connection is closed."));
+        return false;
+    }
+    if (!isSafeCommandText(remotePath) || remotePath.endsWith(u'/')) {
+        fail(QStringLiteral("The file name holds a line break or names a folder: refused."));
+        return false;
+    }
+    resetRequest();
+    CURL* h = m_easy->handle();
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(h, CURLOPT_FILETIME, 1L);
+    // libcurl hands the facts it learnt to the write function as header lines: drop them.
+    QByteArray discarded;
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendToByteArray);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &discarded);
+    if (!performOn(remotePath))
+        return false;
+    curl_off_t length = -1;
+    curl_off_t time = -1;
+    curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    curl_easy_getinfo(h, CURLINFO_FILETIME_T, &time);
+    *size = qint64(length);
+    *modified = qint64(time);
+    return length >= 0;
 }
 
 } // namespace net

@@ -70,6 +70,9 @@ public:
     /// changing to folder (empty: no change). True when the server's answer is below 400;
     /// reply gets the answer's last line.
     bool command(const QString& folder, const QString& commandLine, QString* reply = nullptr);
+    /// Renames (moves) one absolute remote path to another: RNFR and RNTO. True when the server
+    /// accepted both.
+    bool rename(const QString& from, const QString& to);
     /// The reply data of LIST in folder ("/a/b/"), with argument appended when not empty
     /// ("LIST name"). The whole reply is read until the data connection ends.
     bool list(const QString& folder, const QString& argument, QByteArray* listing);
@@ -82,6 +85,19 @@ public:
     /// against what arrived (binary only). Returns 1 done, 0 cancelled, -1 failed.
     int download(const QString& remotePath, bool ascii, const ChunkSink& sink, qint64 expectedSize = -1,
                  const ProgressHook& progress = nullptr, qint64* received = nullptr);
+
+    /// Gives the next bytes of an upload: fills at most size bytes of buffer and returns the
+    /// count, 0 at the end, kSourceCancelled to cancel or kSourceFailed when it cannot read.
+    using ChunkSource = std::function<qint64(char* buffer, size_t size)>;
+    static constexpr qint64 kSourceCancelled = -1;
+    static constexpr qint64 kSourceFailed = -2;
+    /// Uploads what source gives to remotePath (STOR, the file replaced when the server
+    /// allows), binary unless ascii. Returns 1 done, 0 cancelled, -1 failed (also when the
+    /// source could not be read). sent gets the bytes handed to the connection.
+    int upload(const QString& remotePath, bool ascii, const ChunkSource& source, qint64* sent = nullptr);
+    /// The size (SIZE) and modification time (MDTM, seconds since the epoch, -1 when the server
+    /// does not tell) of a remote file. False when the server knows no such file.
+    bool fileInfo(const QString& remotePath, qint64* size, qint64* modified);
 
     QString errorText() const { return m_errorText; }
     /// The server's last answer line (CR and LF removed), as the trace showed it.

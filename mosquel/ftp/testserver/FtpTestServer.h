@@ -11,7 +11,14 @@ class QProcess;
 
 class FtpTestServer {
 public:
-    enum class Behaviour { Normal, Silent, DropList, DropRetr };
+    enum class Behaviour {
+        Normal,
+        Silent,
+        DropList,
+        DropRetr,
+        DropRetrOnce, ///< only the first RETR breaks
+        RandomDrops,  ///< keeps uploaded files; about one transfer in three breaks at a random byte
+    };
 
     ~FtpTestServer();
     FtpTestServer(const FtpTestServer&) = delete;

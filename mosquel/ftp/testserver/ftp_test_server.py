@@ -10,12 +10,17 @@
               silent   accept connections and never answer
               droplist send half of the listing, then close data and control connections
               dropretr send half of a file, then close data and control connections
+              dropretronce  the first RETR as dropretr, every later one whole
+              random   files sent with STOR are kept (in memory) and served by RETR,
+                       SIZE, RNFR/RNTO and DELE; about one transfer in three breaks at a
+                       random byte (seeded, so a run repeats): both connections closed
 Both listen on 127.0.0.1 and print "PORT <n>" on the first line of output.
 """
 import argparse
 import os
 import socket
 import sys
+import random
 import threading
 
 
@@ -34,6 +39,8 @@ def run_real(args):
     handler.authorizer = authorizer
     handler.banner = "loopback test server"
     handler.permit_foreign_addresses = False
+    # Names travel as bytes: a name that is not UTF-8 reaches the disk unchanged.
+    handler.unicode_errors = "surrogateescape"
     server = FTPServer(("127.0.0.1", args.port), handler)
     server.max_cons = 256
     print("PORT %d" % server.socket.getsockname()[1], flush=True)
@@ -48,6 +55,21 @@ class Scripted:
             with open(args.listing, "rb") as f:
                 self.listing = f.read()
         self.file_data = b"x" * 100000
+        self.lock = threading.Lock()
+        self.files = {}
+        self.retr_count = 0
+        self.random = random.Random(48)
+
+    def breaks(self):
+        with self.lock:
+            if self.behaviour == "dropretronce":
+                self.retr_count += 1
+                return self.retr_count == 1
+            return self.behaviour == "random" and self.random.random() < 0.34
+
+    def cut(self, size):
+        with self.lock:
+            return self.random.randint(0, max(size - 1, 0))
 
     def serve(self):
         listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -70,6 +92,13 @@ class Scripted:
         out = conn.makefile("wb")
         inp = conn.makefile("rb")
         passive = None
+        cwd = "/"
+        rename_from = None
+
+        def path_of(name):
+            if name.startswith("/"):
+                return name
+            return cwd.rstrip("/") + "/" + name
 
         def reply(text):
             out.write(text.encode() + b"\r\n")
@@ -95,6 +124,68 @@ class Scripted:
                     reply("230 logged in")
                 elif verb == "PWD":
                     reply('257 "/" is the current folder')
+                elif verb == "CWD" and self.behaviour == "random":
+                    cwd = line.split(" ", 1)[1] if " " in line else "/"
+                    reply("250 ok")
+                elif self.behaviour == "random" and verb in ("SIZE", "DELE", "RNFR", "RNTO", "STOR", "RETR"):
+                    name = path_of(line.split(" ", 1)[1] if " " in line else "")
+                    if verb == "SIZE":
+                        with self.lock:
+                            known = name in self.files
+                            size = len(self.files.get(name, b""))
+                        reply("213 %d" % size if known else "550 no such file")
+                    elif verb == "DELE":
+                        with self.lock:
+                            known = self.files.pop(name, None) is not None
+                        reply("250 deleted" if known else "550 no such file")
+                    elif verb == "RNFR":
+                        rename_from = name
+                        reply("350 ready")
+                    elif verb == "RNTO":
+                        with self.lock:
+                            if rename_from in self.files:
+                                self.files[name] = self.files.pop(rename_from)
+                                reply("250 renamed")
+                            else:
+                                reply("550 no such file")
+                        rename_from = None
+                    elif verb == "RETR":
+                        with self.lock:
+                            data = self.files.get(name)
+                        if data is None:
+                            reply("550 no such file")
+                            continue
+                        reply("150 here it comes")
+                        d = data_connection()
+                        if self.breaks():
+                            d.sendall(data[: self.cut(len(data))])
+                            d.close()
+                            conn.close()
+                            return
+                        d.sendall(data)
+                        d.close()
+                        reply("226 done")
+                    else:  # STOR
+                        reply("150 send it")
+                        d = data_connection()
+                        received = bytearray()
+                        limit = self.cut(1 << 20) if self.breaks() else -1
+                        while True:
+                            chunk = d.recv(65536)
+                            if not chunk:
+                                break
+                            received += chunk
+                            if 0 <= limit <= len(received):
+                                # What arrived stays, as a real server keeps a broken upload.
+                                with self.lock:
+                                    self.files[name] = bytes(received)
+                                d.close()
+                                conn.close()
+                                return
+                        d.close()
+                        with self.lock:
+                            self.files[name] = bytes(received)
+                        reply("226 stored")
                 elif verb in ("CWD", "TYPE", "NOOP", "MODE", "STRU"):
                     reply("250 ok" if verb == "CWD" else "200 ok")
                 elif verb == "SYST":
@@ -117,7 +208,10 @@ class Scripted:
                     if d is None:
                         reply("425 no data connection")
                         continue
-                    if self.behaviour in ("droplist", "dropretr") and verb == self.behaviour[4:].upper():
+                    drop = self.behaviour in ("droplist", "dropretr") and verb == self.behaviour[4:].upper()
+                    if verb == "RETR" and self.behaviour == "dropretronce":
+                        drop = self.breaks()
+                    if drop:
                         d.sendall(payload[: len(payload) // 2])
                         d.close()
                         conn.close()

@@ -1,0 +1,964 @@
+#include "mosquel/ftp/FtpTransfer.h"
+
+#include "mosquel/ftp/FtpCache.h"
+#include "mosquel/ftp/FtpListing.h"
+#include "mosquel/ftp/TraceLines.h"
+
+#include "Common/feedback/ProgressSink.h"
+#include "Common/files/DirEntries.h"
+#include "Common/files/FileHelpers.h"
+#include "Common/files/FolderTree.h"
+#include "Common/log/ProgramLog.h"
+#include "platform/PathEncoding.h"
+#include "platform/UniqueFd.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTime>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+long threadId()
+{
+    return long(std::hash<std::thread::id>()(std::this_thread::get_id()) & 0x7fffffff);
+}
+
+QString folderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString nameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString withSlash(QString folder)
+{
+    if (!folder.startsWith(u'/'))
+        folder.prepend(u'/');
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+QString withoutSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+/// Sets access and modification time of path to seconds since the epoch.
+bool setFileTime(const QString& path, qint64 seconds)
+{
+    struct timespec times[2];
+    times[0].tv_sec = time_t(seconds);
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    return ::utimensat(AT_FDCWD, plat::encodePath(path).constData(), times, 0) == 0;
+}
+
+bool isBookkeepingName(const QString& name)
+{
+    return name.startsWith(QStringLiteral("$diff"), Qt::CaseInsensitive)
+        || name.startsWith(kPlaceholderPrefix, Qt::CaseInsensitive);
+}
+
+/// The reason of the last system error as text.
+QString systemReason()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+constexpr int kMaxFolderDepth = 64;
+
+} // namespace
+
+CFtpTransfer::CFtpTransfer(CFtpSession& session, CFtpCacheBuilder& cache)
+    : m_session(session)
+    , m_cache(cache)
+    , m_extensions(kTextFileExtensions)
+{
+}
+
+void CFtpTransfer::SetTransferMode(int mode, const QString& extensions)
+{
+    m_transferMode = mode;
+    m_extensions = extensions;
+}
+
+QString CFtpTransfer::stamp() const
+{
+    return m_stamp ? m_stamp() : QTime::currentTime().toString(QStringLiteral("HHmmss"));
+}
+
+bool CFtpTransfer::cancelled(int rowId) const
+{
+    if (rowId != -1)
+        return m_rows && m_rows->Progress_IsCancelled(rowId);
+    return m_window && m_window->IsCancelled();
+}
+
+bool CFtpTransfer::step(int rowId, const QString& text, qint64 bytes)
+{
+    if (rowId != -1)
+        return m_rows && m_rows->Progress_Step(rowId, bytes);
+    if (!m_window)
+        return false;
+    m_window->StepIt(text, bytes);
+    return m_window->IsCancelled();
+}
+
+void CFtpTransfer::rewind(int rowId, qint64 bytes)
+{
+    if (rowId == -1) {
+        if (m_window)
+            m_window->StepIt(QString(), -bytes);
+    } else if (m_rows) {
+        m_rows->Progress_Rewind(rowId, bytes);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Single files
+
+int CFtpTransfer::SingleDownloadEx(FtpConnectionPtr& connection, int rowId, const QString& remotePath,
+                                   const QString& localPath, qint64 size, int transferMode)
+{
+    Q_UNUSED(size);
+    return receive(connection, rowId, remotePath, localPath, -1, transferMode);
+}
+
+int CFtpTransfer::receive(FtpConnectionPtr& connection, int rowId, const QString& remotePath, const QString& localPath,
+                          qint64 expectedSize, int transferMode)
+{
+    if (!connection) {
+        Trace(TraceError, QStringLiteral("Tried to download a file, but the FTP connection was lost."));
+        return -1;
+    }
+    LogPrintf("SingleDownloadEx::[%ld] entering...", threadId());
+    if (!remotePath.contains(u'/') || !localPath.contains(u'/'))
+        return -1;
+    const QString localFolder = folderOf(localPath);
+    QDir().mkpath(localFolder);
+    const bool ascii = GetFtpTransferType(nameOf(remotePath), m_extensions, transferMode) == 1;
+    if (!m_session.CheckFtpConnection(connection))
+        return -1;
+    const QByteArray localBytes = plat::encodePath(localPath);
+    plat::UniqueFd file(::open(localBytes.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (file.get() < 0) {
+        Trace(TraceError, QStringLiteral("Unable to create file %1").arg(plat::displayPath(nameOf(localPath))));
+        LogPrintf("SingleDownloadEx::[%ld] leaving - Unable to create file %s. Reason: %s", threadId(), localPath,
+                  systemReason());
+        return -1;
+    }
+
+    const bool rowCancelledAtStart = cancelled(rowId);
+    bool userCancelled = rowCancelledAtStart;
+    bool internetError = false;
+    bool localError = false;
+    int retransfers = 0;
+    qint64 bytes = 0;
+    while (!userCancelled) {
+        bytes = 0;
+        bool writeFailed = false;
+        const int result = connection->download(
+            remotePath, ascii,
+            [&](const char* data, size_t count) {
+                if (rowId == -1 && m_window && m_window->IsCancelled()) {
+                    userCancelled = true;
+                    return false;
+                }
+                if (!writeAll(file.get(), data, count)) {
+                    writeFailed = true;
+                    return false;
+                }
+                bytes += qint64(count);
+                if (step(rowId, remotePath, qint64(count))) {
+                    userCancelled = true;
+                    return false;
+                }
+                return true;
+            },
+            ascii ? -1 : expectedSize);
+        if (writeFailed) {
+            Trace(TraceError, QStringLiteral("Unable to write file %1: %2").arg(plat::displayPath(nameOf(localPath)), systemReason()));
+            localError = true;
+            break;
+        }
+        if (result == 1 || userCancelled)
+            break;
+        if (result == 0) { // the sink never refused otherwise: treat as cancelled
+            userCancelled = true;
+            break;
+        }
+        // The connection failed during the transfer: once more from the first byte.
+        const QString error = TraceLines::withoutLineBreaks(connection->errorText()).left(255);
+        if (++retransfers > 1 || !m_session.CheckFtpConnection(connection) || ::ftruncate(file.get(), 0) != 0
+            || ::lseek(file.get(), 0, SEEK_SET) != 0) {
+            LogPrintf("SingleDownloadEx::[%ld] Download exception for [%s] at byte: %d", threadId(), remotePath, bytes);
+            Trace(TraceError, error.isEmpty() ? QStringLiteral("An exception occurred while downloading %1.").arg(plat::displayPath(remotePath)) : error);
+            internetError = true;
+            break;
+        }
+        Trace(TraceStatus, QStringLiteral("Re-transfering %1 due to Internet connection failure.").arg(plat::displayPath(remotePath)));
+        rewind(rowId, bytes);
+    }
+    if (::close(file.release()) != 0 && !userCancelled && !internetError)
+        localError = true;
+
+    if (!userCancelled && !internetError && !localError) {
+        Trace(TraceInfo, QStringLiteral("Finished downloading."));
+        LogPrintf("SingleDownloadEx::[%ld] leaving...", threadId());
+        return 1;
+    }
+    const QString shown = plat::displayPath(nameOf(localPath));
+    if (internetError || localError) {
+        LogPrintf("SingleDownloadEx::[%ld] Removing Temporary file [%s] due to Internet Error.", threadId(), localPath);
+        Trace(TraceError, QStringLiteral("Removing Temporary file [%1] due to Internet Error.").arg(shown));
+    } else {
+        LogPrintf("SingleDownloadEx::[%ld] Removing Temporary file [%s] due to download cancellation.", threadId(), localPath);
+        Trace(TraceInfo, QStringLiteral("Removing Temporary file [%1] due to download cancellation.").arg(shown));
+    }
+    DeleteFileForce(localPath);
+    LogPrintf("SingleDownloadEx::[%ld] returning...", threadId());
+    return (internetError || localError) ? -1 : 0;
+}
+
+int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const QString& localPath,
+                                 const QString& remotePath, qint64 size, int transferMode)
+{
+    Q_UNUSED(size);
+    if (!connection) {
+        Trace(TraceError, QStringLiteral("Tried to upload a file, but the FTP connection was lost."));
+        return -1;
+    }
+    LogPrintf("SingleUploadEx::[%ld] entering to upload %s to %s...", threadId(), localPath, remotePath);
+    if (!remotePath.contains(u'/'))
+        return -1;
+    const QString remoteFolder = folderOf(remotePath);
+    const QString remoteName = nameOf(remotePath);
+    const bool ascii = GetFtpTransferType(localPath, m_extensions, transferMode) == 1;
+    if (!m_session.CheckFtpConnection(connection))
+        return -1;
+    CreateFtpDir(connection, remoteFolder);
+    if (!connection)
+        return -1;
+    const QString temporary = TemporaryUploadPath(remotePath, stamp());
+    const QString temporaryName = nameOf(temporary);
+
+    plat::UniqueFd file(::open(plat::encodePath(localPath).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat status;
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
+        Trace(TraceError, QStringLiteral("Unable to open file %1").arg(plat::displayPath(nameOf(localPath))));
+        LogPrintf("SingleUploadEx::[%ld] Unable to open src file %s. Reason: %s", threadId(), localPath, systemReason());
+        return -1;
+    }
+
+    bool userCancelled = cancelled(rowId);
+    bool internetError = false;
+    bool localError = false;
+    int retransfers = 0;
+    qint64 bytes = 0;
+    while (!userCancelled) {
+        bytes = 0;
+        const int result = connection->upload(temporary, ascii, [&](char* buffer, size_t room) -> qint64 {
+            if (rowId == -1 && m_window && m_window->IsCancelled()) {
+                userCancelled = true;
+                return net::FtpClient::kSourceCancelled;
+            }
+            ssize_t n;
+            do {
+                n = ::read(file.get(), buffer, room);
+            } while (n < 0 && errno == EINTR);
+            if (n < 0)
+                return net::FtpClient::kSourceFailed;
+            bytes += n;
+            if (n > 0 && step(rowId, remoteName, n)) {
+                userCancelled = true;
+                return net::FtpClient::kSourceCancelled;
+            }
+            return n;
+        });
+        if (result == 1 || userCancelled)
+            break;
+        if (connection->errorText() == QStringLiteral("The local file could not be read.")) {
+            Trace(TraceError, QStringLiteral("Unable to read file %1").arg(plat::displayPath(nameOf(localPath))));
+            localError = true;
+            break;
+        }
+        const QString error = TraceLines::withoutLineBreaks(connection->errorText()).left(255);
+        if (++retransfers > 1 || !m_session.CheckFtpConnection(connection) || ::lseek(file.get(), 0, SEEK_SET) != 0) {
+            LogPrintf("SingleUploadEx::[%ld] Upload exception for [%s] at byte: %d", threadId(), remoteName, bytes);
+            Trace(TraceError, error.isEmpty() ? QStringLiteral("An exception occurred while uploading %1.").arg(plat::displayPath(remoteName)) : error);
+            internetError = true;
+            break;
+        }
+        RemoveFtpFile(connection, temporary, true);
+        Trace(TraceStatus, QStringLiteral("Re-transfering %1 due to Internet connection failure.").arg(plat::displayPath(remoteName)));
+        rewind(rowId, bytes);
+    }
+    const qint64 localSize = qint64(status.st_size);
+    file.reset();
+
+    if (!userCancelled && !internetError && !localError) {
+        // The temporary file must hold every byte before it may replace anything.
+        qint64 remoteSize = -1;
+        qint64 modified = -1;
+        const bool known = connection && connection->fileInfo(temporary, &remoteSize, &modified);
+        if (!ascii && (!known || remoteSize != localSize)) {
+            Trace(TraceError, QStringLiteral("The server holds %1 of %2 bytes of %3.")
+                                  .arg(remoteSize)
+                                  .arg(localSize)
+                                  .arg(plat::displayPath(remoteName)));
+            internetError = true;
+        } else if (!replaceRemote(connection, temporary, remotePath)) {
+            internetError = true;
+        } else {
+            Trace(TraceInfo, QStringLiteral("Finished Uploading."));
+            LogPrintf("SingleUploadEx::[%ld] leaving after uploading %s to %s...", threadId(), localPath, remotePath);
+            return 1;
+        }
+    }
+    const QString shown = plat::displayPath(temporaryName);
+    if (internetError || localError) {
+        LogPrintf("SingleUploadEx::[%ld] Removing FTP temporary file [%s] due to Internet Error.", threadId(), temporaryName);
+        Trace(TraceError, QStringLiteral("Removing FTP temporary file [%1] due to Internet Error.").arg(shown));
+    } else {
+        LogPrintf("SingleUploadEx::[%ld] Removing FTP temporary file [%s] due to upload cancellation.", threadId(), temporaryName);
+        Trace(TraceInfo, QStringLiteral("Removing FTP temporary file [%1] due to upload cancellation.").arg(shown));
+    }
+    if (connection || m_session.CheckFtpConnection(connection))
+        RemoveFtpFile(connection, temporary, true);
+    LogPrintf("SingleUploadEx::[%ld] returning...", threadId());
+    return (internetError || localError) ? -1 : 0;
+}
+
+bool CFtpTransfer::replaceRemote(FtpConnectionPtr& connection, const QString& temporary, const QString& remotePath)
+{
+    // Most servers rename over an existing file; the old file stays until that rename is done.
+    if (connection->rename(temporary, remotePath))
+        return true;
+    if (!IsFtpFileExist(connection, remotePath)) {
+        Trace(TraceError, TraceLines::withoutLineBreaks(connection->lastReply()).left(255));
+        Trace(TraceError, QStringLiteral("An error occurred renaming the filename to \"%1\"").arg(plat::displayPath(remotePath)));
+        return false;
+    }
+    // The server refuses to replace: move the old file aside, then put it back should the new
+    // one not take its name.
+    const QString aside = remotePath + kPlaceholderPrefix + QStringLiteral("bu") + stamp();
+    if (!connection->rename(remotePath, aside)) {
+        Trace(TraceError, QStringLiteral("Unable to move the old file %1 aside: %2")
+                              .arg(plat::displayPath(remotePath), TraceLines::withoutLineBreaks(connection->lastReply())));
+        return false;
+    }
+    if (!connection->rename(temporary, remotePath)) {
+        Trace(TraceError, QStringLiteral("An error occurred renaming the filename to \"%1\"").arg(plat::displayPath(remotePath)));
+        if (!connection->rename(aside, remotePath))
+            Trace(TraceError, QStringLiteral("The old file is kept as %1.").arg(plat::displayPath(aside)));
+        return false;
+    }
+    RemoveFtpFile(connection, aside, true);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files with the cache
+
+int CFtpTransfer::DownloadFile(FtpConnectionPtr& connection, int rowId, const QString& remotePath,
+                               const QString& localPath, qint64 size, int transferMode)
+{
+    Q_UNUSED(size);
+    if (!connection) {
+        Trace(TraceError, QStringLiteral("Tried to download the requested file, but the FTP connection was lost."));
+        return -1;
+    }
+    if (!localPath.contains(u'/') || !remotePath.contains(u'/'))
+        return -1;
+    Trace(TraceCommand, QStringLiteral("CWD %1").arg(plat::displayPath(folderOf(remotePath))));
+    Trace(TraceCommand, QStringLiteral("RETR %1").arg(plat::displayPath(nameOf(remotePath))));
+    if (!m_session.CheckFtpConnection(connection))
+        return -1;
+    // The server's size and time first: the download must match the one, the file gets the other.
+    qint64 remoteSize = -1;
+    qint64 modified = -1;
+    connection->fileInfo(remotePath, &remoteSize, &modified);
+
+    // The temporary file lies beside the target, so that the final rename never copies.
+    const QString folder = folderOf(localPath);
+    QDir().mkpath(folder);
+    QByteArray pattern = plat::encodePath(folder + u'/' + kPlaceholderPrefix + QStringLiteral("tmpXXXXXX"));
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        Trace(TraceError, QStringLiteral("Unable to create file %1").arg(plat::displayPath(nameOf(localPath))));
+        return -1;
+    }
+    ::close(fd);
+    const QString temporary = plat::decodePath(pattern);
+    LogPrintf("DownloadFile::[%ld] calling SingleDownloadEx(to %s)", threadId(), temporary);
+    int result = receive(connection, rowId, remotePath, temporary, remoteSize, transferMode);
+    LogPrintf("DownloadFile::[%ld] SingleDownloadEx returned %d...", threadId(), result);
+    if (result != 1) {
+        DeleteFileForce(temporary);
+        return result;
+    }
+    if (modified > 0)
+        setFileTime(temporary, modified);
+    if (::rename(pattern.constData(), plat::encodePath(localPath).constData()) != 0) {
+        Trace(TraceError, QStringLiteral("Unable to create file %1").arg(plat::displayPath(nameOf(localPath))));
+        DeleteFileForce(temporary);
+        return -1;
+    }
+    DeletePlaceholders(localPath);
+    return 1;
+}
+
+int CFtpTransfer::UploadFile(FtpConnectionPtr& connection, int rowId, const QString& localPath,
+                             const QString& remotePath, qint64 size, int transferMode)
+{
+    if (!connection) {
+        // A lost connection is a failure, never a cancel.
+        Trace(TraceError, QStringLiteral("Tried to upload the requested file, but the FTP connection was lost."));
+        return -1;
+    }
+    Trace(TraceCommand, QStringLiteral("CWD %1").arg(plat::displayPath(folderOf(remotePath))));
+    Trace(TraceCommand, QStringLiteral("STOR %1").arg(plat::displayPath(nameOf(remotePath))));
+    LogPrintf("UploadFile::[%ld] calling SingleUploadEx(UniqueIdx=%d src=%s, dst=%s)", threadId(), rowId, localPath,
+              remotePath);
+    const int result = SingleUploadEx(connection, rowId, localPath, remotePath, size, transferMode);
+    LogPrintf("UploadFile::[%ld] SingleUploadEx() returned stat=%d", threadId(), result);
+    if (result != 1 || m_session.m_strCacheFolder.isEmpty())
+        return result;
+    const QString cachePath = FtpPathToLocalPathEx(remotePath, m_session.m_strCacheFolder);
+    if (cachePath != localPath) {
+        // The cache gets the content through a temporary name too.
+        const QString staging = cachePath + QStringLiteral(".") + kPlaceholderPrefix + QStringLiteral("tmp");
+        QDir().mkpath(folderOf(cachePath));
+        if (CopyFileEx2(localPath, staging)
+            && ::rename(plat::encodePath(staging).constData(), plat::encodePath(cachePath).constData()) == 0)
+            DeletePlaceholders(cachePath);
+        else
+            DeleteFileForce(staging);
+    }
+    qint64 remoteSize = -1;
+    qint64 modified = -1;
+    if (connection && connection->fileInfo(remotePath, &remoteSize, &modified) && modified > 0
+        && GetFileSize64(cachePath) >= 0)
+        setFileTime(cachePath, modified);
+    return result;
+}
+
+bool CFtpTransfer::DownloadFileToCache(FtpConnectionPtr& connection, const QString& cachePath, qint64 size,
+                                       int transferMode)
+{
+    if (!connection) {
+        Trace(TraceError, QStringLiteral("Tried to download the file to cache, but the FTP connection was lost."));
+        return false;
+    }
+    const QString remotePath = GetFtpPathFromLocalPath(cachePath, m_session.m_strCacheFolder, false);
+    Trace(TraceCommand, QStringLiteral("RETR %1").arg(plat::displayPath(remotePath)));
+    return DownloadFile(connection, -1, remotePath, cachePath, size, transferMode) == 1;
+}
+
+bool CFtpTransfer::UploadFileFromCache(FtpConnectionPtr& connection, const QString& cachePath, qint64 size,
+                                       int transferMode)
+{
+    if (!connection) {
+        Trace(TraceError, QStringLiteral("Tried to upload the file, but the FTP connection was lost."));
+        return false;
+    }
+    const QString remotePath = GetFtpPathFromLocalPath(cachePath, m_session.m_strCacheFolder, false);
+    Trace(TraceCommand, QStringLiteral("STOR %1").arg(plat::displayPath(remotePath)));
+    return UploadFile(connection, -1, cachePath, remotePath, size, transferMode) == 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Folders
+
+int CFtpTransfer::DownloadDir(FtpConnectionPtr& connection, int rowId, const QString& remoteFolder, int* runningCount,
+                              qint64 sizeLimit, bool checkPlaceholders, bool force)
+{
+    if (!connection) {
+        Trace(TraceError, QStringLiteral("Tried to send ftp command to download the file list, but the FTP connection was lost."));
+        return -1;
+    }
+    const QString folder = withSlash(remoteFolder);
+    const QString local = withoutSlash(FtpPathToLocalPath(m_session.m_strCacheFolder, folder));
+    LogPrintf("DownloadDir::[%ld] session path=%s", threadId(), local);
+    if (IsFolderUpdated(local) && !force && (!checkPlaceholders || CountPlaceholders(local) <= 0))
+        return 1;
+    // The listing comes first: a folder that cannot be listed keeps its cache as it is.
+    if (!m_session.CheckFtpConnection(connection))
+        return -1;
+    QByteArray listing;
+    const QString error = m_session.ListRemote(connection, folder, &listing);
+    if (!error.isEmpty()) {
+        Trace(TraceError, QStringLiteral("%1 during listing of \"%2\".").arg(error.trimmed(), plat::displayPath(folder)));
+        return -1;
+    }
+    const QString backup = local + kPlaceholderPrefix + QStringLiteral("bu") + stamp();
+    const bool hadCache = GetFileSize64(local) >= 0 || QDir(local).exists();
+    if (hadCache && !MoveDirectory(local, backup)) {
+        Trace(TraceError, QStringLiteral("Unable to move the cache folder %1 aside.").arg(plat::displayPath(local)));
+        return -1;
+    }
+    QDir().mkpath(local);
+    // The files of this folder report to this transfer's row.
+    m_cache.SetDownloader([this, rowId](FtpConnectionPtr& c, const QString& remote, const QString& target, qint64,
+                                        int transferType) { return DownloadFile(c, rowId, remote, target, -1, transferType); });
+    int result = 1;
+    if (!listing.isEmpty())
+        result = m_cache.BuildCacheFromListing(connection, rowId == -1 ? m_window : nullptr, folder, listing,
+                                               runningCount, sizeLimit, checkPlaceholders, force);
+    m_cache.SetDownloader(&CFtpCacheBuilder::DownloadIntoFile);
+    if (result == -99) // nothing listed but the folder's own entries: an empty folder
+        result = 1;
+    if ((rowId == -1 && m_window && m_window->IsCancelled()) || result == 0 || cancelled(rowId)) {
+        LogPrintf("DownloadDir::[%ld] cancelled during transfer. deleting local dst %s", threadId(), local);
+        DeleteDirectory(local);
+        if (hadCache)
+            MoveDirectory(backup, local);
+        return 0;
+    }
+    if (hadCache)
+        DeleteDirectory(backup);
+    // A folder with a file that failed is not complete: it is listed again next time.
+    if (result == 1)
+        CreateUpdatedFile(local);
+    return result;
+}
+
+int CFtpTransfer::UploadDir(FtpConnectionPtr& connection, int rowId, const QString& localRoot, const QString& remoteRoot,
+                            std::vector<FailedTransfer>* failed)
+{
+    if (!connection) {
+        Trace(TraceError, QStringLiteral("Tried to upload the directory, but the FTP connection was lost."));
+        return -1;
+    }
+    const QString local = withoutSlash(localRoot);
+    const QString remote = withoutSlash(remoteRoot);
+    if (local.isEmpty() || !QDir(local).exists() || remote.isEmpty() || remote == QStringLiteral("/"))
+        return -1;
+    if (!m_session.CheckFtpConnection(connection))
+        return -1;
+    const QString suffix = kPlaceholderPrefix + QStringLiteral("bu") + stamp();
+    const QString cache = m_session.m_strCacheFolder.isEmpty()
+        ? QString()
+        : withoutSlash(FtpPath2CachePath(remote, m_session.m_strCacheFolder));
+    LogPrintf("UploadDir::InitCall[%ld] local src=%s", threadId(), local);
+    LogPrintf("UploadDir::InitCall[%ld] remote dst=%s", threadId(), remote);
+
+    const bool remoteExists = IsFtpFileExist(connection, remote + u'/');
+    if (remoteExists) {
+        LogPrintf("UploadDir::InitCall[%ld] renaming %s to %s.", threadId(), remote, remote + suffix);
+        if (!RenameFtp2Ftp(connection, remote, remote + suffix)) {
+            // Without its backup the old folder must not be touched at all.
+            Trace(TraceError, QStringLiteral("The folder %1 could not be moved aside; nothing was uploaded.").arg(plat::displayPath(remote)));
+            return -1;
+        }
+    }
+    const bool cacheMoved = !cache.isEmpty() && QDir(cache).exists() && cache != local && MoveDirectory(cache, cache + suffix);
+
+    std::vector<FailedTransfer> failures;
+    const int walk = uploadWalk(connection, rowId, local, remote, &failures, 0);
+    const bool wasCancelled = walk == 0 || (rowId == -1 && m_window && m_window->IsCancelled());
+    if (failed)
+        failed->insert(failed->end(), failures.begin(), failures.end());
+
+    if (!m_session.CheckFtpConnection(connection)) {
+        Trace(TraceError, QStringLiteral("The connection was lost; the previous folder is kept as %1.")
+                              .arg(plat::displayPath(remote + suffix)));
+        return -1;
+    }
+    if (wasCancelled) {
+        LogPrintf("UploadDir::InitCall[%ld] thread cancelled", threadId());
+        RemoveFtpDir(connection, remote);
+        if (remoteExists && !RenameFtp2Ftp(connection, remote + suffix, remote))
+            Trace(TraceError, QStringLiteral("The previous folder is kept as %1.").arg(plat::displayPath(remote + suffix)));
+        if (!cache.isEmpty() && cache != local) {
+            DeleteDirectory(cache);
+            if (cacheMoved)
+                MoveDirectory(cache + suffix, cache);
+        }
+        return 0;
+    }
+    if (!failures.empty() || walk < 0) {
+        // Files that failed keep their previous version in the backup.
+        if (remoteExists)
+            Trace(TraceError, QStringLiteral("%1 file(s) failed to upload; the previous folder is kept as %2.")
+                                  .arg(failures.size())
+                                  .arg(plat::displayPath(remote + suffix)));
+        if (cacheMoved)
+            DeleteDirectory(cache + suffix);
+        return -1;
+    }
+    LogPrintf("UploadDir::InitCall[%ld] successful thread", threadId());
+    if (remoteExists && !RemoveFtpDir(connection, remote + suffix))
+        Trace(TraceError, QStringLiteral("The previous folder %1 could not be removed.").arg(plat::displayPath(remote + suffix)));
+    if (cacheMoved)
+        DeleteDirectory(cache + suffix);
+    if (!cache.isEmpty() && QDir(cache).exists())
+        CreateUpdatedFile(cache);
+    return 1;
+}
+
+int CFtpTransfer::uploadWalk(FtpConnectionPtr& connection, int rowId, const QString& localFolder,
+                             const QString& remoteFolder, std::vector<FailedTransfer>* failed, int depth)
+{
+    if (depth > kMaxFolderDepth)
+        return -1;
+    CreateFtpDir(connection, remoteFolder);
+    LogPrintf("UploadDir::[%ld] Beginning while-loop for dir %s.", threadId(), localFolder);
+    std::vector<DirEntry> entries;
+    if (ReadDirEntries(plat::encodePath(localFolder), false, entries) != 0)
+        failed->push_back({QString(), localFolder + u'/', remoteFolder + u'/', QStringLiteral("Failed to read the folder.")});
+    for (const DirEntry& entry : entries) {
+        const QString name = plat::decodePath(entry.name);
+        const QString localPath = localFolder + u'/' + name;
+        const QString remotePath = remoteFolder + u'/' + name;
+        int result = 1;
+        if (entry.isFolder()) {
+            result = uploadWalk(connection, rowId, localPath, remotePath, failed, depth + 1);
+        } else if (S_ISREG(entry.st.st_mode)) {
+            // Bookkeeping files, and the empty stand-in of a file never downloaded, are no content.
+            if (isBookkeepingName(name) || (entry.st.st_size == 0 && !FindPlaceholderFile(localPath).isEmpty()))
+                continue;
+            result = UploadFile(connection, rowId, localPath, remotePath, qint64(entry.st.st_size), m_transferMode);
+            LogPrintf("UploadDir::[%ld] UploadFile(to %s) returned %d...", threadId(), remotePath, result);
+            if (result == -1) {
+                LogPrintf("UploadDir::[%ld] Adding the failed file [%s] to strFailedList.", threadId(), localPath);
+                failed->push_back({name, localFolder + u'/', remoteFolder + u'/', QStringLiteral("Failed to upload file.")});
+                result = 1;
+            }
+        } else {
+            Trace(TraceInfo, QStringLiteral("Skipped %1: not a file or folder.").arg(plat::displayPath(localPath)));
+        }
+        if (result == 0 || (rowId == -1 && m_window && m_window->IsCancelled()))
+            return 0;
+    }
+    LogPrintf("UploadDir::[%ld] Ending while-loop for dir %s.", threadId(), localFolder);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operations on the site
+
+void CFtpTransfer::CreateFtpDir(FtpConnectionPtr& connection, const QString& remoteFolder)
+{
+    if (!connection) {
+        Trace(TraceError, QStringLiteral("Tried to create to ftp directory, but the FTP connection was lost."));
+        return;
+    }
+    const QString target = withSlash(remoteFolder);
+    if (!IsSafeRemotePath(target) || connection->command(target, QStringLiteral("NOOP")))
+        return;
+    QString built = QStringLiteral("/");
+    for (const QString& part : target.split(u'/', Qt::SkipEmptyParts)) {
+        const QString parent = built;
+        built += part + u'/';
+        if (connection->command(built, QStringLiteral("NOOP")))
+            continue;
+        Trace(TraceCommand, QStringLiteral("MKD %1").arg(plat::displayPath(part)));
+        connection->command(parent, QStringLiteral("MKD ") + part);
+    }
+}
+
+bool CFtpTransfer::MakeFtpDir(const QString& parentFolder, const QString& name)
+{
+    FtpConnectionPtr& connection = m_session.m_pFtpConnection;
+    if (parentFolder.isEmpty() || !m_session.CheckFtpConnection(connection))
+        return false;
+    if (!IsSafeRemoteName(name)) {
+        Trace(TraceError, QStringLiteral("An error occurred creating \"%1\"").arg(plat::displayPath(name)));
+        return false;
+    }
+    CreateFtpDir(connection, parentFolder);
+    Trace(TraceCommand, QStringLiteral("CWD %1").arg(plat::displayPath(parentFolder)));
+    Trace(TraceCommand, QStringLiteral("MKD %1").arg(plat::displayPath(name)));
+    if (connection && connection->command(withSlash(parentFolder), QStringLiteral("MKD ") + name)) {
+        Trace(TraceInfo, QStringLiteral("%1 created.").arg(plat::displayPath(name)));
+        return true;
+    }
+    if (connection)
+        Trace(TraceError, TraceLines::withoutLineBreaks(connection->lastReply()).left(255));
+    Trace(TraceError, QStringLiteral("An error occurred creating \"%1\"").arg(plat::displayPath(name)));
+    return false;
+}
+
+bool CFtpTransfer::RenameFtp2Ftp(FtpConnectionPtr& connection, const QString& oldPath, const QString& newPath)
+{
+    if (!connection) {
+        Trace(TraceError, QStringLiteral("Tried to rename ftp file/dir, but the FTP connection was lost."));
+        return false;
+    }
+    if (!m_session.CheckFtpConnection(connection))
+        return false;
+    Trace(TraceCommand, QStringLiteral("CWD"));
+    Trace(TraceCommand, QStringLiteral("RNFR %1").arg(plat::displayPath(oldPath)));
+    Trace(TraceCommand, QStringLiteral("RNTO %1").arg(plat::displayPath(newPath)));
+    LogPrintf("RenameFtp2Ftp::[%ld] Rename(%s, %s)...", threadId(), oldPath, newPath);
+    if (connection->rename(oldPath, newPath)) {
+        Trace(TraceInfo, QStringLiteral("\"%1\" successfully renamed to %2.").arg(plat::displayPath(oldPath), plat::displayPath(newPath)));
+        return true;
+    }
+    Trace(TraceError, TraceLines::withoutLineBreaks(connection->lastReply()).left(255));
+    Trace(TraceError, QStringLiteral("An error occurred renaming the filename to \"%1\"").arg(plat::displayPath(newPath)));
+    return false;
+}
+
+bool CFtpTransfer::RenameFtpItem(FtpConnectionPtr& connection, const QString& remoteFolder, const QString& cacheFolder,
+                                 const QString& name, const QString& newName, bool isFolder)
+{
+    if (!connection) {
+        Trace(TraceError, QStringLiteral("Tried to rename the file/directory, but the FTP connection was lost."));
+        return false;
+    }
+    if (remoteFolder.isEmpty() || !IsSafeRemoteName(name) || !IsSafeRemoteName(newName)
+        || !m_session.CheckFtpConnection(connection))
+        return false;
+    const QString folder = withSlash(remoteFolder);
+    Trace(TraceCommand, QStringLiteral("CWD %1").arg(plat::displayPath(folder)));
+    Trace(TraceCommand, QStringLiteral("RNFR %1").arg(plat::displayPath(name)));
+    Trace(TraceCommand, QStringLiteral("RNTO %1").arg(plat::displayPath(newName)));
+    if (!connection->rename(folder + name, folder + newName)) {
+        Trace(TraceError, TraceLines::withoutLineBreaks(connection->lastReply()).left(255));
+        Trace(TraceError, QStringLiteral("An error occurred renaming the filename to \"%1\"").arg(plat::displayPath(newName)));
+        return false;
+    }
+    Trace(TraceInfo, QStringLiteral("\"%1\" successfully renamed to %2.").arg(plat::displayPath(name), plat::displayPath(newName)));
+    if (isFolder || cacheFolder.isEmpty() || GetFileSize64(cacheFolder + u'/' + name) != 0)
+        return true;
+    // A file never downloaded: its placeholder follows the new name, size and date kept.
+    const QString placeholder = FindPlaceholderInFolder(cacheFolder, name);
+    if (placeholder.isEmpty() || GetFileSize64(placeholder) < 0)
+        return true;
+    const QString oldName = nameOf(placeholder);
+    const qsizetype last = oldName.lastIndexOf(u';');
+    const qsizetype before = last > 0 ? oldName.lastIndexOf(u';', last - 1) : -1;
+    if (before < 0)
+        return true;
+    const QString renamed = GetPlaceholderPrefix(cacheFolder + u'/' + newName) + oldName.mid(before + 1, last - before - 1)
+        + u';' + oldName.right(12);
+    ::rename(plat::encodePath(placeholder).constData(), plat::encodePath(renamed).constData());
+    return true;
+}
+
+bool CFtpTransfer::RemoveFtpFile(FtpConnectionPtr& connection, const QString& remotePath, bool quiet)
+{
+    if (remotePath.isEmpty())
+        return false;
+    if (!connection) {
+        Trace(TraceError, QStringLiteral("Tried to delete the ftp file, but the FTP connection was lost."));
+        return false;
+    }
+    if (!m_session.CheckFtpConnection(connection))
+        return false;
+    const QString folder = folderOf(remotePath);
+    const QString name = nameOf(remotePath);
+    if (!quiet) {
+        Trace(TraceCommand, QStringLiteral("CWD %1").arg(plat::displayPath(folder)));
+        Trace(TraceCommand, QStringLiteral("DELE %1").arg(plat::displayPath(name)));
+    }
+    return IsSafeRemoteName(name) && connection->command(withSlash(folder), QStringLiteral("DELE ") + name);
+}
+
+bool CFtpTransfer::RemoveFtpDir(FtpConnectionPtr& connection, const QString& remoteFolder)
+{
+    return removeDir(connection, remoteFolder, 0);
+}
+
+bool CFtpTransfer::removeDir(FtpConnectionPtr& connection, const QString& remoteFolder, int depth)
+{
+    if (!connection) {
+        Trace(TraceError, QStringLiteral("Tried to delete ftp directory, but the FTP connection was lost."));
+        return false;
+    }
+    if (depth > kMaxFolderDepth || !m_session.CheckFtpConnection(connection))
+        return false;
+    const QString folder = withSlash(remoteFolder);
+    Trace(TraceCommand, QStringLiteral("RMD %1").arg(plat::displayPath(folder)));
+    Trace(TraceInfo, QStringLiteral("removing %1").arg(plat::displayPath(folder)));
+    QByteArray listing;
+    const QString error = m_session.ListRemote(connection, folder, &listing);
+    if (!error.isEmpty()) {
+        Trace(TraceError, QStringLiteral("%1 during listing of \"%2\".").arg(error.trimmed(), plat::displayPath(folder)));
+        return false;
+    }
+    if (!removeContents(connection, folder, listing, depth)) {
+        Trace(TraceError, QStringLiteral("%1 could not be removed completely.").arg(plat::displayPath(folder)));
+        return false;
+    }
+    Trace(TraceInfo, QStringLiteral("%1 removed.").arg(plat::displayPath(folder)));
+    return true;
+}
+
+bool CFtpTransfer::RemoveFtpDirContents(FtpConnectionPtr& connection, const QString& remoteFolder, const QByteArray& listing)
+{
+    if (!connection) {
+        Trace(TraceError, QStringLiteral("Tried to parse the file list to prepare deletion, but the FTP connection was lost."));
+        return false;
+    }
+    if (listing.isEmpty())
+        return false;
+    return removeContents(connection, withSlash(remoteFolder), listing, 0);
+}
+
+bool CFtpTransfer::removeContents(FtpConnectionPtr& connection, const QString& folder, const QByteArray& listing, int depth)
+{
+    bool whole = true;
+    QStringList names;
+    for (const QString& line : SplitListingLines(listing)) {
+        ListEntry entry;
+        QString refusal;
+        const ListLineResult kind = ParseListLine(line, &entry, &refusal);
+        if (kind == ListLineResult::Refused) {
+            Trace(TraceError, QStringLiteral("Refused the listed entry: %1").arg(refusal));
+            whole = false; // the folder keeps that entry, so it cannot go
+            continue;
+        }
+        if (kind != ListLineResult::Entry)
+            continue;
+        if (entry.kind == ListEntryKind::Folder) {
+            if (!removeDir(connection, folder + entry.name, depth + 1))
+                whole = false;
+        } else {
+            names << entry.name; // files, and links as entries of their own
+        }
+    }
+    if (!connection)
+        return false;
+    for (const QString& name : names) {
+        if (!connection->command(folder, QStringLiteral("DELE ") + name)) {
+            Trace(TraceError, QStringLiteral("Unable to delete %1: %2")
+                                  .arg(plat::displayPath(folder + name), TraceLines::withoutLineBreaks(connection->lastReply())));
+            whole = false;
+        }
+    }
+    Trace(TraceCommand, QStringLiteral("RMD %1").arg(plat::displayPath(folder)));
+    if (!connection->command(QString(), QStringLiteral("RMD ") + folder)) {
+        Trace(TraceError, QStringLiteral("Unable to remove %1: %2")
+                              .arg(plat::displayPath(folder), TraceLines::withoutLineBreaks(connection->lastReply())));
+        whole = false;
+    }
+    return whole;
+}
+
+QString CFtpTransfer::RemoveFtpItem(const QString& remoteFolder, const QString& name, bool isFolder)
+{
+    FtpConnectionPtr& connection = m_session.m_pFtpConnection;
+    if (!m_session.CheckFtpConnection(connection))
+        return QStringLiteral("FTP connection can't be established. Deleting failed.");
+    if (!isFolder) {
+        if (remoteFolder.isEmpty())
+            return QStringLiteral("No directory info found.");
+        const QString folder = withSlash(remoteFolder);
+        Trace(TraceCommand, QStringLiteral("CWD %1").arg(plat::displayPath(folder)));
+        Trace(TraceCommand, QStringLiteral("DELE %1").arg(plat::displayPath(name)));
+        if (IsSafeRemoteName(name) && connection->command(folder, QStringLiteral("DELE ") + name)) {
+            Trace(TraceInfo, QStringLiteral("\"%1\" successfully deleted").arg(plat::displayPath(name)));
+            if (!m_session.m_strCacheFolder.isEmpty())
+                DeletePlaceholders(FtpPathToLocalPathEx(folder + name, m_session.m_strCacheFolder));
+            return QString();
+        }
+        if (connection)
+            Trace(TraceError, TraceLines::withoutLineBreaks(connection->lastReply()).left(255));
+        Trace(TraceError, QStringLiteral("An error occurred when deleting the file: \"%1\"").arg(plat::displayPath(name)));
+        return QStringLiteral("An error occurred when deleting the file: ") + name;
+    }
+    const QString path = withSlash(remoteFolder) + name;
+    if (name.isEmpty())
+        return QString();
+    if (RemoveFtpDir(connection, path))
+        return QString();
+    if (!m_session.m_strCacheFolder.isEmpty())
+        DeleteFileInFolderTree(FtpPathToLocalPathEx(path, m_session.m_strCacheFolder), kUpdatedMarker);
+    return QStringLiteral("An error occurred when deleting folder: ") + name;
+}
+
+bool CFtpTransfer::IsFtpFileExist(FtpConnectionPtr& connection, const QString& remotePath)
+{
+    if (!connection || !IsSafeRemotePath(remotePath))
+        return false;
+    const QString path = withoutSlash(remotePath);
+    if (path == QStringLiteral("/"))
+        return true;
+    // A folder can be entered; a file has a size.
+    if (connection->command(path + u'/', QStringLiteral("NOOP")))
+        return true;
+    qint64 size = -1;
+    qint64 modified = -1;
+    return !remotePath.endsWith(u'/') && connection->fileInfo(path, &size, &modified);
+}
+
+int CFtpTransfer::CopyFtp2Ftp(FtpConnectionPtr& connection, int rowId, const QString& source,
+                              const QString& destination, bool isFolder)
+{
+    if (!connection) {
+        Trace(TraceError, QStringLiteral("Tried to copy ftp item within ftp server, but the FTP connection was lost."));
+        return -1;
+    }
+    if (!m_session.CheckFtpConnection(connection))
+        return -1;
+    Trace(TraceCommand, QStringLiteral("CWD"));
+    Trace(TraceCommand, QStringLiteral("GET"));
+    Trace(TraceCommand, QStringLiteral("RNFR %1").arg(plat::displayPath(source)));
+    const QString staging = withoutSlash(FtpPath2CachePath(withoutSlash(source), m_session.m_strCacheFolder));
+    int result;
+    if (isFolder) {
+        int count = 0;
+        // The whole folder is needed: every file is fetched, whatever the listing already gave.
+        result = DownloadDir(connection, rowId, source, &count, -1, true, true);
+    } else {
+        result = DownloadFile(connection, rowId, withoutSlash(source), staging, -1, 0);
+    }
+    if ((rowId == -1 && m_window && m_window->IsCancelled()) || result == 0)
+        return 0;
+    if (result != 1) {
+        Trace(TraceError, QStringLiteral("GET/RNFR An error occurred for \"%1\"").arg(plat::displayPath(source)));
+        return -1;
+    }
+    Trace(TraceCommand, QStringLiteral("PUT"));
+    if (isFolder) {
+        std::vector<FailedTransfer> failed;
+        result = UploadDir(connection, rowId, staging, destination, &failed);
+    } else {
+        Trace(TraceCommand, QStringLiteral("RNTO %1").arg(plat::displayPath(destination)));
+        result = UploadFile(connection, rowId, staging, withoutSlash(destination), GetFileSize64(staging), 0);
+    }
+    if ((rowId == -1 && m_window && m_window->IsCancelled()) || result == 0)
+        return 0;
+    if (isFolder)
+        Trace(TraceCommand, QStringLiteral("RNTO %1").arg(plat::displayPath(destination)));
+    if (result == 1) {
+        Trace(TraceInfo, QStringLiteral("\"%1\" successfully copied to %2.").arg(plat::displayPath(source), plat::displayPath(destination)));
+        return 1;
+    }
+    Trace(TraceError, QStringLiteral("PUT/RNTO An error occurred for \"%1\"").arg(plat::displayPath(destination)));
+    return -1;
+}

@@ -1,0 +1,461 @@
+// File and folder transfers and the operations on the site, against loopback FTP servers:
+// pyftpdlib over a temporary folder, and the scripted server for broken connections.
+#include "mosquel/ftp/FtpCache.h"
+#include "mosquel/ftp/FtpCacheBuilder.h"
+#include "mosquel/ftp/FtpSession.h"
+#include "mosquel/ftp/FtpTransfer.h"
+#include "mosquel/ftp/TraceLines.h"
+#include "mosquel/ftp/testserver/FtpTestServer.h"
+
+#include "Common/files/DirEntries.h"
+#include "Common/files/FileHelpers.h"
+#include "Common/registry/AppProfile.h"
+#include "platform/PathEncoding.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/TreeBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QRandomGenerator>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+
+namespace {
+
+using testsupport::TempDir;
+using testsupport::TreeBuilder;
+
+const QString kLogin = QStringLiteral("tester");
+const QString kPassword = QStringLiteral("Pw-s3cret-42");
+
+QString traceText(const TraceLines& trace)
+{
+    QString text;
+    for (const TraceLine& line : trace.lines())
+        text += line.text + u'\n';
+    return text;
+}
+
+int countLines(const TraceLines& trace, const QString& part)
+{
+    int count = 0;
+    for (const TraceLine& line : trace.lines())
+        count += line.text.contains(part) ? 1 : 0;
+    return count;
+}
+
+CFtpSite siteFor(int port)
+{
+    CFtpSite site;
+    site.m_strHost = QStringLiteral("127.0.0.1");
+    site.m_nPort = port;
+    site.m_strLogin = kLogin;
+    site.m_strPassword = kPassword;
+    site.m_strProfileName = QStringLiteral("loopback");
+    site.m_nRetries = 2;
+    site.m_nRetryDelay = 0;
+    site.m_bPassive = 1;
+    return site;
+}
+
+/// Transfer rows that record their progress and cancel once a row has seen cancelAfter bytes.
+class Rows : public ITransferRows {
+public:
+    bool Progress_IsCancelled(int id) override { return cancelled.count(id) && cancelled[id]; }
+    bool Progress_Step(int id, qint64 bytes) override
+    {
+        done[id] += bytes;
+        total[id] += bytes;
+        if (cancelAfter >= 0 && total[id] >= cancelAfter)
+            cancelled[id] = true;
+        return Progress_IsCancelled(id);
+    }
+    void Progress_Rewind(int id, qint64 bytes) override
+    {
+        done[id] -= bytes;
+        rewound[id] += bytes;
+    }
+    std::map<int, qint64> done;    ///< progress as the row shows it
+    std::map<int, qint64> total;   ///< every byte ever stepped
+    std::map<int, qint64> rewound;
+    std::map<int, bool> cancelled;
+    qint64 cancelAfter = -1;
+};
+
+/// Every path below folder, relative, with "/" after folders.
+QStringList treeOf(const QString& folder, const QString& prefix = QString())
+{
+    QStringList found;
+    for (const DirEntry& e : ReadDirEntries(plat::encodePath(folder), false)) {
+        const QString name = plat::decodePath(e.name);
+        if (e.isFolder()) {
+            found << prefix + name + u'/';
+            found << treeOf(folder + u'/' + name, prefix + name + u'/');
+        } else {
+            found << prefix + name;
+        }
+    }
+    found.sort();
+    return found;
+}
+
+/// Paths and contents of every file below folder.
+std::map<QString, QByteArray> contentsOf(const QString& folder)
+{
+    std::map<QString, QByteArray> contents;
+    for (const QString& path : treeOf(folder))
+        if (!path.endsWith(u'/'))
+            contents[path] = testsupport::readFile(folder + u'/' + path);
+    return contents;
+}
+
+qint64 mtimeOf(const QString& path)
+{
+    struct stat st;
+    return ::stat(plat::encodePath(path).constData(), &st) == 0 ? qint64(st.st_mtime) : -1;
+}
+
+// Names a shell or a careless command line would take apart: blanks, a leading dash, a ";",
+// and bytes that are not UTF-8.
+const QString kOddName1 = QStringLiteral("with  two blanks.txt");
+const QString kOddName2 = QStringLiteral("-leading dash.bin");
+const QString kOddName3 = QStringLiteral("semi;colon;file");
+const QString kOddName4 = plat::decodePath(QByteArray("caf\xe9-latin1.dat"));
+
+class TransferTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TreeBuilder(remote.path())
+            .file(kOddName1, "two blanks\n")
+            .sizedFile(kOddName2, 300000, 7)
+            .file(kOddName3, "semi")
+            .sizedFile(kOddName4, 2048, 9)
+            .file(QStringLiteral("empty"), "")
+            .sizedFile(QStringLiteral("site/docs/a.bin"), 70000, 1)
+            .file(QStringLiteral("site/docs/b b.txt"), "bee")
+            .file(QStringLiteral("site/top.txt"), "top")
+            .mtime(kOddName2, 1262304000) // 2010-01-01
+            .mtime(kOddName1, 1300000000);
+        QString why;
+        server = FtpTestServer::startReal(remote.path(), kLogin, kPassword, 0, &why);
+        ASSERT_TRUE(server) << why.toStdString();
+        WriteProfileInt(QStringLiteral("Settings"), QStringLiteral("ConnectionTimeout"), 5);
+        ASSERT_TRUE(session.ConnectFtp(siteFor(server->port()), nullptr)) << traceText(trace).toStdString();
+        transfer.SetRows(&rows);
+        transfer.SetStampHook([] { return QStringLiteral("142305"); });
+    }
+
+    FtpConnectionPtr& main() { return session.m_pFtpConnection; }
+
+    TempDir remote;
+    TempDir local;
+    std::unique_ptr<FtpTestServer> server;
+    TraceLines trace;
+    CFtpSession session{&trace};
+    CFtpCacheBuilder cache{session};
+    CFtpTransfer transfer{session, cache};
+    Rows rows;
+};
+
+TEST_F(TransferTest, OddNamesGoDownAndUpByteExactWithTheServersTimes)
+{
+    const QStringList names{kOddName1, kOddName2, kOddName3, kOddName4, QStringLiteral("empty")};
+    int row = 1;
+    for (const QString& name : names) {
+        SCOPED_TRACE(plat::encodePath(name).toStdString());
+        const QString target = local.path() + QStringLiteral("/down/") + name;
+        ASSERT_EQ(transfer.DownloadFile(main(), row, u'/' + name, target, -1, 2), 1) << traceText(trace).toStdString();
+        EXPECT_EQ(testsupport::readFile(target), testsupport::readFile(remote.path() + u'/' + name));
+        EXPECT_EQ(mtimeOf(target), mtimeOf(remote.path() + u'/' + name)) << "the file gets the server's time";
+        EXPECT_EQ(rows.done[row], GetFileSize64(target));
+        ++row;
+    }
+    EXPECT_EQ(treeOf(local.path() + QStringLiteral("/down")).size(), names.size()) << "no temporary file is left";
+
+    // Changed and sent back: the server holds the new bytes, the cache copy gets them and the
+    // server's time.
+    for (const QString& name : names) {
+        SCOPED_TRACE(plat::encodePath(name).toStdString());
+        const QString changed = local.path() + QStringLiteral("/down/") + name;
+        const QByteArray content = testsupport::readFile(changed) + QByteArray("\nchanged ") + plat::encodePath(name);
+        TreeBuilder(local.path()).file(QStringLiteral("down/") + name, content);
+        ASSERT_EQ(transfer.UploadFile(main(), row, changed, u'/' + name, content.size(), 2), 1) << traceText(trace).toStdString();
+        EXPECT_EQ(testsupport::readFile(remote.path() + u'/' + name), content);
+        const QString cached = FtpPathToLocalPathEx(u'/' + name, session.m_strCacheFolder);
+        EXPECT_EQ(testsupport::readFile(cached), content);
+        EXPECT_EQ(mtimeOf(cached), mtimeOf(remote.path() + u'/' + name));
+        ++row;
+    }
+    EXPECT_EQ(treeOf(remote.path()).filter(QStringLiteral("142305")), QStringList()) << "no temporary name stays on the site";
+}
+
+TEST_F(TransferTest, UploadIntoMissingFoldersAndToTheRoot)
+{
+    TreeBuilder(local.path()).sizedFile(QStringLiteral("report.txt"), 5000, 4);
+    const QString source = local.path() + QStringLiteral("/report.txt");
+    struct Case {
+        const char* remotePath;
+    } cases[] = {{"/report.txt"}, {"/new/deeper/report.txt"}, {"/site/docs/report.txt"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.remotePath);
+        const QString path = QString::fromUtf8(c.remotePath);
+        ASSERT_EQ(transfer.UploadFile(main(), -1, source, path, -1, 2), 1) << traceText(trace).toStdString();
+        EXPECT_EQ(testsupport::readFile(remote.path() + path), testsupport::readFile(source));
+    }
+    EXPECT_GT(countLines(trace, QStringLiteral("MKD new")), 0);
+    EXPECT_GT(countLines(trace, QStringLiteral("MKD deeper")), 0);
+    EXPECT_EQ(countLines(trace, QStringLiteral("MKD site")), 0) << "an existing path makes no folder";
+}
+
+TEST_F(TransferTest, CancelLeavesBothOldFilesAlone)
+{
+    TreeBuilder(local.path()).file(QStringLiteral("old.bin"), "the old local file").sizedFile(QStringLiteral("new.bin"), 400000, 5);
+    const QByteArray remoteBefore = testsupport::readFile(remote.path() + u'/' + kOddName2);
+    rows.cancelAfter = 100000;
+
+    EXPECT_EQ(transfer.DownloadFile(main(), 7, u'/' + kOddName2, local.path() + QStringLiteral("/old.bin"), -1, 2), 0);
+    EXPECT_EQ(TreeBuilder(local.path()).read(QStringLiteral("old.bin")), QByteArray("the old local file"));
+    EXPECT_EQ(treeOf(local.path()), (QStringList{QStringLiteral("new.bin"), QStringLiteral("old.bin")}));
+
+    EXPECT_EQ(transfer.UploadFile(main(), 8, local.path() + QStringLiteral("/new.bin"), u'/' + kOddName2, -1, 2), 0);
+    EXPECT_EQ(testsupport::readFile(remote.path() + u'/' + kOddName2), remoteBefore);
+    EXPECT_FALSE(QFile::exists(remote.path() + u'/' + kOddName2 + QStringLiteral("142305")));
+    EXPECT_EQ(countLines(trace, QStringLiteral("due to upload cancellation")), 1);
+}
+
+TEST_F(TransferTest, ALostConnectionIsAFailureNotACancel)
+{
+    TreeBuilder(local.path()).file(QStringLiteral("f.txt"), "f");
+    FtpConnectionPtr none;
+    EXPECT_EQ(transfer.UploadFile(none, -1, local.path() + QStringLiteral("/f.txt"), QStringLiteral("/f.txt"), -1, 2), -1);
+    EXPECT_EQ(transfer.DownloadFile(none, -1, QStringLiteral("/empty"), local.path() + QStringLiteral("/e"), -1, 2), -1);
+    EXPECT_FALSE(QFile::exists(remote.path() + QStringLiteral("/f.txt")));
+}
+
+TEST_F(TransferTest, FolderUploadReplacesTheFolderAndSkipsBookkeeping)
+{
+    TreeBuilder(local.path())
+        .sizedFile(QStringLiteral("site/docs/a.bin"), 90000, 2)
+        .file(QStringLiteral("site/new one.txt"), "new")
+        .file(QStringLiteral("site/$DiffUndo1"), "undo")
+        .file(QStringLiteral("site/$MOSQUELmosquelupdated"), "")
+        .file(QStringLiteral("site/never fetched"), "")
+        .file(QStringLiteral("site/$mosquelnever fetched;10;010120101200"), "")
+        .file(QStringLiteral("site/$mosquelsub/inner"), "walked");
+    std::vector<FailedTransfer> failed;
+    ASSERT_EQ(transfer.UploadDir(main(), 3, local.path() + QStringLiteral("/site"), QStringLiteral("/site"), &failed), 1)
+        << traceText(trace).toStdString();
+    EXPECT_TRUE(failed.empty());
+    EXPECT_EQ(treeOf(remote.path() + QStringLiteral("/site")),
+              (QStringList{QStringLiteral("$mosquelsub/"), QStringLiteral("$mosquelsub/inner"), QStringLiteral("docs/"),
+                           QStringLiteral("docs/a.bin"), QStringLiteral("new one.txt")}));
+    EXPECT_EQ(testsupport::readFile(remote.path() + QStringLiteral("/site/docs/a.bin")),
+              TreeBuilder(local.path()).read(QStringLiteral("site/docs/a.bin")));
+    EXPECT_EQ(treeOf(remote.path()).filter(QStringLiteral("$mosquelbu")), QStringList()) << "the backup is gone";
+}
+
+TEST_F(TransferTest, CancelledFolderUploadPutsTheOldFolderBack)
+{
+    TreeBuilder(local.path()).sizedFile(QStringLiteral("site/one.bin"), 200000, 1).sizedFile(QStringLiteral("site/two.bin"), 200000, 2);
+    const auto before = contentsOf(remote.path() + QStringLiteral("/site"));
+    rows.cancelAfter = 250000; // inside the second file
+    std::vector<FailedTransfer> failed;
+    EXPECT_EQ(transfer.UploadDir(main(), 4, local.path() + QStringLiteral("/site"), QStringLiteral("/site"), &failed), 0);
+    EXPECT_EQ(contentsOf(remote.path() + QStringLiteral("/site")), before);
+    EXPECT_EQ(treeOf(remote.path()).filter(QStringLiteral("$mosquelbu")), QStringList());
+    // A folder that did not exist is gone again.
+    rows.cancelled.clear();
+    rows.total.clear();
+    EXPECT_EQ(transfer.UploadDir(main(), 5, local.path() + QStringLiteral("/site"), QStringLiteral("/fresh"), &failed), 0);
+    EXPECT_FALSE(QDir(remote.path() + QStringLiteral("/fresh")).exists());
+}
+
+TEST_F(TransferTest, AFolderUploadWithAFailedFileKeepsTheBackup)
+{
+    // A name with a line break cannot be sent in a command: that file fails.
+    TreeBuilder(local.path()).file(QStringLiteral("site/fine.txt"), "fine").file(QStringLiteral("site/bad\nname"), "bad");
+    const auto before = contentsOf(remote.path() + QStringLiteral("/site"));
+    std::vector<FailedTransfer> failed;
+    EXPECT_EQ(transfer.UploadDir(main(), 6, local.path() + QStringLiteral("/site"), QStringLiteral("/site"), &failed), -1);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].name, QStringLiteral("bad\nname"));
+    EXPECT_EQ(failed[0].remoteFolder, QStringLiteral("/site/"));
+    EXPECT_EQ(contentsOf(remote.path() + QStringLiteral("/site$mosquelbu142305")), before) << "the old version stays";
+    EXPECT_EQ(testsupport::readFile(remote.path() + QStringLiteral("/site/fine.txt")), QByteArray("fine"));
+}
+
+TEST_F(TransferTest, SiteOperations)
+{
+    // Create a path part of which exists.
+    transfer.CreateFtpDir(main(), QStringLiteral("/site/x/y"));
+    EXPECT_TRUE(QDir(remote.path() + QStringLiteral("/site/x/y")).exists());
+    EXPECT_GT(countLines(trace, QStringLiteral("MKD x")), 0);
+    EXPECT_GT(countLines(trace, QStringLiteral("MKD y")), 0);
+    const int made = countLines(trace, QStringLiteral("MKD"));
+    transfer.CreateFtpDir(main(), QStringLiteral("/site/x/y"));
+    EXPECT_EQ(countLines(trace, QStringLiteral("MKD")), made) << "a path that exists makes no folder";
+    EXPECT_TRUE(transfer.MakeFtpDir(QStringLiteral("/site"), QStringLiteral("made")));
+    EXPECT_FALSE(transfer.MakeFtpDir(QStringLiteral("/site"), QStringLiteral("made"))) << "it exists already";
+
+    // Rename, move between folders, delete a file below the root.
+    EXPECT_TRUE(transfer.RenameFtp2Ftp(main(), QStringLiteral("/site/top.txt"), QStringLiteral("/site/docs/moved.txt")));
+    EXPECT_EQ(TreeBuilder(remote.path()).read(QStringLiteral("site/docs/moved.txt")), QByteArray("top"));
+    EXPECT_FALSE(transfer.RenameFtp2Ftp(main(), QStringLiteral("/nothing"), QStringLiteral("/else")));
+    EXPECT_TRUE(transfer.RemoveFtpFile(main(), u'/' + kOddName3, false));
+    EXPECT_FALSE(QFile::exists(remote.path() + u'/' + kOddName3));
+    EXPECT_FALSE(transfer.RemoveFtpFile(main(), QStringLiteral("/no such file"), true));
+    EXPECT_TRUE(transfer.IsFtpFileExist(main(), QStringLiteral("/site/docs")));
+    EXPECT_TRUE(transfer.IsFtpFileExist(main(), QStringLiteral("/site/docs/a.bin")));
+    EXPECT_FALSE(transfer.IsFtpFileExist(main(), QStringLiteral("/site/none")));
+}
+
+TEST_F(TransferTest, DeletingAFolderNeverFollowsALinkOut)
+{
+    const QString outside = remote.path() + QStringLiteral("/keep");
+    TreeBuilder(outside).file(QStringLiteral("precious.txt"), "keep").file(QStringLiteral("more.txt"), "keep");
+    TreeBuilder(remote.path()).file(QStringLiteral("site/docs/s/z"), "z").symlink(QStringLiteral("site/docs/out"), outside);
+    EXPECT_TRUE(transfer.RemoveFtpDir(main(), QStringLiteral("/site/docs"))) << traceText(trace).toStdString();
+    EXPECT_FALSE(QDir(remote.path() + QStringLiteral("/site/docs")).exists());
+    EXPECT_EQ(treeOf(outside), (QStringList{QStringLiteral("more.txt"), QStringLiteral("precious.txt")}));
+    EXPECT_EQ(transfer.RemoveFtpItem(QStringLiteral("/site/"), QStringLiteral("gone"), true),
+              QStringLiteral("An error occurred when deleting folder: gone"))
+        << "a folder that cannot be listed is reported, not taken for deleted";
+    EXPECT_EQ(transfer.RemoveFtpItem(QStringLiteral("/site/"), QStringLiteral("top.txt"), false), QString());
+    EXPECT_EQ(transfer.RemoveFtpItem(QStringLiteral("/site/"), QStringLiteral("top.txt"), false),
+              QStringLiteral("An error occurred when deleting the file: top.txt"));
+}
+
+TEST_F(TransferTest, RenamingANeverFetchedFileMovesItsPlaceholder)
+{
+    const QString folder = session.m_strCacheFolder + QStringLiteral("/site");
+    TreeBuilder(folder).file(QStringLiteral("top.txt"), "").file(QStringLiteral("$mosqueltop.txt;3;010520091200"), "");
+    ASSERT_TRUE(transfer.RenameFtpItem(main(), QStringLiteral("/site/"), folder, QStringLiteral("top.txt"), QStringLiteral("renamed.txt"), false));
+    EXPECT_EQ(TreeBuilder(remote.path()).read(QStringLiteral("site/renamed.txt")), QByteArray("top"));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/$mosquelrenamed.txt;3;010520091200")));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/$mosqueltop.txt;3;010520091200")));
+}
+
+TEST_F(TransferTest, CopyWithinTheSite)
+{
+    ASSERT_EQ(transfer.CopyFtp2Ftp(main(), -1, QStringLiteral("/site/top.txt"), QStringLiteral("/copies/top.txt"), false), 1)
+        << traceText(trace).toStdString();
+    EXPECT_EQ(TreeBuilder(remote.path()).read(QStringLiteral("copies/top.txt")), QByteArray("top"));
+    EXPECT_EQ(TreeBuilder(remote.path()).read(QStringLiteral("site/top.txt")), QByteArray("top"));
+    ASSERT_EQ(transfer.CopyFtp2Ftp(main(), -1, QStringLiteral("/site/docs/"), QStringLiteral("/copies/docs"), true), 1)
+        << traceText(trace).toStdString();
+    EXPECT_EQ(contentsOf(remote.path() + QStringLiteral("/copies/docs")), contentsOf(remote.path() + QStringLiteral("/site/docs")));
+}
+
+TEST_F(TransferTest, FolderDownloadFillsTheCacheAndAFailedListingMovesNothing)
+{
+    int count = 0;
+    ASSERT_EQ(transfer.DownloadDir(main(), -1, QStringLiteral("/site/docs/"), &count, -1, true, true), 1)
+        << traceText(trace).toStdString();
+    const QString cached = session.m_strCacheFolder + QStringLiteral("/site/docs");
+    EXPECT_EQ(testsupport::readFile(cached + QStringLiteral("/a.bin")), TreeBuilder(remote.path()).read(QStringLiteral("site/docs/a.bin")));
+    EXPECT_TRUE(IsFolderUpdated(cached));
+    // The folder vanishes from the site: its cache stays where it is and the call fails.
+    QDir(remote.path() + QStringLiteral("/site/docs")).removeRecursively();
+    EXPECT_EQ(transfer.DownloadDir(main(), -1, QStringLiteral("/site/docs/"), &count, -1, true, true), -1);
+    EXPECT_TRUE(QFile::exists(cached + QStringLiteral("/a.bin")));
+    EXPECT_EQ(treeOf(session.m_strCacheFolder + QStringLiteral("/site")).filter(QStringLiteral("$mosquelbu")), QStringList());
+}
+
+// --- broken connections ---------------------------------------------------------------------
+
+class BrokenTransferTest : public ::testing::Test {
+protected:
+    void start(FtpTestServer::Behaviour behaviour)
+    {
+        server = FtpTestServer::startScripted(behaviour, QByteArray());
+        ASSERT_TRUE(server);
+        WriteProfileInt(QStringLiteral("Settings"), QStringLiteral("ConnectionTimeout"), 5);
+        ASSERT_TRUE(session.ConnectFtp(siteFor(server->port()), nullptr)) << traceText(trace).toStdString();
+        transfer.SetRows(&rows);
+    }
+    FtpConnectionPtr& main() { return session.m_pFtpConnection; }
+
+    TempDir local;
+    std::unique_ptr<FtpTestServer> server;
+    TraceLines trace;
+    CFtpSession session{&trace};
+    CFtpCacheBuilder cache{session};
+    CFtpTransfer transfer{session, cache};
+    Rows rows;
+};
+
+TEST_F(BrokenTransferTest, OneDropIsSentAgainFromTheFirstByte)
+{
+    start(FtpTestServer::Behaviour::DropRetrOnce);
+    const QString target = local.path() + QStringLiteral("/f.bin");
+    ASSERT_EQ(transfer.DownloadFile(main(), 2, QStringLiteral("/f.bin"), target, -1, 2), 1) << traceText(trace).toStdString();
+    EXPECT_EQ(testsupport::readFile(target), QByteArray(100000, 'x'));
+    EXPECT_EQ(countLines(trace, QStringLiteral("Re-transfering /f.bin due to Internet connection failure.")), 1);
+    EXPECT_GT(rows.rewound[2], 0) << "the failed pass is taken back from the row";
+    EXPECT_EQ(rows.done[2], 100000);
+}
+
+TEST_F(BrokenTransferTest, TwoDropsFailAndLeaveNoFile)
+{
+    start(FtpTestServer::Behaviour::DropRetr);
+    TreeBuilder(local.path()).file(QStringLiteral("f.bin"), "old");
+    EXPECT_EQ(transfer.DownloadFile(main(), 2, QStringLiteral("/f.bin"), local.path() + QStringLiteral("/f.bin"), -1, 2), -1);
+    EXPECT_EQ(TreeBuilder(local.path()).read(QStringLiteral("f.bin")), QByteArray("old"));
+    EXPECT_EQ(treeOf(local.path()), QStringList{QStringLiteral("f.bin")}) << "no temporary file is left";
+    EXPECT_EQ(countLines(trace, QStringLiteral("due to Internet Error.")), 1);
+}
+
+// Uploads and downloads against a server that breaks about one transfer in three at a random
+// byte: every transfer is whole or reported failed, and no part stands under a final name.
+TEST_F(BrokenTransferTest, RandomDropsNeverLeaveAPartUnderAFinalName)
+{
+    start(FtpTestServer::Behaviour::RandomDrops);
+    QRandomGenerator random(4848);
+    std::map<QString, QByteArray> onServer; // what the site holds under each final name
+    int failures = 0;
+    // Each round costs about a second against the dropping server: the suite runs a few, and
+    // ZANDREL_FTP_DROP_ROUNDS asks for more (100 were run when the transfers were written).
+    const int rounds = qEnvironmentVariableIsSet("ZANDREL_FTP_DROP_ROUNDS")
+                           ? qEnvironmentVariableIntValue("ZANDREL_FTP_DROP_ROUNDS")
+                           : 16;
+    for (int i = 0; i < rounds; ++i) {
+        const QString name = QStringLiteral("f%1.bin").arg(i % std::max(1, rounds * 2 / 5));
+        QByteArray content(int(random.bounded(1, 200000)), Qt::Uninitialized);
+        for (char& c : content)
+            c = char(random.bounded(256));
+        TreeBuilder(local.path()).file(QStringLiteral("up/") + name, content);
+        const int up = transfer.SingleUploadEx(main(), 1, local.path() + QStringLiteral("/up/") + name, u'/' + name, -1, 2);
+        ASSERT_NE(up, 0);
+        if (up == 1)
+            onServer[name] = content;
+        else
+            ++failures;
+
+        const QString target = local.path() + QStringLiteral("/down/") + name;
+        const bool hadLocal = QFile::exists(target);
+        const QByteArray localBefore = hadLocal ? testsupport::readFile(target) : QByteArray();
+        const int down = transfer.DownloadFile(main(), 2, u'/' + name, target, -1, 2);
+        ASSERT_NE(down, 0);
+        if (down == 1) {
+            ASSERT_TRUE(onServer.count(name)) << "a file only a broken upload sent is no file";
+            EXPECT_EQ(testsupport::readFile(target), onServer[name]) << i;
+        } else {
+            ++failures;
+            EXPECT_EQ(QFile::exists(target), hadLocal);
+            if (hadLocal)
+                EXPECT_EQ(testsupport::readFile(target), localBefore);
+        }
+        const QStringList down_ = treeOf(local.path() + QStringLiteral("/down"));
+        EXPECT_EQ(down_.filter(QStringLiteral("$mosquel")), QStringList()) << i;
+    }
+    EXPECT_GT(failures, 0) << "the server broke some transfers";
+    EXPECT_GT(onServer.size(), 10u);
+}
+
+} // namespace
