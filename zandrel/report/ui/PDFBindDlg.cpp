@@ -1,6 +1,7 @@
 #include "zandrel/report/ui/PDFBindDlg.h"
 
 #include "zandrel/report/BindingInput.h"
+#include "zandrel/report/ui/OivtDownload.h"
 #include "zandrel/report/ui/PdfRenditionSteps.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
@@ -325,6 +326,8 @@ void cPDFBindDlg::MoveSelection(int where)
 
 void cPDFBindDlg::OnGeneratePDF()
 {
+    if (ShowOivtDownloadIfMissing(this))
+        return;
     const bool listMode = m_nChoice == 0;
     WriteProfileInt(kSection, QStringLiteral("Binding Choice"), m_nChoice);
     if (listMode)

@@ -1,5 +1,6 @@
 #include "zandrel/report/ui/PDFFromSingleFile.h"
 
+#include "zandrel/report/ui/OivtDownload.h"
 #include "zandrel/report/ui/PdfRenditionSteps.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
@@ -95,6 +96,8 @@ QStringList cPDFFromSingleFile::ViewerArguments(const QString& pdfPath, bool kee
 
 bool cPDFFromSingleFile::OnOK()
 {
+    if (ShowOivtDownloadIfMissing(this))
+        return false;
     const QString output = m_pOutput->text().trimmed();
     int code = 0;
     if (!CheckPdfOutputPath(output, &code))
