@@ -100,9 +100,11 @@ int RunBindingWithProgress(QWidget* owner, const QString& title, const QString& 
     return code;
 }
 
-void OfferToOpenPdf(const QString& pdfPath, const QStringList& skipped)
+void OfferToOpenPdf(const QString& pdfPath, const QStringList& skipped, bool viewerTexts)
 {
-    QString text = FormatString("Rendering to PDF was successful.\nWould you like to open \"%s\"", pdfPath);
+    QString text = FormatString(viewerTexts ? "Rendering to PDF was successful.\nWould you like to open \"%s\"?"
+                                            : "Rendering to PDF was successful.\nWould you like to open \"%s\"",
+                                pdfPath);
     if (!skipped.isEmpty())
         text += QStringLiteral("\n\nThese documents could not be converted and were left out:\n") + skipped.join(u'\n');
     if (AppMessageBox(text, MB_YESNO | MB_ICONQUESTION) != IDYES)
@@ -112,7 +114,10 @@ void OfferToOpenPdf(const QString& pdfPath, const QStringList& skipped)
         return;
     if (!g_openFailed) {
         g_openFailed = true;
-        QString message = LogPrintf("%s\t%s", error, FormatString("ShellExecuteEx() failed with [%s]...", pdfPath))
+        QString message = LogPrintf("%s\t%s", error,
+                                    FormatString(viewerTexts ? "ShellExecuteEx() failed to open [%s]..."
+                                                             : "ShellExecuteEx() failed with [%s]...",
+                                                 pdfPath))
                           + QStringLiteral("\n\nTherefore, it will be opened with Tolvery.");
         message.remove(u'\t');
         AppMessageBox(message, MB_OK);

@@ -32,7 +32,8 @@ int RunBindingWithProgress(QWidget* owner, const QString& title, const QString& 
 /// After a successful run: asks whether to open pdfPath and opens it with the desktop's
 /// opener; when that cannot start, says so and opens it with the document viewer. skipped
 /// documents are named in the question.
-void OfferToOpenPdf(const QString& pdfPath, const QStringList& skipped);
+/// viewerTexts: the document viewer's own wording of the question and of the failed open.
+void OfferToOpenPdf(const QString& pdfPath, const QStringList& skipped, bool viewerTexts = false);
 /// After a failed run: offers the log when there is one, else says logging is off.
 void OfferLogAfterFailure(int code);
 
