@@ -75,6 +75,7 @@ TEST_F(TolveryBindingDlgTest, SurroundStringsShapeTheFolderBookmarks)
     for (const Case& c : cases) {
         tolvery::cPDFBindDlg dialog(nullptr, m_dir.file("tree"), false);
         EXPECT_EQ(QFileInfo(dialog.m_pOutput->text()).fileName(), "tree.pdf");
+        dialog.m_pIncludeExt->setChecked(false);
         dialog.m_pSurround->setChecked(c.surround);
         dialog.m_pSurround1->setText(c.open);
         dialog.m_pSurround2->setText(c.close);
