@@ -7,6 +7,7 @@
 #include "Common/feedback/Messages.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/registry/AppProfile.h"
+#include "Common/system/Shortcuts.h"
 #include "Common/ui/BrowseForFolder.h"
 #include "platform/Process.h"
 #include "platform/ui/ModalDialog.h"
@@ -105,11 +106,19 @@ cPDFBindDlg::cPDFBindDlg(QWidget* parent, const QString& folder, bool keepPS) : 
     fileLayout->addWidget(m_pBrowseInput, 1, 2);
     fileLayout->addWidget(m_pEditInput, 2, 0);
     fileLayout->addWidget(m_pCheckSyntax, 2, 1, 1, 2);
+    auto* sample = new QPushButton(QStringLiteral("View &sample file"), fileGroup);
+    connect(sample, &QPushButton::clicked, this,
+            [] { OpenOnlineHelp(QStringLiteral("Zandrel.htm"), QStringLiteral("__input_text_file")); });
+    fileLayout->addWidget(sample, 3, 0);
     layout->addWidget(fileGroup, row++, 0, 1, 4);
     layout->addWidget(new QLabel(QStringLiteral("Output PDF filename:"), this), row, 0);
     layout->addWidget(m_pOutput, row, 1, 1, 2);
     layout->addWidget(m_pBrowseOutput, row++, 3);
     layout->addWidget(m_pRemember, row++, 0, 1, 4);
+    auto* help = new QPushButton(QStringLiteral("&Help"), this);
+    connect(help, &QPushButton::clicked, this,
+            [] { OpenOnlineHelp(QStringLiteral("Zandrel.htm"), QStringLiteral("_5.4_renderPDF")); });
+    layout->addWidget(help, row, 0);
     layout->addWidget(m_pGenerate, row, 2);
     layout->addWidget(cancel, row, 3);
 

@@ -9,6 +9,7 @@
 #include "Common/files/FileHelpers.h"
 #include "Common/log/ProgramLog.h"
 #include "Common/registry/AppProfile.h"
+#include "Common/system/Shortcuts.h"
 #include "Common/ui/FileDropListCtrl.h"
 #include "platform/Process.h"
 #include "platform/ui/ModalDialog.h"
@@ -111,6 +112,11 @@ cPDFBindDlg::cPDFBindDlg(QWidget* parent, const QString& paths, bool keepPS, boo
     auto* inputButtons = new QHBoxLayout;
     inputButtons->addWidget(m_pEditInput);
     inputButtons->addWidget(m_pCheckSyntax);
+    auto* sample = new QPushButton(QStringLiteral("View &sample file"), this);
+    connect(sample, &QPushButton::clicked, this,
+            [] { OpenOnlineHelp(QStringLiteral("Zandrel.htm"), QStringLiteral("__input_text_file")); });
+    inputButtons->addWidget(sample);
+    m_pSample = sample;
     inputButtons->addStretch(1);
     layout->addLayout(inputButtons);
     layout->addWidget(m_pIncludeExt);
@@ -129,6 +135,10 @@ cPDFBindDlg::cPDFBindDlg(QWidget* parent, const QString& paths, bool keepPS, boo
     layout->addLayout(outputRow);
     layout->addWidget(m_pRemember);
     auto* buttons = new QHBoxLayout;
+    auto* help = new QPushButton(QStringLiteral("&Help"), this);
+    connect(help, &QPushButton::clicked, this,
+            [] { OpenOnlineHelp(QStringLiteral("Zandrel.htm"), QStringLiteral("_5.4_renderPDF")); });
+    buttons->addWidget(help);
     buttons->addStretch(1);
     buttons->addWidget(m_pGenerate);
     buttons->addWidget(m_pCancel);
@@ -226,6 +236,7 @@ void cPDFBindDlg::EnableForChoice()
     m_pBrowseInput->setEnabled(!list);
     m_pEditInput->setEnabled(!list);
     m_pCheckSyntax->setEnabled(!list);
+    m_pSample->setEnabled(!list);
 }
 
 void cPDFBindDlg::BrowseInput()

@@ -57,6 +57,7 @@ public:
     QPushButton* m_pBrowseInput;
     QPushButton* m_pEditInput;
     QPushButton* m_pCheckSyntax;
+    QPushButton* m_pSample;
     CFileDropListCtrl* m_pList;
     QPushButton* m_pMove[4];
     QLineEdit* m_pOutput;
