@@ -21,7 +21,7 @@
 // 1 success, negative failures (see the codes below), 10 to 14 from Ghostscript.
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-#include <QtCore/QtTypes>
+#include <QtCore/QtGlobal>
 
 class ProgressSink;
 

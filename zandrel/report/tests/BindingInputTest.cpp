@@ -75,10 +75,12 @@ TEST_F(BindingInputTest, EachLineGivesItsCodeTitleAndPath)
         m_base = m_dir.path() + "/";
         BindingLine out;
         EXPECT_EQ(Parse(QString::fromUtf8(c.line), out), c.code) << c.why;
-        if (c.title)
+        if (c.title) {
             EXPECT_EQ(out.title, QString::fromUtf8(c.title)) << c.why;
-        if (c.path)
+        }
+        if (c.path) {
             EXPECT_EQ(out.path, m_dir.file(QString::fromUtf8(c.path))) << c.why;
+        }
     }
 }
 

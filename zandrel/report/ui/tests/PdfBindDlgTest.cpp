@@ -152,8 +152,9 @@ TEST_F(PdfBindDlgTest, MoveButtonsMoveOneConsecutiveBlock)
             if (dialog.m_pList->topLevelItem(row)->isSelected())
                 selected << dialog.m_pList->GetItemText(row, 0);
         }
-        if (c.selected.size() == 2 && c.selected[1] - c.selected[0] == 1)
+        if (c.selected.size() == 2 && c.selected[1] - c.selected[0] == 1) {
             EXPECT_EQ(selected.size(), 2) << "the block stays selected";
+        }
     }
     const int gapMessages = int(MessageTexts().count("Items selected must be consecutive."));
     EXPECT_EQ(gapMessages, 1);
