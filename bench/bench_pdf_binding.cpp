@@ -10,6 +10,7 @@
 
 #include "BenchSandbox.h"
 #include "platform/Process.h"
+#include "platform/Registry.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -34,7 +35,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the office converter or Ghostscript is not installed\n");
         return 1;
     }
-    SetBindingViewerForTests(QStringLiteral(TOLVERY_EXE));
+    plat::Registry::setValue(plat::RegRoot::LocalMachine,
+                             QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Tolvery.exe"),
+                             QString(), plat::RegValue::fromString(QStringLiteral(TOLVERY_EXE)));
     const QString folder = base.path() + QStringLiteral("/docs");
     QStringList documents;
     for (int i = 0; i < count; ++i) {

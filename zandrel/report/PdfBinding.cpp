@@ -35,7 +35,6 @@ struct BindingEnv {
     int converted = 0;
     int lastFailure = 0;
     QStringList skipped;
-    QString viewerForTests;
 };
 
 BindingEnv g_env;
@@ -252,11 +251,6 @@ void ps_DeinitEnv(bool keep)
     LogPrintf("ps_DeinitEnv:: Leaving.");
 }
 
-void SetBindingViewerForTests(const QString& program)
-{
-    g_env.viewerForTests = program;
-}
-
 int psu_Native2PDF(const QString& document, QString& piecePath, ProgressSink* progress)
 {
     piecePath.clear();
@@ -267,7 +261,7 @@ int psu_Native2PDF(const QString& document, QString& piecePath, ProgressSink* pr
         return PB_NOT_INITIALISED;
     }
     piecePath = g_env.prefix + QStringLiteral("%1.pdf").arg(++g_env.pieceCounter, 4, 10, QLatin1Char('0'));
-    const QString viewer = g_env.viewerForTests.isEmpty() ? GetTolveryPath() : g_env.viewerForTests;
+    const QString viewer = GetTolveryPath();
     const QStringList arguments{QStringLiteral("-PDF"), QFileInfo(document).absoluteFilePath(),
                                 QStringLiteral("-OUT:") + piecePath};
     plat::TempFile output;

@@ -73,9 +73,6 @@ QString ps_InitEnv();
 /// Ends it: removes the work files unless keep, frees the list.
 void ps_DeinitEnv(bool keep);
 
-/// The viewer program that renders one document (default: GetTolveryPath()). For tests.
-void SetBindingViewerForTests(const QString& program);
-
 /// Renders one document to a PDF piece in the work folder; piecePath receives its path.
 /// 1, -2, -21, -22 or -23 (PdfBindingCode). Pumps progress (when given) while the viewer
 /// runs; its Cancel stops the viewer.

@@ -7,6 +7,8 @@
 #include "zandrel/report/PdfBinding.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
+#include "Common/system/SiblingPrograms.h"
+#include "platform/Registry.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"
 
@@ -42,7 +44,8 @@ protected:
     {
         if (psu_FindGhostscript().isEmpty() || QStandardPaths::findExecutable("qpdf").isEmpty())
             GTEST_SKIP() << "Ghostscript or qpdf is missing";
-        SetBindingViewerForTests(QStringLiteral(TOLVERY_EXE));
+        plat::Registry::setValue(plat::RegRoot::LocalMachine, AppPathsKey(QStringLiteral("Tolvery.exe")), QString(),
+                             plat::RegValue::fromString(QStringLiteral(TOLVERY_EXE)));
         for (const char* name : {"tree/sub/a.pdf", "tree/b.pdf"}) {
             const QString path = m_dir.file(name);
             QDir().mkpath(QFileInfo(path).absolutePath());

@@ -113,7 +113,7 @@ TEST_F(BindingInputTest, NodeCountsTheLinesDirectlyBelowIt)
     BindingLine out;
     QString base = m_base;
     ASSERT_EQ(ps_ParseInputLine(lines, 0, out, base), BL_NODE);
-    EXPECT_EQ(out.childCount, 4) << "x, Inner and FILES; not the comment, not the inner files nor after";
+    EXPECT_EQ(out.childCount, 3) << "x, Inner and FILES; not the comment, not the inner files nor after";
     ASSERT_EQ(ps_ParseInputLine(lines, 2, out, base), BL_NODE);
     EXPECT_EQ(out.childCount, 2);
 }

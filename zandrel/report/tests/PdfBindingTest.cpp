@@ -6,6 +6,8 @@
 #include "zandrel/report/Ghostscript.h"
 
 #include "Common/feedback/ProgressSink.h"
+#include "Common/system/SiblingPrograms.h"
+#include "platform/Registry.h"
 #include "platform/TempFolder.h"
 #include "testsupport/TempDir.h"
 
@@ -76,10 +78,11 @@ private:
 
 class PdfBindingTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { SetBindingViewerForTests(QStringLiteral(TOLVERY_EXE)); }
-
     void SetUp() override
     {
+        // The documents are rendered by the viewer program the registry names.
+        plat::Registry::setValue(plat::RegRoot::LocalMachine, AppPathsKey(QStringLiteral("Tolvery.exe")), QString(),
+                             plat::RegValue::fromString(QStringLiteral(TOLVERY_EXE)));
         if (psu_FindGhostscript().isEmpty() || QStandardPaths::findExecutable("qpdf").isEmpty())
             GTEST_SKIP() << "Ghostscript or qpdf is missing";
     }

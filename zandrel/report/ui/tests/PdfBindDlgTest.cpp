@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
 
 class PdfBindDlgTest : public ::testing::Test {
@@ -33,12 +35,15 @@ protected:
     {
         if (psu_FindGhostscript().isEmpty())
             GTEST_SKIP() << "Ghostscript is missing";
-        SetBindingViewerForTests(QStringLiteral(TOLVERY_EXE));
+        plat::Registry::setValue(plat::RegRoot::LocalMachine, AppPathsKey(QStringLiteral("Tolvery.exe")), QString(),
+                             plat::RegValue::fromString(QStringLiteral(TOLVERY_EXE)));
         for (const char* name : {"docs/first.pdf", "docs/second.pdf", "docs/third.pdf"})
             WritePdf(m_dir.file(name));
         m_previousHook = plat::setProcessStartHook([this](const plat::StartedProcess& started) {
-            if (started.detached)
+            if (started.detached) {
                 m_started << started.program + " " + started.arguments.join(' ');
+                m_pids << started.pid;
+            }
         });
     }
     void TearDown() override
@@ -85,6 +90,7 @@ protected:
     testsupport::TempDir m_dir;
     testsupport::DialogAnswers m_answers;
     QStringList m_started;
+    QList<pid_t> m_pids;
     plat::ProcessStartHookFn m_previousHook;
 };
 
@@ -162,11 +168,6 @@ TEST_F(PdfBindDlgTest, MoveButtonsMoveOneConsecutiveBlock)
 
 TEST_F(PdfBindDlgTest, GenerateWritesTheBoundPdfAndOpensItWithTheViewerWhenTheOpenerFails)
 {
-    // The viewer that opens the result is a stand-in that ends at once.
-    const QString viewer = QStandardPaths::findExecutable("true");
-    ASSERT_FALSE(viewer.isEmpty());
-    plat::Registry::setValue(plat::RegRoot::LocalMachine, AppPathsKey(QStringLiteral("Tolvery.exe")), QString(),
-                             plat::RegValue::fromString(viewer));
     SetDesktopOpenerForTests(m_dir.file("no-such-opener"));
     m_answers.answer(IDYES, "CMessageBoxDialog", "Rendering to PDF was successful")
         .answer(IDOK, "CMessageBoxDialog", "Therefore, it will be opened with Tolvery.")
@@ -178,7 +179,9 @@ TEST_F(PdfBindDlgTest, GenerateWritesTheBoundPdfAndOpensItWithTheViewerWhenTheOp
     EXPECT_TRUE(dialog.m_bDone);
     EXPECT_GT(QFileInfo(out).size(), 0);
     EXPECT_EQ(m_answers.unusedAnswers(), 0) << qPrintable(MessageTexts().join("\n--\n"));
-    EXPECT_EQ(m_started, QStringList{viewer + " " + out}) << "opened with the viewer";
+    EXPECT_EQ(m_started, QStringList{QStringLiteral(TOLVERY_EXE) + " " + out}) << "opened with the viewer";
+    for (pid_t pid : m_pids)
+        ::kill(pid, SIGTERM); // the viewer's window would stay open
 }
 
 TEST_F(PdfBindDlgTest, CancelInTheProgressWindowLeavesNoOutput)
