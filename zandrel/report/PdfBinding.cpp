@@ -486,7 +486,8 @@ int ps_FinalizeBookmarks(const QString& pdfPath, bool includeExtension, const QS
     marksFile.close();
     QStringList arguments{QStringLiteral("-dSAFER"), QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"),
                           QStringLiteral("-dBATCH"), QStringLiteral("-sDEVICE=pdfwrite"),
-                          QStringLiteral("-sOutputFile=") + joined};
+                          // The documents' own outlines would mix with the binding's.
+                          QStringLiteral("-dNO_PDFMARK_OUTLINES"), QStringLiteral("-sOutputFile=") + joined};
     arguments << pieces << marksPath;
     QString output;
     int code = GsRunArguments(gs, arguments, &output);

@@ -87,12 +87,15 @@ protected:
             GTEST_SKIP() << "Ghostscript or qpdf is missing";
     }
 
-    /// A PDF of the given pages, each page showing its name and number.
-    void WritePdf(const QString& relative, int pages)
+    /// A PDF of the given pages, each page showing its name and number; with ownOutline the
+    /// PDF carries an outline entry of its own.
+    void WritePdf(const QString& relative, int pages, bool ownOutline = false)
     {
         const QString path = m_dir.file(relative);
         QDir().mkpath(QFileInfo(path).absolutePath());
         QByteArray ps = "%!PS\n/Helvetica findfont 20 scalefont setfont\n";
+        if (ownOutline)
+            ps += "[/Title (Own heading) /Page 1 /OUT pdfmark\n";
         for (int page = 1; page <= pages; ++page)
             ps += "72 700 moveto (" + QFileInfo(path).baseName().toUtf8() + " page " + QByteArray::number(page)
                   + ") show showpage\n";
@@ -118,7 +121,7 @@ protected:
     /// one broken PostScript that no converter can render.
     void WriteTree()
     {
-        WritePdf("tree/alpha.pdf", 2);
+        WritePdf("tree/alpha.pdf", 2, true);
         WritePdf("tree/one/beta.pdf", 1);
         WriteFile("tree/one/gamma.txt", "Plain text document\n");
         WritePdf("tree/two/delta.pdf", 3);
