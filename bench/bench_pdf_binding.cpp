@@ -1,7 +1,7 @@
 // Binding many small documents into one PDF with an outline (ps_RenderPDF on a folder) against
 // the least the same work needs: the office converter alone on each document, one after the
 // other, plus one Ghostscript pass joining the results. Both sides once, after a warm-up run
-// of the converter.
+// of each.
 //
 //   bench_pdf_binding [documents]   (50 by default)
 #include "zandrel/report/DocumentConverter.h"
@@ -50,14 +50,27 @@ int main(int argc, char** argv)
         file.write(QStringLiteral("Document %1\n\nA small document to bind.\n").arg(i).toUtf8());
         documents << path;
     }
+    // The converter's profile set up as the viewer sets up its own, so that only the binding's
+    // own cost is measured.
     const QString profile = base.path() + QStringLiteral("/profile");
+    QDir().mkpath(profile + QStringLiteral("/user"));
+    QFile seed(profile + QStringLiteral("/user/registrymodifications.xcu"));
+    if (seed.open(QIODevice::WriteOnly))
+        seed.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                   "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+                   "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\">"
+                   "<value>99.9</value></prop></item>\n</oor:items>\n");
+    seed.close();
     const QString aloneOut = base.path() + QStringLiteral("/alone");
     const auto alone = [&](const QString& document) {
         return QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded),
                            QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
                            QStringLiteral("pdf"), QStringLiteral("--outdir"), aloneOut, document};
     };
-    plat::runAndWait(soffice, alone(documents.front())); // warm-up: the profile is made
+    // Warm-up of both sides: the converter profiles are made.
+    plat::runAndWait(soffice, alone(documents.front()));
+    ps_RenderPDF(documents.front(), base.path() + QStringLiteral("/warm.pdf"), true, false, true, QStringLiteral("["),
+                 QStringLiteral("]"), false);
 
     QElapsedTimer clock;
     clock.start();
