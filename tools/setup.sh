@@ -13,6 +13,8 @@ ZANDREL_PACKAGES=(
   # Tolvery's document converter (office documents to PDF, no GUI) and its PDF view.
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui qt6-pdf-dev
   fonts-dejavu-core fonts-dejavu-extra
+  # Tests of the bound PDF read its outline with qpdf --json.
+  qpdf
 )
 
 # zandrel_missing_packages [package...]: those not installed (of the suite's list by default).

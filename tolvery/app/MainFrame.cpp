@@ -1,5 +1,8 @@
 #include "tolvery/app/MainFrame.h"
 
+#include "tolvery/app/BindingDlg.h"
+#include "zandrel/report/Ghostscript.h"
+
 #include "tolvery/app/AboutDlg.h"
 #include "tolvery/app/ChildFrame.h"
 #include "tolvery/app/TolveryApp.h"
@@ -80,6 +83,12 @@ void CMainFrame::CreateMenusAndBars()
     m_pOpen = add(file, QStringLiteral("&Open..."), QKeySequence::Open, [this] { OnFileOpen(); });
     m_viewActions << add(file, QStringLiteral("&Print..."), QKeySequence::Print, onView(&CTolveryView::OnFilePrint));
     add(file, QStringLiteral("Print Set&up..."), {}, onView(&CTolveryView::OnFilePrintSetup));
+    QAction* custom = add(file, QStringLiteral("Custom PDF &Rendition..."), QKeySequence(Qt::CTRL | Qt::Key_R), [this] {
+        CTolveryApp* app = CTolveryApp::Get();
+        tolvery::cPDFBindDlg dialog(this, QString(), app && app->m_rendition.m_bKeepPS);
+        dialog.DoModal();
+    });
+    custom->setEnabled(!psu_FindGhostscript().isEmpty());
     file->addSeparator();
     add(file, QStringLiteral("E&xit"), {}, [this] { close(); });
 

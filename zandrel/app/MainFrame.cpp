@@ -239,6 +239,7 @@ void CMainFrame::createMenus()
                                            &CMainFrame::OnCopyDifferentFilesFromRight);
     m_actCopyDiff[2] = copyDiff->addAction(QStringLiteral("from Both Folders to..."), this,
                                            &CMainFrame::OnCopyDifferentFilesFromBoth);
+    m_pView->AddPdfCommands(action);
     m_pView->AddSyncCommands(action);
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));

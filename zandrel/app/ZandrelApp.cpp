@@ -157,9 +157,16 @@ bool CZandrelApp::actOnCommandLine(const QStringList& args)
         // The main window stays hidden; the program ends when the dialog closes.
         m_pMainWnd->OnShellMenus();
         return false;
-    case StartAction::Pdf:
-        ShowNotAvailableYet(QStringLiteral("PDF rendition (-PDF)"));
+    case StartAction::Pdf: {
+        // The main window stays hidden; the program ends when the dialog closes.
+        CZandrelView* view = m_pMainWnd->GetActiveView();
+        view->m_bPdfBindModal = true;
+        if (m_lastPlan.paths.value(0).isEmpty())
+            view->CustomPDFRendition(QString());
+        else
+            view->PDFRendition(m_lastPlan.paths.value(0));
         return false;
+    }
     case StartAction::SARename:
         // The main window stays hidden; the program ends when the sheet closes.
         StandAloneMultiRename(m_lastPlan.paths);

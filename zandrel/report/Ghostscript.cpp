@@ -340,6 +340,17 @@ int GsConvertFile(const QString& gsPath, const QString& device, const QString& i
     return 1;
 }
 
+int GsRunArguments(const QString& gsPath, const QStringList& arguments, QString* output)
+{
+    if (gsPath.isEmpty())
+        return 10;
+    LogPrintf("GsRunArguments:: Running %s...", CommandLineText(gsPath, arguments));
+    const GsRun run = RunGhostscript(gsPath, arguments);
+    if (output)
+        *output = run.code == 11 ? run.errorText : run.output;
+    return run.code;
+}
+
 int xup_PDF2PS(const QString& gsPath, const QString& pdfPath, const QString& psPath, QString* errorText)
 {
     return GsConvertFile(gsPath, QStringLiteral("ps2write"), pdfPath, psPath, errorText);

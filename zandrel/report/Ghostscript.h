@@ -59,6 +59,11 @@ int GsConvertFile(const QString& gsPath, const QString& device, const QString& i
 /// The PDF pdfPath as PostScript (level 2) in psPath: GsConvertFile with the device "ps2write".
 int xup_PDF2PS(const QString& gsPath, const QString& pdfPath, const QString& psPath, QString* errorText = nullptr);
 
+/// Runs Ghostscript (gsPath) with the arguments as they stand (the caller puts "-dSAFER" first).
+/// 1 ended with exit code 0; 10 gsPath empty; 11 not started; 12 time limit (it is stopped);
+/// 14 exit code not 0. output (when given) receives what it wrote, or why it did not start.
+int GsRunArguments(const QString& gsPath, const QStringList& arguments, QString* output = nullptr);
+
 /// The version Ghostscript reports ("gs --version"), "" when it cannot be run.
 QString GhostscriptVersion(const QString& gsPath);
 

@@ -487,6 +487,20 @@ public:
     /// Adds Sync Folders (Ctrl+D) to the Action menu.
     void AddSyncCommands(QMenu* action);
 
+    // ---- PDF rendition of the compared documents (ZandrelViewPdf.cpp) ------------------------
+    /// Render to PDF: one file to the one-document dialog (program log switched to its PDF log
+    /// and the auto refresh paused meanwhile), a folder or several paths to the binding dialog.
+    void PDFRendition(const QString& paths);
+    /// Action > Custom PDF Rendition: the binding dialog with paths ("|"-separated, may be
+    /// empty): modal with m_bPdfBindModal, else the view's one modeless dialog.
+    void CustomPDFRendition(const QString& paths);
+    /// Adds Custom PDF Rendition to the Action menu.
+    void AddPdfCommands(QMenu* action);
+    /// The binding dialog runs modally (the program's "-PDF" start).
+    bool m_bPdfBindModal = false;
+    class cPDFBindDlg* m_pPdfBindDlg = nullptr;
+    QString m_strSideLogFile;
+
     CFolderViewFrame* GetMainFrame() const { return m_pFrame; }
     CZandrelDoc* GetDocument() const;
 

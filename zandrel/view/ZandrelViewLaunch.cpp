@@ -393,6 +393,9 @@ bool CZandrelView::BuildContextMenu(QMenu& menu, const QPoint& point)
         connect(sendTo, &QMenu::triggered, this,
                 [this, p](QAction* action) { StartSendTo(action->data().toInt() - 48000, p); });
     }
+    menu.addAction(QStringLiteral("Render to PDF...\tCtrl/Shft+F8"), this,
+                   [this, w] { PDFRendition(GetSelectedNames(w, true, false)); })
+        ->setEnabled(!deleteGrayed);
     if (oneRow && !folder)
         menu.addAction(QStringLiteral("Open with &Native App\tCtrl/Shft+F12"), this, [this, p] { LaunchNativeApp(p); });
     if (oneRow && !folder && !dotDot)

@@ -408,8 +408,9 @@ bool CZandrelView::OnKeyDown(QKeyEvent* event)
         return true;
     case Qt::Key_F8:
         if (ctrl || shift) {
-            if (!GetSelectedNames(shift ? 1 : 0, true, false).isEmpty())
-                ShowNotAvailableYet(QStringLiteral("PDF rendition"));
+            const QString names = GetSelectedNames(shift ? 1 : 0, true, false);
+            if (!names.isEmpty())
+                PDFRendition(names);
         }
         event->accept();
         return true;

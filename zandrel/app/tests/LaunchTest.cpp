@@ -337,7 +337,7 @@ TEST_F(LaunchTest, ContextMenuOfAFileAndOfTheDotDotRow)
     QMenu fileMenu;
     ASSERT_TRUE(view.BuildContextMenu(fileMenu, cellPoint(view, file, 0)));
     EXPECT_EQ(menuLines(fileMenu),
-              QStringList({"Copy to Right", "&Delete this", "&Rename this", "Open with &Native App",
+              QStringList({"Copy to Right", "&Delete this", "&Rename this", "Render to PDF...", "Open with &Native App",
                            "Open with &Favorite App", "&Copy to Clipboard", "&Paste (grey)", "Search...", "&Advanced Resource file options...",
                            "Properties"}));
 
@@ -348,7 +348,8 @@ TEST_F(LaunchTest, ContextMenuOfAFileAndOfTheDotDotRow)
     QMenu upMenu;
     ASSERT_TRUE(view.BuildContextMenu(upMenu, cellPoint(view, 0, 1)));
     EXPECT_EQ(menuLines(upMenu), QStringList({"Set as a &Root", "Windows Explorer", "Copy to Left (grey)",
-                                              "&Delete this (grey)", "&Rename this (grey)", "&Copy to Clipboard",
+                                              "&Delete this (grey)", "&Rename this (grey)", "Render to PDF... (grey)",
+                                              "&Copy to Clipboard",
                                               "&Paste", "Search...", "Properties"}));
 }
 

@@ -49,19 +49,23 @@ TEST_F(StartupTest, NoArgumentsShowAnEmptyList)
     EXPECT_TRUE(Messages().isEmpty());
 }
 
-TEST_F(StartupTest, ActionsOfLaterVersionsSaySoAndEnd)
+TEST_F(StartupTest, PdfSwitchOpensTheRenditionDialogModallyAndEnds)
 {
+    // One file goes to the one-document dialog; a folder, or no path, to the binding dialog.
     struct Case {
         QStringList args;
-        QString message;
+        QString dialog;
     } cases[] = {
-        {{"-PDF", left.path("a.txt")}, "PDF rendition (-PDF) is not available yet."},
+        {{"-PDF", left.path("a.txt")}, "cPDFFromSingleFile"},
+        {{"-PDF", left.root()}, "cPDFBindDlg"},
+        {{"-PDF"}, "cPDFBindDlg"},
     };
     for (const Case& c : cases) {
-        const int before = Messages().size();
+        answers.answer(IDCANCEL, c.dialog);
         CZandrelApp app;
         EXPECT_FALSE(app.InitInstance(c.args)) << qPrintable(c.args.join(' '));
-        EXPECT_EQ(Messages().mid(before), QStringList({c.message})) << qPrintable(c.args.join(' '));
+        EXPECT_EQ(answers.unusedAnswers(), 0) << qPrintable(c.args.join(' '));
+        EXPECT_FALSE(app.GetMainFrame() && app.GetMainFrame()->isVisible());
     }
 }
 

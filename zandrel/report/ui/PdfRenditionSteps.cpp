@@ -1,0 +1,145 @@
+#include "zandrel/report/ui/PdfRenditionSteps.h"
+
+#include "zandrel/report/PdfBinding.h"
+
+#include "Common/feedback/MessageBoxConstants.h"
+#include "Common/feedback/Messages.h"
+#include "Common/files/FileHelpers.h"
+#include "Common/log/ProgramLog.h"
+#include "Common/system/SiblingPrograms.h"
+#include "Common/ui/ProgressWnd.h"
+#include "platform/Process.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStorageInfo>
+
+namespace {
+
+QString g_opener = QStringLiteral("xdg-open");
+bool g_openFailed = false; // once the desktop's opener failed, the viewer opens the PDFs
+
+qint64 TotalSize(const QStringList& inputs)
+{
+    qint64 total = 0;
+    for (const QString& input : inputs) {
+        const QFileInfo info(input);
+        if (info.isFile()) {
+            total += info.size();
+            continue;
+        }
+        QDirIterator it(input, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            total += it.fileInfo().size();
+        }
+    }
+    return total;
+}
+
+bool OpenWith(const QString& program, const QString& path, QString* error)
+{
+    return !program.isEmpty() && plat::startDetached(program, {path}, {}, error);
+}
+
+} // namespace
+
+void SetDesktopOpenerForTests(const QString& program)
+{
+    g_opener = program.isEmpty() ? QStringLiteral("xdg-open") : program;
+    g_openFailed = false;
+}
+
+bool CheckPdfOutputPath(const QString& pdfPath, int* code)
+{
+    if (pdfPath.isEmpty() || QFileInfo(pdfPath).isDir()) {
+        AppMessageBox(QStringLiteral("Please check \"Output PDF filename\".\nIt is either empty or an existing folder.\n"
+                                     "Enter the filename properly and try again."),
+                      MB_ICONERROR);
+        *code = PDF_BAD_OUTPUT;
+        return false;
+    }
+    const QString folder = QFileInfo(pdfPath).absolutePath();
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        AppMessageBox(FormatString("The output folder \"%s\" didn't exist.\nAttempt to creating it failed.\n"
+                                   "Please create it manually and try again.",
+                                   folder),
+                      MB_ICONERROR);
+        *code = PDF_NO_OUTPUT_FOLDER;
+        return false;
+    }
+    return true;
+}
+
+bool EnoughSpaceForBinding(const QStringList& inputs)
+{
+    const qint64 needed = 8 * TotalSize(inputs);
+    const QStorageInfo storage(QDir::tempPath());
+    const qint64 free = storage.bytesAvailable();
+    if (free < 0 || free >= needed)
+        return true;
+    const QString text = LogPrintf(
+        "Not enough space.\n\n%s has %lld free bytes,\nand the required free space is %lld.\n\n", storage.rootPath(),
+        (long long)free, (long long)needed);
+    return AppMessageBox(text + QStringLiteral("Please clean up the disk space before continue.\nClick \"Cancel\" to abort."),
+                         MB_RETRYCANCEL | MB_ICONWARNING)
+           == IDRETRY;
+}
+
+int RunBindingWithProgress(QWidget* owner, const QString& title, const QString& inputs, const QString& pdfPath,
+                           bool listMode, bool includeExtension, const QString& prefix, const QString& suffix,
+                           bool keep, QStringList* skipped)
+{
+    CProgressWnd progress(owner, title, true, true);
+    progress.Begin(-1, QStringLiteral("PDF Binder Creation"));
+    const int code =
+        ps_RenderPDF(inputs, pdfPath, listMode, false, includeExtension, prefix, suffix, keep, &progress, skipped);
+    progress.Hide();
+    progress.DestroyWindow();
+    return code;
+}
+
+void OfferToOpenPdf(const QString& pdfPath, const QStringList& skipped, bool viewerTexts)
+{
+    QString text = FormatString(viewerTexts ? "Rendering to PDF was successful.\nWould you like to open \"%s\"?"
+                                            : "Rendering to PDF was successful.\nWould you like to open \"%s\"",
+                                pdfPath);
+    if (!skipped.isEmpty())
+        text += QStringLiteral("\n\nThese documents could not be converted and were left out:\n") + skipped.join(u'\n');
+    if (AppMessageBox(text, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    QString error;
+    if (!g_openFailed && OpenWith(g_opener, pdfPath, &error))
+        return;
+    if (!g_openFailed) {
+        g_openFailed = true;
+        QString message = LogPrintf("%s\t%s", error,
+                                    FormatString(viewerTexts ? "ShellExecuteEx() failed to open [%s]..."
+                                                             : "ShellExecuteEx() failed with [%s]...",
+                                                 pdfPath))
+                          + QStringLiteral("\n\nTherefore, it will be opened with Tolvery.");
+        message.remove(u'\t');
+        AppMessageBox(message, MB_OK);
+    }
+    if (!OpenWith(GetTolveryPath(), pdfPath, &error))
+        LogPrintf("Opening %s with Tolvery failed: %s", pdfPath, error);
+}
+
+void OfferLogAfterFailure(int code)
+{
+    const QString log = GetLogFileName();
+    if (!log.isEmpty() && GetFileSize64(log) > 0) {
+        const QString text = FormatString(
+            "Rendering PDF failed with the error code[%d].\nThe detail log is stored in %s. Would you like to open the logfile?",
+            code, log);
+        QString error;
+        if (AppMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES && !OpenWith(g_opener, log, &error))
+            LogPrintf("Opening %s failed: %s", log, error);
+        return;
+    }
+    AppMessageBox(FormatString("Rendering to PDF failed with the error code[%d].\nSince Logging is disabled, the "
+                               "logfile doesn't exist.",
+                               code),
+                  MB_OK);
+}
