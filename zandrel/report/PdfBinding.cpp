@@ -9,6 +9,7 @@
 #include "Common/files/FileHelpers.h"
 #include "Common/log/ProgramLog.h"
 #include "Common/system/SiblingPrograms.h"
+#include "platform/PathEncoding.h"
 #include "platform/Process.h"
 #include "platform/TempFolder.h"
 
@@ -220,13 +221,13 @@ QString ps_InitEnv()
     const QDateTime now = QDateTime::currentDateTime();
     const QString stamp = now.toString(QStringLiteral("'PSTMP'yyyyMMdd_HHmmss"))
                           + QStringLiteral("%1").arg(now.time().msec(), 4, 10, QLatin1Char('0'));
-    QByteArray pattern = QFile::encodeName(temp + u'/' + stamp + QStringLiteral("_XXXXXX"));
+    QByteArray pattern = plat::encodePath(temp + u'/' + stamp + QStringLiteral("_XXXXXX"));
     if (!mkdtemp(pattern.data())) {
-        LogPrintf("ps_InitEnv::Error: the work folder %s could not be made.", QFile::decodeName(pattern));
+        LogPrintf("ps_InitEnv::Error: the work folder %s could not be made.", plat::decodePath(pattern));
         return {};
     }
     g_env.initialised = true;
-    g_env.folder = QFile::decodeName(pattern);
+    g_env.folder = plat::decodePath(pattern);
     g_env.prefix = g_env.folder + u'/' + stamp + u'_';
     g_env.head = g_env.tail = nullptr;
     g_env.levels.clear();
