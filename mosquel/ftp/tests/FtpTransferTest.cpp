@@ -6,6 +6,7 @@
 #include "mosquel/ftp/FtpTransfer.h"
 #include "mosquel/ftp/TraceLines.h"
 #include "mosquel/ftp/testserver/FtpTestServer.h"
+#include "mosquel/ftp/tests/LoopbackSite.h"
 
 #include "Common/files/DirEntries.h"
 #include "Common/files/FileHelpers.h"
@@ -30,38 +31,7 @@ namespace {
 using testsupport::TempDir;
 using testsupport::TreeBuilder;
 
-const QString kLogin = QStringLiteral("tester");
-const QString kPassword = QStringLiteral("Pw-s3cret-42");
-
-QString traceText(const TraceLines& trace)
-{
-    QString text;
-    for (const TraceLine& line : trace.lines())
-        text += line.text + u'\n';
-    return text;
-}
-
-int countLines(const TraceLines& trace, const QString& part)
-{
-    int count = 0;
-    for (const TraceLine& line : trace.lines())
-        count += line.text.contains(part) ? 1 : 0;
-    return count;
-}
-
-CFtpSite siteFor(int port)
-{
-    CFtpSite site;
-    site.m_strHost = QStringLiteral("127.0.0.1");
-    site.m_nPort = port;
-    site.m_strLogin = kLogin;
-    site.m_strPassword = kPassword;
-    site.m_strProfileName = QStringLiteral("loopback");
-    site.m_nRetries = 2;
-    site.m_nRetryDelay = 0;
-    site.m_bPassive = 1;
-    return site;
-}
+using namespace ftptest;
 
 /// Transfer rows that record their progress and cancel once a row has seen cancelAfter bytes.
 class Rows : public ITransferRows {
