@@ -28,11 +28,11 @@ QString CheckFolderText(const QString& folderText)
 
 QString CheckFileSpec(const QString& fileSpec)
 {
-    const QString spec = fileSpec.trimmed();
-    if (spec.isEmpty())
+    const QString names = fileSpec.trimmed();
+    if (names.isEmpty())
         return texts::kEmptyFileName;
     static const QString refused = QStringLiteral("\\/:\"<>|");
-    for (QChar c : spec) {
+    for (QChar c : names) {
         if (refused.contains(c))
             return texts::kInvalidFileName;
     }
@@ -41,12 +41,12 @@ QString CheckFileSpec(const QString& fileSpec)
 
 QStringList SplitFileSpecs(const QString& fileSpec)
 {
-    const QString spec = fileSpec.trimmed();
-    if (!spec.contains(u',') && !spec.contains(u';'))
-        return spec.isEmpty() ? QStringList() : QStringList{spec};
+    const QString names = fileSpec.trimmed();
+    if (!names.contains(u',') && !names.contains(u';'))
+        return names.isEmpty() ? QStringList() : QStringList{names};
     QStringList patterns;
     QString piece;
-    for (QChar c : spec + u' ') {
+    for (QChar c : names + u' ') {
         if (c == u',' || c == u';' || c == u' ') {
             if (!piece.isEmpty())
                 patterns << piece;

@@ -22,7 +22,7 @@ TEST_F(FindRequestTest, EveryRefusalHasItsTextAndItsInput)
     const QString src = dir.file("src");
     const QString missing = dir.file("nowhere");
     struct Case {
-        QString folder, spec, text;
+        QString folder, names, text;
         bool regex, skipBinary;
         QString refusal;
         const char* why;
@@ -63,7 +63,7 @@ TEST_F(FindRequestTest, EveryRefusalHasItsTextAndItsInput)
     for (const Case& c : cases) {
         FindInput input;
         input.folderText = c.folder;
-        input.fileSpec = c.spec;
+        input.fileSpec = c.names;
         input.searchText = c.text;
         input.regularExpression = c.regex;
         input.skipBinaryFiles = c.skipBinary;
@@ -83,7 +83,7 @@ TEST_F(FindRequestTest, TheFolderListLosesOneTrailingSeparatorOrBar)
 TEST(FindPlanTest, PatternsSplitOnlyWhenTheTextHoldsACommaOrSemicolon)
 {
     const struct {
-        QString spec;
+        QString names;
         QStringList patterns;
     } cases[] = {
         {"*.cpp; *.h", {"*.cpp", "*.h"}},
@@ -92,7 +92,7 @@ TEST(FindPlanTest, PatternsSplitOnlyWhenTheTextHoldsACommaOrSemicolon)
         {" *.txt ", {"*.txt"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SplitFileSpecs(c.spec), c.patterns) << c.spec.toStdString();
+        EXPECT_EQ(SplitFileSpecs(c.names), c.patterns) << c.names.toStdString();
 }
 
 TEST(FindPlanTest, FlagsAndKey)

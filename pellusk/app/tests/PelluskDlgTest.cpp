@@ -55,11 +55,11 @@ protected:
         return dlg;
     }
     // Types the request and presses Find all; waits until the search has ended.
-    bool Find(CPelluskDlg& dlg, const QString& folder, const QString& text, const QString& spec = QStringLiteral("*.txt"))
+    bool Find(CPelluskDlg& dlg, const QString& folder, const QString& text, const QString& names = QStringLiteral("*.txt"))
     {
         dlg.m_pFolder->setEditText(folder);
         dlg.m_pSearch->setEditText(text);
-        dlg.m_pFileSpec->setEditText(spec);
+        dlg.m_pFileSpec->setEditText(names);
         if (!dlg.OnOK())
             return false;
         dlg.WaitForSearch();
