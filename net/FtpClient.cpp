@@ -340,19 +340,26 @@ bool FtpClient::list(const QString& folder, const QString& argument, QByteArray*
     return performOn(path);
 }
 
+bool FtpClient::canTransferFile(const QString& remotePath)
+{
+    if (!m_open || !m_easy) {
+        fail(QStringLiteral("The FTP connection is closed."));
+        return false;
+    }
+    if (!isSafeCommandText(remotePath) || remotePath.endsWith(u'/')) {
+        fail(QStringLiteral("The file name holds a line break or names a folder: refused."));
+        return false;
+    }
+    return true;
+}
+
 int FtpClient::download(const QString& remotePath, bool ascii, const ChunkSink& sink, qint64 expectedSize,
                         const ProgressHook& progress, qint64* received)
 {
     if (received)
         *received = 0;
-    if (!m_open || !m_easy) {
-        fail(QStringLiteral("The FTP connection is closed."));
+    if (!canTransferFile(remotePath))
         return -1;
-    }
-    if (!isSafeCommandText(remotePath) || remotePath.endsWith(u'/')) {
-        fail(QStringLiteral("The file name holds a line break or names a folder: refused."));
-        return -1;
-    }
     resetRequest();
     CURL* h = m_easy->handle();
     DownloadState state;
@@ -384,14 +391,8 @@ int FtpClient::upload(const QString& remotePath, bool ascii, const ChunkSource& 
 {
     if (sent)
         *sent = 0;
-    if (!m_open || !m_easy) {
-        fail(QStringLiteral("The FTP connection is closed."));
+    if (!canTransferFile(remotePath))
         return -1;
-    }
-    if (!isSafeCommandText(remotePath) || remotePath.endsWith(u'/')) {
-        fail(QStringLiteral("The file name holds a line break or names a folder: refused."));
-        return -1;
-    }
     resetRequest();
     CURL* h = m_easy->handle();
     UploadState state;

@@ -112,6 +112,9 @@ public:
     static QByteArray urlOf(const FtpEndpoint& endpoint, const QString& remotePath);
 
 private:
+    /// False (with the error set) when the connection is closed or remotePath is no file name
+    /// that may go into a command.
+    bool canTransferFile(const QString& remotePath);
     bool performOn(const QString& remotePath);
     void resetRequest();
     static size_t onHeader(char* data, size_t size, size_t count, void* self);
