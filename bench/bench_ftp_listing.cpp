@@ -2,7 +2,12 @@
 // (connect, LIST of every folder, an empty file and a placeholder per file: every file lies
 // above the cache's size limit), against the `curl` program listing the same 101 folders over
 // the same loopback server in one run (one connection, as ours). Prints the best wall time of
-// each over three turns and the ratio of ours to curl's (goal: at most 1.2).
+// each over five turns, the processor time of that turn, and the ratio of ours to curl's (goal:
+// at most 1.2).
+//
+// Each turn lists into an empty cache. The cache of the turn before is moved aside and deleted
+// only at the end: deleting 20,000 files just before making as many makes the file system
+// search its inode table for a while, a cost that a real first listing does not have.
 //
 //   bench_ftp_listing [files (default 10000)]
 //
@@ -30,16 +35,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr int kFolders = 100;
 const QString kLogin = QStringLiteral("bench");
 const QString kPassword = QStringLiteral("bench-pw");
 
 double g_connectSeconds = 1e30;
+QStringList g_oldCaches;
+
+/// Processor time (user + system) of this process, or of its children that have ended.
+double cpuSeconds(int who)
+{
+    rusage usage {};
+    ::getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 bool makeTree(const QString& root, int files)
 {
@@ -81,7 +96,11 @@ double ourRun(int port, int* files)
     if (result != 1)
         return -1;
     *files = CountPlaceholders(session.m_strCacheFolder + QStringLiteral("/d000")) * kFolders;
-    DeleteDirectory(session.m_strCacheFolder); // the next turn starts from an empty cache (not timed)
+    // The next turn starts from an empty cache; this one goes at the end (not timed).
+    const QString aside = QStringLiteral("%1.old%2").arg(session.m_strCacheFolder).arg(g_oldCaches.size());
+    if (!QDir().rename(session.m_strCacheFolder, aside))
+        return -1;
+    g_oldCaches << aside;
     return seconds;
 }
 
@@ -157,21 +176,35 @@ int main(int argc, char** argv)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
-    double ours = 1e30, theirs = 1e30, clientOnly = 1e30;
+    double ours = 1e30, theirs = 1e30, clientOnly = 1e30, oursCpu = 0, theirsCpu = 0;
     int cached = 0;
     for (int run = 0; run < kRuns; ++run) {
+        const double cpuBefore = cpuSeconds(RUSAGE_SELF);
         const double a = ourRun(server->port(), &cached);
+        const double cpuOurs = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+        const double childrenBefore = cpuSeconds(RUSAGE_CHILDREN);
         const double b = curlRun(server->port(), netrc);
+        const double cpuCurl = cpuSeconds(RUSAGE_CHILDREN) - childrenBefore;
         if (a < 0 || b < 0) {
             std::fprintf(stderr, "a run failed\n");
             return 1;
         }
         clientOnly = std::min(clientOnly, clientRun(server->port()));
-        ours = std::min(ours, a);
-        theirs = std::min(theirs, b);
+        if (a < ours) {
+            ours = a;
+            oursCpu = cpuOurs;
+        }
+        if (b < theirs) {
+            theirs = b;
+            theirsCpu = cpuCurl;
+        }
     }
+    for (const QString& old : g_oldCaches)
+        DeleteDirectory(old);
     std::printf("listing %d files in %d folders into the cache (%d placeholders per run)\n", files, kFolders, cached);
-    std::printf("  ours: %.3f s (connecting %.3f s; the client listing alone %.3f s)   curl: %.3f s   ratio: %.2f (goal <= 1.2)\n",
-                ours, g_connectSeconds, clientOnly, theirs, ours / theirs);
+    std::printf("  ours: %.3f s, processor %.3f s (connecting %.3f s; the client listing alone %.3f s)\n", ours, oursCpu,
+                g_connectSeconds, clientOnly);
+    std::printf("  curl: %.3f s, processor %.3f s\n", theirs, theirsCpu);
+    std::printf("  ratio: %.2f (goal <= 1.2)\n", ours / theirs);
     return 0;
 }

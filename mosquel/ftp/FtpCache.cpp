@@ -10,6 +10,8 @@
 #include "platform/FileSystem.h"
 #include "platform/PathEncoding.h"
 
+#include <sys/stat.h>
+
 const QString kTextFileExtensions = QStringLiteral(
     ";txt;diz;asp;bas;vb;vbs;frm;dsm;cls;ctl;pag;dsr;bat;btm;c;cc;cpp;cxx;h;hpp;hxx;hm;inl;rh;tlh;tli;xs;cs;css;dcl;"
     "dcc;f;f90;f9p;fpp;for;f77;html;htm;shtml;ihtml;ssi;stm;stml;jsp;ini;reg;vbp;ips;ipr;inf;iss;sms;mk;mak;mc;isl;"
@@ -225,6 +227,14 @@ QString MakeCacheFolder(const QString& cacheFolder, const QString& remoteFolder,
     const QString folder = FtpPathToLocalPath(cacheFolder, remoteFolder);
     if (folder.isEmpty())
         return QString();
+    // Most folders are new (a first listing): one call makes one, and a new folder holds no file.
+    if (::mkdir(plat::encodePath(folder).constData(), 0777) == 0) {
+        if (withDummies) {
+            CreateEmptyFile(folder + u'/' + kDummyFile1);
+            CreateEmptyFile(folder + u'/' + kDummyFile2);
+        }
+        return folder;
+    }
     if (GetPathType(folder) == 1 || (PathExists(folder) && !IsDirectory(folder)))
         DeleteFileForce(folder); // a remote file became a folder
     if (!IsDirectory(folder))

@@ -12,6 +12,7 @@
 #include "platform/PathEncoding.h"
 #include "platform/UniqueFd.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 
@@ -25,6 +26,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -41,15 +43,16 @@ QString normalisedFolder(QString folder)
     return folder;
 }
 
-/// Creates path empty (an existing file is emptied), never through a link. True on success.
-bool createEmptyFile(const QByteArray& path)
+/// Creates name empty in the folder dirFd (AT_FDCWD: name is a whole path); an existing file is
+/// emptied, never through a link. True on success.
+bool createEmptyFileAt(int dirFd, const char* name)
 {
     // One call for a new file; an existing one is opened and emptied.
-    if (::mknod(path.constData(), S_IFREG | 0666, 0) == 0)
+    if (::mknodat(dirFd, name, S_IFREG | 0666, 0) == 0)
         return true;
     if (errno != EEXIST)
         return false;
-    const int fd = ::open(path.constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(dirFd, name, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     ::close(fd);
@@ -57,6 +60,21 @@ bool createEmptyFile(const QByteArray& path)
 }
 
 } // namespace
+
+/// The empty files of one folder: their names in the folder held open (or whole paths when the
+/// folder could not be opened), made in their order.
+struct CacheFileBatch {
+    std::shared_ptr<plat::UniqueFd> folder;
+    std::vector<QByteArray> names;
+
+    int dirFd() const { return folder && folder->get() >= 0 ? folder->get() : AT_FDCWD; }
+    void makeAll() const
+    {
+        const int fd = dirFd();
+        for (const QByteArray& name : names)
+            createEmptyFileAt(fd, name.constData());
+    }
+};
 
 /// Creates empty files on threads of their own, a folder's files (a batch) in their order by one
 /// thread, several folders at once; the destructor waits for the last. A folder's "updated"
@@ -80,9 +98,9 @@ public:
         for (std::thread& thread : m_threads)
             thread.join();
     }
-    void make(std::vector<QByteArray>&& batch)
+    void make(CacheFileBatch&& batch)
     {
-        if (batch.empty())
+        if (batch.names.empty())
             return;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -99,18 +117,17 @@ private:
             m_wake.wait(lock, [this] { return m_done || !m_batches.empty(); });
             if (m_batches.empty())
                 return;
-            std::vector<QByteArray> batch = std::move(m_batches.front());
+            const CacheFileBatch batch = std::move(m_batches.front());
             m_batches.pop_front();
             lock.unlock();
-            for (const QByteArray& path : batch)
-                createEmptyFile(path);
+            batch.makeAll();
             lock.lock();
         }
     }
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<std::vector<QByteArray>> m_batches;
+    std::deque<CacheFileBatch> m_batches;
     bool m_done = false;
     std::vector<std::thread> m_threads;
 };
@@ -283,14 +300,12 @@ int CFtpCacheBuilder::withFileMaker(const std::function<int()>& run)
     return result; // the maker has made every file when it goes
 }
 
-void CFtpCacheBuilder::handOverFiles(std::vector<QByteArray>&& files)
+void CFtpCacheBuilder::handOverFiles(CacheFileBatch&& files)
 {
-    if (m_maker) {
+    if (m_maker)
         m_maker->make(std::move(files));
-        return;
-    }
-    for (const QByteArray& path : files)
-        createEmptyFile(path);
+    else
+        files.makeAll();
 }
 
 int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress, const QString& remoteFolder,
@@ -312,17 +327,30 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
         m_session.Trace(TraceError, QStringLiteral("The remote folder \"%1\" has no place in the cache.").arg(plat::displayPath(folder)));
         return -1;
     }
-    DeleteFileForce(localFolder + u'/' + kDummyFile1);
-    DeleteFileForce(localFolder + u'/' + kDummyFile2);
-
-    // The folder is read once: what it held before, and the placeholders by the name they
-    // stand for, so that a file of the listing costs no further look at the folder.
+    // The folder is held open while its files are made, so that no file costs a walk of the
+    // whole cache path; it is read once: what it held before, and the placeholders by the name
+    // they stand for, so that a file of the listing costs no further look at the folder.
     const QByteArray localBytes = plat::encodePath(localFolder);
     const QByteArray placeholderPrefix = plat::encodePath(kPlaceholderPrefix);
-    const std::vector<DirEntry> initial = ReadDirEntries(localBytes, false);
+    CacheFileBatch emptyFiles; // stand-ins and placeholders, made on the maker's threads
+    emptyFiles.folder = std::make_shared<plat::UniqueFd>(
+        ::open(localBytes.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const int dirFd = emptyFiles.dirFd();
+    // Without the folder open, names are whole paths.
+    const QByteArray namePrefix = dirFd == AT_FDCWD ? localBytes + '/' : QByteArray();
+    std::vector<DirEntry> initial;
+    if (dirFd == AT_FDCWD)
+        ReadDirEntries(localBytes, false, initial);
+    else
+        ReadDirEntriesAt(dirFd, initial);
     QHash<QByteArray, struct stat> before;
     QHash<QByteArray, QList<QByteArray>> placeholders;
+    const QByteArray dummies[] = {plat::encodePath(kDummyFile1), plat::encodePath(kDummyFile2)};
     for (const DirEntry& e : initial) {
+        if (!e.isFolder() && (e.name == dummies[0] || e.name == dummies[1])) {
+            ::unlinkat(dirFd, (namePrefix + e.name).constData(), 0);
+            continue;
+        }
         before.insert(e.name, e.st);
         if (!e.isFolder() && e.name.startsWith(placeholderPrefix)) {
             const qsizetype last = e.name.lastIndexOf(';');
@@ -332,8 +360,9 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
         }
     }
 
+    // One clock reading for the whole listing: each reading looks at the system's time zone.
+    const QDateTime now = QDateTime::currentDateTime();
     QSet<QString> listed;
-    std::vector<QByteArray> emptyFiles; // stand-ins and placeholders, made on the maker's threads
     int result = 1;
     bool stopped = false;
     for (const QString& line : SplitListingLines(listing)) {
@@ -367,27 +396,37 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
             continue;
         }
 
-        const QString localPath = FtpPathToLocalPath(cacheFolder, remotePath);
         const QByteArray nameBytes = plat::encodePath(entry.name);
-        // The old placeholders of this file go (the new one is made below when needed).
-        for (const QByteArray& placeholder : placeholders.value(nameBytes))
-            ::unlink((localBytes + '/' + placeholder).constData());
-        placeholders.remove(nameBytes);
         const auto found = before.constFind(nameBytes);
         const bool exists = found != before.constEnd();
         if (exists && S_ISDIR(found->st_mode))
-            DeleteDirectory(localPath); // a remote folder became a file
+            DeleteDirectory(FtpPathToLocalPath(cacheFolder, remotePath)); // a remote folder became a file
         int entryResult = 1;
-        const qint64 listedTime = ParseListDate(entry.month, entry.day, entry.yearOrTime);
+        const qint64 listedTime = ParseListDate(entry.month, entry.day, entry.yearOrTime, now);
         const bool current = !force && exists && S_ISREG(found->st_mode)
                           && std::llabs(qint64(found->st_mtim.tv_sec) - listedTime) <= 2;
-        bool tooLarge = false;
-        if (current) {
+        const bool tooLarge = !current && sizeLimit != -1 && entry.size > sizeLimit;
+        QByteArray placeholder;
+        if (!current) {
+            placeholder = placeholderPrefix + nameBytes + ';' + entry.sizeText.toLatin1() + ';'
+                        + FormatListDate(entry.month, entry.day, entry.yearOrTime, now).toLatin1();
+        }
+        // A file that stays a placeholder whose empty stand-in and placeholder are there already
+        // keeps both as they are.
+        const QList<QByteArray> oldPlaceholders = placeholders.take(nameBytes);
+        const bool unchanged = tooLarge && exists && S_ISREG(found->st_mode) && found->st_size == 0
+                            && oldPlaceholders.contains(placeholder);
+        // The old placeholders of this file go (the new one is made below when needed).
+        for (const QByteArray& old : oldPlaceholders) {
+            if (!unchanged || old != placeholder)
+                ::unlinkat(dirFd, (namePrefix + old).constData(), 0);
+        }
+        if (current || unchanged) {
             if (progress)
                 progress->StepIt(plat::displayPath(remotePath), entry.size);
         } else {
-            tooLarge = sizeLimit != -1 && entry.size > sizeLimit;
             if (!tooLarge) {
+                const QString localPath = FtpPathToLocalPath(cacheFolder, remotePath);
                 entryResult = m_download(connection, remotePath, localPath, entry.size,
                                          GetFtpTransferType(entry.name, m_extensions, m_transferMode));
                 if (entryResult == 1) {
@@ -400,9 +439,8 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
             if (tooLarge || entryResult != 1) {
                 if (tooLarge && progress)
                     progress->StepIt(plat::displayPath(remotePath), entry.size);
-                emptyFiles.push_back(localBytes + '/' + nameBytes);
-                emptyFiles.push_back(localBytes + '/' + placeholderPrefix + nameBytes + ';' + entry.sizeText.toLatin1() + ';'
-                                + FormatListDate(entry.month, entry.day, entry.yearOrTime).toLatin1());
+                emptyFiles.names.push_back(namePrefix + nameBytes);
+                emptyFiles.names.push_back(namePrefix + placeholder);
             }
         }
         if (cancelled(progress) || entryResult == 0) {
@@ -412,7 +450,7 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
         listed.insert(entry.name);
     }
     if (!stopped && markUpdated)
-        emptyFiles.push_back(localBytes + '/' + plat::encodePath(kUpdatedMarker));
+        emptyFiles.names.push_back(namePrefix + plat::encodePath(kUpdatedMarker));
     handOverFiles(std::move(emptyFiles));
     if (stopped)
         return 0;

@@ -2,7 +2,8 @@
 // Listing remote folders into the local cache: the LIST of a folder taken apart line by line
 // (FtpListing.h) and turned into the folder's cache folder (FtpCache.h): small files
 // downloaded, bigger ones standing as an empty file plus a placeholder, files whose cached copy
-// has the listed time left alone, entries the listing no longer holds deleted (names beginning
+// has the listed time left alone (and so are an empty stand-in and its placeholder that already
+// record the listed size and time), entries the listing no longer holds deleted (names beginning
 // "$mosquel" kept). Links are made as folders but never descended. Every line refused as
 // unsafe is traced as an error and skipped, so no file is made outside the cache folder.
 //
@@ -17,6 +18,7 @@
 #include <vector>
 
 class CacheFileMaker;
+struct CacheFileBatch;
 
 class CFtpCacheBuilder {
 public:
@@ -74,7 +76,7 @@ private:
     /// Makes the empty files of one listing call (the stand-ins, placeholders and markers) on
     /// a thread of its own, so that the disk works while the next folder is listed.
     int withFileMaker(const std::function<int()>& run);
-    void handOverFiles(std::vector<QByteArray>&& files);
+    void handOverFiles(CacheFileBatch&& files);
 
     CFtpSession& m_session;
     CacheFileMaker* m_maker = nullptr;

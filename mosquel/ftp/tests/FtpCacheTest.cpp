@@ -18,6 +18,8 @@
 #include <QtCore/QSet>
 
 #include <map>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -287,6 +289,41 @@ TEST_F(CacheBuildTest, FailedDownloadsLeavePlaceholders)
     EXPECT_EQ(GetFileSize64(cached(QStringLiteral("bad"))), 0);
     EXPECT_TRUE(PathExists(cached(QStringLiteral("$mosquelbad;3;010520090000"))));
     EXPECT_EQ(GetFileSize64(cached(QStringLiteral("good"))), 4);
+}
+
+// Listing a folder again keeps the stand-in and placeholder of a file that did not change (the
+// same files, not made anew) and replaces those of a file whose size or time changed.
+TEST_F(CacheBuildTest, ListingAgainKeepsUnchangedPlaceholders)
+{
+    // The files of the first listing get an old time, which a file made anew would not have.
+    constexpr std::time_t kOld = 1000000000;
+    const auto age = [this](const QString& name) {
+        const timespec times[2] = {{kOld, 0}, {kOld, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, plat::encodePath(cached(name)).constData(), times, AT_SYMLINK_NOFOLLOW), 0) << qPrintable(name);
+    };
+    const auto modified = [this](const QString& name) {
+        struct stat st {};
+        return ::lstat(plat::encodePath(cached(name)).constData(), &st) == 0 ? st.st_mtim.tv_sec : std::time_t(-1);
+    };
+    const QByteArray listing("-rw-r--r-- 1 o g 20000 Jan 5 2009 same\r\n-rw-r--r-- 1 o g 30000 Jan 5 2009 grows\r\n");
+    EXPECT_EQ(build(listing), 1);
+    const QStringList first = cachedNames();
+    age(QStringLiteral("same"));
+    age(QStringLiteral("$mosquelsame;20000;010520090000"));
+    // A stand-in that is not empty any more (a download of old) is emptied again.
+    TreeBuilder(session.m_strCacheFolder).file(QStringLiteral("grows"), "partial");
+
+    EXPECT_EQ(build(listing), 1);
+    EXPECT_EQ(cachedNames(), first);
+    EXPECT_EQ(modified(QStringLiteral("same")), kOld) << "the stand-in was left as it was";
+    EXPECT_EQ(modified(QStringLiteral("$mosquelsame;20000;010520090000")), kOld) << "the placeholder was left as it was";
+    EXPECT_EQ(GetFileSize64(cached(QStringLiteral("grows"))), 0);
+
+    EXPECT_EQ(build("-rw-r--r-- 1 o g 20000 Jan 6 2009 same\r\n-rw-r--r-- 1 o g 40000 Jan 5 2009 grows\r\n"), 1);
+    EXPECT_EQ(cachedNames(), (QStringList{QStringLiteral("$mosquelgrows;40000;010520090000"), QStringLiteral("$mosquelsame;20000;010620090000"),
+                                          QStringLiteral("grows"), QStringLiteral("same")}))
+        << "a changed size or time leaves one placeholder, the new one";
+    EXPECT_TRUE(downloads.isEmpty());
 }
 
 // Random listings over a random earlier cache, with downloads that fail at random: every
