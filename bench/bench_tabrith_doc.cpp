@@ -5,7 +5,8 @@
 // Writes a pair of ASCII files (default 1,000,000 lines each, LF line ends, the same bytes on
 // every run) into a temporary folder below $TMPDIR, the right one with 1 % of its lines
 // changed, removed or added at scattered places, and measures:
-//   - the compare engine alone on the pair (CDiffDriver::CompareFiles);
+//   - the compare engine alone on the pair (CDiffDriver::CompareFiles), in a fresh process
+//     and again in a process that has run it once (memory the allocator kept, as a rescan);
 //   - loading both sides into side buffers (both at once, as the open reads them), the part
 //     of opening that is the editor's;
 //   - opening the pair in the compare document (both sides loaded, compared, ghost lines
@@ -62,8 +63,8 @@ struct Sample {
 
 /// Runs step in a child process forked for it and returns what was measured there: wall-clock
 /// and processor time, page faults and the peak of resident memory above the child's size
-/// before the step. value -1 when the step failed or the child did not report.
-Sample measureInChild(const std::function<int(int& extra)>& step)
+/// before the step (before, when given, runs in the child first, untimed). value -1 when the step failed or the child did not report.
+Sample measureInChild(const std::function<int(int& extra)>& step, const std::function<void()>& before = {})
 {
     Sample sample;
     int fds[2];
@@ -73,6 +74,8 @@ Sample measureInChild(const std::function<int(int& extra)>& step)
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
+        if (before)
+            before();
         Sample own;
         const long long base = currentBytes();
         bench::ResetPeakBytes();
@@ -224,7 +227,7 @@ int main(int argc, char** argv)
     // The three steps take turns, each in objects of its own made before and destroyed after
     // its measurement, so that each starts with the files in the page cache and the memory of
     // the step before it given back.
-    Figure engine, loading, open;
+    Figure engine, engineAgain, loading, open;
     int blocks = 0, docBlocks = 0, docLines = 0;
     for (int run = 0; run < runs; ++run) {
         const Sample e = measureInChild([&](int&) { return runEngine(left, right); });
@@ -234,6 +237,11 @@ int main(int argc, char** argv)
         }
         engine.take(e);
         blocks = e.value;
+        // The engine again in a process that has run it once: on memory the allocator kept,
+        // as a rescan finds it.
+        const Sample again = measureInChild([&](int&) { return runEngine(left, right); },
+                                            [&] { runEngine(left, right); });
+        engineAgain.take(again);
         // The part of the open that is the editor's loading of the two files, read as the
         // open reads them (both at once).
         const Sample l = measureInChild([&](int&) {
@@ -267,12 +275,15 @@ int main(int argc, char** argv)
         docLines = o.extra;
     }
     engine.print("engine alone:");
+    engineAgain.print("engine run again:");
     loading.print("loading both sides alone:");
     open.print("document open:");
     std::printf("  %d blocks by the engine, %d by the document, %d lines a side\n", blocks, docBlocks, docLines);
     std::printf("  time ratio document/engine: %.2f, processor time ratio %.2f, median of the runs' processor time "
                 "ratios %.2f (target <= 3)\n",
                 open.wall / engine.wall, open.cpu / engine.cpu, medianRatioOfRuns(open, engine));
+    std::printf("  against the engine run again: time ratio %.2f, processor time ratio %.2f, median %.2f\n",
+                open.wall / engineAgain.wall, open.cpu / engineAgain.cpu, medianRatioOfRuns(open, engineAgain));
     std::printf("  peak memory / files' size:  %.2f (target <= 8)\n", double(open.peak) / double(bytes));
     {
         const QString smallLeft = dir.filePath("small-left.txt");
