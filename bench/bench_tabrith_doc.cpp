@@ -5,22 +5,26 @@
 // Writes a pair of ASCII files (default 1,000,000 lines each, LF line ends, the same bytes on
 // every run) into a temporary folder below $TMPDIR, the right one with 1 % of its lines
 // changed, removed or added at scattered places, and measures:
-//   - the compare engine alone on the pair (CDiffDriver::CompareFiles);
-//   - loading both sides into side buffers, the part of opening that is the editor's;
+//   - the compare engine alone on the pair (CDiffDriver::CompareFiles), in a fresh process
+//     and again in a process that has run it once (memory the allocator kept, as a rescan);
+//   - loading both sides into side buffers (both at once, as the open reads them), the part
+//     of opening that is the editor's;
 //   - opening the pair in the compare document (both sides loaded, compared, ghost lines
 //     placed), with its ratio to the engine's time;
 //   - on a pair of --edit-lines lines (default 100,000): a one-character edit followed by the
 //     rescan, --edits times (default 20): mean and worst.
-// The first three take turns --runs times (default 5), each in objects of its own, made before
-// and destroyed after its measurement; each prints the best wall-clock time and the best
-// processor time (user and system) of its runs, with the page faults of that run, and its peak
-// memory; the open's ratio to the engine is printed for the best figures and as the median of
-// the ratios of each run's two processor times (measured seconds apart). A single run is no fair figure: the first step to fill fresh memory pays for its
-// first touch (the kernel zeroes every page), and the allocator keeps memory for later steps
-// only once it has seen large blocks freed.
-// Peak memory is the resident high-water mark above the size before the step, reset before
-// each measurement; the largest of the runs is printed, and the open's against the two files'
-// size. The option store is not registered: the document runs with the options' defaults and
+// The first three take turns --runs times (default 5), each in a child process of its own
+// forked for that one measurement, so that every step starts as the program's open does: from
+// a small process whose memory the step touches first (the kernel zeroes every page), never on
+// memory that an earlier step left with the allocator. (Measured one after the other in one
+// process, the first step to fill fresh memory paid for its first touch and the next ones
+// reused it: loading both sides then took longer than the whole open that includes it.) Each
+// prints the best wall-clock time and the best processor time (user and system, all threads)
+// of its runs, with the page faults of that run, and its peak memory; the open's ratio to the
+// engine is printed for the best figures and as the median of the ratios of each run's two
+// processor times (measured seconds apart).
+// Peak memory is the resident high-water mark of the child above its size before the step;
+// the largest of the runs is printed, and the open's against the two files' size. The option store is not registered: the document runs with the options' defaults and
 // no registry is read or written.
 #include "bench/BenchSupport.h"
 #include "tabrith/app/doc/TabrithDoc.h"
@@ -29,6 +33,10 @@
 #include <QtCore/QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
+#include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +51,56 @@ long long peakBytes() { return bench::ProcStatusBytes("VmHWM:"); }
 
 long long currentBytes() { return bench::ProcStatusBytes("VmRSS:"); }
 
+/// One measured step, as a child process reports it.
+struct Sample {
+    double wall = 0;
+    double cpu = 0;
+    long faults = 0;
+    long long peak = 0;
+    int value = -1;   ///< what the step returns (blocks found; -1 on failure)
+    int extra = 0;    ///< a second number the step gives (lines of a side)
+};
+
+/// Runs step in a child process forked for it and returns what was measured there: wall-clock
+/// and processor time, page faults and the peak of resident memory above the child's size
+/// before the step (before, when given, runs in the child first, untimed). value -1 when the step failed or the child did not report.
+Sample measureInChild(const std::function<int(int& extra)>& step, const std::function<void()>& before = {})
+{
+    Sample sample;
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return sample;
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (before)
+            before();
+        Sample own;
+        const long long base = currentBytes();
+        bench::ResetPeakBytes();
+        const Stopwatch start;
+        own.value = step(own.extra);
+        own.wall = start.wallMs();
+        own.cpu = start.cpuMs();
+        own.faults = start.faultCount();
+        own.peak = peakBytes() - base;
+        const bool written = ::write(fds[1], &own, sizeof own) == ssize_t(sizeof own);
+        // No destructors, no exit handlers: the child's objects die with it.
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(fds[1]);
+    if (pid > 0) {
+        Sample got;
+        if (::read(fds[0], &got, sizeof got) == ssize_t(sizeof got))
+            sample = got;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+    ::close(fds[0]);
+    return sample;
+}
+
 /// The best of several runs of one step: the least wall-clock time and the least processor
 /// time (each of its own run), the page faults of the run with the least processor time, and
 /// the largest peak of resident memory above the size before the step.
@@ -54,18 +112,18 @@ struct Figure {
     int runs = 0;
     std::vector<double> cpuOfRun;
 
-    void take(const Stopwatch& since, long long base)
+    void take(const Sample& sample)
     {
-        const double w = since.wallMs();
-        const double c = since.cpuMs();
-        const long f = since.faultCount();
+        const double w = sample.wall;
+        const double c = sample.cpu;
+        const long f = sample.faults;
         if (runs == 0 || w < wall)
             wall = w;
         if (runs == 0 || c < cpu) {
             cpu = c;
             faults = f;
         }
-        peak = std::max(peak, peakBytes() - base);
+        peak = std::max(peak, sample.peak);
         cpuOfRun.push_back(c);
         ++runs;
     }
@@ -169,58 +227,63 @@ int main(int argc, char** argv)
     // The three steps take turns, each in objects of its own made before and destroyed after
     // its measurement, so that each starts with the files in the page cache and the memory of
     // the step before it given back.
-    Figure engine, loading, open;
+    Figure engine, engineAgain, loading, open;
     int blocks = 0, docBlocks = 0, docLines = 0;
     for (int run = 0; run < runs; ++run) {
-        {
-            const long long base = currentBytes();
-            bench::ResetPeakBytes();
-            const Stopwatch start;
-            blocks = runEngine(left, right);
-            engine.take(start, base);
-            if (blocks < 0) {
-                std::fprintf(stderr, "engine failed\n");
-                return 1;
-            }
+        const Sample e = measureInChild([&](int&) { return runEngine(left, right); });
+        if (e.value < 0) {
+            std::fprintf(stderr, "engine failed\n");
+            return 1;
         }
-        {
-            // The part of the open that is the editor's loading of the two files.
+        engine.take(e);
+        blocks = e.value;
+        // The engine again in a process that has run it once: on memory the allocator kept,
+        // as a rescan finds it.
+        const Sample again = measureInChild([&](int&) { return runEngine(left, right); },
+                                            [&] { runEngine(left, right); });
+        engineAgain.take(again);
+        // The part of the open that is the editor's loading of the two files, read as the
+        // open reads them (both at once).
+        const Sample l = measureInChild([&](int&) {
             CTabrithDoc doc;
-            const long long base = currentBytes();
-            bench::ResetPeakBytes();
-            int readOnly = 0;
-            QString errorText;
-            const Stopwatch start;
-            const int leftRead = doc.GetBuffer(true).ReadSideFile(left, readOnly, -1, 0, errorText);
-            const int rightRead = doc.GetBuffer(false).ReadSideFile(right, readOnly, -1, 0, errorText);
-            loading.take(start, base);
-            if (leftRead == 0 || rightRead == 0) {
-                std::fprintf(stderr, "cannot load the pair\n");
-                return 1;
-            }
+            int leftReadOnly = 0, rightReadOnly = 0;
+            QString leftError, rightError;
+            int rightRead = 0;
+            std::thread reader([&] { rightRead = doc.GetBuffer(false).ReadSideFile(right, rightReadOnly, -1, 0, rightError); });
+            const int leftRead = doc.GetBuffer(true).ReadSideFile(left, leftReadOnly, -1, 0, leftError);
+            reader.join();
+            return leftRead != 0 && rightRead != 0 ? 0 : -1;
+        });
+        if (l.value < 0) {
+            std::fprintf(stderr, "cannot load the pair\n");
+            return 1;
         }
-        {
+        loading.take(l);
+        const Sample o = measureInChild([&](int& lines) {
             CTabrithDoc doc;
-            const long long base = currentBytes();
-            bench::ResetPeakBytes();
-            const Stopwatch start;
-            const int opened = doc.OpenDocuments(left, right, 0, 0, 0, 0);
-            open.take(start, base);
-            if (opened != 0) {
-                std::fprintf(stderr, "document failed to open the pair\n");
-                return 1;
-            }
-            docBlocks = doc.GetDiffList().GetSize();
-            docLines = doc.GetBuffer(true).GetLineCount();
+            if (doc.OpenDocuments(left, right, 0, 0, 0, 0) != 0)
+                return -1;
+            lines = doc.GetBuffer(true).GetLineCount();
+            return doc.GetDiffList().GetSize();
+        });
+        if (o.value < 0) {
+            std::fprintf(stderr, "document failed to open the pair\n");
+            return 1;
         }
+        open.take(o);
+        docBlocks = o.value;
+        docLines = o.extra;
     }
     engine.print("engine alone:");
+    engineAgain.print("engine run again:");
     loading.print("loading both sides alone:");
     open.print("document open:");
     std::printf("  %d blocks by the engine, %d by the document, %d lines a side\n", blocks, docBlocks, docLines);
     std::printf("  time ratio document/engine: %.2f, processor time ratio %.2f, median of the runs' processor time "
                 "ratios %.2f (target <= 3)\n",
                 open.wall / engine.wall, open.cpu / engine.cpu, medianRatioOfRuns(open, engine));
+    std::printf("  against the engine run again: time ratio %.2f, processor time ratio %.2f, median %.2f\n",
+                open.wall / engineAgain.wall, open.cpu / engineAgain.cpu, medianRatioOfRuns(open, engineAgain));
     std::printf("  peak memory / files' size:  %.2f (target <= 8)\n", double(open.peak) / double(bytes));
     {
         const QString smallLeft = dir.filePath("small-left.txt");

@@ -102,6 +102,10 @@ CTabrithApp::StartResult CTabrithApp::InitInstance(const QStringList& args)
         return StartResult::HandedOver;
     }
 
+    // The settings a start writes (this run's session number, the recent files, the window's
+    // place) reach the file in one rewrite once the window is open, not in one locked rewrite
+    // with its two syncs to disk each.
+    plat::RegistryBatch startWrites;
     m_strSessionId = NextSessionId();
     ResetMessageBoxes(m_strSessionId);
     RegisterTabrithOptions();

@@ -12,6 +12,7 @@
 #include "textfile/Ucs2Conversion.h"
 
 #include <cmath>
+#include <thread>
 #include <sys/stat.h>
 
 namespace {
@@ -126,7 +127,17 @@ int CTabrithDoc::OpenDocuments(const QString& left, const QString& right, int le
     // New files get new temporary copies, named after nothing of the old pair.
     m_tempFiles.reset();
 
-    auto openSide = [&](const QString& path, bool isLeft, int& readOnly, int codePage) {
+    // The right file is read on a thread of its own while the left one is read here: the two
+    // buffers share nothing. What is shown of the outcome (messages, records) follows in the
+    // order of a read one after the other, and a right side read beside a left side that
+    // failed is dropped, as if it had never been read.
+    SideRead rightRead;
+    std::thread rightReader;
+    if (!left.isEmpty() && !right.isEmpty() && left != right) {
+        rightRead.readOnly = rightReadOnly;
+        rightReader = std::thread([&] { ReadSide(right, false, rightRead, rightCodePage); });
+    }
+    auto openSide = [&](const QString& path, bool isLeft, int& readOnly, int codePage, SideRead* done) {
         SideFileRecord& loaded = isLeft ? m_leftLoaded : m_rightLoaded;
         SideFileRecord& scanned = isLeft ? m_leftScanned : m_rightScanned;
         int& state = isLeft ? m_leftState : m_rightState;
@@ -139,10 +150,18 @@ int CTabrithDoc::OpenDocuments(const QString& left, const QString& right, int le
             return true;
         }
         state = SIDE_FILE;
-        return LoadSide(path, isLeft, readOnly, codePage) == 1;
+        if (!done)
+            return LoadSide(path, isLeft, readOnly, codePage) == 1;
+        readOnly = done->readOnly;
+        return ReportSide(path, isLeft, *done) == 1;
     };
-    const bool leftLoaded = openSide(left, true, leftReadOnly, leftCodePage);
-    const bool rightLoaded = leftLoaded && openSide(right, false, rightReadOnly, rightCodePage);
+    const bool leftLoaded = openSide(left, true, leftReadOnly, leftCodePage, nullptr);
+    if (rightReader.joinable())
+        rightReader.join();
+    const bool rightLoaded
+        = leftLoaded && openSide(right, false, rightReadOnly, rightCodePage, rightRead.done ? &rightRead : nullptr);
+    if (!leftLoaded && rightRead.done)
+        m_rightBuffer.FreeAll();
     if (!leftLoaded || !rightLoaded) {
         // The side that did not load is empty; both stay usable for the next open.
         if (!m_leftBuffer.IsInitialised())
@@ -187,21 +206,37 @@ int CTabrithDoc::OpenDocuments(const QString& left, const QString& right, int le
     return 0;
 }
 
-int CTabrithDoc::LoadSide(const QString& path, bool left, int& readOnly, int codePage)
+void CTabrithDoc::ReadSide(const QString& path, bool left, SideRead& read, int codePage)
 {
-    (left ? m_paths.SetLeft(path) : m_paths.SetRight(path));
     // A folder, a FIFO or a device is refused before anything opens it: opening a FIFO for
     // reading waits for a writer.
     struct stat st {};
-    if (::stat(plat::encodePath(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    read.notRegular = ::stat(plat::encodePath(path).constData(), &st) == 0 && !S_ISREG(st.st_mode);
+    if (!read.notRegular)
+        read.result = GetBuffer(left).ReadSideFile(path, read.readOnly, -1, codePage, read.errorText);
+    read.done = true;
+}
+
+int CTabrithDoc::LoadSide(const QString& path, bool left, int& readOnly, int codePage)
+{
+    SideRead read;
+    read.readOnly = readOnly;
+    ReadSide(path, left, read, codePage);
+    readOnly = read.readOnly;
+    return ReportSide(path, left, read);
+}
+
+int CTabrithDoc::ReportSide(const QString& path, bool left, const SideRead& read)
+{
+    (left ? m_paths.SetLeft(path) : m_paths.SetRight(path));
+    if (read.notRegular) {
         GetBuffer(left).InitNew(0);
         AppMessageBox(fill(kNotARegularFile, path), MB_OK | MB_ICONERROR);
         return 0;
     }
-    QString errorText;
-    const int result = GetBuffer(left).ReadSideFile(path, readOnly, -1, codePage, errorText);
-    if (result != 0)
+    if (read.result != 0)
         return 1;
+    const QString& errorText = read.errorText;
     if (!errorText.isEmpty())
         AppMessageBox(QString::fromLatin1(kCannotOpenFile).replace(QLatin1String("%1"), path).replace(
                           QLatin1String("%2"), errorText),

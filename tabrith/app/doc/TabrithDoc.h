@@ -183,6 +183,19 @@ public:
 
 private:
     friend class RescanSuppressor;
+    /// What reading one side's file gave, before anything of it is shown.
+    struct SideRead {
+        bool done = false;
+        bool notRegular = false;   ///< a folder, FIFO or device: never opened
+        int result = 0;            ///< ReadSideFile's result
+        int readOnly = 0;
+        QString errorText;
+    };
+    /// Reads a side's file into its buffer; touches nothing of the document but that buffer,
+    /// so the two sides may be read on two threads at once.
+    void ReadSide(const QString& path, bool left, SideRead& read, int codePage);
+    /// Records the side's path and shows what went wrong in its read: 1 loaded, 0 not.
+    int ReportSide(const QString& path, bool left, const SideRead& read);
     void InsertGhostLinesForDiffs(bool noDiffMarks);
     void MarkMovedLines(CDiffTextBuffer& buffer);
     void DetachPanes();

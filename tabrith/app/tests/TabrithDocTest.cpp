@@ -152,6 +152,41 @@ TEST_F(DocOpenTest, NonRegularFilesAreRefusedBeforeReading)
     }
 }
 
+// The two sides are read at the same time; what the user sees stays that of reading them in
+// turn: one message, for the first side that failed, and no right side beside a left one that
+// could not be read.
+TEST_F(DocOpenTest, SideThatCannotBeReadIsTheOnlyOneReported)
+{
+    const QString fifo = dir.file("side-pipe");
+    ASSERT_EQ(::mkfifo(plat::encodePath(fifo).constData(), 0600), 0);
+    const QString good = write("good.txt", "one\ntwo\nthree\n");
+    const QString missing = dir.file("missing.txt");
+    struct Case {
+        QString left, right, message;
+        int leftLines, rightLines;
+    } cases[] = {
+        {missing, good, QStringLiteral("No such file"), 1, 1},
+        {good, missing, QStringLiteral("No such file"), 4, 1},
+        {fifo, good, QStringLiteral("not a regular file"), 1, 1},
+        {good, fifo, QStringLiteral("not a regular file"), 4, 1},
+        {missing, fifo, QStringLiteral("No such file"), 1, 1},
+    };
+    for (const Case& c : cases) {
+        const std::string what = (c.left + QStringLiteral(" | ") + c.right).toStdString();
+        const int seenBefore = int(answers.seen().size());
+        answers.answer(IDOK, kBoxKind, c.message);
+        CTabrithDoc doc;
+        EXPECT_EQ(doc.OpenDocuments(c.left, c.right, 0, 0, 0, 0), 2) << what;
+        EXPECT_EQ(answers.unusedAnswers(), 0) << what;
+        EXPECT_EQ(int(answers.seen().size()) - seenBefore, 1) << what << ": one message only";
+        EXPECT_EQ(doc.GetBuffer(true).GetLineCount(), c.leftLines) << what;
+        EXPECT_EQ(doc.GetBuffer(false).GetLineCount(), c.rightLines) << what;
+        // Still usable: the next open of a good pair compares.
+        open(doc, good, write("other.txt", "one\n2\nthree\n"));
+        EXPECT_EQ(doc.GetDiffList().CountSignificant(), 1) << what;
+    }
+}
+
 TEST_F(DocOpenTest, BinaryPairIsReportedAndTheDocumentStaysUsable)
 {
     answers.answer(IDOK, kBoxKind, QStringLiteral("Binary files"));
