@@ -4,7 +4,9 @@
 #include "mosquel/app/MosquelDoc.h"
 #include "mosquel/ftp/FtpCache.h"
 #include "mosquel/ftp/FtpSite.h"
+#include "mosquel/ftp/ui/CConnectDlg.h"
 #include "mosquel/ftp/ui/CTraceView.h"
+#include "mosquel/ftp/ui/CTransferListView.h"
 #include "mosquel/view/MosquelView.h"
 #include "zandrel/model/TreeItem.h"
 
@@ -30,7 +32,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QStatusBar>
-#include <QtWidgets/QTableWidget>
 #include <QtWidgets/QToolBar>
 
 namespace {
@@ -91,7 +92,7 @@ CMainFrame::CMainFrame()
     connect(m_pTimer, &QTimer::timeout, this, [this] { OnRefreshTick(nowSeconds()); });
     if (disable != 1)
         armTimer();
-    m_chooseSite = [this](CFtpSite& site) { return chooseStoredSite(site); };
+    m_chooseSite = [this](CFtpSite& site) { return runSiteManager(site); };
     m_pView->setFocus();
 }
 
@@ -116,12 +117,8 @@ void CMainFrame::createClient()
     m_pView = new CMosquelView(this, m_filter, m_pOuter);
     m_pInner = new QSplitter(Qt::Horizontal, m_pOuter);
     m_pTrace = new CTraceView(&m_pView->Trace(), m_pInner);
-    m_pTransferList = new QTableWidget(0, 6, m_pInner);
+    m_pTransferList = new CTransferListView(&m_transfers, m_pInner);
     m_pTransferList->setObjectName(QStringLiteral("transferList"));
-    m_pTransferList->setHorizontalHeaderLabels({QStringLiteral("Filename"), QStringLiteral("Local Path"),
-                                                QStringLiteral("FTP Path"), QStringLiteral("Operation"),
-                                                QStringLiteral("Status"), QStringLiteral("Message")});
-    m_pTransferList->verticalHeader()->hide();
     m_pOuter->addWidget(m_pView);
     m_pOuter->addWidget(m_pInner);
     m_pOuter->setChildrenCollapsible(false);
@@ -467,24 +464,12 @@ void CMainFrame::OnChangeTimerInterval()
 
 // ---- Connection ---------------------------------------------------------------------------------
 
-bool CMainFrame::chooseStoredSite(CFtpSite& site)
+bool CMainFrame::runSiteManager(CFtpSite& site)
 {
-    CSiteList list;
-    list.SerializeSites(false);
-    if (list.sites().empty()) {
-        AppMessageBox(QStringLiteral("No FTP site is stored yet."), MB_ICONINFORMATION);
+    CConnectDlg dialog(m_strFiles ? m_strFiles[0] : QString(), this);
+    if (dialog.DoModal() != IDOK)
         return false;
-    }
-    QStringList names;
-    for (const CFtpSite& stored : list.sites())
-        names << stored.m_strProfileName;
-    bool ok = false;
-    const QString chosen = QInputDialog::getItem(this, QStringLiteral("Connect to FTP"), QStringLiteral("Site:"), names, 0,
-                                                 false, &ok);
-    const int index = ok ? list.find(chosen) : -1;
-    if (index < 0)
-        return false;
-    site = list.sites()[static_cast<size_t>(index)];
+    site = dialog.GetSite();
     return true;
 }
 
@@ -530,10 +515,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     const QList<int> sizes = m_pOuter->sizes();
     WriteProfileString(kSettings, QStringLiteral("ViewsHeights"),
                        QString::asprintf("%d,%d", sizes.value(0), sizes.value(1)));
-    QStringList widths;
-    for (int column = 0; column < 6; ++column)
-        widths << QString::number(m_pTransferList->columnWidth(column));
-    WriteProfileString(kSettings, QStringLiteral("XferWidths"), widths.join(u','));
+    m_pTransferList->SaveColumnWidths();
     StopRefreshTimer();
     event->accept();
 }

@@ -24,7 +24,7 @@ class QAction;
 class QLabel;
 class QPushButton;
 class QSplitter;
-class QTableWidget;
+class CTransferListView;
 class QTimer;
 class CFtpSite;
 
@@ -82,8 +82,11 @@ public:
     void OnChangeTimerInterval();
 
     // ---- Transfers --------------------------------------------------------------------------
-    bool IsTransferActive() const { return m_transfers.m_nActive > 0; }
-    void ClearActiveTransfers() { m_transfers.m_nActive = 0; }
+    /// True while the transfer queue has rows waiting or running (and the user did not choose
+    /// to quit regardless).
+    bool IsTransferActive() const { return !m_bActiveCleared && m_transfers.activeCount() > 0; }
+    /// The exit was confirmed while transfers run: they no longer hold the window.
+    void ClearActiveTransfers() { m_bActiveCleared = true; }
     void ActivateCompareView();
 
     // ---- Connection ------------------------------------------------------------------------
@@ -114,7 +117,8 @@ private:
     void createMenusAndBars();
     void createClient();
     void armTimer();
-    bool chooseStoredSite(CFtpSite& site);
+    /// The site manager (CConnectDlg); false when it was not left with Connect.
+    bool runSiteManager(CFtpSite& site);
     QAction* addCommand(QMenu* menu, const QString& text, const QKeySequence& key, const std::function<void()>& run);
 
     DisplayFilter m_filter;
@@ -122,7 +126,8 @@ private:
     CMosquelView* m_pView = nullptr;
     std::unique_ptr<CMosquelDoc> m_pDoc;
     CTraceView* m_pTrace = nullptr;
-    QTableWidget* m_pTransferList = nullptr;
+    CTransferListView* m_pTransferList = nullptr;
+    bool m_bActiveCleared = false;
     QSplitter* m_pOuter = nullptr;
     QSplitter* m_pInner = nullptr;
     CDropCombo* m_combo[2] = {nullptr, nullptr};

@@ -8,7 +8,11 @@
 #include "Common/files/FileHelpers.h"
 #include "Common/log/ProgramLog.h"
 #include "Common/registry/AppProfile.h"
+#include "platform/PathEncoding.h"
 #include "platform/Paths.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
 
 namespace {
 
@@ -155,13 +159,17 @@ bool CMosquelView::ScanFtpFolder(const QString& remoteFolder)
     if (!m_session.CheckFtpConnection(m_session.m_pFtpConnection))
         return false;
     StopTimers();
+    const bool existed = m_cacheSide.Kind(cachePath) == 0;
     MakeCacheFolder(m_session.m_strCacheFolder, folder, false);
     const int result = listIntoCache(folder, false);
     RestartTimers();
     // An empty remote folder (-99) is shown empty; a failed or cancelled listing leaves the
-    // root as it was.
-    if (result != 1 && result != -99)
+    // root as it was (and no cache folder made for it).
+    if (result != 1 && result != -99) {
+        if (!existed)
+            m_cacheSide.RemoveFolderWithoutFiles(cachePath);
         return false;
+    }
     m_strRemoteRoot = folder.size() > 1 && folder.endsWith(u'/') ? folder.chopped(1) : folder;
     RootFolders* r = roots();
     if (!r)
@@ -296,7 +304,7 @@ int CMosquelView::FindRow(const QString& name, int type) const
 
 QString CMosquelView::ItemFtpPath(const struct_TreeItem* item)
 {
-    return item->pExtra ? item->pExtra->strFtpPath[1] : QString();
+    return ::ItemFtpPath(item, 1);
 }
 
 void CMosquelView::assignFtpPaths(struct_TreeItem* parent)
@@ -304,14 +312,9 @@ void CMosquelView::assignFtpPaths(struct_TreeItem* parent)
     if (!parent || m_session.m_strCacheFolder.isEmpty())
         return;
     for (struct_TreeItem* child = parent->pFirstChild; child; child = child->pNext) {
-        if (ItemHasSide(child, 1)) {
-            const QString remote = GetFtpPathFromLocalPath(child->strPath[1], m_session.m_strCacheFolder, true);
-            if (!child->pExtra)
-                child->pExtra = std::make_unique<TreeItemExtra>();
-            child->pExtra->strFtpPath[1] = remote;
-        } else if (child->pExtra) {
-            child->pExtra->strFtpPath[1].clear();
-        }
+        SetItemFtpPath(child, 1,
+                       ItemHasSide(child, 1) ? GetFtpPathFromLocalPath(child->strPath[1], m_session.m_strCacheFolder, true)
+                                             : QString());
         assignFtpPaths(child);
     }
 }
@@ -327,7 +330,7 @@ QStringList CMosquelView::DumpRows() const
             cells << list->CellText(row, column);
         lines << QStringLiteral("%1\t%2\t%3\t%4\t%5,%6")
                      .arg(item->nIndent)
-                     .arg(item->nType == TREEITEM_FOLDER ? u'D' : u'F')
+                     .arg(item->nType == TREEITEM_FOLDER ? QStringLiteral("D") : QStringLiteral("F"))
                      .arg(item->nStatus)
                      .arg(cells.join(u'|'))
                      .arg(item->nImage[0])

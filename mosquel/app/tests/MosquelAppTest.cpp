@@ -174,7 +174,9 @@ TEST_F(MosquelAppTest, ClosingWhileTransfersRunAsks)
 {
     CMainFrame frame;
     frame.show();
-    frame.Transfers().m_nActive = 1;
+    frame.Transfers().Progress_Init(100, QStringLiteral("f.txt"), QStringLiteral("/l/"), QStringLiteral("/r/"),
+                                    QStringLiteral("UPLOAD"), QStringLiteral("In Progress."));
+    ASSERT_TRUE(frame.IsTransferActive());
     testsupport::DialogAnswers answers;
     answers.answer(IDNO, {}, QStringLiteral("isn't complete")).answer(IDYES, {}, QStringLiteral("isn't complete"));
     WriteProfileString(QStringLiteral("Settings"), QStringLiteral("ViewsHeights"), QStringLiteral("untouched"));

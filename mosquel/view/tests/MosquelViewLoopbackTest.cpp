@@ -20,6 +20,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QTimeZone>
 
 #include <map>
 
@@ -63,11 +64,11 @@ protected:
     {
         QCoreApplication::setOrganizationName(QStringLiteral("Varrick"));
         QCoreApplication::setApplicationName(QStringLiteral("Mosquel"));
-        const QDateTime old(QDate(2023, 6, 1), QTime(10, 0), QTimeZone::UTC);
+        const QDateTime old(QDate(2023, 6, 1), QTime(10, 0), Qt::UTC);
         TreeBuilder local(m_local.path());
         TreeBuilder remote(m_remote.path());
         local.file("same.txt", "one content").mtime("same.txt", old);
-        remote.file("same.txt", "one content").mtime("same.txt", old.addSecs(3600));
+        remote.file("same.txt", "one content").mtime("same.txt", old.addDays(3));
         local.file("diff.txt", "local text!").mtime("diff.txt", old);
         remote.file("diff.txt", "remote text").mtime("diff.txt", old);
         local.file("size.txt", "short");
