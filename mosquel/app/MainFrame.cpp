@@ -74,6 +74,7 @@ CMainFrame::CMainFrame()
     setWindowTitle(QStringLiteral("Mosquel"));
     createClient();
     m_pDoc = std::make_unique<CMosquelDoc>(*m_pView);
+    m_pView->OnInitialUpdate();
     m_strFiles = m_pDoc->Roots().m_strFiles;
     createMenusAndBars();
     ResizePathBars(-1);

@@ -6,6 +6,7 @@
 #include "mosquel/view/MosquelView.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
+#include "Common/files/FileHelpers.h"
 #include "Common/registry/AppProfile.h"
 #include "Common/registry/RegistryHelpers.h"
 #include "Common/ui/DropCombo.h"
@@ -59,7 +60,9 @@ TEST_F(MosquelAppTest, AnExistenceTestDeletesAStaleCaseOnlyInsideTheCache)
     TreeBuilder(dir.path()).file("cache/Pub/a.txt", "cached").file("home/Docs/keep.txt", "mine");
     const QString cache = dir.path() + "/cache";
     EXPECT_TRUE(IsExistingFolder(cache + "/Pub", true, cache));
-    EXPECT_TRUE(IsExistingFolder(cache + "/pub", false, cache)) << "without the exact case the test only looks";
+    // Without the exact case the test only looks, and names differ by case on this system.
+    EXPECT_FALSE(IsExistingFolder(cache + "/pub", false, cache));
+    EXPECT_TRUE(PathExists(cache + "/Pub"));
     // Outside the cache nothing is deleted, whatever the case.
     EXPECT_FALSE(IsExistingFolder(dir.path() + "/home/docs", true, cache));
     EXPECT_EQ(TreeBuilder(dir.path()).read("home/Docs/keep.txt"), QByteArray("mine"));
