@@ -50,6 +50,9 @@ CMosquelView::CMosquelView(CFolderViewFrame* frame, const DisplayFilter& filter,
     model.m_nCompareTimestamp = 0;
     model.m_nCrcMode = 1;   // the whole file
     model.m_nCrcSkipIfBig = 0;
+    // The tree is read one folder level at a time: threads started for each level cost more
+    // than the few listings they would share.
+    model.SetWorkerCount(1);
     m_nFtpTransferMode = 0;
     m_session.SetPumpHook([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
 }

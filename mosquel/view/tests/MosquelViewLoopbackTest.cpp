@@ -180,6 +180,13 @@ TEST_F(MosquelViewLoopback, TheFirstLevelShowsEveryKindOfDifference)
     const struct_TreeItem* item = m_view->GetTreeItem(m_view->FindRow("remote_only.txt", TREEITEM_FILE));
     ASSERT_TRUE(item);
     EXPECT_EQ(CMosquelView::ItemFtpPath(item), QStringLiteral("/"));
+    // Folders with entries can be opened on the side that has them.
+    const struct_TreeItem* both = m_view->GetTreeItem(m_view->FindRow("both", TREEITEM_FOLDER));
+    EXPECT_TRUE(both->bHasChildren[0]);
+    EXPECT_TRUE(both->bHasChildren[1]);
+    const struct_TreeItem* lonly = m_view->GetTreeItem(m_view->FindRow("lonly", TREEITEM_FOLDER));
+    EXPECT_TRUE(lonly->bHasChildren[0]);
+    EXPECT_FALSE(lonly->bHasChildren[1]);
 }
 
 TEST_F(MosquelViewLoopback, ExpandingListsTheRemoteFolderFirst)
