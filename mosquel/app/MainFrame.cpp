@@ -15,6 +15,7 @@
 #include "Common/log/ProgramLog.h"
 #include "Common/registry/AppProfile.h"
 #include "Common/registry/RegistryHelpers.h"
+#include "Common/ui/AboutBox.h"
 #include "Common/ui/BrowseForFolder.h"
 #include "Common/ui/DropCombo.h"
 
@@ -192,7 +193,8 @@ void CMainFrame::createMenusAndBars()
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     addCommand(help, QStringLiteral("&About Mosquel..."), {}, [this] {
-        AppMessageBox(QStringLiteral("Mosquel: a local folder compared with a folder on an FTP site."), MB_OK);
+        CAboutBox about(QStringLiteral("Mosquel"), QCoreApplication::applicationFilePath(), 100, this);
+        about.DoModal();
     });
 
     QToolBar* main = addToolBar(QStringLiteral("Main"));
