@@ -152,14 +152,56 @@ QString FindFirstMatchingFile(const QString& pattern)
     return QString();
 }
 
+namespace {
+
+// True when entry is exactly the placeholder name of the file named name: the prefix, the name,
+// ";", the size's digits, ";" and the twelve digits of the time. A name that only begins the
+// same (the placeholder of "a;1" for "a") is another file's.
+bool isPlaceholderOf(const QByteArray& entry, const QByteArray& name)
+{
+    static const QByteArray prefix = plat::encodePath(kPlaceholderPrefix);
+    const qsizetype head = prefix.size() + name.size();
+    if (!entry.startsWith(prefix) || entry.size() < head + 1 + 1 + 1 + 12
+        || entry.mid(prefix.size(), name.size()) != name || entry.at(head) != ';')
+        return false;
+    const QByteArray rest = entry.mid(head + 1);
+    const qsizetype semicolon = rest.indexOf(';');
+    if (semicolon <= 0 || rest.size() - semicolon - 1 != 12)
+        return false;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        if (i != semicolon && (rest.at(i) < '0' || rest.at(i) > '9'))
+            return false;
+    }
+    return true;
+}
+
+// The placeholders of the file named name in folder, as full paths.
+QStringList placeholdersOf(const QString& folder, const QString& name)
+{
+    QStringList found;
+    const QByteArray nameBytes = plat::encodePath(name);
+    for (const DirEntry& entry : entriesOf(folder.isEmpty() ? QStringLiteral("/") : folder)) {
+        if (!entry.isFolder() && isPlaceholderOf(entry.name, nameBytes))
+            found << folder + u'/' + plat::decodePath(entry.name);
+    }
+    return found;
+}
+
+} // namespace
+
 QString FindPlaceholderFile(const QString& localFile)
 {
-    return FindFirstMatchingFile(GetPlaceholderPrefix(localFile) + u'*');
+    const qsizetype slash = localFile.lastIndexOf(u'/');
+    if (slash < 0)
+        return QString();
+    const QStringList found = placeholdersOf(localFile.left(slash), localFile.mid(slash + 1));
+    return found.isEmpty() ? QString() : found.front();
 }
 
 QString FindPlaceholderInFolder(const QString& cacheFolder, const QString& remoteName)
 {
-    return FindFirstMatchingFile(withoutTrailingSlash(cacheFolder) + u'/' + kPlaceholderPrefix + remoteName + QStringLiteral(";*"));
+    const QStringList found = placeholdersOf(withoutTrailingSlash(cacheFolder), remoteName);
+    return found.isEmpty() ? QString() : found.front();
 }
 
 qint64 GetSizeFromPlaceholderName(const QString& placeholderPath)
@@ -199,14 +241,11 @@ int CountPlaceholders(const QString& cacheFolder)
 
 int DeletePlaceholders(const QString& localFile)
 {
-    const QString prefix = GetPlaceholderPrefix(localFile);
-    const qsizetype slash = prefix.lastIndexOf(u'/');
-    const QString folder = slash < 0 ? QStringLiteral(".") : prefix.left(slash);
-    const QByteArray namePrefix = plat::encodePath(prefix.mid(slash + 1));
+    const qsizetype slash = localFile.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QStringLiteral(".") : localFile.left(slash);
     int count = 0;
-    for (const DirEntry& entry : entriesOf(folder)) {
-        if (!entry.isFolder() && entry.name.startsWith(namePrefix)
-            && DeleteFileForce(folder + u'/' + plat::decodePath(entry.name)))
+    for (const QString& placeholder : placeholdersOf(folder, localFile.mid(slash + 1))) {
+        if (DeleteFileForce(placeholder))
             ++count;
     }
     return count;

@@ -64,8 +64,9 @@ int CTransferQueue::addLocked(const QString& fileName, const QString& localPath,
     row.ftpPath = ftpPath;
     row.operation = operation;
     row.message = message;
+    row.serial = m_nextSerial++;
     m_rows.push_back(row);
-    ++m_version;
+    changedLocked(&m_rows.back());
     return row.id;
 }
 
@@ -92,6 +93,7 @@ int CTransferQueue::Progress_Init(qint64 total, const QString& fileName, const Q
     row.hasBar = true;
     row.total = total;
     row.bytesPerPercent = std::max<qint64>(total / 100, 1);
+    changedLocked(&row);
     return id;
 }
 
@@ -115,7 +117,7 @@ int CTransferQueue::Progress_ReInit(int id, qint64 total, const QString& fileNam
     row.total = total;
     row.done = 0;
     row.bytesPerPercent = std::max<qint64>(total / 100, 1);
-    ++m_version;
+    changedLocked(&row);
     return index;
 }
 
@@ -131,7 +133,7 @@ bool CTransferQueue::Progress_Step(int id, qint64 bytes)
     if (row.cancelled)
         return true;
     row.done = std::min(row.done + (bytes == 0 ? row.bytesPerPercent : bytes), row.total);
-    ++m_version;
+    changedLocked(&row);
     return false;
 }
 
@@ -143,7 +145,7 @@ void CTransferQueue::Progress_Rewind(int id, qint64 bytes)
         return;
     TransferEntry& row = m_rows[size_t(index)];
     row.done = std::max<qint64>(row.done - bytes, 0);
-    ++m_version;
+    changedLocked(&row);
 }
 
 bool CTransferQueue::Progress_IsCancelled(int id)
@@ -168,7 +170,7 @@ void CTransferQueue::Progress_UpdateText(int id, const QString& fileName, const 
     setIfGiven(row.ftpPath, ftpPath);
     setIfGiven(row.operation, operation);
     setIfGiven(row.message, message);
-    ++m_version;
+    changedLocked(&row);
 }
 
 void CTransferQueue::Progress_Deinit(int id, bool cleanRow)
@@ -178,13 +180,16 @@ void CTransferQueue::Progress_Deinit(int id, bool cleanRow)
     const int index = indexOf(id);
     if (index < 0)
         return;
-    m_rows[size_t(index)].hasBar = false;
-    if (cleanRow && m_rows[size_t(index)].isCompleted()) {
+    TransferEntry& row = m_rows[size_t(index)];
+    row.hasBar = false;
+    if (cleanRow && row.isCompleted()) {
         m_rows.erase(m_rows.begin() + index);
         if (m_rows.empty())
             m_nUniqueId = -1;
+        changedLocked();
+        return;
     }
-    ++m_version;
+    changedLocked(&row);
 }
 
 int CTransferQueue::FindCurListCtrlIndex(int id) const
@@ -203,7 +208,7 @@ void CTransferQueue::OnDelete(const QVector<int>& ids)
     }
     if (m_rows.empty())
         m_nUniqueId = -1;
-    ++m_version;
+    changedLocked();
 }
 
 void CTransferQueue::OnCancel(const QVector<int>& ids)
@@ -211,10 +216,11 @@ void CTransferQueue::OnCancel(const QVector<int>& ids)
     std::lock_guard<std::mutex> hold(m_lock);
     for (int id : ids) {
         const int index = indexOf(id);
-        if (index >= 0 && m_rows[size_t(index)].hasBar)
+        if (index >= 0 && m_rows[size_t(index)].hasBar) {
             m_rows[size_t(index)].cancelled = true;
+            changedLocked(&m_rows[size_t(index)]);
+        }
     }
-    ++m_version;
 }
 
 bool CTransferQueue::anyActive(const QVector<int>& ids) const
@@ -273,6 +279,21 @@ quint64 CTransferQueue::version() const
 {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_version;
+}
+
+void CTransferQueue::setChangeHook(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_changeHook = std::move(hook);
+}
+
+void CTransferQueue::changedLocked(TransferEntry* row)
+{
+    ++m_version;
+    if (row)
+        row->changed = m_version;
+    if (m_changeHook)
+        m_changeHook();
 }
 
 QVector<int> CTransferQueue::ColumnWidths(const QString& setting, int clientWidth, int borderWidth)

@@ -9,6 +9,7 @@
 #include <QtCore/QString>
 #include <QtCore/QVector>
 
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -26,6 +27,11 @@ struct TransferEntry {
     qint64 total = 0;
     qint64 done = 0;
     qint64 bytesPerPercent = 1;
+    /// Never handed out twice in the process (ids start again at 0 when the list empties), so
+    /// that a window tells a new row from an old one of the same id.
+    quint64 serial = 0;
+    /// The queue's version() at the row's last change.
+    quint64 changed = 0;
 
     double percent() const;
     /// The text over the bar: empty at 0 %.
@@ -67,6 +73,9 @@ public:
     std::vector<TransferEntry> snapshot() const;
     /// Grows with every change, so that a window repaints only when needed.
     quint64 version() const;
+    /// Called after every change, under the queue's lock, on the thread that made it: it must
+    /// not call the queue, only post a notice. Empty: none. Replacing it waits for a running call.
+    void setChangeHook(std::function<void()> hook);
 
     /// The column widths of the setting "XferWidths"; the defaults for clientWidth without it.
     static QVector<int> ColumnWidths(const QString& setting, int clientWidth, int borderWidth);
@@ -77,10 +86,14 @@ private:
     int addLocked(const QString& fileName, const QString& localPath, const QString& ftpPath, const QString& operation,
                   const QString& message, const QString& status);
     bool anyActive(const QVector<int>& ids) const;
+    /// Counts a change (of row, when given) and tells the hook.
+    void changedLocked(TransferEntry* row = nullptr);
 
     mutable std::mutex m_lock;
     std::vector<TransferEntry> m_rows;
     int m_nUniqueId = -1;
     int m_nActive = 0;
     quint64 m_version = 0;
+    quint64 m_nextSerial = 0;
+    std::function<void()> m_changeHook;
 };

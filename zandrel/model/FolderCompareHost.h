@@ -44,6 +44,14 @@ public:
     }
     virtual void BeginWaitCursor() {}
     virtual void EndWaitCursor() {}
+    /// Called before a folder record's children are read on demand (timers stopped): a side
+    /// that is not on the disk yet (a remote folder listed into its cache) is fetched here.
+    /// False ends the read without reading anything.
+    virtual bool PrepareFolderRead(struct_TreeItem* item)
+    {
+        Q_UNUSED(item);
+        return true;
+    }
 
     // ---- The list ------------------------------------------------------------------------
     /// Window updates of the list are held back between Begin and End.

@@ -23,6 +23,7 @@
 #include <QtCore/QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -78,6 +79,14 @@ public:
     int m_nCrcMode = 2;                ///< "CRC32": 0 none, 2 first blocks, else whole file
     int m_nCrcSkipIfBig = 1;           ///< "CRC32SkipIfBig": no checksum at or above the limit
     quint64 m_nCrcSkipSize = 1048576;  ///< "CRC32SizeToSkipMBytes" in bytes
+
+    /// A program's own rule for a file present on both sides, in place of the rule of the
+    /// settings above: the status it gives, or -1 when the content (the checksum) decides.
+    /// Empty: the settings' rule.
+    std::function<int(const struct_TreeItem*)> m_fileStatusRule;
+    /// The status of a pair whose content decides but cannot be read whole: different by
+    /// default; a program that shows such a pair as not compared sets STATUS_FILE_UNCOMPARED.
+    int m_nUnreadablePairStatus = 1;
 
     /// Reads the settings above from HKCU "Software\Varrick\<programKey>\Settings".
     void LoadCompareSettings(const QString& programKey = QStringLiteral("Zandrel"));
@@ -214,7 +223,8 @@ private:
     void stepProgress(const QString& format, const QString& argument);
     /// The status pass begins: the active progress window says so and Cancel goes off.
     void beginStatusPassProgress();
-    bool checksumsDiffer(const struct_TreeItem* item);
+    /// Identical, different, or m_nUnreadablePairStatus when a side cannot be read.
+    int checksumStatus(const struct_TreeItem* item);
     /// The status a file record's listing gives it, or -1 when its content (the checksum)
     /// decides. Versions are taken as they stand.
     int statusByListing(const struct_TreeItem* item) const;

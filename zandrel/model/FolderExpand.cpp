@@ -54,6 +54,11 @@ bool CFolderCompareModel::readFolderBothSides(struct_TreeItem* item, int row, bo
     if (!item || item->pFirstChild)
         return false;
     m_host.StopTimers();
+    if (!m_host.PrepareFolderRead(item)) {
+        m_host.RewriteRowCells(row, item);
+        m_host.RestartTimers();
+        return false;
+    }
     const QString folders[2] = {ItemFullPath(item, 0), ItemFullPath(item, 1)};
     int counter = 0;
     bool completed = true;

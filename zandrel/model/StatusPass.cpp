@@ -84,7 +84,7 @@ void CFolderCompareModel::assignIndentAndStatus(struct_TreeItem* parent, int dep
     }
 }
 
-bool CFolderCompareModel::checksumsDiffer(const struct_TreeItem* item)
+int CFolderCompareModel::checksumStatus(const struct_TreeItem* item)
 {
     const auto prefetched = std::lower_bound(m_prefetched.begin(), m_prefetched.end(), item,
                                              [](const PrefetchedPair& pair, const struct_TreeItem* key) {
@@ -106,10 +106,10 @@ bool CFolderCompareModel::checksumsDiffer(const struct_TreeItem* item)
             // A pair whose content could not be read whole is shown as different: calling it
             // identical would hide a file that may well differ.
             LogError(error, "CRC32 of [%s] could not be computed", path);
-            return true;
+            return m_nUnreadablePairStatus;
         }
     }
-    return crc[0] != crc[1];
+    return crc[0] != crc[1] ? STATUS_FILE_DIFF : STATUS_FILE_SAME;
 }
 
 void CFolderCompareModel::collectChecksumPairs(struct_TreeItem* parent, std::vector<const struct_TreeItem*>& pairs) const
@@ -185,7 +185,7 @@ void CFolderCompareModel::SetItemStatus(struct_TreeItem* item)
         }
     }
     const int status = statusByListing(item);
-    item->nStatus = status >= 0 ? status : (checksumsDiffer(item) ? STATUS_FILE_DIFF : STATUS_FILE_SAME);
+    item->nStatus = status >= 0 ? status : checksumStatus(item);
 }
 
 int CFolderCompareModel::statusByListing(const struct_TreeItem* item) const
@@ -199,6 +199,8 @@ int CFolderCompareModel::statusByListing(const struct_TreeItem* item) const
         return STATUS_FILE_LEFT;
     if (item->strPath[0].isEmpty())
         return STATUS_FILE_RIGHT;
+    if (m_fileStatusRule)
+        return m_fileStatusRule(item);
 
     // A version on one side only is a difference of a pair present on both sides, and so is a
     // version read on one side only; two versions not read are no difference.

@@ -514,6 +514,15 @@ QString ItemFullPath(const struct_TreeItem* item, int side)
     return plat::joinPath(item->strPath[side], item->strName);
 }
 
+void SetItemFtpPath(struct_TreeItem* item, int side, const QString& path)
+{
+    if (path.isEmpty() && !item->pExtra)
+        return;
+    if (!item->pExtra)
+        item->pExtra = std::make_unique<TreeItemExtra>();
+    item->pExtra->strFtpPath[side] = path;
+}
+
 QString ApplyItemImageRule(struct_TreeItem* item, int side)
 {
     const bool isLeft = side == 0;

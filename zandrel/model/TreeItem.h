@@ -116,10 +116,19 @@ void SkipItemVersion(struct_TreeItem* item, int side);
 /// The version text a side shows: the placeholder ("skipped") for a version not read, else
 /// ItemVersion.
 QString ItemVersionText(const struct_TreeItem* item, int side);
+/// The FTP form's remote parent folder of a side (empty when none is set).
+inline QString ItemFtpPath(const struct_TreeItem* item, int side);
+/// Sets (or, with an empty path, clears) the FTP form's remote parent folder of a side.
+void SetItemFtpPath(struct_TreeItem* item, int side, const QString& path);
 /// True when the record keeps an ordered index of its children.
 inline bool HasChildIndex(const struct_TreeItem* item)
 {
     return item->pExtra && item->pExtra->pChildIndex;
+}
+
+inline QString ItemFtpPath(const struct_TreeItem* item, int side)
+{
+    return item->pExtra ? item->pExtra->strFtpPath[side] : QString();
 }
 
 /// A new record: status, indent and number -1, everything else empty.

@@ -45,13 +45,22 @@ QVariant CFolderListModel::headerData(int section, Qt::Orientation orientation, 
     }
 }
 
+namespace {
+CFolderListModel::ImageRule g_imageRule = &ApplyItemImageRule;
+}
+
+void CFolderListModel::SetImageRule(ImageRule rule)
+{
+    g_imageRule = rule ? rule : &ApplyItemImageRule;
+}
+
 CFolderListModel::Row CFolderListModel::MakeRow(struct_TreeItem* item)
 {
     Row row;
     row.item = item;
     if (item) {
-        row.name[0] = ApplyItemImageRule(item, 0);
-        row.name[1] = ApplyItemImageRule(item, 1);
+        row.name[0] = g_imageRule(item, 0);
+        row.name[1] = g_imageRule(item, 1);
     }
     return row;
 }

@@ -40,6 +40,10 @@ public:
 
     /// A row for a record: applies the record's image rule to both sides and keeps the texts.
     static Row MakeRow(struct_TreeItem* item);
+    /// The image rule of the program's form of the record (ApplyItemImageRule unless a program
+    /// with a form of its own sets one at start): sets a side's image and gives its text.
+    using ImageRule = QString (*)(struct_TreeItem* item, int side);
+    static void SetImageRule(ImageRule rule);
 
     /// Removes every row and every column.
     void Clear();

@@ -41,6 +41,10 @@ COLORREF RowTextColor(const struct_TreeItem* item, bool highlighted, bool dilute
             return highlighted ? kHighlightLeft : colors.m_crLeftOnly;
         case STATUS_FILE_RIGHT:
             return highlighted ? kHighlightRight : colors.m_crRightOnly;
+        case STATUS_FILE_UNCOMPARED:
+            if (colors.m_bUnknownColor)
+                return highlighted ? kHighlightSame : colors.m_crUnknown;
+            return highlighted ? kHighlightSame : colors.m_crSame;
         default:
             return highlighted ? kHighlightSame : colors.m_crSame;
         }

@@ -36,6 +36,10 @@ struct RowColors {
     COLORREF m_crSameDiluted = 0;
     COLORREF m_crLeftOnlyDiluted = 0;
     COLORREF m_crRightOnlyDiluted = 0;
+    /// A pair that stays not compared (status 4) has a colour of its own where the program
+    /// keeps such pairs; elsewhere it takes the colour of identical files.
+    bool m_bUnknownColor = false;
+    COLORREF m_crUnknown = 0x770B77;
 
     /// Computes the three lightened colours from their base colours.
     void ComputeDiluted();

@@ -92,12 +92,13 @@ QFont listFont(const QString& face, int height)
 
 } // namespace
 
-CZandrelView::CZandrelView(CFolderViewFrame* frame, const DisplayFilter& filter, QWidget* parent)
+CZandrelView::CZandrelView(CFolderViewFrame* frame, const DisplayFilter& filter, QWidget* parent,
+                           const QString& programWord)
     : CListViewEx(parent), m_pFrame(frame), m_displayFilter(filter), m_model(*this, filter)
 {
     // The program log of this run; side logs of earlier runs go.
-    CreateLogFileName(QStringLiteral("Zandrel"), QStringLiteral("log"));
-    CleanupOldLogFiles(QStringLiteral("Zandrel"), QStringLiteral("txt"));
+    CreateLogFileName(programWord, QStringLiteral("log"));
+    CleanupOldLogFiles(programWord, QStringLiteral("txt"));
     const QString sideLog = sideLogOfRun();
     if (!sideLog.isEmpty())
         TruncateFileIfTooBig(sideLog, 0);

@@ -43,7 +43,10 @@ public:
     /// frame may be null (a view without a frame has no roots and loads nothing); the view does
     /// not reach it from its destructor, so the frame may own the view as a child widget.
     /// filter is the program's live display filter and outlives the view.
-    CZandrelView(CFolderViewFrame* frame, const DisplayFilter& filter, QWidget* parent = nullptr);
+    /// programWord names the program log ("Zandrel"; a program that shows the view as its own
+    /// gives its word).
+    CZandrelView(CFolderViewFrame* frame, const DisplayFilter& filter, QWidget* parent = nullptr,
+                 const QString& programWord = QStringLiteral("Zandrel"));
     ~CZandrelView() override;
 
     /// The tree the rows show, with the compare settings, loading and refresh.

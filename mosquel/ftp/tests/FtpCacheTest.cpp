@@ -105,6 +105,22 @@ TEST(FtpCacheTest, PlaceholderNames)
     EXPECT_EQ(size, 5);
     EXPECT_EQ(DeletePlaceholders(file), 1);
     EXPECT_EQ(FindPlaceholderFile(file), QString());
+
+    // A remote name may hold ";", "*" and "?": the placeholders of other files whose names begin
+    // the same are neither found nor deleted for it.
+    const QString others[] = {GetPlaceholderPrefix(dir.file(QStringLiteral("x;1"))) + QStringLiteral("7;") + time,
+                              GetPlaceholderPrefix(dir.file(QStringLiteral("x*"))) + QStringLiteral("8;") + time,
+                              GetPlaceholderPrefix(dir.file(QStringLiteral("x"))) + QStringLiteral("bad;") + time};
+    for (const QString& other : others)
+        ASSERT_TRUE(CreateEmptyFile(other));
+    const QString own = GetPlaceholderPrefix(dir.file(QStringLiteral("x"))) + QStringLiteral("9;") + time;
+    ASSERT_TRUE(CreateEmptyFile(own));
+    EXPECT_EQ(FindPlaceholderFile(dir.file(QStringLiteral("x"))), own);
+    EXPECT_EQ(DeletePlaceholders(dir.file(QStringLiteral("x"))), 1);
+    EXPECT_EQ(DeletePlaceholders(dir.file(QStringLiteral("x?"))), 0);
+    for (const QString& other : others)
+        EXPECT_TRUE(PathExists(other)) << other.toStdString();
+    EXPECT_EQ(FindPlaceholderFile(dir.file(QStringLiteral("x*"))), others[1]);
 }
 
 TEST(FtpCacheTest, MarkersAndDummies)

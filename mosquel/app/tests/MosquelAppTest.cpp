@@ -1,0 +1,211 @@
+#include "mosquel/app/MainFrame.h"
+#include "mosquel/app/MosquelApp.h"
+#include "mosquel/app/MosquelCommon.h"
+#include "mosquel/app/MosquelDoc.h"
+#include "mosquel/ftp/FtpCache.h"
+#include "mosquel/view/MosquelView.h"
+
+#include "Common/feedback/MessageBoxConstants.h"
+#include "Common/files/FileHelpers.h"
+#include "Common/registry/AppProfile.h"
+#include "Common/registry/RegistryHelpers.h"
+#include "Common/ui/DropCombo.h"
+#include "testsupport/DialogAnswers.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/TreeBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QSplitter>
+
+namespace {
+
+using testsupport::TempDir;
+using testsupport::TreeBuilder;
+
+const QString kMisc = QStringLiteral("Misc.");
+
+class MosquelAppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("Varrick"));
+        QCoreApplication::setApplicationName(QStringLiteral("Mosquel"));
+    }
+};
+
+TEST_F(MosquelAppTest, TheLastLocalFolderSkipsAndPurgesCacheFolders)
+{
+    const QString cache = GetSessionCacheRoot();
+    RegSaveMRUEntry(kLocalHistoryKey, QStringLiteral("/home/u/work"), 20);
+    RegSaveMRUEntry(kLocalHistoryKey, cache + QStringLiteral("/h;u/pub"), 20);
+    EXPECT_EQ(CMosquelApp::GetLastLocalFolder(), QStringLiteral("/home/u/work"));
+    QStringList left;
+    RegLoadMRUList(kLocalHistoryKey, left);
+    EXPECT_EQ(left, QStringList({"/home/u/work"}));
+
+    // Only cache folders: nothing is left and nothing is returned.
+    RegSaveMRUEntry(kLocalHistoryKey, cache.toUpper() + QStringLiteral("/X"), 20);
+    EXPECT_EQ(RegGetLastMRUEntry(kLocalHistoryKey, QStringLiteral("/home/u"), false), cache.toUpper() + "/X");
+    left.clear();
+    RegLoadMRUList(kLocalHistoryKey, left);
+    EXPECT_EQ(left, QStringList({cache.toUpper() + "/X"}));
+    EXPECT_EQ(CMosquelApp::GetLastLocalFolder(), QString());
+}
+
+TEST_F(MosquelAppTest, AnExistenceTestDeletesAStaleCaseOnlyInsideTheCache)
+{
+    TempDir dir;
+    TreeBuilder(dir.path()).file("cache/Pub/a.txt", "cached").file("home/Docs/keep.txt", "mine");
+    const QString cache = dir.path() + "/cache";
+    EXPECT_TRUE(IsExistingFolder(cache + "/Pub", true, cache));
+    // Without the exact case the test only looks, and names differ by case on this system.
+    EXPECT_FALSE(IsExistingFolder(cache + "/pub", false, cache));
+    EXPECT_TRUE(PathExists(cache + "/Pub"));
+    // Outside the cache nothing is deleted, whatever the case.
+    EXPECT_FALSE(IsExistingFolder(dir.path() + "/home/docs", true, cache));
+    EXPECT_EQ(TreeBuilder(dir.path()).read("home/Docs/keep.txt"), QByteArray("mine"));
+    EXPECT_FALSE(IsExistingFolder(cache + "/../home/docs", true, cache));
+    EXPECT_EQ(TreeBuilder(dir.path()).read("home/Docs/keep.txt"), QByteArray("mine"));
+    // In the cache the stale entry of another case goes.
+    EXPECT_FALSE(IsExistingFolder(cache + "/pub", true, cache));
+    EXPECT_FALSE(PathExists(cache + "/Pub"));
+    EXPECT_FALSE(IsExistingFolder(QString(), true, cache));
+}
+
+TEST_F(MosquelAppTest, SmallFileFunctions)
+{
+    TempDir dir;
+    TreeBuilder(dir.path())
+        .file("a.txt", "abc")
+        .file("sub/b.txt", "b")
+        .file(".hidden/c.txt", "c")
+        .file("u16.txt", QByteArray("\xFF\xFEh\0i\0", 6))
+        .file("two", "ab");
+    QStringList list;
+    ListFolderFilesRecursive(dir.path(), {}, list, true, true, true);
+    list.sort();
+    EXPECT_EQ(list, QStringList({"a.txt", "sub/", "sub/b.txt", "two", "u16.txt"}));
+    qint64 size = -1;
+    EXPECT_TRUE(GetExistingFileSize(dir.path() + "/a.txt", &size));
+    EXPECT_EQ(size, 3);
+    EXPECT_FALSE(GetExistingFileSize(dir.path() + "/none", &size));
+    EXPECT_TRUE(GetFileSizeAllowLocked(dir.path() + "/sub", &size));
+    EXPECT_EQ(size, 0);
+    EXPECT_FALSE(GetFileSizeAllowLocked(QString(), &size));
+    EXPECT_EQ(IsUnicodeTextFile(dir.path() + "/u16.txt"), 1);
+    EXPECT_EQ(IsUnicodeTextFile(dir.path() + "/two"), 0);
+    EXPECT_EQ(IsUnicodeTextFile(dir.path() + "/a.txt"), 0);
+}
+
+TEST_F(MosquelAppTest, RegistrationSwitchesAlone)
+{
+    for (const char* word : {"-Reg", "/Reg", "-UNREG", "/unreg"})
+        EXPECT_TRUE(IsRegistrationSwitch({QString::fromLatin1(word)})) << word;
+    EXPECT_FALSE(IsRegistrationSwitch({"-Reg", "x"}));
+    EXPECT_FALSE(IsRegistrationSwitch({"/tmp"}));
+    CMosquelApp app;
+    EXPECT_FALSE(app.InitInstance({"/UNREG"}));
+    EXPECT_EQ(app.Frame(), nullptr);
+}
+
+TEST_F(MosquelAppTest, AFolderArgumentIsOpenedWithoutItsSlash)
+{
+    TempDir dir;
+    TreeBuilder(dir.path()).file("f.txt", "x");
+    CMosquelApp app;
+    ASSERT_TRUE(app.InitInstance({dir.path() + "/"}));
+    CMainFrame* frame = app.Frame();
+    EXPECT_EQ(frame->m_strFiles[0], dir.path());
+    EXPECT_EQ(frame->PathCombo(0)->itemText(0), dir.path());
+    EXPECT_GE(frame->View()->FindRow("f.txt", 1), 0);
+    EXPECT_FALSE(frame->Document()->OnOpenDocument(dir.path() + "/f.txt")) << "a file is no local root";
+    EXPECT_EQ(frame->m_strFiles[0], dir.path());
+    // The local root goes into the history when the frame goes.
+    frame->close();
+}
+
+TEST_F(MosquelAppTest, TheTimerIntervalIsAtLeastTwoMinutes)
+{
+    struct Case {
+        int stored;
+        unsigned interval;
+    } cases[] = {{0, 120}, {60, 120}, {119, 120}, {120, 120}, {300, 300}};
+    for (const Case& c : cases) {
+        WriteProfileInt(kMisc, QStringLiteral("TimerIntervalInSecond"), c.stored);
+        CMainFrame frame;
+        EXPECT_EQ(frame.RefreshInterval(), c.interval) << c.stored;
+        EXPECT_EQ(GetProfileInt(kMisc, QStringLiteral("TimerIntervalInSecond"), 0), int(c.interval)) << c.stored;
+    }
+}
+
+TEST_F(MosquelAppTest, TimerTicksRefreshOnlyWhenOnTime)
+{
+    WriteProfileInt(kMisc, QStringLiteral("DisableAutoRefresh"), 0);
+    WriteProfileInt(kMisc, QStringLiteral("TimerIntervalInSecond"), 120);
+    CMainFrame frame;
+    ASSERT_TRUE(frame.IsTimerRunning());
+    EXPECT_FALSE(frame.OnRefreshTick(frame.ArmedAt() + 123)) << "a late tick re-arms without refreshing";
+    EXPECT_TRUE(frame.IsTimerRunning());
+    EXPECT_TRUE(frame.OnRefreshTick(frame.ArmedAt() + 122));
+
+    // Switched off by the setting: the tick stops the timer.
+    WriteProfileInt(kMisc, QStringLiteral("DisableAutoRefresh"), 1);
+    EXPECT_FALSE(frame.OnRefreshTick(frame.ArmedAt() + 1));
+    EXPECT_FALSE(frame.IsTimerRunning());
+
+    // Start/Stop asks first; No changes nothing, Yes starts it and clears the setting.
+    testsupport::DialogAnswers answers;
+    answers.answer(IDNO, {}, QStringLiteral("start the timer")).answer(IDYES, {}, QStringLiteral("start the timer"));
+    frame.ToggleAutoRefresh(true);
+    EXPECT_FALSE(frame.IsTimerRunning());
+    frame.ToggleAutoRefresh(true);
+    EXPECT_TRUE(frame.IsTimerRunning());
+    EXPECT_EQ(GetProfileInt(kMisc, QStringLiteral("DisableAutoRefresh"), -1), 0);
+}
+
+TEST_F(MosquelAppTest, AutoRefreshOffAtStartArmsNoTimer)
+{
+    WriteProfileInt(kMisc, QStringLiteral("DisableAutoRefresh"), 1);
+    CMainFrame frame;
+    EXPECT_FALSE(frame.IsTimerRunning());
+    WriteProfileInt(kMisc, QStringLiteral("DisableAutoRefresh"), 0);
+}
+
+TEST_F(MosquelAppTest, ClosingWhileTransfersRunAsks)
+{
+    CMainFrame frame;
+    frame.show();
+    frame.Transfers().Progress_Init(100, QStringLiteral("f.txt"), QStringLiteral("/l/"), QStringLiteral("/r/"),
+                                    QStringLiteral("UPLOAD"), QStringLiteral("In Progress."));
+    ASSERT_TRUE(frame.IsTransferActive());
+    testsupport::DialogAnswers answers;
+    answers.answer(IDNO, {}, QStringLiteral("isn't complete")).answer(IDYES, {}, QStringLiteral("isn't complete"));
+    WriteProfileString(QStringLiteral("Settings"), QStringLiteral("ViewsHeights"), QStringLiteral("untouched"));
+    EXPECT_FALSE(frame.close());
+    EXPECT_EQ(GetProfileString(QStringLiteral("Settings"), QStringLiteral("ViewsHeights")), QStringLiteral("untouched"));
+    EXPECT_TRUE(frame.close());
+    EXPECT_EQ(GetProfileString(QStringLiteral("Settings"), QStringLiteral("WindowPos")).split(u',').size(), 10);
+    EXPECT_EQ(GetProfileString(QStringLiteral("Settings"), QStringLiteral("XferWidths")).split(u',').size(), 6);
+    const QStringList heights = GetProfileString(QStringLiteral("Settings"), QStringLiteral("ViewsHeights")).split(u',');
+    ASSERT_EQ(heights.size(), 2);
+    EXPECT_EQ(heights[0].toInt(), frame.OuterSplitter()->sizes().value(0));
+}
+
+TEST_F(MosquelAppTest, ARemoteFolderJoinsItsSiteHistoryOnce)
+{
+    CMainFrame frame;
+    frame.m_strFtpHistoryKey = QStringLiteral("Software\\Varrick\\Mosquel\\MRU\\127.0.0.1;tester");
+    frame.AddFtpFolderToHistory(QStringLiteral("/pub"));
+    frame.AddFtpFolderToHistory(QStringLiteral("/docs"));
+    frame.AddFtpFolderToHistory(QStringLiteral(" /PUB "));
+    frame.AddFtpFolderToHistory(QStringLiteral("   "));
+    CDropCombo* combo = frame.PathCombo(1);
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("/PUB"));
+    frame.LoadFtpFolderHistory(frame.m_strFtpHistoryKey);
+    EXPECT_EQ(frame.PathCombo(1)->itemText(0), QStringLiteral("/PUB"));
+}
+
+} // namespace

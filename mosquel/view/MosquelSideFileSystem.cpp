@@ -1,0 +1,288 @@
+#include "mosquel/view/MosquelSideFileSystem.h"
+
+#include "mosquel/ftp/FtpCache.h"
+#include "Common/files/LocalFileSystem.h"
+#include "platform/Paths.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QHash>
+
+#include <algorithm>
+
+namespace {
+
+const QString kDiffUndo = QStringLiteral("$diffundo");
+
+struct PlaceholderFacts {
+    qint64 size = 0;
+    plat::FileTime modified = 0;
+};
+
+// "<name>;<size>;<MMDDYYYYHHMM>" after the "$mosquel" prefix: the name and the facts; false for
+// anything else (a marker, a dummy, a malformed name).
+bool parsePlaceholder(const QString& entryName, QString* name, PlaceholderFacts* facts)
+{
+    if (!entryName.startsWith(kPlaceholderPrefix))
+        return false;
+    const qsizetype last = entryName.lastIndexOf(u';');
+    const qsizetype before = last > 0 ? entryName.lastIndexOf(u';', last - 1) : -1;
+    if (before <= kPlaceholderPrefix.size())
+        return false;
+    const QString time = entryName.mid(last + 1);
+    const QString size = entryName.mid(before + 1, last - before - 1);
+    if (time.size() != 12 || size.isEmpty())
+        return false;
+    for (const QChar c : time + size) {
+        if (!c.isDigit())
+            return false;
+    }
+    bool ok = false;
+    facts->size = size.toLongLong(&ok);
+    if (!ok)
+        return false;
+    const QDateTime local(QDate(time.mid(4, 4).toInt(), time.left(2).toInt(), time.mid(2, 2).toInt()),
+                          QTime(time.mid(8, 2).toInt(), time.mid(10, 2).toInt()));
+    facts->modified = local.isValid() ? plat::dateTimeToFileTime(local) : 0;
+    *name = entryName.mid(kPlaceholderPrefix.size(), before - kPlaceholderPrefix.size());
+    return true;
+}
+
+} // namespace
+
+bool IsMosquelHiddenName(const QString& name)
+{
+    return name.contains(kPlaceholderPrefix, Qt::CaseInsensitive) || name.contains(kDiffUndo, Qt::CaseInsensitive);
+}
+
+QString FindExactPlaceholder(const QString& cacheFile)
+{
+    return FindPlaceholderFile(cacheFile);
+}
+
+MosquelSideFileSystem::MosquelSideFileSystem() : m_disk(LocalFileSystem::Instance()) {}
+
+MosquelSideFileSystem::MosquelSideFileSystem(const QString& cacheRoot)
+    : m_disk(LocalFileSystem::Instance()), m_cacheRoot(cacheRoot)
+{
+    while (m_cacheRoot.size() > 1 && m_cacheRoot.endsWith(u'/'))
+        m_cacheRoot.chop(1);
+}
+
+bool MosquelSideFileSystem::IsInside(const QString& path) const
+{
+    if (!IsCacheSide())
+        return true;
+    if (path != m_cacheRoot && !path.startsWith(m_cacheRoot + u'/'))
+        return false;
+    const QStringList elements = path.mid(m_cacheRoot.size()).split(u'/', Qt::SkipEmptyParts);
+    return std::none_of(elements.begin(), elements.end(),
+                        [](const QString& e) { return e == u"." || e == u".."; });
+}
+
+void MosquelSideFileSystem::filterListing(const QString& folder, std::vector<FolderEntry>& entries, size_t from)
+{
+    QHash<QString, PlaceholderFacts> placeholders;
+    if (IsCacheSide()) {
+        for (size_t i = from; i < entries.size(); ++i) {
+            QString name;
+            PlaceholderFacts facts;
+            if (!entries[i].isFolder && parsePlaceholder(entries[i].name, &name, &facts))
+                placeholders.insert(name, facts);
+        }
+    }
+    const auto hidden = std::remove_if(entries.begin() + static_cast<std::ptrdiff_t>(from), entries.end(),
+                                       [](const FolderEntry& e) { return IsMosquelHiddenName(e.name); });
+    entries.erase(hidden, entries.end());
+    if (placeholders.isEmpty())
+        return;
+    QStringList backed;
+    for (size_t i = from; i < entries.size(); ++i) {
+        FolderEntry& entry = entries[i];
+        if (entry.isFolder || entry.size != 0)
+            continue;
+        const auto found = placeholders.constFind(entry.name);
+        if (found == placeholders.constEnd())
+            continue;
+        entry.size = found->size;
+        entry.modified = found->modified;
+        backed << plat::joinPath(folder, entry.name);
+    }
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    for (const QString& path : backed)
+        m_placeholderBacked.insert(path);
+}
+
+int MosquelSideFileSystem::Kind(const QString& path)
+{
+    return IsInside(path) ? m_disk.Kind(path) : -1;
+}
+
+bool MosquelSideFileSystem::Status(const QString& path, plat::FileStat& out, bool followLink)
+{
+    if (!IsInside(path)) {
+        out = plat::FileStat();
+        return false;
+    }
+    return m_disk.Status(path, out, followLink);
+}
+
+int MosquelSideFileSystem::ListFolder(const QString& folder, bool followLink, std::vector<FolderEntry>& entries,
+                                      bool* sawDotDot)
+{
+    if (!IsInside(folder))
+        return ENOENT;
+    const size_t from = entries.size();
+    const int error = m_disk.ListFolder(folder, followLink, entries, sawDotDot);
+    if (error == 0)
+        filterListing(folder, entries, from);
+    return error;
+}
+
+int MosquelSideFileSystem::ListFolder(const QString& folder, QStringList& names)
+{
+    if (!IsInside(folder))
+        return ENOENT;
+    const qsizetype from = names.size();
+    const int error = m_disk.ListFolder(folder, names);
+    if (error == 0) {
+        for (qsizetype i = names.size(); i-- > from;) {
+            if (IsMosquelHiddenName(names[i]))
+                names.removeAt(i);
+        }
+    }
+    return error;
+}
+
+bool MosquelSideFileSystem::FolderHasItems(const QString& folder, int& error)
+{
+    error = 0;
+    if (!IsInside(folder)) {
+        error = ENOENT;
+        return false;
+    }
+    // A remote folder whose listing is not in the cache yet may hold anything: expanding it
+    // lists it.
+    if (IsCacheSide() && m_disk.Kind(folder) == 0 && !IsFolderUpdated(folder))
+        return true;
+    QStringList names;
+    error = ListFolder(folder, names);
+    return error == 0 && !names.isEmpty();
+}
+
+qint64 MosquelSideFileSystem::CountEntries(const QString& folder, bool recursive, const std::atomic<bool>* stop)
+{
+    return IsInside(folder) ? m_disk.CountEntries(folder, recursive, stop) : 0;
+}
+
+qint64 MosquelSideFileSystem::FolderSize(const QString& folder, qint64& count, bool recursive, bool countFolders)
+{
+    count = 0;
+    return IsInside(folder) ? m_disk.FolderSize(folder, count, recursive, countFolders) : 0;
+}
+
+std::unique_ptr<OpenedFile> MosquelSideFileSystem::OpenForRead(const QString& path, int& error)
+{
+    if (!IsInside(path)) {
+        error = ENOENT;
+        return nullptr;
+    }
+    return m_disk.OpenForRead(path, error);
+}
+
+std::unique_ptr<OpenedFile> MosquelSideFileSystem::OpenListedFile(const QString& path, bool listedRegular, int& error)
+{
+    if (!IsInside(path)) {
+        error = ENOENT;
+        return nullptr;
+    }
+    return m_disk.OpenListedFile(path, listedRegular, error);
+}
+
+QString MosquelSideFileSystem::FileVersionText(const QString& path, bool productVersion)
+{
+    if (!IsInside(path))
+        return {};
+    if (IsCacheSide()) {
+        bool listedAsPlaceholder = false;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            listedAsPlaceholder = m_placeholderBacked.contains(path);
+        }
+        plat::FileStat st;
+        if (m_disk.Status(path, st, false) && !st.isDir && st.size == 0
+            && (listedAsPlaceholder || !FindExactPlaceholder(path).isEmpty()))
+            return kUnknownVersion;
+        if (listedAsPlaceholder) {
+            // Downloaded since: its own content counts from now on.
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_placeholderBacked.remove(path);
+        }
+    }
+    return m_disk.FileVersionText(path, productVersion);
+}
+
+int MosquelSideFileSystem::MoveNoReplace(const QString& from, const QString& to)
+{
+    return IsInside(from) && IsInside(to) ? m_disk.MoveNoReplace(from, to) : EACCES;
+}
+
+int MosquelSideFileSystem::RemoveFile(const QString& path)
+{
+    return IsInside(path) ? m_disk.RemoveFile(path) : EACCES;
+}
+
+int MosquelSideFileSystem::RemoveTree(const QString& path)
+{
+    // The cache root itself is never removed through the side.
+    if (IsCacheSide() && path == m_cacheRoot)
+        return EACCES;
+    return IsInside(path) ? m_disk.RemoveTree(path) : EACCES;
+}
+
+int MosquelSideFileSystem::RemoveFolderWithoutFiles(const QString& path)
+{
+    return IsInside(path) ? m_disk.RemoveFolderWithoutFiles(path) : EACCES;
+}
+
+int MosquelSideFileSystem::CopyFile(const QString& from, const QString& to)
+{
+    return IsInside(to) ? m_disk.CopyFile(from, to) : EACCES;
+}
+
+int MosquelSideFileSystem::CopyFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
+                                         const QString& toRelative)
+{
+    return IsInside(toRoot) ? m_disk.CopyFileBelow(fromRoot, fromRelative, toRoot, toRelative) : EACCES;
+}
+
+int MosquelSideFileSystem::KeepFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
+                                         const QString& toRelative)
+{
+    return IsInside(toRoot) ? m_disk.KeepFileBelow(fromRoot, fromRelative, toRoot, toRelative) : EACCES;
+}
+
+int MosquelSideFileSystem::CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,
+                                    const TreeCopyProgressFn& progress, const ProgressSink* window)
+{
+    return IsInside(to) ? m_disk.CopyTree(from, to, skipMarkers, partial, progress, window) : EACCES;
+}
+
+int MosquelSideFileSystem::MakeFolder(const QString& path)
+{
+    return IsInside(path) ? m_disk.MakeFolder(path) : EACCES;
+}
+
+int MosquelSideFileSystem::CopyFolderAttributes(const QString& from, const QString& to)
+{
+    return IsInside(to) ? m_disk.CopyFolderAttributes(from, to) : EACCES;
+}
+
+int MosquelSideFileSystem::SetTimes(const QString& path, plat::FileTime accessed, plat::FileTime modified)
+{
+    return IsInside(path) ? m_disk.SetTimes(path, accessed, modified) : EACCES;
+}
+
+bool MosquelSideFileSystem::HoldsOnlyCopiesOf(const QString& item, const QStringList& originals)
+{
+    return IsInside(item) && m_disk.HoldsOnlyCopiesOf(item, originals);
+}

@@ -1,0 +1,358 @@
+#include "mosquel/view/MosquelView.h"
+
+#include "mosquel/ftp/FtpCache.h"
+#include "mosquel/view/MosquelStatusRule.h"
+#include "zandrel/model/TreeItem.h"
+
+#include "Common/feedback/Messages.h"
+#include "Common/files/FileHelpers.h"
+#include "Common/log/ProgramLog.h"
+#include "Common/registry/AppProfile.h"
+#include "platform/PathEncoding.h"
+#include "platform/Paths.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
+
+namespace {
+
+const QString kSettings = QStringLiteral("Settings");
+const QString kMisc = QStringLiteral("Misc.");
+
+QString withTrailingSlash(const QString& folder)
+{
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+// A remote folder path as the cache maps it: a leading "/", "\" read as "/".
+QString normalisedRemoteFolder(QString text)
+{
+    text = text.trimmed();
+    text.replace(u'\\', u'/');
+    if (!text.startsWith(u'/'))
+        text.prepend(u'/');
+    return text;
+}
+
+} // namespace
+
+CMosquelView::CMosquelView(CFolderViewFrame* frame, const DisplayFilter& filter, QWidget* parent)
+    : CZandrelView(frame, filter, parent, QStringLiteral("Mosquel")), m_cacheSide(GetSessionCacheRoot())
+{
+    CFolderListModel::SetImageRule(&MosquelItemImageRule);
+    LoadMosquelSettings();
+    CFolderCompareModel& model = Model();
+    // Both sides through the program's own file systems; pairs by the FTP rule.
+    model.SetFileSystem(0, &m_localSide);
+    model.SetFileSystem(1, &m_cacheSide);
+    model.m_fileStatusRule = &MosquelFileStatusByListing;
+    model.m_nUnreadablePairStatus = STATUS_FILE_UNCOMPARED;
+    model.m_nCompareTimestamp = 0;
+    model.m_nCrcMode = 1;   // the whole file
+    model.m_nCrcSkipIfBig = 0;
+    // The tree is read one folder level at a time: threads started for each level cost more
+    // than the few listings they would share.
+    model.SetWorkerCount(1);
+    m_nFtpTransferMode = 0;
+    m_session.SetPumpHook([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+}
+
+CMosquelView::~CMosquelView()
+{
+    m_session.OnDisconnectFtp();
+    SaveMosquelSettings();
+}
+
+void CMosquelView::LoadMosquelSettings()
+{
+    m_nFontSize = GetProfileInt(kSettings, QStringLiteral("FontSize"), -11);
+    m_strFontName = GetProfileString(kSettings, QStringLiteral("FontName"), QStringLiteral("Tahoma"));
+    m_crSame = static_cast<COLORREF>(GetProfileInt(kSettings, QStringLiteral("ColorSame"), 0));
+    m_crDiff = static_cast<COLORREF>(GetProfileInt(kSettings, QStringLiteral("ColorDiff"), 255));
+    m_crLeftOnly = static_cast<COLORREF>(GetProfileInt(kSettings, QStringLiteral("ColorLeftOnly"), 39680));
+    m_crRightOnly = static_cast<COLORREF>(GetProfileInt(kSettings, QStringLiteral("ColorRightOnly"), 16711680));
+    m_crUnknown = static_cast<COLORREF>(GetProfileInt(kSettings, QStringLiteral("ColorUnknown"), 7801719));
+    m_bUnknownColor = true;
+    m_nFileVersion = GetProfileInt(kSettings, QStringLiteral("FileVersion"), 1);
+    m_nShowTimestamp = GetProfileInt(kSettings, QStringLiteral("FileTimestamp"), 1);
+    Model().m_nShowSize = GetProfileInt(kSettings, QStringLiteral("FileSize"), 1);
+    m_bDetailTimestamp = GetProfileInt(kSettings, QStringLiteral("DetailTimestamp"), 0) != 0;
+    m_bDeleteRowOfGoodXfer = GetProfileInt(kSettings, QStringLiteral("DeleteRowOfGoodXfer"), 1) != 0;
+    g_bLogEnabled = GetProfileInt(kSettings, QStringLiteral("LogEnabled"), 0) != 0;
+    m_bFullLog = GetProfileInt(kSettings, QStringLiteral("FullLog"), 0) != 0;
+    m_bIncludeFoldersForDiffs = GetProfileInt(kSettings, QStringLiteral("IncludeFoldersForDiffs"), 1) != 0;
+    WriteProfileInt(kSettings, QStringLiteral("IncludeFoldersForDiffs"), m_bIncludeFoldersForDiffs ? 1 : 0);
+    m_bGridLines = GetProfileInt(kMisc, QStringLiteral("GridlinesEnabled"), 1) != 0;
+    WriteProfileInt(kMisc, QStringLiteral("GridlinesEnabled"), m_bGridLines ? 1 : 0);
+    m_nViewNonTextWith = GetProfileInt(kMisc, QStringLiteral("ViewNonTextWith"), 0);
+    m_nCacheDownloadLimit = qint64(GetProfileInt(kSettings, QStringLiteral("CacheDownloadSizeKB"), 10)) * 1024;
+    // The version is read on both sides whatever the columns show: the compare rule needs it,
+    // and a placeholder's "UNKNOWN" is how the rule knows one.
+    Model().m_nShowVersion = 1;
+    m_nColumnsPerSide = 1 + (m_nFileVersion == 1) + (m_nShowTimestamp == 1) + (Model().m_nShowSize == 1);
+    m_nColumns = 2 * m_nColumnsPerSide;
+    ComputeDiluted();
+    ListModel()->SetDetailTimestamp(m_bDetailTimestamp);
+}
+
+void CMosquelView::SaveMosquelSettings()
+{
+    WriteProfileInt(kSettings, QStringLiteral("FontSize"), m_nFontSize);
+    WriteProfileString(kSettings, QStringLiteral("FontName"), m_strFontName);
+    WriteProfileInt(kSettings, QStringLiteral("ColorSame"), static_cast<int>(m_crSame));
+    WriteProfileInt(kSettings, QStringLiteral("ColorDiff"), static_cast<int>(m_crDiff));
+    WriteProfileInt(kSettings, QStringLiteral("ColorLeftOnly"), static_cast<int>(m_crLeftOnly));
+    WriteProfileInt(kSettings, QStringLiteral("ColorRightOnly"), static_cast<int>(m_crRightOnly));
+    WriteProfileInt(kSettings, QStringLiteral("ColorUnknown"), static_cast<int>(m_crUnknown));
+    WriteProfileInt(kSettings, QStringLiteral("LogEnabled"), g_bLogEnabled ? 1 : 0);
+    WriteProfileInt(kSettings, QStringLiteral("FullLog"), m_bFullLog ? 1 : 0);
+    WriteProfileInt(kSettings, QStringLiteral("IncludeFoldersForDiffs"), m_bIncludeFoldersForDiffs ? 1 : 0);
+    WriteProfileInt(kSettings, QStringLiteral("FileVersion"), m_nFileVersion);
+    WriteProfileInt(kSettings, QStringLiteral("FileTimestamp"), m_nShowTimestamp);
+    WriteProfileInt(kSettings, QStringLiteral("FileSize"), Model().m_nShowSize);
+    WriteProfileInt(kSettings, QStringLiteral("DetailTimestamp"), m_bDetailTimestamp ? 1 : 0);
+    WriteProfileInt(kSettings, QStringLiteral("DeleteRowOfGoodXfer"), m_bDeleteRowOfGoodXfer ? 1 : 0);
+}
+
+// ---- The FTP session -------------------------------------------------------------------------
+
+bool CMosquelView::ConnectToSite(const CFtpSite& site, QString* message)
+{
+    if (!m_session.ConnectFtp(site, nullptr, message))
+        return false;
+    if (!m_cacheSide.IsInside(m_session.m_strCacheFolder)) {
+        // A cache folder outside the session cache root is never used.
+        m_session.Trace(TraceError, QStringLiteral("The cache folder lies outside the cache root."));
+        m_session.OnDisconnectFtp();
+        return false;
+    }
+    m_cacheBuilder.SetTransferMode(m_nFtpTransferMode, kTextFileExtensions);
+    return ScanFtpFolder(m_session.m_site.m_strInitialPath.isEmpty() ? QStringLiteral("/")
+                                                                      : m_session.m_site.m_strInitialPath);
+}
+
+void CMosquelView::DisconnectFtp()
+{
+    m_session.OnDisconnectFtp();
+    m_strRemoteRoot.clear();
+    if (RootFolders* r = roots()) {
+        r->m_strFiles[1].clear();
+        LoadAndFillList(r->m_strFiles[0], QString());
+    }
+}
+
+int CMosquelView::listIntoCache(const QString& remoteFolder, bool force)
+{
+    m_cacheBuilder.SetTransferMode(m_nFtpTransferMode, kTextFileExtensions);
+    const qint64 limit = m_session.m_site.m_nCacheLimit > 0 ? m_session.m_site.m_nCacheLimit : m_nCacheDownloadLimit;
+    return m_cacheBuilder.ListFolderIntoCache(m_session.m_pFtpConnection, nullptr, withTrailingSlash(remoteFolder), nullptr,
+                                              limit, false, force);
+}
+
+bool CMosquelView::ScanFtpFolder(const QString& remoteFolder)
+{
+    const QString folder = normalisedRemoteFolder(remoteFolder);
+    const QString cachePath = FtpPath2CachePath(folder, m_session.m_strCacheFolder);
+    if (cachePath.isEmpty() || !m_cacheSide.IsInside(cachePath)) {
+        AppMessageBox(FormatText("The remote folder \"%s\" cannot be shown: its path leaves the site's folders.",
+                                 plat::displayPath(folder)),
+                      MB_ICONERROR);
+        return false;
+    }
+    if (!m_session.CheckFtpConnection(m_session.m_pFtpConnection))
+        return false;
+    StopTimers();
+    const bool existed = m_cacheSide.Kind(cachePath) == 0;
+    MakeCacheFolder(m_session.m_strCacheFolder, folder, false);
+    const int result = listIntoCache(folder, false);
+    RestartTimers();
+    // An empty remote folder (-99) is shown empty; a failed or cancelled listing leaves the
+    // root as it was (and no cache folder made for it).
+    if (result != 1 && result != -99) {
+        if (!existed)
+            m_cacheSide.RemoveFolderWithoutFiles(cachePath);
+        return false;
+    }
+    m_strRemoteRoot = folder.size() > 1 && folder.endsWith(u'/') ? folder.chopped(1) : folder;
+    RootFolders* r = roots();
+    if (!r)
+        return true;
+    r->m_strFiles[1] = cachePath;
+    if (r->m_nNextFile < 1)
+        r->m_nNextFile = 1;
+    LoadAndFillList(r->m_strFiles[0], r->m_strFiles[1]);
+    return true;
+}
+
+bool CMosquelView::GoToTypedFtpFolder(const QString& text)
+{
+    if (text.trimmed().isEmpty() || !IsConnected())
+        return false;
+    const bool shown = ScanFtpFolder(text);
+    if (shown && GetMainFrame())
+        GetMainFrame()->AddFolderToHistory(m_strRemoteRoot, 1);
+    return shown;
+}
+
+bool CMosquelView::OpenTypedLocalFolder(const QString& text)
+{
+    QString folder = text.trimmed();
+    if (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    if (!IsDirectory(folder)) {
+        if (!folder.isEmpty())
+            AppMessageBox(FormatText("The following folder no longer exists:\n\t\"%s\"", folder), MB_ICONERROR);
+        return false;
+    }
+    RootFolders* r = roots();
+    if (!r)
+        return false;
+    r->m_strFiles[0] = folder;
+    r->m_nNextFile = 1;
+    LoadAndFillList(folder, r->m_strFiles[1]);
+    if (GetMainFrame())
+        GetMainFrame()->AddFolderToHistory(folder, 0);
+    return true;
+}
+
+void CMosquelView::relistOpenFolders(struct_TreeItem* parent, bool& ok)
+{
+    for (struct_TreeItem* child = parent->pFirstChild; child; child = child->pNext) {
+        if (child->nType != TREEITEM_FOLDER || child->strName == u".." || !ItemHasSide(child, 1))
+            continue;
+        if (!child->bExpanded[1] && !child->pFirstChild)
+            continue;
+        const QString remote = ItemFtpPath(child) + child->strName;
+        const int result = listIntoCache(remote, false);
+        if (result != 1 && result != -99)
+            ok = false;
+        relistOpenFolders(child, ok);
+    }
+}
+
+bool CMosquelView::RefreshFromServer()
+{
+    RootFolders* r = roots();
+    if (!r || r->m_strFiles[0].isEmpty())
+        return false;
+    bool ok = true;
+    if (IsConnected() && !r->m_strFiles[1].isEmpty()) {
+        StopTimers();
+        const int result = listIntoCache(m_strRemoteRoot, false);
+        ok = result == 1 || result == -99;
+        relistOpenFolders(Model().m_pRoot, ok);
+        RestartTimers();
+    }
+    Model().SemiRefresh();
+    assignFtpPaths(Model().m_pRoot);
+    return ok;
+}
+
+// ---- The tree --------------------------------------------------------------------------------
+
+void CMosquelView::LoadAndFillList(const QString& left, const QString& right)
+{
+    Model().LoadAndFillList(left, right, true);
+    assignFtpPaths(Model().m_pRoot);
+    if (ListModel()->RowCount() > 0 && GetFirstSelectedRow() < 0)
+        SelectOnlyRow(0);
+}
+
+bool CMosquelView::PrepareFolderRead(struct_TreeItem* item)
+{
+    if (!item || !ItemHasSide(item, 1) || item->strName == u"..")
+        return true;
+    const QString cacheFolder = ItemFullPath(item, 1);
+    if (IsFolderUpdated(cacheFolder))
+        return true;
+    if (!IsConnected() && !m_session.CheckFtpConnection(m_session.m_pFtpConnection))
+        return false;
+    const int result = listIntoCache(ItemFtpPath(item) + item->strName, false);
+    if (result == -99) {
+        // The remote folder is empty: only the local side has anything to open.
+        item->bHasChildren[1] = false;
+        item->bExpanded[1] = false;
+        item->nImage[1] = ICON_CLOSE;
+        return true;
+    }
+    return result == 1;
+}
+
+bool CMosquelView::ExpandRow(int row)
+{
+    struct_TreeItem* item = GetTreeItem(row);
+    if (!item || item->nType != TREEITEM_FOLDER || item->bExpanded[0] || item->bExpanded[1])
+        return false;
+    HandleArrowKey(row, Qt::Key_Right, false);
+    assignFtpPaths(item);
+    return item->bExpanded[0] || item->bExpanded[1];
+}
+
+void CMosquelView::CollapseRow(int row)
+{
+    struct_TreeItem* item = GetTreeItem(row);
+    if (item && item->nType == TREEITEM_FOLDER && (item->bExpanded[0] || item->bExpanded[1]))
+        HandleArrowKey(row, Qt::Key_Left, false);
+}
+
+int CMosquelView::FindRow(const QString& name, int type) const
+{
+    for (int row = 0; row < ListModel()->RowCount(); ++row) {
+        const struct_TreeItem* item = ListModel()->Item(row);
+        if (item && item->nType == type && item->strName == name)
+            return row;
+    }
+    return -1;
+}
+
+QString CMosquelView::ItemFtpPath(const struct_TreeItem* item)
+{
+    return ::ItemFtpPath(item, 1);
+}
+
+void CMosquelView::assignFtpPaths(struct_TreeItem* parent)
+{
+    if (!parent || m_session.m_strCacheFolder.isEmpty())
+        return;
+    for (struct_TreeItem* child = parent->pFirstChild; child; child = child->pNext) {
+        SetItemFtpPath(child, 1,
+                       ItemHasSide(child, 1) ? GetFtpPathFromLocalPath(child->strPath[1], m_session.m_strCacheFolder, true)
+                                             : QString());
+        assignFtpPaths(child);
+    }
+}
+
+QStringList CMosquelView::DumpRows() const
+{
+    QStringList lines;
+    const CFolderListModel* list = ListModel();
+    for (int row = 0; row < list->RowCount(); ++row) {
+        const struct_TreeItem* item = list->Item(row);
+        QStringList cells;
+        for (int column = 0; column < list->columnCount(); ++column)
+            cells << list->CellText(row, column);
+        lines << QStringLiteral("%1\t%2\t%3\t%4\t%5,%6")
+                     .arg(item->nIndent)
+                     .arg(item->nType == TREEITEM_FOLDER ? QStringLiteral("D") : QStringLiteral("F"))
+                     .arg(item->nStatus)
+                     .arg(cells.join(u'|'))
+                     .arg(item->nImage[0])
+                     .arg(item->nImage[1]);
+    }
+    return lines;
+}
+
+void CMosquelView::SetStatusPaneText(int pane, const QString& text)
+{
+    // The right pane names the site and the remote folder, not the cache.
+    if (pane == 2 && !text.isEmpty())
+        CZandrelView::SetStatusPaneText(pane, m_session.m_strServer + m_strRemoteRoot);
+    else
+        CZandrelView::SetStatusPaneText(pane, text);
+}
+
+void CMosquelView::ResetFileList()
+{
+    ReleaseAll();
+    SaveMosquelSettings();
+}
