@@ -1,10 +1,16 @@
-// Compare and merge of two resource scripts of n strings each (50,000 by default) and of 10n:
-// prints the best of three times of each and the ratio of the large to the small run beside
-// the ratio that n log n growth allows.
+// Read, compare and merge of two resource scripts of n strings each (50,000 by default), of
+// about 3n and of 10n: prints the best of three wall-clock and processor times of each, the
+// page faults of the best run, and the ratio of each larger run to the small one beside the
+// ratio that n log n growth allows. The middle size shows whether a ratio comes from the
+// step's own growth or from the working set leaving the processor's caches at one size.
 //   build/bench/bench_rondavy [strings]
+//   build/bench/bench_rondavy --phases N        the steps of one compare and one merge of N
+//   build/bench/bench_rondavy --compare-once N  one compare of N strings (for a profiler)
 #include "rondavy/core/RcsEngine.h"
+#include "rondavy/core/RcsSourceText.h"
 
 #include "bench/BenchSandbox.h"
+#include "bench/BenchSupport.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -13,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -27,6 +34,7 @@ void WriteScript(const QString& path, int n, bool translated)
     std::mt19937 random(42);
     std::shuffle(order.begin(), order.end(), random);
     QByteArray text = "// generated\r\n#include \"resource.h\"\r\n\r\nSTRINGTABLE\r\nBEGIN\r\n";
+    text.reserve(qsizetype(n) * 64);
     for (int i : order) {
         const QByteArray id = "IDS_STRING_" + QByteArray::number(i);
         const QByteArray value = translated && i % 3 == 0 ? "\"Zeichenkette %d Nummer " + QByteArray::number(i) + "\""
@@ -39,51 +47,149 @@ void WriteScript(const QString& path, int n, bool translated)
         file.write(text);
 }
 
-double BestOfThree(const std::function<void()>& run)
+/// The best wall-clock and the best processor time of three runs, and the faults of the run
+/// with the best wall-clock time.
+struct Timing {
+    double wall = 1e30;
+    double cpu = 1e30;
+    long faults = 0;
+};
+
+Timing BestOfThree(const std::function<void()>& prepare, const std::function<void()>& run)
 {
-    double best = 1e30;
+    Timing best;
     for (int i = 0; i < 3; ++i) {
-        QElapsedTimer timer;
-        timer.start();
+        prepare();
+        bench::Stopwatch watch;
         run();
-        best = std::min(best, timer.nsecsElapsed() / 1e9);
+        const double wall = watch.wallMs() / 1e3;
+        if (wall < best.wall) {
+            best.wall = wall;
+            best.faults = watch.faultCount();
+        }
+        best.cpu = std::min(best.cpu, watch.cpuMs() / 1e3);
     }
     return best;
 }
 
 struct Times {
-    double read = 0;
-    double compare = 0;
-    double merge = 0;
+    int n = 0;
+    Timing read;
+    Timing compare;
+    Timing merge;
 };
 
-Times Measure(const QString& folder, int n)
-{
-    const QString reference = folder + QStringLiteral("/en%1.rc").arg(n);
-    const QString target = folder + QStringLiteral("/de%1.rc").arg(n);
-    WriteScript(reference, n, false);
-    WriteScript(target, n, true);
-    const QString output = folder + QStringLiteral("/out.rc");
-    auto clean = [&] {
+struct Files {
+    QString reference;
+    QString target;
+    QString output;
+    void clean() const
+    {
         QFile::remove(output);
         QFile::remove(GetProcessedFileName1(output));
         QFile::remove(GetProcessedFileName2(output));
-    };
+    }
+};
+
+Files WriteFiles(const QString& folder, int n)
+{
+    Files files;
+    files.reference = folder + QStringLiteral("/en%1.rc").arg(n);
+    files.target = folder + QStringLiteral("/de%1.rc").arg(n);
+    files.output = folder + QStringLiteral("/out%1.rc").arg(n);
+    WriteScript(files.reference, n, false);
+    WriteScript(files.target, n, true);
+    return files;
+}
+
+const std::uint32_t kCompareOptions = RcsOptStringValues | RcsOptEvenQuotesOk;
+const std::uint32_t kMergeOptions = RcsOptMerge | RcsOptRcs1Extras | RcsOptEvenQuotesOk;
+
+Times Measure(const QString& folder, int n)
+{
+    const Files files = WriteFiles(folder, n);
+    const auto clean = [&] { files.clean(); };
     Times times;
-    times.read = BestOfThree([&] {
+    times.n = n;
+    times.read = BestOfThree([] {}, [&] {
         RcsList list;
-        ReadRcFile(reference, RcsOptStringValues, list);
+        ReadRcFile(files.reference, kCompareOptions, list);
     });
-    times.compare = BestOfThree([&] {
-        clean();
-        CompareResourceFiles(target, reference, ";", "=", "%", {}, output, RcsOptStringValues | RcsOptEvenQuotesOk);
+    times.compare = BestOfThree(clean, [&] {
+        CompareResourceFiles(files.target, files.reference, ";", "=", "%", {}, files.output, kCompareOptions);
     });
-    times.merge = BestOfThree([&] {
-        clean();
-        MergeResourceFiles(reference, target, ";", "=", output, RcsOptMerge | RcsOptRcs1Extras | RcsOptEvenQuotesOk);
+    times.merge = BestOfThree(clean, [&] {
+        MergeResourceFiles(files.reference, files.target, ";", "=", files.output, kMergeOptions);
     });
     clean();
+    QFile::remove(files.reference);
+    QFile::remove(files.target);
     return times;
+}
+
+double AllowedRatio(int small, int large)
+{
+    return double(large) * std::log(double(large)) / (double(small) * std::log(double(small)));
+}
+
+void PrintStep(const char* name, const Times& small, const Times& middle, const Times& large,
+               Timing Times::*step)
+{
+    const Timing& a = small.*step;
+    const Timing& b = middle.*step;
+    const Timing& c = large.*step;
+    std::printf("%-8s wall %8.3fs %8.3fs %8.3fs  ratio %6.2f %6.2f\n", name, a.wall, b.wall, c.wall, b.wall / a.wall,
+                c.wall / a.wall);
+    std::printf("%-8s cpu  %8.3fs %8.3fs %8.3fs  ratio %6.2f %6.2f\n", "", a.cpu, b.cpu, c.cpu, b.cpu / a.cpu,
+                c.cpu / a.cpu);
+    std::printf("%-8s faults %7ld %9ld %9ld\n", "", a.faults, b.faults, c.faults);
+}
+
+/// The steps of one compare and one merge of n strings, each timed alone.
+void Phases(const QString& folder, int n)
+{
+    const Files files = WriteFiles(folder, n);
+    auto step = [](const char* name, const std::function<void()>& run) {
+        bench::Stopwatch watch;
+        run();
+        std::printf("  %-34s wall %8.3fs  cpu %8.3fs  faults %8ld\n", name, watch.wallMs() / 1e3, watch.cpuMs() / 1e3,
+                    watch.faultCount());
+    };
+    std::printf("steps of %d strings\n", n);
+    RcsSourceText source;
+    step("source text (decode, line ends)", [&] { ReadRcsSourceText(files.reference, source); });
+    {
+        RcsList reference, target;
+        step("read reference (sorted items)", [&] { ReadRcFile(files.reference, kCompareOptions, reference); });
+        step("read target (sorted items)", [&] { ReadRcFile(files.target, kCompareOptions, target); });
+        files.clean();
+        step("report", [&] {
+            compareRcsLink(target, reference, files.target, files.reference, files.output, QStringLiteral("%"),
+                           kCompareOptions, true);
+        });
+        step("free both lists", [&] {
+            reference.clear();
+            target.clear();
+        });
+    }
+    {
+        RcsList reference, target;
+        step("read reference (file order)", [&] { ReadRcFile(files.reference, kMergeOptions, reference); });
+        step("read target (file order)", [&] { ReadRcFile(files.target, kMergeOptions, target); });
+        files.clean();
+        step("merged string table", [&] {
+            MergeRcStringTables(target, reference, files.target, files.reference, files.output, kMergeOptions);
+        });
+        step("processed files", [&] {
+            DumpResourceItems(target, GetProcessedFileName1(files.output), QStringLiteral("RC"));
+            DumpResourceItems(reference, GetProcessedFileName2(files.output), QStringLiteral("RC"));
+        });
+        step("free both lists", [&] {
+            reference.clear();
+            target.clear();
+        });
+    }
+    files.clean();
 }
 
 } // namespace
@@ -94,28 +200,30 @@ int main(int argc, char** argv)
     if (!bench::UseSandbox(base))
         return 1;
     if (argc > 2 && std::string(argv[1]) == "--compare-once") {
-        // One compare of two scripts of N strings, to profile it.
         const int n = std::max(100, std::atoi(argv[2]));
-        const QString reference = base.path() + QStringLiteral("/en.rc"), target = base.path() + QStringLiteral("/de.rc");
-        WriteScript(reference, n, false);
-        WriteScript(target, n, true);
+        const Files files = WriteFiles(base.path(), n);
         QElapsedTimer timer;
         timer.start();
-        CompareResourceFiles(target, reference, ";", "=", "%", {}, base.path() + QStringLiteral("/out.txt"),
-                             RcsOptStringValues | RcsOptEvenQuotesOk);
+        CompareResourceFiles(files.target, files.reference, ";", "=", "%", {}, files.output, kCompareOptions);
         std::printf("compare of %d strings: %.3fs\n", n, timer.nsecsElapsed() / 1e9);
         return 0;
     }
+    if (argc > 2 && std::string(argv[1]) == "--phases") {
+        Phases(base.path(), std::max(100, std::atoi(argv[2])));
+        return 0;
+    }
     const int n = argc > 1 ? std::max(100, std::atoi(argv[1])) : 50000;
+    const int middle = int(std::lround(n * std::sqrt(10.0)));
     const Times small = Measure(base.path(), n);
+    const Times mid = Measure(base.path(), middle);
     const Times large = Measure(base.path(), 10 * n);
-    const double allowed = 10.0 * std::log(10.0 * n) / std::log(double(n));
-    std::printf("resource scripts of %d and %d strings (best of three)\n", n, 10 * n);
-    std::printf("%-8s %12s %12s %8s %14s\n", "", "n", "10n", "ratio", "n log n ratio");
-    std::printf("%-8s %11.3fs %11.3fs %8.2f %14.2f\n", "read", small.read, large.read, large.read / small.read, allowed);
-    std::printf("%-8s %11.3fs %11.3fs %8.2f %14.2f\n", "compare", small.compare, large.compare,
-                large.compare / small.compare, allowed);
-    std::printf("%-8s %11.3fs %11.3fs %8.2f %14.2f\n", "merge", small.merge, large.merge, large.merge / small.merge,
-                allowed);
+    std::printf("resource scripts of %d, %d and %d strings (best of three; processor time: user + system)\n", n,
+                middle, 10 * n);
+    std::printf("%-8s %4s %9d %9d %9d  ratio %6s %6s\n", "", "", n, middle, 10 * n, "mid/n", "10n/n");
+    PrintStep("read", small, mid, large, &Times::read);
+    PrintStep("compare", small, mid, large, &Times::compare);
+    PrintStep("merge", small, mid, large, &Times::merge);
+    std::printf("n log n allows ratios %6.2f (mid/n) and %6.2f (10n/n)\n", AllowedRatio(n, middle),
+                AllowedRatio(n, 10 * n));
     return 0;
 }

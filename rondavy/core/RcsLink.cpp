@@ -98,6 +98,56 @@ int CompareRcsLinks(const RcsLink& a, const RcsLink& b)
     return a.strDetail.compare(b.strDetail);
 }
 
+namespace {
+
+char16_t FoldAscii(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+} // namespace
+
+int CompareFolded(QStringView a, QStringView b)
+{
+    // The folded form of an ASCII character is one character; at the first other character
+    // the rest of both texts is folded and compared.
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80)
+            return a.mid(i).toString().toCaseFolded().compare(b.mid(i).toString().toCaseFolded());
+        const char16_t fx = FoldAscii(x);
+        const char16_t fy = FoldAscii(y);
+        if (fx != fy)
+            return fx < fy ? -1 : 1;
+    }
+    // A folded text is empty only when the text is.
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+size_t HashFolded(QStringView text, size_t seed)
+{
+    size_t h = seed ^ 0xcbf29ce484222325ull;
+    auto mix = [&h](char16_t c) { h = (h ^ c) * 0x100000001b3ull; };
+    bool ascii = true;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) {
+        for (const QChar c : text)
+            mix(FoldAscii(c.unicode()));
+    } else {
+        for (const QChar c : text.toString().toCaseFolded())
+            mix(c.unicode());
+    }
+    mix(0xFFFF);   // ends the text, so that two texts hashed one after the other stay apart
+    return h;
+}
+
 static bool SameFirstFive(const RcsLink& a, const RcsLink& b)
 {
     return a.strSection.compare(b.strSection, Qt::CaseInsensitive) == 0
@@ -227,59 +277,64 @@ void RcsList::endBulk()
     if (m_pending.empty())
         return;
     // Items already in the list came first; then the collected ones in the order of insertion.
-    std::vector<RcsLink*> items;
-    items.reserve(size_t(m_size) + m_pending.size());
-    while (RcsLink* item = takeHead())
-        items.push_back(item);
-    items.insert(items.end(), m_pending.begin(), m_pending.end());
-    m_pending.clear();
     struct Keyed {
-        QString section;   // case folded, so that a plain compare orders as one ignoring case
-        QString id;
         RcsLink* item;
         size_t order;
     };
     std::vector<Keyed> keyed;
-    keyed.reserve(items.size());
-    for (RcsLink* item : items)
-        keyed.push_back({item->strSection.toCaseFolded(), item->strId.toCaseFolded(), item, keyed.size()});
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        if (int c = a.section.compare(b.section))
+    keyed.reserve(size_t(m_size) + m_pending.size());
+    while (RcsLink* item = takeHead())
+        keyed.push_back({item, keyed.size()});
+    for (RcsLink* item : m_pending)
+        keyed.push_back({item, keyed.size()});
+    m_pending = std::vector<RcsLink*>();
+    auto sameGroup = [](const RcsLink* a, const RcsLink* b) {
+        return CompareFolded(a->strSection, b->strSection) == 0 && CompareFolded(a->strId, b->strId) == 0;
+    };
+    // Section and id as their case-folded forms order, then kind, value and detail with case;
+    // equal items keep the order of insertion.
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& x, const Keyed& y) {
+        const RcsLink* a = x.item;
+        const RcsLink* b = y.item;
+        if (int c = CompareFolded(a->strSection, b->strSection))
             return c < 0;
-        if (int c = a.id.compare(b.id))
+        if (int c = CompareFolded(a->strId, b->strId))
             return c < 0;
-        if (int c = a.item->strKind.compare(b.item->strKind))
+        if (int c = a->strKind.compare(b->strKind))
             return c < 0;
-        if (int c = a.item->strValue.compare(b.item->strValue))
+        if (int c = a->strValue.compare(b->strValue))
             return c < 0;
-        return a.item->strDetail.compare(b.item->strDetail) < 0;
+        return a->strDetail.compare(b->strDetail) < 0;
     });
     m_groups.clear();
     m_indexed = true;
     m_indexPending = true;
+    std::vector<size_t> byInsertion;
+    std::vector<RcsLink*> kept;
     size_t groupStart = 0;
     while (groupStart < keyed.size()) {
         size_t groupEnd = groupStart + 1;
-        while (groupEnd < keyed.size() && keyed[groupEnd].section == keyed[groupStart].section
-               && keyed[groupEnd].id == keyed[groupStart].id)
+        while (groupEnd < keyed.size() && sameGroup(keyed[groupEnd].item, keyed[groupStart].item))
             ++groupEnd;
-        // Duplicates are judged in the order of insertion, so that the first read stays.
-        std::vector<size_t> byInsertion;
-        for (size_t i = groupStart; i < groupEnd; ++i)
-            byInsertion.push_back(i);
-        std::sort(byInsertion.begin(), byInsertion.end(),
-                  [&](size_t a, size_t b) { return keyed[a].order < keyed[b].order; });
-        std::vector<RcsLink*> kept;
-        for (size_t i : byInsertion) {
-            RcsLink* item = keyed[i].item;
-            const bool duplicate = std::any_of(kept.begin(), kept.end(),
-                                               [&](const RcsLink* k) { return SameFirstFive(*k, *item); });
-            if (duplicate) {
-                LogPrintf("\tDuplicated item [%s, %s]", item->strSection, item->strId);
-                delete item;
-                keyed[i].item = nullptr;
-            } else {
-                kept.push_back(item);
+        if (groupEnd - groupStart > 1) {
+            // Duplicates are judged in the order of insertion, so that the first read stays.
+            byInsertion.clear();
+            for (size_t i = groupStart; i < groupEnd; ++i)
+                byInsertion.push_back(i);
+            std::sort(byInsertion.begin(), byInsertion.end(),
+                      [&](size_t a, size_t b) { return keyed[a].order < keyed[b].order; });
+            kept.clear();
+            for (size_t i : byInsertion) {
+                RcsLink* item = keyed[i].item;
+                const bool duplicate = std::any_of(kept.begin(), kept.end(),
+                                                   [&](const RcsLink* k) { return SameFirstFive(*k, *item); });
+                if (duplicate) {
+                    LogPrintf("\tDuplicated item [%s, %s]", item->strSection, item->strId);
+                    delete item;
+                    keyed[i].item = nullptr;
+                } else {
+                    kept.push_back(item);
+                }
             }
         }
         for (size_t i = groupStart; i < groupEnd; ++i)
