@@ -47,11 +47,21 @@ void WriteScript(const QString& path, int n, bool translated)
         file.write(text);
 }
 
-/// The best wall-clock and the best processor time of three runs, and the faults of the run
-/// with the best wall-clock time.
+/// User and system processor seconds of the process so far.
+void ProcessorSeconds(double& user, double& system)
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    user = double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6;
+    system = double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
+}
+
+/// The best wall-clock and the best processor time (user + system) of three runs; the user
+/// time and the faults of the run with the best processor time.
 struct Timing {
     double wall = 1e30;
     double cpu = 1e30;
+    double user = 0;
     long faults = 0;
 };
 
@@ -60,14 +70,20 @@ Timing BestOfThree(const std::function<void()>& prepare, const std::function<voi
     Timing best;
     for (int i = 0; i < 3; ++i) {
         prepare();
+        double user0 = 0, system0 = 0, user1 = 0, system1 = 0;
+        ProcessorSeconds(user0, system0);
         bench::Stopwatch watch;
         run();
         const double wall = watch.wallMs() / 1e3;
-        if (wall < best.wall) {
-            best.wall = wall;
-            best.faults = watch.faultCount();
+        const long faults = watch.faultCount();
+        ProcessorSeconds(user1, system1);
+        best.wall = std::min(best.wall, wall);
+        const double cpu = (user1 - user0) + (system1 - system0);
+        if (cpu < best.cpu) {
+            best.cpu = cpu;
+            best.user = user1 - user0;
+            best.faults = faults;
         }
-        best.cpu = std::min(best.cpu, watch.cpuMs() / 1e3);
     }
     return best;
 }
@@ -142,7 +158,10 @@ void PrintStep(const char* name, const Times& small, const Times& middle, const 
                 c.wall / a.wall);
     std::printf("%-8s cpu  %8.3fs %8.3fs %8.3fs  ratio %6.2f %6.2f\n", "", a.cpu, b.cpu, c.cpu, b.cpu / a.cpu,
                 c.cpu / a.cpu);
-    std::printf("%-8s faults %7ld %9ld %9ld\n", "", a.faults, b.faults, c.faults);
+    std::printf("%-8s user %8.3fs %8.3fs %8.3fs  ratio %6.2f %6.2f\n", "", a.user, b.user, c.user, b.user / a.user,
+                c.user / a.user);
+    std::printf("%-8s faults %7ld %9ld %9ld   (first touches of memory, in the best cpu run)\n", "", a.faults,
+                b.faults, c.faults);
 }
 
 /// The steps of one compare and one merge of n strings, each timed alone.

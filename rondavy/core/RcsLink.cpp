@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 
 RcsLink* RcsLink::firstChild() const
 {
@@ -271,35 +272,128 @@ void RcsList::unindex(RcsLink* item)
         group.last = item->pPrev;
 }
 
+namespace {
+
+/// An item of a bulk sort with what orders it held beside it, so that most comparisons of the
+/// sort read only the sort array: the rank of its section among the list's sections, and the
+/// case-folded start of its id.
+struct BulkKey {
+    static constexpr int kWords = 6;   // 24 characters of the id, 4 to a word
+    RcsLink* item;
+    std::uint32_t order;       ///< order of insertion
+    std::uint32_t section;     ///< rank of the case-folded section
+    bool prefixExact;          ///< the id's start below is exact (ASCII up to it)
+    bool idComplete;           ///< ... and it is the whole id
+    /// The case-folded id's first characters plus one, four to a word with the first in the
+    /// high bits, 0 after the end: words compare as the folded texts do.
+    std::uint64_t prefix[kWords];
+};
+
+void FillIdPrefix(BulkKey& key, QStringView id)
+{
+    constexpr qsizetype kChars = BulkKey::kWords * 4;
+    std::fill(std::begin(key.prefix), std::end(key.prefix), 0);
+    const qsizetype n = std::min(id.size(), kChars);
+    key.prefixExact = true;
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t c = id[i].unicode();
+        if (c >= 0x80) {
+            key.prefixExact = false;
+            break;
+        }
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + (u'a' - u'A'));
+        key.prefix[i / 4] |= std::uint64_t(c + 1) << (16 * (3 - i % 4));
+    }
+    key.idComplete = key.prefixExact && id.size() <= kChars;
+}
+
+/// Orders section and id as CompareFolded does: negative, zero or positive.
+int CompareSectionAndId(const BulkKey& a, const BulkKey& b)
+{
+    if (a.section != b.section)
+        return a.section < b.section ? -1 : 1;
+    if (a.prefixExact && b.prefixExact) {
+        for (int i = 0; i < BulkKey::kWords; ++i)
+            if (a.prefix[i] != b.prefix[i])
+                return a.prefix[i] < b.prefix[i] ? -1 : 1;
+        if (a.idComplete && b.idComplete)
+            return 0;
+    }
+    return CompareFolded(a.item->strId, b.item->strId);
+}
+
+/// Ranks of the sections of the items (equal case-folded sections, equal ranks). Items read
+/// from one block share their section's text, so each text is looked at once.
+void RankSections(std::vector<BulkKey>& keys)
+{
+    struct TextKey {
+        const QChar* data;
+        qsizetype size;
+        bool operator==(const TextKey& o) const { return data == o.data && size == o.size; }
+    };
+    struct TextKeyHash {
+        size_t operator()(const TextKey& k) const
+        {
+            return std::hash<const void*>()(k.data) ^ (size_t(k.size) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    std::unordered_map<TextKey, std::uint32_t, TextKeyHash> index;
+    std::vector<const QString*> texts;
+    for (BulkKey& key : keys) {
+        const QString& section = key.item->strSection;
+        const auto [it, added] = index.emplace(TextKey{section.constData(), section.size()}, std::uint32_t(texts.size()));
+        if (added)
+            texts.push_back(&section);
+        key.section = it->second;
+    }
+    std::vector<std::uint32_t> byText(texts.size());
+    for (std::uint32_t i = 0; i < byText.size(); ++i)
+        byText[i] = i;
+    std::sort(byText.begin(), byText.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return CompareFolded(*texts[a], *texts[b]) < 0; });
+    std::vector<std::uint32_t> rank(texts.size());
+    std::uint32_t next = 0;
+    for (size_t i = 0; i < byText.size(); ++i) {
+        if (i > 0 && CompareFolded(*texts[byText[i - 1]], *texts[byText[i]]) != 0)
+            ++next;
+        rank[byText[i]] = next;
+    }
+    for (BulkKey& key : keys)
+        key.section = rank[key.section];
+}
+
+} // namespace
+
 void RcsList::endBulk()
 {
     m_bulk = false;
     if (m_pending.empty())
         return;
     // Items already in the list came first; then the collected ones in the order of insertion.
-    struct Keyed {
-        RcsLink* item;
-        size_t order;
+    std::vector<BulkKey> keys;
+    keys.reserve(size_t(m_size) + m_pending.size());
+    auto add = [&keys](RcsLink* item) {
+        BulkKey key;
+        key.item = item;
+        key.order = std::uint32_t(keys.size());
+        key.section = 0;
+        FillIdPrefix(key, item->strId);
+        keys.push_back(key);
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(size_t(m_size) + m_pending.size());
     while (RcsLink* item = takeHead())
-        keyed.push_back({item, keyed.size()});
+        add(item);
     for (RcsLink* item : m_pending)
-        keyed.push_back({item, keyed.size()});
+        add(item);
     m_pending = std::vector<RcsLink*>();
-    auto sameGroup = [](const RcsLink* a, const RcsLink* b) {
-        return CompareFolded(a->strSection, b->strSection) == 0 && CompareFolded(a->strId, b->strId) == 0;
-    };
+    RankSections(keys);
     // Section and id as their case-folded forms order, then kind, value and detail with case;
     // equal items keep the order of insertion.
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& x, const Keyed& y) {
+    std::stable_sort(keys.begin(), keys.end(), [](const BulkKey& x, const BulkKey& y) {
+        if (int c = CompareSectionAndId(x, y))
+            return c < 0;
         const RcsLink* a = x.item;
         const RcsLink* b = y.item;
-        if (int c = CompareFolded(a->strSection, b->strSection))
-            return c < 0;
-        if (int c = CompareFolded(a->strId, b->strId))
-            return c < 0;
         if (int c = a->strKind.compare(b->strKind))
             return c < 0;
         if (int c = a->strValue.compare(b->strValue))
@@ -312,9 +406,9 @@ void RcsList::endBulk()
     std::vector<size_t> byInsertion;
     std::vector<RcsLink*> kept;
     size_t groupStart = 0;
-    while (groupStart < keyed.size()) {
+    while (groupStart < keys.size()) {
         size_t groupEnd = groupStart + 1;
-        while (groupEnd < keyed.size() && sameGroup(keyed[groupEnd].item, keyed[groupStart].item))
+        while (groupEnd < keys.size() && CompareSectionAndId(keys[groupEnd], keys[groupStart]) == 0)
             ++groupEnd;
         if (groupEnd - groupStart > 1) {
             // Duplicates are judged in the order of insertion, so that the first read stays.
@@ -322,24 +416,24 @@ void RcsList::endBulk()
             for (size_t i = groupStart; i < groupEnd; ++i)
                 byInsertion.push_back(i);
             std::sort(byInsertion.begin(), byInsertion.end(),
-                      [&](size_t a, size_t b) { return keyed[a].order < keyed[b].order; });
+                      [&](size_t a, size_t b) { return keys[a].order < keys[b].order; });
             kept.clear();
             for (size_t i : byInsertion) {
-                RcsLink* item = keyed[i].item;
+                RcsLink* item = keys[i].item;
                 const bool duplicate = std::any_of(kept.begin(), kept.end(),
                                                    [&](const RcsLink* k) { return SameFirstFive(*k, *item); });
                 if (duplicate) {
                     LogPrintf("\tDuplicated item [%s, %s]", item->strSection, item->strId);
                     delete item;
-                    keyed[i].item = nullptr;
+                    keys[i].item = nullptr;
                 } else {
                     kept.push_back(item);
                 }
             }
         }
         for (size_t i = groupStart; i < groupEnd; ++i)
-            if (keyed[i].item)
-                link(nullptr, keyed[i].item);
+            if (keys[i].item)
+                link(nullptr, keys[i].item);
         groupStart = groupEnd;
     }
 }
