@@ -2,7 +2,10 @@
 // about 3n and of 10n: prints the best of three wall-clock and processor times of each, the
 // page faults of the best run, and the ratio of each larger run to the small one beside the
 // ratio that n log n growth allows. The middle size shows whether a ratio comes from the
-// step's own growth or from the working set leaving the processor's caches at one size.
+// step's own growth or from the working set leaving the processor's caches at one size. The
+// runs are measured twice: each in a new process (what a user's run costs, first touches of
+// memory included at every size) and one after the other in this process, where small runs
+// reuse memory the run before freed but runs whose buffers the allocator maps anew do not.
 //   build/bench/bench_rondavy [strings]
 //   build/bench/bench_rondavy --phases N        the steps of one compare and one merge of N
 //   build/bench/bench_rondavy --compare-once N  one compare of N strings (for a profiler)
@@ -22,6 +25,10 @@
 #include <functional>
 #include <random>
 #include <string>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,24 +72,69 @@ struct Timing {
     long faults = 0;
 };
 
+/// Runs in a process of its own (a fork), as a user's run starts with no memory of an
+/// earlier one; false: in this process, where a run may reuse the memory the run before it
+/// freed.
+bool g_freshProcess = false;
+
+/// One timed run: wall seconds, user and system seconds, faults.
+struct Run {
+    double wall = 0;
+    double user = 0;
+    double system = 0;
+    long faults = 0;
+};
+
+Run TimeOnce(const std::function<void()>& run)
+{
+    Run result;
+    double user0 = 0, system0 = 0, user1 = 0, system1 = 0;
+    ProcessorSeconds(user0, system0);
+    bench::Stopwatch watch;
+    run();
+    result.wall = watch.wallMs() / 1e3;
+    result.faults = watch.faultCount();
+    ProcessorSeconds(user1, system1);
+    result.user = user1 - user0;
+    result.system = system1 - system0;
+    return result;
+}
+
+Run TimeOnceFresh(const std::function<void()>& run)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return TimeOnce(run);
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        const Run result = TimeOnce(run);
+        const ssize_t written = ::write(fds[1], &result, sizeof result);
+        ::_exit(written == ssize_t(sizeof result) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    Run result;
+    if (child < 0 || ::read(fds[0], &result, sizeof result) != ssize_t(sizeof result))
+        result.wall = result.user = 1e30;
+    ::close(fds[0]);
+    if (child > 0)
+        ::waitpid(child, nullptr, 0);
+    return result;
+}
+
 Timing BestOfThree(const std::function<void()>& prepare, const std::function<void()>& run)
 {
     Timing best;
     for (int i = 0; i < 3; ++i) {
         prepare();
-        double user0 = 0, system0 = 0, user1 = 0, system1 = 0;
-        ProcessorSeconds(user0, system0);
-        bench::Stopwatch watch;
-        run();
-        const double wall = watch.wallMs() / 1e3;
-        const long faults = watch.faultCount();
-        ProcessorSeconds(user1, system1);
-        best.wall = std::min(best.wall, wall);
-        const double cpu = (user1 - user0) + (system1 - system0);
+        const Run once = g_freshProcess ? TimeOnceFresh(run) : TimeOnce(run);
+        best.wall = std::min(best.wall, once.wall);
+        const double cpu = once.user + once.system;
         if (cpu < best.cpu) {
             best.cpu = cpu;
-            best.user = user1 - user0;
-            best.faults = faults;
+            best.user = once.user;
+            best.faults = once.faults;
         }
     }
     return best;
@@ -233,16 +285,22 @@ int main(int argc, char** argv)
     }
     const int n = argc > 1 ? std::max(100, std::atoi(argv[1])) : 50000;
     const int middle = int(std::lround(n * std::sqrt(10.0)));
-    const Times small = Measure(base.path(), n);
-    const Times mid = Measure(base.path(), middle);
-    const Times large = Measure(base.path(), 10 * n);
-    std::printf("resource scripts of %d, %d and %d strings (best of three; processor time: user + system)\n", n,
-                middle, 10 * n);
-    std::printf("%-8s %4s %9d %9d %9d  ratio %6s %6s\n", "", "", n, middle, 10 * n, "mid/n", "10n/n");
-    PrintStep("read", small, mid, large, &Times::read);
-    PrintStep("compare", small, mid, large, &Times::compare);
-    PrintStep("merge", small, mid, large, &Times::merge);
-    std::printf("n log n allows ratios %6.2f (mid/n) and %6.2f (10n/n)\n", AllowedRatio(n, middle),
-                AllowedRatio(n, 10 * n));
+    for (const bool fresh : {true, false}) {
+        g_freshProcess = fresh;
+        const Times small = Measure(base.path(), n);
+        const Times mid = Measure(base.path(), middle);
+        const Times large = Measure(base.path(), 10 * n);
+        std::printf("resource scripts of %d, %d and %d strings (best of three; processor time: user + system)\n", n,
+                    middle, 10 * n);
+        std::printf(fresh ? "each run in a new process, as a user's run\n"
+                          : "runs one after the other in one process (memory of the run before reused)\n");
+        std::printf("%-8s %4s %9d %9d %9d  ratio %6s %6s\n", "", "", n, middle, 10 * n, "mid/n", "10n/n");
+        PrintStep("read", small, mid, large, &Times::read);
+        PrintStep("compare", small, mid, large, &Times::compare);
+        PrintStep("merge", small, mid, large, &Times::merge);
+        std::printf("n log n allows ratios %6.2f (mid/n) and %6.2f (10n/n)\n\n", AllowedRatio(n, middle),
+                    AllowedRatio(n, 10 * n));
+        std::fflush(stdout);
+    }
     return 0;
 }

@@ -278,7 +278,7 @@ namespace {
 /// sort read only the sort array: the rank of its section among the list's sections, and the
 /// case-folded start of its id.
 struct BulkKey {
-    static constexpr int kWords = 6;   // 24 characters of the id, 4 to a word
+    static constexpr int kWords = 4;   // 16 characters of the id, 4 to a word
     RcsLink* item;
     std::uint32_t order;       ///< order of insertion
     std::uint32_t section;     ///< rank of the case-folded section
