@@ -60,7 +60,7 @@ static bool DropCrBeforeLf(QString& text)
     return true;
 }
 
-bool ReadRcsSourceText(const QString& path, RcsSourceText& out)
+bool ReadRcsSourceText(const QString& path, RcsSourceText& out, QByteArray* asciiBytes)
 {
     out = RcsSourceText();
     QByteArray bytes;
@@ -88,8 +88,14 @@ bool ReadRcsSourceText(const QString& path, RcsSourceText& out)
     default:
     {
         const int codePage = plat::codePageForReading(bytes.constData(), bytes.size(), plat::kCpAcp);
-        if (IsAscii(bytes) && ReadsAsciiAsIs(codePage))
+        if (IsAscii(bytes) && ReadsAsciiAsIs(codePage)) {
+            if (asciiBytes) {
+                out.crlf = !(bytes.contains('\n') && !bytes.contains("\r\n"));
+                *asciiBytes = std::move(bytes);
+                return true;
+            }
             text = QString::fromLatin1(bytes);
+        }
         else
             text = plat::toUtf16(bytes, codePage);
         break;

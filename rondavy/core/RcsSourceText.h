@@ -13,8 +13,10 @@ struct RcsSourceText {
 };
 
 /// False when the path is not a readable regular file. A file of unknown or binary content is
-/// read as ANSI text (its zero characters kept).
-bool ReadRcsSourceText(const QString& path, RcsSourceText& out);
+/// read as ANSI text (its zero characters kept). asciiBytes given: a file of plain ASCII in a
+/// code page that reads it as it is comes back there as read (line ends untouched) and
+/// out.text stays empty, so that a large file is held once, one byte a character.
+bool ReadRcsSourceText(const QString& path, RcsSourceText& out, QByteArray* asciiBytes = nullptr);
 /// Text with LF line ends made CR LF (lone LFs only; CR LF pairs stay as they are).
 QString ToCrLf(const QString& text);
 /// Writes text to an output of the engine: appended, or, when the file is missing or empty
