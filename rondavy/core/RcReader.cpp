@@ -1,7 +1,8 @@
 #include "rondavy/core/RcsReaders.h"
 
-#include <QtCore/QSet>
 #include <QtCore/QStringList>
+
+#include <unordered_set>
 
 namespace {
 
@@ -25,8 +26,14 @@ QStringList Tokens(const QString& text, const QString& separators, qsizetype lim
 
 QString FirstToken(const QString& text, const QString& separators)
 {
-    const QStringList tokens = Tokens(text, separators, 1);
-    return tokens.isEmpty() ? QString() : tokens.first();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && separators.contains(text[i]))
+        ++i;
+    const qsizetype start = i;
+    while (i < n && !separators.contains(text[i]))
+        ++i;
+    return i > start ? text.mid(start, i - start) : QString();
 }
 
 const QString kBlanks = QStringLiteral(" \t");
@@ -76,7 +83,17 @@ private:
     RcsLink* m_iconGroup = nullptr;
     RcsLink* m_bitmapGroup = nullptr;
     RcsLink* m_cursorGroup = nullptr;
-    QSet<QString> m_mergeKeys;
+    /// The strings kept in merge mode, by id and text as their case-folded forms compare.
+    struct IdValueHash {
+        size_t operator()(const RcsLink* item) const { return HashFolded(item->strValue, HashFolded(item->strId)); }
+    };
+    struct SameIdValue {
+        bool operator()(const RcsLink* a, const RcsLink* b) const
+        {
+            return CompareFolded(a->strId, b->strId) == 0 && CompareFolded(a->strValue, b->strValue) == 0;
+        }
+    };
+    std::unordered_set<const RcsLink*, IdValueHash, SameIdValue> m_mergeKeys;
 };
 
 int RcReader::read(const QString& path)
@@ -206,12 +223,10 @@ void RcReader::addString(RcsLink* item)
     if (m_mode == Merge) {
         // Kept in file order, so that a merge writes the reference's order; the first of two
         // equal strings wins as in a sorted list.
-        const QString key = item->strId.toCaseFolded() + QChar(0) + item->strValue.toCaseFolded();
-        if (m_mergeKeys.contains(key)) {
+        if (!m_mergeKeys.insert(item).second) {
             DeleteRcsLink(item);
             return;
         }
-        m_mergeKeys.insert(key);
         AppendRcsLink(item, m_list);
         return;
     }

@@ -142,8 +142,9 @@ int compareRcsLink(const RcsList& list1, const RcsList& list2, const QString& pa
         return -1;
     }
     const bool checkFormat = options & RcsOptCheckFormat;
-    QString out = kRule + u'\n' + GetDateTimeText() + u'\n'
-                  + FormatText("Comparing %s (aka RCS1)\nand %s (aka RCS2)\n", path1, path2);
+    RcsAnsiOutput out(outputPath, false, options & RcsOptRewriteOutput);
+    out += kRule + u'\n' + GetDateTimeText() + u'\n'
+           + FormatText("Comparing %s (aka RCS1)\nand %s (aka RCS2)\n", path1, path2);
     if (checkFormat)
         out += QStringLiteral("\tTo Detect Bad Format-specifier Or Mismatching Double-quote(s)\n");
     else if (options & RcsOptMissingIds)
@@ -231,7 +232,7 @@ int compareRcsLink(const RcsList& list1, const RcsList& list2, const QString& pa
         if (!isHeader(p2))
             onlyIn(2, {}, {}, *p2);
     out += QStringLiteral("\n\n");
-    if (!AppendAnsiText(outputPath, out, false, options & RcsOptRewriteOutput))
+    if (!out.finish())
         return 10;
     return wrote ? 1 : 0;
 }

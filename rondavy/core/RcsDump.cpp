@@ -27,7 +27,7 @@ static bool IsRcGroup(const RcsLink& item)
     return item.strSection == u"ICON" || item.strSection == u"BITMAP" || item.strSection == u"CURSOR";
 }
 
-static void DumpList(const RcsList& list, const QString& format, QString& out)
+static void DumpList(const RcsList& list, const QString& format, RcsAnsiOutput& out)
 {
     const bool rc = format == u"RC";
     const bool ini = format == u"INI" || format == u"IPS";
@@ -75,8 +75,8 @@ static void DumpList(const RcsList& list, const QString& format, QString& out)
 
 void DumpResourceItems(const RcsList& list, const QString& path, const QString& formatName)
 {
-    QString out;
-    DumpList(list, formatName, out);
     // Shown by the text compare program, not read by resource tools: plain line feeds.
-    AppendAnsiText(path, out, false, false);
+    RcsAnsiOutput out(path, false, false);
+    DumpList(list, formatName, out);
+    out.finish();
 }

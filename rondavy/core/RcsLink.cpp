@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 
 RcsLink* RcsLink::firstChild() const
 {
@@ -96,6 +97,56 @@ int CompareRcsLinks(const RcsLink& a, const RcsLink& b)
     if (int c = a.strValue.compare(b.strValue))
         return c;
     return a.strDetail.compare(b.strDetail);
+}
+
+namespace {
+
+char16_t FoldAscii(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+} // namespace
+
+int CompareFolded(QStringView a, QStringView b)
+{
+    // The folded form of an ASCII character is one character; at the first other character
+    // the rest of both texts is folded and compared.
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80)
+            return a.mid(i).toString().toCaseFolded().compare(b.mid(i).toString().toCaseFolded());
+        const char16_t fx = FoldAscii(x);
+        const char16_t fy = FoldAscii(y);
+        if (fx != fy)
+            return fx < fy ? -1 : 1;
+    }
+    // A folded text is empty only when the text is.
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+size_t HashFolded(QStringView text, size_t seed)
+{
+    size_t h = seed ^ 0xcbf29ce484222325ull;
+    auto mix = [&h](char16_t c) { h = (h ^ c) * 0x100000001b3ull; };
+    bool ascii = true;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) {
+        for (const QChar c : text)
+            mix(FoldAscii(c.unicode()));
+    } else {
+        for (const QChar c : text.toString().toCaseFolded())
+            mix(c.unicode());
+    }
+    mix(0xFFFF);   // ends the text, so that two texts hashed one after the other stay apart
+    return h;
 }
 
 static bool SameFirstFive(const RcsLink& a, const RcsLink& b)
@@ -221,70 +272,168 @@ void RcsList::unindex(RcsLink* item)
         group.last = item->pPrev;
 }
 
+namespace {
+
+/// An item of a bulk sort with what orders it held beside it, so that most comparisons of the
+/// sort read only the sort array: the rank of its section among the list's sections, and the
+/// case-folded start of its id.
+struct BulkKey {
+    static constexpr int kWords = 4;   // 16 characters of the id, 4 to a word
+    RcsLink* item;
+    std::uint32_t order;       ///< order of insertion
+    std::uint32_t section;     ///< rank of the case-folded section
+    bool prefixExact;          ///< the id's start below is exact (ASCII up to it)
+    bool idComplete;           ///< ... and it is the whole id
+    /// The case-folded id's first characters plus one, four to a word with the first in the
+    /// high bits, 0 after the end: words compare as the folded texts do.
+    std::uint64_t prefix[kWords];
+};
+
+void FillIdPrefix(BulkKey& key, QStringView id)
+{
+    constexpr qsizetype kChars = BulkKey::kWords * 4;
+    std::fill(std::begin(key.prefix), std::end(key.prefix), 0);
+    const qsizetype n = std::min(id.size(), kChars);
+    key.prefixExact = true;
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t c = id[i].unicode();
+        if (c >= 0x80) {
+            key.prefixExact = false;
+            break;
+        }
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + (u'a' - u'A'));
+        key.prefix[i / 4] |= std::uint64_t(c + 1) << (16 * (3 - i % 4));
+    }
+    key.idComplete = key.prefixExact && id.size() <= kChars;
+}
+
+/// Orders section and id as CompareFolded does: negative, zero or positive.
+int CompareSectionAndId(const BulkKey& a, const BulkKey& b)
+{
+    if (a.section != b.section)
+        return a.section < b.section ? -1 : 1;
+    if (a.prefixExact && b.prefixExact) {
+        for (int i = 0; i < BulkKey::kWords; ++i)
+            if (a.prefix[i] != b.prefix[i])
+                return a.prefix[i] < b.prefix[i] ? -1 : 1;
+        if (a.idComplete && b.idComplete)
+            return 0;
+    }
+    return CompareFolded(a.item->strId, b.item->strId);
+}
+
+/// Ranks of the sections of the items (equal case-folded sections, equal ranks). Items read
+/// from one block share their section's text, so each text is looked at once.
+void RankSections(std::vector<BulkKey>& keys)
+{
+    struct TextKey {
+        const QChar* data;
+        qsizetype size;
+        bool operator==(const TextKey& o) const { return data == o.data && size == o.size; }
+    };
+    struct TextKeyHash {
+        size_t operator()(const TextKey& k) const
+        {
+            return std::hash<const void*>()(k.data) ^ (size_t(k.size) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    std::unordered_map<TextKey, std::uint32_t, TextKeyHash> index;
+    std::vector<const QString*> texts;
+    for (BulkKey& key : keys) {
+        const QString& section = key.item->strSection;
+        const auto [it, added] = index.emplace(TextKey{section.constData(), section.size()}, std::uint32_t(texts.size()));
+        if (added)
+            texts.push_back(&section);
+        key.section = it->second;
+    }
+    std::vector<std::uint32_t> byText(texts.size());
+    for (std::uint32_t i = 0; i < byText.size(); ++i)
+        byText[i] = i;
+    std::sort(byText.begin(), byText.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return CompareFolded(*texts[a], *texts[b]) < 0; });
+    std::vector<std::uint32_t> rank(texts.size());
+    std::uint32_t next = 0;
+    for (size_t i = 0; i < byText.size(); ++i) {
+        if (i > 0 && CompareFolded(*texts[byText[i - 1]], *texts[byText[i]]) != 0)
+            ++next;
+        rank[byText[i]] = next;
+    }
+    for (BulkKey& key : keys)
+        key.section = rank[key.section];
+}
+
+} // namespace
+
 void RcsList::endBulk()
 {
     m_bulk = false;
     if (m_pending.empty())
         return;
     // Items already in the list came first; then the collected ones in the order of insertion.
-    std::vector<RcsLink*> items;
-    items.reserve(size_t(m_size) + m_pending.size());
-    while (RcsLink* item = takeHead())
-        items.push_back(item);
-    items.insert(items.end(), m_pending.begin(), m_pending.end());
-    m_pending.clear();
-    struct Keyed {
-        QString section;   // case folded, so that a plain compare orders as one ignoring case
-        QString id;
-        RcsLink* item;
-        size_t order;
+    std::vector<BulkKey> keys;
+    keys.reserve(size_t(m_size) + m_pending.size());
+    auto add = [&keys](RcsLink* item) {
+        BulkKey key;
+        key.item = item;
+        key.order = std::uint32_t(keys.size());
+        key.section = 0;
+        FillIdPrefix(key, item->strId);
+        keys.push_back(key);
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(items.size());
-    for (RcsLink* item : items)
-        keyed.push_back({item->strSection.toCaseFolded(), item->strId.toCaseFolded(), item, keyed.size()});
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        if (int c = a.section.compare(b.section))
+    while (RcsLink* item = takeHead())
+        add(item);
+    for (RcsLink* item : m_pending)
+        add(item);
+    m_pending = std::vector<RcsLink*>();
+    RankSections(keys);
+    // Section and id as their case-folded forms order, then kind, value and detail with case;
+    // equal items keep the order of insertion.
+    std::stable_sort(keys.begin(), keys.end(), [](const BulkKey& x, const BulkKey& y) {
+        if (int c = CompareSectionAndId(x, y))
             return c < 0;
-        if (int c = a.id.compare(b.id))
+        const RcsLink* a = x.item;
+        const RcsLink* b = y.item;
+        if (int c = a->strKind.compare(b->strKind))
             return c < 0;
-        if (int c = a.item->strKind.compare(b.item->strKind))
+        if (int c = a->strValue.compare(b->strValue))
             return c < 0;
-        if (int c = a.item->strValue.compare(b.item->strValue))
-            return c < 0;
-        return a.item->strDetail.compare(b.item->strDetail) < 0;
+        return a->strDetail.compare(b->strDetail) < 0;
     });
     m_groups.clear();
     m_indexed = true;
     m_indexPending = true;
+    std::vector<size_t> byInsertion;
+    std::vector<RcsLink*> kept;
     size_t groupStart = 0;
-    while (groupStart < keyed.size()) {
+    while (groupStart < keys.size()) {
         size_t groupEnd = groupStart + 1;
-        while (groupEnd < keyed.size() && keyed[groupEnd].section == keyed[groupStart].section
-               && keyed[groupEnd].id == keyed[groupStart].id)
+        while (groupEnd < keys.size() && CompareSectionAndId(keys[groupEnd], keys[groupStart]) == 0)
             ++groupEnd;
-        // Duplicates are judged in the order of insertion, so that the first read stays.
-        std::vector<size_t> byInsertion;
-        for (size_t i = groupStart; i < groupEnd; ++i)
-            byInsertion.push_back(i);
-        std::sort(byInsertion.begin(), byInsertion.end(),
-                  [&](size_t a, size_t b) { return keyed[a].order < keyed[b].order; });
-        std::vector<RcsLink*> kept;
-        for (size_t i : byInsertion) {
-            RcsLink* item = keyed[i].item;
-            const bool duplicate = std::any_of(kept.begin(), kept.end(),
-                                               [&](const RcsLink* k) { return SameFirstFive(*k, *item); });
-            if (duplicate) {
-                LogPrintf("\tDuplicated item [%s, %s]", item->strSection, item->strId);
-                delete item;
-                keyed[i].item = nullptr;
-            } else {
-                kept.push_back(item);
+        if (groupEnd - groupStart > 1) {
+            // Duplicates are judged in the order of insertion, so that the first read stays.
+            byInsertion.clear();
+            for (size_t i = groupStart; i < groupEnd; ++i)
+                byInsertion.push_back(i);
+            std::sort(byInsertion.begin(), byInsertion.end(),
+                      [&](size_t a, size_t b) { return keys[a].order < keys[b].order; });
+            kept.clear();
+            for (size_t i : byInsertion) {
+                RcsLink* item = keys[i].item;
+                const bool duplicate = std::any_of(kept.begin(), kept.end(),
+                                                   [&](const RcsLink* k) { return SameFirstFive(*k, *item); });
+                if (duplicate) {
+                    LogPrintf("\tDuplicated item [%s, %s]", item->strSection, item->strId);
+                    delete item;
+                    keys[i].item = nullptr;
+                } else {
+                    kept.push_back(item);
+                }
             }
         }
         for (size_t i = groupStart; i < groupEnd; ++i)
-            if (keyed[i].item)
-                link(nullptr, keyed[i].item);
+            if (keys[i].item)
+                link(nullptr, keys[i].item);
         groupStart = groupEnd;
     }
 }

@@ -141,6 +141,12 @@ private:
 /// Negative, zero or positive.
 int CompareRcsLinks(const RcsLink& a, const RcsLink& b);
 
+/// The order of the case-folded forms of two texts (QString::toCaseFolded, then code unit by
+/// code unit): negative, zero or positive. ASCII text is folded on the fly, without copies.
+int CompareFolded(QStringView a, QStringView b);
+/// A hash of the case-folded form of the text: equal for texts CompareFolded finds equal.
+size_t HashFolded(QStringView text, size_t seed = 0);
+
 /// A new item holding the six strings, all words zero.
 RcsLink* NewRcsLink(const QString& section, const QString& id, const QString& value = {},
                     const QString& kind = {}, const QString& detail = {}, const QString& source = {});

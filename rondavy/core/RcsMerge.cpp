@@ -10,6 +10,8 @@
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 
+#include <unordered_set>
+
 namespace {
 
 const QString kRule = QString(77, u'=');
@@ -25,9 +27,26 @@ bool IsSectionLine(const RcsLink& item)
            && item.strSection.startsWith(u'[');
 }
 
-QString SectionIdKey(const RcsLink& item)
+/// Items looked up by section and id, both as their case-folded forms compare.
+struct SectionIdHash {
+    size_t operator()(const RcsLink* item) const { return HashFolded(item->strId, HashFolded(item->strSection)); }
+};
+struct SameSectionId {
+    bool operator()(const RcsLink* a, const RcsLink* b) const
+    {
+        return CompareFolded(a->strSection, b->strSection) == 0 && CompareFolded(a->strId, b->strId) == 0;
+    }
+};
+/// The first item of each section and id of a list (of the items added to it).
+using ItemsBySectionId = std::unordered_set<const RcsLink*, SectionIdHash, SameSectionId>;
+
+ItemsBySectionId IndexBySectionId(const RcsList& list)
 {
-    return item.strSection.toCaseFolded() + QChar(0) + item.strId.toCaseFolded();
+    ItemsBySectionId index;
+    index.reserve(size_t(list.size()));
+    for (const RcsLink* item = list.head(); item; item = item->pNext)
+        index.insert(item);   // the first of equal ids stays
+    return index;
 }
 
 bool Rewrite(std::uint32_t options)
@@ -89,24 +108,24 @@ int MergeRcStringTables(const RcsList& target, const RcsList& reference, const Q
                       "//\t\tunder DIALOG/MENU sections whose result was reported in step #1 as well by \n"
                       "//\t\t\"Detect any missing IDs\".\n")
                   + QStringLiteral("//") + kRule + u'\n' + QStringLiteral("STRINGTABLE\nBEGIN\n");
+    RcsAnsiOutput output(outputPath, true, Rewrite(options));
+    output += out;
     // The reference's strings in the reference's order, each with the target's text where the
     // target has the id; the target's own strings after them when they are kept.
-    QHash<QString, const RcsLink*> targetById;
-    for (const RcsLink* item = target.tail(); item; item = item->pPrev)
-        targetById.insert(SectionIdKey(*item), item);   // walked backwards: the first of equal ids stays
-    QSet<QString> referenceIds;
+    const ItemsBySectionId targetById = IndexBySectionId(target);
     for (const RcsLink* item = reference.head(); item; item = item->pNext) {
-        const QString key = SectionIdKey(*item);
-        referenceIds.insert(key);
-        const RcsLink* translated = targetById.value(key);
-        out += FormatStringLine(item->strId, translated ? translated->strValue : item->strValue) + u'\n';
+        const auto translated = targetById.find(item);
+        output += FormatStringLine(item->strId, translated != targetById.end() ? (*translated)->strValue : item->strValue)
+                  + u'\n';
     }
-    if (options & RcsOptRcs1Extras)
+    if (options & RcsOptRcs1Extras) {
+        const ItemsBySectionId referenceIds = IndexBySectionId(reference);
         for (const RcsLink* item = target.head(); item; item = item->pNext)
-            if (!referenceIds.contains(SectionIdKey(*item)))
-                out += FormatStringLine(item->strId, item->strValue) + u'\n';
-    out += QStringLiteral("END\n");
-    return AppendAnsiText(outputPath, out, true, Rewrite(options)) ? 1 : 10;
+            if (!referenceIds.count(item))
+                output += FormatStringLine(item->strId, item->strValue) + u'\n';
+    }
+    output += QStringLiteral("END\n");
+    return output.finish() ? 1 : 10;
 }
 
 namespace {
@@ -114,12 +133,10 @@ namespace {
 /// The items of primary whose section and id other lacks, in primary's (sorted) order.
 QList<const RcsLink*> ItemsMissingIn(const RcsList& primary, const RcsList& other)
 {
-    QSet<QString> ids;
-    for (const RcsLink* item = other.head(); item; item = item->pNext)
-        ids.insert(SectionIdKey(*item));
+    const ItemsBySectionId ids = IndexBySectionId(other);
     QList<const RcsLink*> out;
     for (const RcsLink* item = primary.head(); item; item = item->pNext)
-        if (!ids.contains(SectionIdKey(*item)))
+        if (!ids.count(item))
             out += item;
     return out;
 }

@@ -70,8 +70,11 @@ public:
     int lineNumber() const { return m_lineNumber; }
 
 private:
+    /// The text with LF line ends, or (a plain ASCII file) m_bytes as read, CR LF and all.
     QString m_text;
-    /// Start of each line in m_text; the line runs to the next line feed (or the end).
+    QByteArray m_bytes;
+    bool m_fromBytes = false;
+    /// Start of each line in the text; the line runs to the next line feed (or the end).
     std::vector<qsizetype> m_starts;
     qsizetype m_pos = 0;
     int m_lineNumber = 0;

@@ -13,7 +13,54 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool ReadRcsSourceText(const QString& path, RcsSourceText& out)
+static bool IsAscii(const QByteArray& bytes)
+{
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+/// True when the code page reads each byte below 0x80 as that character, whatever stands
+/// around it (no shift states), so that ASCII text needs no table.
+static bool ReadsAsciiAsIs(int codePage)
+{
+    if (codePage == plat::kCpAcp || codePage == plat::kCpOem)
+        codePage = plat::systemAnsiCodePage();
+    const bool plain = codePage == plat::kCpUtf8 || codePage == 874 || (codePage >= 1250 && codePage <= 1258)
+                       || codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950
+                       || codePage == 20127 || (codePage >= 28591 && codePage <= 28606);
+    if (!plain)
+        return false;
+    static const QByteArray ascii = [] {
+        QByteArray bytes(0x80, '\0');
+        for (int i = 0; i < 0x80; ++i)
+            bytes[i] = char(i);
+        return bytes;
+    }();
+    return plat::toUtf16(ascii, codePage) == QString::fromLatin1(ascii);
+}
+
+/// Takes out every CR that stands right before an LF, in one pass over the text; true when
+/// there was one.
+static bool DropCrBeforeLf(QString& text)
+{
+    const qsizetype first = text.indexOf(u"\r\n");
+    if (first < 0)
+        return false;
+    QChar* data = text.data();
+    const qsizetype n = text.size();
+    qsizetype to = first;
+    for (qsizetype from = first; from < n; ++from) {
+        if (data[from] == u'\r' && from + 1 < n && data[from + 1] == u'\n')
+            continue;
+        data[to++] = data[from];
+    }
+    text.truncate(to);
+    return true;
+}
+
+bool ReadRcsSourceText(const QString& path, RcsSourceText& out, QByteArray* asciiBytes)
 {
     out = RcsSourceText();
     QByteArray bytes;
@@ -39,13 +86,27 @@ bool ReadRcsSourceText(const QString& path, RcsSourceText& out)
         break;
     }
     default:
-        text = plat::toUtf16(bytes, plat::codePageForReading(bytes.constData(), bytes.size(), plat::kCpAcp));
+    {
+        const int codePage = plat::codePageForReading(bytes.constData(), bytes.size(), plat::kCpAcp);
+        if (IsAscii(bytes) && ReadsAsciiAsIs(codePage)) {
+            if (asciiBytes) {
+                out.crlf = !(bytes.contains('\n') && !bytes.contains("\r\n"));
+                *asciiBytes = std::move(bytes);
+                return true;
+            }
+            text = QString::fromLatin1(bytes);
+        }
+        else
+            text = plat::toUtf16(bytes, codePage);
         break;
     }
+    }
+    bytes = QByteArray();
     // A file that uses LF alone keeps it; CR LF (and a file without line ends) gets CR LF.
-    out.crlf = !(text.contains(u'\n') && !text.contains(u"\r\n"));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    out.text = text;
+    const bool anyLf = text.contains(u'\n');
+    const bool anyCrLf = DropCrBeforeLf(text);
+    out.crlf = !(anyLf && !anyCrLf);
+    out.text = std::move(text);
     return true;
 }
 
@@ -122,4 +183,20 @@ bool AppendAnsiText(const QString& path, const QString& text, bool crlf, bool re
     if (path.isEmpty())
         return false;
     return WriteBytes(path, AnsiBytes(crlf ? ToCrLf(text) : text), rewrite);
+}
+
+void RcsAnsiOutput::writePiece()
+{
+    // Pieces end with a line feed, so that neither a CR LF pair nor a surrogate pair is split.
+    if (!m_failed && !AppendAnsiText(m_path, m_text, m_crlf, m_rewrite && !m_started))
+        m_failed = true;
+    m_started = true;
+    m_text.resize(0);
+}
+
+bool RcsAnsiOutput::finish()
+{
+    if (!m_started || !m_text.isEmpty())
+        writePiece();
+    return !m_failed;
 }

@@ -13,8 +13,10 @@ struct RcsSourceText {
 };
 
 /// False when the path is not a readable regular file. A file of unknown or binary content is
-/// read as ANSI text (its zero characters kept).
-bool ReadRcsSourceText(const QString& path, RcsSourceText& out);
+/// read as ANSI text (its zero characters kept). asciiBytes given: a file of plain ASCII in a
+/// code page that reads it as it is comes back there as read (line ends untouched) and
+/// out.text stays empty, so that a large file is held once, one byte a character.
+bool ReadRcsSourceText(const QString& path, RcsSourceText& out, QByteArray* asciiBytes = nullptr);
 /// Text with LF line ends made CR LF (lone LFs only; CR LF pairs stay as they are).
 QString ToCrLf(const QString& text);
 /// Writes text to an output of the engine: appended, or, when the file is missing or empty
@@ -25,3 +27,43 @@ bool WriteRcsOutput(const QString& path, TextEncoding encoding, bool withBom, co
 /// written as CR LF when crlf is set; a character that the code page cannot hold is written as
 /// "?". Appended (rewrite: written anew). False when the file cannot be written.
 bool AppendAnsiText(const QString& path, const QString& text, bool crlf, bool rewrite);
+
+/// 8-bit text appended to an output as AppendAnsiText writes it, in pieces: what is added is
+/// written out whenever a long run of whole lines has gathered, so that a long report or
+/// merged file never waits whole in memory. The bytes written are those of one AppendAnsiText
+/// call with all the text; the first piece rewrites the file when rewrite is set.
+class RcsAnsiOutput {
+public:
+    RcsAnsiOutput(const QString& path, bool crlf, bool rewrite) : m_path(path), m_crlf(crlf), m_rewrite(rewrite) {}
+    RcsAnsiOutput(const RcsAnsiOutput&) = delete;
+    RcsAnsiOutput& operator=(const RcsAnsiOutput&) = delete;
+
+    RcsAnsiOutput& operator+=(const QString& text)
+    {
+        m_text += text;
+        if (m_text.size() >= kPiece && m_text.endsWith(u'\n'))
+            writePiece();
+        return *this;
+    }
+    RcsAnsiOutput& operator+=(QChar c)
+    {
+        m_text += c;
+        if (c == u'\n' && m_text.size() >= kPiece)
+            writePiece();
+        return *this;
+    }
+    /// Writes the rest (and creates the file when nothing was written yet). False when a
+    /// piece could not be written.
+    bool finish();
+
+private:
+    static constexpr qsizetype kPiece = 1 << 18;
+    void writePiece();
+
+    QString m_path;
+    QString m_text;
+    bool m_crlf;
+    bool m_rewrite;
+    bool m_started = false;
+    bool m_failed = false;
+};

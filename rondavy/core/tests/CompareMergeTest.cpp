@@ -1,6 +1,7 @@
 // The compare and its report, the merge and extract drivers and their writers: the rules of
 // each, on small files made for the case.
 #include "rondavy/core/RcsEngine.h"
+#include "rondavy/core/RcsSourceText.h"
 #include "rondavy/core/tests/RcsTestUtil.h"
 
 #include "testsupport/DialogAnswers.h"
@@ -10,6 +11,8 @@
 #include "platform/PathEncoding.h"
 
 #include <QtCore/QDir>
+
+#include <random>
 
 #include <sys/stat.h>
 #include <gtest/gtest.h>
@@ -264,6 +267,66 @@ TEST_F(CompareMergeTest, ProcessedFilesFollowOneRule)
         EXPECT_TRUE(ReadBytes(GetProcessedFileName1(m_out)).contains("TGT")) << f.name;
         EXPECT_TRUE(ReadBytes(GetProcessedFileName2(m_out)).contains("REF")) << f.name;
     }
+}
+
+TEST_F(CompareMergeTest, SourceTextTakesOutTheCrOfEachCrLf)
+{
+    struct Case {
+        QByteArray bytes;
+        QString text;
+        bool crlf;
+    };
+    const Case cases[] = {
+        {"a\r\nb\r\n", "a\nb\n", true},
+        {"a\nb\n", "a\nb\n", false},
+        {"a\r\r\nb", "a\r\nb", true},         // only the CR right before the LF goes
+        {"a\rb", "a\rb", true},                  // no line feed: CR LF is written
+        {"a\r\nb\nc\r", "a\nb\nc\r", true},      // mixed: CR LF wins
+        {QByteArray("a\0b\r\n", 5), QString("a") + QChar(0) + "b\n", true},
+        {"\xef\xbb\xbf\xc3\xa4\r\n\xc3\xa4", "\u00e4\n\u00e4", true},
+        {QByteArray("\xff\xfe" "a\0\r\0\n\0", 8), "a\n", true},
+    };
+    for (const Case& c : cases) {
+        const QString path = Write("source.txt", c.bytes, false);
+        RcsSourceText source;
+        ASSERT_TRUE(ReadRcsSourceText(path, source));
+        EXPECT_EQ(source.text, c.text) << c.bytes.toHex().toStdString();
+        EXPECT_EQ(source.crlf, c.crlf) << c.bytes.toHex().toStdString();
+    }
+}
+
+TEST_F(CompareMergeTest, OutputInPiecesWritesWhatOneWriteWould)
+{
+    // CR LF pairs, lone CRs and LFs, letters outside the code page and surrogate pairs in a
+    // random row, long enough for several pieces: a piece that ended inside a pair would show.
+    const QStringList tokens{"a", "b", "\r\n", "\r", "\n", "\u4e2d", QString::fromUcs4(U"\U0001F600")};
+    std::mt19937 random(5);
+    QString whole;
+    while (whole.size() < 900000)
+        whole += tokens[int(random() % tokens.size())];
+    for (const bool crlf : {false, true}) {
+        for (const bool rewrite : {false, true}) {
+            const QString one = m_dir.file("one.txt"), pieces = m_dir.file("pieces.txt");
+            WriteBytes(one, "old\n");
+            WriteBytes(pieces, "old\n");
+            ASSERT_TRUE(AppendAnsiText(one, whole, crlf, rewrite));
+            RcsAnsiOutput out(pieces, crlf, rewrite);
+            // Text added a character at a time, so that a piece could end at any one of them.
+            for (const QChar c : whole)
+                out += QString(c);
+            ASSERT_TRUE(out.finish());
+            EXPECT_EQ(ReadBytes(pieces), ReadBytes(one)) << crlf << rewrite;
+            EXPECT_GT(ReadBytes(one).size(), 2 << 18);   // written in several pieces
+        }
+    }
+    // Nothing added still makes the file; a folder in the way is an error.
+    RcsAnsiOutput empty(m_dir.file("empty.txt"), true, false);
+    EXPECT_TRUE(empty.finish());
+    EXPECT_TRUE(QFile::exists(m_dir.file("empty.txt")));
+    QDir().mkpath(m_dir.file("folder"));
+    RcsAnsiOutput blocked(m_dir.file("folder"), true, false);
+    blocked += QStringLiteral("x\n");
+    EXPECT_FALSE(blocked.finish());
 }
 
 TEST_F(CompareMergeTest, OutputsAreTheUsersAloneAndNeverFollowALink)

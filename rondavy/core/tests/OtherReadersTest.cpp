@@ -25,6 +25,32 @@ protected:
     testsupport::TempDir m_dir;
 };
 
+TEST_F(OtherReadersTest, LinesOfPlainAsciiAreThoseOfDecodedText)
+{
+    // A plain ASCII file is split from its bytes; with a byte-order mark the same text is
+    // decoded first. Both give the same lines.
+    auto lines = [](const QString& path) {
+        QStringList out;
+        RcsLineReader in;
+        if (!in.open(path))
+            return QStringList{"<cannot open>"};
+        QString raw, trimmed;
+        while (in.next(raw, trimmed))
+            out += raw + u'|' + trimmed;
+        return out;
+    };
+    const QByteArray contents[] = {"a\r\n b \r\r\n\r\nc\rd\n\r", "x", "", "\n\n", "a\r", "\r\r\n", "a\r\r\r\nb\n",
+                                   QByteArray(" z\0\r\n", 5)};
+    for (const QByteArray& text : contents) {
+        const QString plain = m_dir.file("plain.rc"), marked = m_dir.file("marked.rc");
+        WriteBytes(plain, text);
+        WriteBytes(marked, "\xef\xbb\xbf" + text);
+        EXPECT_EQ(lines(plain), lines(marked)) << text.toHex().toStdString();
+    }
+    WriteBytes(m_dir.file("plain.rc"), "a\r\r\nb\r\n  c  \r");
+    EXPECT_EQ(lines(m_dir.file("plain.rc")), (QStringList{"a|a", "b|b", "  c  |c"}));
+}
+
 TEST_F(OtherReadersTest, McMessageOfTwoLinesIsOneValue)
 {
     const QString path = Write("a.mc", "MessageIdTypedef=DWORD\n"

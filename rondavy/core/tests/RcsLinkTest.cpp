@@ -47,7 +47,12 @@ TEST(RcsListTest, BulkInsertOrdersAndDropsAsSingleInserts)
 {
     // Random items over a small alphabet, so that case variants and duplicates are common.
     std::mt19937 random(7);
-    const QStringList pieces{"a", "A", "b", "B", "ab", "aB"};
+    // Ids longer than the sort's inline start of an id, differing past it or only in case,
+    // and ids with letters outside ASCII, sort through the texts themselves.
+    const QStringList pieces{"a", "A", "b", "B", "ab", "aB",
+                             "IDS_A_RATHER_LONG_IDENTIFIER_1", "ids_a_rather_long_identifier_1",
+                             "IDS_A_RATHER_LONG_IDENTIFIER_2", "IDS_A_RATHER_LONG_IDENTIFIER", "IDS_\u00c4", "ids_\u00e4",
+                             QStringLiteral("a") + QChar(0)};
     auto pick = [&] { return pieces[int(random() % pieces.size())]; };
     for (int round = 0; round < 20; ++round) {
         RcsList one, bulk;
@@ -65,6 +70,32 @@ TEST(RcsListTest, BulkInsertOrdersAndDropsAsSingleInserts)
         for (const RcsLink* a = one.head(); a; a = a->pNext)
             ASSERT_NE(bulk.findGroup(a->strSection.toUpper(), a->strId.toLower()), nullptr);
     }
+}
+
+TEST(RcsListTest, FoldedCompareAndHashAgreeWithCaseFoldedTexts)
+{
+    // Texts over ASCII and letters whose folded form differs from the lower-case one (sharp s,
+    // capital sharp s, dotted I, a letter outside the first plane) and a zero character.
+    const QStringList alphabet{"a", "A", "Z", "_", "0", "\u00e4", "\u00c4", "\u00df", "\u1e9e", "\u0130",
+                               QString::fromUcs4(U"\U00010400"), QString::fromUcs4(U"\U00010428"), QString(QChar(0))};
+    std::mt19937 random(11);
+    auto text = [&] {
+        QString out;
+        const int n = int(random() % 5);
+        for (int i = 0; i < n; ++i)
+            out += alphabet[int(random() % alphabet.size())];
+        return out;
+    };
+    auto sign = [](int c) { return c < 0 ? -1 : c > 0 ? 1 : 0; };
+    for (int i = 0; i < 5000; ++i) {
+        const QString a = text(), b = text();
+        const int expected = sign(a.toCaseFolded().compare(b.toCaseFolded()));
+        ASSERT_EQ(sign(CompareFolded(a, b)), expected) << a.toStdString() << " / " << b.toStdString();
+        if (expected == 0)
+            ASSERT_EQ(HashFolded(a), HashFolded(b)) << a.toStdString() << " / " << b.toStdString();
+    }
+    // Hashing two texts one after the other keeps them apart.
+    EXPECT_NE(HashFolded(u"b", HashFolded(u"a")), HashFolded(u"", HashFolded(u"ab")));
 }
 
 TEST(RcsListTest, MergeSortedUpdatesKeepsOrIgnores)
