@@ -230,13 +230,12 @@ bool FtpClient::probe()
 {
     if (!m_open || !m_easy)
         return false;
-    curl_socket_t socket = CURL_SOCKET_BAD;
+    const curl_socket_t socket = curl_socket_t(m_easy->activeSocket());
     // libcurl reports the kept control connection's socket only while it is still open. Between
     // commands the server has nothing to say: an end of stream, or an unasked reply ("421 ...
     // timed out"), means it has closed or is closing the connection.
     char peek = 0;
-    if (curl_easy_getinfo(m_easy->handle(), CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD
-        || ::recv(socket, &peek, 1, MSG_PEEK | MSG_DONTWAIT) >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+    if (socket == CURL_SOCKET_BAD || ::recv(socket, &peek, 1, MSG_PEEK | MSG_DONTWAIT) >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
         fail(QStringLiteral("The connection has been closed."));
         close();
         return false;
