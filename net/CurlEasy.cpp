@@ -6,6 +6,8 @@
 
 #include <curl/curl.h>
 
+#include <sys/select.h>
+
 namespace net {
 
 namespace {
@@ -128,12 +130,19 @@ bool CurlEasy::perform()
     CURLMcode multiCode = curl_multi_add_handle(m_multi, m_handle);
     m_attached = multiCode == CURLM_OK;
     int running = 1;
-    // A short longest wait: a step for which libcurl names no socket still runs at once.
-    constexpr int kLongestWaitMs = 10;
     while (multiCode == CURLM_OK && running > 0) {
         multiCode = curl_multi_perform(m_multi, &running);
-        if (multiCode == CURLM_OK && running > 0)
-            multiCode = curl_multi_poll(m_multi, nullptr, 0, kLongestWaitMs, nullptr);
+        if (multiCode != CURLM_OK || running == 0)
+            break;
+        // While libcurl names no socket to wait on, its next step is due at once: look again
+        // after a millisecond. Otherwise the sockets (or libcurl's own timer) end the wait.
+        fd_set reading, writing, failing;
+        FD_ZERO(&reading);
+        FD_ZERO(&writing);
+        FD_ZERO(&failing);
+        int highest = -1;
+        curl_multi_fdset(m_multi, &reading, &writing, &failing, &highest);
+        multiCode = curl_multi_poll(m_multi, nullptr, 0, highest < 0 ? 1 : 1000, nullptr);
     }
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {

@@ -353,10 +353,12 @@ bool FtpClient::canTransferFile(const QString& remotePath)
 }
 
 int FtpClient::download(const QString& remotePath, bool ascii, const ChunkSink& sink, qint64 expectedSize,
-                        const ProgressHook& progress, qint64* received)
+                        const ProgressHook& progress, qint64* received, qint64* modified)
 {
     if (received)
         *received = 0;
+    if (modified)
+        *modified = -1;
     if (!canTransferFile(remotePath))
         return -1;
     resetRequest();
@@ -372,6 +374,8 @@ int FtpClient::download(const QString& remotePath, bool ascii, const ChunkSink& 
         curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
         curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state);
     }
+    if (modified)
+        curl_easy_setopt(h, CURLOPT_FILETIME, 1L);
     const bool ok = performOn(remotePath);
     if (received)
         *received = state.received;
@@ -379,6 +383,14 @@ int FtpClient::download(const QString& remotePath, bool ascii, const ChunkSink& 
         return 0;
     if (!ok)
         return -1;
+    curl_off_t value = -1;
+    if (modified && curl_easy_getinfo(h, CURLINFO_FILETIME_T, &value) == CURLE_OK && value >= 0)
+        *modified = qint64(value);
+    if (expectedSize == kServerSize) {
+        value = -1;
+        curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &value);
+        expectedSize = value >= 0 ? qint64(value) : -1;
+    }
     if (!ascii && expectedSize >= 0 && state.received != expectedSize) {
         fail(QStringLiteral("The transfer ended after %1 of %2 bytes.").arg(state.received).arg(expectedSize));
         return -1;

@@ -418,8 +418,9 @@ TEST_F(BrokenTransferTest, RandomDropsNeverLeaveAPartUnderAFinalName)
         } else {
             ++failures;
             EXPECT_EQ(QFile::exists(target), hadLocal);
-            if (hadLocal)
+            if (hadLocal) {
                 EXPECT_EQ(testsupport::readFile(target), localBefore);
+            }
         }
         const QStringList down_ = treeOf(local.path() + QStringLiteral("/down"));
         EXPECT_EQ(down_.filter(QStringLiteral("$mosquel")), QStringList()) << i;
