@@ -352,6 +352,12 @@ bool FtpClient::canTransferFile(const QString& remotePath)
     return true;
 }
 
+namespace {
+
+constexpr long kDownloadChunk = 128 * 1024;
+
+} // namespace
+
 int FtpClient::download(const QString& remotePath, bool ascii, const ChunkSink& sink, qint64 expectedSize,
                         const ProgressHook& progress, qint64* received, qint64* modified)
 {
@@ -369,6 +375,8 @@ int FtpClient::download(const QString& remotePath, bool ascii, const ChunkSink& 
     curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeChunk);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
+    // Larger chunks than libcurl's 16 KiB: fewer calls per byte on a fast link.
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kDownloadChunk);
     if (progress) {
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
