@@ -6,6 +6,8 @@
 
 #include <curl/curl.h>
 
+#include <sys/select.h>
+
 namespace net {
 
 namespace {
@@ -52,12 +54,23 @@ CurlEasy::CurlEasy()
     curl_easy_setopt(m_handle, CURLOPT_ERRORBUFFER, m_errorBuffer);
     // Worker threads use their own handles; signals must not be used for time-outs there.
     curl_easy_setopt(m_handle, CURLOPT_NOSIGNAL, 1L);
+    m_multi = curl_multi_init();
+    if (!m_multi) {
+        curl_easy_cleanup(m_handle);
+        m_handle = nullptr;
+        m_errorText = QStringLiteral("The network library could not make a connection handle.");
+    }
 }
 
 CurlEasy::~CurlEasy()
 {
+    if (m_attached)
+        curl_multi_remove_handle(m_multi, m_handle);
     if (m_handle)
         curl_easy_cleanup(m_handle);
+    // Closes the kept connections (an FTP control connection says QUIT).
+    if (m_multi)
+        curl_multi_cleanup(m_multi);
 }
 
 void CurlEasy::setTimeouts(int connectSeconds, int stallSeconds)
@@ -111,7 +124,33 @@ bool CurlEasy::perform()
         return false;
     }
     m_errorBuffer[0] = '\0';
-    const CURLcode code = curl_easy_perform(m_handle);
+    CURLcode code = CURLE_OK;
+    if (m_attached)
+        curl_multi_remove_handle(m_multi, m_handle);
+    CURLMcode multiCode = curl_multi_add_handle(m_multi, m_handle);
+    m_attached = multiCode == CURLM_OK;
+    int running = 1;
+    while (multiCode == CURLM_OK && running > 0) {
+        multiCode = curl_multi_perform(m_multi, &running);
+        if (multiCode != CURLM_OK || running == 0)
+            break;
+        // While libcurl names no socket to wait on, its next step is due at once: look again
+        // after a millisecond. Otherwise the sockets (or libcurl's own timer) end the wait.
+        fd_set reading, writing, failing;
+        FD_ZERO(&reading);
+        FD_ZERO(&writing);
+        FD_ZERO(&failing);
+        int highest = -1;
+        curl_multi_fdset(m_multi, &reading, &writing, &failing, &highest);
+        multiCode = curl_multi_poll(m_multi, nullptr, 0, highest < 0 ? 1 : 1000, nullptr);
+    }
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == m_handle)
+            code = message->data.result;
+    }
+    if (multiCode != CURLM_OK && code == CURLE_OK)
+        code = multiCode == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
     m_lastCode = int(code);
     if (code == CURLE_OK) {
         m_errorText.clear();
@@ -122,6 +161,14 @@ bool CurlEasy::perform()
         detail = QString::fromUtf8(curl_easy_strerror(code));
     m_errorText = QString::fromUtf8(maskLine(detail.toUtf8()));
     return false;
+}
+
+long long CurlEasy::activeSocket() const
+{
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (!m_attached || curl_easy_getinfo(m_handle, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK)
+        return CURL_SOCKET_BAD;
+    return socket;
 }
 
 QByteArray CurlEasy::maskCredentialLine(const QByteArray& line)

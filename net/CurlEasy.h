@@ -13,6 +13,7 @@
 #include <vector>
 
 typedef void CURL;
+typedef void CURLM;
 
 namespace net {
 
@@ -49,8 +50,12 @@ public:
     void clearSecrets();
 
     /// Runs the transfer set up on the handle. True on success; otherwise errorText() holds
-    /// libcurl's detailed message and lastCode() its code.
+    /// libcurl's detailed message and lastCode() its code. The connections it leaves open are
+    /// kept for the next transfer of this object.
     bool perform();
+    /// The socket of the connection the last transfer used, while that connection is kept
+    /// (CURL_SOCKET_BAD, -1, when there is none).
+    long long activeSocket() const;
     int lastCode() const { return m_lastCode; }
     QString errorText() const { return m_errorText; }
 
@@ -65,6 +70,13 @@ public:
 private:
 
     CURL* m_handle = nullptr;
+    /// Runs the transfers and keeps their connections (in place of curl_easy_perform, whose
+    /// loop waits a whole second whenever libcurl names no socket to wait on, as it does at
+    /// times between an FTP server's passive-mode reply and the connect of the data connection).
+    CURLM* m_multi = nullptr;
+    /// The handle stays with m_multi from a transfer to the next, so that the kept connection
+    /// can be asked for (activeSocket).
+    bool m_attached = false;
     TraceHook m_hook;
     std::vector<QByteArray> m_secrets;
     int m_lastCode = 0;

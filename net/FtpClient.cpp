@@ -230,13 +230,12 @@ bool FtpClient::probe()
 {
     if (!m_open || !m_easy)
         return false;
-    curl_socket_t socket = CURL_SOCKET_BAD;
+    const curl_socket_t socket = curl_socket_t(m_easy->activeSocket());
     // libcurl reports the kept control connection's socket only while it is still open. Between
     // commands the server has nothing to say: an end of stream, or an unasked reply ("421 ...
     // timed out"), means it has closed or is closing the connection.
     char peek = 0;
-    if (curl_easy_getinfo(m_easy->handle(), CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD
-        || ::recv(socket, &peek, 1, MSG_PEEK | MSG_DONTWAIT) >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+    if (socket == CURL_SOCKET_BAD || ::recv(socket, &peek, 1, MSG_PEEK | MSG_DONTWAIT) >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
         fail(QStringLiteral("The connection has been closed."));
         close();
         return false;
@@ -353,11 +352,19 @@ bool FtpClient::canTransferFile(const QString& remotePath)
     return true;
 }
 
+namespace {
+
+constexpr long kDownloadChunk = 128 * 1024;
+
+} // namespace
+
 int FtpClient::download(const QString& remotePath, bool ascii, const ChunkSink& sink, qint64 expectedSize,
-                        const ProgressHook& progress, qint64* received)
+                        const ProgressHook& progress, qint64* received, qint64* modified)
 {
     if (received)
         *received = 0;
+    if (modified)
+        *modified = -1;
     if (!canTransferFile(remotePath))
         return -1;
     resetRequest();
@@ -368,11 +375,15 @@ int FtpClient::download(const QString& remotePath, bool ascii, const ChunkSink& 
     curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeChunk);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
+    // Larger chunks than libcurl's 16 KiB: fewer calls per byte on a fast link.
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kDownloadChunk);
     if (progress) {
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
         curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state);
     }
+    if (modified)
+        curl_easy_setopt(h, CURLOPT_FILETIME, 1L);
     const bool ok = performOn(remotePath);
     if (received)
         *received = state.received;
@@ -380,6 +391,14 @@ int FtpClient::download(const QString& remotePath, bool ascii, const ChunkSink& 
         return 0;
     if (!ok)
         return -1;
+    curl_off_t value = -1;
+    if (modified && curl_easy_getinfo(h, CURLINFO_FILETIME_T, &value) == CURLE_OK && value >= 0)
+        *modified = qint64(value);
+    if (expectedSize == kServerSize) {
+        value = -1;
+        curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &value);
+        expectedSize = value >= 0 ? qint64(value) : -1;
+    }
     if (!ascii && expectedSize >= 0 && state.received != expectedSize) {
         fail(QStringLiteral("The transfer ended after %1 of %2 bytes.").arg(state.received).arg(expectedSize));
         return -1;

@@ -81,10 +81,15 @@ public:
     using ChunkSink = std::function<bool(const char* data, size_t size)>;
     /// Told the bytes so far and the total when known (-1); false cancels.
     using ProgressHook = std::function<bool(qint64 done, qint64 total)>;
-    /// Downloads remotePath into sink, binary unless ascii. expectedSize >= 0 is checked
-    /// against what arrived (binary only). Returns 1 done, 0 cancelled, -1 failed.
+    /// expectedSize of download(): the size the server tells before it sends the file.
+    static constexpr qint64 kServerSize = -2;
+    /// Downloads remotePath into sink, binary unless ascii. expectedSize >= 0 (or the server's
+    /// own size, for kServerSize, when it tells one) is checked against what arrived (binary
+    /// only). modified, when given, gets the file's time on the server (MDTM, seconds since the
+    /// epoch; -1 when the server does not tell), asked in the same request. Returns 1 done,
+    /// 0 cancelled, -1 failed.
     int download(const QString& remotePath, bool ascii, const ChunkSink& sink, qint64 expectedSize = -1,
-                 const ProgressHook& progress = nullptr, qint64* received = nullptr);
+                 const ProgressHook& progress = nullptr, qint64* received = nullptr, qint64* modified = nullptr);
 
     /// Gives the next bytes of an upload: fills at most size bytes of buffer and returns the
     /// count, 0 at the end, kSourceCancelled to cancel or kSourceFailed when it cannot read.

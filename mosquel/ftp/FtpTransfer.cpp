@@ -162,6 +162,7 @@ int CFtpTransfer::receive(FtpConnectionPtr& connection, int rowId, const QString
         Trace(TraceError, QStringLiteral("Tried to download a file, but the FTP connection was lost."));
         return -1;
     }
+    m_receivedTime = -1;
     LogPrintf("SingleDownloadEx::[%ld] entering...", threadId());
     if (!remotePath.contains(u'/') || !localPath.contains(u'/'))
         return -1;
@@ -206,7 +207,7 @@ int CFtpTransfer::receive(FtpConnectionPtr& connection, int rowId, const QString
                 }
                 return true;
             },
-            ascii ? -1 : expectedSize);
+            ascii ? -1 : expectedSize, nullptr, nullptr, &m_receivedTime);
         if (writeFailed) {
             Trace(TraceError, QStringLiteral("Unable to write file %1: %2").arg(plat::displayPath(nameOf(localPath)), systemReason()));
             localError = true;
@@ -265,9 +266,11 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
     const QString remoteFolder = folderOf(remotePath);
     const QString remoteName = nameOf(remotePath);
     const bool ascii = GetFtpTransferType(localPath, m_extensions, transferMode) == 1;
+    m_uploadedTime = -1;
     if (!m_session.CheckFtpConnection(connection))
         return -1;
-    CreateFtpDir(connection, remoteFolder);
+    if (remoteFolder != m_madeFolder)
+        CreateFtpDir(connection, remoteFolder);
     if (!connection)
         return -1;
     const QString temporary = TemporaryUploadPath(remotePath, stamp());
@@ -341,6 +344,7 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
         } else if (!replaceRemote(connection, temporary, remotePath)) {
             internetError = true;
         } else {
+            m_uploadedTime = modified; // a rename keeps the time
             Trace(TraceInfo, QStringLiteral("Finished Uploading."));
             LogPrintf("SingleUploadEx::[%ld] leaving after uploading %s to %s...", threadId(), localPath, remotePath);
             return 1;
@@ -405,10 +409,9 @@ int CFtpTransfer::DownloadFile(FtpConnectionPtr& connection, int rowId, const QS
     Trace(TraceCommand, QStringLiteral("RETR %1").arg(plat::displayPath(nameOf(remotePath))));
     if (!m_session.CheckFtpConnection(connection))
         return -1;
-    // The server's size and time first: the download must match the one, the file gets the other.
-    qint64 remoteSize = -1;
-    qint64 modified = -1;
-    connection->fileInfo(remotePath, &remoteSize, &modified);
+    // The download must match the size the server tells, the file gets the server's time: both
+    // are asked in the download's own request.
+    const qint64 remoteSize = net::FtpClient::kServerSize;
 
     // The temporary file lies beside the target, so that the final rename never copies.
     const QString folder = folderOf(localPath);
@@ -428,8 +431,8 @@ int CFtpTransfer::DownloadFile(FtpConnectionPtr& connection, int rowId, const QS
         DeleteFileForce(temporary);
         return result;
     }
-    if (modified > 0)
-        setFileTime(temporary, modified);
+    if (m_receivedTime > 0)
+        setFileTime(temporary, m_receivedTime);
     if (::rename(pattern.constData(), plat::encodePath(localPath).constData()) != 0) {
         Trace(TraceError, QStringLiteral("Unable to create file %1").arg(plat::displayPath(nameOf(localPath))));
         DeleteFileForce(temporary);
@@ -467,9 +470,10 @@ int CFtpTransfer::UploadFile(FtpConnectionPtr& connection, int rowId, const QStr
             DeleteFileForce(staging);
     }
     qint64 remoteSize = -1;
-    qint64 modified = -1;
-    if (connection && connection->fileInfo(remotePath, &remoteSize, &modified) && modified > 0
-        && GetFileSize64(cachePath) >= 0)
+    qint64 modified = m_uploadedTime;
+    if (modified <= 0 && connection)
+        connection->fileInfo(remotePath, &remoteSize, &modified);
+    if (modified > 0 && GetFileSize64(cachePath) >= 0)
         setFileTime(cachePath, modified);
     return result;
 }
@@ -587,6 +591,7 @@ int CFtpTransfer::UploadDir(FtpConnectionPtr& connection, int rowId, const QStri
 
     std::vector<FailedTransfer> failures;
     const int walk = uploadWalk(connection, rowId, local, remote, &failures, 0);
+    m_madeFolder.clear();
     const bool wasCancelled = walk == 0 || (rowId == -1 && m_window && m_window->IsCancelled());
     if (failed)
         failed->insert(failed->end(), failures.begin(), failures.end());
@@ -634,6 +639,7 @@ int CFtpTransfer::uploadWalk(FtpConnectionPtr& connection, int rowId, const QStr
     if (depth > kMaxFolderDepth)
         return -1;
     CreateFtpDir(connection, remoteFolder);
+    m_madeFolder = remoteFolder;
     LogPrintf("UploadDir::[%ld] Beginning while-loop for dir %s.", threadId(), localFolder);
     std::vector<DirEntry> entries;
     if (ReadDirEntries(plat::encodePath(localFolder), false, entries) != 0)
@@ -645,6 +651,7 @@ int CFtpTransfer::uploadWalk(FtpConnectionPtr& connection, int rowId, const QStr
         int result = 1;
         if (entry.isFolder()) {
             result = uploadWalk(connection, rowId, localPath, remotePath, failed, depth + 1);
+            m_madeFolder = remoteFolder;
         } else if (S_ISREG(entry.st.st_mode)) {
             // Bookkeeping files, and the empty stand-in of a file never downloaded, are no content.
             if (isBookkeepingName(name) || (entry.st.st_size == 0 && !FindPlaceholderFile(localPath).isEmpty()))

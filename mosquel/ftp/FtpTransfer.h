@@ -122,4 +122,10 @@ private:
     int m_transferMode = 0;
     QString m_extensions;
     std::function<QString()> m_stamp;
+    /// The remote folder a folder upload has just made (its files need not make it again).
+    QString m_madeFolder;
+    /// The server's time of the file the last upload placed (-1: not known).
+    qint64 m_uploadedTime = -1;
+    /// The server's time of the file the last receive() took (-1: not known).
+    qint64 m_receivedTime = -1;
 };

@@ -389,11 +389,11 @@ TEST_F(BrokenTransferTest, RandomDropsNeverLeaveAPartUnderAFinalName)
     QRandomGenerator random(4848);
     std::map<QString, QByteArray> onServer; // what the site holds under each final name
     int failures = 0;
-    // Each round costs about a second against the dropping server: the suite runs a few, and
-    // ZANDREL_FTP_DROP_ROUNDS asks for more (100 were run when the transfers were written).
+    // 100 rounds of an upload and a download: 200 transfers, about a tenth of a second each;
+    // ZANDREL_FTP_DROP_ROUNDS asks for another count.
     const int rounds = qEnvironmentVariableIsSet("ZANDREL_FTP_DROP_ROUNDS")
                            ? qEnvironmentVariableIntValue("ZANDREL_FTP_DROP_ROUNDS")
-                           : 16;
+                           : 100;
     for (int i = 0; i < rounds; ++i) {
         const QString name = QStringLiteral("f%1.bin").arg(i % std::max(1, rounds * 2 / 5));
         QByteArray content(int(random.bounded(1, 200000)), Qt::Uninitialized);
@@ -418,8 +418,9 @@ TEST_F(BrokenTransferTest, RandomDropsNeverLeaveAPartUnderAFinalName)
         } else {
             ++failures;
             EXPECT_EQ(QFile::exists(target), hadLocal);
-            if (hadLocal)
+            if (hadLocal) {
                 EXPECT_EQ(testsupport::readFile(target), localBefore);
+            }
         }
         const QStringList down_ = treeOf(local.path() + QStringLiteral("/down"));
         EXPECT_EQ(down_.filter(QStringLiteral("$mosquel")), QStringList()) << i;
