@@ -5,6 +5,7 @@
 #include "mosquel/ftp/FtpCache.h"
 #include "mosquel/ftp/FtpSite.h"
 #include "mosquel/ftp/ui/CConnectDlg.h"
+#include "mosquel/ftp/ui/CWebTextFileExt.h"
 #include "mosquel/ftp/ui/CTraceView.h"
 #include "mosquel/ftp/ui/CTransferListView.h"
 #include "mosquel/view/MosquelView.h"
@@ -73,6 +74,11 @@ CMainFrame::CMainFrame()
 {
     g_frame = this;
     setWindowTitle(QStringLiteral("Mosquel"));
+    // The site manager's "Add Extensions" edits the web text-file extensions of every session.
+    CConnectDlg::SetExtensionsDialog([](QWidget* parent) {
+        mosquel::CWebTextFileExt dialog(parent);
+        dialog.DoModal();
+    });
     createClient();
     m_pDoc = std::make_unique<CMosquelDoc>(*m_pView);
     m_pView->OnInitialUpdate();

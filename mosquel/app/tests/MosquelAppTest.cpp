@@ -3,6 +3,7 @@
 #include "mosquel/app/MosquelCommon.h"
 #include "mosquel/app/MosquelDoc.h"
 #include "mosquel/ftp/FtpCache.h"
+#include "mosquel/ftp/ui/CConnectDlg.h"
 #include "mosquel/view/MosquelView.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QSplitter>
 
 namespace {
@@ -206,6 +208,18 @@ TEST_F(MosquelAppTest, ARemoteFolderJoinsItsSiteHistoryOnce)
     EXPECT_EQ(combo->itemText(0), QStringLiteral("/PUB"));
     frame.LoadFtpFolderHistory(frame.m_strFtpHistoryKey);
     EXPECT_EQ(frame.PathCombo(1)->itemText(0), QStringLiteral("/PUB"));
+}
+
+TEST_F(MosquelAppTest, TheSiteManagerAddsWebTextExtensionsThroughTheFrame)
+{
+    CMainFrame frame;
+    CConnectDlg dialog(QString(), &frame);
+    ASSERT_TRUE(dialog.m_pExtensions->isEnabled());
+    testsupport::DialogAnswers answers;
+    answers.answer(IDCANCEL, QStringLiteral("CWebTextFileExt"));
+    dialog.m_pExtensions->click();
+    EXPECT_EQ(answers.unusedAnswers(), 0);
+    ASSERT_EQ(answers.seen().size(), 1);
 }
 
 } // namespace
