@@ -30,14 +30,15 @@
 // resident size less that of the program started on two empty folders, per record read.
 //
 //   bench_folder_load [--flat] [--large] [files per side ...]   (default: 100000)
-//   bench_folder_load --model [--workers N] [--cold] [--look-first] LEFT RIGHT
+//   bench_folder_load --model [--workers N] [--cold] [--look-first] [--by-path] LEFT RIGHT
 //
 // The second form times the model's expand-all load with differences shown (what the program
 // is measured against) once on two given folders, for profiling it beside bench_program_run;
 // it prints the seconds, the processor seconds and the records. --workers sets the worker
 // count (1: no thread started), --cold drops the page cache first, --look-first makes a status
 // call before each open of the checksum pass (as the pass did before it opened listed files at
-// once).
+// once), --by-path opens each checksummed file by its full path (as the pass did before it
+// opened the files of a folder inside the folder held open).
 //
 // --large adds 400,000 files per side (making the trees takes a few minutes). --flat puts every
 // file of a side into one folder instead of five levels, which shows the cost of very wide
@@ -265,6 +266,7 @@ struct ModelSettings {
     quint32 filterFlags = 0;
     int workers = 0;   // 0: the model's own choice
     bool lookBeforeOpen = false;   // every checksum opens as OpenForRead does (LookFirstDisk)
+    bool byPath = false;           // every checksum opens its file by the full path (ByPathDisk)
 };
 
 // The local disk with the status call before every open that the checksum pass makes, also for
@@ -276,6 +278,21 @@ public:
     {
         Q_UNUSED(listedRegular);
         return OpenForRead(path, error);
+    }
+    std::unique_ptr<OpenedFolder> OpenFolderForFiles(const QString& folder) override
+    {
+        return FileSystem::OpenFolderForFiles(folder);
+    }
+};
+
+// The local disk opening every checksummed file by its full path, the kernel walking every
+// folder of the path again for each file: the pass as it was before it opened the files of a
+// folder inside the folder held open.
+class ByPathDisk final : public LocalFileSystem {
+public:
+    std::unique_ptr<OpenedFolder> OpenFolderForFiles(const QString& folder) override
+    {
+        return FileSystem::OpenFolderForFiles(folder);
     }
 };
 
@@ -309,9 +326,13 @@ LoadResult timeLoad(const QString& leftRoot, const QString& rightRoot, const Mod
         {
             CFolderCompareModel model(host, filter);
             LookFirstDisk lookFirst;
+            ByPathDisk byPath;
             if (settings.lookBeforeOpen) {
                 model.SetFileSystem(0, &lookFirst);
                 model.SetFileSystem(1, &lookFirst);
+            } else if (settings.byPath) {
+                model.SetFileSystem(0, &byPath);
+                model.SetFileSystem(1, &byPath);
             }
             model.SetRootFolders(&roots);
             model.m_nShowVersion = 0;
@@ -432,11 +453,13 @@ int main(int argc, char** argv)
                 cold = true;
             else if (std::strcmp(argv[arg], "--look-first") == 0)
                 settings.lookBeforeOpen = true;
+            else if (std::strcmp(argv[arg], "--by-path") == 0)
+                settings.byPath = true;
             else
                 break;
         }
         if (arg != argc - 2) {
-            std::fprintf(stderr, "bench_folder_load --model [--workers N] [--cold] [--look-first] LEFT RIGHT\n");
+            std::fprintf(stderr, "bench_folder_load --model [--workers N] [--cold] [--look-first] [--by-path] LEFT RIGHT\n");
             return 2;
         }
         const LoadResult model = timeLoad(plat::decodePath(argv[arg]), plat::decodePath(argv[arg + 1]), settings, 1, cold);
@@ -456,7 +479,7 @@ int main(int argc, char** argv)
             const long files = std::strtol(argv[i], &end, 10);
             if (end == argv[i] || *end != '\0' || files <= 0) {
                 std::fprintf(stderr, "bench_folder_load [--flat] [--large] [FILES...]\n"
-                                     "bench_folder_load --model [--workers N] [--cold] [--look-first] LEFT RIGHT\n");
+                                     "bench_folder_load --model [--workers N] [--cold] [--look-first] [--by-path] LEFT RIGHT\n");
                 return 2;
             }
             sizes.push_back(int(files));
@@ -513,6 +536,12 @@ int main(int argc, char** argv)
         const LoadResult serial = timeLoad(leftRoot, rightRoot, {2, 0, 0, 1});
         std::snprintf(note, sizeof note, "(%.2f x diff -rq)", serial.seconds / diff.wall);
         printRow("model, default settings, one thread", serial.seconds, serial.cpu, floor, note);
+        const LoadResult byPath = timeLoad(leftRoot, rightRoot, {2, 0, 0, 1, false, true});
+        std::snprintf(note, sizeof note, "(%.2f x diff -rq)", byPath.seconds / diff.wall);
+        printRow("  the same, each file opened by its full path", byPath.seconds, byPath.cpu, floor, note);
+        const LoadResult byPathPool = timeLoad(leftRoot, rightRoot, {2, 0, 0, 0, false, true});
+        std::snprintf(note, sizeof note, "(%.2f x diff -rq)", byPathPool.seconds / diff.wall);
+        printRow("  worker pool, each file opened by its full path", byPathPool.seconds, byPathPool.cpu, floor, note);
         const LoadResult lookFirst = timeLoad(leftRoot, rightRoot, {2, 0, 0, 1, true});
         std::snprintf(note, sizeof note, "(%.2f x diff -rq)", lookFirst.seconds / diff.wall);
         printRow("  the same, a status call before each open", lookFirst.seconds, lookFirst.cpu, floor, note);

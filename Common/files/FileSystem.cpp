@@ -1,5 +1,7 @@
 #include "Common/files/FileSystem.h"
 
+#include "platform/Paths.h"
+
 namespace {
 
 // Walks the folders of relative below root by their own status, so that no link is passed;
@@ -45,4 +47,27 @@ int FileSystem::CopyFileBelow(const QString& fromRoot, const QString& fromRelati
     if (const int err = checkFoldersBelow(*this, toRoot, toRelative, true, to))
         return err;
     return CopyFile(from, to);
+}
+
+namespace {
+
+// A folder whose files are opened by their full paths, through the file system's own call.
+class FolderByPath final : public OpenedFolder {
+public:
+    FolderByPath(FileSystem& fs, const QString& folder) : m_fs(fs), m_folder(folder) {}
+    std::unique_ptr<OpenedFile> OpenListedFile(const QString& name, bool listedRegular, int& error) override
+    {
+        return m_fs.OpenListedFile(plat::joinPath(m_folder, name), listedRegular, error);
+    }
+
+private:
+    FileSystem& m_fs;
+    QString m_folder;
+};
+
+} // namespace
+
+std::unique_ptr<OpenedFolder> FileSystem::OpenFolderForFiles(const QString& folder)
+{
+    return std::make_unique<FolderByPath>(*this, folder);
 }

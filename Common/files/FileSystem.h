@@ -53,6 +53,15 @@ public:
     }
 };
 
+/// One folder held open, in which the files of its listing are opened by name one after the
+/// other: the folder's path is walked once, not once per file.
+class OpenedFolder {
+public:
+    virtual ~OpenedFolder() = default;
+    /// OpenListedFile of the entry name of this folder (one name, no "/").
+    virtual std::unique_ptr<OpenedFile> OpenListedFile(const QString& name, bool listedRegular, int& error) = 0;
+};
+
 /// How far a folder copy is: the files (and links) copied so far, their bytes together with the
 /// part of the file under way that is through, and the name of that file (empty at the end).
 struct TreeCopyProgress {
@@ -121,6 +130,13 @@ public:
         Q_UNUSED(listedRegular);
         return OpenForRead(path, error);
     }
+    /// The folder at path held open for OpenedFolder::OpenListedFile of its entries, which then
+    /// opens what OpenListedFile of the folder's path and the name would open. Never null: a
+    /// folder that cannot be opened gives an object that opens each file by its path (and so
+    /// tells each file's error). The default opens each file by its path through this object's
+    /// OpenListedFile; a file system that overrides OpenForRead or OpenListedFile of one that
+    /// overrides this call overrides this call too.
+    virtual std::unique_ptr<OpenedFolder> OpenFolderForFiles(const QString& folder);
     /// The "a.b.c.d" version text of a Windows program file (empty when it has none).
     virtual QString FileVersionText(const QString& path, bool productVersion) = 0;
 

@@ -5,6 +5,7 @@
 #include "Common/files/FileHelpers.h"
 #include "Common/files/FolderTree.h"
 #include "platform/PathEncoding.h"
+#include "platform/Paths.h"
 #include "platform/UniqueFd.h"
 
 #include <cerrno>
@@ -123,6 +124,44 @@ std::unique_ptr<OpenedFile> LocalFileSystem::OpenListedFile(const QString& path,
         return nullptr;
     }
     return openedFile(std::move(fd), nullptr, error);
+}
+
+// A folder held open by a descriptor that serves only to name it (O_PATH: no read access needed,
+// no listing state), for opening the files it holds relative to it.
+class LocalFileSystem::HeldFolder final : public OpenedFolder {
+public:
+    HeldFolder(LocalFileSystem& fs, const QString& path, plat::UniqueFd fd) : m_fs(fs), m_path(path), m_fd(std::move(fd)) {}
+
+    std::unique_ptr<OpenedFile> OpenListedFile(const QString& name, bool listedRegular, int& error) override
+    {
+        // What the listing did not see as a regular file of its own is looked at first, by path.
+        if (!listedRegular)
+            return m_fs.OpenForRead(plat::joinPath(m_path, name), error);
+        const QByteArray native = plat::encodePath(name);
+        plat::UniqueFd fd(::openat(m_fd.get(), native.constData(),
+                                   O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
+        if (fd.get() < 0) {
+            if (errno == ELOOP)
+                return m_fs.OpenForRead(plat::joinPath(m_path, name), error);
+            error = errno;
+            return nullptr;
+        }
+        return openedFile(std::move(fd), nullptr, error);
+    }
+
+private:
+    LocalFileSystem& m_fs;
+    QString m_path;
+    plat::UniqueFd m_fd;
+};
+
+std::unique_ptr<OpenedFolder> LocalFileSystem::OpenFolderForFiles(const QString& folder)
+{
+    // The folder's path is followed as an open of a file below it would follow it.
+    plat::UniqueFd fd(::open(plat::encodePath(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return FileSystem::OpenFolderForFiles(folder);
+    return std::make_unique<HeldFolder>(*this, folder, std::move(fd));
 }
 
 std::unique_ptr<OpenedFile> LocalFileSystem::openedFile(plat::UniqueFd fd, const struct stat* looked, int& error)

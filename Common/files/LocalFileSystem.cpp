@@ -7,6 +7,7 @@
 #include "Common/files/FolderTree.h"
 #include "Common/files/TreeTransfer.h"
 #include "Common/log/ProgramLog.h"
+#include "Common/system/WorkerPool.h"
 #include "platform/FileInfo.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderCursor.h"
@@ -15,6 +16,7 @@
 #include "platform/RenameNoReplace.h"
 #include "platform/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -94,6 +96,8 @@ bool startsWithNoCase(const QByteArray& name, const char* prefix)
 // each file whole or not at all, folders private until filled, a cancelled progress window
 // stops it after the file under way), telling a progress function how far it is. The sink it
 // hands the file copy asks only for the bytes of a big file.
+constexpr int kCopyThreads = 4;
+
 class ReportingTreeCopy : public TreeTransfer, private ProgressSink {
 public:
     ReportingTreeCopy(const QByteArray& source, const QByteArray& target, bool skipMarkers,
@@ -138,6 +142,18 @@ protected:
         return err;
     }
     bool stopRequested() const override { return stopAsked || (m_window && m_window->IsCancelled()); }
+    // The small files of a folder are copied a few at a time: one thread alone waits on the
+    // kernel's copy of each file in turn.
+    int copyThreads() const override { return std::min(kCopyThreads, WorkerPool::DefaultWorkers()); }
+    int beforeParallelCopy(const DirEntry& entry) override
+    {
+        return m_progress && tell(plat::decodePath(entry.name), 0) ? ECANCELED : 0;
+    }
+    void afterParallelCopy(const DirEntry& entry) override
+    {
+        ++m_files;
+        m_bytes += entry.st.st_size;
+    }
 
 private:
     bool tell(const QString& name, qint64 partDone)

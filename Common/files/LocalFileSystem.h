@@ -22,6 +22,7 @@ public:
     qint64 FolderSize(const QString& folder, qint64& count, bool recursive, bool countFolders) override;
     std::unique_ptr<OpenedFile> OpenForRead(const QString& path, int& error) override;
     std::unique_ptr<OpenedFile> OpenListedFile(const QString& path, bool listedRegular, int& error) override;
+    std::unique_ptr<OpenedFolder> OpenFolderForFiles(const QString& folder) override;
     QString FileVersionText(const QString& path, bool productVersion) override;
 
     int MoveNoReplace(const QString& from, const QString& to) override;
@@ -41,6 +42,7 @@ public:
     bool HoldsOnlyCopiesOf(const QString& item, const QStringList& originals) override;
 
 private:
+    class HeldFolder;
     /// The OpenedFile of fd once it shows a regular file (and, with looked, the file looked at
     /// before the open); null with error otherwise.
     static std::unique_ptr<OpenedFile> openedFile(plat::UniqueFd fd, const struct stat* looked, int& error);

@@ -18,6 +18,40 @@ void KeepFolderAttributes(int targetFd, const struct stat& source)
 }
 
 
+namespace {
+// Files handed to the copy threads before the walk waits for them: enough to keep the threads
+// busy, few enough that the progress told stays close to the copy.
+constexpr size_t kQueuedCopies = 64;
+} // namespace
+
+void TreeTransfer::queueCopy(const DirEntry& entry)
+{
+    if (m_queued.size() == kQueuedCopies)
+        finishQueuedCopies();
+    m_queued.push_back({entry, 0});
+    QueuedCopy* queued = &m_queued.back();
+    const int sourceFd = m_source.fd(), targetFd = m_target.fd();
+    m_pool->Submit([queued, sourceFd, targetFd] {
+        queued->error = CopyEntryReplacingAt(sourceFd, queued->entry.name, targetFd, queued->entry.name);
+    });
+}
+
+void TreeTransfer::finishQueuedCopies()
+{
+    if (m_queued.empty())
+        return;
+    m_pool->WaitAll();
+    for (const QueuedCopy& queued : m_queued) {
+        if (queued.error == 0) {
+            ++copied;
+            afterParallelCopy(queued.entry);
+        } else {
+            fail(queued.error, sourcePath(queued.entry.name));
+        }
+    }
+    m_queued.clear();
+}
+
 void TreeTransfer::list(Level& level)
 {
     std::vector<DirEntryFailure> unreadable;
@@ -95,6 +129,10 @@ void TreeTransfer::run(plat::UniqueFd source, plat::UniqueFd target)
         fail(err, m_targetRoot);
         return;
     }
+    if (m_mode == Mode::Copy && copyThreads() > 1) {
+        m_pool = std::make_unique<WorkerPool>(copyThreads(), WorkerPool::Order::OldestFirst);
+        m_queued.reserve(kQueuedCopies);
+    }
     m_levels.push_back({});
     list(m_levels.back());
     for (;;) {
@@ -107,6 +145,7 @@ void TreeTransfer::run(plat::UniqueFd source, plat::UniqueFd target)
                 l.next = l.entries.size();
         }
         if (level.next >= level.entries.size()) {
+            finishQueuedCopies();
             if (m_levels.size() == 1 || !leaveFolder())
                 return;
             continue;
@@ -115,15 +154,24 @@ void TreeTransfer::run(plat::UniqueFd source, plat::UniqueFd target)
         if (!wanted(entry))
             continue;
         if (entry.isFolder()) {
+            finishQueuedCopies();
             enterFolder(entry);
             continue;
         }
-        const int err = transfer(entry);
-        if (err == 0)
-            ++copied;
-        else if (err == ECANCELED)
+        int err = 0;
+        if (m_pool && S_ISREG(entry.st.st_mode) && entry.st.st_size <= kParallelCopyMax) {
+            err = beforeParallelCopy(entry);
+            if (err == 0)
+                queueCopy(entry);
+        } else {
+            finishQueuedCopies();
+            err = transfer(entry);
+            if (err == 0)
+                ++copied;
+        }
+        if (err == ECANCELED)
             stoppedEarly = true, stop();
-        else
+        else if (err != 0)
             fail(err, sourcePath(entry.name));
         if (stopRequested())
             stop();

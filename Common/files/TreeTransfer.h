@@ -7,11 +7,13 @@
 // permission bits and times once their content is in. Entries whose status cannot be read are
 // told as failures, never passed over.
 #include "Common/files/DirEntries.h"
+#include "Common/system/WorkerPool.h"
 #include "platform/FolderCursor.h"
 #include "platform/UniqueFd.h"
 
 #include <QtCore/QByteArray>
 
+#include <memory>
 #include <sys/stat.h>
 #include <vector>
 
@@ -41,6 +43,17 @@ protected:
     virtual int transfer(const DirEntry& entry);
     /// True when the walk is to stop after the current entry.
     virtual bool stopRequested() const { return false; }
+    /// Threads that copy the small files of a folder side by side (kParallelCopyMax bytes at
+    /// most: whole in one chunk, so no progress is asked while one is copied). 1: every entry
+    /// goes through transfer() on the walk's thread, as a move always does.
+    virtual int copyThreads() const { return 1; }
+    /// On the walk's thread, before a small file is handed to another thread, in the entries'
+    /// order: 0 to copy it, or the error it ends with (ECANCELED stops the walk).
+    virtual int beforeParallelCopy(const DirEntry&) { return 0; }
+    /// On the walk's thread, in the entries' order, for each small file copied on another one.
+    virtual void afterParallelCopy(const DirEntry&) {}
+    /// Files up to this size are copied side by side when copyThreads() allows.
+    static constexpr qint64 kParallelCopyMax = 1 << 20;
 
     /// The path of name in the current source folder, from the source root given.
     QByteArray sourcePath(const QByteArray& name) const { return ChildPath(m_sourceRoot, m_source.relativePath(name)); }
@@ -59,6 +72,11 @@ private:
         struct stat sourceStat;
     };
     void list(Level& level);
+    /// Hands a small file to the copy threads, to be copied from and into the current folders.
+    void queueCopy(const DirEntry& entry);
+    /// Waits for the files handed over and tells each one's outcome, in their order: before the
+    /// walk leaves or enters a folder, copies a big file, or ends.
+    void finishQueuedCopies();
     bool enterFolder(const DirEntry& entry);
     bool leaveFolder();
 
@@ -66,6 +84,12 @@ private:
     QByteArray m_sourceRoot, m_targetRoot;
     std::vector<Level> m_levels;
     bool m_stopped = false;
+    struct QueuedCopy {
+        DirEntry entry;
+        int error = 0;
+    };
+    std::vector<QueuedCopy> m_queued;   // never grows past its reserve: the threads write into it
+    std::unique_ptr<WorkerPool> m_pool;   // goes first, its threads joined, before m_queued
 };
 
 /// Sets the permission bits (without set-user/group-id) and times of source on the open

@@ -137,6 +137,20 @@ int ChecksumCache::Compute(FileSystem& source, const QString& path, bool firstBl
     crc = 0;
     int error = 0;
     std::unique_ptr<OpenedFile> file = source.OpenListedFile(path, listedRegular, error);
+    return computeOpened(std::move(file), error, firstBlocksOnly, crc);
+}
+
+int ChecksumCache::Compute(OpenedFolder& folder, const QString& name, bool firstBlocksOnly, quint32& crc,
+                           bool listedRegular)
+{
+    crc = 0;
+    int error = 0;
+    std::unique_ptr<OpenedFile> file = folder.OpenListedFile(name, listedRegular, error);
+    return computeOpened(std::move(file), error, firstBlocksOnly, crc);
+}
+
+int ChecksumCache::computeOpened(std::unique_ptr<OpenedFile> file, int error, bool firstBlocksOnly, quint32& crc)
+{
     if (!file)
         return error ? error : ENOENT;
     FileIdentity identity;

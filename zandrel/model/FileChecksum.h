@@ -44,6 +44,9 @@ public:
     /// it as a regular file of its own (FileSystem::OpenListedFile).
     int Compute(FileSystem& source, const QString& path, bool firstBlocksOnly, quint32& crc,
                 bool listedRegular = false);
+    /// The same for the entry name of a folder held open (FileSystem::OpenFolderForFiles), as
+    /// the pass over a folder's files opens them.
+    int Compute(OpenedFolder& folder, const QString& name, bool firstBlocksOnly, quint32& crc, bool listedRegular);
     void Clear();
     qsizetype Size() const;
     /// Makes room for entries files in all without growing on the way: a growing table holds
@@ -79,6 +82,7 @@ private:
     };
     static constexpr int kShards = 16;
     Shard& shardOf(quint64 digest) const { return m_shards[(digest >> 2) % kShards]; }
+    int computeOpened(std::unique_ptr<OpenedFile> file, int error, bool firstBlocksOnly, quint32& crc);
     bool find(const FileIdentity& identity, bool firstBlocksOnly, quint32& crc) const;
     void store(const FileIdentity& identity, bool firstBlocksOnly, quint32 crc);
 

@@ -256,6 +256,15 @@ private:
         quint32 crc[2];
     };
     std::vector<PrefetchedPair> m_prefetched;
+    /// While a status pass runs on one thread: each side's folder whose files it reads, held
+    /// open for them (the files of a folder come one after the other), with its path.
+    struct HeldFolders {
+        bool active = false;
+        std::unique_ptr<OpenedFolder> folder[2];
+        QString path[2];
+    } m_heldFolders;
+    /// Ends a status pass: the checksums read ahead and the folders held open go.
+    void endStatusPass();
     FileTimeTexts m_timeTexts;
     FileSizeTexts m_sizeTexts;
     bool m_bStatusPassChanged = false;

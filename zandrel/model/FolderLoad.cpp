@@ -163,17 +163,21 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
         listedLeft = listFolderAhead(*pool, 0, left, atTop, m_bReadWholeTree);
     }
 
-    // Whether to show progress is decided as the count of the first root's entries and the
-    // size of its files would decide it; the size is only needed while the count is small.
-    if (count < 0)
-        count = m_fs[0]->CountEntries(left, m_bReadWholeTree, nullptr);
-    bool showProgress = count > kProgressEntryThreshold;
-    if (!showProgress) {
-        qint64 counted = 0;
-        showProgress = m_fs[0]->FolderSize(left, counted, m_bReadWholeTree, true) > kProgressSizeThreshold;
-    }
     // The window exists for every load but shows, and is stepped, only above the thresholds.
     std::unique_ptr<LoadProgressWindow> progress = m_host.CreateLoadProgress(cancelAllowed);
+    // Whether to show progress is decided as the count of the first root's entries and the
+    // size of its files would decide it; the size is only needed while the count is small.
+    // Without a window nothing is shown: the walk over the first tree that counts is left out.
+    bool showProgress = false;
+    if (progress) {
+        if (count < 0)
+            count = m_fs[0]->CountEntries(left, m_bReadWholeTree, nullptr);
+        showProgress = count > kProgressEntryThreshold;
+        if (!showProgress) {
+            qint64 counted = 0;
+            showProgress = m_fs[0]->FolderSize(left, counted, m_bReadWholeTree, true) > kProgressSizeThreshold;
+        }
+    }
     LoadProgressWindow* previousActive = m_pActiveProgress;
     m_pActiveProgress = nullptr;
     if (progress && showProgress) {

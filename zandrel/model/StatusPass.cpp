@@ -54,8 +54,15 @@ void CFolderCompareModel::AssignDiffStatus(bool noRightRoot, struct_TreeItem* st
 void CFolderCompareModel::AssignIndentAndStatus(struct_TreeItem* parent, int depth, int& counter)
 {
     prefetchChecksums(parent);
+    m_heldFolders.active = true;
     assignIndentAndStatus(parent, depth, counter);
+    endStatusPass();
+}
+
+void CFolderCompareModel::endStatusPass()
+{
     m_prefetched = {};
+    m_heldFolders = {};
 }
 
 void CFolderCompareModel::assignIndentAndStatus(struct_TreeItem* parent, int depth, int& counter)
@@ -94,18 +101,26 @@ int CFolderCompareModel::checksumStatus(const struct_TreeItem* item)
     const bool firstBlocks = m_nCrcMode == 2;
     quint32 crc[2] = {0, 0};
     for (int side = 0; side < 2; ++side) {
-        const QString path = ItemFullPath(item, side);
         int error = 0;
         if (known) {
             error = prefetched->error[side];
             crc[side] = prefetched->crc[side];
+        } else if (m_heldFolders.active) {
+            // The pass on one thread goes through the tree folder by folder.
+            if (!m_heldFolders.folder[side] || m_heldFolders.path[side] != item->strPath[side]) {
+                m_heldFolders.folder[side] = m_fs[side]->OpenFolderForFiles(item->strPath[side]);
+                m_heldFolders.path[side] = item->strPath[side];
+            }
+            error = m_checksums.Compute(*m_heldFolders.folder[side], item->strName, firstBlocks, crc[side],
+                                        item->bListedRegular[side]);
         } else {
-            error = m_checksums.Compute(*m_fs[side], path, firstBlocks, crc[side], item->bListedRegular[side]);
+            error = m_checksums.Compute(*m_fs[side], ItemFullPath(item, side), firstBlocks, crc[side],
+                                        item->bListedRegular[side]);
         }
         if (error != 0) {
             // A pair whose content could not be read whole is shown as different: calling it
             // identical would hide a file that may well differ.
-            LogError(error, "CRC32 of [%s] could not be computed", path);
+            LogError(error, "CRC32 of [%s] could not be computed", ItemFullPath(item, side));
             return m_nUnreadablePairStatus;
         }
     }
@@ -152,12 +167,23 @@ void CFolderCompareModel::prefetchChecksums(struct_TreeItem* start)
         for (size_t begin = (pairs.size() - 1) / kBatch * kBatch;; begin -= kBatch) {
             pool.Submit([this, &pairs, begin, firstBlocks] {
                 const size_t end = std::min(begin + kBatch, pairs.size());
+                // The files of one folder follow one another: each side's folder is opened
+                // once for them, and the files are opened in it by name.
+                std::unique_ptr<OpenedFolder> folders[2];
+                const QString* folderPaths[2] = {nullptr, nullptr};
                 for (size_t i = begin; i < end; ++i) {
+                    const struct_TreeItem* item = pairs[i];
                     PrefetchedPair& pair = m_prefetched[i];
-                    pair.item = pairs[i];
-                    for (int side = 0; side < 2; ++side)
-                        pair.error[side] = m_checksums.Compute(*m_fs[side], ItemFullPath(pairs[i], side), firstBlocks,
-                                                               pair.crc[side], pairs[i]->bListedRegular[side]);
+                    pair.item = item;
+                    for (int side = 0; side < 2; ++side) {
+                        const QString& folder = item->strPath[side];
+                        if (!folderPaths[side] || *folderPaths[side] != folder) {
+                            folders[side] = m_fs[side]->OpenFolderForFiles(folder);
+                            folderPaths[side] = &folder;
+                        }
+                        pair.error[side] = m_checksums.Compute(*folders[side], item->strName, firstBlocks,
+                                                               pair.crc[side], item->bListedRegular[side]);
+                    }
                 }
             });
             if (begin == 0)
@@ -230,8 +256,9 @@ void CFolderCompareModel::ReStatusAllFiles(struct_TreeItem* parent)
     if (!parent)
         return;
     prefetchChecksums(parent);
+    m_heldFolders.active = true;
     reStatusAllFiles(parent);
-    m_prefetched = {};
+    endStatusPass();
 }
 
 void CFolderCompareModel::reStatusAllFiles(struct_TreeItem* parent)

@@ -44,6 +44,21 @@ QStringList listed(FileSystem& fs, const QString& folder)
     return lines;
 }
 
+// OpenListedFile of path through its folder held open, as the checksum pass opens a folder's files.
+std::unique_ptr<OpenedFile> openInFolder(FileSystem& fs, const QString& path, bool listedRegular, int& error)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const std::unique_ptr<OpenedFolder> folder = fs.OpenFolderForFiles(path.left(slash));
+    return folder->OpenListedFile(path.mid(slash + 1), listedRegular, error);
+}
+
+QByteArray readSome(OpenedFile& file)
+{
+    QByteArray content(64, '\0');
+    content.resize(file.Read(content.data(), content.size()));
+    return content;
+}
+
 class FileSystemContract : public ::testing::TestWithParam<FsKind> {
 protected:
     FileSystemContract() : side(GetParam()), fs(side.fs())
@@ -143,6 +158,12 @@ TEST_P(FileSystemContract, ListedFilesOpenAsTheyDoByPath)
         const std::unique_ptr<OpenedFile> opened = fs.OpenListedFile(P("a/") + entry->name, entry->isRegular, listed);
         EXPECT_EQ(opened != nullptr, expected != nullptr) << c.name;
         EXPECT_EQ(listed, byPath) << c.name;
+        int inFolder = -1;
+        const std::unique_ptr<OpenedFile> openedIn = openInFolder(fs, P("a/") + entry->name, entry->isRegular, inFolder);
+        EXPECT_EQ(openedIn != nullptr, expected != nullptr) << c.name;
+        EXPECT_EQ(inFolder, byPath) << c.name;
+        if (openedIn && expected)
+            EXPECT_EQ(readSome(*openedIn), readSome(*expected)) << c.name;
     }
 
     struct Stale {
@@ -157,20 +178,52 @@ TEST_P(FileSystemContract, ListedFilesOpenAsTheyDoByPath)
         {"a/sub", "", EISDIR},
         {"a/gone", "", ENOENT},
     };
-    for (const Stale& c : stale) {
-        int error = -1;
-        const std::unique_ptr<OpenedFile> file = fs.OpenListedFile(P(c.path), true, error);
-        EXPECT_EQ(error, c.error) << c.path;
-        ASSERT_EQ(file != nullptr, c.error == 0) << c.path;
-        if (!file)
-            continue;
-        QByteArray content(64, '\0');
-        content.resize(file->Read(content.data(), content.size()));
-        EXPECT_EQ(content, c.content) << c.path;
-        FileIdentity identity;
-        ASSERT_TRUE(file->Identify(identity)) << c.path;
-        EXPECT_EQ(identity.size, c.content.size()) << c.path;
+    for (bool throughFolder : {false, true}) {
+        for (const Stale& c : stale) {
+            int error = -1;
+            const std::unique_ptr<OpenedFile> file = throughFolder ? openInFolder(fs, P(c.path), true, error)
+                                                                   : fs.OpenListedFile(P(c.path), true, error);
+            EXPECT_EQ(error, c.error) << c.path << throughFolder;
+            ASSERT_EQ(file != nullptr, c.error == 0) << c.path << throughFolder;
+            if (!file)
+                continue;
+            const QByteArray content = readSome(*file);
+            EXPECT_EQ(content, c.content) << c.path << throughFolder;
+            FileIdentity identity;
+            ASSERT_TRUE(file->Identify(identity)) << c.path;
+            EXPECT_EQ(identity.size, c.content.size()) << c.path;
+        }
     }
+}
+
+// A folder held open for its files gives each file's own error when the folder itself cannot be
+// opened, as opening the file by its path would, and one such object opens every file of its
+// folder in turn.
+TEST_P(FileSystemContract, FolderHeldOpenForItsFiles)
+{
+    for (const char* path : {"nothing/one.txt", "a/one.txt/inner", "a/dangling/x"}) {
+        int byPath = -1, inFolder = -1;
+        const std::unique_ptr<OpenedFile> expected = fs.OpenListedFile(P(path), true, byPath);
+        const std::unique_ptr<OpenedFile> opened = openInFolder(fs, P(path), true, inFolder);
+        EXPECT_EQ(expected, nullptr) << path;
+        EXPECT_EQ(opened, nullptr) << path;
+        EXPECT_EQ(inFolder, byPath) << path;
+        EXPECT_NE(inFolder, 0) << path;
+    }
+    const std::unique_ptr<OpenedFolder> sub = fs.OpenFolderForFiles(P("a/sub"));
+    int error = -1;
+    std::unique_ptr<OpenedFile> first = sub->OpenListedFile(QStringLiteral("two.txt"), true, error);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(readSome(*first), "second");
+    error = -1;
+    EXPECT_EQ(sub->OpenListedFile(QStringLiteral("missing.txt"), true, error), nullptr);
+    EXPECT_EQ(error, ENOENT);
+    // Every file of the folder, one after the other, through the one object.
+    side.tree().file("a/sub/three.txt", "third");
+    error = -1;
+    std::unique_ptr<OpenedFile> second = sub->OpenListedFile(QStringLiteral("three.txt"), true, error);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(readSome(*second), "third");
 }
 
 TEST_P(FileSystemContract, ChangesAsTheUndoEngineNeedsThem)
