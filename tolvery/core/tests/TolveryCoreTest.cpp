@@ -242,7 +242,8 @@ TEST_F(ConverterTest, TimeLimitAndCancelStopTheConverterAndItsChildren)
     DocumentToPdf converter(StandIn("sleep 60 & echo $! > \"" + pidFile + "\"\nwait\n"), m_gs);
     const QString doc = m_dir.file("a.docx");
     ASSERT_TRUE(WriteFile(doc, "x"));
-    converter.timeLimitMs = 500;
+    // Long enough for the stand-in to start its child and note it on a loaded machine.
+    converter.timeLimitMs = 2000;
     ConversionResult result = converter.Convert(doc, m_dir.file("o.pdf"));
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.error.contains("did not finish")) << result.error.toStdString();
