@@ -109,11 +109,12 @@ CMainFrame::~CMainFrame()
     StopRefreshTimer();
     if (m_strFiles && !m_strFiles[0].isEmpty())
         RegSaveMRUEntry(kLocalHistoryKey, m_strFiles[0], kMaxHistory);
-    // The view goes before the document that hands it the roots.
-    delete m_pView;
-    m_pView = nullptr;
+    // The document goes first: it takes its roots back from the view's model on the way, so
+    // the view (and the model it owns) must still be there; the view then goes without roots.
     m_strFiles = nullptr;
     m_pDoc.reset();
+    delete m_pView;
+    m_pView = nullptr;
     if (g_frame == this)
         g_frame = nullptr;
 }

@@ -107,8 +107,8 @@ protected:
 
     void TearDown() override
     {
-        m_view.reset();
         m_doc.reset();
+        m_view.reset();
         m_server.reset();
     }
 
