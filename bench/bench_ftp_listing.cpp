@@ -23,6 +23,7 @@
 #include "platform/PathEncoding.h"
 
 #include "bench/BenchSandbox.h"
+#include "bench/FtpBenchSupport.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -54,23 +55,6 @@ double cpuSeconds(int who)
     rusage usage {};
     ::getrusage(who, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-bool makeTree(const QString& root, int files)
-{
-    for (int f = 0; f < kFolders; ++f) {
-        const QString folder = root + QStringLiteral("/d%1").arg(f, 3, 10, QLatin1Char('0'));
-        if (!QDir().mkpath(folder))
-            return false;
-        for (int i = f; i < files; i += kFolders) {
-            const QByteArray path = plat::encodePath(folder + QStringLiteral("/file%1.bin").arg(i, 5, 10, QLatin1Char('0')));
-            const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-            if (fd < 0 || ::ftruncate(fd, 20000 + i) != 0)
-                return false;
-            ::close(fd);
-        }
-    }
-    return true;
 }
 
 double ourRun(int port, int* files)
@@ -157,7 +141,7 @@ int main(int argc, char** argv)
     if (!bench::UseSandbox(base))
         return 1;
     const QString remote = base.path() + QStringLiteral("/remote");
-    if (!makeTree(remote, files)) {
+    if (!bench::MakeFtpBenchTree(remote, files, kFolders)) {
         std::fprintf(stderr, "could not make the remote tree\n");
         return 1;
     }
@@ -167,14 +151,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no server: %s\n", qPrintable(why));
         return 1;
     }
-    const QString netrc = base.path() + QStringLiteral("/netrc");
-    {
-        QFile file(netrc);
-        if (!file.open(QIODevice::WriteOnly))
-            return 1;
-        file.write(QStringLiteral("machine 127.0.0.1 login %1 password %2\n").arg(kLogin, kPassword).toUtf8());
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
+    const QString netrc = bench::WriteLoopbackNetrc(base.path(), kLogin, kPassword);
+    if (netrc.isEmpty())
+        return 1;
 
     double ours = 1e30, theirs = 1e30, clientOnly = 1e30, oursCpu = 0, theirsCpu = 0;
     int cached = 0;

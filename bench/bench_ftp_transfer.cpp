@@ -25,6 +25,7 @@
 #include "platform/PathEncoding.h"
 
 #include "bench/BenchSandbox.h"
+#include "bench/FtpBenchSupport.h"
 #include "bench/BenchSupport.h"
 
 #include <QtCore/QCoreApplication>
@@ -189,14 +190,9 @@ int main(int argc, char** argv)
         return 1;
     }
     const int port = server->port();
-    const QString netrc = base.path() + QStringLiteral("/netrc");
-    {
-        QFile file(netrc);
-        if (!file.open(QIODevice::WriteOnly))
-            return 1;
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        file.write(QStringLiteral("machine 127.0.0.1 login %1 password %2\n").arg(kLogin, kPassword).toUtf8());
-    }
+    const QString netrc = bench::WriteLoopbackNetrc(base.path(), kLogin, kPassword);
+    if (netrc.isEmpty())
+        return 1;
     const std::string url = QStringLiteral("ftp://127.0.0.1:%1/").arg(port).toStdString();
     const std::vector<std::string> curlBase{"curl", "-s", "-S", "--ftp-pasv", "--netrc-file", netrc.toStdString()};
     auto curlWith = [&](std::vector<std::string> more) {

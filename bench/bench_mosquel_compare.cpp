@@ -20,6 +20,7 @@
 #include "platform/PathEncoding.h"
 
 #include "bench/BenchSandbox.h"
+#include "bench/FtpBenchSupport.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -41,23 +42,6 @@ constexpr int kRuns = 3;
 constexpr int kFolders = 100;
 const QString kLogin = QStringLiteral("bench");
 const QString kPassword = QStringLiteral("bench-pw");
-
-bool makeTree(const QString& root, int files)
-{
-    for (int f = 0; f < kFolders; ++f) {
-        const QString folder = root + QStringLiteral("/d%1").arg(f, 3, 10, QLatin1Char('0'));
-        if (!QDir().mkpath(folder))
-            return false;
-        for (int i = f; i < files; i += kFolders) {
-            const QByteArray path = plat::encodePath(folder + QStringLiteral("/file%1.bin").arg(i, 5, 10, QLatin1Char('0')));
-            const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-            if (fd < 0 || ::ftruncate(fd, 20000 + i) != 0)
-                return false;
-            ::close(fd);
-        }
-    }
-    return true;
-}
 
 double processorSeconds()
 {
@@ -139,7 +123,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Mosquel"));
     const int files = argc > 1 ? std::atoi(argv[1]) : 10000;
     const QString local = base.path() + QStringLiteral("/tree");
-    if (!makeTree(local, files)) {
+    if (!bench::MakeFtpBenchTree(local, files, kFolders)) {
         std::fprintf(stderr, "could not make the tree\n");
         return 1;
     }
@@ -150,14 +134,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no server: %s\n", qPrintable(why));
         return 1;
     }
-    const QString netrc = base.path() + QStringLiteral("/netrc");
-    {
-        QFile file(netrc);
-        if (!file.open(QIODevice::WriteOnly))
-            return 1;
-        file.write(QStringLiteral("machine 127.0.0.1 login %1 password %2\n").arg(kLogin, kPassword).toUtf8());
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
+    const QString netrc = bench::WriteLoopbackNetrc(base.path(), kLogin, kPassword);
+    if (netrc.isEmpty())
+        return 1;
 
     double ours = 1e30, theirs = 1e30, cpu = 1e30;
     int rows = 0, uncompared = 0;
