@@ -1,12 +1,44 @@
 # Helpers every module uses, so that libraries, programs and tests are set up alike.
 
-# Precompiled Qt headers: each target compiles its own copy (cheap, and free of the flag
-# matching that a shared one would need).
+# Precompiled headers: the Qt Core and standard headers that nearly every file parses. One with
+# symbols takes 150 to 190 MB, so under GCC they are shared: every library takes the one of
+# zandrel_pch_lib, every test program the one of zandrel_pch_tests (which adds gtest and the Qt
+# printers), instead of a copy per target (77 copies filled 12 GB). GCC takes a shared one
+# wherever the flags that matter agree (standard, position independence, symbols, optimisation)
+# and definitions only add macros that these headers never test. clang refuses one made with
+# other definitions or sanitizer flags, so under clang each target keeps a copy of its own.
+set(ZANDREL_PCH_HEADERS
+  <QtCore/QString> <QtCore/QStringList> <QtCore/QByteArray> <QtCore/QList>
+  <QtCore/QHash> <QtCore/QMap> <QtCore/QDir> <QtCore/QFileInfo>
+  <string> <vector> <memory> <functional>)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(ZANDREL_SHARED_PCH ON)
+else()
+  set(ZANDREL_SHARED_PCH OFF)
+endif()
+
+# zandrel_pch_anchors(): the two targets whose precompiled headers the others share (after Qt
+# and gtest are found).
+function(zandrel_pch_anchors)
+  if(NOT ZANDREL_SHARED_PCH)
+    return()
+  endif()
+  add_library(zandrel_pch_lib OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch/lib/PchLib.cpp)
+  target_link_libraries(zandrel_pch_lib PRIVATE Qt6::Core)
+  target_precompile_headers(zandrel_pch_lib PRIVATE ${ZANDREL_PCH_HEADERS})
+  # An executable, as the test programs are (position-independent executable code).
+  add_executable(zandrel_pch_tests ${CMAKE_SOURCE_DIR}/cmake/pch/tests/PchTests.cpp)
+  target_link_libraries(zandrel_pch_tests PRIVATE Qt6::Core GTest::gtest)
+  target_precompile_headers(zandrel_pch_tests PRIVATE ${ZANDREL_PCH_HEADERS} <gtest/gtest.h>
+    "${CMAKE_SOURCE_DIR}/testsupport/QtPrinters.h")
+endfunction()
+
 function(zandrel_use_pch target)
-  target_precompile_headers(${target} PRIVATE
-    <QtCore/QString> <QtCore/QStringList> <QtCore/QByteArray> <QtCore/QList>
-    <QtCore/QHash> <QtCore/QMap> <QtCore/QDir> <QtCore/QFileInfo>
-    <string> <vector> <memory> <functional>)
+  if(ZANDREL_SHARED_PCH)
+    target_precompile_headers(${target} REUSE_FROM zandrel_pch_lib)
+  else()
+    target_precompile_headers(${target} PRIVATE ${ZANDREL_PCH_HEADERS})
+  endif()
 endfunction()
 
 # zandrel_sources(<out-var> <dir>): the .cpp files of a folder (new files are picked up
@@ -38,10 +70,13 @@ function(zandrel_test name)
     set(main testsupport_main)
   endif()
   target_link_libraries(${name} PRIVATE ${main} ${ARG_LIBS} testsupport GTest::gtest GTest::gmock)
-  # The Qt headers and gtest, which every test file parses, are precompiled where that pays
-  # off (a few files on); the Qt printers come with testsupport either way.
+  # The Qt headers and gtest, which every test file parses, precompiled: the shared ones with
+  # the Qt printers in them, or else a copy of its own where that pays off (a few files on; the
+  # Qt printers come with testsupport either way).
   list(LENGTH ARG_SOURCES files)
-  if(files GREATER_EQUAL 4)
+  if(ZANDREL_SHARED_PCH)
+    target_precompile_headers(${name} REUSE_FROM zandrel_pch_tests)
+  elseif(files GREATER_EQUAL 4)
     zandrel_use_pch(${name})
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
   endif()

@@ -168,8 +168,9 @@ TEST(HexFindTest, RandomSidesAgreeWithAForwardScan)
                                      fromCurrent, true);
         const std::optional<qint64> expected = FindByScan(data, pattern, start, forward, fromCurrent);
         ASSERT_EQ(length != 0, expected.has_value()) << "round " << round;
-        if (expected)
+        if (expected) {
             ASSERT_EQ(position, *expected) << "round " << round;
+        }
     }
 }
 

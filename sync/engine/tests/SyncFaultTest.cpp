@@ -197,9 +197,11 @@ TEST_F(SyncFaultTest, FolderSwappedForALinkDuringTheRun)
     EXPECT_EQ(testsupport::treeContents(outside.path()), outsideBefore);
     // Every file written went into the real folder; a round that met the link left its files.
     const QMap<QString, QByteArray> after2 = UserFiles(two);
-    for (auto it = after2.begin(); it != after2.end(); ++it)
-        if (it.value() != "<dir>")
+    for (auto it = after2.begin(); it != after2.end(); ++it) {
+        if (it.value() != "<dir>") {
             EXPECT_TRUE(it.value() == before2.value(it.key()) || it.value() == before1.value(it.key())) << qPrintable(it.key());
+        }
+    }
     // The rounds that found everything in place restored in reverse order give back the start.
     const auto runs = store.Runs(QDateTime::currentDateTime());
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {

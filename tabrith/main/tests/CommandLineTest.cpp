@@ -44,8 +44,9 @@ TEST(TabrithCommandLineTest, SwitchesAndPaths)
         EXPECT_EQ(Value(parsed.replaceBy), c.replaceBy) << qPrintable(what);
         ASSERT_EQ(parsed.paths.size(), c.paths.size()) << qPrintable(what);
         for (int i = 0; i < c.paths.size(); ++i) {
-            if (!c.paths[i].isEmpty())
+            if (!c.paths[i].isEmpty()) {
                 EXPECT_EQ(parsed.paths[i], c.paths[i]) << qPrintable(what);
+            }
         }
     }
 }

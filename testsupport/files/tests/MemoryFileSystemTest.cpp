@@ -162,8 +162,9 @@ TEST_P(FileSystemContract, ListedFilesOpenAsTheyDoByPath)
         const std::unique_ptr<OpenedFile> openedIn = openInFolder(fs, P("a/") + entry->name, entry->isRegular, inFolder);
         EXPECT_EQ(openedIn != nullptr, expected != nullptr) << c.name;
         EXPECT_EQ(inFolder, byPath) << c.name;
-        if (openedIn && expected)
+        if (openedIn && expected) {
             EXPECT_EQ(readSome(*openedIn), readSome(*expected)) << c.name;
+        }
     }
 
     struct Stale {
