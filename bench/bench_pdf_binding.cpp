@@ -1,16 +1,17 @@
 // Binding many small documents into one PDF with an outline (ps_RenderPDF on a folder) against
 // the least the same work needs: the office converter alone on each document, one after the
-// other, plus one Ghostscript pass joining the results. Both sides once, after a warm-up run
-// of each.
+// other, plus one Ghostscript pass joining the results. After a warm-up run of each, both sides
+// run side by side in every round (which goes first alternates), each timed by the wall clock
+// and by the processor time of this process and the children it waited for.
 //
-//   bench_pdf_binding [documents]   (50 by default)
+//   bench_pdf_binding [documents] [rounds]   (50 documents and 1 round by default)
 #include "zandrel/report/DocumentConverter.h"
+#include "zandrel/report/DocumentToPdf.h"
 #include "zandrel/report/Ghostscript.h"
 #include "zandrel/report/PdfBinding.h"
 
 #include "BenchSandbox.h"
 #include "platform/Process.h"
-#include "platform/Registry.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -21,11 +22,45 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+/// Processor time of this process and of its waited-for children, in seconds.
+double ProcessorSeconds()
+{
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        ::getrusage(who, &usage);
+        total += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                 + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
+}
+
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+template <typename Run>
+Timing Time(Run run)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const double cpu = ProcessorSeconds();
+    run();
+    return {clock.elapsed() / 1000.0, ProcessorSeconds() - cpu};
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
     QTemporaryDir base(bench::SandboxTemplate());
     if (!bench::UseSandbox(base))
         return 1;
@@ -35,9 +70,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the office converter or Ghostscript is not installed\n");
         return 1;
     }
-    plat::Registry::setValue(plat::RegRoot::LocalMachine,
-                             QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Tolvery.exe"),
-                             QString(), plat::RegValue::fromString(QStringLiteral(TOLVERY_EXE)));
     const QString folder = base.path() + QStringLiteral("/docs");
     QStringList documents;
     for (int i = 0; i < count; ++i) {
@@ -53,14 +85,8 @@ int main(int argc, char** argv)
     // The converter's profile set up as the viewer sets up its own, so that only the binding's
     // own cost is measured.
     const QString profile = base.path() + QStringLiteral("/profile");
-    QDir().mkpath(profile + QStringLiteral("/user"));
-    QFile seed(profile + QStringLiteral("/user/registrymodifications.xcu"));
-    if (seed.open(QIODevice::WriteOnly))
-        seed.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
-                   "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
-                   "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\">"
-                   "<value>99.9</value></prop></item>\n</oor:items>\n");
-    seed.close();
+    if (!SeedConverterProfile(profile))
+        return 1;
     const QString aloneOut = base.path() + QStringLiteral("/alone");
     const auto alone = [&](const QString& document) {
         return QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded),
@@ -72,28 +98,55 @@ int main(int argc, char** argv)
     ps_RenderPDF(documents.front(), base.path() + QStringLiteral("/warm.pdf"), true, false, true, QStringLiteral("["),
                  QStringLiteral("]"), false);
 
-    QElapsedTimer clock;
-    clock.start();
     bool ok = true;
-    QStringList pdfs;
-    for (const QString& document : documents) {
-        ok = plat::runAndWait(soffice, alone(document)) == 0 && ok;
-        pdfs << aloneOut + u'/' + QFileInfo(document).completeBaseName() + QStringLiteral(".pdf");
+    const auto baseline = [&] {
+        QStringList pdfs;
+        for (const QString& document : documents) {
+            ok = plat::runAndWait(soffice, alone(document)) == 0 && ok;
+            pdfs << aloneOut + u'/' + QFileInfo(document).completeBaseName() + QStringLiteral(".pdf");
+        }
+        QStringList joinArgs{QStringLiteral("-dSAFER"), QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"),
+                             QStringLiteral("-dBATCH"), QStringLiteral("-sDEVICE=pdfwrite"),
+                             QStringLiteral("-sOutputFile=") + base.path() + QStringLiteral("/joined.pdf")};
+        ok = GsRunArguments(gs, joinArgs + pdfs) == 1 && ok;
+    };
+    int code = 1;
+    qsizetype skippedCount = 0;
+    const auto binding = [&] {
+        QStringList skipped;
+        const int result = ps_RenderPDF(folder, base.path() + QStringLiteral("/bound.pdf"), true, false, true,
+                                        QStringLiteral("["), QStringLiteral("]"), false, nullptr, &skipped);
+        if (result != 1)
+            code = result;
+        skippedCount += skipped.size();
+    };
+    std::printf("documents: %d small text documents in 5 folders, %d round(s)\n", count, rounds);
+    std::printf("%-38s %9s %9s   %9s %9s   %s\n", "round", "alone s", "cpu s", "binding s", "cpu s",
+                "ratio wall, cpu (goal <= 1.2x)");
+    Timing alonesTotal, bindingsTotal;
+    double worst = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        Timing aloneTime, bindingTime;
+        if (round % 2) {
+            aloneTime = Time(baseline);
+            bindingTime = Time(binding);
+        } else {
+            bindingTime = Time(binding);
+            aloneTime = Time(baseline);
+        }
+        alonesTotal.wall += aloneTime.wall;
+        alonesTotal.cpu += aloneTime.cpu;
+        bindingsTotal.wall += bindingTime.wall;
+        bindingsTotal.cpu += bindingTime.cpu;
+        worst = std::max(worst, bindingTime.wall / aloneTime.wall);
+        std::printf("%-38d %9.2f %9.2f   %9.2f %9.2f   %.2fx, %.2fx\n", round, aloneTime.wall, aloneTime.cpu,
+                    bindingTime.wall, bindingTime.cpu, bindingTime.wall / aloneTime.wall,
+                    bindingTime.cpu / aloneTime.cpu);
     }
-    QStringList joinArgs{QStringLiteral("-dSAFER"), QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"),
-                         QStringLiteral("-dBATCH"), QStringLiteral("-sDEVICE=pdfwrite"),
-                         QStringLiteral("-sOutputFile=") + base.path() + QStringLiteral("/joined.pdf")};
-    ok = GsRunArguments(gs, joinArgs + pdfs) == 1 && ok;
-    const double baseline = clock.elapsed() / 1000.0;
-
-    clock.restart();
-    QStringList skipped;
-    const int code = ps_RenderPDF(folder, base.path() + QStringLiteral("/bound.pdf"), true, false, true,
-                                  QStringLiteral("["), QStringLiteral("]"), false, nullptr, &skipped);
-    const double bound = clock.elapsed() / 1000.0;
-    std::printf("documents: %d small text documents in 5 folders%s\n", count, ok ? "" : "  (a baseline run failed)");
-    std::printf("soffice alone on each + one gs join   %7.2f s\n", baseline);
-    std::printf("ps_RenderPDF (code %d, %lld skipped)   %7.2f s   ratio %.2fx (goal <= 1.2x)\n", code,
-                (long long)skipped.size(), bound, bound / baseline);
-    return ok && code == 1 && skipped.isEmpty() ? 0 : 1;
+    std::printf("%-38s %9.2f %9.2f   %9.2f %9.2f   %.2fx, %.2fx (worst round %.2fx)\n",
+                "all rounds (soffice alone + gs join)", alonesTotal.wall, alonesTotal.cpu, bindingsTotal.wall,
+                bindingsTotal.cpu, bindingsTotal.wall / alonesTotal.wall, bindingsTotal.cpu / alonesTotal.cpu, worst);
+    std::printf("ps_RenderPDF: code %d, %lld skipped%s\n", code, (long long)skippedCount,
+                ok ? "" : "  (a baseline run failed)");
+    return ok && code == 1 && skippedCount == 0 ? 0 : 1;
 }

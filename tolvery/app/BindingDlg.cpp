@@ -1,6 +1,5 @@
 #include "tolvery/app/BindingDlg.h"
 
-#include "zandrel/report/BindingInput.h"
 #include "zandrel/report/ui/PdfRenditionSteps.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
@@ -9,14 +8,12 @@
 #include "Common/registry/AppProfile.h"
 #include "Common/system/Shortcuts.h"
 #include "Common/ui/BrowseForFolder.h"
-#include "platform/Process.h"
 #include "platform/ui/ModalDialog.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QCheckBox>
-#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
@@ -38,23 +35,6 @@ int CountFiles(const QString& folder, int stopAfter)
         ++count;
     }
     return count;
-}
-
-QString ChooseFile(QWidget* owner, const QString& title, const QString& filter, const QString& folder, bool save,
-                   int id)
-{
-    QFileDialog dialog(owner, title, folder, filter);
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    plat::DialogRequest request;
-    request.kind = QStringLiteral("CFileDialog");
-    request.title = title;
-    request.text = folder;
-    request.id = id;
-    if (plat::execModal(dialog, request) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().first();
 }
 
 } // namespace
@@ -126,7 +106,7 @@ cPDFBindDlg::cPDFBindDlg(QWidget* parent, const QString& folder, bool keepPS) : 
     connect(m_pUseFile, &QRadioButton::clicked, this, [this] { SetChoice(1); });
     connect(m_pBrowseFolder, &QPushButton::clicked, this, [this] { OnBrowseFolder(); });
     connect(m_pBrowseInput, &QPushButton::clicked, this, [this] {
-        const QString chosen = ChooseFile(this, QStringLiteral("Select the Input Text file"),
+        const QString chosen = ChooseRenditionFile(this, QStringLiteral("Select the Input Text file"),
                                           QStringLiteral("Text Files (*.txt)"),
                                           QFileInfo(m_pInputFile->text()).absolutePath(), false, 147);
         if (!chosen.isEmpty()) {
@@ -134,24 +114,10 @@ cPDFBindDlg::cPDFBindDlg(QWidget* parent, const QString& folder, bool keepPS) : 
             ProposeOutput();
         }
     });
-    connect(m_pEditInput, &QPushButton::clicked, this, [this] {
-        if (m_pInputFile->text().isEmpty())
-            AppMessageBox(QStringLiteral("Input text filename is empty. \nPlease select the existing input file first."),
-                          MB_OK);
-        else
-            plat::startDetached(QStringLiteral("xdg-open"), {m_pInputFile->text()});
-    });
-    connect(m_pCheckSyntax, &QPushButton::clicked, this, [this] {
-        const QString result = ps_CheckInputSyntax(m_pInputFile->text());
-        if (result.isEmpty())
-            AppMessageBox(QStringLiteral("No syntax error found!"), MB_OK | MB_ICONINFORMATION);
-        else
-            AppMessageBox(result + QStringLiteral("\n\nPlease correct those syntax errors in input text file before "
-                                                  "proceeding PDF rendition."),
-                          MB_ICONERROR);
-    });
+    connect(m_pEditInput, &QPushButton::clicked, this, [this] { EditBindingInputFile(m_pInputFile->text()); });
+    connect(m_pCheckSyntax, &QPushButton::clicked, this, [this] { ShowBindingInputSyntax(m_pInputFile->text()); });
     connect(m_pBrowseOutput, &QPushButton::clicked, this, [this] {
-        const QString chosen = ChooseFile(this, QStringLiteral("Enter the Output PDF filename"),
+        const QString chosen = ChooseRenditionFile(this, QStringLiteral("Enter the Output PDF filename"),
                                           QStringLiteral("PDF Files (*.pdf)"), m_strOutputFolder, true, 152);
         if (!chosen.isEmpty()) {
             m_pOutput->setText(chosen);
@@ -284,52 +250,22 @@ void cPDFBindDlg::OnGeneratePDF()
 int cPDFBindDlg::RenderPDF(const QString& folder, const QString& inputFile, const QString& pdfPath, bool listMode,
                            bool includeExtension, const QString& prefix, const QString& suffix, bool keepPS)
 {
-    int code = PDF_BAD_OUTPUT;
-    if (pdfPath.isEmpty() || QFileInfo(pdfPath).isDir()) {
-        CheckPdfOutputPath(pdfPath, &code);
-        return code;
-    }
-    if (!listMode && (inputFile.isEmpty() || !QFileInfo(inputFile).isFile())) {
-        AppMessageBox(QStringLiteral("Please check \"Input Text file\".\nIt is either empty or an existing folder, or "
-                                     "doesn't even exist.\nPlease select the existing file using \"Browse\" button and "
-                                     "try again."),
-                      MB_ICONERROR);
-        return PDF_BAD_INPUT;
-    }
-    if (listMode && (folder.isEmpty() || QFileInfo(folder).isFile())) {
-        AppMessageBox(QStringLiteral("The folder name is either empty or an existing file.\nPlease select the existing "
-                                     "folder using \"Browse Folder\" button and try again."),
-                      MB_ICONERROR);
-        return PDF_BAD_INPUT;
-    }
-    if (!CheckPdfOutputPath(pdfPath, &code))
-        return code;
-    m_strOutputFolder = QFileInfo(pdfPath).absolutePath();
-    WriteProfileString(kSection, QStringLiteral("OutputPath"), m_strOutputFolder);
-    WriteProfileString(kSection, QStringLiteral("Binder Processed Path"), folder);
-    WriteProfileInt(kSection, QStringLiteral("Binding Choice"), listMode ? 0 : 1);
-    WriteProfileInt(kSection, QStringLiteral("Include Parent as TopLevel"), m_pTopLevel->isChecked() ? 1 : 0);
-    WriteProfileInt(kSection, QStringLiteral("Include File Extension"), includeExtension ? 1 : 0);
-    WriteProfileString(kSection, QStringLiteral("Input TextFile"), inputFile);
-    if (!listMode) {
-        const QString errors = ps_CheckInputSyntax(inputFile);
-        if (!errors.isEmpty()) {
-            AppMessageBox(errors + QStringLiteral("\n\nDue to the above error(s), PDF rendition can't be performed.\n"
-                                                  "Please correct any error and try again."),
-                          MB_ICONERROR);
-            return PDF_SYNTAX_ERROR;
-        }
-    }
-    if (listMode && !EnoughSpaceForBinding({folder}))
-        return PDF_NO_SPACE;
-    QStringList skipped;
-    code = RunBindingWithProgress(this, QStringLiteral("Tolvery"), listMode ? folder : inputFile, pdfPath, listMode,
-                                  includeExtension, prefix, suffix, keepPS, &skipped);
-    if (code == 1)
-        OfferToOpenPdf(pdfPath, skipped, true);
-    else
-        OfferLogAfterFailure(code);
-    return code;
+    PdfRenditionRequest request;
+    request.program = QStringLiteral("Tolvery");
+    request.listMode = listMode;
+    if (!folder.isEmpty())
+        request.inputs << folder;
+    request.foldersOnly = true;
+    request.inputFile = inputFile;
+    request.pdfPath = pdfPath;
+    request.includeExtension = includeExtension;
+    request.prefix = prefix;
+    request.suffix = suffix;
+    request.keep = keepPS;
+    request.viewerTexts = true;
+    request.processedPath = folder;
+    request.includeParent = m_pTopLevel->isChecked();
+    return RunPdfRendition(this, request, &m_strOutputFolder);
 }
 
 int cPDFBindDlg::DoModal()

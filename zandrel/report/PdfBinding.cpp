@@ -1,6 +1,8 @@
 #include "zandrel/report/PdfBinding.h"
 
 #include "zandrel/report/BindingInput.h"
+#include "zandrel/report/DocumentConverter.h"
+#include "zandrel/report/DocumentToPdf.h"
 #include "zandrel/report/Ghostscript.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
@@ -8,17 +10,17 @@
 #include "Common/feedback/ProgressSink.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/log/ProgramLog.h"
-#include "Common/system/SiblingPrograms.h"
 #include "platform/PathEncoding.h"
-#include "platform/Process.h"
 #include "platform/TempFolder.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -28,6 +30,8 @@ struct BindingEnv {
     bool initialised = false;
     QString folder;   // the work folder
     QString prefix;   // folder + "/PSTMP<stamp>_"
+    QString officeProgram; // the converters, looked up once per rendition
+    QString gsProgram;
     BookmarkNode* head = nullptr;
     BookmarkNode* tail = nullptr;
     quint32 seq = 0;                    // never reset: a second rendition numbers on
@@ -40,9 +44,7 @@ struct BindingEnv {
 
 BindingEnv g_env;
 
-/// Step of the wait for the viewer, and the time after which the user is asked whether to
-/// wait on.
-constexpr int kWaitStepMs = 100;
+/// The time after which the user is asked whether to wait on for a document's conversion.
 constexpr int kAskAfterMs = 5 * 60 * 1000;
 
 bool Cancelled(ProgressSink* progress)
@@ -86,9 +88,10 @@ void CloseLevel()
         g_env.levels.pop_back();
 }
 
-QString HexString(const QString& text)
+/// A path as a PostScript hex string: its bytes exactly, whatever its characters.
+QByteArray HexPath(const QString& path)
 {
-    return u'<' + QString::fromLatin1(text.toUtf8().toHex()) + u'>';
+    return '<' + plat::encodePath(path).toHex() + '>';
 }
 
 int AddDocumentTitled(const QString& document, const QString& title, bool keep, ProgressSink* progress)
@@ -114,38 +117,6 @@ int AddDocumentTitled(const QString& document, const QString& title, bool keep, 
     AddEntry(NewNode(DT_DOCUMENT, title, piece));
     ++g_env.converted;
     return PB_OK;
-}
-
-/// The page counts of the pieces, read by one Ghostscript run; empty on failure.
-std::vector<int> CountPages(const QString& gs, const QStringList& pieces)
-{
-    QByteArray program;
-    for (const QString& piece : pieces)
-        program += HexString(piece).toLatin1()
-                   + " (r) file runpdfbegin (=PAGES ) print pdfpagecount = flush runpdfend\n";
-    program += "quit\n";
-    const QString programPath = g_env.prefix + QStringLiteral("COUNT.ps");
-    QFile file(programPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(program) != program.size())
-        return {};
-    file.close();
-    QString output;
-    const int code = GsRunArguments(gs,
-                                    {QStringLiteral("-dSAFER"), QStringLiteral("-q"), QStringLiteral("-dNODISPLAY"),
-                                     QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
-                                     QStringLiteral("--permit-file-read=") + g_env.folder + u'/', programPath},
-                                    &output);
-    QFile::remove(programPath);
-    std::vector<int> pages;
-    for (const QString& line : output.split(u'\n')) {
-        if (line.startsWith(QLatin1String("=PAGES ")))
-            pages.push_back(line.mid(7).trimmed().toInt());
-    }
-    if (code != 1 || pages.size() != size_t(pieces.size())) {
-        LogPrintf("ps_FinalizeBookmarks::Error: counting the pages failed (%d): %s", code, output);
-        return {};
-    }
-    return pages;
 }
 
 QString OutlineTitle(const BookmarkNode& node, bool includeExtension, const QString& prefix, const QString& suffix)
@@ -234,6 +205,8 @@ QString ps_InitEnv()
     g_env.converted = 0;
     g_env.lastFailure = 0;
     g_env.skipped.clear();
+    g_env.officeProgram = FindDocumentConverter();
+    g_env.gsProgram = psu_FindGhostscript();
     return g_env.prefix;
 }
 
@@ -262,32 +235,25 @@ int psu_Native2PDF(const QString& document, QString& piecePath, ProgressSink* pr
         return PB_NOT_INITIALISED;
     }
     piecePath = g_env.prefix + QStringLiteral("%1.pdf").arg(++g_env.pieceCounter, 4, 10, QLatin1Char('0'));
-    const QString viewer = GetTolveryPath();
-    const QStringList arguments{QStringLiteral("-PDF"), QFileInfo(document).absoluteFilePath(),
-                                QStringLiteral("-OUT:") + piecePath};
-    plat::TempFile output;
-    plat::ProcessOptions options;
-    if (output.create(QStringLiteral("viewer_"), QStringLiteral(".txt")))
-        options.outputFd = output.fd();
-    plat::ChildProcess process;
-    if (viewer.isEmpty() || !process.start(viewer, arguments, options)) {
-        LogPrintf("psu_Native2PDF::Error: Spawning Tolvery with [%s %s] command failed: %s", viewer,
-                  arguments.join(u' '), viewer.isEmpty() ? QStringLiteral("not installed") : process.errorText());
-        return PB_NOT_STARTED;
-    }
-    int waited = 0;
+    // The converter runs as a child of this process: no viewer program is started around it.
+    // While it runs, the progress window is kept alive and its Cancel stops the converter;
+    // every five minutes the user is asked whether to wait on.
+    DocumentToPdf converter(g_env.officeProgram, g_env.gsProgram);
+    converter.timeLimitMs = std::numeric_limits<int>::max();
+    QElapsedTimer clock;
+    clock.start();
     bool asked = false;
-    while (!process.waitForFinished(kWaitStepMs)) {
+    bool stopped = false;
+    converter.pump = [&] {
         if (progress)
             progress->PumpMessages(false);
         if (Cancelled(progress)) {
-            process.terminate();
             LogPrintf("psu_Native2PDF::Error: stopped by the user while converting %s.", document);
-            return PB_STOPPED;
+            stopped = true;
+            return false;
         }
-        waited += kWaitStepMs;
-        if (waited < kAskAfterMs)
-            continue;
+        if (clock.elapsed() < kAskAfterMs)
+            return true;
         const QString text = FormatString(
             "%s:\n\n%s\n\n%s", document,
             asked ? QStringLiteral("Another 5 minitues passed to generate a postscript file.")
@@ -295,23 +261,21 @@ int psu_Native2PDF(const QString& document, QString& piecePath, ProgressSink* pr
             QStringLiteral("Do you want to wait another 5 more minutes?\n\nIf you click \"No\", this file will be "
                            "skipped for PDF rendition."));
         asked = true;
-        waited = 0;
-        if (AppMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES)
-            continue;
-        if (process.isRunning()) {
-            process.terminate();
-            LogPrintf("psu_Native2PDF::Error: Tolvery.exe possibly running infinitely.");
-            return PB_STOPPED;
+        const bool waitOn = AppMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
+        clock.restart();
+        if (!waitOn) {
+            LogPrintf("psu_Native2PDF::Error: the converter possibly running infinitely on %s.", document);
+            stopped = true;
         }
-        break;
-    }
-    if (GetFileSize64(piecePath) <= 0) {
-        QString said;
-        QFile file(output.path());
-        if (output.isValid() && file.open(QIODevice::ReadOnly))
-            said = QString::fromLocal8Bit(file.read(16 * 1024)).trimmed();
-        LogPrintf("psu_Native2PDF::Error: Output [%s] doesn't exist. %s", piecePath, said);
-        return PB_NO_OUTPUT;
+        return waitOn;
+    };
+    const ConversionResult result = converter.Convert(document, piecePath);
+    if (stopped)
+        return PB_STOPPED;
+    if (!result.ok || GetFileSize64(piecePath) <= 0) {
+        LogPrintf("psu_Native2PDF::Error: Output [%s] doesn't exist. %s", piecePath, result.error);
+        const bool noConverter = g_env.officeProgram.isEmpty() && DocumentKindOf(document) == DocumentKind::Other;
+        return noConverter ? PB_NOT_STARTED : PB_NO_OUTPUT;
     }
     return PB_OK;
 }
@@ -444,35 +408,34 @@ int ps_FinalizeBookmarks(const QString& pdfPath, bool includeExtension, const QS
         LogPrintf("ps_FinalizeBookmarks::Error: no document was converted.");
         return PB_NO_DOCUMENT;
     }
-    const QString gs = psu_FindGhostscript();
+    const QString& gs = g_env.gsProgram;
     if (gs.isEmpty()) {
         LogPrintf("ps_FinalizeBookmarks::Error: Ghostscript is not installed.");
         return 10;
     }
-    const std::vector<int> pages = CountPages(gs, pieces);
-    if (pages.empty())
-        return PB_PIECE_UNREADABLE;
-
-    // First pages of the documents in list order; a folder points at the next document.
-    std::vector<int> firstPages;
-    int total = 0;
-    for (int count : pages) {
-        firstPages.push_back(total + 1);
-        total += count;
-    }
-    QByteArray marks = "[/PageMode /UseOutlines /Page 1 /View [/XYZ null null null] /DOCVIEW pdfmark\n";
-    size_t nextDocument = 0;
+    // One Ghostscript pass runs the pieces in list order and writes the outline after them.
+    // Each document's first page is the output's page count before it plus one, kept in F<n>;
+    // a folder points at the first page of the next document, or at the last page (LAST) when
+    // no document follows it.
+    QByteArray marks = "/BindFirst { currentpagedevice /PageCount get 1 add } bind def\n";
+    for (qsizetype i = 0; i < pieces.size(); ++i)
+        marks += "/F" + QByteArray::number(i) + " BindFirst def\n" + HexPath(pieces[i]) + " run\n";
+    marks += "/LAST currentpagedevice /PageCount get def\n"
+             "/BindPage { dup LAST gt { pop LAST } if } bind def\n"
+             "[/PageMode /UseOutlines /Page 1 /View [/XYZ null null null] /DOCVIEW pdfmark\n";
+    qsizetype nextDocument = 0;
     for (BookmarkNode* node = g_env.head; node; node = node->pNext) {
         const QString title = OutlineTitle(*node, includeExtension, folderPrefix, folderSuffix);
         if (Step(progress, QStringLiteral("Finalizing\nCalibrating \"%s\"..."), node->szTitle))
             return PB_STOPPED;
         const QString escaped = ps_EscapeTitle(title);
         LogPrintf("ps_FinalizeBookmarks::INFO: converted [%s] to [%s]", title, escaped);
-        const int page = nextDocument < firstPages.size() ? firstPages[nextDocument] : total;
+        const QByteArray page =
+            nextDocument < pieces.size() ? "F" + QByteArray::number(nextDocument) + " BindPage" : "LAST";
         QByteArray line = "[/Title (" + escaped.toLatin1() + ")";
         if (node->nType == DT_FOLDER && node->nChildren > 0)
             line += " /Count " + QByteArray::number(node->nChildren);
-        line += " /Page " + QByteArray::number(page) + " /View [/XYZ null null null] /OUT pdfmark\n";
+        line += " /Page " + page + " /View [/XYZ null null null] /OUT pdfmark\n";
         marks += line;
         if (node->nType == DT_DOCUMENT)
             ++nextDocument;
@@ -485,11 +448,12 @@ int ps_FinalizeBookmarks(const QString& pdfPath, bool includeExtension, const QS
         return PB_NO_WORK_FOLDER;
     }
     marksFile.close();
-    QStringList arguments{QStringLiteral("-dSAFER"), QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"),
-                          QStringLiteral("-dBATCH"), QStringLiteral("-sDEVICE=pdfwrite"),
-                          // The documents' own outlines would mix with the binding's.
-                          QStringLiteral("-dNO_PDFMARK_OUTLINES"), QStringLiteral("-sOutputFile=") + joined};
-    arguments << pieces << marksPath;
+    const QStringList arguments{QStringLiteral("-dSAFER"), QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"),
+                                QStringLiteral("-dBATCH"), QStringLiteral("-sDEVICE=pdfwrite"),
+                                // The documents' own outlines would mix with the binding's.
+                                QStringLiteral("-dNO_PDFMARK_OUTLINES"),
+                                QStringLiteral("--permit-file-read=") + g_env.folder + u'/',
+                                QStringLiteral("-sOutputFile=") + joined, marksPath};
     QString output;
     int code = GsRunArguments(gs, arguments, &output);
     if (code == 1 && GetFileSize64(joined) <= 0)

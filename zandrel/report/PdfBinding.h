@@ -2,11 +2,12 @@
 // The PDF binding engine: many documents bound into one PDF whose outline follows a list of
 // files and folders or a binding input text file (BindingInput.h).
 //
-// Each document is rendered to a PDF piece by the document viewer's batch run ("Tolvery -PDF
-// <document> -OUT:<piece>"); every outline entry is a BookmarkNode in one list. At the end
-// Ghostscript counts the pages of the pieces and joins them in one pass, with the outline given
-// as pdfmark lines, so every entry lands on the first page of its document (a folder entry on
-// the first page of the first document after it).
+// Each document is rendered to a PDF piece by the document viewer's own converter
+// (DocumentToPdf: the office converter, or Ghostscript for PostScript), run from this process
+// with no viewer program started around it; every outline entry is a BookmarkNode in one list.
+// At the end one Ghostscript pass joins the pieces and writes the outline as pdfmark lines,
+// counting the pages as it goes, so every entry lands on the first page of its document (a
+// folder entry on the first page of the first document after it).
 //
 // The outline list is flat, in outline order (depth first, a folder before its contents); the
 // nesting is carried by each folder's nChildren, which counts only the entries that really
@@ -47,12 +48,12 @@ enum PdfBindingCode : int {
     PB_OK = 1,
     PB_INPUT_UNREADABLE = -1,   ///< the input text file cannot be opened
     PB_NOT_FOUND = -2,          ///< the document does not exist
-    PB_NOT_STARTED = -21,       ///< the viewer could not be started
+    PB_NOT_STARTED = -21,       ///< the document needs the office converter, which is not installed
     PB_STOPPED = -22,           ///< stopped by the user (Cancel, or No to the long-run question)
-    PB_NO_OUTPUT = -23,         ///< the viewer wrote no piece
+    PB_NO_OUTPUT = -23,         ///< the converter wrote no piece
     PB_PIECE_MISSING = -30,
     PB_NO_DOCUMENT = -40,       ///< no document was converted
-    PB_PIECE_UNREADABLE = -42,  ///< a piece vanished or Ghostscript cannot count its pages
+    PB_PIECE_UNREADABLE = -42,  ///< a piece vanished
     PB_NO_WORK_FOLDER = -44,
     PB_DOCUMENT_FAILED = -52,
     PB_NOT_INITIALISED = -99,
@@ -74,8 +75,8 @@ QString ps_InitEnv();
 void ps_DeinitEnv(bool keep);
 
 /// Renders one document to a PDF piece in the work folder; piecePath receives its path.
-/// 1, -2, -21, -22 or -23 (PdfBindingCode). Pumps progress (when given) while the viewer
-/// runs; its Cancel stops the viewer.
+/// 1, -2, -21, -22 or -23 (PdfBindingCode). Pumps progress (when given) while the converter
+/// runs; its Cancel stops the converter.
 int psu_Native2PDF(const QString& document, QString& piecePath, ProgressSink* progress);
 
 /// An outline title as a PDF text string: "" for "", else "\376\377" and every UTF-16 unit as
@@ -91,8 +92,8 @@ int TraverseDirectory(const QString& folder, bool ownLevel, bool keep, ProgressS
 /// Builds the outline from a binding input text file: 1, -1, -999, a bad line's code, or -22.
 int ProcessInputText(const QString& inputFile, bool keep, ProgressSink* progress);
 
-/// Joins the pieces with the outline into pdfPath: 1, -40, -42, -44, -99 or Ghostscript's
-/// 10 to 14. Folder titles get prefix and suffix; document titles lose their extension (from
+/// Joins the pieces with the outline into pdfPath: 1, -40, -42 (a piece vanished), -44, -99
+/// or Ghostscript's 10 to 14 (14 also when a piece cannot be read). Folder titles get prefix and suffix; document titles lose their extension (from
 /// the last ".") unless includeExtension.
 int ps_FinalizeBookmarks(const QString& pdfPath, bool includeExtension, const QString& folderPrefix,
                          const QString& folderSuffix, bool keep, ProgressSink* progress);

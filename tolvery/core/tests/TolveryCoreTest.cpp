@@ -3,7 +3,7 @@
 // PostScript documents taken without the converter, a profile folder of its own per run, the
 // time limit and cancelling, the PostScript printing and the batch run's outputs and failures.
 // The real converter runs in the program's tests (tolvery/app/tests/BatchTest.cpp).
-#include "tolvery/core/DocumentToPdf.h"
+#include "zandrel/report/DocumentToPdf.h"
 #include "tolvery/core/TolveryCommandLine.h"
 #include "tolvery/core/TolveryRendition.h"
 

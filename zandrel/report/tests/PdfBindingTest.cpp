@@ -1,13 +1,12 @@
-// Binding documents into one PDF: real documents rendered by the document viewer's batch run,
+// Binding documents into one PDF: real documents rendered by the document viewer's converter,
 // the outline read back with qpdf (titles, nesting, the page each entry lands on), documents
-// that fail to convert left out with the counts still right, and Cancel leaving no output.
+// that fail to convert left out with the counts still right, and Cancel (between documents or
+// while the converter runs) leaving no output.
 #include "zandrel/report/PdfBinding.h"
 
 #include "zandrel/report/Ghostscript.h"
 
 #include "Common/feedback/ProgressSink.h"
-#include "Common/system/SiblingPrograms.h"
-#include "platform/Registry.h"
 #include "platform/TempFolder.h"
 #include "testsupport/TempDir.h"
 
@@ -18,8 +17,11 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -53,10 +55,14 @@ int PageCount(const QString& pdf)
     return qpdf.readAllStandardOutput().trimmed().toInt();
 }
 
-/// A progress sink that presses Cancel at its stepAt-th step.
+/// A progress sink that presses Cancel at its cancelAt-th step, or when it is pumped (while a
+/// conversion runs) and cancelWhenPumped says so.
 class CountingProgress : public ProgressSink {
 public:
-    explicit CountingProgress(int cancelAt = -1) : m_cancelAt(cancelAt) {}
+    explicit CountingProgress(int cancelAt = -1, std::function<bool()> cancelWhenPumped = {})
+        : m_cancelAt(cancelAt), m_cancelWhenPumped(std::move(cancelWhenPumped))
+    {
+    }
     void SetRange(qint64, qint64, quint32) override {}
     qint64 SetPos(qint64) override { return 0; }
     bool SetText(const QString&) override { return true; }
@@ -67,12 +73,19 @@ public:
             m_cancelled = true;
         return m_cancelled;
     }
-    void PumpMessages(bool) override {}
+    void PumpMessages(bool) override
+    {
+        ++pumps;
+        if (m_cancelWhenPumped && m_cancelWhenPumped())
+            m_cancelled = true;
+    }
     bool IsCancelled() const override { return m_cancelled; }
     QStringList texts;
+    int pumps = 0;
 
 private:
     int m_cancelAt;
+    std::function<bool()> m_cancelWhenPumped;
     bool m_cancelled = false;
 };
 
@@ -80,25 +93,35 @@ class PdfBindingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The documents are rendered by the viewer program the registry names.
-        plat::Registry::setValue(plat::RegRoot::LocalMachine, AppPathsKey(QStringLiteral("Tolvery.exe")), QString(),
-                             plat::RegValue::fromString(QStringLiteral(TOLVERY_EXE)));
+        // No viewer program is registered: the binding converts the documents itself.
         if (psu_FindGhostscript().isEmpty() || QStandardPaths::findExecutable("qpdf").isEmpty())
             GTEST_SKIP() << "Ghostscript or qpdf is missing";
+    }
+
+    void TearDown() override
+    {
+        if (!m_path.isNull())
+            qputenv("PATH", m_path);
     }
 
     /// A PDF of the given pages, each page showing its name and number; with ownOutline the
     /// PDF carries an outline entry of its own.
     void WritePdf(const QString& relative, int pages, bool ownOutline = false)
     {
-        const QString path = m_dir.file(relative);
-        QDir().mkpath(QFileInfo(path).absolutePath());
         QByteArray ps = "%!PS\n/Helvetica findfont 20 scalefont setfont\n";
         if (ownOutline)
             ps += "[/Title (Own heading) /Page 1 /OUT pdfmark\n";
         for (int page = 1; page <= pages; ++page)
-            ps += "72 700 moveto (" + QFileInfo(path).baseName().toUtf8() + " page " + QByteArray::number(page)
+            ps += "72 700 moveto (" + QFileInfo(relative).baseName().toUtf8() + " page " + QByteArray::number(page)
                   + ") show showpage\n";
+        WritePdfFrom(relative, ps);
+    }
+
+    /// The PDF that Ghostscript makes of the PostScript ps.
+    void WritePdfFrom(const QString& relative, const QByteArray& ps)
+    {
+        const QString path = m_dir.file(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
         const QString source = m_dir.file("source.ps");
         QFile file(source);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -131,7 +154,19 @@ protected:
         WritePdf("tree/two/x$diffundo0001$old.pdf", 1);
     }
 
+    /// A stand-in office converter, first on the program search path for this test, that
+    /// starts a long child (its process id in pidFile) and waits for it.
+    void SlowOfficeConverter(const QString& pidFile)
+    {
+        const QString bin = m_dir.file("bin");
+        WriteFile("bin/soffice", ("#!/bin/sh\nsleep 60 &\necho $! > '" + pidFile + "'\nwait\n").toUtf8());
+        QFile::setPermissions(bin + "/soffice", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin) + ':' + m_path);
+    }
+
     testsupport::TempDir m_dir;
+    QByteArray m_path;
 };
 
 TEST_F(PdfBindingTest, OneFolderBindsItsTreeWithTheFolderOutlineAndSkipsTheBrokenDocument)
@@ -210,6 +245,60 @@ TEST_F(PdfBindingTest, CancelMidwayLeavesNoOutputAndNoWorkFiles)
     EXPECT_EQ(progress.texts.size(), 2) << "nothing after Cancel";
     EXPECT_EQ(ps_BookmarkHead(), nullptr);
     EXPECT_EQ(QDir(temp).entryList({"PSTMP*"}, QDir::AllEntries), before) << "the work folder is gone";
+}
+
+TEST_F(PdfBindingTest, CancelWhileTheConverterRunsStopsItAndLeavesNoOutput)
+{
+    WritePdf("d/first.pdf", 1);
+    WriteFile("d/second.txt", "Words for the office converter\n");
+    const QString pidFile = m_dir.file("converter.pid");
+    SlowOfficeConverter(pidFile);
+    const QString out = m_dir.file("stopped.pdf");
+    // Cancel once the converter has started its child (or after ten seconds of waiting).
+    CountingProgress progress(-1, [&] { return QFileInfo(pidFile).size() > 0 || progress.pumps > 100; });
+    QStringList skipped;
+    EXPECT_EQ(ps_RenderPDF(m_dir.file("d"), out, true, false, true, "[", "]", false, &progress, &skipped),
+              PB_STOPPED);
+    EXPECT_GT(progress.pumps, 0) << "the progress window is kept alive while the converter runs";
+    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_TRUE(skipped.isEmpty()) << "a stopped run names no document as failed";
+    EXPECT_EQ(ps_BookmarkHead(), nullptr);
+    // The converter's own child is stopped with it.
+    QFile pid(pidFile);
+    ASSERT_TRUE(pid.open(QIODevice::ReadOnly)) << "the stand-in converter never ran";
+    const pid_t child = pid.readAll().trimmed().toInt();
+    ASSERT_GT(child, 0);
+    // Gone, or a zombie (no command line) waiting for its reaper.
+    const auto runs = [&] {
+        QFile cmdline(QString("/proc/%1/cmdline").arg(child));
+        return cmdline.open(QIODevice::ReadOnly) && !cmdline.readAll().isEmpty();
+    };
+    for (int wait = 0; wait < 50 && runs(); ++wait)
+        QThread::msleep(100);
+    EXPECT_FALSE(runs()) << "the converter's child still runs";
+}
+
+TEST_F(PdfBindingTest, PagesOfOtherSizesAndAFolderWithoutDocumentsLandOnTheirPages)
+{
+    // Two pages of other sizes than the documents after it.
+    WritePdfFrom("mixed.pdf", "%!PS\n/Helvetica findfont 20 scalefont setfont\n"
+                              "<< /PageSize [842 595] >> setpagedevice 72 500 moveto (wide) show showpage\n"
+                              "<< /PageSize [200 300] >> setpagedevice 10 10 moveto (small) show showpage\n");
+    WritePdf("delta.pdf", 3);
+    WriteFile("input.txt", "FILE \"mixed.pdf\" Mixed\r\n"
+                           "NODE Middle\r\n"
+                           "  FILE \"delta.pdf\"\r\n"
+                           "ENDNODE\r\n"
+                           "NODE Appendix\r\n"
+                           "  FILE \"missing.pdf\"\r\n"
+                           "ENDNODE\r\n");
+    const QString out = m_dir.file("sizes.pdf");
+    QStringList skipped;
+    ASSERT_EQ(ps_RenderPDF(m_dir.file("input.txt"), out, false, false, false, "[", "]", false, nullptr, &skipped), 1);
+    EXPECT_EQ(skipped, QStringList{m_dir.file("missing.pdf")});
+    EXPECT_EQ(PageCount(out), 5);
+    // The folder whose only document is missing points at the last page.
+    EXPECT_EQ(Outline(out), (QStringList{"Mixed p1", "[Middle] p3", "  delta p3", "[Appendix] p5"}));
 }
 
 TEST(PdfBindingTitles, EscapeGivesUtf16OctalWithByteOrderMark)

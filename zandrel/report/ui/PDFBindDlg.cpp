@@ -1,6 +1,5 @@
 #include "zandrel/report/ui/PDFBindDlg.h"
 
-#include "zandrel/report/BindingInput.h"
 #include "zandrel/report/ui/OivtDownload.h"
 #include "zandrel/report/ui/PdfRenditionSteps.h"
 
@@ -11,12 +10,10 @@
 #include "Common/registry/AppProfile.h"
 #include "Common/system/Shortcuts.h"
 #include "Common/ui/FileDropListCtrl.h"
-#include "platform/Process.h"
 #include "platform/ui/ModalDialog.h"
 
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QCheckBox>
-#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -33,23 +30,6 @@
 namespace {
 
 const QString kSection = QStringLiteral("PDFRendition");
-
-QString ChooseFile(QWidget* owner, const QString& title, const QString& filter, const QString& folder, bool save,
-                   int id)
-{
-    QFileDialog dialog(owner, title, folder, filter);
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    plat::DialogRequest request;
-    request.kind = QStringLiteral("CFileDialog");
-    request.title = title;
-    request.text = folder;
-    request.id = id;
-    if (plat::execModal(dialog, request) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().first();
-}
 
 QString TitleWithoutExtension(const QString& path)
 {
@@ -149,14 +129,7 @@ cPDFBindDlg::cPDFBindDlg(QWidget* parent, const QString& paths, bool keepPS, boo
     connect(m_pUseList, &QRadioButton::clicked, this, [this] { SetChoice(0); });
     connect(m_pUseFile, &QRadioButton::clicked, this, [this] { SetChoice(1); });
     connect(m_pBrowseInput, &QPushButton::clicked, this, [this] { BrowseInput(); });
-    connect(m_pEditInput, &QPushButton::clicked, this, [this] {
-        if (m_pInputFile->text().isEmpty()) {
-            AppMessageBox(QStringLiteral("Input text filename is empty. \nPlease select the existing input file first."),
-                          MB_OK);
-            return;
-        }
-        plat::startDetached(QStringLiteral("xdg-open"), {m_pInputFile->text()});
-    });
+    connect(m_pEditInput, &QPushButton::clicked, this, [this] { EditBindingInputFile(m_pInputFile->text()); });
     connect(m_pCheckSyntax, &QPushButton::clicked, this, [this] { OnCheckSyntax(); });
     connect(m_pBrowseOutput, &QPushButton::clicked, this, [this] { BrowseOutput(); });
     connect(m_pGenerate, &QPushButton::clicked, this, [this] { OnGeneratePDF(); });
@@ -241,7 +214,7 @@ void cPDFBindDlg::EnableForChoice()
 
 void cPDFBindDlg::BrowseInput()
 {
-    const QString chosen = ChooseFile(this, QStringLiteral("Select the Input Text file"),
+    const QString chosen = ChooseRenditionFile(this, QStringLiteral("Select the Input Text file"),
                                       QStringLiteral("Text Files (*.txt)"),
                                       QFileInfo(m_pInputFile->text()).absolutePath(), false, 9049);
     if (chosen.isEmpty())
@@ -252,7 +225,7 @@ void cPDFBindDlg::BrowseInput()
 
 void cPDFBindDlg::BrowseOutput()
 {
-    const QString chosen = ChooseFile(this, QStringLiteral("Enter the Output PDF filename"),
+    const QString chosen = ChooseRenditionFile(this, QStringLiteral("Enter the Output PDF filename"),
                                       QStringLiteral("PDF Files (*.pdf)"), m_strOutputFolder, true, 9054);
     if (chosen.isEmpty())
         return;
@@ -262,13 +235,7 @@ void cPDFBindDlg::BrowseOutput()
 
 void cPDFBindDlg::OnCheckSyntax()
 {
-    const QString result = ps_CheckInputSyntax(m_pInputFile->text());
-    if (result.isEmpty())
-        AppMessageBox(QStringLiteral("No syntax error found!"), MB_OK | MB_ICONINFORMATION);
-    else
-        AppMessageBox(result + QStringLiteral("\n\nPlease correct those syntax errors in input text file before "
-                                              "proceeding PDF rendition."),
-                      MB_ICONERROR);
+    ShowBindingInputSyntax(m_pInputFile->text());
 }
 
 void cPDFBindDlg::ShowContextMenu(const QPoint& at)
@@ -366,50 +333,17 @@ void cPDFBindDlg::OnGeneratePDF()
 int cPDFBindDlg::RenderPDF(const QString& inputs, const QString& inputFile, const QString& pdfPath, bool listMode,
                            bool includeExtension, const QString& prefix, const QString& suffix, bool keepPS)
 {
-    int code = PDF_BAD_OUTPUT;
-    if (pdfPath.isEmpty() || QFileInfo(pdfPath).isDir()) {
-        CheckPdfOutputPath(pdfPath, &code);
-        return code;
-    }
-    if (!listMode && (inputFile.isEmpty() || !QFileInfo(inputFile).isFile())) {
-        AppMessageBox(QStringLiteral("Please check \"Input Text file\".\nIt is either empty or an existing folder, or "
-                                     "doesn't even exist.\nPlease select the existing file using \"Browse\" button and "
-                                     "try again."),
-                      MB_ICONERROR);
-        return PDF_BAD_INPUT;
-    }
-    if (listMode && inputs.isEmpty()) {
-        AppMessageBox(QStringLiteral("The folder name is either empty or an existing file.\nPlease select the existing "
-                                     "folder using \"Browse Folder\" button and try again."),
-                      MB_ICONERROR);
-        return PDF_BAD_INPUT;
-    }
-    if (!CheckPdfOutputPath(pdfPath, &code))
-        return code;
-    m_strOutputFolder = QFileInfo(pdfPath).absolutePath();
-    WriteProfileString(kSection, QStringLiteral("OutputPath"), m_strOutputFolder);
-    WriteProfileInt(kSection, QStringLiteral("Binding Choice"), listMode ? 0 : 1);
-    WriteProfileInt(kSection, QStringLiteral("Include File Extension"), includeExtension ? 1 : 0);
-    WriteProfileString(kSection, QStringLiteral("Input TextFile"), inputFile);
-    if (!listMode) {
-        const QString errors = ps_CheckInputSyntax(inputFile);
-        if (!errors.isEmpty()) {
-            AppMessageBox(errors + QStringLiteral("\n\nDue to the above error(s), PDF rendition can't be performed.\n"
-                                                  "Please correct any error and try again."),
-                          MB_ICONERROR);
-            return PDF_SYNTAX_ERROR;
-        }
-    }
-    if (listMode && !EnoughSpaceForBinding(inputs.split(u'|', Qt::SkipEmptyParts)))
-        return PDF_NO_SPACE;
-    QStringList skipped;
-    code = RunBindingWithProgress(this, QStringLiteral("Zandrel"), listMode ? inputs : inputFile, pdfPath, listMode,
-                                  includeExtension, prefix, suffix, keepPS, &skipped);
-    if (code == 1)
-        OfferToOpenPdf(pdfPath, skipped);
-    else
-        OfferLogAfterFailure(code);
-    return code;
+    PdfRenditionRequest request;
+    request.program = QStringLiteral("Zandrel");
+    request.listMode = listMode;
+    request.inputs = inputs.split(u'|', Qt::SkipEmptyParts);
+    request.inputFile = inputFile;
+    request.pdfPath = pdfPath;
+    request.includeExtension = includeExtension;
+    request.prefix = prefix;
+    request.suffix = suffix;
+    request.keep = keepPS;
+    return RunPdfRendition(this, request, &m_strOutputFolder);
 }
 
 int cPDFBindDlg::DoModal()

@@ -1,21 +1,29 @@
 #include "zandrel/report/ui/PdfRenditionSteps.h"
 
+#include "zandrel/report/BindingInput.h"
 #include "zandrel/report/PdfBinding.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/feedback/Messages.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/log/ProgramLog.h"
+#include "Common/registry/AppProfile.h"
 #include "Common/system/SiblingPrograms.h"
 #include "Common/ui/ProgressWnd.h"
 #include "platform/Process.h"
+#include "platform/ui/ModalDialog.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStorageInfo>
+#include <QtWidgets/QFileDialog>
+
+#include <algorithm>
 
 namespace {
+
+const QString kSection = QStringLiteral("PDFRendition");
 
 QString g_opener = QStringLiteral("xdg-open");
 bool g_openFailed = false; // once the desktop's opener failed, the viewer opens the PDFs
@@ -44,6 +52,43 @@ bool OpenWith(const QString& program, const QString& path, QString* error)
 }
 
 } // namespace
+
+QString ChooseRenditionFile(QWidget* owner, const QString& title, const QString& filter, const QString& folder,
+                            bool save, int id)
+{
+    QFileDialog dialog(owner, title, folder, filter);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    plat::DialogRequest request;
+    request.kind = QStringLiteral("CFileDialog");
+    request.title = title;
+    request.text = folder;
+    request.id = id;
+    if (plat::execModal(dialog, request) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+void EditBindingInputFile(const QString& inputFile)
+{
+    if (inputFile.isEmpty())
+        AppMessageBox(QStringLiteral("Input text filename is empty. \nPlease select the existing input file first."),
+                      MB_OK);
+    else
+        plat::startDetached(QStringLiteral("xdg-open"), {inputFile});
+}
+
+void ShowBindingInputSyntax(const QString& inputFile)
+{
+    const QString result = ps_CheckInputSyntax(inputFile);
+    if (result.isEmpty())
+        AppMessageBox(QStringLiteral("No syntax error found!"), MB_OK | MB_ICONINFORMATION);
+    else
+        AppMessageBox(result + QStringLiteral("\n\nPlease correct those syntax errors in input text file before "
+                                              "proceeding PDF rendition."),
+                      MB_ICONERROR);
+}
 
 void SetDesktopOpenerForTests(const QString& program)
 {
@@ -97,6 +142,66 @@ int RunBindingWithProgress(QWidget* owner, const QString& title, const QString& 
         ps_RenderPDF(inputs, pdfPath, listMode, false, includeExtension, prefix, suffix, keep, &progress, skipped);
     progress.Hide();
     progress.DestroyWindow();
+    return code;
+}
+
+int RunPdfRendition(QWidget* owner, const PdfRenditionRequest& request, QString* outputFolder)
+{
+    int code = PDF_BAD_OUTPUT;
+    const QString& pdfPath = request.pdfPath;
+    if (pdfPath.isEmpty() || QFileInfo(pdfPath).isDir()) {
+        CheckPdfOutputPath(pdfPath, &code);
+        return code;
+    }
+    if (!request.listMode && (request.inputFile.isEmpty() || !QFileInfo(request.inputFile).isFile())) {
+        AppMessageBox(QStringLiteral("Please check \"Input Text file\".\nIt is either empty or an existing folder, or "
+                                     "doesn't even exist.\nPlease select the existing file using \"Browse\" button and "
+                                     "try again."),
+                      MB_ICONERROR);
+        return PDF_BAD_INPUT;
+    }
+    const auto isFile = [](const QString& input) { return QFileInfo(input).isFile(); };
+    if (request.listMode
+        && (request.inputs.isEmpty()
+            || (request.foldersOnly && std::any_of(request.inputs.begin(), request.inputs.end(), isFile)))) {
+        AppMessageBox(QStringLiteral("The folder name is either empty or an existing file.\nPlease select the existing "
+                                     "folder using \"Browse Folder\" button and try again."),
+                      MB_ICONERROR);
+        return PDF_BAD_INPUT;
+    }
+    if (!CheckPdfOutputPath(pdfPath, &code))
+        return code;
+    const QString folder = QFileInfo(pdfPath).absolutePath();
+    if (outputFolder)
+        *outputFolder = folder;
+    WriteProfileString(kSection, QStringLiteral("OutputPath"), folder);
+    if (request.processedPath)
+        WriteProfileString(kSection, QStringLiteral("Binder Processed Path"), *request.processedPath);
+    WriteProfileInt(kSection, QStringLiteral("Binding Choice"), request.listMode ? 0 : 1);
+    if (request.includeParent)
+        WriteProfileInt(kSection, QStringLiteral("Include Parent as TopLevel"), *request.includeParent ? 1 : 0);
+    WriteProfileInt(kSection, QStringLiteral("Include File Extension"), request.includeExtension ? 1 : 0);
+    WriteProfileString(kSection, QStringLiteral("Input TextFile"), request.inputFile);
+    if (!request.listMode) {
+        const QString errors = ps_CheckInputSyntax(request.inputFile);
+        if (!errors.isEmpty()) {
+            AppMessageBox(errors + QStringLiteral("\n\nDue to the above error(s), PDF rendition can't be performed.\n"
+                                                  "Please correct any error and try again."),
+                          MB_ICONERROR);
+            return PDF_SYNTAX_ERROR;
+        }
+    }
+    if (request.listMode && !EnoughSpaceForBinding(request.inputs))
+        return PDF_NO_SPACE;
+    QStringList skipped;
+    code = RunBindingWithProgress(owner, request.program,
+                                  request.listMode ? request.inputs.join(u'|') : request.inputFile, pdfPath,
+                                  request.listMode, request.includeExtension, request.prefix, request.suffix,
+                                  request.keep, &skipped);
+    if (code == 1)
+        OfferToOpenPdf(pdfPath, skipped, request.viewerTexts);
+    else
+        OfferLogAfterFailure(code);
     return code;
 }
 

@@ -5,6 +5,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <optional>
+
 class QWidget;
 
 /// The result codes of the dialogs' checks (beyond those of ps_RenderPDF).
@@ -36,6 +38,44 @@ int RunBindingWithProgress(QWidget* owner, const QString& title, const QString& 
 void OfferToOpenPdf(const QString& pdfPath, const QStringList& skipped, bool viewerTexts = false);
 /// After a failed run: offers the log when there is one, else says logging is off.
 void OfferLogAfterFailure(int code);
+
+/// One run of a binding dialog's "Generate PDF", as the user chose it.
+struct PdfRenditionRequest {
+    QString program;            ///< the program's name: the progress window's caption
+    bool listMode = true;       ///< inputs (files and folders); otherwise inputFile
+    QStringList inputs;
+    bool foldersOnly = false;   ///< list mode takes folders only (a file is refused)
+    QString inputFile;          ///< the binding input text file
+    QString pdfPath;
+    bool includeExtension = true;
+    QString prefix = QStringLiteral("[");
+    QString suffix = QStringLiteral("]");
+    bool keep = false;          ///< keep the work files
+    bool viewerTexts = false;   ///< the document viewer's wording of the open question
+    /// Settings only some dialogs keep, each written in its place among the others when set:
+    /// "Binder Processed Path" and "Include Parent as TopLevel".
+    std::optional<QString> processedPath;
+    std::optional<bool> includeParent;
+};
+
+/// The steps of a run: the checks of the output path and the inputs (each failure shown),
+/// the choices stored in section "PDFRendition", the syntax check of an input text file, the
+/// space check of a list, the engine under a progress window, then the offer to open the PDF
+/// (or the log after a failure). Returns the engine's code, or a PdfDialogCode when a check
+/// failed (nothing rendered: the dialog stays for the user to mend the choices). outputFolder
+/// receives the output's folder once the output path passed its checks.
+int RunPdfRendition(QWidget* owner, const PdfRenditionRequest& request, QString* outputFolder);
+
+/// The file dialog of a binding dialog's Browse buttons (save: a new or existing file to write;
+/// else an existing file to read), answered through the dialog answer hook with its id. "" when
+/// cancelled.
+QString ChooseRenditionFile(QWidget* owner, const QString& title, const QString& filter, const QString& folder,
+                            bool save, int id);
+/// "Edit Input file": opens the binding input text file with the desktop's editor, or says that
+/// none is chosen.
+void EditBindingInputFile(const QString& inputFile);
+/// "Check Syntax Error in Input Text file": the check's outcome in a message box.
+void ShowBindingInputSyntax(const QString& inputFile);
 
 /// For tests: the program that opens a file for the user (default "xdg-open").
 void SetDesktopOpenerForTests(const QString& program);

@@ -10,6 +10,7 @@
 #include "zandrel/report/Ghostscript.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
+#include "Common/registry/AppProfile.h"
 #include "Common/system/SiblingPrograms.h"
 #include "Common/ui/FileDropListCtrl.h"
 #include "platform/Process.h"
@@ -127,6 +128,53 @@ TEST_F(PdfBindDlgTest, ChecksThatFailKeepTheDialogAndItsList)
     EXPECT_TRUE(MessageTexts().last().startsWith("Line #3: BOGUS\n\tUnknown syntax.\n"));
     EXPECT_TRUE(MessageTexts().last().contains("PDF rendition can't be performed"));
     EXPECT_FALSE(QFile::exists(m_dir.file("out.pdf")));
+}
+
+TEST_F(PdfBindDlgTest, SharedRunStoresTheChoicesAndTheViewersOwnKeysOnlyWhenGiven)
+{
+    m_answers.always(IDOK, "CMessageBoxDialog");
+    const QString section = "PDFRendition";
+    QFile input(m_dir.file("bad.txt"));
+    ASSERT_TRUE(input.open(QIODevice::WriteOnly));
+    input.write("BOGUS\n");
+    input.close();
+    // The run stops at the syntax check, after the choices are stored.
+    PdfRenditionRequest request;
+    request.program = "Zandrel";
+    request.listMode = false;
+    request.inputFile = input.fileName();
+    request.pdfPath = m_dir.file("out/bound.pdf");
+    request.includeExtension = false;
+    QString folder;
+    EXPECT_EQ(RunPdfRendition(nullptr, request, &folder), PDF_SYNTAX_ERROR);
+    EXPECT_EQ(folder, m_dir.file("out"));
+    EXPECT_EQ(GetProfileString(section, "OutputPath"), m_dir.file("out"));
+    EXPECT_EQ(GetProfileInt(section, "Binding Choice", -1), 1);
+    EXPECT_EQ(GetProfileInt(section, "Include File Extension", -1), 0);
+    EXPECT_EQ(GetProfileString(section, "Input TextFile"), input.fileName());
+    EXPECT_EQ(GetProfileString(section, "Binder Processed Path", "unset"), "unset");
+    EXPECT_EQ(GetProfileInt(section, "Include Parent as TopLevel", -1), -1);
+
+    request.program = "Tolvery";
+    request.processedPath = m_dir.file("docs");
+    request.includeParent = true;
+    EXPECT_EQ(RunPdfRendition(nullptr, request, &folder), PDF_SYNTAX_ERROR);
+    EXPECT_EQ(GetProfileString(section, "Binder Processed Path"), m_dir.file("docs"));
+    EXPECT_EQ(GetProfileInt(section, "Include Parent as TopLevel", -1), 1);
+    EXPECT_FALSE(QFile::exists(request.pdfPath));
+
+    // A list of folders only refuses a file, and any list refuses to be empty.
+    struct Case {
+        QStringList inputs;
+        bool foldersOnly;
+    } cases[] = {{{m_dir.file("docs/first.pdf")}, true}, {{}, false}};
+    for (const Case& c : cases) {
+        request.listMode = true;
+        request.inputs = c.inputs;
+        request.foldersOnly = c.foldersOnly;
+        EXPECT_EQ(RunPdfRendition(nullptr, request, &folder), PDF_BAD_INPUT) << c.inputs.join(' ').toStdString();
+        EXPECT_TRUE(MessageTexts().last().startsWith("The folder name is either empty or an existing file."));
+    }
 }
 
 TEST_F(PdfBindDlgTest, MoveButtonsMoveOneConsecutiveBlock)

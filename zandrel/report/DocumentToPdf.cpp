@@ -1,4 +1,4 @@
-#include "tolvery/core/DocumentToPdf.h"
+#include "zandrel/report/DocumentToPdf.h"
 
 #include "zandrel/report/DocumentConverter.h"
 #include "zandrel/report/Ghostscript.h"
@@ -22,7 +22,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -80,32 +82,11 @@ public:
                 continue;
             m_lock = std::move(fd);
             m_folder = base + QStringLiteral("/%1").arg(number);
-            SeedSettings();
+            SeedConverterProfile(m_folder);
             return;
         }
     }
     bool isValid() const { return m_lock.get() >= 0; }
-
-    /// A new profile gets one setting before its first run: the version it last ran, set
-    /// high, so that the converter skips what it does at the first start of a new version
-    /// (graphics self-tests of about ten seconds of processor time), which a profile used only
-    /// without a GUI would otherwise redo at every start.
-    void SeedSettings() const
-    {
-        const QString user = m_folder + QStringLiteral("/user");
-        const QString settings = user + QStringLiteral("/registrymodifications.xcu");
-        if (PathExists(settings) || !QDir().mkpath(user))
-            return;
-        QFile file(settings);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return;
-        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                   "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
-                   "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
-                   "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" "
-                   "oor:op=\"fuse\"><value>99.9</value></prop></item>\n"
-                   "</oor:items>\n");
-    }
     const QString& folder() const { return m_folder; }
 
 private:
@@ -144,6 +125,35 @@ void StopProcessTree(plat::ChildProcess& process)
     process.terminate();
 }
 
+/// Waits for a child's end through a descriptor of the process (pidfd), which wakes the moment
+/// it ends, rather than by looking again and again; by looking where the system has no pidfd.
+class ExitWatch {
+public:
+    explicit ExitWatch(plat::ChildProcess& process)
+        : m_process(process), m_fd(int(::syscall(SYS_pidfd_open, process.pid(), 0)))
+    {
+    }
+    /// True once the child has ended (and is reaped), false after timeoutMs.
+    bool wait(int timeoutMs)
+    {
+        if (m_fd.get() < 0)
+            return m_process.waitForFinished(timeoutMs);
+        pollfd ready{m_fd.get(), POLLIN, 0};
+        int got = 0;
+        do
+            got = ::poll(&ready, 1, timeoutMs);
+        while (got < 0 && errno == EINTR);
+        if (got < 0)
+            return m_process.waitForFinished(timeoutMs);
+        // Readable: the child has ended, and the reaping wait returns at once.
+        return got > 0 ? m_process.waitForFinished(1000) : m_process.waitForFinished(0);
+    }
+
+private:
+    plat::ChildProcess& m_process;
+    plat::UniqueFd m_fd;
+};
+
 /// The extension for the work copy's name: the document's own when it is plain letters and
 /// digits (the converter may read the type from it), else none.
 QString SafeExtension(const QString& document)
@@ -171,6 +181,27 @@ DocumentKind DocumentKindOf(const QString& path)
     if (head.startsWith("%!"))
         return DocumentKind::PostScript;
     return DocumentKind::Other;
+}
+
+bool SeedConverterProfile(const QString& profileFolder)
+{
+    const QString user = profileFolder + QStringLiteral("/user");
+    const QString settings = user + QStringLiteral("/registrymodifications.xcu");
+    if (PathExists(settings))
+        return true;
+    if (!QDir().mkpath(user))
+        return false;
+    QFile file(settings);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    const QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                            "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+                            "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" "
+                            "oor:op=\"fuse\"><value>99.9</value></prop></item>\n"
+                            "</oor:items>\n";
+    return file.write(text) == text.size();
 }
 
 QString DocumentConverterMissingText()
@@ -246,7 +277,8 @@ ConversionResult DocumentToPdf::ConvertOffice(const QString& document, const QSt
     QElapsedTimer clock;
     clock.start();
     // Without a pump the one wait ends the moment the converter does.
-    while (!process.waitForFinished(pump ? 100 : timeLimitMs + 1)) {
+    ExitWatch ended(process);
+    while (!ended.wait(pump ? 100 : timeLimitMs)) {
         if (clock.elapsed() > timeLimitMs) {
             StopProcessTree(process);
             return {false, FormatString("The document converter did not finish %s within %d seconds.", document,

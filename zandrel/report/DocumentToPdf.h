@@ -54,5 +54,12 @@ private:
     QString m_gs;
 };
 
+/// Gives a new converter profile folder its one setting before its first run: the version it
+/// last ran, set high, so that the converter skips what it does at the first start of a new
+/// version (graphics self-tests of about ten seconds of processor time), which a profile used
+/// only without a GUI would otherwise redo at every start. A profile that has settings is left
+/// as it is. False when the settings could not be written.
+bool SeedConverterProfile(const QString& profileFolder);
+
 /// The text the user is told when the office converter is missing: what to install.
 QString DocumentConverterMissingText();
