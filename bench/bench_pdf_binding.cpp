@@ -93,8 +93,18 @@ int main(int argc, char** argv)
                            QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
                            QStringLiteral("pdf"), QStringLiteral("--outdir"), aloneOut, document};
     };
+    // The converter alone, its chatter (as the binding's) to /dev/null.
+    QFile quiet(QStringLiteral("/dev/null"));
+    quiet.open(QIODevice::WriteOnly);
+    const auto convertAlone = [&](const QString& document) {
+        plat::ProcessOptions options;
+        options.outputFd = quiet.handle();
+        plat::ChildProcess process;
+        return process.start(soffice, alone(document), options) && process.waitForFinished(-1)
+               && process.exitCode() == 0;
+    };
     // Warm-up of both sides: the converter profiles are made.
-    plat::runAndWait(soffice, alone(documents.front()));
+    convertAlone(documents.front());
     ps_RenderPDF(documents.front(), base.path() + QStringLiteral("/warm.pdf"), true, false, true, QStringLiteral("["),
                  QStringLiteral("]"), false);
 
@@ -102,7 +112,7 @@ int main(int argc, char** argv)
     const auto baseline = [&] {
         QStringList pdfs;
         for (const QString& document : documents) {
-            ok = plat::runAndWait(soffice, alone(document)) == 0 && ok;
+            ok = convertAlone(document) && ok;
             pdfs << aloneOut + u'/' + QFileInfo(document).completeBaseName() + QStringLiteral(".pdf");
         }
         QStringList joinArgs{QStringLiteral("-dSAFER"), QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"),

@@ -138,6 +138,9 @@ TEST_F(PdfBindDlgTest, SharedRunStoresTheChoicesAndTheViewersOwnKeysOnlyWhenGive
     ASSERT_TRUE(input.open(QIODevice::WriteOnly));
     input.write("BOGUS\n");
     input.close();
+    // The viewer's own keys hold marks that a run without them must leave alone.
+    WriteProfileString(section, "Binder Processed Path", "unset");
+    WriteProfileInt(section, "Include Parent as TopLevel", 7);
     // The run stops at the syntax check, after the choices are stored.
     PdfRenditionRequest request;
     request.program = "Zandrel";
@@ -152,8 +155,8 @@ TEST_F(PdfBindDlgTest, SharedRunStoresTheChoicesAndTheViewersOwnKeysOnlyWhenGive
     EXPECT_EQ(GetProfileInt(section, "Binding Choice", -1), 1);
     EXPECT_EQ(GetProfileInt(section, "Include File Extension", -1), 0);
     EXPECT_EQ(GetProfileString(section, "Input TextFile"), input.fileName());
-    EXPECT_EQ(GetProfileString(section, "Binder Processed Path", "unset"), "unset");
-    EXPECT_EQ(GetProfileInt(section, "Include Parent as TopLevel", -1), -1);
+    EXPECT_EQ(GetProfileString(section, "Binder Processed Path"), "unset");
+    EXPECT_EQ(GetProfileInt(section, "Include Parent as TopLevel", -1), 7);
 
     request.program = "Tolvery";
     request.processedPath = m_dir.file("docs");
