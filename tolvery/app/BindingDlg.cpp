@@ -107,8 +107,8 @@ cPDFBindDlg::cPDFBindDlg(QWidget* parent, const QString& folder, bool keepPS) : 
     connect(m_pBrowseFolder, &QPushButton::clicked, this, [this] { OnBrowseFolder(); });
     connect(m_pBrowseInput, &QPushButton::clicked, this, [this] {
         const QString chosen = ChooseRenditionFile(this, QStringLiteral("Select the Input Text file"),
-                                          QStringLiteral("Text Files (*.txt)"),
-                                          QFileInfo(m_pInputFile->text()).absolutePath(), false, 147);
+                                                   QStringLiteral("Text Files (*.txt)"),
+                                                   QFileInfo(m_pInputFile->text()).absolutePath(), false, 147);
         if (!chosen.isEmpty()) {
             m_pInputFile->setText(chosen);
             ProposeOutput();
@@ -118,7 +118,7 @@ cPDFBindDlg::cPDFBindDlg(QWidget* parent, const QString& folder, bool keepPS) : 
     connect(m_pCheckSyntax, &QPushButton::clicked, this, [this] { ShowBindingInputSyntax(m_pInputFile->text()); });
     connect(m_pBrowseOutput, &QPushButton::clicked, this, [this] {
         const QString chosen = ChooseRenditionFile(this, QStringLiteral("Enter the Output PDF filename"),
-                                          QStringLiteral("PDF Files (*.pdf)"), m_strOutputFolder, true, 152);
+                                                   QStringLiteral("PDF Files (*.pdf)"), m_strOutputFolder, true, 152);
         if (!chosen.isEmpty()) {
             m_pOutput->setText(chosen);
             m_strOutputFolder = QFileInfo(chosen).absolutePath();

@@ -215,8 +215,8 @@ void cPDFBindDlg::EnableForChoice()
 void cPDFBindDlg::BrowseInput()
 {
     const QString chosen = ChooseRenditionFile(this, QStringLiteral("Select the Input Text file"),
-                                      QStringLiteral("Text Files (*.txt)"),
-                                      QFileInfo(m_pInputFile->text()).absolutePath(), false, 9049);
+                                               QStringLiteral("Text Files (*.txt)"),
+                                               QFileInfo(m_pInputFile->text()).absolutePath(), false, 9049);
     if (chosen.isEmpty())
         return;
     m_pInputFile->setText(chosen);
@@ -226,7 +226,7 @@ void cPDFBindDlg::BrowseInput()
 void cPDFBindDlg::BrowseOutput()
 {
     const QString chosen = ChooseRenditionFile(this, QStringLiteral("Enter the Output PDF filename"),
-                                      QStringLiteral("PDF Files (*.pdf)"), m_strOutputFolder, true, 9054);
+                                               QStringLiteral("PDF Files (*.pdf)"), m_strOutputFolder, true, 9054);
     if (chosen.isEmpty())
         return;
     m_pOutput->setText(chosen);
