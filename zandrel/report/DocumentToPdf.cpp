@@ -233,7 +233,7 @@ ConversionResult DocumentToPdf::Convert(const QString& document, const QString& 
         return {true, {}};
     case DocumentKind::PostScript: {
         QString error;
-        if (GsConvertFile(m_gs, QStringLiteral("pdfwrite"), document, pdfPath, &error) == 1)
+        if (GsConvertFile(m_gs, QStringLiteral("pdfwrite"), document, pdfPath, &error, pump) == 1)
             return {true, {}};
         return {false, error};
     }

@@ -11,6 +11,7 @@
 #include "platform/TempFolder.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 
 #include <algorithm>
@@ -34,7 +35,7 @@ const QString kSafer = QStringLiteral("-dSAFER");
 
 /// What a run of Ghostscript came to.
 struct GsRun {
-    int code = 1;          // 1 ended with 0; 11 not started; 12 time limit; 14 exit code not 0
+    int code = 1;          // 1 ended with 0; 11 not started; 12 time limit; 14 exit code not 0; 15 stopped
     QString commandLine;   // the program and its arguments as one line, for messages
     QString errorText;     // why it was not started
     QString output;        // what it wrote to standard output and standard error
@@ -48,8 +49,9 @@ QString CommandLineText(const QString& program, const QStringList& arguments)
     return parts.join(u' ');
 }
 
-/// Runs Ghostscript with the arguments, its output gathered into a work file.
-GsRun RunGhostscript(const QString& gsPath, const QStringList& arguments)
+/// Runs Ghostscript with the arguments, its output gathered into a work file. pump (when
+/// given) is called about ten times a second while it runs; returning false stops it.
+GsRun RunGhostscript(const QString& gsPath, const QStringList& arguments, const std::function<bool()>& pump = {})
 {
     GsRun run;
     run.commandLine = CommandLineText(gsPath, arguments);
@@ -63,10 +65,19 @@ GsRun RunGhostscript(const QString& gsPath, const QStringList& arguments)
         run.errorText = process.errorText();
         return run;
     }
-    if (!process.waitForFinished(g_timeLimitMs)) {
-        process.terminate();
-        run.code = 12;
-        return run;
+    QElapsedTimer clock;
+    clock.start();
+    while (!process.waitForFinished(pump ? std::min(100, g_timeLimitMs) : g_timeLimitMs)) {
+        if (clock.elapsed() >= g_timeLimitMs) {
+            process.terminate();
+            run.code = 12;
+            return run;
+        }
+        if (!pump()) {
+            process.terminate();
+            run.code = 15;
+            return run;
+        }
     }
     if (output.isValid()) {
         QFile file(output.path());
@@ -305,7 +316,7 @@ int xup_PS2PDF(const QString& gsPath, const QString& psPath, const QString& pdfP
 }
 
 int GsConvertFile(const QString& gsPath, const QString& device, const QString& input, const QString& output,
-                  QString* errorText)
+                  QString* errorText, const std::function<bool()>& pump)
 {
     const auto fail = [&](int code, const QString& text) {
         LogPrintf("GsConvertFile::Error: %s", text);
@@ -327,11 +338,13 @@ int GsConvertFile(const QString& gsPath, const QString& device, const QString& i
                                 QStringLiteral("-sDEVICE=") + device, QStringLiteral("-sOutputFile=") + work.path(),
                                 QStringLiteral("-f"), AsOperand(input)};
     LogPrintf("GsConvertFile:: Running %s...", CommandLineText(gsPath, arguments));
-    const GsRun run = RunGhostscript(gsPath, arguments);
+    const GsRun run = RunGhostscript(gsPath, arguments, pump);
     if (run.code == 11)
         return fail(11, FormatString("Spawning %s failed.\nReason:%s", gsPath, run.errorText));
     if (run.code == 12)
         return fail(12, FormatString("Ghostscript did not finish %s in time.", output));
+    if (run.code == 15)
+        return fail(15, FormatString("The conversion of %s was cancelled.", input));
     if (run.code != 1 || GetFileSize64(work.path()) <= 0)
         return fail(14, FormatString("Ghostscript could not convert %s.\n%s", input, run.output));
     if (!CopyFileEx2(work.path(), output))

@@ -17,6 +17,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
+
 /// The built-in argument template (arguments separated by blanks; "#" stands for "=").
 extern const QString kDefaultGsArgumentTemplate;
 /// Placeholders of the template.
@@ -52,10 +54,11 @@ int xup_PS2PDF(const QString& gsPath, const QString& psPath, const QString& pdfP
 /// Runs Ghostscript (gsPath) with the output device on the file input and writes the result to
 /// output. 1 written; 10 gsPath empty; -1 input empty or missing, or output empty; 11 not
 /// started; 12 time limit; 13 the result could not be copied to output; 14 Ghostscript failed
-/// (exit code not 0 or nothing written). Shows no message: errorText (when given) receives the
-/// reason, which is also logged.
+/// (exit code not 0 or nothing written); 15 stopped because pump (when given; called about ten
+/// times a second while Ghostscript runs) returned false. Shows no message: errorText (when
+/// given) receives the reason, which is also logged.
 int GsConvertFile(const QString& gsPath, const QString& device, const QString& input, const QString& output,
-                  QString* errorText = nullptr);
+                  QString* errorText = nullptr, const std::function<bool()>& pump = {});
 /// The PDF pdfPath as PostScript (level 2) in psPath: GsConvertFile with the device "ps2write".
 int xup_PDF2PS(const QString& gsPath, const QString& pdfPath, const QString& psPath, QString* errorText = nullptr);
 

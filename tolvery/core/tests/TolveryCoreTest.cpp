@@ -261,6 +261,20 @@ TEST_F(ConverterTest, TimeLimitAndCancelStopTheConverterAndItsChildren)
     EXPECT_EQ(calls, 3);
 }
 
+TEST_F(ConverterTest, CancelStopsTheConversionOfAnEndlessPostScriptDocument)
+{
+    const QString doc = m_dir.file("endless.ps");
+    ASSERT_TRUE(WriteFile(doc, "%!PS\n{ } loop\n"));
+    DocumentToPdf converter(QString(), m_gs);
+    int calls = 0;
+    converter.pump = [&] { return ++calls < 3; };
+    const ConversionResult result = converter.Convert(doc, m_dir.file("endless.pdf"));
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.error.contains("cancelled")) << result.error.toStdString();
+    EXPECT_EQ(calls, 3);
+    EXPECT_FALSE(QFile::exists(m_dir.file("endless.pdf")));
+}
+
 TEST_F(ConverterTest, PrintingToPostScript)
 {
     CTolveryRendition rendition(DocumentToPdf(Writes(), m_gs));
