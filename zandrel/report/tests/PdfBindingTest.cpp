@@ -7,6 +7,7 @@
 #include "zandrel/report/Ghostscript.h"
 
 #include "Common/feedback/ProgressSink.h"
+#include "platform/PathEncoding.h"
 #include "platform/TempFolder.h"
 #include "testsupport/TempDir.h"
 
@@ -162,7 +163,7 @@ protected:
         WriteFile("bin/soffice", ("#!/bin/sh\nsleep 60 &\necho $! > '" + pidFile + "'\nwait\n").toUtf8());
         QFile::setPermissions(bin + "/soffice", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_path = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(bin) + ':' + m_path);
+        qputenv("PATH", plat::encodePath(bin) + ':' + m_path);
     }
 
     testsupport::TempDir m_dir;
