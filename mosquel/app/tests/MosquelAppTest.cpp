@@ -3,6 +3,8 @@
 #include "mosquel/app/MosquelCommon.h"
 #include "mosquel/app/MosquelDoc.h"
 #include "mosquel/ftp/FtpCache.h"
+#include "mosquel/ftp/tests/LoopbackSite.h"
+#include "mosquel/ftp/testserver/FtpTestServer.h"
 #include "mosquel/ftp/ui/CConnectDlg.h"
 #include "mosquel/view/MosquelView.h"
 
@@ -19,6 +21,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSplitter>
 
@@ -264,5 +267,33 @@ TEST_F(MosquelAppTest, TheViewsCommandsHaveTheirKeysAndFollowTheSelection)
     frame.CommandAction(V::CmdSetTopLeft)->trigger();
     EXPECT_EQ(frame.m_strFiles[0], dir.path() + "/d");
     EXPECT_GE(view->FindRow(QStringLiteral("x.txt"), 1), 0);
+    frame.close();
+}
+
+TEST_F(MosquelAppTest, TheRightPaneNamesTheRemoteFolderOfTheSelection)
+{
+    TempDir local;
+    TempDir remote;
+    TreeBuilder(local.path()).file("a.txt", "a");
+    // A remote folder named like a part of the cache's own path.
+    TreeBuilder(remote.path()).file("cache/deep.txt", "d").file("top.txt", "t");
+    QString why;
+    const auto server = FtpTestServer::startReal(remote.path(), ftptest::kLogin, ftptest::kPassword, 0, &why);
+    ASSERT_TRUE(server) << why.toStdString();
+    CMainFrame frame;
+    frame.show();
+    ASSERT_TRUE(frame.OpenDocument(local.path()));
+    CMosquelView* view = frame.View();
+    ASSERT_TRUE(view->ConnectToSite(ftptest::siteFor(server->port())));
+    ASSERT_TRUE(view->ExpandRow(view->FindRow(QStringLiteral("cache"), 0)));
+    const struct {
+        const char* name;
+        const char* pane;
+    } cases[] = {{"deep.txt", "127.0.0.1/cache/"}, {"top.txt", "127.0.0.1/"}};
+    for (const auto& c : cases) {
+        view->SelectOnlyRow(view->FindRow(QString::fromLatin1(c.name), 1));
+        view->OnItemChanged();
+        EXPECT_EQ(frame.StatusPane(2)->text(), QString::fromLatin1(c.pane)) << c.name;
+    }
     frame.close();
 }
