@@ -364,7 +364,16 @@ TEST_F(JobsFixture, DroppedDataConnectionsNeverLeaveAPartialFile)
     };
     int copies = 0;
 
+    std::map<QString, QByteArray> before;   // what the site held whole before the round
     for (int round = 0; round < rounds; ++round) {
+        if (round > 0) {
+            // Every round copies every file: new content, so that the site's copy is replaced.
+            for (auto& [name, bytes] : content) {
+                bytes = TreeBuilder::pattern(random.bounded(1, 60000), round * 1000 + int(bytes.size() % 997));
+                TreeBuilder(localRoot()).file(name, bytes);
+            }
+            m_view->AutoRefresh();
+        }
         m_queue.OnDelete([&] {
             QVector<int> ids;
             for (const TransferEntry& row : m_queue.snapshot())
@@ -391,10 +400,13 @@ TEST_F(JobsFixture, DroppedDataConnectionsNeverLeaveAPartialFile)
             // What the site holds under the final name: the whole file, or nothing.
             const qint64 size = siteSize(name);
             ASSERT_NE(size, -2) << "no connection for the check";
-            if (status[name] == u"Completed")
+            if (status[name] == u"Completed") {
                 EXPECT_EQ(size, content[name].size()) << name.toStdString();
-            else
-                EXPECT_TRUE(size == -1 || size == content[name].size()) << name.toStdString() << " partial: " << size;
+            } else {
+                const bool previous = before.count(name) && size == before[name].size();
+                EXPECT_TRUE(size == -1 || size == content[name].size() || previous)
+                    << name.toStdString() << " partial: " << size;
+            }
         }
 
         // Down: the local copies of what went up go, then come back from the site.
@@ -420,6 +432,7 @@ TEST_F(JobsFixture, DroppedDataConnectionsNeverLeaveAPartialFile)
         for (const TransferEntry& row : m_queue.snapshot())
             status[row.fileName] = row.status;
         for (const QString& name : downs) {
+            before[name] = content[name];
             const QString path = localRoot() + u'/' + name;
             if (status[name] == u"Completed")
                 EXPECT_EQ(TreeBuilder(localRoot()).read(name), content[name]) << name.toStdString();
