@@ -164,8 +164,8 @@ void CMainFrame::createMenusAndBars()
     addCommand(file, QStringLiteral("E&xit"), QKeySequence(Qt::Key_Escape), [this] { close(); });
 
     QMenu* action = menuBar()->addMenu(QStringLiteral("&Action"));
-    QAction* connectAction = addCommand(action, QStringLiteral("&Connect to FTP"), {}, [this] { OnConnectFtp(); });
-    QAction* disconnectAction = addCommand(action, QStringLiteral("&Disconnect FTP"), {}, [this] { OnDisconnectFtp(); });
+    QAction* connectAction = addCommand(action, QStringLiteral("&Connect to FTP"), QKeySequence(Qt::CTRL | Qt::Key_T), [this] { OnConnectFtp(); });
+    QAction* disconnectAction = addCommand(action, QStringLiteral("&Disconnect FTP"), QKeySequence(Qt::CTRL | Qt::Key_D), [this] { OnDisconnectFtp(); });
     QAction* refresh = addCommand(action, QStringLiteral("Soft &Refresh"), QKeySequence(Qt::Key_F5),
                                   [this] { m_pView->AutoRefresh(); });
     QMenu* timer = action->addMenu(QStringLiteral("&Timer"));

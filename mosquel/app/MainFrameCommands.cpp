@@ -32,8 +32,13 @@ void CMainFrame::createCommandActions()
         m_commandActions.emplace_back(command, action);
         return action;
     };
-    QToolBar* localBar = findChild<QToolBar*>(QStringLiteral("localBar"));
-    QToolBar* ftpBar = findChild<QToolBar*>(QStringLiteral("ftpBar"));
+    // The item commands stand on a bar of their own below the two folder bars, which keep
+    // their width for the folder boxes: the local side's first, then the site's.
+    addToolBarBreak();
+    QToolBar* localBar = addToolBar(QStringLiteral("Items"));
+    localBar->setObjectName(QStringLiteral("itemBar"));
+    localBar->setMovable(false);
+    QToolBar* ftpBar = localBar;
 
     QMenu* edit = new QMenu(QStringLiteral("&Edit"), this);
     menuBar()->insertMenu(menuBar()->actions().value(1), edit);
@@ -82,6 +87,7 @@ void CMainFrame::createCommandActions()
         [view] { view->DeleteSelectedItems(0); });
     add(nullptr, localBar, CMosquelView::CmdUploadSelected, QStringLiteral("Upload the selected item(s)"), {},
         [view] { view->CopySelectedItems(1); });
+    localBar->addSeparator();
     add(nullptr, ftpBar, CMosquelView::CmdSetTopRight, QStringLiteral("Set this folder on Top"), {},
         [view] { view->SetAsRoot(view->GetFirstSelectedRow(), 1); });
     add(nullptr, ftpBar, CMosquelView::CmdDeleteRight, QStringLiteral("Delete selected items on FTP site"), {},
