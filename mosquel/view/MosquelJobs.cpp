@@ -14,6 +14,8 @@
 #include "platform/PathEncoding.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
 #include <QtCore/QMetaObject>
 #include <QtCore/QPointer>
 #include <QtCore/QRunnable>
@@ -21,6 +23,7 @@
 
 #include <cstring>
 
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -97,6 +100,34 @@ void addFailedRows(const JobSinks& sinks, const std::vector<FailedTransfer>& fai
         sinks.rows->AddFailed(one, QStringLiteral("UPLOAD"));
 }
 
+/// The mode a new file gets from this process's umask (the cache's files are private to the
+/// user; what lands in the local folder gets the usual mode).
+mode_t defaultFileMode()
+{
+    static const mode_t mode = [] {
+        mode_t mask = 022;
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("Umask:"))
+                    mask = mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+            }
+        }
+        return mode_t(0666 & ~mask);
+    }();
+    return mode;
+}
+
+/// Gives the local copies of the cache's files below cacheFolder the usual mode.
+void setLocalModes(const QString& cacheFolder, const QString& localFolder)
+{
+    QDirIterator it(cacheFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString relative = QDir(cacheFolder).relativeFilePath(it.next());
+        ::chmod(plat::encodePath(localFolder + u'/' + relative).constData(), defaultFileMode());
+    }
+}
+
 /// Copies a downloaded cache folder into the local folder. 1 all, 0 some (errors filled),
 /// -1 none; a local folder this copy made is removed again when nothing arrived.
 int copyCacheFolderOut(const QString& cacheFolder, const QString& localFolder, QString& errors)
@@ -104,6 +135,8 @@ int copyCacheFolderOut(const QString& cacheFolder, const QString& localFolder, Q
     const bool existed = QDir(localFolder).exists();
     QString lines;
     const int copied = CopyDirectory(cacheFolder, localFolder, lines, true, nullptr, false);
+    if (copied != COPYDIR_NONE)
+        setLocalModes(cacheFolder, localFolder);
     if (copied == COPYDIR_ALL)
         return 1;
     errors += FormatText("- Copying [%s/*.*] \n  to [%s/*.*]\n", cacheFolder, localFolder) + lines;
@@ -136,7 +169,6 @@ JobOutcome RunCopyJob(const FtpJobSite& site, const CopyJob& job, const JobSinks
     if (!js.session.CheckFtpConnection(js.connection) || !js.connection) {
         trace(sinks, TraceError, QStringLiteral("The FTP connection was lost."));
         endRow(sinks, job.rowId, -1, QStringLiteral("The FTP connection was lost."));
-        outcome.errors = QStringLiteral("The FTP connection was lost.\n");
         return outcome;
     }
     const QString local = joinPath(job.localFolder, job.name);
@@ -197,7 +229,9 @@ JobOutcome RunCopyJob(const FtpJobSite& site, const CopyJob& job, const JobSinks
         failedMessage = QStringLiteral("Failed to download file.");
         if (result == 1 && !job.cacheOnly) {
             LogPrintf("CopyItemEx::[%ld] CopyFileEx2( %s, %s)", threadId(), cache, local);
-            if (!CopyFileEx2(cache, local)) {
+            if (CopyFileEx2(cache, local)) {
+                ::chmod(plat::encodePath(local).constData(), defaultFileMode());
+            } else {
                 result = -1;
                 outcome.errors += FormatText("- Copying [%s/%s]\n  to [%s/%s]\n  Reason: %s\n", job.cacheFolder,
                                              job.name, job.localFolder, job.name, QString::fromLocal8Bit(strerror(errno)));
@@ -252,8 +286,12 @@ JobOutcome RunResubmitJob(const FtpJobSite& site, const ResubmitJob& job, const 
             restart(size);
             result = js.transfer.DownloadFile(js.connection, job.rowId, remoteFolder + name, cachePath, size,
                                               site.transferMode);
-            if (result == 1 && !toCache && !CopyFileEx2(cachePath, joinPath(job.localPath, name)))
-                result = -1;
+            if (result == 1 && !toCache) {
+                if (CopyFileEx2(cachePath, joinPath(job.localPath, name)))
+                    ::chmod(plat::encodePath(joinPath(job.localPath, name)).constData(), defaultFileMode());
+                else
+                    result = -1;
+            }
             failedMessage = QStringLiteral("Failed to download a file.");
         } else {
             trace(sinks, TraceInfo, QStringLiteral("RETRY: downloading \"%1\".").arg(plat::displayPath(shown)));

@@ -241,6 +241,11 @@ TEST_F(JobsFixture, FilesGoBothWaysEachOnItsOwnRowAndIntoNewFolders)
     EXPECT_EQ(TreeBuilder(m_remote.path()).read("up.txt"), QByteArray("to the site"));
     EXPECT_EQ(TreeBuilder(localRoot()).read("down.txt"), QByteArray("from the site"));
     EXPECT_EQ(TreeBuilder(localRoot()).read("big.bin"), TreeBuilder::pattern(50000, 3));
+    // A downloaded file gets the mode any new file gets here, not the cache's private one.
+    QFile probe(m_top.path() + "/probe");
+    ASSERT_TRUE(probe.open(QIODevice::WriteOnly));
+    probe.close();
+    EXPECT_EQ(QFileInfo(localRoot() + "/down.txt").permissions(), QFileInfo(probe.fileName()).permissions());
     for (const char* name : {"up.txt", "down.txt", "big.bin"})
         EXPECT_EQ(item(QString::fromLatin1(name), TREEITEM_FILE)->nStatus, STATUS_FILE_SAME) << name;
 
@@ -313,6 +318,26 @@ TEST_F(JobsFixture, AFailedDownloadIsResubmittedOnItsOwnRow)
     EXPECT_EQ(ftptest::countLines(m_view->Trace(), QStringLiteral("RETRY: downloding \"drop.bin\".")), 1);
     EXPECT_EQ(ftptest::countLines(m_view->Trace(), QStringLiteral("\"drop.bin\" downloaded.")), 1);
     EXPECT_EQ(item("drop.bin", TREEITEM_FILE)->nStatus, STATUS_FILE_SAME);
+}
+
+TEST_F(JobsFixture, AJobWithoutAConnectionEndsItsRowAsFailed)
+{
+    TreeBuilder(localRoot()).file("a.txt", "a").file("b.txt", "b");
+    startRealServer();
+    openView(m_server->port());
+    m_server.reset();   // the site goes away after the listing
+    select({"a.txt", "b.txt"});
+    m_view->CopySelectedItems(1);
+    waitForJobs();
+    const std::vector<TransferEntry> rows = m_queue.snapshot();
+    ASSERT_EQ(rows.size(), 2u);
+    for (const TransferEntry& row : rows) {
+        EXPECT_EQ(row.status, QStringLiteral("Failed")) << row.fileName.toStdString();
+        EXPECT_EQ(row.message, QStringLiteral("The FTP connection was lost."));
+    }
+    EXPECT_EQ(m_queue.activeCount(), 0);
+    EXPECT_EQ(ftptest::countLines(m_view->Trace(), QStringLiteral("The FTP connection was lost.")), 2);
+    EXPECT_EQ(item("a.txt", TREEITEM_FILE)->nStatus, STATUS_FILE_LEFT);
 }
 
 // Uploads and downloads through a server that breaks about one transfer in three at a random
