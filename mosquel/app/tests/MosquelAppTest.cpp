@@ -3,6 +3,8 @@
 #include "mosquel/app/MosquelCommon.h"
 #include "mosquel/app/MosquelDoc.h"
 #include "mosquel/ftp/FtpCache.h"
+#include "mosquel/ftp/tests/LoopbackSite.h"
+#include "mosquel/ftp/testserver/FtpTestServer.h"
 #include "mosquel/ftp/ui/CConnectDlg.h"
 #include "mosquel/view/MosquelView.h"
 
@@ -18,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QAction>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSplitter>
 
@@ -223,3 +227,73 @@ TEST_F(MosquelAppTest, TheSiteManagerAddsWebTextExtensionsThroughTheFrame)
 }
 
 } // namespace
+
+TEST_F(MosquelAppTest, TheViewsCommandsHaveTheirKeysAndFollowTheSelection)
+{
+    TempDir dir;
+    TreeBuilder(dir.path()).file("a.txt", "a").file("d/x.txt", "x");
+    CMainFrame frame;
+    frame.show();
+    ASSERT_TRUE(frame.OpenDocument(dir.path()));
+    using V = CMosquelView;
+    const struct {
+        int command;
+        QKeySequence key;
+    } keys[] = {
+        {V::CmdRefresh, QKeySequence(Qt::CTRL | Qt::Key_F5)},
+        {V::CmdUpload, QKeySequence(Qt::ALT | Qt::Key_Right)},
+        {V::CmdDownload, QKeySequence(Qt::ALT | Qt::Key_Left)},
+        {V::CmdNextDiff, QKeySequence(Qt::ALT | Qt::Key_Down)},
+        {V::CmdPrevAnyDiff, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Up)},
+        {V::CmdViewWithTolvery, QKeySequence(Qt::CTRL | Qt::Key_F)},
+        {V::CmdViewWithBrisnal, QKeySequence(Qt::Key_F9)},
+    };
+    for (const auto& k : keys) {
+        QAction* action = frame.CommandAction(k.command);
+        ASSERT_TRUE(action) << k.command;
+        EXPECT_EQ(action->shortcut(), k.key) << k.command;
+    }
+    // The bar buttons follow the selection as it changes.
+    V* view = frame.View();
+    view->SelectOnlyRow(view->FindRow(QStringLiteral("a.txt"), 1));
+    EXPECT_TRUE(frame.CommandAction(V::CmdDeleteLeft)->isEnabled());
+    EXPECT_FALSE(frame.CommandAction(V::CmdSetTopLeft)->isEnabled());
+    EXPECT_FALSE(frame.CommandAction(V::CmdUploadSelected)->isEnabled()) << "no site connected";
+    EXPECT_FALSE(frame.CommandAction(V::CmdDeleteRight)->isEnabled());
+    view->SelectOnlyRow(view->FindRow(QStringLiteral("d"), 0));
+    EXPECT_TRUE(frame.CommandAction(V::CmdSetTopLeft)->isEnabled());
+    EXPECT_TRUE(frame.CommandAction(V::CmdRefresh)->isEnabled());
+    // Set on top from the bar: the folder becomes the local root.
+    frame.CommandAction(V::CmdSetTopLeft)->trigger();
+    EXPECT_EQ(frame.m_strFiles[0], dir.path() + "/d");
+    EXPECT_GE(view->FindRow(QStringLiteral("x.txt"), 1), 0);
+    frame.close();
+}
+
+TEST_F(MosquelAppTest, TheRightPaneNamesTheRemoteFolderOfTheSelection)
+{
+    TempDir local;
+    TempDir remote;
+    TreeBuilder(local.path()).file("a.txt", "a");
+    // A remote folder named like a part of the cache's own path.
+    TreeBuilder(remote.path()).file("cache/deep.txt", "d").file("top.txt", "t");
+    QString why;
+    const auto server = FtpTestServer::startReal(remote.path(), ftptest::kLogin, ftptest::kPassword, 0, &why);
+    ASSERT_TRUE(server) << why.toStdString();
+    CMainFrame frame;
+    frame.show();
+    ASSERT_TRUE(frame.OpenDocument(local.path()));
+    CMosquelView* view = frame.View();
+    ASSERT_TRUE(view->ConnectToSite(ftptest::siteFor(server->port())));
+    ASSERT_TRUE(view->ExpandRow(view->FindRow(QStringLiteral("cache"), 0)));
+    const struct {
+        const char* name;
+        const char* pane;
+    } cases[] = {{"deep.txt", "127.0.0.1/cache/"}, {"top.txt", "127.0.0.1/"}};
+    for (const auto& c : cases) {
+        view->SelectOnlyRow(view->FindRow(QString::fromLatin1(c.name), 1));
+        view->OnItemChanged();
+        EXPECT_EQ(frame.StatusPane(2)->text(), QString::fromLatin1(c.pane)) << c.name;
+    }
+    frame.close();
+}
