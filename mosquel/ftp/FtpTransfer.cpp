@@ -289,6 +289,9 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
     bool localError = false;
     int retransfers = 0;
     qint64 bytes = 0;
+    // What the server holds under the temporary name once it has confirmed the transfer (asked
+    // in the upload's own request).
+    qint64 remoteSize = -1;
     while (!userCancelled) {
         bytes = 0;
         const int result = connection->upload(temporary, ascii, [&](char* buffer, size_t room) -> qint64 {
@@ -308,7 +311,7 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
                 return net::FtpClient::kSourceCancelled;
             }
             return n;
-        });
+        }, nullptr, ascii ? nullptr : &remoteSize);
         if (result == 1 || userCancelled)
             break;
         if (connection->errorText() == QStringLiteral("The local file could not be read.")) {
@@ -331,20 +334,19 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
     file.reset();
 
     if (!userCancelled && !internetError && !localError) {
-        // The temporary file must hold every byte before it may replace anything.
-        qint64 remoteSize = -1;
+        // The temporary file must hold every byte before it may replace anything: the server's
+        // confirmation of the transfer is not enough (some confirm a data connection that broke).
         qint64 modified = -1;
-        const bool known = connection && connection->fileInfo(temporary, &remoteSize, &modified);
-        if (!ascii && (!known || remoteSize != localSize)) {
+        if (!ascii && remoteSize != localSize) {
             Trace(TraceError, QStringLiteral("The server holds %1 of %2 bytes of %3.")
                                   .arg(remoteSize)
                                   .arg(localSize)
                                   .arg(plat::displayPath(remoteName)));
             internetError = true;
-        } else if (!replaceRemote(connection, temporary, remotePath)) {
+        } else if (!replaceRemote(connection, temporary, remotePath, &modified)) {
             internetError = true;
         } else {
-            m_uploadedTime = modified; // a rename keeps the time
+            m_uploadedTime = modified;
             Trace(TraceInfo, QStringLiteral("Finished Uploading."));
             LogPrintf("SingleUploadEx::[%ld] leaving after uploading %s to %s...", threadId(), localPath, remotePath);
             return 1;
@@ -364,10 +366,13 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
     return (internetError || localError) ? -1 : 0;
 }
 
-bool CFtpTransfer::replaceRemote(FtpConnectionPtr& connection, const QString& temporary, const QString& remotePath)
+bool CFtpTransfer::replaceRemote(FtpConnectionPtr& connection, const QString& temporary, const QString& remotePath,
+                                 qint64* modified)
 {
+    *modified = -1;
     // Most servers rename over an existing file; the old file stays until that rename is done.
-    if (connection->rename(temporary, remotePath))
+    // The time of the file in place is asked in the same request.
+    if (connection->rename(temporary, remotePath, modified))
         return true;
     if (!IsFtpFileExist(connection, remotePath)) {
         Trace(TraceError, TraceLines::withoutLineBreaks(connection->lastReply()).left(255));

@@ -108,7 +108,10 @@ private:
     bool step(int rowId, const QString& text, qint64 bytes);
     void rewind(int rowId, qint64 bytes);
     QString stamp() const;
-    bool replaceRemote(FtpConnectionPtr& connection, const QString& temporary, const QString& remotePath);
+    /// Gives the uploaded temporary file the final name; modified gets the server's time of
+    /// the file in place (-1: not known).
+    bool replaceRemote(FtpConnectionPtr& connection, const QString& temporary, const QString& remotePath,
+                       qint64* modified);
     int uploadWalk(FtpConnectionPtr& connection, int rowId, const QString& localFolder, const QString& remoteFolder,
                    std::vector<FailedTransfer>* failed, int depth);
     bool removeDir(FtpConnectionPtr& connection, const QString& remoteFolder, int depth);
