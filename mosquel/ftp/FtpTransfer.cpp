@@ -172,7 +172,14 @@ int CFtpTransfer::receive(FtpConnectionPtr& connection, int rowId, const QString
     if (!m_session.CheckFtpConnection(connection))
         return -1;
     const QByteArray localBytes = plat::encodePath(localPath);
-    plat::UniqueFd file(::open(localBytes.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    // An existing file is emptied, but only when it holds something: ext4 takes the truncation
+    // of a file as the start of a rewrite in place and writes the whole new content out at
+    // close, which for a large download costs the caller that time (the empty temporary file
+    // of DownloadFile is the usual target).
+    plat::UniqueFd file(::open(localBytes.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    struct stat existing;
+    if (file.get() >= 0 && (::fstat(file.get(), &existing) != 0 || (existing.st_size > 0 && ::ftruncate(file.get(), 0) != 0)))
+        file.reset();
     if (file.get() < 0) {
         Trace(TraceError, QStringLiteral("Unable to create file %1").arg(plat::displayPath(nameOf(localPath))));
         LogPrintf("SingleDownloadEx::[%ld] leaving - Unable to create file %s. Reason: %s", threadId(), localPath,
