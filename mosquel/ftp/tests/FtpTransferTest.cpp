@@ -216,6 +216,23 @@ TEST_F(TransferTest, AnUploadAsksSizeAndTimeInItsOwnRequests)
     EXPECT_LE(toRoot, 1) << traceText(trace).toStdString();
 }
 
+// A download into a file that exists (empty or longer than the remote file) leaves exactly the
+// remote bytes.
+TEST_F(TransferTest, ADownloadIntoAnExistingFileLeavesOnlyTheRemoteBytes)
+{
+    const QByteArray remoteBytes = TreeBuilder(remote.path()).read(QStringLiteral("site/top.txt"));
+    const struct {
+        const char* what;
+        QByteArray before;
+    } cases[] = {{"empty", QByteArray()}, {"longer", QByteArray(5000, 'L')}, {"same size", QByteArray("xyz")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TreeBuilder(local.path()).file(QStringLiteral("there.txt"), c.before);
+        ASSERT_EQ(transfer.SingleDownloadEx(main(), 3, QStringLiteral("/site/top.txt"), local.path() + QStringLiteral("/there.txt"), -1, 2), 1);
+        EXPECT_EQ(TreeBuilder(local.path()).read(QStringLiteral("there.txt")), remoteBytes);
+    }
+}
+
 TEST_F(TransferTest, UploadIntoMissingFoldersAndToTheRoot)
 {
     TreeBuilder(local.path()).sizedFile(QStringLiteral("report.txt"), 5000, 4);
