@@ -475,11 +475,14 @@ int CFtpTransfer::UploadFile(FtpConnectionPtr& connection, int rowId, const QStr
         // The cache gets the content through a temporary name too.
         const QString staging = cachePath + QStringLiteral(".") + kPlaceholderPrefix + QStringLiteral("tmp");
         QDir().mkpath(folderOf(cachePath));
+        const bool fresh = !m_freshCache.isEmpty() && cachePath.startsWith(m_freshCache + u'/');
         if (CopyFileEx2(localPath, staging)
-            && ::rename(plat::encodePath(staging).constData(), plat::encodePath(cachePath).constData()) == 0)
-            DeletePlaceholders(cachePath);
-        else
+            && ::rename(plat::encodePath(staging).constData(), plat::encodePath(cachePath).constData()) == 0) {
+            if (!fresh) // a scan of the folder per file would make a large folder's upload quadratic
+                DeletePlaceholders(cachePath);
+        } else {
             DeleteFileForce(staging);
+        }
     }
     qint64 remoteSize = -1;
     qint64 modified = m_uploadedTime;
@@ -600,10 +603,13 @@ int CFtpTransfer::UploadDir(FtpConnectionPtr& connection, int rowId, const QStri
         }
     }
     const bool cacheMoved = !cache.isEmpty() && QDir(cache).exists() && cache != local && MoveDirectory(cache, cache + suffix);
+    if (!cache.isEmpty() && cache != local && !local.startsWith(cache + u'/') && !QDir(cache).exists())
+        m_freshCache = cache;
 
     std::vector<FailedTransfer> failures;
     const int walk = uploadWalk(connection, rowId, local, remote, &failures, 0);
     m_madeFolder.clear();
+    m_freshCache.clear();
     const bool wasCancelled = walk == 0 || (rowId == -1 && m_window && m_window->IsCancelled());
     if (failed)
         failed->insert(failed->end(), failures.begin(), failures.end());

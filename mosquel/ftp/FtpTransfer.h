@@ -127,6 +127,9 @@ private:
     std::function<QString()> m_stamp;
     /// The remote folder a folder upload has just made (its files need not make it again).
     QString m_madeFolder;
+    /// The cache folder a folder upload fills afresh (its old one moved aside): it holds no
+    /// placeholder to remove after each file (empty: none).
+    QString m_freshCache;
     /// The server's time of the file the last upload placed (-1: not known).
     qint64 m_uploadedTime = -1;
     /// The server's time of the file the last receive() took (-1: not known).

@@ -286,10 +286,21 @@ TEST_F(TransferTest, FolderUploadReplacesTheFolderAndSkipsBookkeeping)
         .file(QStringLiteral("site/never fetched"), "")
         .file(QStringLiteral("site/$mosquelnever fetched;10;010120101200"), "")
         .file(QStringLiteral("site/$mosquelsub/inner"), "walked");
+    // The cache of the site's folder, with files never fetched (empty, a placeholder beside).
+    const QString cached = session.m_strCacheFolder + QStringLiteral("/site");
+    TreeBuilder(session.m_strCacheFolder)
+        .file(QStringLiteral("site/docs/a.bin"), "")
+        .file(QStringLiteral("site/docs/$mosquela.bin;70000;010120101200"), "")
+        .file(QStringLiteral("site/new one.txt"), "")
+        .file(QStringLiteral("site/$mosquelnew one.txt;3;010120101200"), "");
     std::vector<FailedTransfer> failed;
     ASSERT_EQ(transfer.UploadDir(main(), 3, local.path() + QStringLiteral("/site"), QStringLiteral("/site"), &failed), 1)
         << traceText(trace).toStdString();
     EXPECT_TRUE(failed.empty());
+    EXPECT_EQ(testsupport::readFile(cached + QStringLiteral("/docs/a.bin")), TreeBuilder(local.path()).read(QStringLiteral("site/docs/a.bin")));
+    EXPECT_EQ(testsupport::readFile(cached + QStringLiteral("/new one.txt")), QByteArray("new"));
+    EXPECT_EQ(treeOf(cached).filter(QStringLiteral(";")), QStringList()) << "no placeholder stays in the cache";
+    EXPECT_EQ(treeOf(session.m_strCacheFolder).filter(QStringLiteral("$mosquelbu")), QStringList()) << "nor its backup";
     EXPECT_EQ(treeOf(remote.path() + QStringLiteral("/site")),
               (QStringList{QStringLiteral("$mosquelsub/"), QStringLiteral("$mosquelsub/inner"), QStringLiteral("docs/"),
                            QStringLiteral("docs/a.bin"), QStringLiteral("new one.txt")}));
