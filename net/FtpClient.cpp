@@ -308,6 +308,7 @@ void FtpClient::close()
     m_easy.reset();
     m_open = false;
     m_lastAnswer.invalidate();
+    m_currentFolder.clear();
 }
 
 bool FtpClient::command(const QString& folder, const QString& commandLine, QString* reply)
