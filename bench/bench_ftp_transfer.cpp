@@ -11,7 +11,9 @@
 // the processor time (user + system: ours of this process, curl's of its child) of each, and
 // the speed ratio curl's time / ours (goal: at least 0.9).
 //
-//   bench_ftp_transfer [--mib N] [--files N] [--runs N]
+//   bench_ftp_transfer [--mib N] [--files N] [--runs N] [--only bigdown|bigup|smalldown|smallup]
+//
+// --only runs that one line (for a profiler); the others print no figures.
 //
 // Everything lives in a temporary folder below $TMPDIR that is removed at the end; the server
 // is the tests' loopback pyftpdlib server.
@@ -163,6 +165,7 @@ int main(int argc, char** argv)
     qint64 mib = 1024;
     int files = 10000;
     int runs = 3;
+    std::string only;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--mib"))
             mib = std::atoll(argv[i + 1]);
@@ -170,7 +173,10 @@ int main(int argc, char** argv)
             files = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--runs"))
             runs = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--only"))
+            only = argv[i + 1];
     }
+    auto wanted = [&](const char* line) { return only.empty() || only == line; };
     QTemporaryDir base(bench::SandboxTemplate());
     if (!bench::UseSandbox(base))
         return 1;
@@ -223,60 +229,72 @@ int main(int argc, char** argv)
         QDir().mkpath(curlDown);
 
         // One large file down.
-        failures += !timeOurs(port, bigDown[0], [&](CFtpSession& session, CFtpTransfer& transfer) {
-            return transfer.DownloadFile(session.m_pFtpConnection, -1, QStringLiteral("/big.bin"),
-                                         ourDown + QStringLiteral("/big.bin"), -1, 2) == 1;
-        });
-        failures += !timeCurl(curlWith({"-o", (curlDown + QStringLiteral("/big.bin")).toStdString(), url + "big.bin"}), bigDown[1]);
-        failures += !sameFile(ourDown + QStringLiteral("/big.bin"), remote + QStringLiteral("/big.bin"));
-        QFile::remove(ourDown + QStringLiteral("/big.bin"));
-        QFile::remove(curlDown + QStringLiteral("/big.bin"));
+        if (wanted("bigdown")) {
+            failures += !timeOurs(port, bigDown[0], [&](CFtpSession& session, CFtpTransfer& transfer) {
+                return transfer.DownloadFile(session.m_pFtpConnection, -1, QStringLiteral("/big.bin"),
+                                             ourDown + QStringLiteral("/big.bin"), -1, 2) == 1;
+            });
+            failures += !timeCurl(curlWith({"-o", (curlDown + QStringLiteral("/big.bin")).toStdString(), url + "big.bin"}), bigDown[1]);
+            failures += !sameFile(ourDown + QStringLiteral("/big.bin"), remote + QStringLiteral("/big.bin"));
+            QFile::remove(ourDown + QStringLiteral("/big.bin"));
+            QFile::remove(curlDown + QStringLiteral("/big.bin"));
+        }
 
         // One large file up.
-        failures += !timeOurs(port, bigUp[0], [&](CFtpSession& session, CFtpTransfer& transfer) {
-            return transfer.SingleUploadEx(session.m_pFtpConnection, -1, local + QStringLiteral("/big.bin"),
-                                           QStringLiteral("/ours") + turn + QStringLiteral(".bin"), -1, 2) == 1;
-        });
-        failures += !timeCurl(curlWith({"-T", (local + QStringLiteral("/big.bin")).toStdString(),
-                                        url + "curl" + turn.toStdString() + ".bin"}),
-                              bigUp[1]);
-        failures += !sameFile(remote + QStringLiteral("/ours") + turn + QStringLiteral(".bin"), local + QStringLiteral("/big.bin"));
-        QFile::remove(remote + QStringLiteral("/ours") + turn + QStringLiteral(".bin"));
-        QFile::remove(remote + QStringLiteral("/curl") + turn + QStringLiteral(".bin"));
+        if (wanted("bigup")) {
+            failures += !timeOurs(port, bigUp[0], [&](CFtpSession& session, CFtpTransfer& transfer) {
+                return transfer.SingleUploadEx(session.m_pFtpConnection, -1, local + QStringLiteral("/big.bin"),
+                                               QStringLiteral("/ours") + turn + QStringLiteral(".bin"), -1, 2) == 1;
+            });
+            failures += !timeCurl(curlWith({"-T", (local + QStringLiteral("/big.bin")).toStdString(),
+                                            url + "curl" + turn.toStdString() + ".bin"}),
+                                  bigUp[1]);
+            failures += !sameFile(remote + QStringLiteral("/ours") + turn + QStringLiteral(".bin"), local + QStringLiteral("/big.bin"));
+            QFile::remove(remote + QStringLiteral("/ours") + turn + QStringLiteral(".bin"));
+            QFile::remove(remote + QStringLiteral("/curl") + turn + QStringLiteral(".bin"));
+        }
 
         // The small files down: ours into the cache, every file downloaded.
-        failures += !timeOurs(port, smallDown[0], [&](CFtpSession& session, CFtpTransfer& transfer) {
-            int count = 0;
-            const bool ok =
-                transfer.DownloadDir(session.m_pFtpConnection, -1, QStringLiteral("/small/"), &count, -1, true, true) == 1;
-            const QString cached = session.m_strCacheFolder + QStringLiteral("/small/") + smallPath(files - 1);
-            return ok && sameFile(cached, remote + QStringLiteral("/small/") + smallPath(files - 1));
-        });
         const QString config = base.path() + QStringLiteral("/curl.cfg");
-        writeConfig(config, false, QStringLiteral("small"), curlDown);
-        failures += !timeCurl(curlWith({"--create-dirs", "-K", config.toStdString()}), smallDown[1]);
+        if (wanted("smalldown")) {
+            failures += !timeOurs(port, smallDown[0], [&](CFtpSession& session, CFtpTransfer& transfer) {
+                int count = 0;
+                const bool ok =
+                    transfer.DownloadDir(session.m_pFtpConnection, -1, QStringLiteral("/small/"), &count, -1, true, true) == 1;
+                const QString cached = session.m_strCacheFolder + QStringLiteral("/small/") + smallPath(files - 1);
+                return ok && sameFile(cached, remote + QStringLiteral("/small/") + smallPath(files - 1));
+            });
+            writeConfig(config, false, QStringLiteral("small"), curlDown);
+            failures += !timeCurl(curlWith({"--create-dirs", "-K", config.toStdString()}), smallDown[1]);
+        }
 
         // The small files up, each side into a folder of its own.
-        failures += !timeOurs(port, smallUp[0], [&](CFtpSession& session, CFtpTransfer& transfer) {
-            std::vector<FailedTransfer> failed;
-            return transfer.UploadDir(session.m_pFtpConnection, -1, local + QStringLiteral("/small"),
-                                      QStringLiteral("/oursmall") + turn, &failed) == 1;
-        });
-        writeConfig(config, true, QStringLiteral("curlsmall") + turn, local + QStringLiteral("/small"));
-        failures += !timeCurl(curlWith({"--ftp-create-dirs", "-K", config.toStdString()}), smallUp[1]);
-        failures += !sameFile(remote + QStringLiteral("/oursmall") + turn + u'/' + smallPath(files / 2),
-                              local + QStringLiteral("/small/") + smallPath(files / 2));
-        DeleteDirectory(remote + QStringLiteral("/oursmall") + turn);
-        DeleteDirectory(remote + QStringLiteral("/curlsmall") + turn);
+        if (wanted("smallup")) {
+            failures += !timeOurs(port, smallUp[0], [&](CFtpSession& session, CFtpTransfer& transfer) {
+                std::vector<FailedTransfer> failed;
+                return transfer.UploadDir(session.m_pFtpConnection, -1, local + QStringLiteral("/small"),
+                                          QStringLiteral("/oursmall") + turn, &failed) == 1;
+            });
+            writeConfig(config, true, QStringLiteral("curlsmall") + turn, local + QStringLiteral("/small"));
+            failures += !timeCurl(curlWith({"--ftp-create-dirs", "-K", config.toStdString()}), smallUp[1]);
+            failures += !sameFile(remote + QStringLiteral("/oursmall") + turn + u'/' + smallPath(files / 2),
+                                  local + QStringLiteral("/small/") + smallPath(files / 2));
+            DeleteDirectory(remote + QStringLiteral("/oursmall") + turn);
+            DeleteDirectory(remote + QStringLiteral("/curlsmall") + turn);
+        }
         DeleteDirectory(ourDown);
         DeleteDirectory(curlDown);
     }
     std::printf("FTP transfers over loopback, best of %d turns (%lld MiB file; %d files of 1-8 KiB in %d folders)\n", runs,
                 mib, files, kFolders);
-    report("large file download", bigDown[0], bigDown[1]);
-    report("large file upload", bigUp[0], bigUp[1]);
-    report("small files download", smallDown[0], smallDown[1]);
-    report("small files upload", smallUp[0], smallUp[1]);
+    if (wanted("bigdown"))
+        report("large file download", bigDown[0], bigDown[1]);
+    if (wanted("bigup"))
+        report("large file upload", bigUp[0], bigUp[1]);
+    if (wanted("smalldown"))
+        report("small files download", smallDown[0], smallDown[1]);
+    if (wanted("smallup"))
+        report("small files upload", smallUp[0], smallUp[1]);
     if (failures)
         std::printf("%d transfer(s) or checks failed\n", failures);
     return failures ? 1 : 0;

@@ -2,6 +2,7 @@
 
 #include "platform/PathEncoding.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QUrl>
 
 #include <curl/curl.h>
@@ -77,6 +78,36 @@ size_t readChunk(char* buffer, size_t size, size_t count, void* target)
     return size_t(got);
 }
 
+/// The number of a SIZE answer's text ("1234"); -1 when it is none.
+qint64 sizeOfStatus(const QByteArray& text)
+{
+    bool ok = false;
+    const qint64 size = text.trimmed().toLongLong(&ok);
+    return ok && size >= 0 ? size : -1;
+}
+
+/// Seconds since the epoch of an MDTM answer's text ("YYYYMMDDhhmmss", UTC, maybe with a
+/// fraction); -1 when it is none.
+qint64 timeOfStatus(const QByteArray& text)
+{
+    const QByteArray digits = text.trimmed().left(14);
+    if (digits.size() != 14)
+        return -1;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return -1;
+    }
+    auto number = [&](int from, int count) { return digits.mid(from, count).toInt(); };
+    const QDateTime time(QDate(number(0, 4), number(4, 2), number(6, 2)), QTime(number(8, 2), number(10, 2), number(12, 2)),
+                         Qt::UTC);
+    return time.isValid() ? time.toSecsSinceEpoch() : -1;
+}
+
+QString folderOfPath(const QString& path)
+{
+    return path.left(path.lastIndexOf(u'/') + 1);
+}
+
 /// Percent-encodes one path's bytes for an FTP URL; "/" stays a separator.
 QByteArray encodeUrlPath(const QString& path)
 {
@@ -132,6 +163,8 @@ size_t FtpClient::onHeader(char* data, size_t size, size_t count, void* self)
         line.chop(1);
     if (!line.isEmpty())
         client->m_lastReply = plat::decodePath(line);
+    if (line.startsWith("213 "))
+        client->m_lastStatus = line.mid(4);
     return size * count;
 }
 
@@ -173,6 +206,7 @@ void FtpClient::resetRequest()
 {
     CURL* h = m_easy->handle();
     curl_easy_reset(h);
+    m_lastStatus.clear();
     // curl_easy_reset drops every option: set the ones of every request again.
     m_easy->setTraceHook(m_hook);
     m_easy->setTimeouts(m_endpoint.timeoutSeconds, m_endpoint.timeoutSeconds);
@@ -217,13 +251,21 @@ bool FtpClient::performOn(const QString& remotePath)
         long made = 0;
         curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &made);
         m_connections += int(made);
+        m_currentFolder.clear();
         return false;
     }
     long made = 0;
     curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &made);
     m_connections += int(made);
     m_lastAnswer.start();
+    m_currentFolder = folderOfPath(remotePath.startsWith(u'/') ? remotePath : u'/' + remotePath);
     return true;
+}
+
+QString FtpClient::folderFor(const QString& path) const
+{
+    const QString folder = folderOfPath(path);
+    return !m_currentFolder.isEmpty() && folder == m_currentFolder ? folder : QStringLiteral("/");
 }
 
 bool FtpClient::probe()
@@ -266,6 +308,7 @@ void FtpClient::close()
     m_easy.reset();
     m_open = false;
     m_lastAnswer.invalidate();
+    m_currentFolder.clear();
 }
 
 bool FtpClient::command(const QString& folder, const QString& commandLine, QString* reply)
@@ -294,8 +337,10 @@ bool FtpClient::command(const QString& folder, const QString& commandLine, QStri
     return ok;
 }
 
-bool FtpClient::rename(const QString& from, const QString& to)
+bool FtpClient::rename(const QString& from, const QString& to, qint64* modified)
 {
+    if (modified)
+        *modified = -1;
     if (!m_open || !m_easy) {
         fail(QStringLiteral("The FTP connection is closed."));
         return false;
@@ -307,11 +352,20 @@ bool FtpClient::rename(const QString& from, const QString& to)
     resetRequest();
     curl_slist* list = curl_slist_append(nullptr, ("RNFR " + plat::encodePath(from)).constData());
     list = curl_slist_append(list, ("RNTO " + plat::encodePath(to)).constData());
+    // "*": a server that does not tell the time fails no rename.
+    if (modified)
+        list = curl_slist_append(list, ("*MDTM " + plat::encodePath(to)).constData());
     Slist quote(list);
     CURL* h = m_easy->handle();
     curl_easy_setopt(h, CURLOPT_QUOTE, quote.get());
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-    return performOn(QStringLiteral("/"));
+    // The paths are absolute: the request stays in the folder the connection is in when from
+    // lies there (a folder change less for each file of a folder upload).
+    if (!performOn(folderFor(from)))
+        return false;
+    if (modified)
+        *modified = timeOfStatus(m_lastStatus);
+    return true;
 }
 
 bool FtpClient::list(const QString& folder, const QString& argument, QByteArray* listing)
@@ -406,10 +460,12 @@ int FtpClient::download(const QString& remotePath, bool ascii, const ChunkSink& 
     return 1;
 }
 
-int FtpClient::upload(const QString& remotePath, bool ascii, const ChunkSource& source, qint64* sent)
+int FtpClient::upload(const QString& remotePath, bool ascii, const ChunkSource& source, qint64* sent, qint64* storedSize)
 {
     if (sent)
         *sent = 0;
+    if (storedSize)
+        *storedSize = -1;
     if (!canTransferFile(remotePath))
         return -1;
     resetRequest();
@@ -420,9 +476,16 @@ int FtpClient::upload(const QString& remotePath, bool ascii, const ChunkSource& 
     curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_READFUNCTION, readChunk);
     curl_easy_setopt(h, CURLOPT_READDATA, &state);
+    // The size is asked only after the server has confirmed the transfer (POSTQUOTE runs after
+    // a successful one), in the same request; "*": a server without SIZE fails no upload.
+    Slist after(storedSize ? curl_slist_append(nullptr, ("*SIZE " + plat::encodePath(remotePath)).constData()) : nullptr);
+    if (storedSize)
+        curl_easy_setopt(h, CURLOPT_POSTQUOTE, after.get());
     const bool ok = performOn(remotePath);
     if (sent)
         *sent = state.sent;
+    if (ok && storedSize)
+        *storedSize = sizeOfStatus(m_lastStatus);
     if (state.cancelled)
         return 0;
     if (state.readFailed) {

@@ -71,8 +71,9 @@ public:
     /// reply gets the answer's last line.
     bool command(const QString& folder, const QString& commandLine, QString* reply = nullptr);
     /// Renames (moves) one absolute remote path to another: RNFR and RNTO. True when the server
-    /// accepted both.
-    bool rename(const QString& from, const QString& to);
+    /// accepted both. modified, when given, gets the time of the renamed file (MDTM of to, asked
+    /// in the same request; -1 when the server does not tell).
+    bool rename(const QString& from, const QString& to, qint64* modified = nullptr);
     /// The reply data of LIST in folder ("/a/b/"), with argument appended when not empty
     /// ("LIST name"). The whole reply is read until the data connection ends.
     bool list(const QString& folder, const QString& argument, QByteArray* listing);
@@ -98,8 +99,11 @@ public:
     static constexpr qint64 kSourceFailed = -2;
     /// Uploads what source gives to remotePath (STOR, the file replaced when the server
     /// allows), binary unless ascii. Returns 1 done, 0 cancelled, -1 failed (also when the
-    /// source could not be read). sent gets the bytes handed to the connection.
-    int upload(const QString& remotePath, bool ascii, const ChunkSource& source, qint64* sent = nullptr);
+    /// source could not be read). sent gets the bytes handed to the connection. storedSize,
+    /// when given, gets the size the server then tells of the stored file (SIZE, asked in the
+    /// same request once the server has confirmed the transfer; -1 when it does not tell).
+    int upload(const QString& remotePath, bool ascii, const ChunkSource& source, qint64* sent = nullptr,
+               qint64* storedSize = nullptr);
     /// The size (SIZE) and modification time (MDTM, seconds since the epoch, -1 when the server
     /// does not tell) of a remote file. False when the server knows no such file.
     bool fileInfo(const QString& remotePath, qint64* size, qint64* modified);
@@ -121,6 +125,9 @@ private:
     /// that may go into a command.
     bool canTransferFile(const QString& remotePath);
     bool performOn(const QString& remotePath);
+    /// The folder ("/a/b/") a request on path should name: the folder the connection is in when
+    /// path lies there, else "/" (absolute paths in the commands need no folder change).
+    QString folderFor(const QString& path) const;
     void resetRequest();
     static size_t onHeader(char* data, size_t size, size_t count, void* self);
     void fail(const QString& text);
@@ -132,6 +139,10 @@ private:
     int m_connections = 0;
     QString m_errorText;
     QString m_lastReply;
+    /// The last "213" answer of the current request (SIZE, MDTM), without the code.
+    QByteArray m_lastStatus;
+    /// The folder the connection is in after the last request ("/a/b/"; empty: not known).
+    QString m_currentFolder;
     QElapsedTimer m_lastAnswer; ///< since the server last answered a request
 };
 

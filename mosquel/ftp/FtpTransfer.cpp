@@ -172,7 +172,14 @@ int CFtpTransfer::receive(FtpConnectionPtr& connection, int rowId, const QString
     if (!m_session.CheckFtpConnection(connection))
         return -1;
     const QByteArray localBytes = plat::encodePath(localPath);
-    plat::UniqueFd file(::open(localBytes.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    // An existing file is emptied, but only when it holds something: ext4 takes the truncation
+    // of a file as the start of a rewrite in place and writes the whole new content out at
+    // close, which for a large download costs the caller that time (the empty temporary file
+    // of DownloadFile is the usual target).
+    plat::UniqueFd file(::open(localBytes.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    struct stat existing;
+    if (file.get() >= 0 && (::fstat(file.get(), &existing) != 0 || (existing.st_size > 0 && ::ftruncate(file.get(), 0) != 0)))
+        file.reset();
     if (file.get() < 0) {
         Trace(TraceError, QStringLiteral("Unable to create file %1").arg(plat::displayPath(nameOf(localPath))));
         LogPrintf("SingleDownloadEx::[%ld] leaving - Unable to create file %s. Reason: %s", threadId(), localPath,
@@ -289,6 +296,9 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
     bool localError = false;
     int retransfers = 0;
     qint64 bytes = 0;
+    // What the server holds under the temporary name once it has confirmed the transfer (asked
+    // in the upload's own request).
+    qint64 remoteSize = -1;
     while (!userCancelled) {
         bytes = 0;
         const int result = connection->upload(temporary, ascii, [&](char* buffer, size_t room) -> qint64 {
@@ -308,7 +318,7 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
                 return net::FtpClient::kSourceCancelled;
             }
             return n;
-        });
+        }, nullptr, ascii ? nullptr : &remoteSize);
         if (result == 1 || userCancelled)
             break;
         if (connection->errorText() == QStringLiteral("The local file could not be read.")) {
@@ -331,20 +341,19 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
     file.reset();
 
     if (!userCancelled && !internetError && !localError) {
-        // The temporary file must hold every byte before it may replace anything.
-        qint64 remoteSize = -1;
+        // The temporary file must hold every byte before it may replace anything: the server's
+        // confirmation of the transfer is not enough (some confirm a data connection that broke).
         qint64 modified = -1;
-        const bool known = connection && connection->fileInfo(temporary, &remoteSize, &modified);
-        if (!ascii && (!known || remoteSize != localSize)) {
+        if (!ascii && remoteSize != localSize) {
             Trace(TraceError, QStringLiteral("The server holds %1 of %2 bytes of %3.")
                                   .arg(remoteSize)
                                   .arg(localSize)
                                   .arg(plat::displayPath(remoteName)));
             internetError = true;
-        } else if (!replaceRemote(connection, temporary, remotePath)) {
+        } else if (!replaceRemote(connection, temporary, remotePath, &modified)) {
             internetError = true;
         } else {
-            m_uploadedTime = modified; // a rename keeps the time
+            m_uploadedTime = modified;
             Trace(TraceInfo, QStringLiteral("Finished Uploading."));
             LogPrintf("SingleUploadEx::[%ld] leaving after uploading %s to %s...", threadId(), localPath, remotePath);
             return 1;
@@ -364,10 +373,13 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
     return (internetError || localError) ? -1 : 0;
 }
 
-bool CFtpTransfer::replaceRemote(FtpConnectionPtr& connection, const QString& temporary, const QString& remotePath)
+bool CFtpTransfer::replaceRemote(FtpConnectionPtr& connection, const QString& temporary, const QString& remotePath,
+                                 qint64* modified)
 {
+    *modified = -1;
     // Most servers rename over an existing file; the old file stays until that rename is done.
-    if (connection->rename(temporary, remotePath))
+    // The time of the file in place is asked in the same request.
+    if (connection->rename(temporary, remotePath, modified))
         return true;
     if (!IsFtpFileExist(connection, remotePath)) {
         Trace(TraceError, TraceLines::withoutLineBreaks(connection->lastReply()).left(255));
@@ -463,11 +475,14 @@ int CFtpTransfer::UploadFile(FtpConnectionPtr& connection, int rowId, const QStr
         // The cache gets the content through a temporary name too.
         const QString staging = cachePath + QStringLiteral(".") + kPlaceholderPrefix + QStringLiteral("tmp");
         QDir().mkpath(folderOf(cachePath));
+        const bool fresh = !m_freshCache.isEmpty() && cachePath.startsWith(m_freshCache + u'/');
         if (CopyFileEx2(localPath, staging)
-            && ::rename(plat::encodePath(staging).constData(), plat::encodePath(cachePath).constData()) == 0)
-            DeletePlaceholders(cachePath);
-        else
+            && ::rename(plat::encodePath(staging).constData(), plat::encodePath(cachePath).constData()) == 0) {
+            if (!fresh) // a scan of the folder per file would make a large folder's upload quadratic
+                DeletePlaceholders(cachePath);
+        } else {
             DeleteFileForce(staging);
+        }
     }
     qint64 remoteSize = -1;
     qint64 modified = m_uploadedTime;
@@ -588,10 +603,13 @@ int CFtpTransfer::UploadDir(FtpConnectionPtr& connection, int rowId, const QStri
         }
     }
     const bool cacheMoved = !cache.isEmpty() && QDir(cache).exists() && cache != local && MoveDirectory(cache, cache + suffix);
+    if (!cache.isEmpty() && cache != local && !local.startsWith(cache + u'/') && !QDir(cache).exists())
+        m_freshCache = cache;
 
     std::vector<FailedTransfer> failures;
     const int walk = uploadWalk(connection, rowId, local, remote, &failures, 0);
     m_madeFolder.clear();
+    m_freshCache.clear();
     const bool wasCancelled = walk == 0 || (rowId == -1 && m_window && m_window->IsCancelled());
     if (failed)
         failed->insert(failed->end(), failures.begin(), failures.end());

@@ -108,7 +108,10 @@ private:
     bool step(int rowId, const QString& text, qint64 bytes);
     void rewind(int rowId, qint64 bytes);
     QString stamp() const;
-    bool replaceRemote(FtpConnectionPtr& connection, const QString& temporary, const QString& remotePath);
+    /// Gives the uploaded temporary file the final name; modified gets the server's time of
+    /// the file in place (-1: not known).
+    bool replaceRemote(FtpConnectionPtr& connection, const QString& temporary, const QString& remotePath,
+                       qint64* modified);
     int uploadWalk(FtpConnectionPtr& connection, int rowId, const QString& localFolder, const QString& remoteFolder,
                    std::vector<FailedTransfer>* failed, int depth);
     bool removeDir(FtpConnectionPtr& connection, const QString& remoteFolder, int depth);
@@ -124,6 +127,9 @@ private:
     std::function<QString()> m_stamp;
     /// The remote folder a folder upload has just made (its files need not make it again).
     QString m_madeFolder;
+    /// The cache folder a folder upload fills afresh (its old one moved aside): it holds no
+    /// placeholder to remove after each file (empty: none).
+    QString m_freshCache;
     /// The server's time of the file the last upload placed (-1: not known).
     qint64 m_uploadedTime = -1;
     /// The server's time of the file the last receive() took (-1: not known).

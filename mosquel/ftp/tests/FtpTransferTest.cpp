@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -165,6 +166,73 @@ TEST_F(TransferTest, OddNamesGoDownAndUpByteExactWithTheServersTimes)
     EXPECT_EQ(treeOf(remote.path()).filter(QStringLiteral("142305")), QStringList()) << "no temporary name stays on the site";
 }
 
+// The size check and the time come with the upload's and the rename's own requests, and the
+// files of one folder go without a folder change each.
+TEST_F(TransferTest, AnUploadAsksSizeAndTimeInItsOwnRequests)
+{
+    FtpConnectionPtr& client = main();
+    const QByteArray content(4321, 'z');
+    qint64 sent = -1;
+    qint64 stored = -1;
+    ASSERT_EQ(client->upload(QStringLiteral("/site/new.bin77"), false,
+                             [&, done = false](char* buffer, size_t room) mutable -> qint64 {
+                                 if (done)
+                                     return 0;
+                                 done = true;
+                                 std::memcpy(buffer, content.constData(), std::min<size_t>(room, size_t(content.size())));
+                                 return std::min<qint64>(qint64(room), content.size());
+                             },
+                             &sent, &stored),
+              1)
+        << client->errorText().toStdString();
+    ASSERT_EQ(sent, content.size()) << "the test's source gives it in one piece";
+    EXPECT_EQ(stored, content.size());
+    const qint64 expectedTime = 1234567890;
+    TreeBuilder(remote.path()).mtime(QStringLiteral("site/new.bin77"), expectedTime);
+    qint64 modified = -1;
+    ASSERT_TRUE(client->rename(QStringLiteral("/site/new.bin77"), QStringLiteral("/site/new.bin"), &modified));
+    EXPECT_EQ(modified, expectedTime);
+    EXPECT_EQ(TreeBuilder(remote.path()).read(QStringLiteral("site/new.bin")), content);
+    // A rename that fails tells no time.
+    modified = 0;
+    EXPECT_FALSE(client->rename(QStringLiteral("/site/none"), QStringLiteral("/site/other"), &modified));
+    EXPECT_EQ(modified, -1);
+
+    TreeBuilder tree(local.path());
+    for (int i = 0; i < 8; ++i)
+        tree.file(QStringLiteral("many/f%1.bin").arg(i), QByteArray(100 + i, 'm'));
+    ASSERT_TRUE(session.CheckFtpConnection(client)); // the failed rename may have closed it
+    trace.ClearTrace();
+    std::vector<FailedTransfer> failed;
+    ASSERT_EQ(transfer.UploadDir(client, -1, local.path() + QStringLiteral("/many"), QStringLiteral("/many"), &failed), 1)
+        << traceText(trace).toStdString();
+    EXPECT_EQ(contentsOf(remote.path() + QStringLiteral("/many")), contentsOf(local.path() + QStringLiteral("/many")));
+    EXPECT_EQ(countLines(trace, QStringLiteral("SIZE /many/f")), 8);
+    EXPECT_EQ(countLines(trace, QStringLiteral("MDTM /many/f")), 8);
+    // One change to the root to make the folder, none between the files.
+    int toRoot = 0;
+    for (const TraceLine& line : trace.lines())
+        toRoot += line.text.endsWith(QStringLiteral("] CWD /")) ? 1 : 0;
+    EXPECT_LE(toRoot, 1) << traceText(trace).toStdString();
+}
+
+// A download into a file that exists (empty or longer than the remote file) leaves exactly the
+// remote bytes.
+TEST_F(TransferTest, ADownloadIntoAnExistingFileLeavesOnlyTheRemoteBytes)
+{
+    const QByteArray remoteBytes = TreeBuilder(remote.path()).read(QStringLiteral("site/top.txt"));
+    const struct {
+        const char* what;
+        QByteArray before;
+    } cases[] = {{"empty", QByteArray()}, {"longer", QByteArray(5000, 'L')}, {"same size", QByteArray("xyz")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TreeBuilder(local.path()).file(QStringLiteral("there.txt"), c.before);
+        ASSERT_EQ(transfer.SingleDownloadEx(main(), 3, QStringLiteral("/site/top.txt"), local.path() + QStringLiteral("/there.txt"), -1, 2), 1);
+        EXPECT_EQ(TreeBuilder(local.path()).read(QStringLiteral("there.txt")), remoteBytes);
+    }
+}
+
 TEST_F(TransferTest, UploadIntoMissingFoldersAndToTheRoot)
 {
     TreeBuilder(local.path()).sizedFile(QStringLiteral("report.txt"), 5000, 4);
@@ -218,10 +286,21 @@ TEST_F(TransferTest, FolderUploadReplacesTheFolderAndSkipsBookkeeping)
         .file(QStringLiteral("site/never fetched"), "")
         .file(QStringLiteral("site/$mosquelnever fetched;10;010120101200"), "")
         .file(QStringLiteral("site/$mosquelsub/inner"), "walked");
+    // The cache of the site's folder, with files never fetched (empty, a placeholder beside).
+    const QString cached = session.m_strCacheFolder + QStringLiteral("/site");
+    TreeBuilder(session.m_strCacheFolder)
+        .file(QStringLiteral("site/docs/a.bin"), "")
+        .file(QStringLiteral("site/docs/$mosquela.bin;70000;010120101200"), "")
+        .file(QStringLiteral("site/new one.txt"), "")
+        .file(QStringLiteral("site/$mosquelnew one.txt;3;010120101200"), "");
     std::vector<FailedTransfer> failed;
     ASSERT_EQ(transfer.UploadDir(main(), 3, local.path() + QStringLiteral("/site"), QStringLiteral("/site"), &failed), 1)
         << traceText(trace).toStdString();
     EXPECT_TRUE(failed.empty());
+    EXPECT_EQ(testsupport::readFile(cached + QStringLiteral("/docs/a.bin")), TreeBuilder(local.path()).read(QStringLiteral("site/docs/a.bin")));
+    EXPECT_EQ(testsupport::readFile(cached + QStringLiteral("/new one.txt")), QByteArray("new"));
+    EXPECT_EQ(treeOf(cached).filter(QStringLiteral(";")), QStringList()) << "no placeholder stays in the cache";
+    EXPECT_EQ(treeOf(session.m_strCacheFolder).filter(QStringLiteral("$mosquelbu")), QStringList()) << "nor its backup";
     EXPECT_EQ(treeOf(remote.path() + QStringLiteral("/site")),
               (QStringList{QStringLiteral("$mosquelsub/"), QStringLiteral("$mosquelsub/inner"), QStringLiteral("docs/"),
                            QStringLiteral("docs/a.bin"), QStringLiteral("new one.txt")}));
@@ -379,6 +458,47 @@ TEST_F(BrokenTransferTest, TwoDropsFailAndLeaveNoFile)
     EXPECT_EQ(TreeBuilder(local.path()).read(QStringLiteral("f.bin")), QByteArray("old"));
     EXPECT_EQ(treeOf(local.path()), QStringList{QStringLiteral("f.bin")}) << "no temporary file is left";
     EXPECT_EQ(countLines(trace, QStringLiteral("due to Internet Error.")), 1);
+}
+
+// A server that confirms an upload of which it kept only a part: the part never takes the
+// final name, the file there stays as it was, and no temporary file is left.
+TEST_F(BrokenTransferTest, AConfirmedShortUploadNeverReplacesTheFile)
+{
+    start(FtpTestServer::Behaviour::ShortStor);
+    transfer.SetStampHook([] { return QStringLiteral("101010"); });
+    const QByteArray first(30000, 'a');
+    QByteArray second(50000, Qt::Uninitialized);
+    for (int i = 0; i < second.size(); ++i)
+        second[i] = char(i * 7);
+    using Upload = int (CFtpTransfer::*)(FtpConnectionPtr&, int, const QString&, const QString&, qint64, int);
+    struct Case {
+        const char* what;
+        Upload upload;
+        QString remotePath;
+    };
+    const Case cases[] = {
+        {"single file", &CFtpTransfer::SingleUploadEx, QStringLiteral("/f.bin")},
+        {"file with its cache copy", &CFtpTransfer::UploadFile, QStringLiteral("/site/g.bin")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString source = local.path() + QStringLiteral("/up/") + c.remotePath.mid(c.remotePath.lastIndexOf(u'/') + 1);
+        // The server keeps the first upload whole and cuts the second short.
+        TreeBuilder(local.path()).file(source.mid(local.path().size() + 1), first);
+        ASSERT_EQ((transfer.*c.upload)(main(), 1, source, c.remotePath, first.size(), 2), 1) << traceText(trace).toStdString();
+        TreeBuilder(local.path()).file(source.mid(local.path().size() + 1), second);
+        const int before = countLines(trace, QStringLiteral("The server holds 25000 of 50000 bytes"));
+        EXPECT_EQ((transfer.*c.upload)(main(), 1, source, c.remotePath, second.size(), 2), -1);
+        EXPECT_EQ(countLines(trace, QStringLiteral("The server holds 25000 of 50000 bytes")), before + 1);
+
+        const QString target = local.path() + QStringLiteral("/down/f.bin");
+        ASSERT_EQ(transfer.DownloadFile(main(), 2, c.remotePath, target, -1, 2), 1) << traceText(trace).toStdString();
+        EXPECT_EQ(testsupport::readFile(target), first) << "the file in place is the whole first one";
+        qint64 size = -1;
+        qint64 modified = -1;
+        EXPECT_FALSE(main()->fileInfo(CFtpTransfer::TemporaryUploadPath(c.remotePath, QStringLiteral("101010")), &size, &modified))
+            << "the short temporary file is removed";
+    }
 }
 
 // Uploads and downloads against a server that breaks about one transfer in three at a random

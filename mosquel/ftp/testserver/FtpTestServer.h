@@ -19,6 +19,10 @@ public:
         DropRetrOnce, ///< only the first RETR breaks
         RandomDrops,  ///< keeps uploaded files; about one transfer in three breaks at a random byte
         DropRetrTwice, ///< the first two RETRs break (a transfer's own second attempt included)
+        /// keeps uploaded files; every second upload keeps only the first half of what arrived
+        /// and is still confirmed ("226"), as a server that takes a broken data connection for
+        /// its end
+        ShortStor,
     };
 
     ~FtpTestServer();

@@ -15,6 +15,8 @@
               random   files sent with STOR are kept (in memory) and served by RETR,
                        SIZE, RNFR/RNTO and DELE; about one transfer in three breaks at a
                        random byte (seeded, so a run repeats): both connections closed
+              shortstor  files kept as for random, nothing breaks; every second STOR keeps
+                       only the first half of what arrived and still answers 226
 Both listen on 127.0.0.1 and print "PORT <n>" on the first line of output.
 """
 import argparse
@@ -59,6 +61,7 @@ class Scripted:
         self.lock = threading.Lock()
         self.files = {}
         self.retr_count = 0
+        self.stor_count = 0
         self.random = random.Random(48)
 
     def breaks(self):
@@ -125,10 +128,10 @@ class Scripted:
                     reply("230 logged in")
                 elif verb == "PWD":
                     reply('257 "/" is the current folder')
-                elif verb == "CWD" and self.behaviour == "random":
+                elif verb == "CWD" and self.behaviour in ("random", "shortstor"):
                     cwd = line.split(" ", 1)[1] if " " in line else "/"
                     reply("250 ok")
-                elif self.behaviour == "random" and verb in ("SIZE", "DELE", "RNFR", "RNTO", "STOR", "RETR"):
+                elif self.behaviour in ("random", "shortstor") and verb in ("SIZE", "DELE", "RNFR", "RNTO", "STOR", "RETR"):
                     name = path_of(line.split(" ", 1)[1] if " " in line else "")
                     if verb == "SIZE":
                         with self.lock:
@@ -185,6 +188,9 @@ class Scripted:
                                 return
                         d.close()
                         with self.lock:
+                            self.stor_count += 1
+                            if self.behaviour == "shortstor" and self.stor_count % 2 == 0:
+                                received = received[: len(received) // 2]
                             self.files[name] = bytes(received)
                         reply("226 stored")
                 elif verb in ("CWD", "TYPE", "NOOP", "MODE", "STRU"):
