@@ -280,6 +280,15 @@ struct_TreeItem* FindChildItem(const struct_TreeItem* parent, int type, const QS
     return FindTwinItem(type, name, parent->pFirstChild);
 }
 
+struct_TreeItem* FindTwinToMerge(const struct_TreeItem* parent, int type, const QString& name)
+{
+    // As InsertTreeItem looks: what sorts after the last child has no twin.
+    const struct_TreeItem* last = parent->pLastChild;
+    if (!last || compareKeys(displayGroup(last), last->strName, displayGroup(type, name), name) < 0)
+        return nullptr;
+    return FindChildItem(parent, type, name);
+}
+
 struct_TreeItem* InsertTreeItem(struct_TreeItem* item, struct_TreeItem* parent)
 {
     item->pParent = parent;
