@@ -5,6 +5,7 @@
 #include "Common/text/FileTextFormat.h"
 #include "platform/Paths.h"
 
+#include <cstring>
 #include <set>
 
 namespace {
@@ -40,7 +41,17 @@ int compareNames(const QString& a, const QString& b)
     const QChar* pa = a.constData();
     const QChar* pb = b.constData();
     int firstDifference = 0;
-    for (qsizetype i = 0; i < common; ++i) {
+    qsizetype i = 0;
+    // The common start four code units at a time: the names of one folder often share a long
+    // one ("file1230.dat", "file1231.dat", ...), and equal code units decide nothing.
+    for (; i + 4 <= common; i += 4) {
+        quint64 wordA, wordB;
+        std::memcpy(&wordA, pa + i, sizeof wordA);
+        std::memcpy(&wordB, pb + i, sizeof wordB);
+        if (wordA != wordB)
+            break;
+    }
+    for (; i < common; ++i) {
         const char16_t ca = pa[i].unicode(), cb = pb[i].unicode();
         if (ca == cb)
             continue;
