@@ -58,22 +58,31 @@ FolderReader::FolderReader(FolderReader&& other) noexcept
 {
 }
 
-FolderReader::~FolderReader()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
 namespace {
 constexpr int kListingBufferSize = 32 * 1024;
+// The listing buffer a thread keeps between two readers. A walk opens tens of thousands of
+// folders one after the other: a fresh block for each went through the allocator's slow path
+// every time and, freed again, was split up for the small blocks that followed, so that the next
+// folder's block had to come from fresh pages.
+thread_local std::unique_ptr<char[]> t_spareBuffer;
 static_assert(sizeof(dirent::d_ino) == 8 && sizeof(dirent::d_off) == 8 && offsetof(dirent, d_reclen) == 16
                   && offsetof(dirent, d_type) == 18 && offsetof(dirent, d_name) == 19,
               "dirent is the kernel's 64-bit listing record");
 } // namespace
 
+FolderReader::~FolderReader()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (m_buffer && !t_spareBuffer)
+        t_spareBuffer = std::move(m_buffer);
+}
+
 void FolderReader::adopt(int fd)
 {
-    m_buffer.reset(new (std::nothrow) char[kListingBufferSize]);
+    m_buffer = std::move(t_spareBuffer);
+    if (!m_buffer)
+        m_buffer.reset(new (std::nothrow) char[kListingBufferSize]);
     if (!m_buffer) {
         m_openError = ENOMEM;
         ::close(fd);

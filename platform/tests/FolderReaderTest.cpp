@@ -162,3 +162,30 @@ TEST_F(FolderReaderTest, KindOfAnEntryNeverFollowsALink)
     }
     EXPECT_EQ(folders, 1) << "the link to a folder is not one";
 }
+
+TEST_F(FolderReaderTest, ReadersAtOnceAndOneAfterAnotherEachListTheirOwnFolder)
+{
+    // A reader keeps its listing buffer for the next one of its thread: readers open at the same
+    // time (a walk into a sub-folder, a moved reader) must each keep reading their own folder,
+    // and a reader that takes over a buffer starts on its own folder's entries.
+    const std::vector<QByteArray> top{".hidden", "a.txt", QByteArray("b\xff"), "link", "sub"};
+    const std::vector<QByteArray> sub{"inner.txt"};
+    for (int round = 0; round < 3; ++round) {
+        plat::FolderReader outer(plat::encodePath(m_dir.path()), false);
+        ASSERT_TRUE(outer.isOpen());
+        std::vector<QByteArray> outerNames;
+        while (const dirent* entry = outer.next()) {
+            outerNames.emplace_back(plat::FolderReader::nameOf(entry).constData());
+            plat::FolderReader inner(outer.fd(), "sub", false);
+            EXPECT_EQ(namesOf(inner), sub);
+        }
+        std::sort(outerNames.begin(), outerNames.end());
+        EXPECT_EQ(outerNames, top) << "round " << round;
+
+        plat::FolderReader first(path("sub"), false);
+        plat::FolderReader moved(std::move(first));
+        plat::FolderReader second(plat::encodePath(m_dir.path()), false);
+        EXPECT_EQ(namesOf(moved), sub);
+        EXPECT_EQ(namesOf(second), top);
+    }
+}

@@ -213,6 +213,14 @@ private:
     bool readFolderBothSides(struct_TreeItem* item, int row, bool wholeTree);
     struct_TreeItem* newFolderRecord(const QString& folder, const QString& name, int side, int indent);
     struct_TreeItem* newFileRecord(const QString& folder, const FolderEntry& entry, int side, int indent);
+    /// Sets a file record's side from its listing entry (what newFileRecord sets of the side).
+    void setFileSide(struct_TreeItem* item, const QString& folder, const FolderEntry& entry, int side);
+    /// Links the record of a listed file under parent as InsertTreeItem(newFileRecord(...))
+    /// would, without a record of its own for a file that joins its twin of the other side.
+    /// previous: the child of parent that the entry listed before stands in (null for the first
+    /// entry), set to the one this entry stands in.
+    void insertFileRecord(struct_TreeItem* parent, const QString& folder, const FolderEntry& entry, int side,
+                          int indent, struct_TreeItem*& previous);
     QString readVersion(int side, const QString& path);
     /// FolderHasItems of a record's folder on side: a folder below the roots is never looked
     /// into through a link.

@@ -234,17 +234,43 @@ struct_TreeItem* CFolderCompareModel::newFileRecord(const QString& folder, const
     item->nType = TREEITEM_FILE;
     item->nStatus = side == 0 ? STATUS_FILE_LEFT : STATUS_FILE_RIGHT;
     item->nIndent = indent;
+    item->strName = entry.name;
+    setFileSide(item, folder, entry, side);
+    return item;
+}
+
+void CFolderCompareModel::setFileSide(struct_TreeItem* item, const QString& folder, const FolderEntry& entry, int side)
+{
     item->strPath[side] = folder;
     item->strTime[side] = m_timeTexts.Text(entry.modified);
     if (m_nShowVersion == 1)
         SetItemVersion(item, side, readVersion(side, plat::joinPath(folder, entry.name)));
     else
         SkipItemVersion(item, side);
-    item->strName = entry.name;
     item->nSize[side] = static_cast<quint64>(entry.size);
     item->strSize[side] = m_sizeTexts.Text(entry.size);
     item->bListedRegular[side] = entry.isRegular;
-    return item;
+}
+
+void CFolderCompareModel::insertFileRecord(struct_TreeItem* parent, const QString& folder, const FolderEntry& entry,
+                                           int side, int indent, struct_TreeItem*& previous)
+{
+    // Most files of the second side read join the record of the first: their side goes into it
+    // at once, as InsertTreeItem would merge it, instead of into a record made to be freed. The
+    // listing and the children are in the same order, so the twin is mostly the record after the
+    // one the entry before stands in.
+    struct_TreeItem* next = previous ? previous->pNext : parent->pFirstChild;
+    struct_TreeItem* twin = next && next->nType == TREEITEM_FILE && next->strName == entry.name
+                                ? next
+                                : FindTwinToMerge(parent, TREEITEM_FILE, entry.name);
+    if (!twin) {
+        previous = InsertTreeItem(newFileRecord(folder, entry, side, indent), parent);
+        return;
+    }
+    setFileSide(twin, folder, entry, side);
+    if (twin->nStatus != (side == 0 ? STATUS_FILE_LEFT : STATUS_FILE_RIGHT))
+        twin->nStatus = STATUS_FILE_UNCOMPARED;
+    previous = twin;
 }
 
 bool CFolderCompareModel::ReadFolderSide(const QString& folder, struct_TreeItem* parent, int indent, int side,
@@ -277,7 +303,9 @@ std::unique_ptr<ListedFolder> listAhead(WorkerPool& pool, FileSystem& source, co
         bool wholeTree;
         void operator()(ListedFolder* node, QString path, bool followLink) const
         {
-            std::vector<FolderEntry> entries;
+            // One list per thread, kept from folder to folder: it would grow anew for each.
+            thread_local std::vector<FolderEntry> entries;
+            entries.clear();
             node->error = source.ListFolder(path, followLink, entries, &node->sawDotDot);
             sortListing(entries);
             // Most folders of a big tree hold files only: they need no slot per entry.
@@ -305,6 +333,12 @@ std::unique_ptr<ListedFolder> listAhead(WorkerPool& pool, FileSystem& source, co
             }
             node->pack(entries);
             node->ready.store(true, std::memory_order_release);
+            // The list of a very wide folder is not kept for the small ones after it.
+            constexpr size_t kKeptEntries = 4096;
+            if (entries.capacity() > kKeptEntries)
+                std::vector<FolderEntry>().swap(entries);
+            else
+                entries.clear();
         }
     };
     const Lister lister{pool, source, wholeTree};
@@ -383,6 +417,7 @@ bool CFolderCompareModel::readListedFolder(WorkerPool& pool, const QString& fold
     if (topLevel && listed.sawDotDot)
         InsertTreeItem(newFolderRecord(folder, kDotDot, side, indent), parent);
 
+    struct_TreeItem* previous = nullptr;   // the record the last entry read stands in
     for (size_t i = 0; i < listed.size(); ++i) {
         const FolderEntry entry = listed.entry(i);
         if (progress)
@@ -408,6 +443,7 @@ bool CFolderCompareModel::readListedFolder(WorkerPool& pool, const QString& fold
             item->bHasChildren[side] = hasItems;
             item->bExpanded[side] = hasItems && wholeTree;
             struct_TreeItem* standing = InsertTreeItem(item, parent);
+            previous = standing;
             if (standing->bHasChildren[side] && sub) {
                 readListedFolder(pool, plat::joinPath(folder, entry.name), *sub, standing, indent + 1, side, counter,
                                  wholeTree, false);
@@ -416,7 +452,7 @@ bool CFolderCompareModel::readListedFolder(WorkerPool& pool, const QString& fold
                 listed.subFolders[i].reset();   // merged: the listing is not needed any more
         } else if (PassesExtensionFilter(m_filter, entry.name)) {
             ++counter;
-            InsertTreeItem(newFileRecord(folder, entry, side, indent + 1), parent);
+            insertFileRecord(parent, folder, entry, side, indent + 1, previous);
         }
         if (isProgressCancelled())
             break;

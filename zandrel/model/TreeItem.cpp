@@ -5,6 +5,7 @@
 #include "Common/text/FileTextFormat.h"
 #include "platform/Paths.h"
 
+#include <cstring>
 #include <set>
 
 namespace {
@@ -40,7 +41,17 @@ int compareNames(const QString& a, const QString& b)
     const QChar* pa = a.constData();
     const QChar* pb = b.constData();
     int firstDifference = 0;
-    for (qsizetype i = 0; i < common; ++i) {
+    qsizetype i = 0;
+    // The common start four code units at a time: the names of one folder often share a long
+    // one ("file1230.dat", "file1231.dat", ...), and equal code units decide nothing.
+    for (; i + 4 <= common; i += 4) {
+        quint64 wordA, wordB;
+        std::memcpy(&wordA, pa + i, sizeof wordA);
+        std::memcpy(&wordB, pb + i, sizeof wordB);
+        if (wordA != wordB)
+            break;
+    }
+    for (; i < common; ++i) {
         const char16_t ca = pa[i].unicode(), cb = pb[i].unicode();
         if (ca == cb)
             continue;
@@ -278,6 +289,15 @@ struct_TreeItem* FindChildItem(const struct_TreeItem* parent, int type, const QS
         return found != items.end() && (*found)->nType == type ? *found : nullptr;
     }
     return FindTwinItem(type, name, parent->pFirstChild);
+}
+
+struct_TreeItem* FindTwinToMerge(const struct_TreeItem* parent, int type, const QString& name)
+{
+    // As InsertTreeItem looks: what sorts after the last child has no twin.
+    const struct_TreeItem* last = parent->pLastChild;
+    if (!last || compareKeys(displayGroup(last), last->strName, displayGroup(type, name), name) < 0)
+        return nullptr;
+    return FindChildItem(parent, type, name);
 }
 
 struct_TreeItem* InsertTreeItem(struct_TreeItem* item, struct_TreeItem* parent)

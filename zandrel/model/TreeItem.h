@@ -139,6 +139,10 @@ struct_TreeItem* NewTreeItem();
 /// now stands for the entry.
 struct_TreeItem* InsertTreeItem(struct_TreeItem* item, struct_TreeItem* parent);
 
+/// The child of parent into which InsertTreeItem would merge a record of this nType and name
+/// (its twin); null when InsertTreeItem would link such a record as a new child.
+struct_TreeItem* FindTwinToMerge(const struct_TreeItem* parent, int type, const QString& name);
+
 /// Display order of two siblings (<0, 0 or >0): ".." first, then folders, then files, names
 /// without regard to case, ties broken by code units. 0 only for twins.
 int CompareTreeItemOrder(int typeA, const QString& nameA, int typeB, const QString& nameB);

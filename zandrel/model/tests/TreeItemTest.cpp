@@ -221,6 +221,48 @@ TEST(TreeItem, IndexedParentsKeepOrderAndFindTwins)
     EXPECT_TRUE(linksConsistent(&root));
 }
 
+TEST(TreeItem, TwinToMergeIsTheRecordInsertMergesInto)
+{
+    // A parent below the index threshold and one above it, probed with names that are there,
+    // that differ only by case or type, and that sort before, between and after the children.
+    for (int children : {12, 300}) {
+        struct_TreeItem root;
+        InsertTreeItem(makeItem(TREEITEM_FOLDER, "..", 0), &root);
+        for (int i = 0; i < children; ++i) {
+            InsertTreeItem(makeItem(i % 4 == 0 ? TREEITEM_FOLDER : TREEITEM_FILE, QStringLiteral("m%1").arg(i * 2), 0),
+                           &root);
+        }
+        ASSERT_EQ(HasChildIndex(&root), children > 64);
+        std::vector<std::pair<int, QString>> probes;
+        for (int i = -1; i <= 2 * children + 1; ++i) {
+            for (int type : {TREEITEM_FOLDER, TREEITEM_FILE}) {
+                probes.emplace_back(type, QStringLiteral("m%1").arg(i));
+                probes.emplace_back(type, QStringLiteral("M%1").arg(i));
+            }
+        }
+        probes.emplace_back(TREEITEM_FOLDER, QStringLiteral(".."));
+        probes.emplace_back(TREEITEM_FILE, QStringLiteral(".."));
+        probes.emplace_back(TREEITEM_FILE, QStringLiteral("a"));
+        probes.emplace_back(TREEITEM_FILE, QStringLiteral("z"));
+        for (const auto& [type, name] : probes) {
+            SCOPED_TRACE(name.toStdString() + (type == TREEITEM_FILE ? " file" : " folder"));
+            struct_TreeItem* twin = FindTwinToMerge(&root, type, name);
+            EXPECT_EQ(twin, FindTwinItem(type, name, root.pFirstChild));
+            // Inserting the other side gives that very record, or a new one when there was none.
+            const int before = root.nChildCount;
+            struct_TreeItem* standing = InsertTreeItem(makeItem(type, name, 1), &root);
+            if (twin) {
+                EXPECT_EQ(standing, twin);
+                EXPECT_EQ(root.nChildCount, before);
+            } else {
+                EXPECT_EQ(root.nChildCount, before + 1);
+                DeleteTreeItem(standing);
+            }
+        }
+        EXPECT_TRUE(linksConsistent(&root));
+    }
+}
+
 TEST(TreeItem, DeleteKeepsFirstAndLastChild)
 {
     for (int count : {3, 40}) {   // a plain chain and an indexed one
