@@ -7,20 +7,19 @@
 
 #include <QtCore/QDataStream>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QPointer>
+#include <QtCore/QIODevice>
+#include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
 #include <QtCore/QtEndian>
-#include <QtNetwork/QLocalServer>
-#include <QtNetwork/QLocalSocket>
 
 #include <algorithm>
+#include <cerrno>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-// Larger messages are refused: a command line of two paths and a line switch is far smaller.
-constexpr quint32 kMaxMessageBytes = 256 * 1024;
-constexpr int kReadTimeoutMs = 5000;
+constexpr int kHeaderBytes = 4;
 
 bool DecodeHandOver(const QByteArray& body, QStringList& args)
 {
@@ -47,6 +46,73 @@ QStringList AllowedPart(const QStringList& received)
 
 } // namespace
 
+// One connection of a peer of this user: its message is read as it comes, in the event loop,
+// up to its announced size; then the answer is sent and the connection closed. A peer that
+// announces too much, sends something else, ends early or takes too long is dropped unanswered.
+class CHandOverServer::Peer : public QObject {
+public:
+    Peer(plat::UniqueFd fd, CHandOverServer& server)
+        : QObject(server.m_peers.get()), m_fd(std::move(fd)), m_server(server),
+          m_notifier(m_fd.get(), QSocketNotifier::Read, this)
+    {
+        connect(&m_notifier, &QSocketNotifier::activated, this, [this] { OnReadable(); });
+        QTimer::singleShot(server.m_readTimeoutMs, this, [this] { Drop(); });
+    }
+
+private:
+    void OnReadable()
+    {
+        while (!m_done) {
+            // Never more than the message: whatever a peer sends after it is not read.
+            const qsizetype wanted = (m_buffer.size() < kHeaderBytes ? kHeaderBytes : kHeaderBytes + m_size) - m_buffer.size();
+            const qsizetype had = m_buffer.size();
+            m_buffer.resize(had + wanted);
+            const ssize_t n = ::recv(m_fd.get(), m_buffer.data() + had, std::size_t(wanted), 0);
+            m_buffer.resize(had + std::max<ssize_t>(n, 0));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            if (n <= 0)
+                return Drop();
+            if (m_buffer.size() == kHeaderBytes) {
+                m_size = qFromBigEndian<quint32>(m_buffer.constData());
+                if (m_size > kMaxHandOverBytes)
+                    return Drop();
+            }
+            if (m_buffer.size() == kHeaderBytes + qsizetype(m_size))
+                return Answer();
+        }
+    }
+
+    void Answer()
+    {
+        QStringList args;
+        if (!DecodeHandOver(m_buffer.mid(kHeaderBytes), args))
+            return Drop();
+        ::send(m_fd.get(), "1", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        Drop();
+        m_server.OnMessage(AllowedPart(args));
+    }
+
+    void Drop()
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        m_notifier.setEnabled(false);
+        m_fd.reset();
+        deleteLater();
+    }
+
+    plat::UniqueFd m_fd;
+    CHandOverServer& m_server;
+    QSocketNotifier m_notifier;
+    QByteArray m_buffer;
+    quint32 m_size = 0;
+    bool m_done = false;
+};
+
 QString HandOverSocketPath()
 {
     const QString folder = plat::privateTempFolder();
@@ -59,7 +125,7 @@ QByteArray EncodeHandOver(const QStringList& args)
     QDataStream out(&body, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
     out << args;
-    QByteArray message(4, '\0');
+    QByteArray message(kHeaderBytes, '\0');
     qToBigEndian(quint32(body.size()), message.data());
     return message + body;
 }
@@ -68,94 +134,59 @@ bool HandOverToRunningProgram(const QString& path, const QStringList& args, int 
 {
     if (path.isEmpty())
         return false;
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
-    socket.write(EncodeHandOver(args));
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
     QElapsedTimer clock;
     clock.start();
-    while (socket.bytesAvailable() < 1) {
-        const int left = timeoutMs - int(clock.elapsed());
-        if (left <= 0 || !socket.waitForReadyRead(left))
-            return false;
-    }
+    const auto left = [&] { return std::max(0, timeoutMs - int(clock.elapsed())); };
+    const plat::UniqueFd socket = plat::connectLocal(path, timeoutMs);
+    if (socket.get() < 0 || !plat::sendAll(socket.get(), EncodeHandOver(args), left()))
+        return false;
     char answer = 0;
-    return socket.getChar(&answer) && answer == '1';
+    return plat::receiveExactly(socket.get(), &answer, 1, left()) && answer == '1';
 }
 
-CHandOverServer::CHandOverServer(QObject* parent) : QObject(parent), m_server(new QLocalServer(this))
+CHandOverServer::CHandOverServer(QObject* parent) : QObject(parent) {}
+
+CHandOverServer::~CHandOverServer()
 {
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(m_server, &QLocalServer::newConnection, this, &CHandOverServer::OnNewConnection);
+    Close();
 }
-
-CHandOverServer::~CHandOverServer() = default;
 
 bool CHandOverServer::Listen(const QString& path)
 {
-    if (path.isEmpty())
+    Close();
+    if (path.isEmpty() || !m_listener.listen(path))
         return false;
-    if (m_server->listen(path))
-        return true;
-    if (m_server->serverError() != QAbstractSocket::AddressInUseError)
-        return false;
-    QLocalServer::removeServer(path);
-    return m_server->listen(path);
+    m_peers = std::make_unique<QObject>();
+    m_notifier = std::make_unique<QSocketNotifier>(m_listener.fd(), QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &CHandOverServer::OnNewConnection);
+    return true;
 }
 
 QString CHandOverServer::ListenPath() const
 {
-    return m_server->fullServerName();
+    return m_listener.path();
 }
 
 void CHandOverServer::Close()
 {
-    m_server->close();
+    m_notifier.reset();
+    m_peers.reset();
+    m_listener.close();
 }
 
 void CHandOverServer::OnNewConnection()
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!PeerHasUserId(int(socket->socketDescriptor()), ::geteuid())) {
+    for (plat::UniqueFd fd = m_listener.accept(); fd.get() >= 0; fd = m_listener.accept()) {
+        if (!PeerHasUserId(fd.get(), ::geteuid())) {
             LogPrintf("Command line hand-over refused: the peer runs as another user.");
-            socket->abort();
-            socket->deleteLater();
             continue;
         }
-        // A peer that never finishes its message is dropped after a while.
-        QPointer<QLocalSocket> guarded(socket);
-        QTimer::singleShot(kReadTimeoutMs, socket, [guarded] {
-            if (guarded)
-                guarded->abort();
-        });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (socket->bytesAvailable() < 4)
-                return;
-            char header[4];
-            socket->peek(header, 4);
-            const quint32 size = qFromBigEndian<quint32>(header);
-            if (size > kMaxMessageBytes) {
-                socket->abort();
-                return;
-            }
-            if (socket->bytesAvailable() < qint64(4 + size))
-                return;
-            socket->read(4);
-            QStringList args;
-            if (!DecodeHandOver(socket->read(size), args)) {
-                socket->abort();
-                return;
-            }
-            socket->putChar('1');
-            socket->flush();
-            socket->disconnectFromServer();
-            // The sender ends at once; the files are opened afterwards.
-            const QStringList allowed = AllowedPart(args);
-            QTimer::singleShot(0, this, [this, allowed] { emit CommandLineReceived(allowed); });
-        });
+        new Peer(std::move(fd), *this);
     }
+}
+
+void CHandOverServer::OnMessage(const QStringList& args)
+{
+    // The sender ends at once; the files are opened afterwards.
+    QTimer::singleShot(0, this, [this, args] { emit CommandLineReceived(args); });
 }

@@ -31,13 +31,22 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs)
 
 PeerOutcome RunPeer(const QString& path, const QByteArray& message, int asUser)
 {
-    const QByteArray socketPath = plat::encodePath(path);
+    QByteArray socketPath = plat::encodePath(path);
+    // Another user reaches the socket from inside its folder: the folders above it may be
+    // closed to others (a root folder of mode 0700), which is not what such a test is about.
+    QByteArray folder;
+    if (asUser >= 0) {
+        const qsizetype slash = socketPath.lastIndexOf('/');
+        folder = slash > 0 ? socketPath.left(slash) : QByteArray("/");
+        socketPath = socketPath.mid(slash + 1);
+    }
     const pid_t child = ::fork();
     if (child < 0)
         return PeerOutcome::Lost;
     if (child == 0) {
         // Only system calls from here on: the child shares Qt's state but must not use it.
-        if (asUser >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(asUser)) != 0 || ::setuid(uid_t(asUser)) != 0))
+        if (asUser >= 0 && (::chdir(folder.constData()) != 0 || ::setgroups(0, nullptr) != 0
+                            || ::setgid(gid_t(asUser)) != 0 || ::setuid(uid_t(asUser)) != 0))
             ::_exit(3);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};

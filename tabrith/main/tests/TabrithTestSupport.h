@@ -19,8 +19,9 @@ namespace tabrithtest {
 enum class PeerOutcome { Taken, Refused, NoConnection, NoUserSwitch, Lost };
 
 /// Forks a child that connects to the socket at path (as user asUser when it is not -1, which
-/// needs root), sends message and reads the one-byte answer. The parent handles its own events
-/// while it waits, so a server in this process answers.
+/// needs root; that one from inside the socket's folder), sends message and reads the one-byte
+/// answer. The parent handles its own events while it waits, so a server in this process
+/// answers.
 PeerOutcome RunPeer(const QString& path, const QByteArray& message, int asUser = -1);
 
 /// Handles events until done() holds or timeoutMs passed; returns done().
