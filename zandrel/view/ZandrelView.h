@@ -146,7 +146,7 @@ public:
     /// collapsed the folder.
     bool ExpandFolder(int x, int y);
     /// Enter or a double-click on a row.
-    void ENTERkeyOnThisItemID(int row);
+    virtual void ENTERkeyOnThisItemID(int row);
     /// Right and Left arrow keys on a row.
     void HandleArrowKey(int row, int key, bool readWholeTree);
     /// Marks the folder open and inserts its children's rows after row; returns the last row.
@@ -210,7 +210,7 @@ public:
     /// does: nothing for an empty name or the same name; a name with an illegal character is
     /// refused with a box; the rename is recorded for undo only once it has been done. True when
     /// the item was renamed.
-    bool RenameItemSide(int row, int side, const QString& newName);
+    virtual bool RenameItemSide(int row, int side, const QString& newName);
     /// Opens the row's name cell on side for an in-place rename: Enter renames
     /// (RenameItemSide), Esc and losing the focus end it without a change.
     void BeginRename(int row, int side);
@@ -262,7 +262,7 @@ public:
     /// folder is never copied into itself or below itself. One undo group; the list is refreshed
     /// when every item was done and the new items' rows are selected (the target folder's row
     /// when it is shown closed). Returns the number of items done.
-    int CopyFilesDirsTo(const QStringList& paths, const QString& targetFolder, int side, bool copy);
+    virtual int CopyFilesDirsTo(const QStringList& paths, const QString& targetFolder, int side, bool copy);
 
     // ---- Navigation, selection and keys (ZandrelViewNav.cpp) ------------------------------
     /// Tab is held down (a Delete then makes no undo record).
@@ -362,7 +362,7 @@ public:
     /// view's own rows nowhere below the dragged folders.
     bool IsValidDropTarget(const QMimeData* data, const QPoint& point) const;
     /// Carries out a drop of data at a viewport point; true when something was done.
-    bool DropMimeData(const QMimeData* data, const QPoint& point);
+    virtual bool DropMimeData(const QMimeData* data, const QPoint& point);
     /// A drag over a row within one row's height of the viewport's top (bottom) edge scrolls
     /// the list one row up (down) unless it is at that end; true when it scrolled.
     bool DragAutoScroll(const QPoint& point);
@@ -427,7 +427,7 @@ public:
     bool StartSendTo(int index, const QString& path);
     /// Fills the list's context menu for a viewport point; false when none is shown there. The
     /// actions run the commands.
-    bool BuildContextMenu(QMenu& menu, const QPoint& point);
+    virtual bool BuildContextMenu(QMenu& menu, const QPoint& point);
     /// The commands of this file in the frame's menus (with their keys, enabled as the menus
     /// open) and the frame-wide keys of the clipboard commands.
     void AddLaunchCommands(QWidget* frame, QMenu* file, QMenu* view, QMenu* action, QMenu* options);

@@ -1,0 +1,209 @@
+// CMosquelView: the list's context menu, whose items depend on the side clicked, and the end of
+// an in-place rename on the FTP site.
+#include "mosquel/view/MosquelView.h"
+
+#include "mosquel/ftp/FtpCache.h"
+#include "zandrel/model/TreeItem.h"
+#include "zandrel/ops/FileOpsRules.h"
+#include "zandrel/ops/FolderFileOps.h"
+#include "zandrel/view/MultiRenameSheet.h"
+
+#include "Common/feedback/MessageBoxConstants.h"
+#include "Common/feedback/Messages.h"
+#include "Common/files/FileHelpers.h"
+#include "Common/log/ProgramLog.h"
+#include "platform/PathEncoding.h"
+#include "platform/Paths.h"
+
+#include <QtWidgets/QMenu>
+
+#include <cerrno>
+
+namespace {
+
+bool isFolderItem(const struct_TreeItem* item)
+{
+    return item && item->nType != TREEITEM_FILE;
+}
+
+} // namespace
+
+bool CMosquelView::BuildContextMenu(QMenu& menu, const QPoint& point)
+{
+    EndLinkPick();
+    const QModelIndex index = indexAt(point);
+    const int w = GetSideFromX(point.x());
+    const std::vector<int> rows = SelectedRows();
+    if (!index.isValid() || w < 0 || rows.empty() || !IsRowSelected(index.row()))
+        return false;
+    struct_TreeItem* item = RowItems().at(rows.front());
+    const int row = rows.front();
+    if (!ItemHasSide(item, w) || item->strName.isEmpty())
+        return false;
+    const bool oneRow = rows.size() == 1;
+    const bool dotDot = item->strName == u"..";
+    const bool folder = isFolderItem(item);
+    const QString p = dotDot ? item->strPath[w] : ItemFullPath(item, w);
+    const QString q = !ItemHasSide(item, 1 - w) ? QString() : dotDot ? item->strPath[1 - w] : ItemFullPath(item, 1 - w);
+    const QStringList s = SelectedPathsOfSide(w);
+    // The ".." of the file system's root or of the site's root leads nowhere.
+    const bool topDots = dotDot && (w == 0 ? plat::isRoot(item->strPath[0]) : m_strRemoteRoot == u"/");
+    const bool oneFolder = oneRow && folder && !topDots;
+    const bool oneFile = oneRow && !folder;
+    const bool deleteGrayed = oneRow ? dotDot : (dotDot || s.isEmpty());
+
+    if (oneFolder) {
+        menu.addAction(QStringLiteral("Set as a &Root\t[Ctrl+/Shft+] Ins"), this, [this, item, w] {
+            if (w == 1)
+                ScanFtpFolder(item->strName == u".." ? m_strRemoteRoot.left(std::max<qsizetype>(1, m_strRemoteRoot.lastIndexOf(u'/')))
+                                                     : ItemFtpPath(item) + item->strName);
+            else
+                SetAsRoot(item, 0, item->strName);
+        });
+        if (w == 0)
+            menu.addAction(QStringLiteral("Windows Explorer\tCtrl+E"), this, [this] { OpenExplorer(0); });
+    }
+    if (w == 0) {
+        menu.addAction(QStringLiteral("Upload\tAlt+Right"), this, [this] { CopySelectedItemsTo(1); })
+            ->setEnabled(IsCopyToEnabled(0));
+    } else {
+        menu.addAction(QStringLiteral("Download to Cache Location"), this, [this] { OnDownloadToCache(); })
+            ->setEnabled(IsCopyToEnabled(1));
+        menu.addAction(QStringLiteral("Download\tAlt+Left"), this, [this] { CopySelectedItemsTo(0); })
+            ->setEnabled(IsCopyToEnabled(1));
+    }
+    menu.addAction(QStringLiteral("&Delete this\t[Ctrl+/Shft+] Del"), this,
+                   [this, w] { DeleteSelectedItems(w, true); })
+        ->setEnabled(!deleteGrayed);
+    menu.addAction(QStringLiteral("&Rename this\tCtrl/Shft+F2"), this,
+                   [this, w, row, oneRow] {
+                       if (oneRow)
+                           BeginRename(row, w);
+                       else
+                           RenameSelectedItems(*this, ViewSide(w));
+                   })
+        ->setEnabled(w == 1 ? oneRow && !dotDot : !deleteGrayed);
+    menu.addAction(QStringLiteral("Create a new folder"), this, [this, w] { CreateNewFolder(w); })
+        ->setEnabled(oneRow && !topDots);
+    if (w == 1)
+        menu.addAction(QStringLiteral("Edit using Tabrith"), this, [this, p] { StartTextCompareThread(p); })
+            ->setEnabled(oneFile);
+    menu.addSeparator();
+    if (w == 0) {
+        QMenu* sendTo = BuildSendToMenu(&menu);
+        if (!m_listSendTo.empty()) {
+            menu.addMenu(sendTo);
+            connect(sendTo, &QMenu::triggered, this,
+                    [this, p](QAction* action) { StartSendTo(action->data().toInt() - 48000, p); });
+        }
+        if (!m_strWinZipPath.isEmpty()) {
+            menu.addAction(QStringLiteral("Add to Zip file..."), this, [this, s] {
+                if (!StartProgram({m_strWinZipPath, s}))
+                    AppMessageBox(QStringLiteral("Error occurred during opening Winzip."), MB_ICONERROR);
+            })->setEnabled(!s.isEmpty());
+        }
+        menu.addAction(QStringLiteral("Render to PDF...\tCtrl/Shft+F8"), this,
+                       [this] { PDFRendition(GetSelectedNames(0, true, false)); })
+            ->setEnabled(!deleteGrayed);
+    }
+    if (oneRow && !folder) {
+        menu.addAction(QStringLiteral("Open with &Native App\tCtrl/Shft+F12"), this, [this, p] { LaunchNativeApp(p); });
+        menu.addAction(QStringLiteral("Open with &Favorite App"), this, [this, p] { RunFavoriteApp(p); });
+    }
+    if (w == 0) {
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("&Copy to Clipboard\tCtrl+C"), this, [this] { CopySelectedItemsToClipboard(0); })
+            ->setEnabled(!s.isEmpty());
+        menu.addAction(QStringLiteral("&Paste\tCtrl+V"), this, [this] { PasteFileFromClipboard(0); })
+            ->setEnabled(!s.isEmpty() && ClipboardHasFiles());
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("Search...\tCtrl+H"), this, [this, p] { LaunchSearch(p); })
+            ->setEnabled(oneRow && !dotDot);
+        if (oneFile)
+            menu.addAction(QStringLiteral("&Advanced Resource file options...\tCtrl+R"), this,
+                           [this, p, q] { LaunchResourceCompare(p, q); });
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("Properties"), this, [this] { OnProperties(0); });
+    }
+    return true;
+}
+
+int CMosquelView::OnDownloadToCache()
+{
+    int fetched = 0;
+    for (const int row : SelectedRows()) {
+        const struct_TreeItem* item = GetTreeItem(row);
+        if (!item || item->nType != TREEITEM_FILE || !ItemHasSide(item, 1))
+            continue;
+        const QString cachePath = CachePathOfItem(item);
+        qint64 size = 0;
+        if (!GetCachedFileSize(cachePath, &size))
+            continue;
+        const int result = DownloadPlaceholder(cachePath, size);
+        if (result == 0)
+            break;
+        fetched += result == 1 ? 1 : 0;
+    }
+    if (fetched > 0)
+        SoftRefresh();
+    return fetched;
+}
+
+bool CMosquelView::RenameItemSide(int row, int side, const QString& newText)
+{
+    if (side != 1)
+        return CZandrelView::RenameItemSide(row, side, newText);
+    struct_TreeItem* item = GetTreeItem(row);
+    if (!item || !ItemHasSide(item, 1) || item->strName == u"..")
+        return false;
+    QString newName = newText;
+    while (newName.endsWith(u' '))
+        newName.chop(1);
+    if (newName.isEmpty() || newName == item->strName)
+        return false;
+    // Refused before anything is sent to the site.
+    if (HasIllegalNameCharacter(newName)) {
+        const QString text =
+            QStringLiteral("ERROR:\n\nFilename (%1) contains at least one of the illegal characters; \\/:*?\"<>|")
+                .arg(newName);
+        LogPrintf("%s", text);
+        AppMessageBox(text, MB_ICONERROR);
+        return false;
+    }
+    const QString oldName = item->strName;
+    const QString remoteFolder = ItemFtpPath(item);
+    const QString cacheFolder = item->strPath[1];
+    const bool folder = isFolderItem(item);
+    CFtpTransfer transfer(m_session, m_cacheBuilder);
+    if (!m_session.CheckFtpConnection(m_session.m_pFtpConnection)
+        || !transfer.RenameFtpItem(m_session.m_pFtpConnection, remoteFolder, cacheFolder, oldName, newName, folder)) {
+        const QString text = QStringLiteral("Renaming %1 to %2 failed on FTP site.")
+                                 .arg(plat::displayPath(oldName), plat::displayPath(newName));
+        LogPrintf("%s", text);
+        AppMessageBox(text, MB_ICONERROR);
+        return false;
+    }
+    const QString oldPath = cacheFolder + u'/' + oldName;
+    const QString newPath = cacheFolder + u'/' + newName;
+    const bool moved = folder ? MoveDirectory(oldPath, newPath) : MoveFileReplace(oldPath, newPath);
+    if (!moved) {
+        const int err = errno;
+        // The site goes back to the old name, so that it and the cache agree again.
+        transfer.RenameFtpItem(m_session.m_pFtpConnection, remoteFolder, cacheFolder, newName, oldName, folder);
+        const QString text = QStringLiteral("Renaming from [%1] to [%2] failed.")
+                                 .arg(plat::displayPath(remoteFolder + oldName), plat::displayPath(remoteFolder + newName))
+                             + u'\n' + FileErrorText(err);
+        LogPrintf("%s", text);
+        AppMessageBox(text, MB_ICONERROR);
+        return false;
+    }
+    SoftRefresh();
+    const std::vector<struct_TreeItem*> items = RowItems();
+    for (int r = 0; r < static_cast<int>(items.size()); ++r) {
+        if (ItemHasSide(items[r], 1) && ItemFullPath(items[r], 1) == newPath) {
+            SelectOnlyRow(r);
+            break;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,120 @@
+// The FTP compare view's context menu by side and row, and the in-place rename on the site,
+// against a loopback FTP server.
+#include "mosquel/view/MosquelView.h"
+#include "mosquel/view/tests/LoopbackViewFixture.h"
+
+#include "zandrel/model/TreeItem.h"
+
+#include "testsupport/TreeBuilder.h"
+
+#include <QtCore/QDir>
+#include <QtWidgets/QMenu>
+
+namespace {
+
+using testsupport::TreeBuilder;
+
+class MosquelMenuLoopback : public LoopbackViewFixture {
+protected:
+    void SetUp() override
+    {
+        TreeBuilder(m_local.path()).file("pair.txt", "left\n").file("both/l.txt", "l\n").file("mine.txt", "m\n");
+        TreeBuilder(m_remote.path()).file("pair.txt", "right\n").file("both/r.txt", "r\n").file("theirs.txt", "t\n");
+        Start();
+    }
+    int Row(const char* name, int type = TREEITEM_FILE) const
+    {
+        return m_view->FindRow(QString::fromUtf8(name), type);
+    }
+    /// The menu's entries as "text" (enabled) or "(text)" (greyed); submenus by title.
+    QStringList MenuOf(int row, int side)
+    {
+        m_view->SelectOnlyRow(row);
+        QMenu menu;
+        if (!m_view->BuildContextMenu(menu, PointOn(row, side)))
+            return {QStringLiteral("<none>")};
+        QStringList entries;
+        for (QAction* action : menu.actions()) {
+            if (action->isSeparator())
+                continue;
+            const QString text = action->menu() ? action->menu()->title() : action->text().section(u'\t', 0, 0);
+            entries << (action->isEnabled() ? text : u'(' + text + u')');
+        }
+        return entries;
+    }
+};
+
+TEST_F(MosquelMenuLoopback, TheMenuHoldsTheClickedSidesItems)
+{
+    struct Case {
+        const char* what;
+        const char* name;
+        int type;
+        int side;
+        QStringList entries;
+    } cases[] = {
+        {"a remote file", "pair.txt", TREEITEM_FILE, 1,
+         {"Download to Cache Location", "Download", "&Delete this", "&Rename this", "Create a new folder",
+          "Edit using Tabrith", "Open with &Native App", "Open with &Favorite App"}},
+        {"a remote folder", "both", TREEITEM_FOLDER, 1,
+         {"Set as a &Root", "Download to Cache Location", "Download", "&Delete this", "&Rename this",
+          "Create a new folder", "(Edit using Tabrith)"}},
+        {"a local file", "pair.txt", TREEITEM_FILE, 0,
+         {"Upload", "&Delete this", "&Rename this", "Create a new folder", "Render to PDF...", "Open with &Native App",
+          "Open with &Favorite App", "&Copy to Clipboard", "(&Paste)", "Search...",
+          "&Advanced Resource file options...", "Properties"}},
+        {"a local folder", "both", TREEITEM_FOLDER, 0,
+         {"Set as a &Root", "Windows Explorer", "Upload", "&Delete this", "&Rename this", "Create a new folder",
+          "Render to PDF...", "&Copy to Clipboard", "(&Paste)", "Search...", "Properties"}},
+        {"the right side of a local-only file", "mine.txt", TREEITEM_FILE, 1, {"<none>"}},
+    };
+    for (const Case& c : cases) {
+        const int row = m_view->FindRow(QString::fromUtf8(c.name), c.type);
+        ASSERT_GE(row, 0) << c.what;
+        EXPECT_EQ(MenuOf(row, c.side), c.entries) << c.what << ": " << MenuOf(row, c.side).join(u',').toStdString();
+    }
+}
+
+TEST_F(MosquelMenuLoopback, ARowThatIsNotSelectedShowsNoMenu)
+{
+    m_view->SelectOnlyRow(Row("pair.txt"));
+    QMenu menu;
+    EXPECT_FALSE(m_view->BuildContextMenu(menu, PointOn(Row("theirs.txt"), 1)));
+}
+
+TEST_F(MosquelMenuLoopback, ARemoteRenameGoesToTheSiteAndTheCache)
+{
+    // A name the site may not get is refused before anything is sent.
+    const int traceBefore = ftptest::countLines(m_view->Trace(), QStringLiteral("RNFR"));
+    const QStringList refused = BoxesOf([&] { EXPECT_FALSE(m_view->RenameItemSide(Row("pair.txt"), 1, "a?b.txt")); });
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused.front().startsWith(QStringLiteral("ERROR:\n\nFilename (a?b.txt) contains")));
+    EXPECT_EQ(ftptest::countLines(m_view->Trace(), QStringLiteral("RNFR")), traceBefore);
+
+    EXPECT_TRUE(BoxesOf([&] { EXPECT_TRUE(m_view->RenameItemSide(Row("pair.txt"), 1, "renamed.txt  ")); }).isEmpty());
+    EXPECT_EQ(ReadAll(m_remote.file("renamed.txt")), "right\n");
+    EXPECT_FALSE(QFile::exists(m_remote.file("pair.txt")));
+    EXPECT_EQ(ReadAll(CacheFile("renamed.txt")), "right\n");
+    const struct_TreeItem* left = m_view->GetTreeItem(Row("pair.txt"));
+    const struct_TreeItem* right = m_view->GetTreeItem(Row("renamed.txt"));
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(left->nStatus, STATUS_FILE_LEFT) << "the old name stays on the left only";
+    EXPECT_EQ(right->nStatus, STATUS_FILE_RIGHT);
+    EXPECT_EQ(m_view->GetFirstSelectedRow(), Row("renamed.txt"));
+}
+
+TEST_F(MosquelMenuLoopback, ACacheRenameThatFailsPutsTheSiteBack)
+{
+    // Something in the cache stands where the renamed file would go.
+    ASSERT_TRUE(QDir().mkpath(CacheFile("blocked.txt/inside")));
+    const QStringList boxes = BoxesOf([&] { EXPECT_FALSE(m_view->RenameItemSide(Row("theirs.txt"), 1, "blocked.txt")); });
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.front().startsWith(QStringLiteral("Renaming from [/theirs.txt] to [/blocked.txt] failed.")))
+        << boxes.front().toStdString();
+    EXPECT_EQ(ReadAll(m_remote.file("theirs.txt")), "t\n") << "the site has the old name again";
+    EXPECT_FALSE(QFile::exists(m_remote.file("blocked.txt")));
+    EXPECT_EQ(ReadAll(CacheFile("theirs.txt")), "t\n");
+}
+
+} // namespace
