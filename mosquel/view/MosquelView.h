@@ -127,9 +127,22 @@ public:
     /// its cache copy; a cache rename that fails after the remote one worked renames the remote
     /// item back, so that the site and the cache agree. The local side as the folder view does.
     bool RenameItemSide(int row, int side, const QString& newName) override;
+    /// Rename of the selection on side: one row in place, several by the multiple rename
+    /// (MultiRenameOnSide).
+    void RenameOnSide(int side) override;
+    /// The multiple rename of the selected rows on side: all of one folder ("All selected files
+    /// must be in the same level." otherwise), no undo records. On the site's side every item the
+    /// run renamed in the cache is renamed on the site too; one the site refuses goes back to its
+    /// old name in the cache and is reported. True when the sheet was shown.
+    bool MultiRenameOnSide(int side);
     /// Download to Cache Location: the selected remote files that are only placeholders are
     /// fetched into the cache. The number fetched.
     int OnDownloadToCache();
+
+    // ---- Printing (MosquelViewPrint.cpp) ----------------------------------------------------
+    /// The title of a print and of the list's PDF: the local root, and " vs " and the remote
+    /// folder on the site when one is shown.
+    QString PrintListTitle() const override;
 
     // ---- CFolderCompareHost ----------------------------------------------------------------
     bool PrepareFolderRead(struct_TreeItem* item) override;

@@ -6,7 +6,6 @@
 #include "zandrel/model/TreeItem.h"
 #include "zandrel/ops/FileOpsRules.h"
 #include "zandrel/ops/FolderFileOps.h"
-#include "zandrel/view/MultiRenameSheet.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/feedback/Messages.h"
@@ -75,13 +74,7 @@ bool CMosquelView::BuildContextMenu(QMenu& menu, const QPoint& point)
     menu.addAction(QStringLiteral("&Delete this\t[Ctrl+/Shft+] Del"), this,
                    [this, w] { DeleteSelectedItems(w, true); })
         ->setEnabled(!deleteGrayed);
-    menu.addAction(QStringLiteral("&Rename this\tCtrl/Shft+F2"), this,
-                   [this, w, row, oneRow] {
-                       if (oneRow)
-                           BeginRename(row, w);
-                       else
-                           RenameSelectedItems(*this, ViewSide(w));
-                   })
+    menu.addAction(QStringLiteral("&Rename this\tCtrl/Shft+F2"), this, [this, w] { RenameOnSide(w); })
         ->setEnabled(w == 1 ? oneRow && !dotDot : !deleteGrayed);
     menu.addAction(QStringLiteral("Create a new folder"), this, [this, w] { CreateNewFolder(w); })
         ->setEnabled(oneRow && !topDots);

@@ -236,7 +236,7 @@ public:
     void OnRenameThis();
     void OnRenameLeft();
     void OnRenameRight();
-    void RenameOnSide(int side);
+    virtual void RenameOnSide(int side);
     /// One row selected and not "..", or several files sharing one folder on each side.
     bool CanRenameSelection() const;
     /// Ctrl+T: the side asked (all three buttons), then TouchSelectedItems(side).
@@ -447,7 +447,7 @@ public:
     /// The list printer, set up for this view's list at construction.
     CPrintListCtrl m_printCtrl;
     /// The title of a print: the left root, and " vs " and the right root when there is one.
-    QString PrintListTitle() const;
+    virtual QString PrintListTitle() const;
     /// Print, Print Preview and Save Output as PDF All: the left root is set and a printer for
     /// the PDF of the list is there.
     bool CanPrintList() const;

@@ -5,6 +5,7 @@
 
 #include "zandrel/model/TreeItem.h"
 
+#include "Common/registry/AppProfile.h"
 #include "testsupport/TreeBuilder.h"
 
 #include <QtCore/QDir>
@@ -115,6 +116,34 @@ TEST_F(MosquelMenuLoopback, ACacheRenameThatFailsPutsTheSiteBack)
     EXPECT_EQ(ReadAll(m_remote.file("theirs.txt")), "t\n") << "the site has the old name again";
     EXPECT_FALSE(QFile::exists(m_remote.file("blocked.txt")));
     EXPECT_EQ(ReadAll(CacheFile("theirs.txt")), "t\n");
+}
+
+TEST_F(MosquelMenuLoopback, TheMultipleRenameOnTheSiteSideRenamesOnTheSiteAndNeedsOneFolder)
+{
+    WriteProfileInt("MultiRenamePP", "LastPP", 0);
+    WriteProfileInt("MultiRenamePP", "PP1MultiRenameOptions", 0);
+    WriteProfileString("MultiRenamePP", "PP1LastOpt1Prefix", "x_");
+    ASSERT_TRUE(m_view->ExpandRow(Row("both", TREEITEM_FOLDER)));
+
+    // Rows of two folders are refused.
+    m_view->SelectOnlyRow(Row("theirs.txt"));
+    m_view->selectionModel()->select(m_view->ListModel()->index(Row("r.txt"), 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(BoxesOf([&] { EXPECT_FALSE(m_view->MultiRenameOnSide(1)); }),
+              QStringList{QStringLiteral("All selected files must be in the same level.")});
+
+    m_view->SelectOnlyRow(Row("theirs.txt"));
+    m_view->selectionModel()->select(m_view->ListModel()->index(Row("pair.txt"), 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    testsupport::DialogAnswers answers;
+    answers.answer(IDOK, QStringLiteral("CMultiRenameSheet"));
+    EXPECT_TRUE(m_view->MultiRenameOnSide(1));
+    EXPECT_EQ(ReadAll(m_remote.file("x_pair.txt")), "right\n");
+    EXPECT_EQ(ReadAll(m_remote.file("x_theirs.txt")), "t\n");
+    EXPECT_FALSE(QFile::exists(m_remote.file("theirs.txt")));
+    EXPECT_EQ(ReadAll(CacheFile("x_theirs.txt")), "t\n");
+    EXPECT_EQ(ReadAll(m_local.file("pair.txt")), "left\n") << "the other side keeps its name";
+    EXPECT_GE(Row("x_theirs.txt"), 0);
 }
 
 } // namespace
