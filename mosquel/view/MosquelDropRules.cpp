@@ -1,6 +1,9 @@
 #include "mosquel/view/MosquelDropRules.h"
 
+#include "mosquel/ftp/FtpCache.h"
 #include "zandrel/ops/FileOpsRules.h"
+
+#include "Common/files/FileHelpers.h"
 
 namespace {
 
@@ -110,4 +113,59 @@ QString CopyWithinSiteQuestion()
 QString LostConnectionLine()
 {
     return QStringLiteral("Tried to copy the file/dir, but the FTP connection was lost.");
+}
+
+VirtualItems FindVirtualItems(const QStringList& cachePaths, const QString& cacheFolder)
+{
+    VirtualItems items;
+    for (const QString& path : cachePaths) {
+        if (IsDirectory(path)) {
+            const QString remote = GetFtpPathFromLocalPath(path, cacheFolder, true);
+            if (!FindFirstMatchingFile(path + u'/' + kDummyFile1.left(kDummyFile1.size() - 2) + u'*').isEmpty())
+                items.emptyFolders << remote;
+            else if (CountPlaceholders(path) > 0)
+                items.foldersWithRemoteItems << remote;
+        } else if (GetFileSize64(path) <= 0) {
+            items.emptyFiles << GetFtpPathFromLocalPath(path, cacheFolder, false);
+        }
+    }
+    return items;
+}
+
+QString VirtualItemsWarning(const VirtualItems& items)
+{
+    const auto list = [](const QStringList& paths) {
+        QString text;
+        for (const QString& path : paths)
+            text += QStringLiteral("\n\t- ") + path;
+        return text;
+    };
+    QStringList parts;
+    if (!items.emptyFolders.isEmpty())
+        parts << (items.emptyFolders.size() == 1
+                      ? QStringLiteral("The following folder dragged from FTP view is a virtual folder which is empty,\nso "
+                                       "it may contain file(s)/folder(s) in FTP server:")
+                      : QStringLiteral("The following folders dragged from FTP view are virtual folders which are "
+                                       "empty,\nso they may contain file(s)/folder(s) in FTP server:"))
+                       + list(items.emptyFolders);
+    if (!items.foldersWithRemoteItems.isEmpty())
+        parts << (items.foldersWithRemoteItems.size() == 1
+                      ? QStringLiteral("The following folder dragged from FTP view is a virtual folder\nwhich also "
+                                       "contains file(s)/folder(s) in FTP server:")
+                      : QStringLiteral("The following folders dragged from FTP view are a virtual folder\nwhich also "
+                                       "contain file(s)/folder(s) in FTP server:"))
+                       + list(items.foldersWithRemoteItems);
+    if (!items.emptyFiles.isEmpty())
+        parts << (items.emptyFiles.size() == 1
+                      ? QStringLiteral("The following file dragged from FTP view is a virtual file which is empty:")
+                      : QStringLiteral("The following files dragged from FTP view are virtual files which are empty:"))
+                       + list(items.emptyFiles);
+    if (parts.isEmpty())
+        return {};
+    const qsizetype count = items.emptyFolders.size() + items.foldersWithRemoteItems.size() + items.emptyFiles.size();
+    const QString it = count == 1 ? QStringLiteral("it") : QStringLiteral("them");
+    return parts.join(QStringLiteral("\n\n"))
+           + QStringLiteral("\n\nPlease delete %1 from Windows Explorer.\nThen do either \"Download to Cache Location\" or "
+                            "\"Download\",\nand drag %1 to Explorer again.")
+                 .arg(it);
 }

@@ -54,3 +54,18 @@ QString SameFolderRefusal(const QString& stem);
 QString CopyWithinSiteQuestion();
 /// The trace line when the items go to or come from the site without a connection.
 QString LostConnectionLine();
+
+/// What a drag of remote items into another program leaves behind: folders of the cache made
+/// without their files (empty virtual folders), folders holding placeholders of files not
+/// downloaded, and files that are only placeholders (empty), each by its remote path.
+struct VirtualItems {
+    QStringList emptyFolders;
+    QStringList foldersWithRemoteItems;
+    QStringList emptyFiles;
+    bool IsEmpty() const { return emptyFolders.isEmpty() && foldersWithRemoteItems.isEmpty() && emptyFiles.isEmpty(); }
+};
+/// Sorts the dragged cache paths into VirtualItems (named by their remote paths below
+/// cacheFolder); downloaded files and complete folders are not listed.
+VirtualItems FindVirtualItems(const QStringList& cachePaths, const QString& cacheFolder);
+/// The warning shown after such a drag; empty when nothing is listed.
+QString VirtualItemsWarning(const VirtualItems& items);

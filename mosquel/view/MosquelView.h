@@ -114,6 +114,9 @@ public:
     /// " - Copy" names when the item comes from that folder, else the replace question decides.
     /// Returns the number of items done.
     int CopyFilesDirsTo(const QStringList& paths, const QString& targetFolder, int side, bool copy) override;
+    /// After a drag of remote items into another program: the warning about the items that are
+    /// only placeholders or folders made without their files in the cache.
+    void OnRowDragEnded(const QStringList& paths, int side, bool intoOtherProgram) override;
     /// The side of the view that holds path: 1 the cache, 0 below the left root, -1 elsewhere.
     int SideOfPath(const QString& path) const;
 

@@ -50,6 +50,15 @@ int CMosquelView::SideOfPath(const QString& path) const
     return -1;
 }
 
+void CMosquelView::OnRowDragEnded(const QStringList& paths, int side, bool intoOtherProgram)
+{
+    if (side != 1 || !intoOtherProgram)
+        return;
+    const QString warning = VirtualItemsWarning(FindVirtualItems(paths, m_session.m_strCacheFolder));
+    if (!warning.isEmpty())
+        AppMessageBox(warning, MB_ICONEXCLAMATION);
+}
+
 bool CMosquelView::DropMimeData(const QMimeData* data, const QPoint& point)
 {
     DropInput in;

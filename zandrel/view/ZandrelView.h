@@ -361,6 +361,9 @@ public:
     /// Whether data may be dropped at a viewport point: files from elsewhere anywhere; this
     /// view's own rows nowhere below the dragged folders.
     bool IsValidDropTarget(const QMimeData* data, const QPoint& point) const;
+    /// After a drag of this view's rows from side: intoOtherProgram when another program took
+    /// the copy. The folder view does nothing more.
+    virtual void OnRowDragEnded(const QStringList& paths, int side, bool intoOtherProgram);
     /// Carries out a drop of data at a viewport point; true when something was done.
     virtual bool DropMimeData(const QMimeData* data, const QPoint& point);
     /// A drag over a row within one row's height of the viewport's top (bottom) edge scrolls
