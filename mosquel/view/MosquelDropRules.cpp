@@ -169,3 +169,12 @@ QString VirtualItemsWarning(const VirtualItems& items)
                             "\"Download\",\nand drag %1 to Explorer again.")
                  .arg(it);
 }
+
+qint64 ReplaceQuestionSize(const QString& path)
+{
+    qint64 size = 0;
+    if (GetFileSizeIfExists(path, size) && size > 0)
+        return size;
+    qint64 remote = 0;
+    return GetCachedFileSize(path, &remote) ? remote : size;
+}

@@ -69,3 +69,7 @@ struct VirtualItems {
 VirtualItems FindVirtualItems(const QStringList& cachePaths, const QString& cacheFolder);
 /// The warning shown after such a drag; empty when nothing is listed.
 QString VirtualItemsWarning(const VirtualItems& items);
+
+/// The size the replace question shows for a file: its own length, or, for the empty cache file
+/// of a remote file not downloaded, the remote size its placeholder records.
+qint64 ReplaceQuestionSize(const QString& path);

@@ -130,6 +130,10 @@ public:
     /// its cache copy; a cache rename that fails after the remote one worked renames the remote
     /// item back, so that the site and the cache agree. The local side as the folder view does.
     bool RenameItemSide(int row, int side, const QString& newName) override;
+    /// Set as a Root: the local side as the folder view does; the site's side lists the remote
+    /// folder (name in the item's folder, ".." its parent) into the cache and shows it, the
+    /// site's root staying the top.
+    void SetAsRoot(struct_TreeItem* item, int side, const QString& name) override;
     /// Rename of the selection on side: one row in place, several by the multiple rename
     /// (MultiRenameOnSide).
     void RenameOnSide(int side) override;

@@ -224,6 +224,7 @@ int CMosquelView::CopyFilesDirsTo(const QStringList& paths, const QString& targe
                                                          : paths.size() > 1 ? CCopyReplaceDlg::MultiFile
                                                                              : CCopyReplaceDlg::SingleFile;
                 CCopyReplaceDlg dialog(dialogKind, source, destination, this);
+                dialog.SetSizeRule(&ReplaceQuestionSize);
                 const int answer = dialog.DoModal();
                 if (answer == REPLACE_CANCEL)
                     break;

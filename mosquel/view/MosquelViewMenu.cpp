@@ -52,13 +52,8 @@ bool CMosquelView::BuildContextMenu(QMenu& menu, const QPoint& point)
     const bool deleteGrayed = oneRow ? dotDot : (dotDot || s.isEmpty());
 
     if (oneFolder) {
-        menu.addAction(QStringLiteral("Set as a &Root\t[Ctrl+/Shft+] Ins"), this, [this, item, w] {
-            if (w == 1)
-                ScanFtpFolder(item->strName == u".." ? m_strRemoteRoot.left(std::max<qsizetype>(1, m_strRemoteRoot.lastIndexOf(u'/')))
-                                                     : ItemFtpPath(item) + item->strName);
-            else
-                SetAsRoot(item, 0, item->strName);
-        });
+        menu.addAction(QStringLiteral("Set as a &Root\t[Ctrl+/Shft+] Ins"), this,
+                       [this, item, w] { SetAsRoot(item, w, item->strName); });
         if (w == 0)
             menu.addAction(QStringLiteral("Windows Explorer\tCtrl+E"), this, [this] { OpenExplorer(0); });
     }
@@ -119,6 +114,33 @@ bool CMosquelView::BuildContextMenu(QMenu& menu, const QPoint& point)
         menu.addAction(QStringLiteral("Properties"), this, [this] { OnProperties(0); });
     }
     return true;
+}
+
+void CMosquelView::SetAsRoot(struct_TreeItem* item, int side, const QString& name)
+{
+    if (!item || side < 0 || side > 2)
+        return;
+    QString remote;
+    if (side != 0 && ItemHasSide(item, 1)) {
+        if (name == u"..") {
+            const qsizetype slash = m_strRemoteRoot.lastIndexOf(u'/');
+            remote = slash <= 0 ? QStringLiteral("/") : m_strRemoteRoot.left(slash);
+        } else {
+            remote = ItemFtpPath(item) + name;
+        }
+    }
+    if (side != 1 && ItemHasSide(item, 0)) {
+        // ScanFtpFolder below reloads both roots: the left one is set first.
+        if (!remote.isEmpty() && roots()) {
+            QString root = item->strPath[0];
+            ChangePathLevel(root, name);
+            roots()->m_strFiles[0] = root;
+        } else {
+            CZandrelView::SetAsRoot(item, 0, name);
+        }
+    }
+    if (!remote.isEmpty() && ScanFtpFolder(remote) && GetMainFrame())
+        GetMainFrame()->AddFolderToHistory(m_strRemoteRoot, 1);
 }
 
 int CMosquelView::OnDownloadToCache()

@@ -371,7 +371,7 @@ public:
     bool DragAutoScroll(const QPoint& point);
     /// Makes the row's folder (name moved from its parent, ".." one level up) the root of side
     /// (0, 1, 2 both) and loads the comparison.
-    void SetAsRoot(struct_TreeItem* item, int side, const QString& name);
+    virtual void SetAsRoot(struct_TreeItem* item, int side, const QString& name);
     /// "Set as a Root": the side asked for; Insert keys pass the side.
     void OnSetAsRoot();
     bool CanSetAsRoot() const;

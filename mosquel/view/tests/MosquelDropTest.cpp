@@ -7,6 +7,8 @@
 #include "mosquel/ftp/FtpCache.h"
 #include "zandrel/model/TreeItem.h"
 
+#include "zandrel/view/CopyConfirmDlg.h"
+
 #include "testsupport/TreeBuilder.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +138,26 @@ TEST(PlanCopyKind, TheSidesDecideTheOperation)
     }
 }
 
+TEST(VirtualItemsWarning, SingularPluralAndOrder)
+{
+    VirtualItems one;
+    one.emptyFiles = {"/a/big.bin"};
+    EXPECT_EQ(VirtualItemsWarning(one),
+              "The following file dragged from FTP view is a virtual file which is empty:\n\t- /a/big.bin\n\nPlease "
+              "delete it from Windows Explorer.\nThen do either \"Download to Cache Location\" or \"Download\",\nand drag "
+              "it to Explorer again.");
+    VirtualItems many;
+    many.emptyFolders = {"/e1/", "/e2/"};
+    many.foldersWithRemoteItems = {"/f/"};
+    const QString text = VirtualItemsWarning(many);
+    EXPECT_TRUE(text.startsWith("The following folders dragged from FTP view are virtual folders which are empty,\nso "
+                                "they may contain file(s)/folder(s) in FTP server:\n\t- /e1/\n\t- /e2/\n\nThe following "
+                                "folder dragged from FTP view is a virtual folder\nwhich also contains file(s)/folder(s) "
+                                "in FTP server:\n\t- /f/\n\nPlease delete them from"))
+        << text.toStdString();
+    EXPECT_TRUE(VirtualItemsWarning(VirtualItems{}).isEmpty());
+}
+
 // ---- On a loopback site ----------------------------------------------------------------------
 
 QMimeData* filesData(const QStringList& paths)
@@ -153,7 +175,11 @@ protected:
     void SetUp() override
     {
         TreeBuilder(m_local.path()).file("up.txt", "to the site\n").file("box/in.txt", "inner\n");
-        TreeBuilder(m_remote.path()).file("down.txt", "from the site\n").file("rbox/r.txt", "r\n");
+        TreeBuilder(m_remote.path())
+            .file("down.txt", "from the site\n")
+            .file("rbox/r.txt", "r\n")
+            .sizedFile("big.bin", 20480)
+            .sizedFile("rbig/huge.bin", 20480);
         TreeBuilder(m_outside.path()).file("out.txt", "from elsewhere\n").file("dir/x.txt", "x\n");
     }
     TempDir m_outside;
@@ -223,6 +249,30 @@ TEST_F(MosquelDropLoopback, PasteRefusesWithoutAConnectionAndCopiesWithinTheSite
     EXPECT_EQ(m_view->PasteFileFromClipboard(1), 0);
     EXPECT_GE(ftptest::countLines(m_view->Trace(), LostConnectionLine()), 1);
     EXPECT_FALSE(QFile::exists(m_remote.file("rbox/up.txt")));
+}
+
+TEST_F(MosquelDropLoopback, RemoteItemsDraggedOutAreCheckedForWhatIsOnlyOnTheSite)
+{
+    Start();
+    ASSERT_TRUE(m_view->ExpandRow(m_view->FindRow(QStringLiteral("rbig"), TREEITEM_FOLDER)));
+    const VirtualItems items = FindVirtualItems({CacheFile("rbox"), CacheFile("rbig"), CacheFile("big.bin"),
+                                                 CacheFile("down.txt")},
+                                                m_view->Session().m_strCacheFolder);
+    EXPECT_EQ(items.emptyFolders, QStringList{"/rbox/"}) << "listed folder made without its files";
+    EXPECT_EQ(items.foldersWithRemoteItems, QStringList{"/rbig/"});
+    EXPECT_EQ(items.emptyFiles, QStringList{"/big.bin"}) << "a downloaded file is not listed";
+}
+
+TEST_F(MosquelDropLoopback, TheReplaceQuestionShowsARemoteFilesSizeForItsPlaceholder)
+{
+    Start();
+    TreeBuilder(m_outside.path()).sizedFile("big.bin", 500);
+    CCopyReplaceDlg dialog(CCopyReplaceDlg::SingleFile, m_outside.file("big.bin"), CacheFile("big.bin"));
+    dialog.SetSizeRule(&ReplaceQuestionSize);
+    dialog.Fill();
+    ASSERT_GE(dialog.Lines().size(), 6);
+    EXPECT_EQ(dialog.Lines().at(2), "Size: 20.0 KB (larger)") << "the placeholder's recorded size, marked";
+    EXPECT_EQ(dialog.Lines().at(5), "Size: 500 bytes");
 }
 
 } // namespace
