@@ -36,7 +36,6 @@ bool CMosquelView::BuildContextMenu(QMenu& menu, const QPoint& point)
     if (!index.isValid() || w < 0 || rows.empty() || !IsRowSelected(index.row()))
         return false;
     struct_TreeItem* item = RowItems().at(rows.front());
-    const int row = rows.front();
     if (!ItemHasSide(item, w) || item->strName.isEmpty())
         return false;
     const bool oneRow = rows.size() == 1;

@@ -17,6 +17,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 
 namespace {
 
@@ -125,7 +126,9 @@ protected:
     void SetUp() override
     {
         TreeBuilder(m_local.path()).file("notes.txt", remoteText("D"));
-        TreeBuilder(m_remote.path()).file("notes.txt", remoteText("d"));
+        TreeBuilder(m_remote.path())
+            .file("notes.txt", remoteText("d"))
+            .file("tool", QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0", 16) + QByteArray(64, '\0'));
         Start();
         m_view->Model().m_strTabrithPath = QStringLiteral(TABRITH_TESTRUN_EXE);
     }
@@ -210,6 +213,23 @@ TEST_F(MosquelLaunchLoopback, AFailedDownloadStartsNoProgram)
     EXPECT_EQ(job->ExitCode(), CMosquelTextCompareJob::kFailed);
     EXPECT_FALSE(QFile::exists(m_dumps.file("dump"))) << "the text compare program was not started";
     EXPECT_GE(ftptest::countLines(m_view->Trace(), QStringLiteral("Downloading /notes.txt failed.")), 1);
+}
+
+TEST_F(MosquelLaunchLoopback, AProgramFromTheSiteIsNeverOpenedWithoutAQuestionEveryTime)
+{
+    const int row = m_view->FindRow(QStringLiteral("tool"), TREEITEM_FILE);
+    ASSERT_GE(row, 0);
+    for (int time = 0; time < 2; ++time) {
+        testsupport::DialogAnswers answers;
+        answers.answer(IDNO, {}, QStringLiteral("tool"));
+        m_view->ENTERkeyOnThisItemID(row);
+        EXPECT_EQ(answers.unusedAnswers(), 0) << "asked again on open " << time + 1;
+        EXPECT_EQ(answers.seen().size(), 1);
+    }
+    EXPECT_EQ(QFileInfo(cacheFile().replace(QStringLiteral("notes.txt"), QStringLiteral("tool"))).permissions()
+                  & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther),
+              QFile::Permissions{})
+        << "a file from the site gets no exec bits";
 }
 
 } // namespace
