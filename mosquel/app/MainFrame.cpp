@@ -84,6 +84,7 @@ CMainFrame::CMainFrame()
     m_pView->OnInitialUpdate();
     m_strFiles = m_pDoc->Roots().m_strFiles;
     createMenusAndBars();
+    createCommandActions();
     ResizePathBars(-1);
 
     // Auto refresh: the interval is at least 120 seconds.
@@ -166,7 +167,7 @@ void CMainFrame::createMenusAndBars()
     QAction* connectAction = addCommand(action, QStringLiteral("&Connect to FTP"), {}, [this] { OnConnectFtp(); });
     QAction* disconnectAction = addCommand(action, QStringLiteral("&Disconnect FTP"), {}, [this] { OnDisconnectFtp(); });
     QAction* refresh = addCommand(action, QStringLiteral("Soft &Refresh"), QKeySequence(Qt::Key_F5),
-                                  [this] { m_pView->RefreshFromServer(); });
+                                  [this] { m_pView->AutoRefresh(); });
     QMenu* timer = action->addMenu(QStringLiteral("&Timer"));
     addCommand(timer, QStringLiteral("&Start/Stop timer"), {}, [this] { ToggleAutoRefresh(true); });
     QAction* interval = addCommand(timer, QStringLiteral("&Change Timer Interval..."), {}, [this] { OnChangeTimerInterval(); });
@@ -517,6 +518,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // The transfers still running are cancelled and waited for (bounded) before the window goes.
+    m_pView->ShutdownJobs(CMosquelView::kJobShutdownMs);
     const QRect normal = normalGeometry();
     const int show = isMaximized() ? 3 : (isMinimized() ? 2 : 1);
     WriteProfileString(kSettings, QStringLiteral("WindowPos"),

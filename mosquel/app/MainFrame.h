@@ -89,6 +89,12 @@ public:
     void ClearActiveTransfers() { m_bActiveCleared = true; }
     void ActivateCompareView();
 
+    // ---- The view's commands (MainFrameCommands.cpp) -----------------------------------------
+    /// The action of a command of the view (CMosquelView::Command); null when none.
+    QAction* CommandAction(int command) const;
+    /// Greys out and checks every command action as the view says it can run now.
+    void UpdateCommandStates();
+
     // ---- Connection ------------------------------------------------------------------------
     /// How the site to connect to is chosen (the site manager); false when cancelled.
     std::function<bool(CFtpSite& site)> m_chooseSite;
@@ -137,4 +143,7 @@ private:
     unsigned m_nInterval = 120;
     qint64 m_nArmedAt = 0;
     QAction* m_modeActions[3] = {nullptr, nullptr, nullptr};
+    /// The menus and bar buttons of the view's commands.
+    void createCommandActions();
+    std::vector<std::pair<int, QAction*>> m_commandActions;
 };

@@ -121,6 +121,19 @@ int CTransferQueue::Progress_ReInit(int id, qint64 total, const QString& fileNam
     return index;
 }
 
+bool CTransferQueue::Progress_SetTotal(int id, qint64 total)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    const int index = indexOf(id);
+    if (index < 0)
+        return false;
+    TransferEntry& row = m_rows[size_t(index)];
+    row.total = total;
+    row.bytesPerPercent = std::max<qint64>(total / 100, 1);
+    changedLocked(&row);
+    return true;
+}
+
 bool CTransferQueue::Progress_Step(int id, qint64 bytes)
 {
     std::lock_guard<std::mutex> hold(m_lock);

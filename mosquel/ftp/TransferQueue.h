@@ -51,6 +51,9 @@ public:
     /// Restarts the row of id; its index, -1 when there is none.
     int Progress_ReInit(int id, qint64 total, const QString& fileName, const QString& localPath, const QString& ftpPath,
                         const QString& operation, const QString& message);
+    /// Sets the byte total of an active row once it is known (progress kept); false when the
+    /// row is gone.
+    bool Progress_SetTotal(int id, qint64 total);
     bool Progress_Step(int id, qint64 bytes) override;
     void Progress_Rewind(int id, qint64 bytes) override;
     bool Progress_IsCancelled(int id) override;

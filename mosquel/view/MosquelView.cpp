@@ -55,11 +55,14 @@ CMosquelView::CMosquelView(CFolderViewFrame* frame, const DisplayFilter& filter,
     model.SetWorkerCount(1);
     m_nFtpTransferMode = 0;
     m_session.SetPumpHook([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    m_jobs = std::make_unique<CMosquelJobRunner>(kMaxTransferWorkers);
 }
 
 CMosquelView::~CMosquelView()
 {
-    // The jobs go before the session they use.
+    // No worker outlives the view: the running ones are cancelled and waited for (bounded).
+    ShutdownJobs(kJobShutdownMs);
+    // The text compare jobs go before the session they use.
     qDeleteAll(findChildren<CMosquelTextCompareJob*>(Qt::FindDirectChildrenOnly));
     m_session.OnDisconnectFtp();
     SaveMosquelSettings();
@@ -348,8 +351,13 @@ QStringList CMosquelView::DumpRows() const
 
 void CMosquelView::SetStatusPaneText(int pane, const QString& text)
 {
-    // The right pane names the site and the remote folder, not the cache.
-    if (pane == 2 && !text.isEmpty())
+    // The right pane names the site and the remote folder, not the cache: the cache folder of
+    // the connection is taken off the front of the path (never searched for inside it).
+    if (pane == 2 && !text.isEmpty() && !m_session.m_strCacheFolder.isEmpty()
+        && (text == m_session.m_strCacheFolder || text.startsWith(m_session.m_strCacheFolder + u'/')))
+        CZandrelView::SetStatusPaneText(pane, m_session.m_strServer
+                                                  + GetFtpPathFromLocalPath(text, m_session.m_strCacheFolder, true));
+    else if (pane == 2 && !text.isEmpty())
         CZandrelView::SetStatusPaneText(pane, m_session.m_strServer + m_strRemoteRoot);
     else
         CZandrelView::SetStatusPaneText(pane, text);

@@ -13,10 +13,15 @@
 #include "mosquel/ftp/FtpSession.h"
 #include "mosquel/ftp/TraceLines.h"
 #include "mosquel/view/MosquelDropRules.h"
+#include "mosquel/view/MosquelJobs.h"
 #include "mosquel/view/MosquelSideFileSystem.h"
 #include "mosquel/view/MosquelTextCompareJob.h"
 
 #include <QtCore/QStringList>
+
+#include <memory>
+
+class CTransferQueue;
 
 class CMosquelView : public CZandrelView {
     Q_OBJECT
@@ -126,14 +131,6 @@ public:
     /// or Properties). False when none is shown there (a row that is not selected, no side, no
     /// name on the side).
     bool BuildContextMenu(QMenu& menu, const QPoint& point) override;
-    /// The end of an in-place rename: on the site's side the remote item is renamed first, then
-    /// its cache copy; a cache rename that fails after the remote one worked renames the remote
-    /// item back, so that the site and the cache agree. The local side as the folder view does.
-    bool RenameItemSide(int row, int side, const QString& newName) override;
-    /// Set as a Root: the local side as the folder view does; the site's side lists the remote
-    /// folder (name in the item's folder, ".." its parent) into the cache and shows it, the
-    /// site's root staying the top.
-    void SetAsRoot(struct_TreeItem* item, int side, const QString& name) override;
     /// Rename of the selection on side: one row in place, several by the multiple rename
     /// (MultiRenameOnSide).
     void RenameOnSide(int side) override;
@@ -142,9 +139,6 @@ public:
     /// run renamed in the cache is renamed on the site too; one the site refuses goes back to its
     /// old name in the cache and is reported. True when the sheet was shown.
     bool MultiRenameOnSide(int side);
-    /// Download to Cache Location: the selected remote files that are only placeholders are
-    /// fetched into the cache. The number fetched.
-    int OnDownloadToCache();
 
     // ---- Printing (MosquelViewPrint.cpp) ----------------------------------------------------
     /// The title of a print and of the list's PDF: the local root, and " vs " and the remote
@@ -158,6 +152,104 @@ public:
     /// Frees the tree and saves the settings (the end of a session).
     void ResetFileList();
 
+    // ---- Commands and their enabling (MosquelViewCommands.cpp) ------------------------------
+    /// The commands of the view and its bars, by the identifiers of the program's menus.
+    enum Command {
+        CmdRefresh = 32771,
+        CmdUpload = 32785,
+        CmdDownload = 32786,
+        CmdNextDiff = 32787,
+        CmdPrevDiff = 32788,
+        CmdSoftRefresh = 32812,
+        CmdNextAnyDiff = 32834,
+        CmdPrevAnyDiff = 32835,
+        CmdViewWithTolvery = 32841,
+        CmdIncludeFoldersForDiffs = 32861,
+        CmdLinkFolders = 32873,
+        CmdConnectFtp = 32883,
+        CmdDisconnectFtp = 32884,
+        CmdUploadSelected = 32887,
+        CmdSetTopLeft = 32888,
+        CmdDeleteLeft = 32889,
+        CmdSetTopRight = 32892,
+        CmdDeleteRight = 32894,
+        CmdDownloadSelected = 32896,
+        CmdDownloadToCache = 32899,
+        CmdEditUsingTabrith = 32909,
+        CmdViewWithBrisnal = 32925,
+        CmdBrowseLocal = 32930,
+        CmdFtpFolderBox = 32931,
+        CmdReloadLeft = 32932,
+        CmdReloadRight = 32933,
+        CmdCopyHighlighted = 57634,
+    };
+    /// Whether the command can run now (the menus and bars grey it out otherwise).
+    bool IsCommandEnabled(int command) const;
+    /// Whether the command shows checked.
+    bool IsCommandChecked(int command) const;
+    /// Selected rows whose name cell on side is neither empty nor "..".
+    int CountSelectedOnSide(int side) const;
+    /// The local folder box's text (Reload Left-view) and the remote one's (Reload Right-view),
+    /// as the frame keeps them.
+    QString m_strLocalBoxText;
+    QString m_strFtpBoxText;
+
+    /// Refresh (Ctrl+F5, also "Rescan Folders"): both roots read again, the listed remote
+    /// folders listed anew; the focused row stays selected.
+    void OnRefresh();
+    /// Soft Refresh (F5, the frame's timer, the end of every job): the tree brought up to date
+    /// with the disk; the list refilled only when something changed.
+    void AutoRefresh();
+    /// The same, with the list refilled in any case.
+    void RebuildFileList();
+    /// "Set this folder on Top": the row's folder (".." one level up) becomes the root of side;
+    /// on the right the remote folder is listed first and the root changes only when that
+    /// worked. True when the root changed.
+    bool SetAsRoot(int row, int side);
+    /// A new folder in the selected row's folder on side ("New Folder" on the left,
+    /// "new_folder", "new_folder_2"... on the site), then its name opened for an in-place
+    /// rename. On the right the site makes it first: nothing is shown when it could not.
+    QString CreateNewFolder(int side) override;
+    /// The end of an in-place rename; on the right side the site renames first (RenameRemoteItem).
+    bool RenameItemSide(int row, int side, const QString& newName) override;
+    /// Renames a remote item on the site and then its cache entry; when the cache entry cannot
+    /// follow, the site's rename is taken back (or, failing that, the folder is listed again at
+    /// its next opening), so that the two never disagree. error receives the text to show.
+    bool RenameRemoteItem(struct_TreeItem* item, const QString& newName, QString* error);
+    /// Deletes the selected rows' items on side (0 local, 1 the site and the cache, 2 both).
+    /// A remote delete that fails leaves the item and adds a failed "DELETE" row. The failures
+    /// are shown at the end.
+    void DeleteSelectedItems(int side);
+
+    // ---- Worker jobs (MosquelViewJobs.cpp) ---------------------------------------------------
+    /// The most transfers that run at once; more wait in the queue as "Waiting...".
+    static constexpr int kMaxTransferWorkers = 4;
+    /// How long the end of the view waits for jobs it has cancelled.
+    static constexpr int kJobShutdownMs = 20000;
+    /// The queue whose rows the jobs report to (the frame's; tests give their own).
+    void SetTransferQueue(CTransferQueue* queue) { m_pTransfers = queue; }
+    CTransferQueue* TransferQueue() const { return m_pTransfers; }
+    /// Upload (1, left to right) or download (0) of the selected rows: one job per row on the
+    /// worker pool, each with its own connection and transfer row. Returns at once.
+    void CopySelectedItems(int direction);
+    /// Download of the selected remote rows into the cache only.
+    void DownloadSelectedToCache();
+    /// "&Resubmit" of a queue row: a download, upload or copy within the site runs again on a
+    /// job of its own (false); a delete is repeated at once (true when it worked); a rename
+    /// opens the item's in-place rename again.
+    bool ResubmitTransfer(int id, const QString& fileName, const QString& localPath, const QString& ftpPath,
+                          const QString& operation, const QString& message);
+    /// Jobs started whose end the view has not yet taken in.
+    int OpenJobs() const { return m_nJobsOpen; }
+    /// Runs the window thread's events until every job has ended and been taken in, at most
+    /// ms milliseconds; true when none is left.
+    bool WaitForJobs(int ms);
+    /// Cancels every active row and waits at most ms milliseconds for the workers; true when
+    /// none is left running.
+    bool ShutdownJobs(int ms);
+    /// The site facts a job connects with.
+    FtpJobSite JobSite() const;
+
 private:
     /// Gives every record below parent with a right side its remote folder.
     void assignFtpPaths(struct_TreeItem* parent);
@@ -170,7 +262,21 @@ private:
                         bool isFolder);
     RootFolders* roots() { return Model().GetRootFolders(); }
 
+    /// Starts a job and counts it open until its end is taken in on the window thread.
+    void startJob(std::function<JobOutcome()> work, bool rebuild);
+    void jobEnded(const JobOutcome& outcome, bool rebuild);
+    JobSinks jobSinks();
+    /// Copy jobs for the selected rows toward side direction; false (and a box) when one of
+    /// them has nowhere to go.
+    bool prepareCopyJobs(int direction, bool cacheOnly, std::vector<CopyJob>& jobs);
+    bool resubmitDelete(int id, const QString& fileName, const QString& ftpPath);
+    /// The cache folder of the view's remote root (empty without one).
+    QString cacheRootFolder() const;
+
     TraceLines m_trace;
+    CTransferQueue* m_pTransfers = nullptr;
+    int m_nJobsOpen = 0;
+    std::unique_ptr<CMosquelJobRunner> m_jobs;
     CFtpSession m_session{&m_trace};
     CFtpCacheBuilder m_cacheBuilder{m_session};
     MosquelSideFileSystem m_localSide;

@@ -1,5 +1,5 @@
-// CMosquelView: the list's context menu, whose items depend on the side clicked, and the end of
-// an in-place rename on the FTP site.
+// CMosquelView: the list's context menu, whose items depend on the side clicked, and Set as a
+// Root from it.
 #include "mosquel/view/MosquelView.h"
 
 #include "mosquel/ftp/FtpCache.h"
@@ -57,16 +57,16 @@ bool CMosquelView::BuildContextMenu(QMenu& menu, const QPoint& point)
             menu.addAction(QStringLiteral("Windows Explorer\tCtrl+E"), this, [this] { OpenExplorer(0); });
     }
     if (w == 0) {
-        menu.addAction(QStringLiteral("Upload\tAlt+Right"), this, [this] { CopySelectedItemsTo(1); })
+        menu.addAction(QStringLiteral("Upload\tAlt+Right"), this, [this] { CopySelectedItems(1); })
             ->setEnabled(IsCopyToEnabled(0));
     } else {
-        menu.addAction(QStringLiteral("Download to Cache Location"), this, [this] { OnDownloadToCache(); })
+        menu.addAction(QStringLiteral("Download to Cache Location"), this, [this] { DownloadSelectedToCache(); })
             ->setEnabled(IsCopyToEnabled(1));
-        menu.addAction(QStringLiteral("Download\tAlt+Left"), this, [this] { CopySelectedItemsTo(0); })
+        menu.addAction(QStringLiteral("Download\tAlt+Left"), this, [this] { CopySelectedItems(0); })
             ->setEnabled(IsCopyToEnabled(1));
     }
     menu.addAction(QStringLiteral("&Delete this\t[Ctrl+/Shft+] Del"), this,
-                   [this, w] { DeleteSelectedItems(w, true); })
+                   [this, w] { DeleteSelectedItems(w); })
         ->setEnabled(!deleteGrayed);
     menu.addAction(QStringLiteral("&Rename this\tCtrl/Shft+F2"), this, [this, w] { RenameOnSide(w); })
         ->setEnabled(w == 1 ? oneRow && !dotDot : !deleteGrayed);
@@ -140,84 +140,4 @@ void CMosquelView::SetAsRoot(struct_TreeItem* item, int side, const QString& nam
     }
     if (!remote.isEmpty() && ScanFtpFolder(remote) && GetMainFrame())
         GetMainFrame()->AddFolderToHistory(m_strRemoteRoot, 1);
-}
-
-int CMosquelView::OnDownloadToCache()
-{
-    int fetched = 0;
-    for (const int row : SelectedRows()) {
-        const struct_TreeItem* item = GetTreeItem(row);
-        if (!item || item->nType != TREEITEM_FILE || !ItemHasSide(item, 1))
-            continue;
-        const QString cachePath = CachePathOfItem(item);
-        qint64 size = 0;
-        if (!GetCachedFileSize(cachePath, &size))
-            continue;
-        const int result = DownloadPlaceholder(cachePath, size);
-        if (result == 0)
-            break;
-        fetched += result == 1 ? 1 : 0;
-    }
-    if (fetched > 0)
-        SoftRefresh();
-    return fetched;
-}
-
-bool CMosquelView::RenameItemSide(int row, int side, const QString& newText)
-{
-    if (side != 1)
-        return CZandrelView::RenameItemSide(row, side, newText);
-    struct_TreeItem* item = GetTreeItem(row);
-    if (!item || !ItemHasSide(item, 1) || item->strName == u"..")
-        return false;
-    QString newName = newText;
-    while (newName.endsWith(u' '))
-        newName.chop(1);
-    if (newName.isEmpty() || newName == item->strName)
-        return false;
-    // Refused before anything is sent to the site.
-    if (HasIllegalNameCharacter(newName)) {
-        const QString text =
-            QStringLiteral("ERROR:\n\nFilename (%1) contains at least one of the illegal characters; \\/:*?\"<>|")
-                .arg(newName);
-        LogPrintf("%s", text);
-        AppMessageBox(text, MB_ICONERROR);
-        return false;
-    }
-    const QString oldName = item->strName;
-    const QString remoteFolder = ItemFtpPath(item);
-    const QString cacheFolder = item->strPath[1];
-    const bool folder = isFolderItem(item);
-    CFtpTransfer transfer(m_session, m_cacheBuilder);
-    if (!m_session.CheckFtpConnection(m_session.m_pFtpConnection)
-        || !transfer.RenameFtpItem(m_session.m_pFtpConnection, remoteFolder, cacheFolder, oldName, newName, folder)) {
-        const QString text = QStringLiteral("Renaming %1 to %2 failed on FTP site.")
-                                 .arg(plat::displayPath(oldName), plat::displayPath(newName));
-        LogPrintf("%s", text);
-        AppMessageBox(text, MB_ICONERROR);
-        return false;
-    }
-    const QString oldPath = cacheFolder + u'/' + oldName;
-    const QString newPath = cacheFolder + u'/' + newName;
-    const bool moved = folder ? MoveDirectory(oldPath, newPath) : MoveFileReplace(oldPath, newPath);
-    if (!moved) {
-        const int err = errno;
-        // The site goes back to the old name, so that it and the cache agree again.
-        transfer.RenameFtpItem(m_session.m_pFtpConnection, remoteFolder, cacheFolder, newName, oldName, folder);
-        const QString text = QStringLiteral("Renaming from [%1] to [%2] failed.")
-                                 .arg(plat::displayPath(remoteFolder + oldName), plat::displayPath(remoteFolder + newName))
-                             + u'\n' + FileErrorText(err);
-        LogPrintf("%s", text);
-        AppMessageBox(text, MB_ICONERROR);
-        return false;
-    }
-    SoftRefresh();
-    const std::vector<struct_TreeItem*> items = RowItems();
-    for (int r = 0; r < static_cast<int>(items.size()); ++r) {
-        if (ItemHasSide(items[r], 1) && ItemFullPath(items[r], 1) == newPath) {
-            SelectOnlyRow(r);
-            break;
-        }
-    }
-    return true;
 }

@@ -218,7 +218,7 @@ public:
     /// selects its row without reading the other rows again, and opens its name for an in-place
     /// rename; nothing is added or recorded when the folder could not be made. Returns the new
     /// folder's path, empty on failure.
-    QString CreateNewFolder(int side);
+    virtual QString CreateNewFolder(int side);
     /// Sets the access and modification times of the selected file on side (0, 1, 2 both) to
     /// now (there is no creation time to set on this system) and shows the new time texts.
     void TouchSelectedItems(int side);
@@ -560,10 +560,14 @@ private:
     bool SelectRowOfPath(const QString& path, int side) override;
     struct_TreeItem* ItemOfRow(int row) const override;
     void RenumberRows() override;
+
+protected:
     /// The records of the selected rows in list order.
     std::vector<struct_TreeItem*> selectedItems() const;
     /// The folder a new item goes into for the selected row on side ("" when none).
     QString targetFolderOfSelection(int side, struct_TreeItem** place);
+
+private:
     /// While the display filter is on, asks whether to go on with a folder operation that may
     /// reach entries not shown; false to stop.
     bool confirmFilteredFolderOperation(const QString& what, const char* key);

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QAction>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSplitter>
 
@@ -223,3 +224,45 @@ TEST_F(MosquelAppTest, TheSiteManagerAddsWebTextExtensionsThroughTheFrame)
 }
 
 } // namespace
+
+TEST_F(MosquelAppTest, TheViewsCommandsHaveTheirKeysAndFollowTheSelection)
+{
+    TempDir dir;
+    TreeBuilder(dir.path()).file("a.txt", "a").file("d/x.txt", "x");
+    CMainFrame frame;
+    frame.show();
+    ASSERT_TRUE(frame.OpenDocument(dir.path()));
+    using V = CMosquelView;
+    const struct {
+        int command;
+        QKeySequence key;
+    } keys[] = {
+        {V::CmdRefresh, QKeySequence(Qt::CTRL | Qt::Key_F5)},
+        {V::CmdUpload, QKeySequence(Qt::ALT | Qt::Key_Right)},
+        {V::CmdDownload, QKeySequence(Qt::ALT | Qt::Key_Left)},
+        {V::CmdNextDiff, QKeySequence(Qt::ALT | Qt::Key_Down)},
+        {V::CmdPrevAnyDiff, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Up)},
+        {V::CmdViewWithTolvery, QKeySequence(Qt::CTRL | Qt::Key_F)},
+        {V::CmdViewWithBrisnal, QKeySequence(Qt::Key_F9)},
+    };
+    for (const auto& k : keys) {
+        QAction* action = frame.CommandAction(k.command);
+        ASSERT_TRUE(action) << k.command;
+        EXPECT_EQ(action->shortcut(), k.key) << k.command;
+    }
+    // The bar buttons follow the selection as it changes.
+    V* view = frame.View();
+    view->SelectOnlyRow(view->FindRow(QStringLiteral("a.txt"), 1));
+    EXPECT_TRUE(frame.CommandAction(V::CmdDeleteLeft)->isEnabled());
+    EXPECT_FALSE(frame.CommandAction(V::CmdSetTopLeft)->isEnabled());
+    EXPECT_FALSE(frame.CommandAction(V::CmdUploadSelected)->isEnabled()) << "no site connected";
+    EXPECT_FALSE(frame.CommandAction(V::CmdDeleteRight)->isEnabled());
+    view->SelectOnlyRow(view->FindRow(QStringLiteral("d"), 0));
+    EXPECT_TRUE(frame.CommandAction(V::CmdSetTopLeft)->isEnabled());
+    EXPECT_TRUE(frame.CommandAction(V::CmdRefresh)->isEnabled());
+    // Set on top from the bar: the folder becomes the local root.
+    frame.CommandAction(V::CmdSetTopLeft)->trigger();
+    EXPECT_EQ(frame.m_strFiles[0], dir.path() + "/d");
+    EXPECT_GE(view->FindRow(QStringLiteral("x.txt"), 1), 0);
+    frame.close();
+}

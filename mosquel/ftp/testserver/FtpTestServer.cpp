@@ -85,7 +85,7 @@ std::unique_ptr<FtpTestServer> FtpTestServer::startReal(const QString& root, con
 
 std::unique_ptr<FtpTestServer> FtpTestServer::startScripted(Behaviour behaviour, const QByteArray& listing, QString* why)
 {
-    static const char* const names[] = {"normal", "silent", "droplist", "dropretr", "dropretronce", "random"};
+    static const char* const names[] = {"normal", "silent", "droplist", "dropretr", "dropretronce", "random", "dropretrtwice"};
     const QString listingFile = writeWorkFile(listing);
     auto server = start({QStringLiteral("scripted"), QStringLiteral("--behaviour"), QLatin1String(names[int(behaviour)]),
                          QStringLiteral("--listing"), listingFile},

@@ -18,6 +18,7 @@ public:
         DropRetr,
         DropRetrOnce, ///< only the first RETR breaks
         RandomDrops,  ///< keeps uploaded files; about one transfer in three breaks at a random byte
+        DropRetrTwice, ///< the first two RETRs break (a transfer's own second attempt included)
     };
 
     ~FtpTestServer();

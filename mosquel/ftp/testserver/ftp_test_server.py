@@ -11,6 +11,7 @@
               droplist send half of the listing, then close data and control connections
               dropretr send half of a file, then close data and control connections
               dropretronce  the first RETR as dropretr, every later one whole
+              dropretrtwice the first two RETRs as dropretr, every later one whole
               random   files sent with STOR are kept (in memory) and served by RETR,
                        SIZE, RNFR/RNTO and DELE; about one transfer in three breaks at a
                        random byte (seeded, so a run repeats): both connections closed
@@ -62,9 +63,9 @@ class Scripted:
 
     def breaks(self):
         with self.lock:
-            if self.behaviour == "dropretronce":
+            if self.behaviour in ("dropretronce", "dropretrtwice"):
                 self.retr_count += 1
-                return self.retr_count == 1
+                return self.retr_count <= (1 if self.behaviour == "dropretronce" else 2)
             return self.behaviour == "random" and self.random.random() < 0.34
 
     def cut(self, size):
@@ -209,7 +210,7 @@ class Scripted:
                         reply("425 no data connection")
                         continue
                     drop = self.behaviour in ("droplist", "dropretr") and verb == self.behaviour[4:].upper()
-                    if verb == "RETR" and self.behaviour == "dropretronce":
+                    if verb == "RETR" and self.behaviour in ("dropretronce", "dropretrtwice"):
                         drop = self.breaks()
                     if drop:
                         d.sendall(payload[: len(payload) // 2])

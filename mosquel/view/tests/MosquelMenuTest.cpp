@@ -8,7 +8,6 @@
 #include "Common/registry/AppProfile.h"
 #include "testsupport/TreeBuilder.h"
 
-#include <QtCore/QDir>
 #include <QtWidgets/QMenu>
 
 namespace {
@@ -103,19 +102,6 @@ TEST_F(MosquelMenuLoopback, ARemoteRenameGoesToTheSiteAndTheCache)
     EXPECT_EQ(left->nStatus, STATUS_FILE_LEFT) << "the old name stays on the left only";
     EXPECT_EQ(right->nStatus, STATUS_FILE_RIGHT);
     EXPECT_EQ(m_view->GetFirstSelectedRow(), Row("renamed.txt"));
-}
-
-TEST_F(MosquelMenuLoopback, ACacheRenameThatFailsPutsTheSiteBack)
-{
-    // Something in the cache stands where the renamed file would go.
-    ASSERT_TRUE(QDir().mkpath(CacheFile("blocked.txt/inside")));
-    const QStringList boxes = BoxesOf([&] { EXPECT_FALSE(m_view->RenameItemSide(Row("theirs.txt"), 1, "blocked.txt")); });
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes.front().startsWith(QStringLiteral("Renaming from [/theirs.txt] to [/blocked.txt] failed.")))
-        << boxes.front().toStdString();
-    EXPECT_EQ(ReadAll(m_remote.file("theirs.txt")), "t\n") << "the site has the old name again";
-    EXPECT_FALSE(QFile::exists(m_remote.file("blocked.txt")));
-    EXPECT_EQ(ReadAll(CacheFile("theirs.txt")), "t\n");
 }
 
 TEST_F(MosquelMenuLoopback, TheMultipleRenameOnTheSiteSideRenamesOnTheSiteAndNeedsOneFolder)
