@@ -106,8 +106,6 @@ public:
     bool IsInCache(const QString& path) const;
     /// The cache path of a record's right side ("" when it has none).
     QString CachePathOfItem(const struct_TreeItem* item) const;
-    /// The list read again from both roots (the soft refresh that ends a job).
-    void SoftRefresh();
 
     // ---- Drops and paste (MosquelViewDrop.cpp) -----------------------------------------------
     /// A drop at a viewport point: the checks of CheckDrop (each refusal shown), a folder made the

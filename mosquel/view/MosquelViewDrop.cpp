@@ -242,7 +242,7 @@ int CMosquelView::CopyFilesDirsTo(const QStringList& paths, const QString& targe
             break;
     }
     window.Hide();
-    SoftRefresh();
+    RebuildFileList();
     if (!donePaths.isEmpty()) {
         selectionModel()->clearSelection();
         const std::vector<struct_TreeItem*> items = RowItems();

@@ -36,14 +36,6 @@ QString CMosquelView::CachePathOfItem(const struct_TreeItem* item) const
     return item && ItemHasSide(item, 1) ? ItemFullPath(item, 1) : QString();
 }
 
-void CMosquelView::SoftRefresh()
-{
-    if (!roots() || roots()->m_strFiles[0].isEmpty())
-        return;
-    Model().SemiRefresh();
-    assignFtpPaths(Model().m_pRoot);
-}
-
 int CMosquelView::DownloadPlaceholder(const QString& cachePath, qint64 size)
 {
     const QString remote = GetFtpPathFromLocalPath(cachePath, m_session.m_strCacheFolder, false);
@@ -182,7 +174,7 @@ CMosquelTextCompareJob* CMosquelView::StartTextCompareJob(const QString& left, c
         connect(m_pCompareJob, &CMosquelTextCompareJob::finished, m_pCompareJob, &QObject::deleteLater);
     m_pCompareJob = new CMosquelTextCompareJob(m_session, m_cacheBuilder, SiblingPairStart(tabrith, left, right), left,
                                                right, m_nFtpTransferMode, this);
-    m_pCompareJob->SetRefresh([this] { SoftRefresh(); });
+    m_pCompareJob->SetRefresh([this] { AutoRefresh(); });
     m_pCompareJob->Start();
     return m_pCompareJob;
 }

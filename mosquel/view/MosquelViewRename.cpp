@@ -81,7 +81,7 @@ bool CMosquelView::MultiRenameOnSide(int side)
             MoveFileReplace(newPath, oldPath);
         report += plat::displayPath(item.name) + QStringLiteral(" (renaming failed on FTP site)\n");
     }
-    SoftRefresh();
+    RebuildFileList();
     if (!report.isEmpty())
         AppMessageBox(QStringLiteral("The following file(s) couldn't be renamed:\n\n") + report, MB_OK);
     return shown;
