@@ -2,6 +2,7 @@
 // its cache.
 #include "mosquel/view/MosquelView.h"
 
+#include "mosquel/ftp/FtpCache.h"
 #include "zandrel/model/TreeItem.h"
 #include "zandrel/view/MultiRenameSheet.h"
 

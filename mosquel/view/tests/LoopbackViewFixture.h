@@ -59,15 +59,22 @@ protected:
         const int x = side == 0 ? 20 : m_view->viewport()->width() / 2 + 20;
         return {x, rect.center().y()};
     }
-    /// The texts of every message box shown while action ran, each answered with answer.
+    /// The texts of every question or message shown while action ran (progress windows, which
+    /// ask the hook for a Cancel, left out), each answered with answer.
     static QStringList BoxesOf(const std::function<void()>& action, int answer = IDOK)
     {
         testsupport::DialogAnswers answers;
         answers.always(answer);
         action();
+        return Asked(answers);
+    }
+    static QStringList Asked(const testsupport::DialogAnswers& answers)
+    {
         QStringList texts;
-        for (const plat::DialogRequest& request : answers.seen())
-            texts << request.text;
+        for (const plat::DialogRequest& request : answers.seen()) {
+            if (request.kind != QStringLiteral("CProgressWnd"))
+                texts << request.text;
+        }
         return texts;
     }
     static QByteArray ReadAll(const QString& path)

@@ -156,7 +156,7 @@ TEST_F(MosquelLaunchLoopback, EnterFetchesTheRemoteFileAndTheSavedCopyGoesBackBy
     EXPECT_EQ(job->Uploaded(), QStringList{QStringLiteral("/notes.txt")});
     EXPECT_EQ(ReadAll(remoteFile()), remoteText("D")) << "the site's file is the saved copy, byte for byte";
     EXPECT_EQ(ReadAll(m_local.file("notes.txt")), remoteText("D"));
-    EXPECT_TRUE(answers.seen().isEmpty()) << "nothing asked while the site's file stayed as it was";
+    EXPECT_TRUE(Asked(answers).isEmpty()) << "nothing asked while the site's file stayed as it was";
 }
 
 TEST_F(MosquelLaunchLoopback, ClosingWithoutSavingUploadsNothing)
@@ -224,7 +224,7 @@ TEST_F(MosquelLaunchLoopback, AProgramFromTheSiteIsNeverOpenedWithoutAQuestionEv
         answers.answer(IDNO, {}, QStringLiteral("tool"));
         m_view->ENTERkeyOnThisItemID(row);
         EXPECT_EQ(answers.unusedAnswers(), 0) << "asked again on open " << time + 1;
-        EXPECT_EQ(answers.seen().size(), 1);
+        EXPECT_EQ(Asked(answers).size(), 1);
     }
     EXPECT_EQ(QFileInfo(cacheFile().replace(QStringLiteral("notes.txt"), QStringLiteral("tool"))).permissions()
                   & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther),
