@@ -129,6 +129,10 @@ public:
     /// or Properties). False when none is shown there (a row that is not selected, no side, no
     /// name on the side).
     bool BuildContextMenu(QMenu& menu, const QPoint& point) override;
+    /// Set as a Root: the local side as the folder view does; the site's side lists the remote
+    /// folder (name in the item's folder, ".." its parent) into the cache and shows it; both
+    /// sides (2) set the local root first.
+    void SetAsRoot(struct_TreeItem* item, int side, const QString& name) override;
     /// Rename of the selection on side: one row in place, several by the multiple rename
     /// (MultiRenameOnSide).
     void RenameOnSide(int side) override;
