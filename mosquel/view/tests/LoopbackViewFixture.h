@@ -56,7 +56,7 @@ protected:
     QPoint PointOn(int row, int side) const
     {
         const QRect rect = m_view->visualRect(m_view->ListModel()->index(row, 0));
-        const int x = side == 0 ? 20 : m_view->viewport()->width() / 2 + 20;
+        const int x = side == 0 ? 20 : m_view->columnViewportPosition(m_view->ListModel()->columnCount() / 2) + 20;
         return {x, rect.center().y()};
     }
     /// The texts of every question or message shown while action ran (progress windows, which

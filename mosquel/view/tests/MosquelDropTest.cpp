@@ -245,6 +245,7 @@ TEST_F(MosquelDropLoopback, PasteRefusesWithoutAConnectionAndCopiesWithinTheSite
     EXPECT_EQ(ReadAll(m_remote.file("rbox/down.txt")), "from the site\n");
 
     m_view->Session().CloseFtpSession(m_view->Session().m_pFtpConnection);
+    m_view->SelectOnlyRow(m_view->FindRow(QStringLiteral("rbox"), TREEITEM_FOLDER));
     QApplication::clipboard()->setMimeData(filesData({m_local.file("up.txt")}));
     EXPECT_EQ(m_view->PasteFileFromClipboard(1), 0);
     EXPECT_GE(ftptest::countLines(m_view->Trace(), LostConnectionLine()), 1);
@@ -271,7 +272,7 @@ TEST_F(MosquelDropLoopback, TheReplaceQuestionShowsARemoteFilesSizeForItsPlaceho
     dialog.SetSizeRule(&ReplaceQuestionSize);
     dialog.Fill();
     ASSERT_GE(dialog.Lines().size(), 6);
-    EXPECT_EQ(dialog.Lines().at(2), "Size: 20.0 KB (larger)") << "the placeholder's recorded size, marked";
+    EXPECT_EQ(dialog.Lines().at(2), "Size: 20 KB (larger)") << "the placeholder's recorded size, marked";
     EXPECT_EQ(dialog.Lines().at(5), "Size: 500 bytes");
 }
 

@@ -8,6 +8,8 @@
 #include "Common/registry/AppProfile.h"
 #include "testsupport/TreeBuilder.h"
 
+#include <QtGui/QClipboard>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 
 namespace {
@@ -20,6 +22,7 @@ protected:
     {
         TreeBuilder(m_local.path()).file("pair.txt", "left\n").file("both/l.txt", "l\n").file("mine.txt", "m\n");
         TreeBuilder(m_remote.path()).file("pair.txt", "right\n").file("both/r.txt", "r\n").file("theirs.txt", "t\n");
+        QApplication::clipboard()->clear();
         Start();
     }
     int Row(const char* name, int type = TREEITEM_FILE) const
