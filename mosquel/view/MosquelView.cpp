@@ -62,6 +62,8 @@ CMosquelView::~CMosquelView()
 {
     // No worker outlives the view: the running ones are cancelled and waited for (bounded).
     ShutdownJobs(kJobShutdownMs);
+    // The text compare jobs go before the session they use.
+    qDeleteAll(findChildren<CMosquelTextCompareJob*>(Qt::FindDirectChildrenOnly));
     m_session.OnDisconnectFtp();
     SaveMosquelSettings();
 }
@@ -88,6 +90,8 @@ void CMosquelView::LoadMosquelSettings()
     m_bGridLines = GetProfileInt(kMisc, QStringLiteral("GridlinesEnabled"), 1) != 0;
     WriteProfileInt(kMisc, QStringLiteral("GridlinesEnabled"), m_bGridLines ? 1 : 0);
     m_nViewNonTextWith = GetProfileInt(kMisc, QStringLiteral("ViewNonTextWith"), 0);
+    m_nSingleNonTextWith = GetProfileInt(kMisc, QStringLiteral("OpenSingleNonTextWith"), 0) == 1 ? 1 : 0;
+    WriteProfileInt(kMisc, QStringLiteral("OpenSingleNonTextWith"), m_nSingleNonTextWith);
     m_nCacheDownloadLimit = qint64(GetProfileInt(kSettings, QStringLiteral("CacheDownloadSizeKB"), 10)) * 1024;
     // The version is read on both sides whatever the columns show: the compare rule needs it,
     // and a placeholder's "UNKNOWN" is how the rule knows one.

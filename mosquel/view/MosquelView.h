@@ -12,8 +12,10 @@
 #include "mosquel/ftp/FtpCacheBuilder.h"
 #include "mosquel/ftp/FtpSession.h"
 #include "mosquel/ftp/TraceLines.h"
+#include "mosquel/view/MosquelDropRules.h"
 #include "mosquel/view/MosquelJobs.h"
 #include "mosquel/view/MosquelSideFileSystem.h"
+#include "mosquel/view/MosquelTextCompareJob.h"
 
 #include <QtCore/QStringList>
 
@@ -79,6 +81,71 @@ public:
     /// One line per list row: indent, kind ("D" or "F"), status, the texts of every column (the
     /// left side's, then the right side's, "|" between them) and the two images.
     QStringList DumpRows() const;
+
+    // ---- Opening files (MosquelViewLaunch.cpp) -----------------------------------------------
+    /// One non-text file opened alone: 0 the desktop's opener (asking before anything that could
+    /// run), 1 the document viewer or hex program ("Misc." "OpenSingleNonTextWith").
+    int m_nSingleNonTextWith = 0;
+    /// Enter or a double-click: a file (its remote side fetched first when only its placeholder
+    /// is in the cache) goes to LaunchForItem; a folder opens or closes; ".." moves both roots
+    /// up, the remote one within the site.
+    void ENTERkeyOnThisItemID(int row) override;
+    /// Hands a file or a file pair (either path may be empty) to its program; a text pair with a
+    /// side in the cache runs as a text compare job. Returns the plan followed.
+    LaunchPlan LaunchForItem(const QString& left, const QString& right);
+    /// "Edit using Tabrith": the one cached file in a text compare job. Null for an empty path.
+    CMosquelTextCompareJob* StartTextCompareThread(const QString& path);
+    /// Starts a text compare job on the pair; null when it failed at once.
+    CMosquelTextCompareJob* StartTextCompareJob(const QString& left, const QString& right);
+    /// The text compare job started last (null when none); it stays until the view goes.
+    CMosquelTextCompareJob* LastCompareJob() const { return m_pCompareJob; }
+    /// Fetches the remote file of a placeholder in the cache (the size question from 5,000,000
+    /// bytes, a progress window, no transfer row): 1 done, 0 refused or cancelled, -1 failed.
+    int DownloadPlaceholder(const QString& cachePath, qint64 size);
+    /// True when path lies in the connection's cache folder.
+    bool IsInCache(const QString& path) const;
+    /// The cache path of a record's right side ("" when it has none).
+    QString CachePathOfItem(const struct_TreeItem* item) const;
+
+    // ---- Drops and paste (MosquelViewDrop.cpp) -----------------------------------------------
+    /// A drop at a viewport point: the checks of CheckDrop (each refusal shown), a folder made the
+    /// left root, the drop menu of a right-button drag of the view's rows, then CopyFilesDirsTo.
+    bool DropMimeData(const QMimeData* data, const QPoint& point) override;
+    /// Copies (or moves) the items into targetFolder on side: items between local folders as the
+    /// folder view does; uploads, downloads and copies or moves within the site on the main
+    /// connection with a progress window (Cancel stops after the item under way). Taken names get
+    /// " - Copy" names when the item comes from that folder, else the replace question decides.
+    /// Returns the number of items done.
+    int CopyFilesDirsTo(const QStringList& paths, const QString& targetFolder, int side, bool copy) override;
+    /// After a drag of remote items into another program: the warning about the items that are
+    /// only placeholders or folders made without their files in the cache.
+    void OnRowDragEnded(const QStringList& paths, int side, bool intoOtherProgram) override;
+    /// The side of the view that holds path: 1 the cache, 0 below the left root, -1 elsewhere.
+    int SideOfPath(const QString& path) const;
+
+    // ---- Context menu and rename on the site (MosquelViewMenu.cpp) ---------------------------
+    /// The list's context menu for the side clicked: the local side's items, or the site's
+    /// (Download to Cache Location, Download, Edit using Tabrith; no Send To, clipboard, search
+    /// or Properties). False when none is shown there (a row that is not selected, no side, no
+    /// name on the side).
+    bool BuildContextMenu(QMenu& menu, const QPoint& point) override;
+    /// Set as a Root: the local side as the folder view does; the site's side lists the remote
+    /// folder (name in the item's folder, ".." its parent) into the cache and shows it; both
+    /// sides (2) set the local root first.
+    void SetAsRoot(struct_TreeItem* item, int side, const QString& name) override;
+    /// Rename of the selection on side: one row in place, several by the multiple rename
+    /// (MultiRenameOnSide).
+    void RenameOnSide(int side) override;
+    /// The multiple rename of the selected rows on side: all of one folder ("All selected files
+    /// must be in the same level." otherwise), no undo records. On the site's side every item the
+    /// run renamed in the cache is renamed on the site too; one the site refuses goes back to its
+    /// old name in the cache and is reported. True when the sheet was shown.
+    bool MultiRenameOnSide(int side);
+
+    // ---- Printing (MosquelViewPrint.cpp) ----------------------------------------------------
+    /// The title of a print and of the list's PDF: the local root, and " vs " and the remote
+    /// folder on the site when one is shown.
+    QString PrintListTitle() const override;
 
     // ---- CFolderCompareHost ----------------------------------------------------------------
     bool PrepareFolderRead(struct_TreeItem* item) override;
@@ -191,6 +258,10 @@ private:
     /// Lists remoteFolder (ending in "/") into the cache; the builder's result.
     int listIntoCache(const QString& remoteFolder, bool force);
     void relistOpenFolders(struct_TreeItem* parent, bool& ok);
+    /// One item of CopyFilesDirsTo that goes to or comes from the site: 1 done, 0 cancelled, -1
+    /// failed.
+    int transferOneItem(CFtpTransfer& transfer, CopyKind kind, const QString& source, const QString& destination,
+                        bool isFolder);
     RootFolders* roots() { return Model().GetRootFolders(); }
 
     /// Starts a job and counts it open until its end is taken in on the window thread.
@@ -213,4 +284,5 @@ private:
     MosquelSideFileSystem m_localSide;
     MosquelSideFileSystem m_cacheSide;
     QString m_strRemoteRoot;
+    CMosquelTextCompareJob* m_pCompareJob = nullptr;
 };

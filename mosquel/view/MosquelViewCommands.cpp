@@ -7,6 +7,7 @@
 #include "mosquel/ftp/TransferQueue.h"
 #include "zandrel/model/FolderCompareTexts.h"
 #include "zandrel/model/TreeItem.h"
+#include "zandrel/ops/FileOpsRules.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/feedback/Messages.h"
@@ -308,6 +309,15 @@ bool CMosquelView::RenameItemSide(int row, int side, const QString& newName)
     const QString name = newName.trimmed();
     if (!item || name.isEmpty() || name == item->strName)
         return false;
+    // A name the site may not get is refused before anything is sent.
+    if (HasIllegalNameCharacter(name)) {
+        const QString text =
+            QStringLiteral("ERROR:\n\nFilename (%1) contains at least one of the illegal characters; \\/:*?\"<>|")
+                .arg(name);
+        LogPrintf("%s", text);
+        AppMessageBox(text, MB_ICONERROR);
+        return false;
+    }
     QString error;
     const bool renamed = RenameRemoteItem(item, name, &error);
     if (!renamed) {

@@ -15,7 +15,8 @@ bool IsPrintedRow(const struct_TreeItem* item, bool bothSides, int statusFilter)
         return true;
     switch (statusFilter) {
     case PRINT_DIFFERENT_FILES:
-        return item->nStatus == STATUS_FILE_DIFF;
+        // A pair that could not be compared (the FTP form's lasting status 4) may differ.
+        return item->nStatus == STATUS_FILE_DIFF || item->nStatus == STATUS_FILE_UNCOMPARED;
     case PRINT_ALL_BUT_IDENTICAL:
         return item->nStatus != STATUS_FILE_SAME;
     default:
@@ -98,6 +99,7 @@ quint32 PrintRowColor(const struct_TreeItem* item)
     constexpr quint32 kRed = 0xFF0000;
     constexpr quint32 kLeftOnly = 0x009B00;
     constexpr quint32 kRightOnly = 0x0000FF;
+    constexpr quint32 kUncompared = 0x770B77;
     if (!item)
         return kBlack;
     if (item->nType == TREEITEM_FILE) {
@@ -108,6 +110,8 @@ quint32 PrintRowColor(const struct_TreeItem* item)
             return kLeftOnly;
         case STATUS_FILE_RIGHT:
             return kRightOnly;
+        case STATUS_FILE_UNCOMPARED:
+            return kUncompared;
         default:
             return kBlack;
         }

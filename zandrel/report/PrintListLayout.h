@@ -18,7 +18,7 @@ struct struct_TreeItem;
 /// Which rows a print holds besides the folders (applied only when both sides are printed).
 enum PrintStatusFilter : int {
     PRINT_ALL_ROWS = 0,
-    PRINT_DIFFERENT_FILES = 1,   ///< files whose status is different
+    PRINT_DIFFERENT_FILES = 1,   ///< files whose status is different or not compared
     PRINT_ALL_BUT_IDENTICAL = 2, ///< every row but identical files
 };
 

@@ -43,8 +43,17 @@ void CCopyReplaceDlg::Fill()
     }
     qint64 targetSize = -1;
     qint64 sourceSize = -1;
-    QString targetSizeText = GetFileSizeText(m_target, targetSize);
-    QString sourceSizeText = GetFileSizeText(m_source, sourceSize);
+    QString targetSizeText;
+    QString sourceSizeText;
+    if (m_sizeOf) {
+        targetSize = m_sizeOf(m_target);
+        sourceSize = m_sizeOf(m_source);
+        targetSizeText = GetSizeText(m_target, targetSize);
+        sourceSizeText = GetSizeText(m_source, sourceSize);
+    } else {
+        targetSizeText = GetFileSizeText(m_target, targetSize);
+        sourceSizeText = GetFileSizeText(m_source, sourceSize);
+    }
     if (targetSize > sourceSize)
         targetSizeText += QStringLiteral(" (larger)");
     else if (sourceSize > targetSize)

@@ -10,6 +10,8 @@
 #include <QtCore/QStringList>
 #include <QtWidgets/QDialog>
 
+#include <functional>
+
 class CCopyReplaceDlg : public QDialog {
     Q_OBJECT
 
@@ -33,10 +35,14 @@ public:
     QStringList ButtonTexts() const;
     /// Reads the two items and builds the text lines.
     void Fill();
+    /// The size a file is shown with (and compared by), in place of its own length; a program
+    /// whose files may stand for others (a cache's placeholders) gives its own.
+    void SetSizeRule(std::function<qint64(const QString& path)> sizeOf) { m_sizeOf = std::move(sizeOf); }
 
 private:
     Kind m_kind;
     QString m_source;
     QString m_target;
     QStringList m_lines;
+    std::function<qint64(const QString&)> m_sizeOf;
 };

@@ -662,6 +662,11 @@ void StandAloneMultiRename(const QStringList& paths)
 
 bool RenameSelectedItems(CZandrelView& view, ViewSide side)
 {
+    return RenameSelectedItems(view, side, nullptr, nullptr);
+}
+
+bool RenameSelectedItems(CZandrelView& view, ViewSide side, RenameRunResult* run, QList<MultiRenameSource>* sources)
+{
     QItemSelectionModel* selection = view.selectionModel();
     if (!selection || (side != SIDE_LEFT && side != SIDE_RIGHT))
         return false;
@@ -685,7 +690,12 @@ bool RenameSelectedItems(CZandrelView& view, ViewSide side)
         return false;
     }
     CMultiRenameSheet sheet(items, files != 0, &view.m_undo, side, &view);
-    if (sheet.DoModal() != QDialog::Accepted || sheet.LastRun().renamed == 0)
+    const bool accepted = sheet.DoModal() == QDialog::Accepted;
+    if (run)
+        *run = sheet.LastRun();
+    if (sources)
+        *sources = items;
+    if (!accepted || sheet.LastRun().renamed == 0)
         return true;
     view.Model().AutoRefresh();
     selection->clearSelection();

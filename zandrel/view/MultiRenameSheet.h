@@ -100,3 +100,5 @@ void StandAloneMultiRename(const QStringList& paths);
 /// The view's multiple rename of its selected rows on side: two or more, all files or all
 /// folders (a mix is refused with a message). Returns true when the sheet was opened.
 bool RenameSelectedItems(CZandrelView& view, ViewSide side);
+/// The same; run (when given) receives the outcome of the run, items the items in its order.
+bool RenameSelectedItems(CZandrelView& view, ViewSide side, RenameRunResult* run, QList<MultiRenameSource>* items);

@@ -146,7 +146,7 @@ public:
     /// collapsed the folder.
     bool ExpandFolder(int x, int y);
     /// Enter or a double-click on a row.
-    void ENTERkeyOnThisItemID(int row);
+    virtual void ENTERkeyOnThisItemID(int row);
     /// Right and Left arrow keys on a row.
     void HandleArrowKey(int row, int key, bool readWholeTree);
     /// Marks the folder open and inserts its children's rows after row; returns the last row.
@@ -236,7 +236,7 @@ public:
     void OnRenameThis();
     void OnRenameLeft();
     void OnRenameRight();
-    void RenameOnSide(int side);
+    virtual void RenameOnSide(int side);
     /// One row selected and not "..", or several files sharing one folder on each side.
     bool CanRenameSelection() const;
     /// Ctrl+T: the side asked (all three buttons), then TouchSelectedItems(side).
@@ -262,7 +262,7 @@ public:
     /// folder is never copied into itself or below itself. One undo group; the list is refreshed
     /// when every item was done and the new items' rows are selected (the target folder's row
     /// when it is shown closed). Returns the number of items done.
-    int CopyFilesDirsTo(const QStringList& paths, const QString& targetFolder, int side, bool copy);
+    virtual int CopyFilesDirsTo(const QStringList& paths, const QString& targetFolder, int side, bool copy);
 
     // ---- Navigation, selection and keys (ZandrelViewNav.cpp) ------------------------------
     /// Tab is held down (a Delete then makes no undo record).
@@ -361,14 +361,17 @@ public:
     /// Whether data may be dropped at a viewport point: files from elsewhere anywhere; this
     /// view's own rows nowhere below the dragged folders.
     bool IsValidDropTarget(const QMimeData* data, const QPoint& point) const;
+    /// After a drag of this view's rows from side: intoOtherProgram when another program took
+    /// the copy. The folder view does nothing more.
+    virtual void OnRowDragEnded(const QStringList& paths, int side, bool intoOtherProgram);
     /// Carries out a drop of data at a viewport point; true when something was done.
-    bool DropMimeData(const QMimeData* data, const QPoint& point);
+    virtual bool DropMimeData(const QMimeData* data, const QPoint& point);
     /// A drag over a row within one row's height of the viewport's top (bottom) edge scrolls
     /// the list one row up (down) unless it is at that end; true when it scrolled.
     bool DragAutoScroll(const QPoint& point);
     /// Makes the row's folder (name moved from its parent, ".." one level up) the root of side
     /// (0, 1, 2 both) and loads the comparison.
-    void SetAsRoot(struct_TreeItem* item, int side, const QString& name);
+    virtual void SetAsRoot(struct_TreeItem* item, int side, const QString& name);
     /// "Set as a Root": the side asked for; Insert keys pass the side.
     void OnSetAsRoot();
     bool CanSetAsRoot() const;
@@ -427,7 +430,7 @@ public:
     bool StartSendTo(int index, const QString& path);
     /// Fills the list's context menu for a viewport point; false when none is shown there. The
     /// actions run the commands.
-    bool BuildContextMenu(QMenu& menu, const QPoint& point);
+    virtual bool BuildContextMenu(QMenu& menu, const QPoint& point);
     /// The commands of this file in the frame's menus (with their keys, enabled as the menus
     /// open) and the frame-wide keys of the clipboard commands.
     void AddLaunchCommands(QWidget* frame, QMenu* file, QMenu* view, QMenu* action, QMenu* options);
@@ -447,7 +450,7 @@ public:
     /// The list printer, set up for this view's list at construction.
     CPrintListCtrl m_printCtrl;
     /// The title of a print: the left root, and " vs " and the right root when there is one.
-    QString PrintListTitle() const;
+    virtual QString PrintListTitle() const;
     /// Print, Print Preview and Save Output as PDF All: the left root is set and a printer for
     /// the PDF of the list is there.
     bool CanPrintList() const;

@@ -277,12 +277,22 @@ void CZandrelView::startRowDrag(bool rightButton)
     m_bRightButtonDrag = rightButton;
     auto* drag = new QDrag(this);
     drag->setMimeData(MakeFilesMimeData(paths, side, rows));
-    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    const Qt::DropAction action = drag->exec(Qt::CopyAction, Qt::CopyAction);
+    // A drop in this program has a target widget; one in another program has none.
+    const bool intoOtherProgram = action == Qt::CopyAction && !drag->target();
+    OnRowDragEnded(paths, side, intoOtherProgram);
     m_nDragSide = -1;
     m_bDragStarted = false;
     m_bRightButtonDrag = false;
     m_nDropHiliteRow = -1;
     viewport()->update();
+}
+
+void CZandrelView::OnRowDragEnded(const QStringList& paths, int side, bool intoOtherProgram)
+{
+    Q_UNUSED(paths);
+    Q_UNUSED(side);
+    Q_UNUSED(intoOtherProgram);
 }
 
 void CZandrelView::mouseMoveEvent(QMouseEvent* event)

@@ -42,6 +42,9 @@ TEST(PrintRowFilter, DotsNeverFilesByTheFilterFoldersAlways)
         {{"diff", TREEITEM_FILE, STATUS_FILE_DIFF}, true, PRINT_DIFFERENT_FILES, true, "different file"},
         {{"left", TREEITEM_FILE, STATUS_FILE_LEFT}, true, PRINT_DIFFERENT_FILES, false, "one-sided file"},
         {{"right", TREEITEM_FILE, STATUS_FILE_RIGHT}, true, PRINT_DIFFERENT_FILES, false, "one-sided file"},
+        {{"unknown", TREEITEM_FILE, STATUS_FILE_UNCOMPARED}, true, PRINT_DIFFERENT_FILES, true,
+         "a pair that could not be compared may differ"},
+        {{"unknown", TREEITEM_FILE, STATUS_FILE_UNCOMPARED}, true, PRINT_ALL_BUT_IDENTICAL, true, "not identical"},
         {{"same", TREEITEM_FILE, STATUS_FILE_SAME}, true, PRINT_ALL_BUT_IDENTICAL, false, "identical file"},
         {{"diff", TREEITEM_FILE, STATUS_FILE_DIFF}, true, PRINT_ALL_BUT_IDENTICAL, true, "different file"},
         {{"left", TREEITEM_FILE, STATUS_FILE_LEFT}, true, PRINT_ALL_BUT_IDENTICAL, true, "one-sided file"},
@@ -168,7 +171,7 @@ TEST(PrintLook, RowColoursByKindAndStatus)
         {{"f", TREEITEM_FILE, STATUS_FILE_DIFF}, 0xFF0000},   {{"f", TREEITEM_FILE, STATUS_FILE_LEFT}, 0x009B00},
         {{"f", TREEITEM_FILE, STATUS_FILE_RIGHT}, 0x0000FF},  {{"f", TREEITEM_FILE, STATUS_FILE_SAME}, 0x000000},
         {{"d", TREEITEM_FOLDER, STATUS_DIR_LEFT}, 0x009B00},  {{"d", TREEITEM_FOLDER, STATUS_DIR_RIGHT}, 0x0000FF},
-        {{"d", TREEITEM_FOLDER, STATUS_DIR_BOTH}, 0x000000},
+        {{"d", TREEITEM_FOLDER, STATUS_DIR_BOTH}, 0x000000},  {{"f", TREEITEM_FILE, STATUS_FILE_UNCOMPARED}, 0x770B77},
     };
     for (const Case& c : cases) {
         const auto item = Make(c.record);
