@@ -349,14 +349,16 @@ int CFtpCacheBuilder::BuildCacheFromListing(FtpConnectionPtr& connection, Progre
                                             const QByteArray& listing, int* runningCount, qint64 sizeLimit,
                                             bool checkPlaceholders, bool force)
 {
-    return withFileMaker([&] {
+    return withFileMaker(checkPlaceholders, [&] {
         return build(connection, progress, remoteFolder, listing, runningCount, sizeLimit, checkPlaceholders, force, 0, false);
     });
 }
 
-int CFtpCacheBuilder::withFileMaker(const std::function<int()>& run)
+int CFtpCacheBuilder::withFileMaker(bool descends, const std::function<int()>& run)
 {
-    if (m_maker)
+    // One folder's files are made on the calling thread: nothing else would run meanwhile. A
+    // listing that descends makes each folder's files while the next folder is listed.
+    if (m_maker || !descends)
         return run();
     CacheFileMaker maker;
     m_maker = &maker;
@@ -542,7 +544,7 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
 int CFtpCacheBuilder::ListFolderIntoCache(FtpConnectionPtr& connection, ProgressSink* progress, const QString& remoteFolder,
                                           int* runningCount, qint64 sizeLimit, bool checkPlaceholders, bool force)
 {
-    return withFileMaker([&] {
+    return withFileMaker(checkPlaceholders, [&] {
         return listInto(connection, progress, remoteFolder, runningCount, sizeLimit, checkPlaceholders, force, 0);
     });
 }
