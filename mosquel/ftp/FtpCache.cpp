@@ -264,8 +264,11 @@ qint64 PlaceholderFileTime(const QString& time12)
     if (time12.size() != 12)
         return 0;
     const QStringView t(time12);
-    const QDateTime local(QDate(t.mid(4, 4).toInt(), t.left(2).toInt(), t.mid(2, 2).toInt()),
-                          QTime(t.mid(8, 2).toInt(), t.mid(10, 2).toInt()));
+    const QDate date(t.mid(4, 4).toInt(), t.left(2).toInt(), t.mid(2, 2).toInt());
+    const QTime time(t.mid(8, 2).toInt(), t.mid(10, 2).toInt());
+    if (!date.isValid() || !time.isValid()) // QDateTime would read a bad time as midnight
+        return 0;
+    const QDateTime local(date, time);
     return local.isValid() ? plat::dateTimeToFileTime(local) : 0;
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 QSet<QString> valuesOf(const QString& key)
 {
-    const QStringList names = plat::enumValues(plat::RegRoot::CurrentUser, key);
+    const QStringList names = plat::Registry::enumValues(plat::RegRoot::CurrentUser, key);
     return QSet<QString>(names.begin(), names.end());
 }
 
@@ -25,7 +25,7 @@ TEST(MosquelViewSettings, AViewStoresOnlyItsOwnValues)
     QCoreApplication::setOrganizationName(QStringLiteral("Varrick"));
     QCoreApplication::setApplicationName(QStringLiteral("Mosquel"));
     const QString key = QStringLiteral("Software\\Varrick\\Mosquel");
-    plat::deleteTree(plat::RegRoot::CurrentUser, key);
+    plat::Registry::deleteTree(plat::RegRoot::CurrentUser, key);
     // A value of its own that the user changed survives the view.
     WriteProfileInt(QStringLiteral("Settings"), QStringLiteral("ColorUnknown"), 123);
     {
@@ -44,7 +44,7 @@ TEST(MosquelViewSettings, AViewStoresOnlyItsOwnValues)
     for (const QString& name : valuesOf(key + QStringLiteral("\\Misc.")))
         EXPECT_TRUE(name == u"GridlinesEnabled" || name == u"ViewNonTextWith") << qPrintable(name);
     EXPECT_EQ(GetProfileInt(QStringLiteral("Settings"), QStringLiteral("ColorUnknown"), 0), 123);
-    EXPECT_TRUE(plat::enumValues(plat::RegRoot::CurrentUser, QStringLiteral("Software\\Varrick\\Zandrel\\Settings")).isEmpty())
+    EXPECT_TRUE(plat::Registry::enumValues(plat::RegRoot::CurrentUser, QStringLiteral("Software\\Varrick\\Zandrel\\Settings")).isEmpty())
         << "the folder compare's own key is not touched";
 }
 
