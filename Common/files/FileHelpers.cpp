@@ -248,8 +248,7 @@ int CompareFileTimes(const QString& path1, const QString& path2, bool tolerance)
 
 QString GetFileVersionText(const QString& path, bool productVersion)
 {
-    if (!PathExists(path))
-        return {};
+    // A missing file cannot be opened: no look at its status first.
     quint32 ms = 0, ls = 0;
     const bool found = productVersion ? plat::readProductVersion(path, ms, ls) : plat::readFileVersion(path, ms, ls);
     if (!found)

@@ -10,6 +10,7 @@
 #include "mosquel/ftp/ui/CTransferListView.h"
 #include "mosquel/view/MosquelView.h"
 #include "zandrel/model/TreeItem.h"
+#include "zandrel/view/AutoRefreshIntervalDlg.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/feedback/Messages.h"
@@ -27,7 +28,6 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
-#include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenuBar>
@@ -464,13 +464,9 @@ void CMainFrame::OnChangeTimerInterval()
 {
     if (IsTimerRunning())
         return;
-    bool ok = false;
-    const int seconds = QInputDialog::getInt(this, QStringLiteral("Timer Interval"), QStringLiteral("Seconds:"),
-                                             static_cast<int>(m_nInterval), 0, 86400, 1, &ok);
-    if (!ok)
-        return;
-    SetRefreshInterval(static_cast<unsigned>(seconds));
-    WriteProfileInt(kMisc, QStringLiteral("TimerIntervalInSecond"), static_cast<int>(m_nInterval));
+    // The folder compare's own dialog: it raises a value below 120, stores it and sets ours.
+    TimerInterval dialog(this, m_nInterval, [this](unsigned seconds) { SetRefreshInterval(seconds); });
+    dialog.DoModal();
 }
 
 // ---- Connection ---------------------------------------------------------------------------------

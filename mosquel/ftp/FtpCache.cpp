@@ -7,8 +7,13 @@
 #include "Common/files/FolderTree.h"
 #include "Common/system/ShellFolders.h"
 #include "Common/text/FileTextFormat.h"
+#include "platform/FileInfo.h"
 #include "platform/FileSystem.h"
 #include "platform/PathEncoding.h"
+
+#include <QtCore/QDateTime>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -226,6 +231,45 @@ void ParsePlaceholderName(const QString& placeholderName, QString* sizeText, QSt
         *timeText = t.size() == 12 ? t.left(2) + u'/' + t.mid(2, 2) + u'/' + t.mid(4, 4) + u' ' + t.mid(8, 2) + u':' + t.mid(10, 2)
                                    : QString();
     }
+}
+
+bool ParsePlaceholderEntry(const QString& entryName, QString* name, qint64* size, QString* time12)
+{
+    if (!entryName.startsWith(kPlaceholderPrefix))
+        return false;
+    const qsizetype last = entryName.lastIndexOf(u';');
+    const qsizetype before = last > 0 ? entryName.lastIndexOf(u';', last - 1) : -1;
+    if (before <= kPlaceholderPrefix.size() || entryName.size() - last - 1 != 12 || last - before - 1 < 1)
+        return false;
+    const auto digits = [](QStringView text) {
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    const QStringView whole(entryName);
+    const QStringView sizeText = whole.mid(before + 1, last - before - 1);
+    const QStringView time = whole.mid(last + 1);
+    if (!digits(sizeText) || !digits(time))
+        return false;
+    bool ok = false;
+    const qint64 value = sizeText.toLongLong(&ok);
+    if (!ok)
+        return false;
+    *name = entryName.mid(kPlaceholderPrefix.size(), before - kPlaceholderPrefix.size());
+    *size = value;
+    *time12 = time.toString();
+    return true;
+}
+
+qint64 PlaceholderFileTime(const QString& time12)
+{
+    if (time12.size() != 12)
+        return 0;
+    const QStringView t(time12);
+    const QDate date(t.mid(4, 4).toInt(), t.left(2).toInt(), t.mid(2, 2).toInt());
+    const QTime time(t.mid(8, 2).toInt(), t.mid(10, 2).toInt());
+    if (!date.isValid() || !time.isValid()) // QDateTime would read a bad time as midnight
+        return 0;
+    const QDateTime local(date, time);
+    return local.isValid() ? plat::dateTimeToFileTime(local) : 0;
 }
 
 int CountPlaceholders(const QString& cacheFolder)

@@ -60,6 +60,14 @@ QString FindPlaceholderInFolder(const QString& cacheFolder, const QString& remot
 qint64 GetSizeFromPlaceholderName(const QString& placeholderPath);
 /// The size with thousands separators and the time as "MM/DD/YYYY HH:MM" of a placeholder name.
 void ParsePlaceholderName(const QString& placeholderName, QString* sizeText, QString* timeText);
+/// Takes a folder entry's name apart as a placeholder, "$mosquel" + name + ";" + size + ";" +
+/// MMDDYYYYHHMM, from its right end: the size between the last two ";" (decimal digits that
+/// fit 64 bits) and the twelve digits after the last. False for anything else (a marker, a
+/// dummy, a malformed name); then the outputs are unchanged.
+bool ParsePlaceholderEntry(const QString& entryName, QString* name, qint64* size, QString* time12);
+/// The file time of a placeholder's twelve digits MMDDYYYYHHMM read as local time; 0 when they
+/// are no valid date and time.
+qint64 PlaceholderFileTime(const QString& time12);
 /// Files of the folder whose names begin "$mosquel" and hold a ";".
 int CountPlaceholders(const QString& cacheFolder);
 /// Deletes the placeholders of localFile ("$mosquel<name>;*" beside it). The count deleted.

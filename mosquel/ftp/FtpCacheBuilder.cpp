@@ -61,18 +61,82 @@ bool createEmptyFileAt(int dirFd, const char* name)
 
 } // namespace
 
+/// One empty file that stays unnamed and lends its inode to the placeholders: a placeholder is
+/// only ever read by its name, so the placeholders of a listing can all be links to one empty
+/// file, which costs the file system no new inode each. The stand-ins of the remote files are
+/// files of their own (they are downloaded into, touched and compared). Where the file system
+/// has no unnamed files or links, or the inode has as many links as it can take, a placeholder
+/// is made as a file of its own.
+class SharedEmptyFile {
+public:
+    SharedEmptyFile() = default;
+    SharedEmptyFile(const SharedEmptyFile&) = delete;
+    SharedEmptyFile& operator=(const SharedEmptyFile&) = delete;
+    ~SharedEmptyFile() { reset(); }
+
+    /// Makes name in dirFd a link to the shared file (made in that folder's file system when
+    /// there is none yet). True on success; false when a file of its own must be made.
+    bool linkAt(int dirFd, const char* name)
+    {
+        if (m_failed)
+            return false;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (m_fd < 0) {
+                m_fd = ::openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+                if (m_fd < 0) {
+                    m_failed = true;
+                    return false;
+                }
+                m_procPath = "/proc/self/fd/" + QByteArray::number(m_fd);
+            }
+            if (::linkat(AT_FDCWD, m_procPath.constData(), dirFd, name, AT_SYMLINK_FOLLOW) == 0)
+                return true;
+            if (errno == EMLINK) {
+                reset(); // a fresh unnamed file for the next links
+                continue;
+            }
+            if (errno != EEXIST && errno != ENOSPC && errno != EDQUOT)
+                m_failed = true; // no links here (another file system, no /proc): files of their own
+            return false;
+        }
+        return false;
+    }
+
+private:
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    int m_fd = -1;
+    QByteArray m_procPath;
+    bool m_failed = false;
+};
+
 /// The empty files of one folder: their names in the folder held open (or whole paths when the
-/// folder could not be opened), made in their order.
+/// folder could not be opened), made in their order; placeholders are marked (links to a shared
+/// empty file will do for them).
 struct CacheFileBatch {
     std::shared_ptr<plat::UniqueFd> folder;
     std::vector<QByteArray> names;
+    std::vector<bool> placeholder;
 
+    void add(const QByteArray& name, bool isPlaceholder)
+    {
+        names.push_back(name);
+        placeholder.push_back(isPlaceholder);
+    }
     int dirFd() const { return folder && folder->get() >= 0 ? folder->get() : AT_FDCWD; }
-    void makeAll() const
+    void makeAll(SharedEmptyFile& shared) const
     {
         const int fd = dirFd();
-        for (const QByteArray& name : names)
-            createEmptyFileAt(fd, name.constData());
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (placeholder[i] && fd != AT_FDCWD && shared.linkAt(fd, names[i].constData()))
+                continue;
+            createEmptyFileAt(fd, names[i].constData());
+        }
     }
 };
 
@@ -112,6 +176,7 @@ public:
 private:
     void run()
     {
+        SharedEmptyFile shared; // each thread links to its own
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
             m_wake.wait(lock, [this] { return m_done || !m_batches.empty(); });
@@ -120,7 +185,7 @@ private:
             const CacheFileBatch batch = std::move(m_batches.front());
             m_batches.pop_front();
             lock.unlock();
-            batch.makeAll();
+            batch.makeAll(shared);
             lock.lock();
         }
     }
@@ -284,14 +349,16 @@ int CFtpCacheBuilder::BuildCacheFromListing(FtpConnectionPtr& connection, Progre
                                             const QByteArray& listing, int* runningCount, qint64 sizeLimit,
                                             bool checkPlaceholders, bool force)
 {
-    return withFileMaker([&] {
+    return withFileMaker(checkPlaceholders, [&] {
         return build(connection, progress, remoteFolder, listing, runningCount, sizeLimit, checkPlaceholders, force, 0, false);
     });
 }
 
-int CFtpCacheBuilder::withFileMaker(const std::function<int()>& run)
+int CFtpCacheBuilder::withFileMaker(bool descends, const std::function<int()>& run)
 {
-    if (m_maker)
+    // One folder's files are made on the calling thread: nothing else would run meanwhile. A
+    // listing that descends makes each folder's files while the next folder is listed.
+    if (m_maker || !descends)
         return run();
     CacheFileMaker maker;
     m_maker = &maker;
@@ -302,10 +369,12 @@ int CFtpCacheBuilder::withFileMaker(const std::function<int()>& run)
 
 void CFtpCacheBuilder::handOverFiles(CacheFileBatch&& files)
 {
-    if (m_maker)
+    if (m_maker) {
         m_maker->make(std::move(files));
-    else
-        files.makeAll();
+    } else {
+        SharedEmptyFile shared;
+        files.makeAll(shared);
+    }
 }
 
 int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress, const QString& remoteFolder,
@@ -439,8 +508,8 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
             if (tooLarge || entryResult != 1) {
                 if (tooLarge && progress)
                     progress->StepIt(plat::displayPath(remotePath), entry.size);
-                emptyFiles.names.push_back(namePrefix + nameBytes);
-                emptyFiles.names.push_back(namePrefix + placeholder);
+                emptyFiles.add(namePrefix + nameBytes, false);
+                emptyFiles.add(namePrefix + placeholder, true);
             }
         }
         if (cancelled(progress) || entryResult == 0) {
@@ -450,7 +519,7 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
         listed.insert(entry.name);
     }
     if (!stopped && markUpdated)
-        emptyFiles.names.push_back(namePrefix + plat::encodePath(kUpdatedMarker));
+        emptyFiles.add(namePrefix + plat::encodePath(kUpdatedMarker), false);
     handOverFiles(std::move(emptyFiles));
     if (stopped)
         return 0;
@@ -475,7 +544,7 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
 int CFtpCacheBuilder::ListFolderIntoCache(FtpConnectionPtr& connection, ProgressSink* progress, const QString& remoteFolder,
                                           int* runningCount, qint64 sizeLimit, bool checkPlaceholders, bool force)
 {
-    return withFileMaker([&] {
+    return withFileMaker(checkPlaceholders, [&] {
         return listInto(connection, progress, remoteFolder, runningCount, sizeLimit, checkPlaceholders, force, 0);
     });
 }

@@ -73,9 +73,9 @@ private:
                  qint64 sizeLimit, bool checkPlaceholders, bool force, int depth);
     bool dirSize(FtpConnectionPtr& connection, const QString& remoteFolder, qint64* total, bool recursive, int depth);
 
-    /// Makes the empty files of one listing call (the stand-ins, placeholders and markers) on
-    /// a thread of its own, so that the disk works while the next folder is listed.
-    int withFileMaker(const std::function<int()>& run);
+    /// Makes the empty files of one listing call that descends (the stand-ins, placeholders and
+    /// markers) on threads of their own, so that the disk works while the next folder is listed.
+    int withFileMaker(bool descends, const std::function<int()>& run);
     void handOverFiles(CacheFileBatch&& files);
 
     CFtpSession& m_session;

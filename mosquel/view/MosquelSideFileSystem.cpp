@@ -2,12 +2,19 @@
 
 #include "mosquel/ftp/FtpCache.h"
 #include "Common/files/LocalFileSystem.h"
+#include "platform/FileInfo.h"
+#include "platform/FolderReader.h"
+#include "platform/PathEncoding.h"
 #include "platform/Paths.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
 
 #include <algorithm>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -17,35 +24,6 @@ struct PlaceholderFacts {
     qint64 size = 0;
     plat::FileTime modified = 0;
 };
-
-// "<name>;<size>;<MMDDYYYYHHMM>" after the "$mosquel" prefix: the name and the facts; false for
-// anything else (a marker, a dummy, a malformed name).
-bool parsePlaceholder(const QString& entryName, QString* name, PlaceholderFacts* facts)
-{
-    if (!entryName.startsWith(kPlaceholderPrefix))
-        return false;
-    const qsizetype last = entryName.lastIndexOf(u';');
-    const qsizetype before = last > 0 ? entryName.lastIndexOf(u';', last - 1) : -1;
-    if (before <= kPlaceholderPrefix.size())
-        return false;
-    const QString time = entryName.mid(last + 1);
-    const QString size = entryName.mid(before + 1, last - before - 1);
-    if (time.size() != 12 || size.isEmpty())
-        return false;
-    for (const QChar c : time + size) {
-        if (!c.isDigit())
-            return false;
-    }
-    bool ok = false;
-    facts->size = size.toLongLong(&ok);
-    if (!ok)
-        return false;
-    const QDateTime local(QDate(time.mid(4, 4).toInt(), time.left(2).toInt(), time.mid(2, 2).toInt()),
-                          QTime(time.mid(8, 2).toInt(), time.mid(10, 2).toInt()));
-    facts->modified = local.isValid() ? plat::dateTimeToFileTime(local) : 0;
-    *name = entryName.mid(kPlaceholderPrefix.size(), before - kPlaceholderPrefix.size());
-    return true;
-}
 
 } // namespace
 
@@ -81,18 +59,35 @@ bool MosquelSideFileSystem::IsInside(const QString& path) const
 
 void MosquelSideFileSystem::filterListing(const QString& folder, std::vector<FolderEntry>& entries, size_t from)
 {
-    QHash<QString, PlaceholderFacts> placeholders;
-    if (IsCacheSide()) {
-        for (size_t i = from; i < entries.size(); ++i) {
-            QString name;
-            PlaceholderFacts facts;
-            if (!entries[i].isFolder && parsePlaceholder(entries[i].name, &name, &facts))
-                placeholders.insert(name, facts);
-        }
+    std::vector<QString> hiddenFiles;
+    for (size_t i = from; i < entries.size(); ++i) {
+        if (!entries[i].isFolder && IsMosquelHiddenName(entries[i].name))
+            hiddenFiles.push_back(entries[i].name);
     }
     const auto hidden = std::remove_if(entries.begin() + static_cast<std::ptrdiff_t>(from), entries.end(),
                                        [](const FolderEntry& e) { return IsMosquelHiddenName(e.name); });
     entries.erase(hidden, entries.end());
+    if (IsCacheSide())
+        putPlaceholderFacts(folder, entries, from, hiddenFiles);
+}
+
+void MosquelSideFileSystem::putPlaceholderFacts(const QString& folder, std::vector<FolderEntry>& entries, size_t from,
+                                                const std::vector<QString>& hiddenFiles)
+{
+    QHash<QString, PlaceholderFacts> placeholders;
+    // The files of a listing share few distinct minutes: each is turned into a time once.
+    QHash<QString, plat::FileTime> times;
+    QString name, time12;
+    for (const QString& hidden : hiddenFiles) {
+        PlaceholderFacts facts;
+        if (!ParsePlaceholderEntry(hidden, &name, &facts.size, &time12))
+            continue;
+        auto known = times.constFind(time12);
+        if (known == times.constEnd())
+            known = times.insert(time12, PlaceholderFileTime(time12));
+        facts.modified = *known;
+        placeholders.insert(name, facts);
+    }
     if (placeholders.isEmpty())
         return;
     QStringList backed;
@@ -132,10 +127,56 @@ int MosquelSideFileSystem::ListFolder(const QString& folder, bool followLink, st
     if (!IsInside(folder))
         return ENOENT;
     const size_t from = entries.size();
-    const int error = m_disk.ListFolder(folder, followLink, entries, sawDotDot);
-    if (error == 0)
-        filterListing(folder, entries, from);
-    return error;
+    if (!IsCacheSide()) {
+        const int error = m_disk.ListFolder(folder, followLink, entries, sawDotDot);
+        if (error == 0)
+            filterListing(folder, entries, from);
+        return error;
+    }
+    // The cache holds two entries per remote file that is not downloaded: the names that are
+    // never listed (placeholders, markers) are taken by their names alone, without a look at
+    // their status.
+    if (sawDotDot)
+        *sawDotDot = false;
+    plat::FolderReader dir(plat::encodePath(folder), followLink);
+    if (!dir.isOpen())
+        return dir.openError();
+    const int fd = dir.fd();
+    std::vector<QString> hiddenFiles;
+    while (const dirent* d = dir.next()) {
+        const QString name = plat::decodePath(plat::FolderReader::nameOf(d));
+        if (IsMosquelHiddenName(name)) {
+            struct stat st;
+            if (d->d_type == DT_REG
+                || (d->d_type == DT_UNKNOWN && ::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)))
+                hiddenFiles.push_back(name);
+            continue;
+        }
+        struct stat st;
+        if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue; // gone since it was listed
+        FolderEntry entry;
+        entry.name = name;
+        entry.isRegular = S_ISREG(st.st_mode);
+        if (S_ISLNK(st.st_mode)) {
+            entry.isLink = true;
+            struct stat target;
+            if (::fstatat(fd, d->d_name, &target, 0) == 0)
+                st = target;
+        }
+        entry.isFolder = S_ISDIR(st.st_mode);
+        entry.size = entry.isFolder ? 0 : st.st_size;
+        entry.modified = plat::toFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+        entries.push_back(std::move(entry));
+    }
+    if (sawDotDot)
+        *sawDotDot = dir.sawDotDot();
+    if (const int error = dir.readError()) {
+        entries.resize(from);
+        return error;
+    }
+    putPlaceholderFacts(folder, entries, from, hiddenFiles);
+    return 0;
 }
 
 int MosquelSideFileSystem::ListFolder(const QString& folder, QStringList& names)

@@ -16,6 +16,7 @@
 #include <QtCore/QString>
 
 #include <mutex>
+#include <vector>
 
 /// The version text of a remote file that is only a placeholder in the cache.
 inline const QString kUnknownVersion = QStringLiteral("UNKNOWN");
@@ -72,6 +73,10 @@ public:
 private:
     /// The listing with the hidden names dropped and placeholders' facts put in.
     void filterListing(const QString& folder, std::vector<FolderEntry>& entries, size_t from);
+    /// Gives the empty files of the listing that a placeholder among hiddenFiles stands beside
+    /// the size and time it records, and notes them as placeholder-backed.
+    void putPlaceholderFacts(const QString& folder, std::vector<FolderEntry>& entries, size_t from,
+                             const std::vector<QString>& hiddenFiles);
 
     FileSystem& m_disk;
     QString m_cacheRoot;

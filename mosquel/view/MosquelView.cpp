@@ -37,7 +37,8 @@ QString normalisedRemoteFolder(QString text)
 } // namespace
 
 CMosquelView::CMosquelView(CFolderViewFrame* frame, const DisplayFilter& filter, QWidget* parent)
-    : CZandrelView(frame, filter, parent, QStringLiteral("Mosquel")), m_cacheSide(GetSessionCacheRoot())
+    : CZandrelView(frame, filter, parent, QStringLiteral("Mosquel"), SettingsOwner::Program),
+      m_cacheSide(GetSessionCacheRoot())
 {
     CFolderListModel::SetImageRule(&MosquelItemImageRule);
     LoadMosquelSettings();

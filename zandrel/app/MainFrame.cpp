@@ -1,6 +1,6 @@
 #include "zandrel/app/MainFrame.h"
 
-#include "zandrel/app/AutoRefreshIntervalDlg.h"
+#include "zandrel/view/AutoRefreshIntervalDlg.h"
 #include "zandrel/app/AutoRefreshRule.h"
 #include "zandrel/app/DisplayFilterDlg.h"
 #include "zandrel/app/PreferencesSheet.h"
@@ -723,7 +723,7 @@ void CMainFrame::OnDisableAutoRefresh()
 
 void CMainFrame::OnAutoRefreshInterval()
 {
-    TimerInterval dialog(this);
+    TimerInterval dialog(this, m_nRefreshInterval, [this](unsigned seconds) { SetRefreshInterval(seconds); });
     dialog.DoModal();
 }
 

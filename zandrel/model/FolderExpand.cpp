@@ -28,10 +28,14 @@ qint64 CFolderCompareModel::CountFolderItems(struct_TreeItem* item, qint64& size
 
 void CFolderCompareModel::ExpandWithProgress(struct_TreeItem* item, int row, bool recursiveCount)
 {
-    std::unique_ptr<LoadProgressWindow> progress = m_host.CreateLoadProgress(true);
     qint64 size = 0;
     const qint64 count = CountFolderItems(item, size, recursiveCount);
-    const bool shown = progress && count > kProgressEntryThreshold;
+    // The window is made only when it shows: most folders are small, and a window costs more to
+    // make than such a folder to read.
+    std::unique_ptr<LoadProgressWindow> progress;
+    if (count > kProgressEntryThreshold)
+        progress = m_host.CreateLoadProgress(true);
+    const bool shown = progress != nullptr;
     LoadProgressWindow* previousActive = m_pActiveProgress;
     if (shown) {
         m_pActiveProgress = progress.get();

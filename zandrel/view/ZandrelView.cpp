@@ -93,9 +93,10 @@ QFont listFont(const QString& face, int height)
 } // namespace
 
 CZandrelView::CZandrelView(CFolderViewFrame* frame, const DisplayFilter& filter, QWidget* parent,
-                           const QString& programWord)
+                           const QString& programWord, SettingsOwner settings)
     : CListViewEx(parent), m_pFrame(frame), m_displayFilter(filter), m_model(*this, filter)
 {
+    m_bStoresFolderCompareSettings = settings == SettingsOwner::FolderCompare;
     // The program log of this run; side logs of earlier runs go.
     CreateLogFileName(programWord, QStringLiteral("log"));
     CleanupOldLogFiles(programWord, QStringLiteral("txt"));
@@ -133,7 +134,8 @@ CZandrelView::CZandrelView(CFolderViewFrame* frame, const DisplayFilter& filter,
     if (!RegKeyExists(plat::RegRoot::LocalMachine, QStringLiteral("Software\\Perforce"), false)
         && plat::findProgram(QStringLiteral("p4")).isEmpty())
         m_bPerforceMenu = false;
-    WriteProfileInt(kSettings, QStringLiteral("EnablePerforceMenu"), m_bPerforceMenu ? 1 : 0);
+    if (m_bStoresFolderCompareSettings)
+        WriteProfileInt(kSettings, QStringLiteral("EnablePerforceMenu"), m_bPerforceMenu ? 1 : 0);
 }
 
 CZandrelView::~CZandrelView()
@@ -231,7 +233,8 @@ void CZandrelView::ReleaseAll()
     ListModel()->ResetRows({});
     if (m_model.m_pRoot)
         FreeTreeItems(m_model.m_pRoot);
-    SaveSettings();
+    if (m_bStoresFolderCompareSettings)
+        SaveSettings();
 }
 
 // ---- Columns and rows --------------------------------------------------------------------------

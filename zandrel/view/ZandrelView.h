@@ -45,8 +45,13 @@ public:
     /// filter is the program's live display filter and outlives the view.
     /// programWord names the program log ("Zandrel"; a program that shows the view as its own
     /// gives its word).
+    /// settings says whose view settings the program's key holds: the folder compare's (the
+    /// view writes them back when the tree is released), or the program's own, which it stores
+    /// itself (the view then writes none of the folder compare's values into that key).
+    enum class SettingsOwner { FolderCompare, Program };
     CZandrelView(CFolderViewFrame* frame, const DisplayFilter& filter, QWidget* parent = nullptr,
-                 const QString& programWord = QStringLiteral("Zandrel"));
+                 const QString& programWord = QStringLiteral("Zandrel"),
+                 SettingsOwner settings = SettingsOwner::FolderCompare);
     ~CZandrelView() override;
 
     /// The tree the rows show, with the compare settings, loading and refresh.
@@ -89,6 +94,8 @@ public:
     int m_nPathSelRight = -1;
     QString m_strPathAtFocus;
     bool m_bPerforceMenu = false;
+    /// The folder compare's values are stored in the program's key (SettingsOwner::FolderCompare).
+    bool m_bStoresFolderCompareSettings = true;
     /// The cell being renamed in place (row, and side x columns per side); -1 when no rename
     /// runs.
     int m_nEditRow = -1;

@@ -16,12 +16,15 @@
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
+#include "zandrel/app/tests/DialogDriver.h"
+#include "zandrel/view/AutoRefreshIntervalDlg.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSplitter>
 
@@ -144,6 +147,43 @@ TEST_F(MosquelAppTest, TheTimerIntervalIsAtLeastTwoMinutes)
         EXPECT_EQ(frame.RefreshInterval(), c.interval) << c.stored;
         EXPECT_EQ(GetProfileInt(kMisc, QStringLiteral("TimerIntervalInSecond"), 0), int(c.interval)) << c.stored;
     }
+}
+
+TEST_F(MosquelAppTest, TheIntervalDialogIsTheFolderComparesAndReachedByTheHook)
+{
+    WriteProfileInt(kMisc, QStringLiteral("DisableAutoRefresh"), 1);
+    WriteProfileInt(kMisc, QStringLiteral("TimerIntervalInSecond"), 300);
+    CMainFrame frame;
+    ASSERT_FALSE(frame.IsTimerRunning());
+    struct Case {
+        QString typed;
+        int answer;
+        unsigned interval; // the frame's and the stored value afterwards
+    } cases[] = {{"30", IDOK, 120}, {"600", IDOK, 600}, {"45", IDCANCEL, 600}, {"abc", IDOK, 120}, {"86400", IDOK, 86400}};
+    for (const Case& c : cases) {
+        QString shown;
+        zandreltest::DialogDriver<TimerInterval> driver(QStringLiteral("TimerInterval"), [&](TimerInterval& dialog) {
+            shown = dialog.m_wndInterval->text();
+            dialog.m_wndInterval->setText(c.typed);
+            return c.answer;
+        });
+        const unsigned before = frame.RefreshInterval();
+        frame.OnChangeTimerInterval();
+        EXPECT_EQ(driver.runs(), 1) << qPrintable(c.typed);
+        EXPECT_EQ(shown, QString::number(before)) << "the dialog shows the frame's interval";
+        EXPECT_EQ(frame.RefreshInterval(), c.interval) << qPrintable(c.typed);
+        EXPECT_EQ(GetProfileInt(kMisc, QStringLiteral("TimerIntervalInSecond"), -1), int(c.interval)) << qPrintable(c.typed);
+    }
+
+    // While the timer runs the command does nothing.
+    WriteProfileInt(kMisc, QStringLiteral("DisableAutoRefresh"), 0);
+    testsupport::DialogAnswers answers;
+    answers.answer(IDYES, {}, QStringLiteral("start the timer"));
+    frame.ToggleAutoRefresh(true);
+    ASSERT_TRUE(frame.IsTimerRunning());
+    zandreltest::DialogDriver<TimerInterval> untouched(QStringLiteral("TimerInterval"), [](TimerInterval&) { return IDOK; });
+    frame.OnChangeTimerInterval();
+    EXPECT_EQ(untouched.runs(), 0);
 }
 
 TEST_F(MosquelAppTest, TimerTicksRefreshOnlyWhenOnTime)

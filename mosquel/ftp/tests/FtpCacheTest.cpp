@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDateTime>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QSet>
 
@@ -121,6 +122,53 @@ TEST(FtpCacheTest, PlaceholderNames)
     for (const QString& other : others)
         EXPECT_TRUE(PathExists(other)) << other.toStdString();
     EXPECT_EQ(FindPlaceholderFile(dir.file(QStringLiteral("x*"))), others[1]);
+}
+
+TEST(FtpCacheTest, PlaceholderEntriesAreTakenApartFromTheRight)
+{
+    struct Case {
+        const char* entry;
+        bool placeholder;
+        const char* name;
+        qint64 size;
+        const char* time12;
+    } cases[] = {
+        {"$mosquela;b.txt;1234;010520090000", true, "a;b.txt", 1234, "010520090000"},
+        {"$mosquelbig;5000000000;123120231259", true, "big", 5000000000LL, "123120231259"},
+        {"$mosquelx;;1;010520090000", true, "x;", 1, "010520090000"},
+        {"$mosquelzero;007;010520090000", true, "zero", 7, "010520090000"},
+        {"$mosquelmosquelupdated", false, "", 0, ""},
+        {"$mosqueldummy01", false, "", 0, ""},
+        {"$mosquel;1;010520090000", false, "", 0, ""},          // no name
+        {"$mosquelx;;010520090000", false, "", 0, ""},          // no size
+        {"$mosquelx;1a;010520090000", false, "", 0, ""},        // a size that is no number
+        {"$mosquelx;-1;010520090000", false, "", 0, ""},
+        {"$mosquelx;1;01052009000", false, "", 0, ""},          // eleven digits of time
+        {"$mosquelx;1;0105200900001", false, "", 0, ""},        // thirteen
+        {"$mosquelx;1;01/05/200900", false, "", 0, ""},
+        {"$mosquelx;99999999999999999999;010520090000", false, "", 0, ""}, // beyond 64 bits
+        {"$MOSQUELx;1;010520090000", false, "", 0, ""},         // the prefix is written as the cache writes it
+        {"x;1;010520090000", false, "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        QString name = QStringLiteral("unchanged"), time12 = QStringLiteral("unchanged");
+        qint64 size = -5;
+        EXPECT_EQ(ParsePlaceholderEntry(QString::fromUtf8(c.entry), &name, &size, &time12), c.placeholder) << c.entry;
+        if (!c.placeholder) {
+            EXPECT_EQ(name, QStringLiteral("unchanged")) << c.entry;
+            EXPECT_EQ(size, -5) << c.entry;
+            continue;
+        }
+        EXPECT_EQ(name, QString::fromUtf8(c.name)) << c.entry;
+        EXPECT_EQ(size, c.size) << c.entry;
+        EXPECT_EQ(time12, QString::fromUtf8(c.time12)) << c.entry;
+    }
+
+    // The time is the local time of the twelve digits; a date that does not exist is 0.
+    EXPECT_EQ(PlaceholderFileTime(QStringLiteral("010520091345")),
+              plat::dateTimeToFileTime(QDateTime(QDate(2009, 1, 5), QTime(13, 45))));
+    for (const char* invalid : {"133220090000", "023020090000", "010520092500", "010500000000", "0105"})
+        EXPECT_EQ(PlaceholderFileTime(QString::fromUtf8(invalid)), 0) << invalid;
 }
 
 TEST(FtpCacheTest, MarkersAndDummies)
@@ -293,6 +341,47 @@ TEST_F(CacheBuildTest, HostileNamesStayInsideAndAreTraced)
     for (const TraceLine& line : trace.lines())
         refused += line.text.contains(QStringLiteral("Refused the listed entry")) ? 1 : 0;
     EXPECT_EQ(refused, 5) << "each refused name is traced (the size and day with a slash are no entries)";
+}
+
+TEST_F(CacheBuildTest, StandInsAreFilesOfTheirOwn)
+{
+    // Placeholders are only read by name and may share one empty inode; each stand-in is a file
+    // of its own: writing into one, or setting its time, changes no other cache entry.
+    QByteArray listing;
+    for (int i = 0; i < 40; ++i)
+        listing += "-rw-r--r-- 1 o g " + QByteArray::number(20000 + i) + " Jan 5 2009 f" + QByteArray::number(i) + "\r\n";
+    ASSERT_EQ(build(listing), 1);
+    std::map<ino_t, int> inodes;
+    int standIns = 0, placeholders = 0;
+    for (const QString& name : cachedNames()) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(plat::encodePath(cached(name)).constData(), &st), 0) << qPrintable(name);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << qPrintable(name);
+        EXPECT_EQ(st.st_size, 0) << qPrintable(name);
+        QString remote, time12;
+        qint64 size = 0;
+        if (ParsePlaceholderEntry(name, &remote, &size, &time12)) {
+            ++placeholders;
+            EXPECT_EQ(size, 20000 + remote.mid(1).toInt()) << qPrintable(name);
+            continue;
+        }
+        if (name.startsWith(kPlaceholderPrefix))
+            continue;
+        ++standIns;
+        EXPECT_EQ(st.st_nlink, 1u) << qPrintable(name);
+        ++inodes[st.st_ino];
+    }
+    EXPECT_EQ(standIns, 40);
+    EXPECT_EQ(placeholders, 40);
+    EXPECT_EQ(inodes.size(), 40u) << "one inode per stand-in";
+    TreeBuilder(session.m_strCacheFolder).file(QStringLiteral("f0"), "written into");
+    for (const QString& name : cachedNames()) {
+        if (name != u"f0")
+            EXPECT_EQ(GetFileSize64(cached(name)), 0) << qPrintable(name);
+    }
+    EXPECT_EQ(CountPlaceholders(session.m_strCacheFolder), 40);
+    EXPECT_EQ(DeletePlaceholders(cached(QStringLiteral("f1"))), 1);
+    EXPECT_EQ(CountPlaceholders(session.m_strCacheFolder), 39) << "a placeholder goes alone";
 }
 
 TEST_F(CacheBuildTest, FailedDownloadsLeavePlaceholders)

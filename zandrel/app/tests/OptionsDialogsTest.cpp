@@ -4,7 +4,7 @@
 #include "ZandrelTestSupport.h"
 
 #include "Common/registry/AppProfile.h"
-#include "zandrel/app/AutoRefreshIntervalDlg.h"
+#include "zandrel/view/AutoRefreshIntervalDlg.h"
 #include "zandrel/app/PreferencesSheet.h"
 #include "zandrel/app/ZandrelApp.h"
 

@@ -1,8 +1,6 @@
-#include "zandrel/app/AutoRefreshIntervalDlg.h"
+#include "zandrel/view/AutoRefreshIntervalDlg.h"
 
 #include "Common/registry/AppProfile.h"
-#include "zandrel/app/AutoRefreshRule.h"
-#include "zandrel/app/MainFrame.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/ui/DialogUnits.h"
@@ -14,9 +12,9 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
-TimerInterval::TimerInterval(CMainFrame* frame)
-    : QDialog(frame), m_nInterval(static_cast<int>(frame->m_nRefreshInterval)), m_wndInterval(new QLineEdit(this)),
-      m_pFrame(frame)
+TimerInterval::TimerInterval(QWidget* frame, unsigned interval, std::function<void(unsigned)> setInterval)
+    : QDialog(frame), m_nInterval(static_cast<int>(interval)), m_wndInterval(new QLineEdit(this)),
+      m_setInterval(std::move(setInterval))
 {
     setWindowTitle(QStringLiteral("Auto-Refresh Interval"));
     m_wndInterval->setObjectName(QStringLiteral("interval"));   // 1022
@@ -63,7 +61,8 @@ void TimerInterval::OnOK()
     const int typed = m_wndInterval->text().trimmed().toInt(&number);
     m_nInterval = number ? qMax(typed, 120) : 120;
     WriteProfileInt(QStringLiteral("Misc."), QStringLiteral("TimerIntervalInSecond"), m_nInterval);
-    m_pFrame->SetRefreshInterval(static_cast<unsigned>(m_nInterval));
+    if (m_setInterval)
+        m_setInterval(static_cast<unsigned>(m_nInterval));
     m_bTaken = true;
     done(IDOK);
 }
