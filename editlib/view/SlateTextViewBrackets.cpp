@@ -287,6 +287,8 @@ int CSlateTextView::BracketClass(char16_t c)
 
 bool CSlateTextView::CanGoToMatchingBracket() const
 {
+    if (m_cursorPos.y < 0 || m_cursorPos.y >= GetLineCount())
+        return false;
     const int length = GetLineLength(m_cursorPos.y);
     const char16_t* chars = GetLineChars(m_cursorPos.y);
     if (m_cursorPos.x < length && BracketClass(chars[m_cursorPos.x]) != 0)

@@ -99,6 +99,20 @@ TEST_F(TextViewBracketsTest, TheCommandIsOfferedAtOrAfterABracket)
     }
 }
 
+TEST_F(TextViewBracketsTest, ACaretLeftBehindByAShorterTextOffersNothing)
+{
+    // The frame asks for the command's state while a closing document empties its buffers:
+    // the caret may still name a line the text no longer has.
+    load(buffer, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("(c)")});
+    view.AttachAndRecalcBars(&buffer);
+    view.SetCursorPos(TextPosition{1, 2});
+    ASSERT_TRUE(view.CanGoToMatchingBracket());
+    buffer.FreeAll();
+    EXPECT_FALSE(view.CanGoToMatchingBracket());
+    load(buffer, {QStringLiteral("(")});
+    EXPECT_FALSE(view.CanGoToMatchingBracket());
+}
+
 TEST_F(TextViewBracketsTest, StartUpAndScrollingFollowTheOtherPaneOfASplitter)
 {
     class DocumentView : public CSlateTextView {
