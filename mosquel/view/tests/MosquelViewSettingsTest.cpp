@@ -42,7 +42,8 @@ TEST(MosquelViewSettings, AViewStoresOnlyItsOwnValues)
     EXPECT_EQ(settings, own) << "extra: " << qPrintable(QStringList((settings - own).values()).join(u' '))
                              << "; missing: " << qPrintable(QStringList((own - settings).values()).join(u' '));
     for (const QString& name : valuesOf(key + QStringLiteral("\\Misc.")))
-        EXPECT_TRUE(name == u"GridlinesEnabled" || name == u"ViewNonTextWith") << qPrintable(name);
+        EXPECT_TRUE(name == u"GridlinesEnabled" || name == u"ViewNonTextWith" || name == u"OpenSingleNonTextWith")
+            << qPrintable(name);
     EXPECT_EQ(GetProfileInt(QStringLiteral("Settings"), QStringLiteral("ColorUnknown"), 0), 123);
     EXPECT_TRUE(plat::Registry::enumValues(plat::RegRoot::CurrentUser, QStringLiteral("Software\\Varrick\\Zandrel\\Settings")).isEmpty())
         << "the folder compare's own key is not touched";
