@@ -249,8 +249,13 @@ TEST_F(ConverterTest, TimeLimitAndCancelStopTheConverterAndItsChildren)
     EXPECT_TRUE(result.error.contains("did not finish")) << result.error.toStdString();
     const pid_t child = ReadFile(pidFile).trimmed().toInt();
     ASSERT_GT(child, 0);
-    EXPECT_FALSE(QFile::exists(QString("/proc/%1/cmdline").arg(child)) && !ReadFile(QString("/proc/%1/cmdline").arg(child)).isEmpty())
-        << "the converter's own child is stopped too";
+    // The signal reaches the child's group at once, but a loaded machine may take a moment
+    // to let it end: it must be gone (or a zombie, which has no command line) soon after.
+    const QString cmdline = QString("/proc/%1/cmdline").arg(child);
+    const auto childRuns = [&] { return QFile::exists(cmdline) && !ReadFile(cmdline).isEmpty(); };
+    for (int waited = 0; childRuns() && waited < 5000; waited += 20)
+        ::usleep(20 * 1000);
+    EXPECT_FALSE(childRuns()) << "the converter's own child is stopped too";
 
     converter.timeLimitMs = 60000;
     int calls = 0;
