@@ -495,7 +495,8 @@ void CSlateTextView::ShowWrapStatus(bool passedEnd)
 
 bool CSlateTextView::CanStartIncrementalSearch(bool forward) const
 {
-    if (!m_textBuffer)
+    // The caret may still name a line a closing document's emptied buffer no longer has.
+    if (!m_textBuffer || m_cursorPos.y < 0 || m_cursorPos.y >= GetLineCount())
         return false;
     if (!forward)
         return !(m_cursorPos == TextPosition{0, 0});

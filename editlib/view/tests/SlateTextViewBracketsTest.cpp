@@ -109,6 +109,8 @@ TEST_F(TextViewBracketsTest, ACaretLeftBehindByAShorterTextOffersNothing)
     ASSERT_TRUE(view.CanGoToMatchingBracket());
     buffer.FreeAll();
     EXPECT_FALSE(view.CanGoToMatchingBracket());
+    EXPECT_FALSE(view.CanStartIncrementalSearch(true));
+    EXPECT_FALSE(view.CanStartIncrementalSearch(false));
     load(buffer, {QStringLiteral("(")});
     EXPECT_FALSE(view.CanGoToMatchingBracket());
 }
