@@ -38,6 +38,9 @@ public:
     virtual void Restart(const QString& text = QString()) { Q_UNUSED(text); }
     /// Ends the run: the window goes away. A sink without a window does nothing.
     virtual void Hide() {}
+    /// Takes bytes back from the position (never below 0) before a transfer starts over. A
+    /// sink without a window does nothing.
+    virtual void RewindBytes(qint64 bytes) { Q_UNUSED(bytes); }
 
     /// Between the chunks of one big file: done of total bytes of the file named name are
     /// through. Pumps and returns the cancelled flag; a window may also show the bytes.

@@ -428,6 +428,13 @@ qint64 CProgressWnd::OffsetPos(qint64 delta)
     return SetPos(m_nPos + (delta == 0 ? static_cast<qint64>(m_nStep) : delta));
 }
 
+void CProgressWnd::RewindBytes(qint64 bytes)
+{
+    if (!m_wnd || bytes <= 0)
+        return;
+    SetPos(bytes >= m_nPos ? 0 : m_nPos - bytes);
+}
+
 void CProgressWnd::Restart(const QString& text)
 {
     if (!m_wnd)

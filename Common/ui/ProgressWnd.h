@@ -92,6 +92,9 @@ public:
     qint64 SetPos(qint64 pos) override;
     /// SetPos(position + delta); a delta of 0 is one step.
     qint64 OffsetPos(qint64 delta);
+    /// Moves back by bytes (a result below 0 becomes 0) and moves the bar; 0 or less moves
+    /// nothing.
+    void RewindBytes(qint64 bytes) override;
     /// Back to position 0 with the cancelled flag cleared; a non-empty text becomes the base text.
     void Restart(const QString& text = QString()) override;
 

@@ -139,7 +139,7 @@ void CFtpTransfer::rewind(int rowId, qint64 bytes)
 {
     if (rowId == -1) {
         if (m_window)
-            m_window->StepIt(QString(), -bytes);
+            m_window->RewindBytes(bytes);
     } else if (m_rows) {
         m_rows->Progress_Rewind(rowId, bytes);
     }

@@ -167,6 +167,38 @@ TEST_F(ProgressWndTest, SteppingPastTheEndWrapsOrStaysFull)
     EXPECT_EQ(barOf(full)->value(), 3);
 }
 
+TEST_F(ProgressWndTest, RewindTakesBytesBackButNeverBelowZero)
+{
+    struct Case {
+        qint64 upper;
+        qint64 pos;
+        qint64 rewind;
+        qint64 expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {10000, 4000, 1500, 2500, "a failed pass is taken back"},
+        {10000, 4000, 4000, 0, "all of it"},
+        {10000, 4000, 9000, 0, "more than was transferred: 0"},
+        {10000, 4000, 0, 4000, "nothing to take back moves nothing (a step of 0 would be one step)"},
+        {5 * kGiB, 4 * kGiB, kGiB, 3 * kGiB, "scaled: the bar follows in its own units"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        CProgressWnd wnd(nullptr, QStringLiteral("Mosquel"), true, true);
+        wnd.SetCountUnits(QStringLiteral("Bytes"), QStringLiteral("KBytes"));
+        wnd.Begin(c.upper, QStringLiteral("Downloading"), 1, true);
+        wnd.StepIt(QStringLiteral("f.bin"), c.pos);
+        wnd.RewindBytes(c.rewind);
+        EXPECT_EQ(wnd.GetPos(), c.expected);
+        EXPECT_EQ(qint64(barOf(wnd)->value()), c.expected / wnd.GetScale());
+        ProgressSink& sink = wnd;
+        sink.RewindBytes(c.upper * 2);
+        EXPECT_EQ(wnd.GetPos(), 0) << "through the sink too";
+        wnd.Hide();
+    }
+}
+
 TEST_F(ProgressWndTest, CancelThroughTheHook)
 {
     testsupport::DialogAnswers answers;

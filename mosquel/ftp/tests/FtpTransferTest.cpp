@@ -9,6 +9,7 @@
 #include "mosquel/ftp/tests/LoopbackSite.h"
 
 #include "Common/files/DirEntries.h"
+#include "Common/feedback/ProgressSink.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/registry/AppProfile.h"
 #include "platform/PathEncoding.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 #include <map>
 
 namespace {
@@ -448,6 +450,40 @@ TEST_F(BrokenTransferTest, OneDropIsSentAgainFromTheFirstByte)
     EXPECT_EQ(countLines(trace, QStringLiteral("Re-transfering /f.bin due to Internet connection failure.")), 1);
     EXPECT_GT(rows.rewound[2], 0) << "the failed pass is taken back from the row";
     EXPECT_EQ(rows.done[2], 100000);
+}
+
+// Without a queue row the progress window of the run counts the bytes: the failed pass is taken
+// back from it, so it ends at the file's size.
+TEST_F(BrokenTransferTest, OneDropIsTakenBackFromTheProgressWindow)
+{
+    class Window : public ProgressSink {
+    public:
+        void SetRange(qint64, qint64, quint32) override {}
+        qint64 SetPos(qint64 p) override { return std::exchange(pos, p); }
+        bool SetText(const QString&) override { return true; }
+        bool StepIt(const QString&, qint64 delta) override
+        {
+            pos += delta;
+            return false;
+        }
+        void PumpMessages(bool) override {}
+        bool IsCancelled() const override { return false; }
+        void RewindBytes(qint64 bytes) override
+        {
+            rewound += bytes;
+            pos = std::max<qint64>(0, pos - bytes);
+        }
+        qint64 pos = 0;
+        qint64 rewound = 0;
+    } window;
+    start(FtpTestServer::Behaviour::DropRetrOnce);
+    transfer.SetProgressWindow(&window);
+    const QString target = local.path() + QStringLiteral("/f.bin");
+    ASSERT_EQ(transfer.DownloadFile(main(), -1, QStringLiteral("/f.bin"), target, -1, 2), 1) << traceText(trace).toStdString();
+    EXPECT_EQ(testsupport::readFile(target), QByteArray(100000, 'x'));
+    EXPECT_GT(window.rewound, 0);
+    EXPECT_EQ(window.pos, 100000) << "the window counts each byte once";
+    transfer.SetProgressWindow(nullptr);
 }
 
 TEST_F(BrokenTransferTest, TwoDropsFailAndLeaveNoFile)
