@@ -59,6 +59,9 @@ QRect CSlateTextView::CaretRect()
 {
     if (!m_focused || m_cursorHidden)
         return {};
+    // A buffer emptied under the view (a closing document) has no line to put the caret on.
+    if (m_cursorPos.y < 0 || m_cursorPos.y >= GetLineCount())
+        return {};
     if (CharIndexToColumn(m_cursorPos.y, m_cursorPos.x) < m_firstColumn)
         return {};
     // Two pixels wide in insert and overwrite mode alike.

@@ -111,6 +111,10 @@ void CTabrithDoc::DeleteContents()
 {
     m_leftBuffer.FreeAll();
     m_rightBuffer.FreeAll();
+    // Panes still attached start over on the empty text: no caret, selection or top line may
+    // name a line the buffers no longer hold (the frame asks them about commands until it goes).
+    m_leftBuffer.NotifyViews(nullptr, nullptr, ChangeReset, -1);
+    m_rightBuffer.NotifyViews(nullptr, nullptr, ChangeReset, -1);
     m_tempFiles.reset();
     ++m_compareCount;
 }

@@ -478,6 +478,31 @@ TEST_F(CompareAreaTest, NextPaneKeepsTheLineAndCloseKeepsTheEdits)
     EXPECT_EQ(pane(false)->GetLocationView(), nullptr);
 }
 
+// The document empties its buffers when it closes, while the frame may still ask the panes which
+// commands apply: no pane may keep a caret, selection or top line on a line that is gone.
+TEST_F(CompareAreaTest, PanesOfAClosedDocumentKeepNoPlaceInTheGoneText)
+{
+    open(numbered(false), numbered(true));
+    for (bool left : {true, false}) {
+        pane(left)->SetCursorPos({2, 50});
+        pane(left)->SetAnchor({0, 45});
+        pane(left)->SetSelection({0, 45}, {2, 50});
+        pane(left)->EnsureVisible({2, 50});
+        ASSERT_GT(pane(left)->GetTopLine(), 0);
+    }
+    doc->DeleteContents();
+    for (bool left : {true, false}) {
+        SCOPED_TRACE(left ? "left" : "right");
+        EXPECT_EQ(pane(left)->GetLineCount(), 0);
+        EXPECT_EQ(pane(left)->GetCursorPos(), (TextPosition{0, 0}));
+        EXPECT_EQ(pane(left)->GetTopLine(), 0);
+        EXPECT_FALSE(pane(left)->IsSelection());
+        EXPECT_FALSE(pane(left)->CanGoToMatchingBracket());
+        EXPECT_FALSE(pane(left)->CanStartIncrementalSearch(true));
+        pane(left)->viewport()->repaint();
+    }
+}
+
 TEST_F(CompareAreaTest, CaretStaysOnItsRealLineAcrossARescan)
 {
     open("a\nb\nc\nd\n", "a\nb\nc\nd\n");
