@@ -1,5 +1,5 @@
 // bench_startup: how long the programs take from exec to an idle painted main window, against a
-// bare Qt program that shows an empty main window.
+// bare Qt program that shows a main window of the same size.
 //
 //   bench_startup [--runs N] [--shots FOLDER]
 //
@@ -7,15 +7,16 @@
 // XDG folders, registry and temporary folder inside a sandbox below $TMPDIR, and the library
 // bench_startup_probe preloaded: it notes the time and the processor time (user + system, all
 // threads) when the main window has painted and the event loop has gone idle, then ends the
-// program's event loop. Measured are (a) bench_startup_bare, an empty QMainWindow of 900 x 600
-// (the text compare program's first size), (b) the same at 1000 x 700 (the folder compare
-// program's first size), (c) Zandrel on two small folders, (d) Tabrith on two small files. One
-// start of each is not counted (the programs write their first settings then); then N rounds
-// (default 20) start all four in turn, so that load on the machine falls on each alike. Printed:
-// best and mean wall time from exec to the idle window, the processor time up to that point, the
-// wall time to the process's end, and the ratios of each program to the bare window, and to the
-// bare window of the program's own first size (painting a larger window costs Qt more). --shots
-// saves each program's painted window as a PNG in FOLDER, to see what the probe saw.
+// program's event loop. Measured are bench_startup_bare at the text compare program's first size
+// (900 x 600) and at the folder compare program's (1000 x 700), each once empty and once with a
+// line of text (a window with text loads the font set-up, which an empty one never does), then
+// Zandrel on two small folders and Tabrith on two small files. One start of each is not counted
+// (the programs write their first settings then); then N rounds (default 20) start all of them
+// in turn, so that load on the machine falls on each alike. Printed: best and mean wall time
+// from exec to the idle window, the processor time up to that point, the wall time to the
+// process's end, and the ratios of each program to the bare window of its own first size with
+// a line of text (the floor of the goal), and to the empty one. --shots saves each program's
+// painted window as a PNG in FOLDER, to see what the probe saw.
 #include "bench/BenchSandbox.h"
 
 #include "platform/PathEncoding.h"
@@ -45,7 +46,8 @@ namespace {
 struct Program {
     const char* label;
     std::vector<std::string> args;  // the executable first
-    int sameSize = 0;               // the index of the bare window of this program's first size
+    int textFloor = -1;             // the bare window of this program's first size with text
+    int emptyFloor = -1;            // and empty
     std::vector<double> idleMs = {}, cpuMs = {}, exitMs = {};
     std::string window = {};
 };
@@ -220,10 +222,12 @@ int main(int argc, char** argv)
     const auto path = [&](const char* name) { return plat::encodePath(data + QLatin1String(name)).toStdString(); };
 
     std::vector<Program> programs = {
-        {"bare Qt window", {ZANDREL_STARTUP_BARE}, 0},
-        {"bare 1000x700", {ZANDREL_STARTUP_BARE, "1000", "700"}, 1},
-        {"Zandrel", {ZANDREL_STARTUP_ZANDREL, path("/left"), path("/right")}, 1},
-        {"Tabrith", {ZANDREL_STARTUP_TABRITH, path("/left.txt"), path("/right.txt")}, 0},
+        {"bare 900x600", {ZANDREL_STARTUP_BARE}},
+        {"bare 1000x700", {ZANDREL_STARTUP_BARE, "1000", "700"}},
+        {"text 900x600", {ZANDREL_STARTUP_BARE, "--text"}},
+        {"text 1000x700", {ZANDREL_STARTUP_BARE, "1000", "700", "--text"}},
+        {"Zandrel", {ZANDREL_STARTUP_ZANDREL, path("/left"), path("/right")}, 3, 1},
+        {"Tabrith", {ZANDREL_STARTUP_TABRITH, path("/left.txt"), path("/right.txt")}, 2, 0},
     };
     for (int round = -1; round < runs; ++round) {
         for (Program& program : programs) {
@@ -248,16 +252,16 @@ int main(int argc, char** argv)
     for (const Program& p : programs)
         std::printf("  %-16s %9.1f %9.1f %9.1f %9.1f %9.1f  %s\n", p.label, best(p.idleMs), mean(p.idleMs), best(p.cpuMs),
                     mean(p.cpuMs), mean(p.exitMs), p.window.c_str());
-    const auto printRatio = [](const Program& p, const Program& bare, const char* what) {
-        std::printf("  %s / %s: wall %.2fx best, %.2fx mean; cpu %.2fx best, %.2fx mean (goal: at most 1.5x)\n", p.label,
-                    what, best(p.idleMs) / best(bare.idleMs), mean(p.idleMs) / mean(bare.idleMs),
-                    best(p.cpuMs) / best(bare.cpuMs), mean(p.cpuMs) / mean(bare.cpuMs));
+    const auto printRatio = [](const Program& p, const Program& bare, const char* goal) {
+        std::printf("  %-8s / %-14s: wall %.2fx best, %.2fx mean; cpu %.2fx best, %.2fx mean%s\n", p.label, bare.label,
+                    best(p.idleMs) / best(bare.idleMs), mean(p.idleMs) / mean(bare.idleMs),
+                    best(p.cpuMs) / best(bare.cpuMs), mean(p.cpuMs) / mean(bare.cpuMs), goal);
     };
-    for (std::size_t i = 2; i < programs.size(); ++i) {
-        const Program& p = programs[i];
-        printRatio(p, programs[0], "bare window");
-        if (p.sameSize != 0)
-            printRatio(p, programs[std::size_t(p.sameSize)], "bare window of its size");
+    for (const Program& p : programs) {
+        if (p.textFloor < 0)
+            continue;
+        printRatio(p, programs[std::size_t(p.textFloor)], " (goal: at most 1.5x)");
+        printRatio(p, programs[std::size_t(p.emptyFloor)], " (an empty window: no text, no fonts)");
     }
     return 0;
 }

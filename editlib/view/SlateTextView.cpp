@@ -37,10 +37,12 @@ COLORREF toColorRef(const QColor& color)
 const char16_t kEmptyLine[1] = {0};
 
 // Which UTF-16 code units take two cells, shared by every view: one bit per code unit and one
-// flag per block of 256 telling that the block has been measured.
+// telling that it has been measured. Each is measured when first drawn: a character that no
+// font of the view has sends the font look-up through every fallback family, which a whole
+// block of control characters would pay at the first line shown.
 struct WideCharTable {
     std::bitset<65536> wide;
-    std::bitset<256> measured;
+    std::bitset<65536> measured;
 };
 
 WideCharTable& wideChars()
@@ -718,20 +720,13 @@ int CSlateTextView::GetScreenChars()
 int CSlateTextView::GetCharCellWidth(char16_t character)
 {
     const int charWidth = GetCharWidth();
+    if (character >= kWideRangeFirst && character <= kWideRangeLast)
+        return 2 * charWidth;
     WideCharTable& table = wideChars();
-    const int block = character >> 8;
-    if (!table.measured[block]) {
-        if (character >= kWideRangeFirst && character <= kWideRangeLast) {
-            for (int c = kWideRangeFirst; c <= kWideRangeLast; ++c)
-                table.wide[c] = true;
-            for (int b = kWideRangeFirst >> 8; b <= kWideRangeLast >> 8; ++b)
-                table.measured[b] = true;
-        } else {
-            const QFontMetrics metrics(GetFont(false, false));
-            for (int c = block << 8; c < (block + 1) << 8; ++c)
-                table.wide[c] = 10 * metrics.horizontalAdvance(QChar(char16_t(c))) > 15 * charWidth;
-            table.measured[block] = true;
-        }
+    if (!table.measured[character]) {
+        const QFontMetrics metrics(GetFont(false, false));
+        table.wide[character] = 10 * metrics.horizontalAdvance(QChar(character)) > 15 * charWidth;
+        table.measured[character] = true;
     }
     return table.wide[character] ? 2 * charWidth : charWidth;
 }

@@ -41,6 +41,42 @@ private:
 
 constexpr int kDrawFlags = Qt::TextSingleLine | Qt::AlignVCenter;
 
+// The list's column header. Its titles are measured in the header's own font: Qt measures each
+// title in bold, to leave room for the bold title of a highlighted section, which this header
+// never shows (its sections are neither clickable nor highlighted), and loading the bold face
+// only for that measure cost the program's start a tenth of its instructions.
+class CListHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        if (highlightSections() || sectionsClickable())
+            return QHeaderView::sectionSizeFromContents(logicalIndex);
+        ensurePolished();
+        QAbstractItemModel* source = model();
+        if (!source)
+            return QHeaderView::sectionSizeFromContents(logicalIndex);
+        const QVariant hint = source->headerData(logicalIndex, orientation(), Qt::SizeHintRole);
+        if (hint.isValid())
+            return hint.toSize();
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        option.section = logicalIndex;
+        const QVariant fontData = source->headerData(logicalIndex, orientation(), Qt::FontRole);
+        option.fontMetrics = QFontMetrics(fontData.canConvert<QFont>() ? qvariant_cast<QFont>(fontData) : font());
+        option.text = source->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        const QVariant decoration = source->headerData(logicalIndex, orientation(), Qt::DecorationRole);
+        option.icon = qvariant_cast<QIcon>(decoration);
+        if (option.icon.isNull())
+            option.icon = qvariant_cast<QPixmap>(decoration);
+        if (isSortIndicatorShown())
+            option.sortIndicator = QStyleOptionHeader::SortDown;
+        return style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this);
+    }
+};
+
 } // namespace
 
 CListViewEx::CListViewEx(QWidget* parent)
@@ -50,6 +86,7 @@ CListViewEx::CListViewEx(QWidget* parent)
     m_penTreeLine.setCosmetic(true);
     m_penBoxFrame.setCosmetic(true);
     m_penBoxSign.setCosmetic(true);
+    setHorizontalHeader(new CListHeader(Qt::Horizontal, this));
     setModel(m_pListModel);
     setItemDelegate(new CListViewExDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -1,8 +1,10 @@
 #include "Common/ui/StandardIcons.h"
 
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QCommonStyle>
+#include <QtWidgets/QStyleFactory>
 
 #include <gtest/gtest.h>
 
@@ -79,4 +81,51 @@ TEST(StandardIcons, ANewStyleAfterTheOldOneIsGoneGetsItsOwnIcons)
 TEST(StandardIcons, NoStyleGivesNoIcon)
 {
     EXPECT_TRUE(CachedStandardIcon(nullptr, QStyle::SP_TrashIcon).isNull());
+}
+
+// The icons drawn from the built-in style's files one size at a time look exactly as the
+// style's own: the same sizes, and the same pixels at the sizes menus, tool bars and larger
+// displays draw, in every mode (a disabled tool button shows the disabled image).
+TEST(StandardIcons, FusionIconsReadOneSizeAtATimeLookAsTheStylesOwn)
+{
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    ASSERT_TRUE(fusion);
+    const QStyle::StandardPixmap icons[] = {
+        QStyle::SP_BrowserReload,        QStyle::SP_ArrowUp,           QStyle::SP_ArrowDown,
+        QStyle::SP_FileDialogToParent,   QStyle::SP_FileDialogNewFolder, QStyle::SP_FileDialogDetailedView,
+        QStyle::SP_FileDialogContentsView, QStyle::SP_FileDialogListView, QStyle::SP_TrashIcon,
+        QStyle::SP_MessageBoxQuestion,   QStyle::SP_ComputerIcon,
+    };
+    const QIcon::Mode modes[] = {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected};
+    for (QStyle::StandardPixmap which : icons) {
+        const QIcon own = fusion->standardIcon(which);
+        const QIcon cached = CachedStandardIcon(fusion.get(), which);
+        ASSERT_FALSE(cached.isNull()) << which;
+        EXPECT_EQ(cached.availableSizes(), own.availableSizes()) << which;
+        EXPECT_EQ(cached.availableSizes(QIcon::Disabled), own.availableSizes(QIcon::Disabled)) << which;
+        for (int size : {12, 16, 20, 22, 24, 32, 48, 64, 128, 200}) {
+            EXPECT_EQ(cached.actualSize(QSize(size, size)), own.actualSize(QSize(size, size))) << which << " " << size;
+            for (QIcon::Mode mode : modes) {
+                const QImage got = cached.pixmap(QSize(size, size), mode).toImage();
+                const QImage want = own.pixmap(QSize(size, size), mode).toImage();
+                EXPECT_EQ(got, want) << "icon " << which << ", size " << size << ", mode " << mode;
+            }
+        }
+        // Painted into a rectangle, as a tool button draws it.
+        QImage paintedCached(24, 24, QImage::Format_ARGB32_Premultiplied), paintedOwn = paintedCached;
+        paintedCached.fill(Qt::transparent);
+        paintedOwn.fill(Qt::transparent);
+        {
+            QPainter a(&paintedCached), b(&paintedOwn);
+            cached.paint(&a, QRect(2, 2, 20, 20), Qt::AlignCenter, QIcon::Disabled);
+            own.paint(&b, QRect(2, 2, 20, 20), Qt::AlignCenter, QIcon::Disabled);
+        }
+        EXPECT_EQ(paintedCached, paintedOwn) << which;
+        // A copy that is changed leaves the shared icon as it was.
+        QIcon changed = cached;
+        QPixmap red(16, 16);
+        red.fill(Qt::red);
+        changed.addPixmap(red, QIcon::Selected);
+        EXPECT_EQ(CachedStandardIcon(fusion.get(), which).pixmap(16, 16).toImage(), own.pixmap(16, 16).toImage()) << which;
+    }
 }
