@@ -178,6 +178,7 @@ public:
         CmdUpload = 32785,
         CmdDownload = 32786,
         CmdNextDiff = 32787,
+        CmdPaste = 32816,
         CmdPrevDiff = 32788,
         CmdSoftRefresh = 32812,
         CmdNextAnyDiff = 32834,

@@ -85,6 +85,8 @@ bool CMosquelView::IsCommandEnabled(int command) const
         return leftRoot || rightRoot;
     case CmdConnectFtp:
         return leftRoot;
+    case CmdPaste:
+        return leftRoot && !items.empty();
     case CmdDisconnectFtp:
     case CmdFtpFolderBox:
         return IsConnected();

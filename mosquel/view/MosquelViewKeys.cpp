@@ -160,6 +160,24 @@ bool CMosquelView::OnMosquelKeyDown(QKeyEvent* event)
             }
         }
         break;
+    case Qt::Key_C:
+        // Ctrl+C: the local side's selected items to the clipboard (the site's are only in the
+        // cache).
+        if (ctrl && !shift) {
+            CopySelectedItemsToClipboard(0);
+            event->accept();
+            return true;
+        }
+        return false;
+    case Qt::Key_V:
+        // Ctrl+V: the clipboard's text into a folder bar with the focus, else its files into the
+        // selected row's folder on the side asked.
+        if (ctrl && !shift) {
+            OnPaste();
+            event->accept();
+            return true;
+        }
+        return false;
     case Qt::Key_T:
         // Ctrl+T is the frame's Connect to FTP; the times of the cache's files are not the
         // view's to change.

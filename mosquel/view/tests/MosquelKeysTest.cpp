@@ -14,6 +14,8 @@
 #include <QtCore/QItemSelectionModel>
 #include <QtCore/QThread>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QClipboard>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 
 #include <functional>
@@ -141,6 +143,11 @@ TEST_F(MosquelKeys, EachKeyDoesItsActionOrShowsItsBox)
          [this] { EXPECT_EQ(m_view->SelectedRows(), std::vector<int>{0}); }},
         {"no selection: Right does nothing", {}, Qt::Key_Right, Qt::NoModifier, {},
          [this] { EXPECT_TRUE(m_view->SelectedRows().empty()); }},
+        {"Ctrl+C puts the local side's items on the clipboard", {"mine.txt"}, Qt::Key_C, Qt::ControlModifier, {},
+         [this] {
+             EXPECT_EQ(CZandrelView::FilesOfMimeData(QApplication::clipboard()->mimeData()),
+                       QStringList{m_local.file("mine.txt")});
+         }},
         {"Alt+Right uploads the selection", {"mine.txt"}, Qt::Key_Right, Qt::AltModifier, {},
          [this] {
              ASSERT_TRUE(m_view->WaitForJobs(20000));
