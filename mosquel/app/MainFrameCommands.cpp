@@ -46,6 +46,8 @@ void CMainFrame::createCommandActions()
         [view] { view->CopySelectedItems(1); });
     add(edit, nullptr, CMosquelView::CmdDownload, QStringLiteral("&Download\tAlt+Left"), QKeySequence(Qt::ALT | Qt::Key_Left),
         [view] { view->CopySelectedItems(0); });
+    add(edit, nullptr, CMosquelView::CmdPaste, QStringLiteral("&Paste\tCtrl+V"), QKeySequence(Qt::CTRL | Qt::Key_V),
+        [view] { view->OnPaste(); });
     add(edit, nullptr, CMosquelView::CmdCopyHighlighted, QStringLiteral("Copy Highlighted Strings to Clipboard"), {},
         [view] { view->OnEditCopyHighlighted(); });
 

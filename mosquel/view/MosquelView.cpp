@@ -56,13 +56,20 @@ CMosquelView::CMosquelView(CFolderViewFrame* frame, const DisplayFilter& filter,
     model.SetWorkerCount(1);
     m_nFtpTransferMode = 0;
     m_session.SetPumpHook([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
-    m_jobs = std::make_unique<CMosquelJobRunner>(kMaxTransferWorkers);
+    m_jobs = std::make_unique<CMosquelJobRunner>(kMaxTransferWorkers, kJobDetachMs);
 }
 
 CMosquelView::~CMosquelView()
 {
-    // No worker outlives the view: the running ones are cancelled and waited for (bounded).
-    ShutdownJobs(kJobShutdownMs);
+    // The running workers are cancelled and waited for, bounded; one stuck in a network call
+    // beyond that is left to end on its own, cut off from the view (it reports nowhere and is
+    // told nothing), so that it touches nothing of the view.
+    // (A shut-down that already ran, from the frame's close, has had its wait.)
+    ShutdownJobs(m_jobs->StopFlag() ? 0 : kJobShutdownMs);
+    m_jobs->Detach();
+    if (m_jobLink)
+        m_jobLink->Detach();
+    m_jobs.reset();
     // The text compare jobs go before the session they use.
     qDeleteAll(findChildren<CMosquelTextCompareJob*>(Qt::FindDirectChildrenOnly));
     m_session.OnDisconnectFtp();

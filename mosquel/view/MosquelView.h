@@ -142,6 +142,23 @@ public:
     /// old name in the cache and is reported. True when the sheet was shown.
     bool MultiRenameOnSide(int side);
 
+    // ---- Keys (MosquelViewKeys.cpp) ---------------------------------------------------------
+    /// The view's keys where they differ from the folder view's: Left and Right close and open a
+    /// folder (one remote folder listed), Up and Down with no selection select the top row and
+    /// with Ctrl scroll by a row, Insert (Ctrl left, Shift right) makes the folder a root,
+    /// Delete (Ctrl left, Shift right, else both) deletes on the disk and on the site, Ctrl+R
+    /// compares the file pair as resources, Ctrl/Shift+F8 renders the side's selection to PDF,
+    /// Ctrl/Shift+F12 opens the side's file (a remote one fetched first), Alt+Right uploads and
+    /// Alt+Left downloads. Several rows refuse Right, Insert, R, F8 and F12 with a box. False
+    /// when the folder view's handling is to run.
+    bool OnMosquelKeyDown(QKeyEvent* event);
+    /// Where the menu key opens the context menu: on the one selected row's name cell (the left
+    /// one, the site's when the row has no left item); x is -1 unless exactly one row is
+    /// selected.
+    QPoint KeyboardMenuPoint() const;
+    /// The full path of a row's item on side ("" when it has none there; ".." its folder).
+    QString KeySidePath(int row, int side) const;
+
     // ---- Printing (MosquelViewPrint.cpp) ----------------------------------------------------
     /// The title of a print and of the list's PDF: the local root, and " vs " and the remote
     /// folder on the site when one is shown.
@@ -161,6 +178,7 @@ public:
         CmdUpload = 32785,
         CmdDownload = 32786,
         CmdNextDiff = 32787,
+        CmdPaste = 32816,
         CmdPrevDiff = 32788,
         CmdSoftRefresh = 32812,
         CmdNextAnyDiff = 32834,
@@ -226,10 +244,13 @@ public:
     // ---- Worker jobs (MosquelViewJobs.cpp) ---------------------------------------------------
     /// The most transfers that run at once; more wait in the queue as "Waiting...".
     static constexpr int kMaxTransferWorkers = 4;
-    /// How long the end of the view waits for jobs it has cancelled.
-    static constexpr int kJobShutdownMs = 20000;
-    /// The queue whose rows the jobs report to (the frame's; tests give their own).
-    void SetTransferQueue(CTransferQueue* queue) { m_pTransfers = queue; }
+    /// How long the end of the view waits for jobs it has cancelled; then the runner's own
+    /// last wait, after which a job still stuck is left behind.
+    static constexpr int kJobShutdownMs = 5000;
+    static constexpr int kJobDetachMs = 500;
+    /// The queue whose rows the jobs report to (the frame's; tests may give their own; without
+    /// one the view keeps its own).
+    void SetTransferQueue(CTransferQueue* queue) { m_pTransfers = queue ? queue : &m_ownTransfers; }
     CTransferQueue* TransferQueue() const { return m_pTransfers; }
     /// Upload (1, left to right) or download (0) of the selected rows: one job per row on the
     /// worker pool, each with its own connection and transfer row. Returns at once.
@@ -252,21 +273,30 @@ public:
     /// The site facts a job connects with.
     FtpJobSite JobSite() const;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
 private:
+    /// The list control's own handling of a key (nothing for the keys that would only move
+    /// between cells).
+    void listOwnKey(QKeyEvent* event);
     /// Gives every record below parent with a right side its remote folder.
     void assignFtpPaths(struct_TreeItem* parent);
     /// Lists remoteFolder (ending in "/") into the cache; the builder's result.
     int listIntoCache(const QString& remoteFolder, bool force);
     void relistOpenFolders(struct_TreeItem* parent, bool& ok);
-    /// One item of CopyFilesDirsTo that goes to or comes from the site: 1 done, 0 cancelled, -1
-    /// failed.
-    int transferOneItem(CFtpTransfer& transfer, CopyKind kind, const QString& source, const QString& destination,
-                        bool isFolder);
+    /// A move within the site of CopyFilesDirsTo: the site renames first, then the cache
+    /// follows; a refusal of the site leaves a failed "RENAME" row. True when moved.
+    bool moveWithinSite(const QString& source, const QString& destination, bool isFolder);
+    /// Starts the job of one dropped item that needs a transfer.
+    void startDropJob(const DropJob& job);
     RootFolders* roots() { return Model().GetRootFolders(); }
 
     /// Starts a job and counts it open until its end is taken in on the window thread.
     void startJob(std::function<JobOutcome()> work, bool rebuild);
     void jobEnded(const JobOutcome& outcome, bool rebuild);
+    void selectJobResult(const JobOutcome& outcome);
     JobSinks jobSinks();
     /// Copy jobs for the selected rows toward side direction; false (and a box) when one of
     /// them has nowhere to go.
@@ -276,9 +306,14 @@ private:
     QString cacheRootFolder() const;
 
     TraceLines m_trace;
-    CTransferQueue* m_pTransfers = nullptr;
+    /// The view's own queue, used until the frame gives its own.
+    CTransferQueue m_ownTransfers;
+    CTransferQueue* m_pTransfers = &m_ownTransfers;
     int m_nJobsOpen = 0;
     std::unique_ptr<CMosquelJobRunner> m_jobs;
+    /// The jobs' road to the queue and the trace; cut when the view goes or the queue changes.
+    std::shared_ptr<JobLink> m_jobLink;
+    CTransferQueue* m_jobLinkRows = nullptr;
     CFtpSession m_session{&m_trace};
     CFtpCacheBuilder m_cacheBuilder{m_session};
     MosquelSideFileSystem m_localSide;

@@ -85,6 +85,8 @@ bool CMosquelView::IsCommandEnabled(int command) const
         return leftRoot || rightRoot;
     case CmdConnectFtp:
         return leftRoot;
+    case CmdPaste:
+        return leftRoot && !items.empty();
     case CmdDisconnectFtp:
     case CmdFtpFolderBox:
         return IsConnected();
@@ -265,7 +267,8 @@ bool CMosquelView::RenameRemoteItem(struct_TreeItem* item, const QString& newNam
     CFtpTransfer transfer(m_session, m_cacheBuilder);
     if (!transfer.RenameFtpItem(m_session.m_pFtpConnection, remoteFolder, cacheFolder, oldName, newName, folder)) {
         if (error)
-            *error = FormatText("Renaming \"%s\" to \"%s\" on the site failed.", oldName, newName);
+            *error = FormatText("Renaming %s to %s failed on FTP site.", oldName, newName);
+        LogPrintf("Renaming %s to %s failed on FTP site.", oldName, newName);
         return false;
     }
     const QString from = cacheFolder + u'/' + oldName;
@@ -306,7 +309,11 @@ bool CMosquelView::RenameItemSide(int row, int side, const QString& newName)
     if (side != 1)
         return CZandrelView::RenameItemSide(row, side, newName);
     struct_TreeItem* item = GetTreeItem(row);
-    const QString name = newName.trimmed();
+    // Trailing blanks go (a leading one is part of a name); a name that differs only in case is
+    // a new name on the site.
+    QString name = newName;
+    while (name.endsWith(u' '))
+        name.chop(1);
     if (!item || name.isEmpty() || name == item->strName)
         return false;
     // A name the site may not get is refused before anything is sent.

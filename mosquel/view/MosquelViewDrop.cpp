@@ -14,7 +14,6 @@
 #include "Common/files/FolderTree.h"
 #include "Common/log/ProgramLog.h"
 #include "Common/text/FileTextFormat.h"
-#include "Common/ui/ProgressWnd.h"
 #include "platform/PathEncoding.h"
 
 #include <QtCore/QMimeData>
@@ -105,67 +104,45 @@ bool CMosquelView::DropMimeData(const QMimeData* data, const QPoint& point)
     return done > 0;
 }
 
-int CMosquelView::transferOneItem(CFtpTransfer& transfer, CopyKind kind, const QString& source,
-                                  const QString& destination, bool isFolder)
+bool CMosquelView::moveWithinSite(const QString& source, const QString& destination, bool isFolder)
 {
-    FtpConnectionPtr& connection = m_session.m_pFtpConnection;
     const QString& cache = m_session.m_strCacheFolder;
-    const QString remoteSource = GetFtpPathFromLocalPath(source, cache, false);
-    const QString remoteDestination = GetFtpPathFromLocalPath(destination, cache, false);
-    switch (kind) {
-    case CopyKind::Upload:
-        if (isFolder) {
-            std::vector<FailedTransfer> failed;
-            const int result = transfer.UploadDir(connection, -1, source, remoteDestination, &failed);
-            // The cache shows what now stands on the site.
-            if (result == 1 && !IsDirectory(destination)) {
-                QString error;
-                CopyDirectory(source, destination, error, true, nullptr, false);
-            }
-            return result;
-        }
-        return transfer.UploadFile(connection, -1, source, remoteDestination, GetFileSize64(source),
-                                   m_nFtpTransferMode);
-    case CopyKind::Download:
-        if (isFolder) {
-            int count = 0;
-            const int result = transfer.DownloadDir(connection, -1, remoteSource, &count, -1, true, true);
-            if (result != 1)
-                return result;
-            QString error;
-            if (CopyDirectory(source, destination, error, true, nullptr, false) != COPYDIR_ALL) {
-                AppMessageBox(QStringLiteral("Copy failed due to one of the following reasons:\n\t- Sharing "
-                                             "violation\n\t- Not enough memory\n\t- No more disk space"),
-                              MB_ICONERROR);
-                return -1;
-            }
-            return 1;
-        }
-        return transfer.DownloadFile(connection, -1, remoteSource, destination, -1, m_nFtpTransferMode);
-    case CopyKind::CopyWithinSite:
-        return transfer.CopyFtp2Ftp(connection, -1, remoteSource, remoteDestination, isFolder);
-    case CopyKind::MoveWithinSite:
-        if (!transfer.RenameFtp2Ftp(connection, remoteSource, remoteDestination)) {
-            m_session.Trace(TraceError, QStringLiteral("Failed to rename %1 to :%2")
-                                            .arg(plat::displayPath(remoteSource), plat::displayPath(remoteDestination)));
-            return -1;
-        }
-        // The cache follows the site only once the site has moved the item.
-        if (isFolder)
-            return MoveDirectory(source, destination) ? 1 : -1;
-        if (qint64 size = 0; GetCachedFileSize(source, &size)) {
-            // The placeholder moves along under the new name: "$mosquel" + name + ";size;time".
-            const QString placeholder = FindPlaceholderFile(source);
-            const QString oldPrefix = kPlaceholderPrefix + nameOf(source) + u';';
-            if (!placeholder.isEmpty() && nameOf(placeholder).startsWith(oldPrefix))
-                MoveFileReplace(placeholder, folderOf(destination) + u'/' + kPlaceholderPrefix + nameOf(destination)
-                                                 + u';' + nameOf(placeholder).mid(oldPrefix.size()));
-        }
-        return MoveFileReplace(source, destination) ? 1 : -1;
-    case CopyKind::LocalCopy:
-    case CopyKind::LocalMove: break;
+    const QString remoteSource = GetFtpPathFromLocalPath(source, cache, isFolder);
+    const QString remoteDestination = GetFtpPathFromLocalPath(destination, cache, isFolder);
+    CFtpTransfer transfer(m_session, m_cacheBuilder);
+    const auto bare = [](QString path) {
+        while (path.size() > 1 && path.endsWith(u'/'))
+            path.chop(1);
+        return path;
+    };
+    if (!transfer.RenameFtp2Ftp(m_session.m_pFtpConnection, bare(remoteSource), bare(remoteDestination))) {
+        LogPrintf("CopyFilesDirsTo:: RenameFtp2Ftp() failed.");
+        if (m_pTransfers)
+            m_pTransfers->AddThis(QString(), QString(), remoteSource, QStringLiteral("RENAME"),
+                                  QStringLiteral("Failed to rename it to :") + remoteDestination,
+                                  QStringLiteral("Failed"));
+        return false;
     }
-    return -1;
+    LogPrintf("CopyFilesDirsTo:: RenameFtp2Ftp() successul.");
+    // The cache follows the site only once the site has moved the item.
+    if (isFolder)
+        return MoveDirectory(source, destination);
+    if (qint64 size = 0; GetCachedFileSize(source, &size)) {
+        // The placeholder moves along under the new name: "$mosquel" + name + ";size;time".
+        const QString placeholder = FindPlaceholderFile(source);
+        const QString oldPrefix = kPlaceholderPrefix + nameOf(source) + u';';
+        if (!placeholder.isEmpty() && nameOf(placeholder).startsWith(oldPrefix))
+            MoveFileReplace(placeholder, folderOf(destination) + u'/' + kPlaceholderPrefix + nameOf(destination) + u';'
+                                             + nameOf(placeholder).mid(oldPrefix.size()));
+    }
+    return MoveFileReplace(source, destination);
+}
+
+void CMosquelView::startDropJob(const DropJob& job)
+{
+    const FtpJobSite site = JobSite();
+    const JobSinks sinks = jobSinks();
+    startJob([site, job, sinks] { return RunDropJob(site, job, sinks); }, true);
 }
 
 int CMosquelView::CopyFilesDirsTo(const QStringList& paths, const QString& targetFolder, int side, bool copy)
@@ -194,16 +171,21 @@ int CMosquelView::CopyFilesDirsTo(const QStringList& paths, const QString& targe
     }
     LogPrintf("CopyFilesDirsTo:: %s of %d item(s) to [%s]", CopyKindOperation(kind), int(paths.size()), targetFolder);
     BeginWaitCursor();
-    CProgressWnd window(this, QStringLiteral("Mosquel"), true, true);
-    window.SetCountUnits(QStringLiteral("Bytes"), QStringLiteral("KBytes"));
-    CFtpTransfer transfer(m_session, m_cacheBuilder);
-    transfer.SetTransferMode(m_nFtpTransferMode, kTextFileExtensions);
-    transfer.SetProgressWindow(&window);
+    const bool withJobs = kind != CopyKind::MoveWithinSite;
+    if (withJobs)
+        LogPrintf("CopyFilesDirsTo:: with Thread DragEachItemExThread()");
+    else
+        LogPrintf("CopyFilesDirsTo:: without Thread");
+    const QString operation = CopyKindOperation(kind);
+    const int sourceSideOfDrop = sourceSide;
     bool yesToAll = false;
+    int handled = 0;
     QStringList donePaths;
     for (const QString& source : paths) {
-        if (source.isEmpty())
+        if (source.isEmpty()) {
+            LogPrintf("CopyFilesDirsTo:: empty strSrcFilename...");
             continue;
+        }
         const QString name = nameOf(source);
         const bool isFolder = IsDirectory(source);
         QString destination = targetFolder + u'/' + name;
@@ -233,25 +215,47 @@ int CMosquelView::CopyFilesDirsTo(const QStringList& paths, const QString& targe
                 yesToAll = answer == REPLACE_YES_TO_ALL;
             }
         }
-        window.Begin(isFolder ? -1 : std::max<qint64>(1, GetFileSize64(source)),
-                     CopyKindOperation(kind) + u' ' + plat::displayPath(name) + u'\n', 1024, true);
-        const int result = transferOneItem(transfer, kind, source, destination, isFolder);
-        if (result == 1)
-            donePaths << destination;
-        if (result == 0 || window.IsCancelled())
-            break;
-    }
-    window.Hide();
-    RebuildFileList();
-    if (!donePaths.isEmpty()) {
-        selectionModel()->clearSelection();
-        const std::vector<struct_TreeItem*> items = RowItems();
-        for (int row = 0; row < static_cast<int>(items.size()); ++row) {
-            if (ItemHasSide(items[row], side) && donePaths.contains(ItemFullPath(items[row], side)))
-                selectionModel()->select(ListModel()->index(row, 0),
-                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        if (!withJobs) {
+            // A move within the site is a rename there, done at once.
+            if (moveWithinSite(source, destination, isFolder)) {
+                donePaths << destination;
+                ++handled;
+            }
+            continue;
         }
+        // Every transfer runs as a job of its own, all of one drop at the same time; the
+        // cache image or the local folder gets the item only once its transfer completed.
+        DropJob job;
+        job.source = source;
+        job.destination = destination;
+        job.sourceSide = sourceSideOfDrop;
+        job.destinationSide = side;
+        job.isFolder = isFolder;
+        job.operation = operation;
+        qint64 remoteSize = 0;
+        job.sourceIsPlaceholder = sourceSideOfDrop == 1 && !isFolder && GetCachedFileSize(source, &remoteSize);
+        job.rowId = m_pTransfers->Progress_Init(0, isFolder ? name + u'/' : name, QString(), QString(), operation,
+                                                QStringLiteral("Waiting..."));
+        startDropJob(job);
+        ++handled;
     }
+    LogPrintf("CopyFilesDirsTo:: while-loop done.");
+    if (!withJobs) {
+        LogPrintf("CopyFilesDirsTo:: after without Thread");
+        RebuildFileList();
+        if (!donePaths.isEmpty()) {
+            selectionModel()->clearSelection();
+            const std::vector<struct_TreeItem*> items = RowItems();
+            for (int row = 0; row < static_cast<int>(items.size()); ++row) {
+                if (ItemHasSide(items[row], side) && donePaths.contains(ItemFullPath(items[row], side)))
+                    selectionModel()->select(ListModel()->index(row, 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            }
+        }
+    } else {
+        m_session.Trace(TraceStatus, QStringLiteral("Ready for new command."));
+    }
+    LogPrintf("CopyFilesDirsTo:: Leaving...");
     EndWaitCursor();
-    return static_cast<int>(donePaths.size());
+    return handled;
 }

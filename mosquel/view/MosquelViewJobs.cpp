@@ -59,11 +59,17 @@ FtpJobSite CMosquelView::JobSite() const
 
 JobSinks CMosquelView::jobSinks()
 {
+    // The link follows the queue the view reports to now.
+    if (!m_jobLink || m_jobLinkRows != m_pTransfers) {
+        if (m_jobLink)
+            m_jobLink->Detach();
+        m_jobLink = std::make_shared<JobLink>(m_pTransfers, &m_trace);
+        m_jobLinkRows = m_pTransfers;
+    }
     JobSinks sinks;
-    sinks.rows = m_pTransfers;
-    sinks.trace = &m_trace;
+    sinks.link = m_jobLink;
     sinks.cleanRow = m_bDeleteRowOfGoodXfer;
-    sinks.stop = &m_jobs->StopFlag();
+    sinks.stop = m_jobs->SharedStopFlag();
     return sinks;
 }
 
@@ -89,10 +95,62 @@ void CMosquelView::jobEnded(const JobOutcome& outcome, bool rebuild)
     // Failures of a worker go to the trace: no worker shows a box.
     for (const QString& line : outcome.errors.split(u'\n', Qt::SkipEmptyParts))
         m_session.Trace(TraceError, line.trimmed());
+    // The items selected before (those the drop's earlier jobs made among them) stay selected
+    // through the list's refill.
+    QStringList kept;
+    if (!outcome.selectPath.isEmpty()) {
+        for (const struct_TreeItem* item : selectedItems()) {
+            for (int side = 0; side < 2; ++side) {
+                if (ItemHasSide(item, side))
+                    kept << QString::number(side) + ItemFullPath(item, side);
+            }
+        }
+    }
     if (rebuild)
         RebuildFileList();
     else
         AutoRefresh();
+    if (!kept.isEmpty()) {
+        const std::vector<struct_TreeItem*> items = RowItems();
+        for (int row = 0; row < static_cast<int>(items.size()); ++row) {
+            for (int side = 0; side < 2; ++side) {
+                if (ItemHasSide(items[row], side) && kept.contains(QString::number(side) + ItemFullPath(items[row], side)))
+                    selectionModel()->select(ListModel()->index(row, 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            }
+        }
+    }
+    if (!outcome.box.isEmpty())
+        AppMessageBox(outcome.box, MB_ICONERROR);
+    if (outcome.result == 1 && !outcome.selectPath.isEmpty() && (outcome.selectSide == 0 || outcome.selectSide == 1))
+        selectJobResult(outcome);
+}
+
+void CMosquelView::selectJobResult(const JobOutcome& outcome)
+{
+    // The item the job made is selected in place of the one it came from, when both have rows
+    // and they differ. (On the window thread, which alone changes the tree and the rows.)
+    const int side = outcome.selectSide;
+    int made = -1;
+    int from = -1;
+    const std::vector<struct_TreeItem*> items = RowItems();
+    for (int row = 0; row < static_cast<int>(items.size()); ++row) {
+        for (int s = 0; s < 2; ++s) {
+            if (!ItemHasSide(items[row], s))
+                continue;
+            const QString path = ItemFullPath(items[row], s);
+            if (s == side && path == outcome.selectPath)
+                made = row;
+            if (path == outcome.deselectPath)
+                from = row;
+        }
+    }
+    if (made < 0 || made == from)
+        return;
+    if (from >= 0)
+        selectionModel()->select(ListModel()->index(from, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    selectionModel()->select(ListModel()->index(made, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    scrollTo(ListModel()->index(made, 0));
 }
 
 bool CMosquelView::WaitForJobs(int ms)

@@ -219,7 +219,10 @@ TEST_F(MosquelDropLoopback, AnOutsideFileDroppedOnTheSiteIsUploadedAndAFolderOnT
     Start();
     const int upRow = m_view->FindRow(QStringLiteral("up.txt"), TREEITEM_FILE);
     std::unique_ptr<QMimeData> file(filesData({m_outside.file("out.txt")}));
-    EXPECT_TRUE(BoxesOf([&] { EXPECT_TRUE(m_view->DropMimeData(file.get(), PointOn(upRow, 1))); }).isEmpty());
+    EXPECT_TRUE(BoxesOf([&] {
+                    EXPECT_TRUE(m_view->DropMimeData(file.get(), PointOn(upRow, 1)));
+                    EXPECT_TRUE(m_view->WaitForJobs(20000));
+                }).isEmpty());
     EXPECT_EQ(ReadAll(m_remote.file("out.txt")), "from elsewhere\n");
     EXPECT_EQ(ReadAll(m_view->Session().m_strCacheFolder + QStringLiteral("/out.txt")), "from elsewhere\n");
     EXPECT_GE(m_view->FindRow(QStringLiteral("out.txt"), TREEITEM_FILE), 0) << "the new item has its row";
@@ -239,7 +242,12 @@ TEST_F(MosquelDropLoopback, PasteRefusesWithoutAConnectionAndCopiesWithinTheSite
     EXPECT_EQ(BoxesOf([&] { EXPECT_EQ(m_view->PasteFileFromClipboard(1), 0); }, IDNO),
               QStringList{CopyWithinSiteQuestion()});
     EXPECT_FALSE(QFile::exists(m_remote.file("rbox/down.txt")));
-    const QStringList asked = BoxesOf([&] { EXPECT_EQ(m_view->PasteFileFromClipboard(1), 1); }, IDYES);
+    const QStringList asked = BoxesOf(
+        [&] {
+            EXPECT_EQ(m_view->PasteFileFromClipboard(1), 1);
+            EXPECT_TRUE(m_view->WaitForJobs(20000));
+        },
+        IDYES);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked.front(), CopyWithinSiteQuestion());
     EXPECT_EQ(ReadAll(m_remote.file("rbox/down.txt")), "from the site\n");

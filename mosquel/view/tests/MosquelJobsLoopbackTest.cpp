@@ -14,6 +14,7 @@
 #include "zandrel/model/ZandrelDoc.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
+#include "Common/files/FileHelpers.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
@@ -26,7 +27,11 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QItemSelectionModel>
+#include <QtCore/QMimeData>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QUrl>
+#include <QtGui/QClipboard>
+#include <QtWidgets/QApplication>
 
 #include <map>
 
@@ -514,6 +519,247 @@ TEST_F(JobsFixture, CancelStopsAFolderCopyAndTheEndOfTheViewWaitsForItsJobs)
     EXPECT_EQ(m_queue.activeCount(), 0);
     const QString status = m_queue.snapshot().back().status;
     EXPECT_TRUE(status == u"Cancelled" || status == u"Completed") << status.toStdString();
+}
+
+// ---- Drops, drags between the panes and paste --------------------------------------------------
+
+namespace {
+
+/// The row whose item on side has this full path; -1 when none.
+int rowOfPath(const CMosquelView& view, const QString& path, int side)
+{
+    const std::vector<struct_TreeItem*> items = view.RowItems();
+    for (int row = 0; row < static_cast<int>(items.size()); ++row) {
+        if (ItemHasSide(items[row], side) && ItemFullPath(items[row], side) == path)
+            return row;
+    }
+    return -1;
+}
+
+QMimeData* filesData(const QStringList& paths)
+{
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls);
+    return data;
+}
+
+/// The rows by file name: operation and status.
+std::map<QString, QString> rowsByName(const CTransferQueue& queue)
+{
+    std::map<QString, QString> rows;
+    for (const TransferEntry& row : queue.snapshot())
+        rows[row.fileName] = row.operation + u' ' + row.status;
+    return rows;
+}
+
+} // namespace
+
+TEST_F(JobsFixture, DropsDragsAndPasteRunEachTransferAsAJobOfItsOwn)
+{
+    TreeBuilder(localRoot())
+        .file("one.txt", "first dropped file\n")
+        .sizedFile("two.bin", 70000, 2)
+        .file("fold/a.txt", "a in a folder\n")
+        .file("fold/sub/b.bin", TreeBuilder::pattern(30000, 5))
+        .file("pasted.txt", "from the clipboard\n")
+        .file("ltarget/keep.txt", "k");
+    TreeBuilder(m_remote.path())
+        .file("target/there.txt", "already there\n")
+        .sizedFile("rbig.bin", 40000, 7) // beyond the cache limit: only its placeholder is cached
+        .file("rfold/x.txt", "x from the site\n")
+        .sizedFile("rfold/deep/y.bin", 25000, 9);
+    startRealServer();
+    openView(m_server->port());
+    const QString cache = m_view->Session().m_strCacheFolder;
+    const QStringList outsideBefore = snapshot(outside());
+    ASSERT_TRUE(m_view->ExpandRow(m_view->FindRow("target", TREEITEM_FOLDER)));
+
+    // Local files and a folder dropped onto the site's folder: one job each, all at once; the
+    // drop returns while they run.
+    const int targetRow = m_view->FindRow("target", TREEITEM_FOLDER);
+    const QRect rect = m_view->visualRect(m_view->ListModel()->index(targetRow, 0));
+    const QPoint onTarget(m_view->columnViewportPosition(m_view->ListModel()->columnCount() / 2) + 20, rect.center().y());
+    std::unique_ptr<QMimeData> dropped(
+        filesData({localRoot() + "/one.txt", localRoot() + "/two.bin", localRoot() + "/fold"}));
+    ASSERT_TRUE(m_view->DropMimeData(dropped.get(), onTarget)) << trace();
+    EXPECT_EQ(m_view->OpenJobs(), 3);
+    EXPECT_EQ(m_queue.snapshot().size(), 3u);
+    waitForJobs();
+    EXPECT_EQ(rowsByName(m_queue), (std::map<QString, QString>{{"one.txt", "UPLOAD Completed"},
+                                                               {"two.bin", "UPLOAD Completed"},
+                                                               {"fold/", "UPLOAD Completed"}}))
+        << trace();
+    EXPECT_EQ(TreeBuilder(m_remote.path()).read("target/one.txt"), QByteArray("first dropped file\n"));
+    EXPECT_EQ(TreeBuilder(m_remote.path()).read("target/two.bin"), TreeBuilder::pattern(70000, 2));
+    EXPECT_EQ(readTree(m_remote.path() + "/target/fold"), readTree(localRoot() + "/fold"));
+    EXPECT_EQ(readTree(cache + "/target/fold"), readTree(localRoot() + "/fold"));
+    EXPECT_EQ(TreeBuilder(cache).read("target/two.bin"), TreeBuilder::pattern(70000, 2));
+    // The new items have their rows, selected.
+    for (const char* name : {"one.txt", "two.bin", "fold"}) {
+        const int row = rowOfPath(*m_view, cache + "/target/" + name, 1);
+        ASSERT_GE(row, 0) << name;
+        EXPECT_TRUE(m_view->IsRowSelected(row)) << name;
+    }
+
+    // A remote file (only listed) and a remote folder dragged onto a local folder.
+    m_queue.OnDelete([&] {
+        QVector<int> ids;
+        for (const TransferEntry& row : m_queue.snapshot())
+            ids << row.id;
+        return ids;
+    }());
+    qint64 listedSize = 0;
+    ASSERT_TRUE(GetCachedFileSize(cache + "/rbig.bin", &listedSize)) << "rbig.bin is only listed";
+    EXPECT_EQ(m_view->CopyFilesDirsTo({cache + "/rbig.bin", cache + "/rfold"}, localRoot() + "/ltarget", 0, true), 2);
+    waitForJobs();
+    EXPECT_EQ(rowsByName(m_queue),
+              (std::map<QString, QString>{{"rbig.bin", "DOWNLOAD Completed"}, {"rfold/", "DOWNLOAD Completed"}}))
+        << trace();
+    EXPECT_EQ(TreeBuilder(localRoot()).read("ltarget/rbig.bin"), TreeBuilder::pattern(40000, 7));
+    EXPECT_EQ(readTree(localRoot() + "/ltarget/rfold"), readTree(m_remote.path() + "/rfold"));
+    EXPECT_EQ(TreeBuilder(cache).read("rbig.bin"), TreeBuilder::pattern(40000, 7)) << "downloaded through the cache";
+    EXPECT_TRUE(QDir(localRoot() + "/ltarget").entryList({"*$mosquel*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+
+    // A paste onto the site's folder.
+    m_queue.OnDelete([&] {
+        QVector<int> ids;
+        for (const TransferEntry& row : m_queue.snapshot())
+            ids << row.id;
+        return ids;
+    }());
+    m_view->SelectOnlyRow(m_view->FindRow("target", TREEITEM_FOLDER));
+    QApplication::clipboard()->setMimeData(filesData({localRoot() + "/pasted.txt"}));
+    EXPECT_EQ(m_view->PasteFileFromClipboard(1), 1);
+    waitForJobs();
+    EXPECT_EQ(rowsByName(m_queue), (std::map<QString, QString>{{"pasted.txt", "UPLOAD Completed"}})) << trace();
+    EXPECT_EQ(TreeBuilder(m_remote.path()).read("target/pasted.txt"), QByteArray("from the clipboard\n"));
+    EXPECT_EQ(m_queue.activeCount(), 0);
+    EXPECT_EQ(snapshot(outside()), outsideBefore);
+}
+
+TEST_F(JobsFixture, AFailedDragFromTheSiteLeavesNoPartialFileAndItsRowFailed)
+{
+    // The server breaks the first two RETRs: the download's own second attempt fails too.
+    const QByteArray listing = "-rw-r--r-- 1 u g 100000 Jan 10 2023 drop.bin\r\n";
+    QString why;
+    m_server = FtpTestServer::startScripted(FtpTestServer::Behaviour::DropRetrTwice, listing, &why);
+    ASSERT_TRUE(m_server) << why.toStdString();
+    TreeBuilder(localRoot()).file("into/keep.txt", "k");
+    openView(m_server->port(), 0);
+    const QString cache = m_view->Session().m_strCacheFolder;
+    EXPECT_EQ(m_view->CopyFilesDirsTo({cache + "/drop.bin"}, localRoot() + "/into", 0, true), 1);
+    waitForJobs();
+    ASSERT_EQ(m_queue.snapshot().size(), 1u);
+    const TransferEntry row = m_queue.snapshot().front();
+    EXPECT_EQ(row.status, QStringLiteral("Failed")) << trace();
+    EXPECT_EQ(row.operation, QStringLiteral("DOWNLOAD"));
+    EXPECT_EQ(row.message, QStringLiteral("Failed to download a file."));
+    EXPECT_EQ(m_queue.activeCount(), 0);
+    EXPECT_EQ(QDir(localRoot() + "/into").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"keep.txt"});
+    // The cache keeps the placeholder of the file, no partial download.
+    EXPECT_EQ(GetFileSize64(cache + "/drop.bin"), 0);
+    EXPECT_TRUE(QDir(cache).entryList({"*tmp*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// One drop of many local files onto the site and the drag of them back, through a server that
+// breaks about one transfer in three at a random byte: each item is whole under its final name
+// on the site, in the cache image and in the local folder, or its row says it failed and that
+// place holds nothing of it; nothing outside the local root and the connection's cache changes.
+TEST_F(JobsFixture, DropsUnderDroppedDataConnectionsNeverLeaveAPartialFile)
+{
+    QString why;
+    m_server = FtpTestServer::startScripted(FtpTestServer::Behaviour::RandomDrops, QByteArray(), &why);
+    ASSERT_TRUE(m_server) << why.toStdString();
+    constexpr int kFiles = 60;
+    QRandomGenerator random(815);
+    std::map<QString, QByteArray> content;
+    QStringList sources;
+    TreeBuilder source(m_top.path() + "/from");
+    for (int i = 0; i < kFiles; ++i) {
+        const QString name = QStringLiteral("d%1.bin").arg(i, 2, 10, QLatin1Char('0'));
+        content[name] = TreeBuilder::pattern(random.bounded(1, 60000), i);
+        source.file(name, content[name]);
+        sources << m_top.path() + "/from/" + name;
+    }
+    QDir().mkpath(localRoot() + "/back");
+    openView(m_server->port());
+    const QString cache = m_view->Session().m_strCacheFolder;
+    const QStringList outsideBefore = snapshot(outside());
+
+    net::FtpEndpoint endpoint;
+    endpoint.server = QStringLiteral("127.0.0.1");
+    endpoint.port = m_server->port();
+    endpoint.login = ftptest::kLogin;
+    endpoint.password = ftptest::kPassword;
+    endpoint.passive = true;
+    endpoint.tls = net::FtpTls::Off;
+    // The size the site holds under a name; -1 when it holds none.
+    auto siteSize = [&](const QString& name) {
+        net::FtpClient client;
+        if (!client.open(endpoint))
+            return qint64(-2);
+        QString reply;
+        if (!client.command(QStringLiteral("/"), QStringLiteral("SIZE ") + name, &reply))
+            return qint64(-1);
+        return reply.section(u' ', 1, 1).trimmed().toLongLong();
+    };
+
+    EXPECT_EQ(m_view->CopyFilesDirsTo(sources, cache, 1, true), kFiles);
+    EXPECT_EQ(m_view->OpenJobs(), kFiles) << "one job per item, all started at once";
+    waitForJobs();
+    std::map<QString, QString> status;
+    for (const TransferEntry& row : m_queue.snapshot())
+        status[row.fileName] = row.status;
+    QStringList arrived;
+    for (const auto& [name, bytes] : content) {
+        ASSERT_TRUE(status[name] == u"Completed" || status[name] == u"Failed") << name.toStdString();
+        const QString cached = cache + u'/' + name;
+        const qint64 size = siteSize(name);
+        ASSERT_NE(size, -2) << "no connection for the check";
+        if (status[name] == u"Completed") {
+            EXPECT_EQ(size, bytes.size()) << name.toStdString();
+            EXPECT_EQ(TreeBuilder(cache).read(name), bytes) << name.toStdString();
+            arrived << cached;
+        } else {
+            EXPECT_EQ(size, -1) << name.toStdString() << " partial on the site";
+            EXPECT_FALSE(QFileInfo::exists(cached)) << name.toStdString() << " in the cache after a failed upload";
+        }
+    }
+    EXPECT_FALSE(arrived.isEmpty());
+    int failures = kFiles - int(arrived.size());
+
+    // Back: every file that arrived, dragged from the site onto a local folder.
+    m_queue.OnDelete([&] {
+        QVector<int> ids;
+        for (const TransferEntry& row : m_queue.snapshot())
+            ids << row.id;
+        return ids;
+    }());
+    EXPECT_EQ(m_view->CopyFilesDirsTo(arrived, localRoot() + "/back", 0, true), int(arrived.size()));
+    waitForJobs();
+    status.clear();
+    for (const TransferEntry& row : m_queue.snapshot())
+        status[row.fileName] = row.status;
+    for (const QString& cached : arrived) {
+        const QString name = cached.section(u'/', -1);
+        ASSERT_TRUE(status[name] == u"Completed" || status[name] == u"Failed") << name.toStdString();
+        if (status[name] == u"Completed") {
+            EXPECT_EQ(TreeBuilder(localRoot()).read("back/" + name), content[name]) << name.toStdString();
+        } else {
+            ++failures;
+            EXPECT_FALSE(QFileInfo::exists(localRoot() + "/back/" + name)) << name.toStdString() << " partial";
+        }
+        // The cache copy is whole whatever happened.
+        EXPECT_EQ(TreeBuilder(cache).read(name), content[name]) << name.toStdString();
+    }
+    EXPECT_GT(failures, 0) << "the server broke no transfer";
+    EXPECT_TRUE(QDir(localRoot() + "/back").entryList({"*$mosquel*"}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(cache).entryList({"*$mosquel*tmp*"}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(snapshot(outside()), outsideBefore);
 }
 
 // ---- Roots, new folders, renames -------------------------------------------------------------
