@@ -78,11 +78,12 @@ constexpr quint32 kFilterAnyDifferent = FILTER_ALL_EXTENSIONS | FILTER_ANY_DIFFE
 
 using Clock = std::chrono::steady_clock;
 
-// Bytes the heap hands out, blocks of their own mapping (big tables) included.
+// Bytes the heap hands out, blocks of their own mapping (big tables) included, and the blocks
+// the tree's records are kept in.
 size_t heapInUse()
 {
     const struct mallinfo2 info = ::mallinfo2();
-    return info.uordblks + info.hblkhd;
+    return info.uordblks + info.hblkhd + TreeItemRecordBytesHeld();
 }
 
 double seconds(Clock::duration d)

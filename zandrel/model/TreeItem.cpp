@@ -283,6 +283,11 @@ void struct_TreeItem::operator delete(void* record, std::size_t size) noexcept
         ::operator delete(record);
 }
 
+std::size_t TreeItemRecordBytesHeld()
+{
+    return recordArena().BytesHeld();
+}
+
 struct_TreeItem::struct_TreeItem() = default;
 
 struct_TreeItem::~struct_TreeItem()

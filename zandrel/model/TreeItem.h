@@ -136,6 +136,9 @@ inline QString ItemFtpPath(const struct_TreeItem* item, int side)
     return item->pExtra ? item->pExtra->strFtpPath[side] : QString();
 }
 
+/// Bytes of memory held for records (the arena's blocks; not part of the general allocator's).
+std::size_t TreeItemRecordBytesHeld();
+
 /// A new record: status, indent and number -1, everything else empty.
 struct_TreeItem* NewTreeItem();
 
