@@ -99,7 +99,7 @@ TEST(RecordArena, ThreadsShareOneArena)
     constexpr int kThreads = 4;
     constexpr int kSlots = 20000;
     std::vector<std::thread> threads;
-    std::vector<bool> ok(kThreads, false);
+    std::vector<char> ok(kThreads, 0);   // one byte per thread: a bit vector would share words
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&arena, &ok, t] {
             std::vector<Live> mine;
