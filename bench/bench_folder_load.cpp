@@ -19,7 +19,8 @@
 // (worker threads included), and of the program's whole child process (start to exit, so a
 // little more than its wall time covers). The two figures the model is held to follow: the
 // default settings on one thread against diff -rq's wall time, and the processor time of the
-// default settings on the worker pool against diff -rq's.
+// default settings on the worker pool against diff -rq's; the page faults of those two loads
+// follow them.
 //
 // Then the cold cache: before each run the page cache is dropped (sync, then 3 into
 // /proc/sys/vm/drop_caches, which needs root; without it the part is skipped and says so), and
@@ -78,11 +79,12 @@ constexpr quint32 kFilterAnyDifferent = FILTER_ALL_EXTENSIONS | FILTER_ANY_DIFFE
 
 using Clock = std::chrono::steady_clock;
 
-// Bytes the heap hands out, blocks of their own mapping (big tables) included.
+// Bytes the heap hands out, blocks of their own mapping (big tables) included, and the blocks
+// the tree's records are kept in.
 size_t heapInUse()
 {
     const struct mallinfo2 info = ::mallinfo2();
-    return info.uordblks + info.hblkhd;
+    return info.uordblks + info.hblkhd + TreeItemRecordBytesHeld();
 }
 
 double seconds(Clock::duration d)
@@ -102,6 +104,15 @@ double ownProcessorSeconds()
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     return processorSeconds(usage);
+}
+
+// Page faults of this process so far (first touches of memory: on a virtual machine each costs
+// about as much as a few system calls).
+long ownPageFaults()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
 }
 
 /// The best wall time and the best processor time of some runs.
@@ -301,6 +312,7 @@ struct LoadResult {
     double cpu = 1e9;    // best processor time of the runs (not necessarily the fastest one's)
     size_t records = 0;
     size_t heapBytes = 0;
+    long pageFaults = 0;   // of the fastest run
     int different = 0, leftOnly = 0, rightOnly = 0, same = 0;
 };
 
@@ -343,10 +355,12 @@ LoadResult timeLoad(const QString& leftRoot, const QString& rightRoot, const Mod
             if (settings.workers > 0)
                 model.SetWorkerCount(settings.workers);
             const double cpuBefore = ownProcessorSeconds();
+            const long faultsBefore = ownPageFaults();
             const auto start = Clock::now();
             const bool loaded = model.LoadAndFillList(leftRoot, rightRoot, false);
             result.seconds = seconds(Clock::now() - start);
             result.cpu = ownProcessorSeconds() - cpuBefore;
+            result.pageFaults = ownPageFaults() - faultsBefore;
             if (!loaded)
                 std::fprintf(stderr, "load failed\n");
             result.heapBytes = heapInUse() - heapBefore;
@@ -568,6 +582,8 @@ int main(int argc, char** argv)
         printRow("Zandrel, expand-all, differences shown", program.seconds, program.cpu, floor, note);
         std::printf("  one thread against diff -rq: %.2f x its wall time; the worker pool: %.2f x its processor time\n",
                     serial.seconds / diff.wall, byDefault.cpu / diff.cpu);
+        std::printf("  page faults of a load at the default settings: %ld on one thread, %ld on the worker pool\n",
+                    serial.pageFaults, byDefault.pageFaults);
         coldCache(l, r, leftRoot, rightRoot);
 
         const QString emptyRoot = base.path() + QStringLiteral("/empty");

@@ -52,11 +52,14 @@ struct ListedFolder {
     std::atomic<bool> ready{false};
 
     size_t size() const { return entries.size(); }
+    /// Entry i with its name borrowed from names (no copy: most names of the second side read
+    /// are only compared with the first side's): valid while the listing lives. What keeps the
+    /// name makes a copy of its own (ownedName).
     FolderEntry entry(size_t i) const
     {
         const Packed& packed = entries[i];
         FolderEntry unpacked;
-        unpacked.name = QString(names.constData() + packed.nameStart, packed.nameLength);
+        unpacked.name = QString::fromRawData(names.constData() + packed.nameStart, packed.nameLength);
         unpacked.isFolder = packed.isFolder;
         unpacked.isLink = packed.isLink;
         unpacked.isRegular = packed.isRegular;
@@ -91,6 +94,12 @@ struct ListedFolder {
 };
 
 namespace {
+
+// A copy of a name borrowed from a listing that outlives the listing.
+QString ownedName(const QString& borrowed)
+{
+    return QString(borrowed.constData(), borrowed.size());
+}
 
 // The folder entries a listing descends into: folders of its own, never an undo backup.
 bool isListedSubFolder(const FolderEntry& entry)
@@ -264,7 +273,9 @@ void CFolderCompareModel::insertFileRecord(struct_TreeItem* parent, const QStrin
                                 ? next
                                 : FindTwinToMerge(parent, TREEITEM_FILE, entry.name);
     if (!twin) {
-        previous = InsertTreeItem(newFileRecord(folder, entry, side, indent), parent);
+        FolderEntry owned = entry;
+        owned.name = ownedName(entry.name);
+        previous = InsertTreeItem(newFileRecord(folder, owned, side, indent), parent);
         return;
     }
     setFileSide(twin, folder, entry, side);
@@ -421,12 +432,12 @@ bool CFolderCompareModel::readListedFolder(WorkerPool& pool, const QString& fold
     for (size_t i = 0; i < listed.size(); ++i) {
         const FolderEntry entry = listed.entry(i);
         if (progress)
-            stepProgress(stepFormat, entry.name);
+            stepProgress(stepFormat, ownedName(entry.name));   // the window keeps the text
         if (IsUndoBackupFileName(entry.name)) {
             // an undo backup, never listed
         } else if (entry.isFolder) {
             ++counter;
-            struct_TreeItem* item = newFolderRecord(folder, entry.name, side, indent + 1);
+            struct_TreeItem* item = newFolderRecord(folder, ownedName(entry.name), side, indent + 1);
             ListedFolder* sub = wholeTree && !entry.isLink ? listed.subFolders[i].get() : nullptr;
             bool hasItems = false;
             if (entry.isLink) {

@@ -2,6 +2,7 @@
 
 #include "zandrel/model/FolderCompareTexts.h"
 
+#include "Common/system/RecordArena.h"
 #include "Common/text/FileTextFormat.h"
 #include "platform/Paths.h"
 
@@ -256,6 +257,35 @@ void SkipItemVersion(struct_TreeItem* item, int side)
 QString ItemVersionText(const struct_TreeItem* item, int side)
 {
     return item->bVersionSkipped[side] ? foldercompare::textSkipped() : ItemVersion(item, side);
+}
+
+namespace {
+
+RecordArena& recordArena()
+{
+    // Never destroyed: a record may be freed as late as the static objects of the program.
+    static RecordArena* const arena = new RecordArena(sizeof(struct_TreeItem), alignof(struct_TreeItem));
+    return *arena;
+}
+
+} // namespace
+
+void* struct_TreeItem::operator new(std::size_t size)
+{
+    return size == sizeof(struct_TreeItem) ? recordArena().Allocate() : ::operator new(size);
+}
+
+void struct_TreeItem::operator delete(void* record, std::size_t size) noexcept
+{
+    if (size == sizeof(struct_TreeItem))
+        recordArena().Free(record);
+    else
+        ::operator delete(record);
+}
+
+std::size_t TreeItemRecordBytesHeld()
+{
+    return recordArena().BytesHeld();
 }
 
 struct_TreeItem::struct_TreeItem() = default;

@@ -14,6 +14,7 @@
 // and the next refresh adds the new name as a record of its own).
 #include <QtCore/QString>
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,10 @@ struct struct_TreeItem {
     ~struct_TreeItem();
     struct_TreeItem(const struct_TreeItem&) = delete;
     struct_TreeItem& operator=(const struct_TreeItem&) = delete;
+    /// Records live in one arena of their own (TreeItem.cpp): a big tree is laid out in a few
+    /// huge pages instead of hundreds of thousands of blocks of the general allocator.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* record, std::size_t size) noexcept;
 
     // A tree holds hundreds of thousands of records: the fields are laid out without gaps, and
     // what few records carry lives in pExtra.
@@ -130,6 +135,9 @@ inline QString ItemFtpPath(const struct_TreeItem* item, int side)
 {
     return item->pExtra ? item->pExtra->strFtpPath[side] : QString();
 }
+
+/// Bytes of memory held for records (the arena's blocks; not part of the general allocator's).
+std::size_t TreeItemRecordBytesHeld();
 
 /// A new record: status, indent and number -1, everything else empty.
 struct_TreeItem* NewTreeItem();
