@@ -37,7 +37,13 @@ qint64 countEntries(plat::FolderReader& dir, bool recursive, const std::atomic<b
 
 } // namespace
 
-int ListFolderEntries(const QString& folder, bool followLink, std::vector<FolderEntry>& entries, bool* sawDotDot)
+namespace {
+
+// The one listing loop: each entry take accepts goes from the listing record straight into its
+// FolderEntry. A big compare lists every folder of two trees, and a list of full status records
+// in between cost it a tenth of its time in the allocator.
+template <typename Take>
+int listEntries(const QString& folder, bool followLink, std::vector<FolderEntry>& entries, bool* sawDotDot, Take&& take)
 {
     if (sawDotDot)
         *sawDotDot = false;
@@ -46,15 +52,15 @@ int ListFolderEntries(const QString& folder, bool followLink, std::vector<Folder
         return dir.openError();
     const int fd = dir.fd();
     const size_t before = entries.size();
-    // Each entry goes from the listing record straight into its FolderEntry: a big compare lists
-    // every folder of two trees, and a list of full status records in between cost it a tenth
-    // of its time in the allocator.
     while (const dirent* d = dir.next()) {
+        QString name = plat::decodePath(plat::FolderReader::nameOf(d));
+        if (!take(name, d, fd))
+            continue;
         struct stat st;
         if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;   // gone since it was listed
         FolderEntry entry;
-        entry.name = plat::decodePath(plat::FolderReader::nameOf(d));
+        entry.name = std::move(name);
         entry.isRegular = S_ISREG(st.st_mode);
         if (S_ISLNK(st.st_mode)) {
             entry.isLink = true;
@@ -74,6 +80,19 @@ int ListFolderEntries(const QString& folder, bool followLink, std::vector<Folder
         return err;
     }
     return 0;
+}
+
+} // namespace
+
+int ListFolderEntries(const QString& folder, bool followLink, std::vector<FolderEntry>& entries, bool* sawDotDot)
+{
+    return listEntries(folder, followLink, entries, sawDotDot, [](const QString&, const dirent*, int) { return true; });
+}
+
+int ListFolderEntriesIf(const QString& folder, bool followLink, std::vector<FolderEntry>& entries, bool* sawDotDot,
+                        const std::function<bool(const QString& name, const dirent* record, int folderFd)>& take)
+{
+    return listEntries(folder, followLink, entries, sawDotDot, take);
 }
 
 bool IsListedItem(const FolderEntry& entry)

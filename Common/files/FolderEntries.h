@@ -12,8 +12,11 @@
 #include <QtCore/QString>
 
 #include <atomic>
+#include <functional>
 
 #include <vector>
+
+struct dirent;
 
 struct FolderEntry {
     QString name;
@@ -30,6 +33,10 @@ struct FolderEntry {
 /// listed (entries then unchanged).
 int ListFolderEntries(const QString& folder, bool followLink, std::vector<FolderEntry>& entries,
                       bool* sawDotDot = nullptr);
+/// ListFolderEntries with a say over each entry before its stat: take gets the entry's name, its
+/// listing record and the folder's descriptor, and an entry it refuses is left out.
+int ListFolderEntriesIf(const QString& folder, bool followLink, std::vector<FolderEntry>& entries, bool* sawDotDot,
+                        const std::function<bool(const QString& name, const dirent* record, int folderFd)>& take);
 
 /// FolderHasItems applied to a listing made by ListFolderEntries of that folder.
 bool ListingHasItems(const std::vector<FolderEntry>& entries);

@@ -472,7 +472,12 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
             DeleteDirectory(FtpPathToLocalPath(cacheFolder, remotePath)); // a remote folder became a file
         int entryResult = 1;
         const qint64 listedTime = ParseListDate(entry.month, entry.day, entry.yearOrTime, now);
-        const bool current = !force && exists && S_ISREG(found->st_mode)
+        // A downloaded copy carries the listed time and is kept while the listing shows that time.
+        // An empty file never stands for a file the listing gives a size: it is a stand-in (or
+        // what a failed download left), and its time is when it was made, which can fall within
+        // the listed minute; taken for a copy, its placeholder would go and the remote file would
+        // read as empty.
+        const bool current = !force && exists && S_ISREG(found->st_mode) && (found->st_size != 0 || entry.size == 0)
                           && std::llabs(qint64(found->st_mtim.tv_sec) - listedTime) <= 2;
         const bool tooLarge = !current && sizeLimit != -1 && entry.size > sizeLimit;
         QByteArray placeholder;

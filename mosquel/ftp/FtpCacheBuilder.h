@@ -1,10 +1,10 @@
 #pragma once
 // Listing remote folders into the local cache: the LIST of a folder taken apart line by line
 // (FtpListing.h) and turned into the folder's cache folder (FtpCache.h): small files
-// downloaded, bigger ones standing as an empty file plus a placeholder, files whose cached copy
-// has the listed time left alone (and so are an empty stand-in and its placeholder that already
-// record the listed size and time), entries the listing no longer holds deleted (names beginning
-// "$mosquel" kept). Links are made as folders but never descended. Every line refused as
+// downloaded, bigger ones standing as an empty file plus a placeholder, downloaded copies that
+// carry the listed time left alone (and so are an empty stand-in and its placeholder that already
+// record the listed size and time; an empty file is never the copy of a file listed with a size),
+// entries the listing no longer holds deleted (names beginning "$mosquel" kept). Links are made as folders but never descended. Every line refused as
 // unsafe is traced as an error and skipped, so no file is made outside the cache folder.
 //
 // Progress goes to the progress window of the run (ProgressSink, may be null), whose Cancel

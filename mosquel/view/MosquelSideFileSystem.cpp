@@ -3,7 +3,6 @@
 #include "mosquel/ftp/FtpCache.h"
 #include "Common/files/LocalFileSystem.h"
 #include "platform/FileInfo.h"
-#include "platform/FolderReader.h"
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
 
@@ -136,45 +135,19 @@ int MosquelSideFileSystem::ListFolder(const QString& folder, bool followLink, st
     // The cache holds two entries per remote file that is not downloaded: the names that are
     // never listed (placeholders, markers) are taken by their names alone, without a look at
     // their status.
-    if (sawDotDot)
-        *sawDotDot = false;
-    plat::FolderReader dir(plat::encodePath(folder), followLink);
-    if (!dir.isOpen())
-        return dir.openError();
-    const int fd = dir.fd();
     std::vector<QString> hiddenFiles;
-    while (const dirent* d = dir.next()) {
-        const QString name = plat::decodePath(plat::FolderReader::nameOf(d));
-        if (IsMosquelHiddenName(name)) {
-            struct stat st;
-            if (d->d_type == DT_REG
-                || (d->d_type == DT_UNKNOWN && ::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)))
-                hiddenFiles.push_back(name);
-            continue;
-        }
+    const int error = ListFolderEntriesIf(folder, followLink, entries, sawDotDot,
+                                          [&hiddenFiles](const QString& name, const dirent* d, int fd) {
+        if (!IsMosquelHiddenName(name))
+            return true;
         struct stat st;
-        if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue; // gone since it was listed
-        FolderEntry entry;
-        entry.name = name;
-        entry.isRegular = S_ISREG(st.st_mode);
-        if (S_ISLNK(st.st_mode)) {
-            entry.isLink = true;
-            struct stat target;
-            if (::fstatat(fd, d->d_name, &target, 0) == 0)
-                st = target;
-        }
-        entry.isFolder = S_ISDIR(st.st_mode);
-        entry.size = entry.isFolder ? 0 : st.st_size;
-        entry.modified = plat::toFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-        entries.push_back(std::move(entry));
-    }
-    if (sawDotDot)
-        *sawDotDot = dir.sawDotDot();
-    if (const int error = dir.readError()) {
-        entries.resize(from);
+        if (d->d_type == DT_REG
+            || (d->d_type == DT_UNKNOWN && ::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)))
+            hiddenFiles.push_back(name);
+        return false;
+    });
+    if (error != 0)
         return error;
-    }
     putPlaceholderFacts(folder, entries, from, hiddenFiles);
     return 0;
 }

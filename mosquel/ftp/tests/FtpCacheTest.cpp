@@ -6,6 +6,7 @@
 #include "Common/feedback/ProgressSink.h"
 #include "Common/files/DirEntries.h"
 #include "Common/files/FileHelpers.h"
+#include "Common/files/FolderTree.h"
 #include "platform/FileInfo.h"
 #include "platform/FileSystem.h"
 #include "platform/PathEncoding.h"
@@ -431,6 +432,67 @@ TEST_F(CacheBuildTest, ListingAgainKeepsUnchangedPlaceholders)
     EXPECT_TRUE(downloads.isEmpty());
 }
 
+// A stand-in's own time is when it was made. When that falls within the minute the listing gives
+// (a file put on the site just before it was listed, or changed in the minute its stand-in was
+// made), the stand-in is still no copy of the file: its placeholder stays or is renewed, and the
+// file reads with its listed size. An empty file that a failed download left without a
+// placeholder is fetched again.
+TEST_F(CacheBuildTest, AStandInMadeWithinTheListedMinuteIsNoCopy)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QTime minute(now.time().hour(), now.time().minute());
+    const QByteArray today = QByteArray::number(now.date().month()) + ' ' + QByteArray::number(now.date().day()) + ' ';
+    const QByteArray thisMinute = today + minute.toString(QStringLiteral("HH:mm")).toLatin1();
+    const QString thisMinute12 = now.toString(QStringLiteral("MMddyyyy")) + minute.toString(QStringLiteral("HHmm"));
+    const auto listedTime = [](const QByteArray& date) {
+        const QList<QByteArray> parts = date.split(' ');
+        return ParseListDate(QString::fromLatin1(parts[0]), QString::fromLatin1(parts[1]), QString::fromLatin1(parts[2]));
+    };
+    struct Case {
+        const char* what;
+        QByteArray firstDate;
+        qint64 firstSize;
+        QByteArray secondDate;   // the stand-in is given a time one second into this minute
+        qint64 secondSize;
+        QString placeholder;     // the one placeholder after the second listing
+    } cases[] = {
+        {"the file unchanged", thisMinute, 20000, thisMinute, 20000, QStringLiteral("$mosquelf;20000;") + thisMinute12},
+        {"the file unchanged (year form)", "1 5 2009", 20000, "1 5 2009", 20000, QStringLiteral("$mosquelf;20000;010520090000")},
+        {"the file changed in that minute", "1 5 2009", 20000, thisMinute, 30000, QStringLiteral("$mosquelf;30000;") + thisMinute12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteDirectory(session.m_strCacheFolder);
+        plat::makeFolderPath(session.m_strCacheFolder);
+        ASSERT_EQ(build("-rw-r--r-- 1 o g " + QByteArray::number(c.firstSize) + ' ' + c.firstDate + " f\r\n"), 1);
+        const timespec times[2] = {{time_t(listedTime(c.secondDate) + 1), 0}, {time_t(listedTime(c.secondDate) + 1), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, plat::encodePath(cached(QStringLiteral("f"))).constData(), times, 0), 0);
+
+        EXPECT_EQ(build("-rw-r--r-- 1 o g " + QByteArray::number(c.secondSize) + ' ' + c.secondDate + " f\r\n"), 1);
+        EXPECT_EQ(cachedNames(), (QStringList{c.placeholder, QStringLiteral("f")}));
+        qint64 size = 0;
+        EXPECT_TRUE(GetCachedFileSize(cached(QStringLiteral("f")), &size));
+        EXPECT_EQ(size, c.secondSize);
+    }
+    EXPECT_TRUE(downloads.isEmpty());
+
+    // What a failed download left: an empty file without placeholder, made in the listed minute.
+    DeleteDirectory(session.m_strCacheFolder);
+    plat::makeFolderPath(session.m_strCacheFolder);
+    remoteFiles[QStringLiteral("/small")] = "content";
+    failing.insert(QStringLiteral("/small"));
+    const QByteArray small = "-rw-r--r-- 1 o g 7 " + thisMinute + " small\r\n";
+    EXPECT_EQ(build(small), -1);
+    ASSERT_EQ(DeletePlaceholders(cached(QStringLiteral("small"))), 1);
+    const timespec times[2] = {{time_t(listedTime(thisMinute)), 0}, {time_t(listedTime(thisMinute)), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, plat::encodePath(cached(QStringLiteral("small"))).constData(), times, 0), 0);
+    failing.clear();
+    downloads.clear();
+    EXPECT_EQ(build(small), 1);
+    EXPECT_EQ(downloads, QStringList{QStringLiteral("/small")});
+    EXPECT_EQ(TreeBuilder(session.m_strCacheFolder).read(QStringLiteral("small")), QByteArray("content"));
+}
+
 // Random listings over a random earlier cache, with downloads that fail at random: every
 // listed file ends as its content or as an empty file with its placeholder, every listed folder
 // exists, bookkeeping names stay, and nothing is left of what the listing no longer holds.
@@ -472,6 +534,16 @@ TEST_F(CacheBuildTest, RandomListingsLoseNothingListed)
                 TreeBuilder(session.m_strCacheFolder).file(name + QStringLiteral("/inner"), "old");
         }
         TreeBuilder(session.m_strCacheFolder).file(QStringLiteral("$mosquelmosquelupdated"));
+        // Stand-ins of earlier rounds whose own time, as may happen, falls within the listed minute.
+        const qint64 listedTime = ParseListDate(QStringLiteral("Mar"), QString::number(round % 28 + 1), QString::number(1990 + round));
+        for (const QString& name : cachedNames()) {
+            if (name.startsWith(kPlaceholderPrefix) || GetFileSize64(cached(name)) != 0 || FindPlaceholderFile(cached(name)).isEmpty()
+                || random.bounded(2) == 0)
+                continue;
+            const time_t t = time_t(listedTime + random.bounded(3));
+            const timespec times[2] = {{t, 0}, {t, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, plat::encodePath(cached(name)).constData(), times, 0), 0);
+        }
         const qint64 limit = random.bounded(0, 40);
         build(listing, limit);
         for (const QString& name : files) {
@@ -482,7 +554,11 @@ TEST_F(CacheBuildTest, RandomListingsLoseNothingListed)
                 EXPECT_EQ(TreeBuilder(session.m_strCacheFolder).read(name), content) << round;
             } else {
                 EXPECT_EQ(GetFileSize64(cached(name)), 0) << round;
-                EXPECT_FALSE(FindPlaceholderFile(cached(name)).isEmpty()) << name.toStdString() << " round " << round;
+                // An empty remote file may stand as an empty copy; any other keeps a placeholder.
+                EXPECT_TRUE(content.isEmpty() || !FindPlaceholderFile(cached(name)).isEmpty()) << name.toStdString() << " round " << round;
+                qint64 size = -1;
+                GetCachedFileSize(cached(name), &size);
+                EXPECT_EQ(size, content.size()) << name.toStdString() << " round " << round;
             }
         }
         for (const QString& name : folders)

@@ -4,6 +4,7 @@
 #include "mosquel/view/MosquelView.h"
 
 #include "mosquel/ftp/FtpCache.h"
+#include "mosquel/ftp/FtpListing.h"
 #include "mosquel/ftp/tests/LoopbackSite.h"
 #include "mosquel/ftp/testserver/FtpTestServer.h"
 #include "zandrel/model/DisplayFilter.h"
@@ -11,6 +12,7 @@
 #include "zandrel/model/ZandrelDoc.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
+#include "platform/PathEncoding.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
@@ -23,6 +25,9 @@
 #include <QtCore/QTimeZone>
 
 #include <map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -245,6 +250,30 @@ TEST_F(MosquelViewLoopback, RefreshShowsWhatChangedOnTheServer)
     EXPECT_EQ(r.at("F:big_same.bin").cells[7], QStringLiteral("30,000"));
     EXPECT_EQ(r.count("F:remote_only.txt"), 0u) << m_view->DumpRows().join(u'\n').toStdString();
     EXPECT_EQ(r.count("D:ronly"), 0u);
+}
+
+// The stand-ins of the large files made, as happens now and then, within the minute the site
+// lists for them (files put on the site just before they were listed): a refresh keeps their
+// listed sizes, never an empty file in their place.
+TEST_F(MosquelViewLoopback, RefreshKeepsStandInsMadeWithinTheListedMinute)
+{
+    for (const char* name : {"big_same.bin", "big_diff.bin"}) {
+        const QString standIn = m_view->Session().m_strCacheFolder + u'/' + QString::fromLatin1(name);
+        const QString placeholder = FindPlaceholderFile(standIn);
+        QString remoteName, time12;
+        qint64 size = 0;
+        ASSERT_TRUE(ParsePlaceholderEntry(QFileInfo(placeholder).fileName(), &remoteName, &size, &time12)) << name;
+        // The time the listing gives, as the cache compares it: MMDDYYYYHHMM.
+        const qint64 listed = ParseListDate(time12.left(2), time12.mid(2, 2), time12.mid(8, 2) + u':' + time12.mid(10, 2));
+        const timespec times[2] = {{time_t(listed + 1), 0}, {time_t(listed + 1), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, plat::encodePath(standIn).constData(), times, 0), 0) << name;
+    }
+    ASSERT_TRUE(m_view->RefreshFromServer()) << ftptest::traceText(m_view->Trace()).toStdString();
+    const auto r = rows();
+    EXPECT_EQ(r.at("F:big_same.bin").cells[7], QStringLiteral("20,480"));
+    EXPECT_EQ(r.at("F:big_same.bin").cells[5], kUnknownVersion);
+    EXPECT_EQ(r.at("F:big_diff.bin").cells[7], QStringLiteral("20,481"));
+    EXPECT_EQ(r.at("F:big_diff.bin").status, STATUS_FILE_DIFF);
 }
 
 TEST_F(MosquelViewLoopback, ATypedRemotePathNeverLeavesTheCache)
