@@ -146,6 +146,8 @@ public:
     /// GetFolderSize counts them; its size is added to size. 0 for null or a record that
     /// already has children.
     qint64 CountFolderItems(struct_TreeItem* item, qint64& size, bool recursive);
+    /// The count of CountFolderItems without the size (no status call per entry).
+    qint64 CountFolderItemsOnly(struct_TreeItem* item, bool recursive);
     /// Expanding with a progress window (a click on the expander box, Enter, the Right key):
     /// counts the folder's entries (recursively when asked); above 100 the host's progress
     /// window shows while ReadFolderBothSides reads the folder (whole tree when

@@ -26,10 +26,24 @@ qint64 CFolderCompareModel::CountFolderItems(struct_TreeItem* item, qint64& size
     return count;
 }
 
+qint64 CFolderCompareModel::CountFolderItemsOnly(struct_TreeItem* item, bool recursive)
+{
+    if (!item || item->pFirstChild)
+        return 0;
+    int side = 0;
+    QString folder = ItemFullPath(item, 0);
+    if (folder.isEmpty())
+        folder = ItemFullPath(item, side = 1);
+    if (folder.isEmpty())
+        return 0;
+    return m_fs[side]->CountEntries(folder, recursive, nullptr);
+}
+
 void CFolderCompareModel::ExpandWithProgress(struct_TreeItem* item, int row, bool recursiveCount)
 {
-    qint64 size = 0;
-    const qint64 count = CountFolderItems(item, size, recursiveCount);
+    // Only the count decides (whether a progress window shows): counted from the listing alone,
+    // without the status call per entry that a size needs.
+    const qint64 count = CountFolderItemsOnly(item, recursiveCount);
     // The window is made only when it shows: most folders are small, and a window costs more to
     // make than such a folder to read.
     std::unique_ptr<LoadProgressWindow> progress;

@@ -478,6 +478,9 @@ TEST_P(ReadCompare, ReadingAFolderOnDemand)
     qint64 size = 0;
     EXPECT_EQ(model.CountFolderItems(sub, size, false), 3);
     EXPECT_EQ(size, 2);
+    EXPECT_EQ(model.CountFolderItemsOnly(sub, false), 3);
+    EXPECT_EQ(model.CountFolderItemsOnly(sub, true), 4);
+    EXPECT_EQ(model.CountFolderItemsOnly(Item("empty"), false), 1) << "the left side counts where it is";
     ASSERT_TRUE(model.ReadFolderBothSides(sub, false));
     model.MarkFolderItemOpen(sub, false);
     EXPECT_TRUE(sub->bExpanded[0] && sub->bExpanded[1]);
