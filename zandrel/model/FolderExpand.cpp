@@ -11,14 +11,27 @@
 
 using namespace foldercompare;
 
-qint64 CFolderCompareModel::CountFolderItems(struct_TreeItem* item, qint64& size, bool recursive)
+namespace {
+
+// The folder a record's entries are counted in: its left folder when it has one, else its
+// right; side receives which. Empty for null, a record that already has children, or none.
+QString countedFolder(struct_TreeItem* item, int& side)
 {
+    side = 0;
     if (!item || item->pFirstChild)
-        return 0;
-    int side = 0;
+        return {};
     QString folder = ItemFullPath(item, 0);
     if (folder.isEmpty())
         folder = ItemFullPath(item, side = 1);
+    return folder;
+}
+
+} // namespace
+
+qint64 CFolderCompareModel::CountFolderItems(struct_TreeItem* item, qint64& size, bool recursive)
+{
+    int side = 0;
+    const QString folder = countedFolder(item, side);
     if (folder.isEmpty())
         return 0;
     qint64 count = 0;
@@ -28,15 +41,9 @@ qint64 CFolderCompareModel::CountFolderItems(struct_TreeItem* item, qint64& size
 
 qint64 CFolderCompareModel::CountFolderItemsOnly(struct_TreeItem* item, bool recursive)
 {
-    if (!item || item->pFirstChild)
-        return 0;
     int side = 0;
-    QString folder = ItemFullPath(item, 0);
-    if (folder.isEmpty())
-        folder = ItemFullPath(item, side = 1);
-    if (folder.isEmpty())
-        return 0;
-    return m_fs[side]->CountEntries(folder, recursive, nullptr);
+    const QString folder = countedFolder(item, side);
+    return folder.isEmpty() ? 0 : m_fs[side]->CountEntries(folder, recursive, nullptr);
 }
 
 void CFolderCompareModel::ExpandWithProgress(struct_TreeItem* item, int row, bool recursiveCount)

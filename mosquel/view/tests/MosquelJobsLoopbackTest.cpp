@@ -153,6 +153,26 @@ protected:
 
     std::string trace() const { return ftptest::traceText(m_view->Trace()).toStdString(); }
 
+    /// The size the site holds under a name, asked on a connection of its own; -1 when it holds
+    /// none, -2 when the server cannot be reached.
+    qint64 siteSize(const QString& name) const
+    {
+        net::FtpEndpoint endpoint;
+        endpoint.server = QStringLiteral("127.0.0.1");
+        endpoint.port = m_server->port();
+        endpoint.login = ftptest::kLogin;
+        endpoint.password = ftptest::kPassword;
+        endpoint.passive = true;
+        endpoint.tls = net::FtpTls::Off;
+        net::FtpClient client;
+        if (!client.open(endpoint))
+            return -2;
+        QString reply;
+        if (!client.command(QStringLiteral("/"), QStringLiteral("SIZE ") + name, &reply))
+            return -1;
+        return reply.section(u' ', 1, 1).trimmed().toLongLong();
+    }
+
     TempDir m_top;
     TempDir m_remote;
     DisplayFilter m_filter;
@@ -375,23 +395,6 @@ TEST_F(JobsFixture, DroppedDataConnectionsNeverLeaveAPartialFile)
         return lines;
     };
     const QStringList cacheBefore = cacheOutsideConnection();
-    net::FtpEndpoint endpoint;
-    endpoint.server = QStringLiteral("127.0.0.1");
-    endpoint.port = m_server->port();
-    endpoint.login = ftptest::kLogin;
-    endpoint.password = ftptest::kPassword;
-    endpoint.passive = true;
-    endpoint.tls = net::FtpTls::Off;
-    // The size the site holds under a name; -1 when it holds none.
-    auto siteSize = [&](const QString& name) {
-        net::FtpClient client;
-        if (!client.open(endpoint))
-            return qint64(-2);
-        QString reply;
-        if (!client.command(QStringLiteral("/"), QStringLiteral("SIZE ") + name, &reply))
-            return qint64(-1);
-        return reply.section(u' ', 1, 1).trimmed().toLongLong();
-    };
     int copies = 0;
 
     std::map<QString, QByteArray> before;   // what the site held whole before the round
@@ -690,23 +693,6 @@ TEST_F(JobsFixture, DropsUnderDroppedDataConnectionsNeverLeaveAPartialFile)
     const QString cache = m_view->Session().m_strCacheFolder;
     const QStringList outsideBefore = snapshot(outside());
 
-    net::FtpEndpoint endpoint;
-    endpoint.server = QStringLiteral("127.0.0.1");
-    endpoint.port = m_server->port();
-    endpoint.login = ftptest::kLogin;
-    endpoint.password = ftptest::kPassword;
-    endpoint.passive = true;
-    endpoint.tls = net::FtpTls::Off;
-    // The size the site holds under a name; -1 when it holds none.
-    auto siteSize = [&](const QString& name) {
-        net::FtpClient client;
-        if (!client.open(endpoint))
-            return qint64(-2);
-        QString reply;
-        if (!client.command(QStringLiteral("/"), QStringLiteral("SIZE ") + name, &reply))
-            return qint64(-1);
-        return reply.section(u' ', 1, 1).trimmed().toLongLong();
-    };
 
     EXPECT_EQ(m_view->CopyFilesDirsTo(sources, cache, 1, true), kFiles);
     EXPECT_EQ(m_view->OpenJobs(), kFiles) << "one job per item, all started at once";
