@@ -16,9 +16,22 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QMimeData>
+#include <QtCore/QUrl>
 
 #include <functional>
 #include <memory>
+
+/// Clipboard or drag data naming local files, as a file manager gives them (the caller owns it).
+inline QMimeData* filesData(const QStringList& paths)
+{
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls);
+    return data;
+}
 
 class LoopbackViewFixture : public ::testing::Test {
 protected:
@@ -43,7 +56,8 @@ protected:
     void Connect()
     {
         QString message;
-        ASSERT_TRUE(m_view->ConnectToSite(ftptest::siteFor(m_server->port()), &message)) << message.toStdString();
+        ASSERT_TRUE(m_view->ConnectToSite(ftptest::siteFor(m_server->port()), &message))
+            << message.toStdString() << ftptest::traceText(m_view->Trace()).toStdString();
     }
     void TearDown() override
     {

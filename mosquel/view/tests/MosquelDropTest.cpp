@@ -160,16 +160,6 @@ TEST(VirtualItemsWarning, SingularPluralAndOrder)
 
 // ---- On a loopback site ----------------------------------------------------------------------
 
-QMimeData* filesData(const QStringList& paths)
-{
-    auto* data = new QMimeData;
-    QList<QUrl> urls;
-    for (const QString& path : paths)
-        urls << QUrl::fromLocalFile(path);
-    data->setUrls(urls);
-    return data;
-}
-
 class MosquelDropLoopback : public LoopbackViewFixture {
 protected:
     void SetUp() override

@@ -3,6 +3,7 @@
 // failed transfer given again, Cancel, the end of the view with jobs running, roots set from
 // rows, new folders and renames on the site, and the enabling of the commands.
 #include "mosquel/view/MosquelView.h"
+#include "mosquel/view/tests/LoopbackViewFixture.h"
 
 #include "mosquel/ftp/FtpCache.h"
 #include "mosquel/ftp/TransferQueue.h"
@@ -152,6 +153,24 @@ protected:
     }
 
     std::string trace() const { return ftptest::traceText(m_view->Trace()).toStdString(); }
+
+    /// Takes every row off the transfer queue.
+    void clearQueue()
+    {
+        QVector<int> ids;
+        for (const TransferEntry& row : m_queue.snapshot())
+            ids << row.id;
+        m_queue.OnDelete(ids);
+    }
+
+    /// The status text of each queue row by its file name.
+    std::map<QString, QString> rowStatuses() const
+    {
+        std::map<QString, QString> status;
+        for (const TransferEntry& row : m_queue.snapshot())
+            status[row.fileName] = row.status;
+        return status;
+    }
 
     /// The size the site holds under a name, asked on a connection of its own; -1 when it holds
     /// none, -2 when the server cannot be reached.
@@ -407,12 +426,7 @@ TEST_F(JobsFixture, DroppedDataConnectionsNeverLeaveAPartialFile)
             }
             m_view->AutoRefresh();
         }
-        m_queue.OnDelete([&] {
-            QVector<int> ids;
-            for (const TransferEntry& row : m_queue.snapshot())
-                ids << row.id;
-            return ids;
-        }());
+        clearQueue();
         // Up: every local file the site does not hold whole yet.
         QStringList names;
         for (const auto& [name, bytes] : content) {
@@ -425,9 +439,7 @@ TEST_F(JobsFixture, DroppedDataConnectionsNeverLeaveAPartialFile)
         m_view->CopySelectedItems(1);
         waitForJobs();
         copies += int(names.size());
-        std::map<QString, QString> status;
-        for (const TransferEntry& row : m_queue.snapshot())
-            status[row.fileName] = row.status;
+        std::map<QString, QString> status = rowStatuses();
         for (const QString& name : names) {
             ASSERT_TRUE(status[name] == u"Completed" || status[name] == u"Failed") << name.toStdString();
             // What the site holds under the final name: the whole file, or nothing.
@@ -451,19 +463,12 @@ TEST_F(JobsFixture, DroppedDataConnectionsNeverLeaveAPartialFile)
             }
         }
         m_view->AutoRefresh();
-        m_queue.OnDelete([&] {
-            QVector<int> ids;
-            for (const TransferEntry& row : m_queue.snapshot())
-                ids << row.id;
-            return ids;
-        }());
+        clearQueue();
         select(downs);
         m_view->CopySelectedItems(0);
         waitForJobs();
         copies += int(downs.size());
-        status.clear();
-        for (const TransferEntry& row : m_queue.snapshot())
-            status[row.fileName] = row.status;
+        status = rowStatuses();
         for (const QString& name : downs) {
             before[name] = content[name];
             const QString path = localRoot() + u'/' + name;
@@ -539,16 +544,6 @@ int rowOfPath(const CMosquelView& view, const QString& path, int side)
     return -1;
 }
 
-QMimeData* filesData(const QStringList& paths)
-{
-    auto* data = new QMimeData;
-    QList<QUrl> urls;
-    for (const QString& path : paths)
-        urls << QUrl::fromLocalFile(path);
-    data->setUrls(urls);
-    return data;
-}
-
 /// The rows by file name: operation and status.
 std::map<QString, QString> rowsByName(const CTransferQueue& queue)
 {
@@ -608,12 +603,7 @@ TEST_F(JobsFixture, DropsDragsAndPasteRunEachTransferAsAJobOfItsOwn)
     }
 
     // A remote file (only listed) and a remote folder dragged onto a local folder.
-    m_queue.OnDelete([&] {
-        QVector<int> ids;
-        for (const TransferEntry& row : m_queue.snapshot())
-            ids << row.id;
-        return ids;
-    }());
+    clearQueue();
     qint64 listedSize = 0;
     ASSERT_TRUE(GetCachedFileSize(cache + "/rbig.bin", &listedSize)) << "rbig.bin is only listed";
     EXPECT_EQ(m_view->CopyFilesDirsTo({cache + "/rbig.bin", cache + "/rfold"}, localRoot() + "/ltarget", 0, true), 2);
@@ -627,12 +617,7 @@ TEST_F(JobsFixture, DropsDragsAndPasteRunEachTransferAsAJobOfItsOwn)
     EXPECT_TRUE(QDir(localRoot() + "/ltarget").entryList({"*$mosquel*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
 
     // A paste onto the site's folder.
-    m_queue.OnDelete([&] {
-        QVector<int> ids;
-        for (const TransferEntry& row : m_queue.snapshot())
-            ids << row.id;
-        return ids;
-    }());
+    clearQueue();
     m_view->SelectOnlyRow(m_view->FindRow("target", TREEITEM_FOLDER));
     QApplication::clipboard()->setMimeData(filesData({localRoot() + "/pasted.txt"}));
     EXPECT_EQ(m_view->PasteFileFromClipboard(1), 1);
@@ -697,9 +682,7 @@ TEST_F(JobsFixture, DropsUnderDroppedDataConnectionsNeverLeaveAPartialFile)
     EXPECT_EQ(m_view->CopyFilesDirsTo(sources, cache, 1, true), kFiles);
     EXPECT_EQ(m_view->OpenJobs(), kFiles) << "one job per item, all started at once";
     waitForJobs();
-    std::map<QString, QString> status;
-    for (const TransferEntry& row : m_queue.snapshot())
-        status[row.fileName] = row.status;
+    std::map<QString, QString> status = rowStatuses();
     QStringList arrived;
     for (const auto& [name, bytes] : content) {
         ASSERT_TRUE(status[name] == u"Completed" || status[name] == u"Failed") << name.toStdString();
@@ -719,17 +702,10 @@ TEST_F(JobsFixture, DropsUnderDroppedDataConnectionsNeverLeaveAPartialFile)
     int failures = kFiles - int(arrived.size());
 
     // Back: every file that arrived, dragged from the site onto a local folder.
-    m_queue.OnDelete([&] {
-        QVector<int> ids;
-        for (const TransferEntry& row : m_queue.snapshot())
-            ids << row.id;
-        return ids;
-    }());
+    clearQueue();
     EXPECT_EQ(m_view->CopyFilesDirsTo(arrived, localRoot() + "/back", 0, true), int(arrived.size()));
     waitForJobs();
-    status.clear();
-    for (const TransferEntry& row : m_queue.snapshot())
-        status[row.fileName] = row.status;
+    status = rowStatuses();
     for (const QString& cached : arrived) {
         const QString name = cached.section(u'/', -1);
         ASSERT_TRUE(status[name] == u"Completed" || status[name] == u"Failed") << name.toStdString();

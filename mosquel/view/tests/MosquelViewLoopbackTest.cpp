@@ -2,6 +2,7 @@
 // remote tree that differ in every way the compare knows, read through the cache, expanded and
 // refreshed after the server changed.
 #include "mosquel/view/MosquelView.h"
+#include "mosquel/view/tests/LoopbackViewFixture.h"
 
 #include "mosquel/ftp/FtpCache.h"
 #include "mosquel/ftp/FtpListing.h"
@@ -63,12 +64,10 @@ std::map<QString, DumpRow> parseRows(const QStringList& lines, QStringList* orde
     return rows;
 }
 
-class MosquelViewLoopback : public ::testing::Test {
+class MosquelViewLoopback : public LoopbackViewFixture {
 protected:
     void SetUp() override
     {
-        QCoreApplication::setOrganizationName(QStringLiteral("Varrick"));
-        QCoreApplication::setApplicationName(QStringLiteral("Mosquel"));
         const QDateTime old(QDate(2023, 6, 1), QTime(10, 0), Qt::UTC);
         TreeBuilder local(m_local.path());
         TreeBuilder remote(m_remote.path());
@@ -96,35 +95,10 @@ protected:
         local.file("rempty/h.txt", "h");
         remote.folder("rempty");
 
-        QString why;
-        m_server = FtpTestServer::startReal(m_remote.path(), ftptest::kLogin, ftptest::kPassword, 0, &why);
-        ASSERT_TRUE(m_server) << why.toStdString();
-
-        m_view = std::make_unique<CMosquelView>(nullptr, m_filter);
-        m_view->resize(1200, 600);
-        m_doc = std::make_unique<CZandrelDoc>(m_view->Model());
-        m_doc->GetRootFolders().m_strFiles[0] = m_local.path();
-        m_doc->GetRootFolders().m_nNextFile = 1;
-        QString message;
-        ASSERT_TRUE(m_view->ConnectToSite(ftptest::siteFor(m_server->port()), &message))
-            << message.toStdString() << ftptest::traceText(m_view->Trace()).toStdString();
-    }
-
-    void TearDown() override
-    {
-        m_doc.reset();
-        m_view.reset();
-        m_server.reset();
+        Start();
     }
 
     std::map<QString, DumpRow> rows(QStringList* order = nullptr) const { return parseRows(m_view->DumpRows(), order); }
-
-    TempDir m_local;
-    TempDir m_remote;
-    DisplayFilter m_filter;
-    std::unique_ptr<FtpTestServer> m_server;
-    std::unique_ptr<CMosquelView> m_view;
-    std::unique_ptr<CZandrelDoc> m_doc;
 };
 
 TEST_F(MosquelViewLoopback, TheFirstLevelShowsEveryKindOfDifference)
