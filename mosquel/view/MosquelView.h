@@ -133,9 +133,8 @@ public:
     /// folder (name in the item's folder, ".." its parent) into the cache and shows it; both
     /// sides (2) set the local root first.
     void SetAsRoot(struct_TreeItem* item, int side, const QString& name) override;
-    /// Rename of the selection on side: one row in place, several by the multiple rename
-    /// (MultiRenameOnSide).
-    void RenameOnSide(int side) override;
+    /// Several rows are renamed by MultiRenameOnSide.
+    void RenameSeveralOnSide(int side) override { MultiRenameOnSide(side); }
     /// The multiple rename of the selected rows on side: all of one folder ("All selected files
     /// must be in the same level." otherwise), no undo records. On the site's side every item the
     /// run renamed in the cache is renamed on the site too; one the site refuses goes back to its

@@ -13,17 +13,6 @@
 #include "Common/log/ProgramLog.h"
 #include "platform/PathEncoding.h"
 
-void CMosquelView::RenameOnSide(int side)
-{
-    const std::vector<int> rows = SelectedRows();
-    if (rows.empty() || (side != 0 && side != 1))
-        return;
-    if (rows.size() == 1)
-        BeginRename(rows.front(), side);
-    else
-        MultiRenameOnSide(side);
-}
-
 bool CMosquelView::MultiRenameOnSide(int side)
 {
     const std::vector<int> rows = SelectedRows();

@@ -243,7 +243,9 @@ public:
     void OnRenameThis();
     void OnRenameLeft();
     void OnRenameRight();
-    virtual void RenameOnSide(int side);
+    void RenameOnSide(int side);
+    /// The rename of several selected rows on side (the multiple rename sheet).
+    virtual void RenameSeveralOnSide(int side);
     /// One row selected and not "..", or several files sharing one folder on each side.
     bool CanRenameSelection() const;
     /// Ctrl+T: the side asked (all three buttons), then TouchSelectedItems(side).

@@ -494,7 +494,12 @@ void CZandrelView::RenameOnSide(int side)
     if (rows.size() == 1)
         BeginRename(rows.front(), side);
     else
-        RenameSelectedItems(*this, ViewSide(side));
+        RenameSeveralOnSide(side);
+}
+
+void CZandrelView::RenameSeveralOnSide(int side)
+{
+    RenameSelectedItems(*this, ViewSide(side));
 }
 
 void CZandrelView::OnRenameThis()
