@@ -5,9 +5,11 @@
 #include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QIconEngine>
+#include <QtGui/QImageReader>
 #include <QtGui/QPainter>
 #include <QtGui/QPalette>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QStyleOption>
 
 #include <cstring>
@@ -19,44 +21,63 @@ namespace {
 // The image files of the built-in style's icons that the main frames show, with the sizes in
 // which the style adds them to the icon (smallest first). An icon missing here, or whose files
 // this Qt does not have, is the style's own.
+// One image file: the number in its name and the size of its image (square unless given).
+struct IconFile {
+    int number;
+    int width;
+    int height;
+};
+
 struct IconFiles {
     QStyle::StandardPixmap which;
     const char* name;
-    std::vector<int> sizes;
+    std::vector<IconFile> files;
 };
+
+std::vector<IconFile> squares(std::initializer_list<int> sizes)
+{
+    std::vector<IconFile> files;
+    for (int size : sizes)
+        files.push_back({size, size, size});
+    return files;
+}
 
 const std::vector<IconFiles>& iconFiles()
 {
     static const std::vector<IconFiles> files = {
-        {QStyle::SP_BrowserReload, "refresh", {24, 32}},
-        {QStyle::SP_ArrowUp, "up", {16, 32, 128}},
-        {QStyle::SP_ArrowDown, "down", {16, 32, 128}},
-        {QStyle::SP_FileDialogToParent, "up", {16, 32, 128}},
-        {QStyle::SP_FileDialogNewFolder, "newdirectory", {16, 32, 128}},
-        {QStyle::SP_FileDialogDetailedView, "viewdetailed", {16, 32, 128}},
-        {QStyle::SP_FileDialogContentsView, "filecontents", {16, 32, 128}},
-        {QStyle::SP_FileDialogListView, "viewlist", {16, 32, 128}},
-        {QStyle::SP_TrashIcon, "trash", {16, 32, 128}},
+        {QStyle::SP_BrowserReload, "refresh", squares({24, 32})},
+        {QStyle::SP_ArrowUp, "up", squares({16, 32, 128})},
+        {QStyle::SP_ArrowDown, "down", squares({16, 32, 128})},
+        {QStyle::SP_FileDialogToParent, "up", squares({16, 32, 128})},
+        {QStyle::SP_FileDialogNewFolder, "newdirectory", squares({16, 32, 128})},
+        {QStyle::SP_FileDialogDetailedView, "viewdetailed", squares({16, 32, 128})},
+        {QStyle::SP_FileDialogContentsView, "filecontents", squares({16, 32, 128})},
+        {QStyle::SP_FileDialogListView, "viewlist", squares({16, 32, 128})},
+        {QStyle::SP_TrashIcon, "trash", squares({16, 32, 128})},
+        // Every menu bar and tool bar makes its extension button with one of these (left to
+        // right; the style's own serves right to left).
+        {QStyle::SP_ToolBarHorizontalExtensionButton, "toolbar-ext-h", {{8, 8, 5}, {16, 16, 10}, {32, 32, 20}}},
+        {QStyle::SP_ToolBarVerticalExtensionButton, "toolbar-ext-v", {{5, 5, 8}, {10, 10, 16}, {20, 20, 32}}},
     };
     return files;
 }
 
-QString fileOf(const char* name, int size)
+QString fileOf(const char* name, int number)
 {
-    return QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png").arg(QLatin1String(name)).arg(size);
+    return QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png").arg(QLatin1String(name)).arg(number);
 }
 
-// An icon of square image files read one by one as their sizes are asked for. It answers as
-// the pixmap engine of an icon built with addFile(file, size) for each file: the smallest image
-// at least as large as the request (the largest when none is), scaled down smoothly to fit, and
-// the other modes made from the normal image by the application's style.
+// An icon of image files read one by one as their sizes are asked for. It answers as the pixmap
+// engine of an icon built with addFile(file, size) for each file: the smallest image whose area
+// covers the request (the largest when none does), scaled down smoothly to fit, and the other
+// modes made from the normal image by the application's style.
 class LazyFilesIconEngine : public QIconEngine {
 public:
-    LazyFilesIconEngine(const char* name, const std::vector<int>& sizes) : m_data(std::make_shared<Data>())
+    LazyFilesIconEngine(const char* name, const std::vector<IconFile>& files) : m_data(std::make_shared<Data>())
     {
         m_data->name = name;
-        m_data->sizes = sizes;
-        m_data->images.resize(sizes.size());
+        m_data->files = files;
+        m_data->images.resize(files.size());
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
@@ -104,7 +125,7 @@ public:
         const int index = bestIndex(size);
         if (index < 0)
             return {};
-        QSize actual(m_data->sizes[size_t(index)], m_data->sizes[size_t(index)]);
+        QSize actual = sizeAt(index);
         if (actual.width() > size.width() || actual.height() > size.height())
             actual.scale(size, Qt::KeepAspectRatio);
         return actual;
@@ -116,8 +137,8 @@ public:
         QList<QSize> sizes;
         if (mode != QIcon::Normal || state != QIcon::Off)
             return sizes;
-        for (int s : m_data->sizes)
-            sizes.push_back(QSize(s, s));
+        for (size_t i = 0; i < m_data->files.size(); ++i)
+            sizes.push_back(sizeAt(int(i)));
         return sizes;
     }
 
@@ -131,33 +152,43 @@ private:
     };
     struct Data {
         const char* name = nullptr;
-        std::vector<int> sizes;
+        std::vector<IconFile> files;
         std::vector<QPixmap> images;  // null until read
         QHash<quint64, Made> made;     // scaled and mode images, by source, mode and size
     };
 
     LazyFilesIconEngine(const LazyFilesIconEngine&) = default;
 
-    // The smallest size whose area covers the request, else the largest.
+    QSize sizeAt(int index) const
+    {
+        const IconFile& file = m_data->files[size_t(index)];
+        return QSize(file.width, file.height);
+    }
+
+    // The smallest image whose area covers the request, else the largest (files smallest first).
     int bestIndex(const QSize& size) const
     {
-        const std::vector<int>& sizes = m_data->sizes;
-        if (sizes.empty())
+        const std::vector<IconFile>& files = m_data->files;
+        if (files.empty())
             return -1;
         const qint64 wanted = qint64(size.width()) * size.height();
-        for (size_t i = 0; i < sizes.size(); ++i) {
-            if (qint64(sizes[i]) * sizes[i] >= wanted)
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (qint64(files[i].width) * files[i].height >= wanted)
                 return int(i);
         }
-        return int(sizes.size()) - 1;
+        return int(files.size()) - 1;
     }
 
     const QPixmap& imageAt(int index)
     {
         QPixmap& image = m_data->images[size_t(index)];
-        // The format named, so that no image format plug-in is loaded to guess it.
-        if (image.isNull())
-            image = QPixmap(fileOf(m_data->name, m_data->sizes[size_t(index)]), "png");
+        if (image.isNull()) {
+            QImageReader reader(fileOf(m_data->name, m_data->files[size_t(index)].number), "png");
+            // Read as the PNG it is: a reader left to detect the format loads every image format
+            // plug-in first, to ask each whether it reads PNG, which costs more than the icons.
+            reader.setAutoDetectImageFormat(false);
+            image = QPixmap::fromImage(reader.read());
+        }
         return image;
     }
 
@@ -174,11 +205,11 @@ QIcon lazyIcon(const QStyle* style, QStyle::StandardPixmap which)
     for (const IconFiles& files : iconFiles()) {
         if (files.which != which)
             continue;
-        for (int size : files.sizes) {
-            if (!QFile::exists(fileOf(files.name, size)))
+        for (const IconFile& file : files.files) {
+            if (!QFile::exists(fileOf(files.name, file.number)))
                 return {};
         }
-        return QIcon(new LazyFilesIconEngine(files.name, files.sizes));
+        return QIcon(new LazyFilesIconEngine(files.name, files.files));
     }
     return {};
 }
@@ -194,23 +225,71 @@ IconCache& cache()
     return instance;
 }
 
-} // namespace
-
-QIcon CachedStandardIcon(const QStyle* style, QStyle::StandardPixmap which)
+// The cached icon of the style; when it is not there yet, made by make(style) and kept unless
+// null.
+template <typename Make>
+QIcon cachedIcon(const QStyle* style, QStyle::StandardPixmap which, Make make)
 {
-    if (!style)
-        return {};
     IconCache& c = cache();
     if (c.style != style) {
         c.icons.clear();
         c.style = style;
     }
     auto it = c.icons.constFind(int(which));
-    if (it == c.icons.constEnd()) {
-        QIcon icon = lazyIcon(style, which);
-        if (icon.isNull())
-            icon = style->standardIcon(which);
-        it = c.icons.insert(int(which), icon);
+    if (it != c.icons.constEnd())
+        return *it;
+    QIcon icon = make(style);
+    if (!icon.isNull())
+        c.icons.insert(int(which), icon);
+    return icon;
+}
+
+// The application's style with the extension buttons' icons read one size at a time: every
+// other answer is the style's own, and so are those icons right to left or where the style
+// does not draw them from its plain image files.
+class CachedIconStyle : public QProxyStyle {
+public:
+    explicit CachedIconStyle(QStyle* style) : QProxyStyle(style) {}
+
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
+    {
+        // The direction as the common style reads it: the option's, else the application's.
+        const bool rightToLeft = option ? option->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
+        if ((which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton)
+            && !rightToLeft) {
+            const QIcon icon = cachedIcon(baseStyle(), which, [which](const QStyle* base) { return lazyIcon(base, which); });
+            if (!icon.isNull())
+                return icon;
+        }
+        return QProxyStyle::standardIcon(which, option, widget);
     }
-    return *it;
+};
+
+// The style whose icons are meant: the one our proxy stands for, else style itself.
+const QStyle* ownerOf(const QStyle* style)
+{
+    if (const auto* proxy = dynamic_cast<const CachedIconStyle*>(style))
+        return proxy->baseStyle();
+    return style;
+}
+
+} // namespace
+
+QIcon CachedStandardIcon(const QStyle* style, QStyle::StandardPixmap which)
+{
+    if (!style)
+        return {};
+    return cachedIcon(ownerOf(style), which, [which](const QStyle* owner) {
+        QIcon icon = lazyIcon(owner, which);
+        return icon.isNull() ? owner->standardIcon(which) : icon;
+    });
+}
+
+void UseCachedBarIcons()
+{
+    QStyle* style = QApplication::style();
+    if (!style || dynamic_cast<CachedIconStyle*>(style))
+        return;
+    // The proxy takes the style over; the application then owns the proxy.
+    QApplication::setStyle(new CachedIconStyle(style));
 }

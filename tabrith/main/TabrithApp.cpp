@@ -21,6 +21,7 @@
 #include <QtWidgets/QApplication>
 
 #include <fcntl.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -59,6 +60,8 @@ CTabrithApp::CTabrithApp()
 
 CTabrithApp::~CTabrithApp()
 {
+    if (m_sessionWrite.joinable())
+        m_sessionWrite.join();
     m_handOver.reset();
     m_pMainWnd.reset();
     if (!m_strUntitledPath.isEmpty())
@@ -68,14 +71,32 @@ CTabrithApp::~CTabrithApp()
         g_pApp = nullptr;
 }
 
-QString CTabrithApp::NextSessionId()
+int CTabrithApp::PeekNextSessionId()
 {
-    int session = RegReadInt(plat::RegRoot::CurrentUser, SettingsKey(), QStringLiteral("SessionID"), 0) + 1;
-    if (session > 99)
-        session = 0;
+    const int session = RegReadInt(plat::RegRoot::CurrentUser, SettingsKey(), QStringLiteral("SessionID"), 0) + 1;
+    return session > 99 ? 0 : session;
+}
+
+void CTabrithApp::StoreSessionId(int session)
+{
     plat::Registry::setValue(plat::RegRoot::CurrentUser, SettingsKey(), QStringLiteral("SessionID"),
                              plat::RegValue::fromDWord(quint32(session)));
+}
+
+namespace {
+
+QString sessionText(int session)
+{
     return QStringLiteral("%1").arg(session, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString CTabrithApp::NextSessionId()
+{
+    const int session = PeekNextSessionId();
+    StoreSessionId(session);
+    return sessionText(session);
 }
 
 int CTabrithApp::DoMessageBox(const QString& text, unsigned style, unsigned promptId, const QString& title)
@@ -102,11 +123,15 @@ CTabrithApp::StartResult CTabrithApp::InitInstance(const QStringList& args)
         return StartResult::HandedOver;
     }
 
-    // The settings a start writes (this run's session number, the recent files, the window's
-    // place) reach the file in one rewrite once the window is open, not in one locked rewrite
-    // with its two syncs to disk each.
+    // The settings a start writes (the recent files, the window's place) reach the file in one
+    // rewrite once the window is open, not in one locked rewrite with its two syncs to disk
+    // each; on a start like the last one they leave the file as it was and nothing is written.
+    // This run's session number changes the file on every start: it is stored on a thread of
+    // its own once the batch is done, so the window is painted without waiting for the disk.
+    // (Nothing in this process reads the stored number: the run keeps its own.)
     plat::RegistryBatch startWrites;
-    m_strSessionId = NextSessionId();
+    const int session = PeekNextSessionId();
+    m_strSessionId = sessionText(session);
     ResetMessageBoxes(m_strSessionId);
     RegisterTabrithOptions();
 
@@ -118,11 +143,18 @@ CTabrithApp::StartResult CTabrithApp::InitInstance(const QStringList& args)
         if (!m_handOver->Listen(HandOverSocketPath()))
             LogPrintf("No command line hand-over: the socket could not be made.");
     }
+    StartResult result = StartResult::Run;
     if (!OpenFromCommandLine(commandLine, false))
-        return StartResult::Failed;
-    if (m_replaceRun)
-        return RunReplace() ? StartResult::Replaced : StartResult::Failed;
-    return StartResult::Run;
+        result = StartResult::Failed;
+    else if (m_replaceRun)
+        result = RunReplace() ? StartResult::Replaced : StartResult::Failed;
+    startWrites.commit();
+    try {
+        m_sessionWrite = std::thread([session] { StoreSessionId(session); });
+    } catch (const std::system_error&) {
+        StoreSessionId(session); // no thread to be had: stored here
+    }
+    return result;
 }
 
 bool CTabrithApp::ExitInstance()

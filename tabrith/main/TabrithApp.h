@@ -12,6 +12,7 @@
 #include <QtCore/QString>
 
 #include <memory>
+#include <thread>
 
 class CHandOverServer;
 class CMainFrame;
@@ -47,6 +48,10 @@ public:
 
     /// "Settings"/"SessionID" + 1 (00 after 99), written back; two digits.
     static QString NextSessionId();
+    /// The number NextSessionId gives, read only: the start stores it off the window thread.
+    static int PeekNextSessionId();
+    /// Stores session as "Settings"/"SessionID".
+    static void StoreSessionId(int session);
     /// A pane wants a rescan when the program is next idle.
     void RequestIdleRescan();
     int DoMessageBox(const QString& text, unsigned style, unsigned promptId, const QString& title = QString());
@@ -84,6 +89,9 @@ private:
     bool m_bIdleRescanPending = false;
     bool m_replaceRun = false;
     int m_lastReplaceCount = 0;
+    // Stores this run's session number: the rewrite of the settings file waits for the disk
+    // twice, which the window need not wait for. Joined before the program goes.
+    std::thread m_sessionWrite;
 };
 
 /// The application object, null when none exists.

@@ -3,8 +3,14 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCommonStyle>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QStyleFactory>
+#include <QtWidgets/QStyleOption>
+#include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +101,7 @@ TEST(StandardIcons, FusionIconsReadOneSizeAtATimeLookAsTheStylesOwn)
         QStyle::SP_FileDialogToParent,   QStyle::SP_FileDialogNewFolder, QStyle::SP_FileDialogDetailedView,
         QStyle::SP_FileDialogContentsView, QStyle::SP_FileDialogListView, QStyle::SP_TrashIcon,
         QStyle::SP_MessageBoxQuestion,   QStyle::SP_ComputerIcon,
+        QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton,
     };
     const QIcon::Mode modes[] = {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected};
     for (QStyle::StandardPixmap which : icons) {
@@ -128,4 +135,62 @@ TEST(StandardIcons, FusionIconsReadOneSizeAtATimeLookAsTheStylesOwn)
         changed.addPixmap(red, QIcon::Selected);
         EXPECT_EQ(CachedStandardIcon(fusion.get(), which).pixmap(16, 16).toImage(), own.pixmap(16, 16).toImage()) << which;
     }
+}
+
+// The extension buttons' icons of the installed proxy are the style's own pixels at every size
+// a bar asks for; right to left, and in another style, the style's own icon is given.
+TEST(StandardIcons, BarExtensionIconsOfTheProxyStyleLookAsTheStylesOwn)
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    UseCachedBarIcons();
+    QStyle* proxy = QApplication::style();
+    ASSERT_TRUE(dynamic_cast<QProxyStyle*>(proxy));
+    UseCachedBarIcons();
+    EXPECT_EQ(QApplication::style(), proxy) << "a second call changes nothing";
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    struct Case {
+        QStyle::StandardPixmap which;
+        Qt::LayoutDirection direction;
+        bool cached;  // the same icon for every request
+    };
+    const Case cases[] = {
+        {QStyle::SP_ToolBarHorizontalExtensionButton, Qt::LeftToRight, true},
+        {QStyle::SP_ToolBarVerticalExtensionButton, Qt::LeftToRight, true},
+        {QStyle::SP_ToolBarHorizontalExtensionButton, Qt::RightToLeft, false},
+        {QStyle::SP_ToolBarVerticalExtensionButton, Qt::RightToLeft, false},
+        {QStyle::SP_DirIcon, Qt::LeftToRight, false},
+    };
+    const QIcon::Mode modes[] = {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected};
+    for (const Case& c : cases) {
+        QStyleOption option;
+        option.direction = c.direction;
+        const QIcon own = fusion->standardIcon(c.which, &option);
+        const QIcon got = proxy->standardIcon(c.which, &option);
+        const QIcon again = proxy->standardIcon(c.which, &option);
+        EXPECT_EQ(got.cacheKey() == again.cacheKey(), c.cached) << c.which << " " << c.direction;
+        EXPECT_EQ(got.availableSizes(), own.availableSizes()) << c.which;
+        for (QSize size : {QSize(8, 5), QSize(12, 12), QSize(16, 16), QSize(16, 10), QSize(24, 24), QSize(32, 32),
+                           QSize(64, 64)}) {
+            EXPECT_EQ(got.actualSize(size), own.actualSize(size)) << c.which << " " << size.width() << "x" << size.height();
+            for (QIcon::Mode mode : modes)
+                EXPECT_EQ(got.pixmap(size, mode).toImage(), own.pixmap(size, mode).toImage())
+                    << "icon " << c.which << ", direction " << c.direction << ", size " << size.width() << "x"
+                    << size.height() << ", mode " << mode;
+        }
+    }
+    // The main frames' icons asked of the proxy are the style's own too, drawn lazily.
+    EXPECT_EQ(CachedStandardIcon(proxy, QStyle::SP_TrashIcon).pixmap(16, 16).toImage(),
+              fusion->standardIcon(QStyle::SP_TrashIcon).pixmap(16, 16).toImage());
+
+    // A tool bar and a menu bar made under the proxy show the arrow of the style's own icon.
+    QToolBar bar;
+    QMenuBar menuBar;
+    for (QWidget* owner : {static_cast<QWidget*>(&bar), static_cast<QWidget*>(&menuBar)}) {
+        const auto buttons = owner->findChildren<QToolButton*>();
+        ASSERT_FALSE(buttons.isEmpty());
+        const QIcon shown = buttons.front()->icon();
+        const QIcon own = fusion->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+        EXPECT_EQ(shown.pixmap(16, 16).toImage(), own.pixmap(16, 16).toImage());
+    }
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 }
