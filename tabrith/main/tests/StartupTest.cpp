@@ -169,12 +169,31 @@ TEST_F(StartupTest, EachRunHasItsSessionNumberWithItsAnswersCleared)
     plat::Registry::setValue(RegRoot::CurrentUser, key + "\\Settings", "SessionID", RegValue::fromDWord(4));
     plat::Registry::setValue(RegRoot::CurrentUser, key + "\\MessageBoxes\\05", "2113", RegValue::fromDWord(6));
     plat::Registry::setValue(RegRoot::CurrentUser, key + "\\MessageBoxes\\06", "2113", RegValue::fromDWord(6));
-    CTabrithApp app;
-    ASSERT_EQ(app.InitInstance({left, right}), CTabrithApp::StartResult::Run);
-    EXPECT_EQ(app.m_strSessionId, "05");
+    {
+        CTabrithApp app;
+        ASSERT_EQ(app.InitInstance({left, right}), CTabrithApp::StartResult::Run);
+        EXPECT_EQ(app.m_strSessionId, "05");
+        RegValue value;
+        EXPECT_NE(plat::Registry::queryValue(RegRoot::CurrentUser, key + "\\MessageBoxes\\05", "2113", value), plat::RegOk);
+        EXPECT_EQ(plat::Registry::queryValue(RegRoot::CurrentUser, key + "\\MessageBoxes\\06", "2113", value), plat::RegOk);
+    }
+    // The number is stored off the window thread, by the time the program is gone at the
+    // latest, beside what the start's batch wrote; a start that fails keeps its number too.
+    const auto storedSession = [&] {
+        plat::Registry::resetCache(); // what the file holds
+        RegValue stored;
+        plat::Registry::queryValue(RegRoot::CurrentUser, key + "\\Settings", "SessionID", stored);
+        return stored.number;
+    };
+    EXPECT_EQ(storedSession(), 5u);
     RegValue value;
-    EXPECT_NE(plat::Registry::queryValue(RegRoot::CurrentUser, key + "\\MessageBoxes\\05", "2113", value), plat::RegOk);
     EXPECT_EQ(plat::Registry::queryValue(RegRoot::CurrentUser, key + "\\MessageBoxes\\06", "2113", value), plat::RegOk);
+    {
+        CTabrithApp app;
+        EXPECT_EQ(app.InitInstance({left, dir.path()}), CTabrithApp::StartResult::Failed);
+        EXPECT_EQ(app.m_strSessionId, "06");
+    }
+    EXPECT_EQ(storedSession(), 6u);
 }
 
 TEST_F(StartupTest, AReplaceRunSavesWithoutShowingAWindow)
