@@ -188,6 +188,7 @@ TEST_F(StartupTest, EachRunHasItsSessionNumberWithItsAnswersCleared)
     EXPECT_EQ(storedSession(), 5u);
     RegValue value;
     EXPECT_EQ(plat::Registry::queryValue(RegRoot::CurrentUser, key + "\\MessageBoxes\\06", "2113", value), plat::RegOk);
+    answers.always(IDOK, "CMessageBoxDialog"); // "... is not a file."
     {
         CTabrithApp app;
         EXPECT_EQ(app.InitInstance({left, dir.path()}), CTabrithApp::StartResult::Failed);
