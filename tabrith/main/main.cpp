@@ -2,6 +2,7 @@
 #include "tabrith/main/TabrithApp.h"
 
 #include "Common/ui/MessageBoxDialog.h"
+#include "Common/ui/PaintingThreads.h"
 #include "Common/ui/StandardIcons.h"
 #include "platform/PathEncoding.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     UseSuiteMessageBox();
     UseCachedBarIcons();
+    LimitPaintingThreads();
     CTabrithApp app;
     // Paths whose bytes are not UTF-8 keep them (Qt's own list would replace them).
     switch (app.InitInstance(plat::decodeArguments(argc, argv))) {
