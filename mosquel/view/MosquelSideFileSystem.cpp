@@ -28,6 +28,10 @@ struct PlaceholderFacts {
 
 bool IsMosquelHiddenName(const QString& name)
 {
+    // Asked for every entry of every listing, and most names hold no "$" at all: the search
+    // without regard to case runs only for those that do.
+    if (!name.contains(u'$'))
+        return false;
     return name.contains(kPlaceholderPrefix, Qt::CaseInsensitive) || name.contains(kDiffUndo, Qt::CaseInsensitive);
 }
 
