@@ -9,8 +9,6 @@
 
 #include <QtCore/QFile>
 
-#include <cerrno>
-
 #include <algorithm>
 
 namespace {
