@@ -68,8 +68,13 @@ double ourRun(const QString& local, int port, int* rows, int* uncompared, double
     if (!view.ConnectToSite(site))
         return -1;
     for (int f = 0; f < kFolders; ++f) {
-        const int row = view.FindRow(QStringLiteral("d%1").arg(f, 3, 10, QLatin1Char('0')), TREEITEM_FOLDER);
-        if (row < 0 || !view.ExpandRow(row))
+        // The folder's row as a click finds it, without a walk of every row shown (which would
+        // time the benchmark's own search): the top-level record's number is its row.
+        const QString name = QStringLiteral("d%1").arg(f, 3, 10, QLatin1Char('0'));
+        const struct_TreeItem* folder = view.Model().m_pRoot->pFirstChild;
+        while (folder && !(folder->nType == TREEITEM_FOLDER && folder->strName == name))
+            folder = folder->pNext;
+        if (!folder || !view.ExpandRow(folder->nItem))
             return -1;
     }
     const double seconds = clock.nsecsElapsed() / 1e9;

@@ -28,6 +28,10 @@ struct PlaceholderFacts {
 
 bool IsMosquelHiddenName(const QString& name)
 {
+    // Asked for every entry of every listing, and most names hold no "$" at all: the search
+    // without regard to case runs only for those that do.
+    if (!name.contains(u'$'))
+        return false;
     return name.contains(kPlaceholderPrefix, Qt::CaseInsensitive) || name.contains(kDiffUndo, Qt::CaseInsensitive);
 }
 
@@ -49,11 +53,30 @@ bool MosquelSideFileSystem::IsInside(const QString& path) const
 {
     if (!IsCacheSide())
         return true;
-    if (path != m_cacheRoot && !path.startsWith(m_cacheRoot + u'/'))
+    if (path == m_cacheRoot)
+        return true;
+    const qsizetype rootLength = m_cacheRoot.size();
+    if (path.size() <= rootLength || !path.startsWith(m_cacheRoot) || path[rootLength] != u'/')
         return false;
-    const QStringList elements = path.mid(m_cacheRoot.size()).split(u'/', Qt::SkipEmptyParts);
-    return std::none_of(elements.begin(), elements.end(),
-                        [](const QString& e) { return e == u"." || e == u".."; });
+    // Every element after the root, "." and ".." refused (asked for each file a compare reads:
+    // no list of the elements is made).
+    const QStringView rest = QStringView(path).mid(rootLength);
+    for (qsizetype at = 0; at < rest.size();) {
+        qsizetype next = rest.indexOf(u'/', at + 1);
+        if (next < 0)
+            next = rest.size();
+        const QStringView element = rest.mid(at + 1, next - at - 1);
+        if (element == u"." || element == u"..")
+            return false;
+        at = next;
+    }
+    return true;
+}
+
+void MosquelSideFileSystem::EndRead()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_read;
 }
 
 void MosquelSideFileSystem::filterListing(const QString& folder, std::vector<FolderEntry>& entries, size_t from)
@@ -87,23 +110,29 @@ void MosquelSideFileSystem::putPlaceholderFacts(const QString& folder, std::vect
         facts.modified = *known;
         placeholders.insert(name, facts);
     }
-    if (placeholders.isEmpty())
-        return;
-    QStringList backed;
-    for (size_t i = from; i < entries.size(); ++i) {
-        FolderEntry& entry = entries[i];
-        if (entry.isFolder || entry.size != 0)
-            continue;
-        const auto found = placeholders.constFind(entry.name);
-        if (found == placeholders.constEnd())
-            continue;
-        entry.size = found->size;
-        entry.modified = found->modified;
-        backed << plat::joinPath(folder, entry.name);
+    QSet<QString> backed;
+    if (!placeholders.isEmpty()) {
+        for (size_t i = from; i < entries.size(); ++i) {
+            FolderEntry& entry = entries[i];
+            if (entry.isFolder || entry.size != 0)
+                continue;
+            const auto found = placeholders.constFind(entry.name);
+            if (found == placeholders.constEnd())
+                continue;
+            entry.size = found->size;
+            entry.modified = found->modified;
+            backed.insert(entry.name);
+        }
     }
+    // The listing is what the folder holds now: what an earlier one showed goes.
+    QString key = folder;
+    while (key.size() > 1 && key.endsWith(u'/'))
+        key.chop(1);
     const std::lock_guard<std::mutex> lock(m_mutex);
-    for (const QString& path : backed)
-        m_placeholderBacked.insert(path);
+    if (backed.isEmpty())
+        m_placeholderBacked.remove(key);
+    else
+        m_placeholderBacked.insert(key, BackedNames{std::move(backed), m_read});
 }
 
 int MosquelSideFileSystem::Kind(const QString& path)
@@ -217,11 +246,21 @@ QString MosquelSideFileSystem::FileVersionText(const QString& path, bool product
     if (!IsInside(path))
         return {};
     if (IsCacheSide()) {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        const QString folder = slash > 0 ? path.left(slash) : QStringLiteral("/");
+        const QString name = path.mid(slash + 1);
         bool listedAsPlaceholder = false;
+        bool listedInThisRead = false;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
-            listedAsPlaceholder = m_placeholderBacked.contains(path);
+            const auto found = m_placeholderBacked.constFind(folder);
+            if (found != m_placeholderBacked.constEnd() && found->names.contains(name)) {
+                listedAsPlaceholder = true;
+                listedInThisRead = found->read == m_read;
+            }
         }
+        if (listedInThisRead)
+            return kUnknownVersion;
         plat::FileStat st;
         if (m_disk.Status(path, st, false) && !st.isDir && st.size == 0
             && (listedAsPlaceholder || !FindExactPlaceholder(path).isEmpty()))
@@ -229,7 +268,9 @@ QString MosquelSideFileSystem::FileVersionText(const QString& path, bool product
         if (listedAsPlaceholder) {
             // Downloaded since: its own content counts from now on.
             const std::lock_guard<std::mutex> lock(m_mutex);
-            m_placeholderBacked.remove(path);
+            const auto found = m_placeholderBacked.find(folder);
+            if (found != m_placeholderBacked.end())
+                found->names.remove(name);
         }
     }
     return m_disk.FileVersionText(path, productVersion);

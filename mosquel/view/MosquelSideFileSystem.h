@@ -12,6 +12,7 @@
 // worked out from a remote name reads, lists or changes anything outside the cache.
 #include "Common/files/FileSystem.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
@@ -70,6 +71,12 @@ public:
     int SetTimes(const QString& path, plat::FileTime accessed, plat::FileTime modified) override;
     bool HoldsOnlyCopiesOf(const QString& item, const QStringList& originals) override;
 
+    /// The end of one read of the compare (a load, an expansion, a refresh). Within a read, the
+    /// placeholders a listing of the cache showed answer FileVersionText without a look at the
+    /// file (the listing has just seen it empty); after it, the file is looked at again, as it
+    /// may have been downloaded since.
+    void EndRead();
+
 private:
     /// The listing with the hidden names dropped and placeholders' facts put in.
     void filterListing(const QString& folder, std::vector<FolderEntry>& entries, size_t from);
@@ -80,8 +87,14 @@ private:
 
     FileSystem& m_disk;
     QString m_cacheRoot;
-    /// The files the last listings showed with a placeholder's facts: their version is
-    /// "UNKNOWN" while they stay empty. Listings run on several threads at once.
+    /// Listings run on several threads at once.
     std::mutex m_mutex;
-    QSet<QString> m_placeholderBacked;
+    struct BackedNames {
+        QSet<QString> names;
+        quint64 read = 0;   ///< m_read when the folder was listed
+    };
+    /// By folder (no trailing "/"), the files its last listing showed with a placeholder's facts:
+    /// their version is "UNKNOWN" while they stay empty.
+    QHash<QString, BackedNames> m_placeholderBacked;
+    quint64 m_read = 1;                      ///< counts the reads (EndRead)
 };

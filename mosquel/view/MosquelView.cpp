@@ -259,6 +259,7 @@ bool CMosquelView::RefreshFromServer()
         RestartTimers();
     }
     Model().SemiRefresh();
+    m_cacheSide.EndRead();
     assignFtpPaths(Model().m_pRoot);
     return ok;
 }
@@ -291,6 +292,12 @@ bool CMosquelView::PrepareFolderRead(struct_TreeItem* item)
         return true;
     }
     return result == 1;
+}
+
+void CMosquelView::RestartTimers()
+{
+    m_cacheSide.EndRead();
+    CZandrelView::RestartTimers();
 }
 
 bool CMosquelView::ExpandRow(int row)

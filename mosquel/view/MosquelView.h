@@ -165,6 +165,8 @@ public:
 
     // ---- CFolderCompareHost ----------------------------------------------------------------
     bool PrepareFolderRead(struct_TreeItem* item) override;
+    /// The end of every load and expansion: the cache side's EndRead (the refreshes call it too).
+    void RestartTimers() override;
     void SetStatusPaneText(int pane, const QString& text) override;
 
     /// Frees the tree and saves the settings (the end of a session).

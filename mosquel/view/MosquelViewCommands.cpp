@@ -158,12 +158,14 @@ void CMosquelView::OnRefresh()
 void CMosquelView::AutoRefresh()
 {
     Model().AutoRefresh();
+    m_cacheSide.EndRead();
     assignFtpPaths(Model().m_pRoot);
 }
 
 void CMosquelView::RebuildFileList()
 {
     Model().SemiRefresh();
+    m_cacheSide.EndRead();
     assignFtpPaths(Model().m_pRoot);
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QFile>
+
 #include <algorithm>
 
 namespace {
@@ -77,6 +79,17 @@ TEST(MosquelSideFileSystem, APlaceholderGivesItsSizeTimeAndTheUnknownVersion)
     EXPECT_EQ(cache.FileVersionText(dir.path() + "/small.txt", false), QString());
     EXPECT_EQ(FindExactPlaceholder(dir.path() + "/a"), QString());
     EXPECT_EQ(FindExactPlaceholder(dir.path() + "/big.bin"), dir.path() + "/$mosquelbig.bin;123456;031520241405");
+    // Downloaded after the read that listed it: its own content counts, not the listing's.
+    cache.EndRead();
+    TreeBuilder(dir.path()).file("big.bin", "MZ content now");
+    EXPECT_EQ(cache.FileVersionText(dir.path() + "/big.bin", false), QString());
+    // A listing of the folder is what it holds now: the placeholder gone, its name is a file.
+    TreeBuilder(dir.path()).file("big.bin", "");
+    ASSERT_TRUE(QFile::remove(dir.path() + "/$mosquelbig.bin;123456;031520241405"));
+    entries.clear();
+    ASSERT_EQ(cache.ListFolder(dir.path(), true, entries, nullptr), 0);
+    EXPECT_EQ(entryNamed(entries, "big.bin")->size, 0);
+    EXPECT_EQ(cache.FileVersionText(dir.path() + "/big.bin", false), QString());
     // On the local side a placeholder-like name is only hidden.
     MosquelSideFileSystem local;
     entries.clear();
@@ -91,7 +104,8 @@ TEST(MosquelSideFileSystem, TheCacheSideNeverReachesOutsideItsRoot)
     const QString root = dir.path() + "/cache";
     MosquelSideFileSystem cache(root);
     for (const QString& path : {dir.path() + "/outside.txt", root + "/../outside.txt", root + "/sub/../../outside.txt",
-                                dir.path() + "/cacheX", QStringLiteral("/etc/passwd")}) {
+                                dir.path() + "/cacheX", QStringLiteral("/etc/passwd"), root + "/./in.txt", root + "/sub/.",
+                                root + "/sub/..", root + "/.."}) {
         EXPECT_FALSE(cache.IsInside(path)) << path.toStdString();
         EXPECT_EQ(cache.Kind(path), -1) << path.toStdString();
         EXPECT_NE(cache.RemoveFile(path), 0) << path.toStdString();
@@ -102,6 +116,8 @@ TEST(MosquelSideFileSystem, TheCacheSideNeverReachesOutsideItsRoot)
     EXPECT_NE(cache.RemoveTree(root), 0) << "the root itself stays";
     EXPECT_EQ(TreeBuilder(dir.path()).read("outside.txt"), QByteArray("keep"));
     EXPECT_TRUE(cache.IsInside(root + "/in.txt"));
+    EXPECT_TRUE(cache.IsInside(root));
+    EXPECT_TRUE(cache.IsInside(root + "/sub/..x/.y"));
     EXPECT_EQ(cache.Kind(root + "/in.txt"), 1);
     // A remote folder not listed yet may hold anything; once listed, its entries decide.
     int error = 0;
