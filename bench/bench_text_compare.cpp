@@ -14,15 +14,19 @@
 // `zandrel_install_bench_packages` of tools/setup.sh. Configure a Release build folder
 // (-DCMAKE_BUILD_TYPE=Release) for figures worth comparing.
 //
-// Every program runs as a child process with its output thrown away: the engine is this same
-// program started with --engine, which runs one compare as the text compare document does
-// (difference blocks made) and reports the time of CompareFiles alone too. Each time is the
+// Every program runs as a child process with its output thrown away: the engine is
+// bench_text_engine beside this program, the engine's core without Qt, which runs one compare
+// as the text compare document does (difference blocks made) and reports the time of
+// CompareFiles alone too. Each time is the
 // best of N runs (default 5) after one run that warms the file cache, the three programs
 // taking turns in each round; the memory is the largest peak resident size of the child over
 // the runs. Beside the wall times stand the processor times (user and system, of the child
 // from wait4, of CompareFiles from the process's clock), which a machine busy with other
 // work disturbs far less; the ratios are given for both. Before the pairs it prints what the
-// engine's process and diff take on two empty files: the floor under the small pairs' ratios.
+// engine's process and diff take on two empty files: the floor under the small pairs' ratios,
+// and beside it that of this program started with --engine, the same compare through the
+// engine's Qt front end (CDiffDriver), whose process loads Qt Core as the text compare program
+// does.
 #include "bench/BenchSupport.h"
 #include "platform/PathEncoding.h"
 #include "tabrith/engine/DiffDriver.h"
@@ -371,9 +375,27 @@ std::string selfPath()
     return n > 0 ? std::string(exe, size_t(n)) : std::string("/proc/self/exe");
 }
 
+/// The engine's process without Qt, beside this program; empty when it is missing.
+std::string engineProgram()
+{
+    const std::string self = selfPath();
+    const std::string beside = self.substr(0, self.rfind('/') + 1) + "bench_text_engine";
+    return ::access(beside.c_str(), X_OK) == 0 ? beside : std::string();
+}
+
+/// The command line of the engine's process on a pair: bench_text_engine, or this program with
+/// --engine when that is missing.
+std::vector<std::string> engineCommand(const std::string& left, const std::string& right)
+{
+    static const std::string program = engineProgram();
+    if (program.empty())
+        return {selfPath(), "--engine", left, right};
+    return {program, left, right};
+}
+
 /// One line of the table. The engine's ratios are given twice: for the whole process (which
-/// pays for loading Qt, some 40 ms, as diff and git pay for their own start) and for
-/// CompareFiles alone, which is what the text compare program spends on a rescan.
+/// pays for its own start, as diff and git pay for theirs) and for CompareFiles alone, which is
+/// what the text compare program spends on a rescan.
 void measurePair(const char* name, const QString& left, const QString& right, int runs, bool haveGit)
 {
     const std::string l = plat::encodePath(left).toStdString();
@@ -385,7 +407,7 @@ void measurePair(const char* name, const QString& left, const QString& right, in
     engine.ok = diff.ok = true;
     git.ok = haveGit;
     for (int round = 0; round <= runs; ++round) {
-        addRun(engine, {selfPath(), "--engine", l, r}, true, round == 0);
+        addRun(engine, engineCommand(l, r), true, round == 0);
         addRun(diff, {"diff", l, r}, false, round == 0);
         if (haveGit)
             addRun(git, {"git", "--no-pager", "diff", "--no-index", "--no-color", "--no-ext-diff", l, r}, false, round == 0);
@@ -463,24 +485,33 @@ int main(int argc, char** argv)
     if (!haveGit)
         std::printf("git not found: its columns stay empty\n");
 
-    // What each process takes before any compare: for the engine, Qt and the other libraries
-    // loaded; the small pairs' ratios stand on the difference of the two.
+    // What each process takes before any compare: for the engine, the libraries loaded; the
+    // small pairs' ratios stand on the difference to diff's. The engine's process through Qt
+    // is measured beside it: what loading Qt Core adds.
     const QString empty = base.path() + QStringLiteral("/empty.txt");
     writeFile(empty, {});
     const std::string emptyPath = plat::encodePath(empty).toStdString();
-    Measured floor, diffFloor;
-    floor.ok = diffFloor.ok = true;
+    if (engineProgram().empty())
+        std::printf("bench_text_engine not found beside this program: the engine runs through Qt\n");
+    Measured floor, qtFloor, diffFloor;
+    floor.ok = qtFloor.ok = diffFloor.ok = true;
     for (int round = 0; round <= runs; ++round) {
-        addRun(floor, {selfPath(), "--engine", emptyPath, emptyPath}, true, round == 0);
+        addRun(floor, engineCommand(emptyPath, emptyPath), true, round == 0);
+        addRun(qtFloor, {selfPath(), "--engine", emptyPath, emptyPath}, true, round == 0);
         addRun(diffFloor, {"diff", emptyPath, emptyPath}, false, round == 0);
     }
-    if (floor.ok)
-        std::printf("engine process on two empty files: %.3f s, processor %.3f s, %.0f MB (libraries loaded, nothing "
-                    "compared)\n",
-                    floor.best, floor.bestCpu, double(floor.maxRssKb) / 1024.0);
-    if (diffFloor.ok)
-        std::printf("diff on two empty files: %.3f s, processor %.3f s, %.0f MB\n", diffFloor.best, diffFloor.bestCpu,
-                    double(diffFloor.maxRssKb) / 1024.0);
+    auto printFloor = [&](const char* what, const Measured& m) {
+        if (!m.ok)
+            return;
+        std::printf("%-36s %.4f s, processor %.4f s, %.1f MB", what, m.best, m.bestCpu, double(m.maxRssKb) / 1024.0);
+        if (diffFloor.ok && &m != &diffFloor)
+            std::printf("  (%.2fx diff, processor %.2fx)", m.best / diffFloor.best, m.bestCpu / std::max(diffFloor.bestCpu, 1e-6));
+        std::printf("\n");
+    };
+    std::printf("on two empty files (libraries loaded, nothing compared):\n");
+    printFloor("  engine process:", floor);
+    printFloor("  engine process through Qt (--engine):", qtFloor);
+    printFloor("  diff:", diffFloor);
 
     printHeader(runs);
     if (files.size() == 2) {

@@ -2,7 +2,8 @@
 # For each target: nothing it links is a Qt module built on Qt Gui, nor a project target it
 # may not reach; no source file of it (its own files and the headers beside them) includes a
 # QtGui/QtWidgets header, by module path or by bare name, nor a project header from a folder
-# that belongs to no target it may reach. And in every source file of the project outside
+# that belongs to no target it may reach. A target marked Qt-free links no Qt module at all
+# and includes no Qt header. And in every source file of the project outside
 # platform/: no use of Qt's file-name encoding (QFile::encodeName, QFile::decodeName), which
 # turns a byte that is not valid UTF-8 into another name. And every other target of the project
 # brings in Qt Gui: one that does not is widget-free and belongs in the list, or nothing would
@@ -50,7 +51,7 @@ function(resolve_quoted file name out)
   endif()
 endfunction()
 
-function(check_includes layer file allowedFolders)
+function(check_includes layer file allowedFolders noQt)
   file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   cmake_path(RELATIVE_PATH file BASE_DIRECTORY "${SOURCE_ROOT}" OUTPUT_VARIABLE shown)
   foreach(line IN LISTS lines)
@@ -60,7 +61,9 @@ function(check_includes layer file allowedFolders)
     set(quote "${CMAKE_MATCH_1}")
     set(name "${CMAKE_MATCH_2}")
     if(quote STREQUAL "<")
-      if(name MATCHES "^Qt(${kForbiddenQtModule})(/|$)")
+      if(noQt AND name MATCHES "^Q[A-Za-z0-9]*(/|$)")
+        report("${layer}: ${shown} includes <${name}>, a Qt header in a layer without Qt")
+      elseif(name MATCHES "^Qt(${kForbiddenQtModule})(/|$)")
         report("${layer}: ${shown} includes <${name}>, a header of Qt${CMAKE_MATCH_1}")
       elseif(NOT name MATCHES "/")
         foreach(folder IN LISTS FORBIDDEN_QT_FOLDERS)
@@ -92,6 +95,8 @@ foreach(layer IN LISTS LAYERS)
     forbidden_module("${item}" module)
     if(module)
       report("${layer}: links ${item}, which brings in Qt${module}")
+    elseif(LAYER_${layer}_NO_QT AND (item MATCHES "^Qt[0-9]*::" OR item MATCHES "libQt[0-9]*[A-Za-z]*[.]"))
+      report("${layer}: links ${item}, which is Qt, in a layer without Qt")
     elseif(item IN_LIST PROJECT_TARGETS AND NOT item STREQUAL layer AND NOT item IN_LIST LAYER_${layer}_LINKS)
       report("${layer}: links ${item}, a project target it may not reach (it may link: ${LAYER_${layer}_LINKS})")
     endif()
@@ -104,7 +109,7 @@ foreach(layer IN LISTS LAYERS)
   endforeach()
   list(REMOVE_DUPLICATES files)
   foreach(file IN LISTS files)
-    check_includes(${layer} "${file}" "${LAYER_${layer}_ALLOWED_FOLDERS}")
+    check_includes(${layer} "${file}" "${LAYER_${layer}_ALLOWED_FOLDERS}" "${LAYER_${layer}_NO_QT}")
   endforeach()
 endforeach()
 

@@ -28,7 +28,7 @@ file(WRITE "${root}/platform/Names.cpp" "bool same(const QString& p) { return QF
 
 # Each case: why | the content of low/Low.cpp | what low links (comma-separated) | a text the
 # check must print (empty for a case that must pass) | what "high", a target outside the
-# list, links (Qt Widgets when not given).
+# list, links (Qt Widgets when not given) | NO_QT when "low" is a layer without Qt.
 set(cases
   "clean: own, lower and Qt Core headers, Qt Core and a lower library linked, Qt's file-name encoding in platform|#include \"low/Low.h\"\n#include \"Low.h\"\n#include \"../lower/Lower.h\"\n#include <QtCore/QString>\n#include <vector>\n|Qt6::Core,lower,ZLIB::ZLIB|"
   "a widget header by module path|#include <QtWidgets/QDialog>\n|Qt6::Core|includes <QtWidgets/QDialog>, a header of QtWidgets"
@@ -43,6 +43,11 @@ set(cases
   "Qt's file-name decoding, spaced|QString p = QFile :: decodeName(bytes)\n|Qt6::Core|low/Low.cpp uses QFile :: decodeName"
   "a target outside the list with widgets through a library file|#include \"Low.h\"\n|Qt6::Core||lower,/usr/lib/libQt6Gui.so.6"
   "a widget-free target outside the list|#include \"Low.h\"\n|Qt6::Core|high links no Qt Gui nor anything built on it|Qt6::Core,lower"
+  "clean without Qt: own and lower headers, standard headers, a lower library|#include \"Low.h\"\n#include <vector>\n#include <sys/stat.h>\n|lower,ZLIB::ZLIB||Qt6::Core,Qt6::Widgets|NO_QT"
+  "Qt Core linked by a layer without Qt|#include \"Low.h\"\n|lower,Qt6::Core|links Qt6::Core, which is Qt, in a layer without Qt|Qt6::Core,Qt6::Widgets|NO_QT"
+  "Qt Core as a library file in a layer without Qt|#include \"Low.h\"\n|/usr/lib/libQt6Core.so.6|links /usr/lib/libQt6Core.so.6, which is Qt|Qt6::Core,Qt6::Widgets|NO_QT"
+  "a Qt Core header in a layer without Qt|#include <QtCore/QByteArray>\n|lower|includes <QtCore/QByteArray>, a Qt header in a layer without Qt|Qt6::Core,Qt6::Widgets|NO_QT"
+  "a Qt Core header by bare name in a layer without Qt|#include <QString>\n|lower|includes <QString>, a Qt header in a layer without Qt|Qt6::Core,Qt6::Widgets|NO_QT"
 )
 
 set(failures 0)
@@ -60,6 +65,10 @@ foreach(case IN LISTS cases)
   if(fieldCount GREATER 4)
     list(GET fields 4 highClosure)
   endif()
+  set(noQt "")
+  if(fieldCount GREATER 5)
+    list(GET fields 5 noQt)
+  endif()
   string(REPLACE "," ";" closure "${closure}")
   string(REPLACE "," ";" highClosure "${highClosure}")
   file(WRITE "${root}/low/Low.cpp" "${source}")
@@ -69,6 +78,7 @@ set(PROJECT_TARGETS \"low;lower;high\")
 set(FORBIDDEN_QT_FOLDERS \"${root}/fakeqt/QtGui\")
 set(LAYERS \"low\")
 set(LAYER_low_LINKS \"lower\")
+set(LAYER_low_NO_QT \"${noQt}\")
 set(LAYER_low_CLOSURE \"${closure}\")
 set(LAYER_low_FILES \"${root}/low/Low.cpp\")
 set(LAYER_low_FOLDERS \"${root}/low\")

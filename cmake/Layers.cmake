@@ -1,12 +1,14 @@
 # Layers: which targets must stay below the widgets, and the test that keeps them there.
 #
-#   zandrel_layer(<target> [LINKS <project targets...>])
+#   zandrel_layer(<target> [NO_QT] [LINKS <project targets...>])
 #
 # declares that <target> (a library, or a test program or benchmark of one) is widget-free: it
 # links neither Qt Gui nor Qt Widgets (nor any module built on them), of the project's own
-# targets only those named in LINKS, and its source files include no QtGui/QtWidgets header and
-# no project header outside the folders of itself and of the LINKS targets. A folder belongs to
-# the target whose sources are in it, so a header is of the layer of the library beside it.
+# targets only those named in LINKS (and what those are declared to link, in turn), and its
+# source files include no QtGui/QtWidgets header and no project header outside the folders of
+# itself and of those targets. A folder belongs to the target whose sources are in it, so a
+# header is of the layer of the library beside it. NO_QT: the target links no Qt module at all
+# and includes no Qt header (a layer that must start without loading Qt).
 #
 # Every other target of the project (library or program) must bring in Qt Gui: one that does
 # not is widget-free and is to be listed here too, so that nothing below the widgets escapes
@@ -23,9 +25,10 @@
 define_property(GLOBAL PROPERTY ZANDREL_LAYERS BRIEF_DOCS "widget-free targets" FULL_DOCS "see cmake/Layers.cmake")
 
 function(zandrel_layer target)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_QT" "" "LINKS" ${ARGN})
   set_property(GLOBAL APPEND PROPERTY ZANDREL_LAYERS ${target})
   set_property(GLOBAL PROPERTY ZANDREL_LAYER_LINKS_${target} "${ARG_LINKS}")
+  set_property(GLOBAL PROPERTY ZANDREL_LAYER_NO_QT_${target} ${ARG_NO_QT})
 endfunction()
 
 # Every target the project defines (imported ones are not the project's).
@@ -135,7 +138,21 @@ function(zandrel_layers_test)
     if(NOT TARGET ${layer})
       message(FATAL_ERROR "zandrel_layer(${layer}): no such target")
     endif()
+    # What the layer may link: the targets it names and, through each of them that is a
+    # layer too, what that one names.
     get_property(links GLOBAL PROPERTY ZANDREL_LAYER_LINKS_${layer})
+    set(queue ${links})
+    set(links "")
+    while(queue)
+      list(POP_FRONT queue link)
+      if(link IN_LIST links)
+        continue()
+      endif()
+      list(APPEND links ${link})
+      get_property(more GLOBAL PROPERTY ZANDREL_LAYER_LINKS_${link})
+      list(APPEND queue ${more})
+    endwhile()
+    get_property(noQt GLOBAL PROPERTY ZANDREL_LAYER_NO_QT_${layer})
     _zandrel_link_closure(${layer} closure)
     _zandrel_sources_of(${layer} files folders)
     set(allowedFolders ${folders})
@@ -147,6 +164,7 @@ function(zandrel_layers_test)
       list(APPEND allowedFolders ${linkFolders})
     endforeach()
     string(APPEND manifest "set(LAYER_${layer}_LINKS \"${links}\")\n")
+    string(APPEND manifest "set(LAYER_${layer}_NO_QT \"${noQt}\")\n")
     string(APPEND manifest "set(LAYER_${layer}_CLOSURE \"${closure}\")\n")
     string(APPEND manifest "set(LAYER_${layer}_FILES \"${files}\")\n")
     string(APPEND manifest "set(LAYER_${layer}_FOLDERS \"${folders}\")\n")

@@ -35,43 +35,7 @@ bool readPath(const QString& path, qint64 maxBytes, QByteArray& out, QString* er
     return err == 0;
 }
 
-int kindError(mode_t mode)
-{
-    if (S_ISREG(mode))
-        return 0;
-    return S_ISDIR(mode) ? EISDIR : kNotRegularFileError;
-}
-
 } // namespace
-
-UniqueFd openForContentAt(int folderFd, const char* name, bool followLink, int& error, struct stat* status)
-{
-    struct stat st;
-    if (::fstatat(folderFd, name, &st, followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
-        error = errno;
-        return UniqueFd();
-    }
-    if (!followLink && S_ISLNK(st.st_mode)) {
-        error = ELOOP;
-        return UniqueFd();
-    }
-    if ((error = kindError(st.st_mode)) != 0)
-        return UniqueFd();
-    UniqueFd fd(::openat(folderFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW)));
-    if (fd.get() < 0) {
-        error = errno;
-        return fd;
-    }
-    if (::fstat(fd.get(), &st) != 0) {
-        error = errno;
-        return UniqueFd();
-    }
-    if ((error = kindError(st.st_mode)) != 0)
-        return UniqueFd();
-    if (status)
-        *status = st;
-    return fd;
-}
 
 UniqueFd openForContent(const QString& path, bool followLink, int& error)
 {
@@ -92,7 +56,7 @@ UniqueFd openRegularFile(const QString& path, int flags, int& error)
         return UniqueFd();
     }
     if (::stat(native.constData(), &st) == 0) {
-        if ((error = kindError(st.st_mode)) != 0)
+        if ((error = contentKindError(st.st_mode)) != 0)
             return UniqueFd();
     } else if (errno != ENOENT || !(flags & O_CREAT)) {
         error = errno;
@@ -108,7 +72,7 @@ UniqueFd openRegularFile(const QString& path, int flags, int& error)
         error = errno;
         return UniqueFd();
     }
-    if ((error = kindError(st.st_mode)) != 0)
+    if ((error = contentKindError(st.st_mode)) != 0)
         return UniqueFd();
     if ((flags & O_TRUNC) && ::ftruncate(fd.get(), 0) != 0) {
         error = errno;

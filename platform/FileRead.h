@@ -8,7 +8,7 @@
 // then dies of SIGPIPE when the reader goes), opening a terminal or a tape device may change
 // it. The open never waits, is closed in child processes, and the kind is read again from the
 // descriptor, so the path cannot be exchanged for something else between the check and the read.
-#include "platform/UniqueFd.h"
+#include "platform/base/ContentOpen.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -19,18 +19,14 @@
 
 namespace plat {
 
-/// The error of openForContent for a FIFO, socket or device.
-inline constexpr int kNotRegularFileError = ENOTSUP;
-
 /// Opens path for reading its content when it is a regular file. followLink: a symbolic link
 /// at the path is followed (to a regular file); without it a link is refused (ELOOP). On
 /// failure the result holds no descriptor and error the errno of the failed call, EISDIR for a
 /// folder or kNotRegularFileError for anything else that is no regular file.
 UniqueFd openForContent(const QString& path, bool followLink, int& error);
-/// The same for name relative to the folder open on folderFd (AT_FDCWD: the current folder),
-/// with name in the file system's bytes. status, when given, receives the status of the file
-/// opened (read from the descriptor, so it describes the file whose content is read).
-UniqueFd openForContentAt(int folderFd, const char* name, bool followLink, int& error, struct stat* status = nullptr);
+/// openForContentAt (platform/base/ContentOpen.h) is the same for a name in the file
+/// system's bytes, relative to an open folder.
+
 /// Opens path with flags (O_WRONLY, O_RDWR, O_CREAT, O_TRUNC, O_APPEND...) when it names a
 /// regular file (through a link too) or, with O_CREAT, nothing yet: a FIFO, socket or device is
 /// refused (kNotRegularFileError) before any open, and the kind is checked again on the

@@ -1,303 +1,76 @@
 #include "tabrith/engine/DiffDriver.h"
 
-#include "textfile/RegularFile.h"
+#include "tabrith/engine/EngineText.h"
 #include "textfile/Ucs2Conversion.h"
 
-#include "platform/PathEncoding.h"
-
-#include <algorithm>
 #include <cerrno>
-#include <limits>
-#include <mutex>
-#include <new>
-#include <stdexcept>
-#include <unistd.h>
 
 namespace {
-
-/// The engine's option values are process-wide: one run at a time across threads. A run
-/// started on the same thread from inside another (an error callback whose dialog starts the
-/// next rescan) must not wait for itself; the option values nest, so it may go ahead.
-std::recursive_mutex& runMutex()
-{
-    static std::recursive_mutex m;
-    return m;
-}
 
 /// Longest failure text handed to the error callback.
 constexpr int kMaxErrorText = 1024;
 
-/// Removes the converted copies of a run on every way out of CompareFiles.
-class WorkingCopies {
-public:
-    WorkingCopies(QString (&working)[2], const QString (&given)[2]) : m_working(working), m_given(given) {}
-    ~WorkingCopies()
-    {
-        for (int side = 0; side < 2; ++side) {
-            // Paths name files on a case-sensitive file system: compare them exactly.
-            if (!m_working[side].isEmpty() && m_working[side] != m_given[side])
-                ::unlink(plat::encodePath(m_working[side]).constData());
-        }
-    }
-
-private:
-    QString (&m_working)[2];
-    const QString (&m_given)[2];
-};
-
-bool fitsInt32(LineIndex v)
-{
-    return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
-}
-
 } // namespace
 
 CDiffDriver::CDiffDriver()
-    : m_convert(ConvertToUtf8TempFile)
 {
-}
-
-void CDiffDriver::GetOptions(DiffCompareOptions& options) const
-{
-    options.whitespaceMode = m_values.ignoreAllSpace ? WHITESPACE_IGNORE_ALL
-        : m_values.ignoreSpaceChange                 ? WHITESPACE_IGNORE_CHANGE
-                                                     : WHITESPACE_COMPARE_ALL;
-    options.ignoreCase = m_values.ignoreCase;
-    options.ignoreBlankLines = m_values.ignoreBlankLines;
-    options.eolSensitive = m_values.ignoreLineEnds ? 0 : 1;
-}
-
-void CDiffDriver::SetOptions(const DiffCompareOptions& options)
-{
-    m_values.ignoreAllSpace = options.whitespaceMode == WHITESPACE_IGNORE_ALL ? 1 : 0;
-    m_values.ignoreSpaceChange = options.whitespaceMode == WHITESPACE_IGNORE_CHANGE ? 1 : 0;
-    m_values.ignoreBlankLines = options.ignoreBlankLines;
-    m_values.ignoreCase = options.ignoreCase;
-    m_values.ignoreLineEnds = options.eolSensitive == 0 ? 1 : 0;
-    const bool plain = options.whitespaceMode == WHITESPACE_COMPARE_ALL && options.ignoreCase == 0
-        && options.ignoreBlankLines == 0 && options.eolSensitive != 0;
-    m_values.ignoreSomeChanges = plain ? 0 : 1;
-    m_values.lengthVaries = options.whitespaceMode != WHITESPACE_COMPARE_ALL ? 1 : 0;
+    // The core's callback sees every failure first: the text is taken over before the owner's
+    // callback (which may ask for it) runs.
+    m_core.SetErrorCallback([this](const std::string& text) {
+        takeFailureText();
+        if (m_onError)
+            m_onError(EngineText(text).left(kMaxErrorText));
+    });
+    SetPreCompareConversion(ConvertToUtf8TempFile);
 }
 
 void CDiffDriver::SetPaths(const QString& leftPath, const QString& rightPath, bool keepFiles)
 {
-    m_leftPath = leftPath;
-    m_rightPath = rightPath;
-    m_keepFiles = keepFiles;
+    m_core.SetPaths(EnginePath(leftPath), EnginePath(rightPath), keepFiles);
 }
 
-bool CDiffDriver::SetCreateDiffList(bool create)
+void CDiffDriver::SetPreCompareConversion(PreCompareConversion conversion)
 {
-    const bool previous = m_createDiffList;
-    m_createDiffList = create;
-    return previous;
-}
-
-void CDiffDriver::fail(EngineFailure kind, const QString& text)
-{
-    m_failure = kind;
-    m_failureText = text.left(kMaxErrorText);
-    if (m_onError)
-        m_onError(m_failureText);
-}
-
-bool CDiffDriver::openPair(EngineFilePair& pair, const QString (&paths)[2])
-{
-    for (int side = 0; side < 2; ++side) {
-        EngineFile& file = pair.files[side];
-        const QString& path = paths[side];
-        pair.paths[side] = path;
-        file.name = path;
-        if (side == 1 && path == paths[0]) {
-            // One file on both sides is read once.
-            file.hasFile = true;
-            file.sharesBuffer = true;
-            file.status = pair.files[0].status;
-            continue;
-        }
-        // The file is opened without waiting and its kind read from the descriptor: a FIFO
-        // or a device would stall the run or feed it without end.
-        RegularFileReader input(path);
-        switch (input.state()) {
-        case RegularFileReader::State::Open:
-            break;
-        case RegularFileReader::State::Failed:
-            fail(EngineFailure::OpenFailed, QStringLiteral("Cannot open \"%1\": %2").arg(path, qt_error_string(input.error())));
-            return false;
-        case RegularFileReader::State::Folder:
-            fail(EngineFailure::OpenFailed, QStringLiteral("\"%1\" is not a file").arg(path));
-            return false;
-        case RegularFileReader::State::NotRegular:
-            fail(EngineFailure::OpenFailed, QStringLiteral("\"%1\" is not a regular file").arg(path));
-            return false;
-        }
-        if (input.size() >= kMaxEngineFileSize) {
-            fail(EngineFailure::TooLarge, QStringLiteral("\"%1\" is too large to compare (2 GiB or more)").arg(path));
-            return false;
-        }
-        file.hasFile = true;
-        file.status.size = input.size();
-        file.status.modified = input.modified();
+    if (!conversion) {
+        m_core.SetPreCompareConversion({});
+        return;
     }
-    pair.open = true;
-    return true;
+    m_core.SetPreCompareConversion([conversion = std::move(conversion)](std::string& path, bool deleteInput) {
+        QString text = EngineText(path);
+        const bool ok = conversion(text, deleteInput);
+        const int error = errno;   // ENOMEM must reach the core as the conversion left it
+        path = EnginePath(text);
+        errno = error;
+        return ok;
+    });
 }
 
-bool CDiffDriver::guarded(const std::function<bool()>& step)
+void CDiffDriver::takeFailureText()
 {
-    try {
-        return step();
-    } catch (const EngineFatalError& e) {
-        fail(e.kind(), e.text());
-    } catch (const std::bad_alloc&) {
-        fail(EngineFailure::OutOfMemory, QStringLiteral("Not enough memory to compare the files"));
-    } catch (const std::length_error&) {
-        fail(EngineFailure::OutOfMemory, QStringLiteral("Not enough memory to compare the files"));
-    } catch (const std::exception& e) {
-        fail(EngineFailure::Unexpected, QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        fail(EngineFailure::Unexpected, QStringLiteral("The compare failed"));
-    }
-    return false;
-}
-
-int CDiffDriver::RunEngine(EngineFilePair& pair, std::vector<ChangeRecord>& script, int& binaryResult)
-{
-    script.clear();
-    if (guarded([&] {
-            script = CompareLineFiles(pair.files, binaryResult);
-            return true;
-        }))
-        return 1;
-    script.clear();
-    return 0;
-}
-
-void CDiffDriver::addBlocks(EngineFilePair& pair, std::vector<ChangeRecord>& script)
-{
-    const EngineFile& left = pair.files[0];
-    const EngineFile& right = pair.files[1];
-    m_diffList->ReserveMore(int(std::min<size_t>(script.size(), size_t(std::numeric_limits<int>::max()))));
-    for (ChangeRecord& change : script) {
-        const HunkLines h = ClassifyHunk(change, pair.files);
-        DiffOpCode op;
-        if (h.deletes && h.inserts)
-            op = DO_CHANGED;
-        else if (h.deletes)
-            op = DO_REMOVED;
-        else if (h.inserts)
-            op = DO_ADDED;
-        else if (change.ignorable)
-            op = DO_IGNORED;
-        else
-            continue;
-        LineIndex l0, l1, r0, r1;
-        ToFileLines(left, h.leftFirst, h.leftLast, l0, l1);
-        ToFileLines(right, h.rightFirst, h.rightLast, r0, r1);
-        if (!fitsInt32(l0) || !fitsInt32(l1) || !fitsInt32(r0) || !fitsInt32(r1)) {
-            fail(EngineFailure::TooLarge, QStringLiteral("Line numbers beyond the range of a difference block"));
-            return;
-        }
-        AddRange(int(l0 - 1), int(l1 - 1), int(r0 - 1), int(r1 - 1), op);
-    }
+    const std::string& text = m_core.GetLastFailureText();
+    m_failureText = text.empty() ? QString() : EngineText(text).left(kMaxErrorText);
 }
 
 int CDiffDriver::CompareFiles()
 {
-    std::lock_guard<std::recursive_mutex> oneRun(runMutex());
-    m_failure = EngineFailure::None;
-    m_failureText.clear();
-
-    const QString given[2] = {m_leftPath, m_rightPath};
-    QString working[2] = {m_leftPath, m_rightPath};
-    ScopedEngineOptions placed(m_values);
-
-    if (m_createDiffList && m_diffList)
-        m_blocksAdded = m_diffList->GetSize();
-
-    WorkingCopies cleanup(working, given);
-    EngineFilePair pair;
-    const bool opened = guarded([&] {
-        if (m_convert) {
-            // One file on both sides is converted once: the conversion may delete its input.
-            const bool samePath = given[0] == given[1];
-            for (int side = 0; side < (samePath ? 1 : 2); ++side) {
-                if (working[side].isEmpty())
-                    continue;
-                errno = 0;
-                if (!m_convert(working[side], !m_keepFiles) && errno == ENOMEM)
-                    throw std::bad_alloc();
-            }
-            if (samePath)
-                working[1] = working[0];
-        }
-        return openPair(pair, working);
-    });
-    if (!opened)
-        return 0;
-
-    std::vector<ChangeRecord> script;
-    int binaryResult = 0;
-    if (!RunEngine(pair, script, binaryResult))
-        return 0;
-
-    const bool binary = binaryResult != 0;
-    m_status.binary = binary ? 1 : 0;
-    m_status.identical = binary ? (binaryResult != -1 ? 1 : 0) : (script.empty() ? 1 : 0);
-    m_status.leftMissingEol = pair.files[0].missingNewline;
-    m_status.rightMissingEol = pair.files[1].missingNewline;
-    m_status.patchFileFailed = 0;
-
-    if (!binary && m_createDiffList && m_diffList)
-        addBlocks(pair, script);
-    return 1;
-}
-
-void CDiffDriver::AddRange(int leftFirst, int leftLast, int rightFirst, int rightLast, DiffOpCode op)
-{
-    if (!m_diffList)
-        return;
-    DiffRangeInfo block;
-    block.leftFirst = leftFirst;
-    block.leftLast = leftLast;
-    block.rightFirst = rightFirst;
-    block.rightLast = rightLast;
-    block.leftGhostFirst = -1;
-    block.rightGhostFirst = -1;
-    block.op = op;
-    try {
-        m_diffList->AddDiff(block);
-        ++m_blocksAdded;
-    } catch (const std::exception& e) {
-        // The run goes on without this block.
-        if (m_onError)
-            m_onError(QString::fromLocal8Bit(e.what()).left(kMaxErrorText));
-    }
+    const int ran = m_core.CompareFiles();
+    takeFailureText();
+    return ran;
 }
 
 void CDiffDriver::AddMissingEolDiff(int leftLines, int rightLines, int rightMissingEol)
 {
-    if (!m_diffList)
-        return;
-    const int count = m_diffList->GetSize();
-    if (count > 0) {
-        DiffRangeInfo last;
-        m_diffList->GetDiff(count - 1, last);
-        if (rightMissingEol) {
-            if (last.op == DO_ADDED)
-                last.op = DO_CHANGED;
-            ++last.leftLast;
-        } else {
-            if (last.op == DO_REMOVED)
-                last.op = DO_CHANGED;
-            ++last.rightLast;
-        }
-        m_diffList->SetDiff(count - 1, last);
-        return;
-    }
-    if (rightMissingEol)
-        AddRange(leftLines - 1, leftLines - 1, rightLines, rightLines - 1, DO_REMOVED);
-    else
-        AddRange(leftLines, leftLines - 1, rightLines - 1, rightLines - 1, DO_ADDED);
+    m_core.AddMissingEolDiff(leftLines, rightLines, rightMissingEol);
+}
+
+void CDiffDriver::AddRange(int leftFirst, int leftLast, int rightFirst, int rightLast, DiffOpCode op)
+{
+    m_core.AddRange(leftFirst, leftLast, rightFirst, rightLast, op);
+}
+
+int CDiffDriver::RunEngine(EngineFilePair& pair, std::vector<ChangeRecord>& script, int& binaryResult)
+{
+    const int ran = m_core.RunEngine(pair, script, binaryResult);
+    takeFailureText();
+    return ran;
 }

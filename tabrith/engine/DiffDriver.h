@@ -1,56 +1,27 @@
 #pragma once
-// Front end of the line compare engine. The compare document owns one driver for its whole
-// life; before each rescan it hands over the compare options, the paths of the two files to
-// compare and its difference list. CompareFiles places the driver's option values into the
-// engine, converts little-endian UCS-2 inputs to UTF-8 (through the pre-compare conversion
-// the owner installs), runs the engine, turns every change into a DiffRangeInfo block and
-// records the DiffRunStatus of the run.
+// Front end of the line compare engine for callers that hold paths as text. The compare
+// document owns one driver for its whole life; before each rescan it hands over the compare
+// options, the paths of the two files to compare and its difference list. CompareFiles places
+// the driver's option values into the engine, converts little-endian UCS-2 inputs to UTF-8
+// (through the pre-compare conversion the owner installs; by default ConvertToUtf8TempFile),
+// runs the engine, turns every change into a DiffRangeInfo block and records the
+// DiffRunStatus of the run.
+//
+// The run itself is DiffDriverCore's (tabrith/engine/core/), which works on the file system's
+// bytes without Qt; this class only carries paths and texts across (plat::encodePath and
+// decodePath), so a name that is not valid UTF-8 reads in a failure text as its path does.
 //
 // Failures never show anything: CompareFiles returns 0, GetLastFailure says why, and the
 // error callback (when set) receives the text.
-#include "tabrith/engine/DiffRangeList.h"
-#include "tabrith/engine/EditScript.h"
-#include "tabrith/engine/EngineError.h"
-#include "tabrith/engine/EngineOptions.h"
+#include "tabrith/engine/core/DiffDriverCore.h"
 
 #include <QtCore/QString>
 
 #include <functional>
 
-/// How white space takes part in a compare.
-enum WhitespaceMode {
-    WHITESPACE_COMPARE_ALL = 0,     ///< byte for byte
-    WHITESPACE_IGNORE_CHANGE = 1,   ///< a run of white space counts as one space
-    WHITESPACE_IGNORE_ALL = 2,      ///< white space does not count
-};
-
-/// The compare options exchanged with the document.
-struct DiffCompareOptions {
-    std::int32_t whitespaceMode = WHITESPACE_COMPARE_ALL;
-    std::int32_t ignoreCase = 0;
-    std::int32_t ignoreBlankLines = 0;   ///< changes made only of blank lines become DO_IGNORED blocks
-    std::int32_t eolSensitive = 1;       ///< the line-end characters take part
-};
-
-/// Result of the last run; all 0 until a run sets them.
-struct DiffRunStatus {
-    std::int32_t leftMissingEol = 0;    ///< the left file's last line has no line end
-    std::int32_t rightMissingEol = 0;
-    std::int32_t binary = 0;            ///< a NUL byte in the first 8192 bytes of either file
-    std::int32_t identical = 0;         ///< binary: bytes equal; text: no change at all
-    std::int32_t patchFileFailed = 0;   ///< no patch output is written, so always 0
-};
-
-/// The two files of one run, closed (buffers and tables freed) when it goes out of scope.
-struct EngineFilePair {
-    EngineFile files[2];
-    bool open = false;
-    QString paths[2];
-};
-
 class CDiffDriver {
 public:
-    /// Receives the text of a failure (in place of a message box).
+    /// Receives the text of a failure (in place of a message box), at most 1024 characters.
     using ErrorCallback = std::function<void(const QString& text)>;
     /// Replaces a little-endian UCS-2 file by a UTF-8 copy: on a conversion, path names the
     /// new file (deleting the input when deleteInput is set); otherwise path is unchanged.
@@ -59,20 +30,22 @@ public:
     using PreCompareConversion = std::function<bool(QString& path, bool deleteInput)>;
 
     CDiffDriver();
+    CDiffDriver(const CDiffDriver&) = delete;
+    CDiffDriver& operator=(const CDiffDriver&) = delete;
 
-    void GetOptions(DiffCompareOptions& options) const;
-    void SetOptions(const DiffCompareOptions& options);
+    void GetOptions(DiffCompareOptions& options) const { m_core.GetOptions(options); }
+    void SetOptions(const DiffCompareOptions& options) { m_core.SetOptions(options); }
     /// The two files to compare; keepFiles nonzero: the given files must not be deleted.
     void SetPaths(const QString& leftPath, const QString& rightPath, bool keepFiles);
-    void SetDiffList(CDiffRangeList* list) { m_diffList = list; }
+    void SetDiffList(CDiffRangeList* list) { m_core.SetDiffList(list); }
     /// Returns the previous setting.
-    bool SetCreateDiffList(bool create);
+    bool SetCreateDiffList(bool create) { return m_core.SetCreateDiffList(create); }
 
     /// One run. 1 when the engine ran to its end, 0 when a file could not be opened or read,
     /// was no regular file (a FIFO or a device: refused, never waited for), was too large, or
     /// the engine failed (memory included); the status then keeps its previous contents.
     int CompareFiles();
-    void GetStatus(DiffRunStatus& status) const { status = m_status; }
+    void GetStatus(DiffRunStatus& status) const { m_core.GetStatus(status); }
 
     /// Accounts for the extra empty buffer line after a final line end when exactly one side
     /// has one: widens the last block, or adds one when the list is empty.
@@ -84,33 +57,21 @@ public:
     int RunEngine(EngineFilePair& pair, std::vector<ChangeRecord>& script, int& binaryResult);
 
     void SetErrorCallback(ErrorCallback callback) { m_onError = std::move(callback); }
-    void SetPreCompareConversion(PreCompareConversion conversion) { m_convert = std::move(conversion); }
+    void SetPreCompareConversion(PreCompareConversion conversion);
 
     /// Why the last CompareFiles returned 0 (None after a successful run).
-    EngineFailure GetLastFailure() const { return m_failure; }
+    EngineFailure GetLastFailure() const { return m_core.GetLastFailure(); }
     const QString& GetLastFailureText() const { return m_failureText; }
     /// Number of blocks in the list after the last run's additions.
-    int GetBlocksAdded() const { return m_blocksAdded; }
+    int GetBlocksAdded() const { return m_core.GetBlocksAdded(); }
     /// The values placed into the engine for a run.
-    const EngineOptions& GetEngineValues() const { return m_values; }
+    const EngineOptions& GetEngineValues() const { return m_core.GetEngineValues(); }
 
 private:
-    bool openPair(EngineFilePair& pair, const QString (&paths)[2]);
-    /// Runs one step of a run; an exception that leaves it becomes the run's failure (false).
-    bool guarded(const std::function<bool()>& step);
-    void fail(EngineFailure kind, const QString& text);
-    void addBlocks(EngineFilePair& pair, std::vector<ChangeRecord>& script);
+    /// Takes the core's failure text over, as text and cut to its length.
+    void takeFailureText();
 
-    EngineOptions m_values;
-    DiffRunStatus m_status;
-    QString m_leftPath;
-    QString m_rightPath;
-    bool m_keepFiles = false;
-    bool m_createDiffList = false;
-    int m_blocksAdded = 0;
-    CDiffRangeList* m_diffList = nullptr;
+    DiffDriverCore m_core;
     ErrorCallback m_onError;
-    PreCompareConversion m_convert;
-    EngineFailure m_failure = EngineFailure::None;
     QString m_failureText;
 };

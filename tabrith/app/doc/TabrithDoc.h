@@ -14,7 +14,7 @@
 #include "platform/FileInfo.h"
 #include "tabrith/engine/CompareFileInfo.h"
 #include "tabrith/engine/DiffDriver.h"
-#include "tabrith/engine/DiffRangeList.h"
+#include "tabrith/engine/core/DiffRangeList.h"
 
 #include <QtCore/QDateTime>
 

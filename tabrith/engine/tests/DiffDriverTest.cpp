@@ -2,6 +2,7 @@
 // status, the options, the missing-line-end widening, and failures that must not crash or
 // pass for success.
 #include "tabrith/engine/DiffDriver.h"
+#include "tabrith/engine/EngineText.h"
 
 #include "platform/PathEncoding.h"
 #include "platform/TempFolder.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace {
@@ -304,6 +306,48 @@ TEST_F(DiffDriverTest, AFileThatCannotBeOpenedFailsAndKeepsTheStatus)
     EXPECT_EQ(driver.GetLastFailure(), EngineFailure::None);
 }
 
+TEST_F(DiffDriverTest, FailureTextsNameThePathAsItIsWritten)
+{
+    // The run works on the file system's bytes; its texts come back naming the path as the
+    // caller wrote it, a byte that is not UTF-8 included, and cut to 1024 characters.
+    tree.folder("sub");
+    const QString oddName = dir.file(plat::decodePath("q\xFE.txt"));
+    QString longPath = dir.path();
+    while (longPath.size() < 1100)
+        longPath += QStringLiteral("/a-folder-that-is-not-there");
+    const QString noSuchFile = QStringLiteral("No such file or directory");
+    const struct {
+        QString left;
+        QString text;
+        const char* why;
+    } cases[] = {
+        {oddName, QStringLiteral("Cannot open \"") + oddName + QStringLiteral("\": ") + noSuchFile, "a byte that is no UTF-8"},
+        {tree.path("sub"), QStringLiteral("\"") + tree.path("sub") + QStringLiteral("\" is not a file"), "a folder"},
+        {QString(), QStringLiteral("Cannot open \"\": ") + noSuchFile, "no path"},
+        {longPath, (QStringLiteral("Cannot open \"") + longPath + QStringLiteral("\": ") + noSuchFile).left(1024),
+         "a text longer than 1024 characters"},
+    };
+    tree.file("right.txt", "a\n");
+    QStringList reported;
+    driver.SetErrorCallback([&](const QString& text) { reported << text; });
+    for (const auto& c : cases) {
+        reported.clear();
+        EXPECT_EQ(comparePaths(c.left, tree.path("right.txt")), 0) << c.why;
+        EXPECT_EQ(driver.GetLastFailureText(), c.text) << c.why;
+        EXPECT_EQ(reported, QStringList{c.text}) << c.why;
+    }
+}
+
+TEST(EngineErrorTextTest, ErrorTextsAreThoseOfQt)
+{
+    // The core words errno values without Qt; the texts must stay those the program showed.
+    for (const int error : {0, EACCES, EMFILE, ENOENT, ENOSPC, EIO, EISDIR, ENOTDIR, ELOOP, EBADF, ENAMETOOLONG, EROFS}) {
+        EXPECT_EQ(EngineText(EngineErrorText(error)), qt_error_string(error)) << error;
+    }
+    errno = EPERM;
+    EXPECT_EQ(EngineText(EngineErrorText(-1)), qt_error_string(EPERM)) << "-1 stands for errno";
+}
+
 TEST_F(DiffDriverTest, InputsOf2GiBAreRefused)
 {
     // A sparse file: no disk space is used.
@@ -324,9 +368,9 @@ TEST_F(DiffDriverTest, ARunThatFailsInsideTheEngineReportsIt)
 {
     EngineFilePair pair;
     pair.files[0].hasFile = true;
-    pair.files[0].name = dir.file("gone.txt");
+    pair.files[0].name = EnginePath(dir.file("gone.txt"));
     pair.files[1].hasFile = true;
-    pair.files[1].name = dir.file("gone.txt");
+    pair.files[1].name = EnginePath(dir.file("gone.txt"));
     QString reported;
     driver.SetErrorCallback([&](const QString& text) { reported = text; });
     std::vector<ChangeRecord> script(3);
@@ -473,9 +517,9 @@ TEST_F(DiffDriverTest, TheEngineRefusesAFifoHandedToItDirectly)
     tree.file("right.txt", "a\n");
     EngineFilePair pair;
     pair.files[0].hasFile = true;
-    pair.files[0].name = dir.file("pipe");
+    pair.files[0].name = EnginePath(dir.file("pipe"));
     pair.files[1].hasFile = true;
-    pair.files[1].name = tree.path("right.txt");
+    pair.files[1].name = EnginePath(tree.path("right.txt"));
     std::vector<ChangeRecord> script;
     int binary = 0;
     EXPECT_EQ(driver.RunEngine(pair, script, binary), 0);

@@ -1,5 +1,6 @@
 // Reading, splitting and classing the lines of two files, and the option-aware line compare.
-#include "tabrith/engine/LineReader.h"
+#include "tabrith/engine/core/LineReader.h"
+#include "tabrith/engine/EngineText.h"
 
 #include <gtest/gtest.h>
 

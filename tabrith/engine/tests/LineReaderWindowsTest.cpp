@@ -249,8 +249,8 @@ TEST_F(LineReaderWindows, OnlyTheLinesBetweenTheIdenticalStartAndEndHoldMemory)
     const RunSnapshot expected = takeRunOfBytes(l, r);
 
     EngineFile files[2];
-    files[0].name = left;
-    files[1].name = right;
+    files[0].name = EnginePath(left);
+    files[1].name = EnginePath(right);
     files[0].hasFile = files[1].hasFile = true;
     ASSERT_EQ(ReadEngineFiles(files, false), 0);
     const long page = ::sysconf(_SC_PAGESIZE);
@@ -295,8 +295,8 @@ TEST_F(LineReaderWindows, LongLinesHashedAsTheyAreReadGiveWhatTheWholeReadGives)
             s.streamedLineBytes = 12;
             ScopedStreamSettings settings(s);
             EngineFile files[2];
-            files[0].name = left;
-            files[1].name = right;
+            files[0].name = EnginePath(left);
+            files[1].name = EnginePath(right);
             files[0].hasFile = files[1].hasFile = true;
             ScopedEngineOptions plain{EngineOptions{}};
             ASSERT_EQ(ReadEngineFiles(files, false), 0) << c.why;
@@ -347,8 +347,8 @@ TEST_F(LineReaderWindows, ALongLineIsNeverHeldWhole)
     const RunSnapshot expected = takeRunOfBytes(line, shortFile);
 
     EngineFile files[2];
-    files[0].name = left;
-    files[1].name = right;
+    files[0].name = EnginePath(left);
+    files[1].name = EnginePath(right);
     files[0].hasFile = files[1].hasFile = true;
     ASSERT_EQ(ReadEngineFiles(files, false), 0);
     const EngineFile& f = files[0];
@@ -391,15 +391,15 @@ TEST_F(LineReaderWindows, FilesThatCannotBeReadFailAsInAWholeRead)
     ScopedEngineOptions placed{EngineOptions{}};
     for (const Case& c : cases) {
         EngineFile files[2];
-        files[0].name = c.path;
-        files[1].name = right;
+        files[0].name = EnginePath(c.path);
+        files[1].name = EnginePath(right);
         files[0].hasFile = files[1].hasFile = true;
         try {
             ReadEngineFiles(files, false);
             ADD_FAILURE() << qPrintable(c.path) << " was read";
         } catch (const EngineFatalError& e) {
             EXPECT_EQ(e.kind(), c.kind) << qPrintable(c.path);
-            EXPECT_EQ(e.text(), c.path + QStringLiteral(": ") + c.why);
+            EXPECT_EQ(EngineText(e.text()), c.path + QStringLiteral(": ") + c.why);
         }
     }
 }

@@ -2,8 +2,9 @@
 // What a compare run made of two files, taken field by field, so that two ways of reading
 // the same bytes (from paths in windows, and given in memory) can be held against each other.
 // Used by the engine's tests and by its fuzz target.
-#include "tabrith/engine/EditScript.h"
-#include "textfile/RegularFile.h"
+#include "tabrith/engine/EngineText.h"
+#include "tabrith/engine/core/EditScript.h"
+#include "textfile/base/RegularFileInput.h"
 
 #include <QtCore/QByteArray>
 
@@ -95,8 +96,8 @@ inline RunSnapshot takeRunOfBytes(const QByteArray& left, const QByteArray& righ
 inline RunSnapshot takeRunOfPaths(const QString& left, const QString& right, bool& streamed)
 {
     EngineFile files[2];
-    files[0].name = left;
-    files[1].name = right;
+    files[0].name = EnginePath(left);
+    files[1].name = EnginePath(right);
     files[0].hasFile = files[1].hasFile = true;
     RunSnapshot run = takeRun(files);
     streamed = files[0].streamed && files[1].streamed;

@@ -5,7 +5,7 @@
 // partner, a shortest-edit-script search (forward and backward along diagonals, meeting in
 // the middle, applied recursively) finds the changes, two heuristics bound its cost on large
 // inputs, and a last pass slides runs of changes to tidier places.
-#include "tabrith/engine/LineReader.h"
+#include "tabrith/engine/core/LineReader.h"
 
 #include <memory>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "tabrith/engine/EditScript.h"
+#include "tabrith/engine/core/EditScript.h"
 
 #include <algorithm>
 #include <cstring>

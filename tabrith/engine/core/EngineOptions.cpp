@@ -1,4 +1,4 @@
-#include "tabrith/engine/EngineOptions.h"
+#include "tabrith/engine/core/EngineOptions.h"
 
 
 

@@ -7,18 +7,18 @@
 //
 // The engine works on bytes (8-bit code-page text or UTF-8). Character tests are those of
 // the C locale: white space is space, tab, LF, VT, FF and CR; letters are ASCII letters.
-#include "tabrith/engine/EngineError.h"
-#include "tabrith/engine/EngineOptions.h"
+#include "tabrith/engine/core/EngineError.h"
+#include "tabrith/engine/core/EngineOptions.h"
 
-#include <QtCore/QByteArray>
-#include <QtCore/QString>
+#include "platform/base/ByteBuffer.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
-class RegularFileReader;
+class RegularFileInput;
 
 /// Line numbers and line counts inside the engine. 64-bit so that no count can wrap; the
 /// size limit keeps every value within 32 bits at the driver's boundary.
@@ -41,13 +41,13 @@ struct EngineFile {
     static constexpr int kBufferPadding = 8;
 
     // Where the bytes come from.
-    QString name;                 ///< path; also used in error texts
+    std::string name;             ///< path, in the file system's bytes; also used in error texts
     bool hasFile = false;         ///< false: no file, read as empty
     bool preloaded = false;       ///< the bytes were given with SetEngineFileBytes
     bool sharesBuffer = false;    ///< second side of a pair whose paths are equal
     EngineFileStatus status;
 
-    QByteArray buffer;
+    plat::ByteBuffer buffer;
     /// Owns the memory buffer points into when the file was read in windows (buffer then holds
     /// no copy); empty when buffer owns its bytes.
     std::shared_ptr<const void> bufferMemory;
@@ -65,7 +65,7 @@ struct EngineFile {
         std::uint32_t hash = 0;   ///< the line's hash over [start, last)
     };
     std::vector<StreamedLine> streamedLines;
-    std::shared_ptr<const RegularFileReader> reader;
+    std::shared_ptr<const RegularFileInput> reader;
     BytePos bufferedBytes = 0;    ///< valid bytes, the appended LF included
     std::int64_t lineEndBytes = -1;   ///< CR and LF bytes of the file, counted as it was read; -1 not yet
 
@@ -124,7 +124,7 @@ struct EngineStreamSettings {
 EngineStreamSettings& CurrentEngineStreamSettings();
 
 /// Gives a file its bytes from memory instead of from a path (tests, fuzzing).
-void SetEngineFileBytes(EngineFile& file, const QByteArray& bytes);
+void SetEngineFileBytes(EngineFile& file, const char* bytes, std::size_t size);
 
 /// Reads both files, splits and hashes them. Returns 1 when the pair is to be treated as
 /// binary (nothing hashed; also when pretendBinary is set), else 0. Throws EngineFatalError

@@ -1,4 +1,4 @@
-#include "platform/SparseBuffer.h"
+#include "platform/base/SparseBuffer.h"
 
 #include <new>
 #include <sys/mman.h>

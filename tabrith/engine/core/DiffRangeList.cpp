@@ -1,4 +1,4 @@
-#include "tabrith/engine/DiffRangeList.h"
+#include "tabrith/engine/core/DiffRangeList.h"
 
 #include <stdexcept>
 

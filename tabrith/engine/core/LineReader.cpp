@@ -1,14 +1,13 @@
-#include "tabrith/engine/LineReader.h"
+#include "tabrith/engine/core/LineReader.h"
 
-#include "textfile/RegularFile.h"
-#include "platform/SparseBuffer.h"
-#include "tabrith/engine/ZeroedArray.h"
-
-#include <QtCore/QtEndian>
+#include "platform/base/SparseBuffer.h"
+#include "tabrith/engine/core/ZeroedArray.h"
+#include "textfile/base/RegularFileInput.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -32,7 +31,11 @@ inline std::uint32_t hashStep(std::uint32_t h, unsigned char c)
 
 inline std::uint64_t loadWord(const char* p)
 {
-    return qFromLittleEndian<quint64>(p);
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    if constexpr (std::endian::native == std::endian::big)
+        w = __builtin_bswap64(w);
+    return w;
 }
 
 /// Bit 7 of every byte of w that equals c, nothing else (exact, no borrow between bytes).
@@ -196,10 +199,13 @@ bool anySpaceRule(const EngineOptions& o)
     return o.ignoreLineEnds || o.ignoreAllSpace || o.ignoreSpaceChange || o.ignoreCase;
 }
 
-[[noreturn]] void refuse(EngineFailure kind, const EngineFile& file, const QString& why)
+[[noreturn]] void refuse(EngineFailure kind, const EngineFile& file, const std::string& why)
 {
-    throw EngineFatalError(kind, QStringLiteral("%1: %2").arg(file.name, why));
+    throw EngineFatalError(kind, file.name + ": " + why);
 }
+
+/// The text of a file too large for the engine.
+constexpr const char* kTooLarge = "file is too large to compare (2 GiB or more)";
 
 /// Reads the bytes of a file from its path (unless it has none or was given bytes).
 void loadFile(EngineFile& file)
@@ -214,54 +220,54 @@ void loadFile(EngineFile& file)
     file.lineEndBytes = 0;
     if (!file.hasFile)
         return;
-    RegularFileReader input(file.name);
+    RegularFileInput input(file.name);
     switch (input.state()) {
-    case RegularFileReader::State::Open:
+    case RegularFileInput::State::Open:
         break;
-    case RegularFileReader::State::Failed:
-        refuse(EngineFailure::ReadFailed, file, qt_error_string(input.error()));
-    case RegularFileReader::State::Folder:
-        refuse(EngineFailure::OpenFailed, file, QStringLiteral("not a file"));
-    case RegularFileReader::State::NotRegular:
-        refuse(EngineFailure::OpenFailed, file, QStringLiteral("not a regular file"));
+    case RegularFileInput::State::Failed:
+        refuse(EngineFailure::ReadFailed, file, EngineErrorText(input.error()));
+    case RegularFileInput::State::Folder:
+        refuse(EngineFailure::OpenFailed, file, "not a file");
+    case RegularFileInput::State::NotRegular:
+        refuse(EngineFailure::OpenFailed, file, "not a regular file");
     }
-    const QString tooLarge = QStringLiteral("file is too large to compare (2 GiB or more)");
     if (input.size() >= kMaxEngineFileSize)
-        refuse(EngineFailure::TooLarge, file, tooLarge);
+        refuse(EngineFailure::TooLarge, file, kTooLarge);
     // Reading stops at the limit: a file that grew to it since its status was read is refused too.
     // The line ends are counted piece by piece as the bytes arrive: counting them later would
     // take one more pass over the whole file through memory.
-    QByteArray bytes;
+    plat::ByteBuffer bytes;
     std::int64_t lineEnds = 0;
-    const int error = input.read(kMaxEngineFileSize, bytes, 1 + EngineFile::kBufferPadding,
-                                 [&](const char* piece, qsizetype count) { lineEnds += countLineEndBytes(piece, 0, count); });
+    const int error = input.read(kMaxEngineFileSize, bytes, 1 + EngineFile::kBufferPadding, [&](const char* piece, std::size_t count) {
+        lineEnds += countLineEndBytes(piece, 0, BytePos(count));
+    });
     if (error)
-        refuse(EngineFailure::ReadFailed, file, qt_error_string(error));
-    if (bytes.size() >= kMaxEngineFileSize)
-        refuse(EngineFailure::TooLarge, file, tooLarge);
+        refuse(EngineFailure::ReadFailed, file, EngineErrorText(error));
+    if (BytePos(bytes.size()) >= kMaxEngineFileSize)
+        refuse(EngineFailure::TooLarge, file, kTooLarge);
     file.buffer = std::move(bytes);
     file.lineEndBytes = lineEnds;
 }
 
 bool looksBinary(const EngineFile& file)
 {
-    const BytePos n = std::min<BytePos>(file.buffer.size(), kBinaryTestBytes);
+    const BytePos n = std::min<BytePos>(BytePos(file.buffer.size()), kBinaryTestBytes);
     return n > 0 && std::memchr(file.buffer.constData(), 0, size_t(n)) != nullptr;
 }
 
 /// Appends the missing final LF and the zero bytes that end every buffer.
 void finishBuffer(EngineFile& file, const EngineOptions& o)
 {
-    const BytePos n = file.buffer.size();
+    const BytePos n = BytePos(file.buffer.size());
     file.missingNewline = 0;
     file.appendedNewline = false;
-    file.buffer.reserve(qsizetype(n + 1 + EngineFile::kBufferPadding));
-    if (n > 0 && file.buffer.at(qsizetype(n - 1)) != '\n') {
+    file.buffer.reserve(std::size_t(n + 1 + EngineFile::kBufferPadding));
+    if (n > 0 && file.buffer.at(std::size_t(n - 1)) != '\n') {
         file.buffer.append('\n');
         file.appendedNewline = true;
         file.missingNewline = o.ignoreBlankLines ? 0 : 1;
     }
-    file.bufferedBytes = file.buffer.size();
+    file.bufferedBytes = BytePos(file.buffer.size());
     file.buffer.append(EngineFile::kBufferPadding, '\0');
 }
 
@@ -368,9 +374,9 @@ using ByteRange = std::pair<BytePos, BytePos>;
 
 /// One file of a pair read in windows.
 struct WindowedFile {
-    explicit WindowedFile(const QString& name) : input(std::make_shared<RegularFileReader>(name)) {}
+    explicit WindowedFile(const std::string& name) : input(std::make_shared<RegularFileInput>(name)) {}
 
-    std::shared_ptr<RegularFileReader> input;
+    std::shared_ptr<RegularFileInput> input;
     std::shared_ptr<SparseBuffer> memory;
     char* b = nullptr;
     BytePos size = 0;             ///< bytes of the file
@@ -826,7 +832,7 @@ bool readInWindows(EngineFile (&files)[2], const EngineOptions& o, const EngineS
     WindowedFile w[2] = {WindowedFile(files[0].name), WindowedFile(files[1].name)};
     for (const WindowedFile& f : w) {
         // A file that cannot be read is refused by the whole read, in its words.
-        if (f.input->state() != RegularFileReader::State::Open || f.input->size() >= kMaxEngineFileSize)
+        if (f.input->state() != RegularFileInput::State::Open || f.input->size() >= kMaxEngineFileSize)
             return false;
     }
     if (w[0].input->size() + w[1].input->size() < s.wholeReadBelow)
@@ -908,7 +914,7 @@ bool readInWindows(EngineFile (&files)[2], const EngineOptions& o, const EngineS
             if (f.appended)
                 f.b[f.size] = '\n';
             std::memset(f.b + f.buffered, 0, EngineFile::kBufferPadding);
-            file.buffer = QByteArray::fromRawData(f.b, qsizetype(f.buffered + EngineFile::kBufferPadding));
+            file.buffer = plat::ByteBuffer::fromRawData(f.b, std::size_t(f.buffered + EngineFile::kBufferPadding));
             file.bufferMemory = f.memory;
             file.streamed = true;
             file.streamedLines = std::move(longLines[side]);
@@ -990,7 +996,7 @@ private:
 
     bool sameText(int side1, BytePos start1, std::int64_t length1, int side2, BytePos start2, std::int64_t length2)
     {
-        QByteArray copy1, copy2;
+        std::string copy1, copy2;
         const char* text1 = textOf(side1, start1, length1, copy1);
         const char* text2 = textOf(side2, start2, length2, copy2);
         return CompareLineTexts(text1, length1, text2, length2) == 0;
@@ -998,20 +1004,20 @@ private:
 
     /// A line's text: in the buffer, or read from the file again for a line whose bytes were
     /// given back after hashing (then into copy).
-    const char* textOf(int side, BytePos start, std::int64_t length, QByteArray& copy)
+    const char* textOf(int side, BytePos start, std::int64_t length, std::string& copy)
     {
         const EngineFile& f = m_files[side];
         const auto streamed = std::lower_bound(f.streamedLines.begin(), f.streamedLines.end(), start,
                                                [](const EngineFile::StreamedLine& line, BytePos at) { return line.start < at; });
         if (streamed == f.streamedLines.end() || streamed->start != start)
             return m_data[side] + start;
-        copy = QByteArray(qsizetype(length), Qt::Uninitialized);
+        copy.resize(std::size_t(length));
         // An appended LF is not in the file; it stays in the buffer.
         const BytePos inFile = std::clamp<BytePos>(f.bufferedBytes - (f.appendedNewline ? 1 : 0) - start, 0, length);
         if (inFile > 0 && f.reader->readAt(start, copy.data(), inFile) != 0)
-            refuse(EngineFailure::ReadFailed, f, QStringLiteral("the file changed while it was compared"));
+            refuse(EngineFailure::ReadFailed, f, "the file changed while it was compared");
         std::memcpy(copy.data() + inFile, m_data[side] + start + inFile, size_t(length - inFile));
-        return copy.constData();
+        return copy.data();
     }
 
     /// The next class of its bucket, its hash, where its first line is (side in the top bit,
@@ -1185,9 +1191,11 @@ int compareLineTexts(const EngineOptions& o, const char* t1, std::int64_t len1, 
 
 } // namespace
 
-void SetEngineFileBytes(EngineFile& file, const QByteArray& bytes)
+void SetEngineFileBytes(EngineFile& file, const char* bytes, std::size_t size)
 {
-    file.buffer = bytes;
+    file.buffer.clear();
+    file.buffer.reserve(size + 1 + EngineFile::kBufferPadding);
+    file.buffer.append(bytes, size);
     file.bufferMemory.reset();
     file.streamed = false;
     file.streamedLines.clear();
@@ -1195,7 +1203,7 @@ void SetEngineFileBytes(EngineFile& file, const QByteArray& bytes)
     file.lineEndBytes = -1;
     file.hasFile = true;
     file.preloaded = true;
-    file.status.size = bytes.size();
+    file.status.size = std::int64_t(size);
 }
 
 int CompareLineTexts(const char* text1, std::int64_t length1, const char* text2, std::int64_t length2)
@@ -1221,8 +1229,8 @@ int ReadEngineFiles(EngineFile (&files)[2], bool pretendBinary)
             loadFile(f0);
             loadFile(f1);
             for (const EngineFile& f : files) {
-                if (f.buffer.size() >= kMaxEngineFileSize)
-                    refuse(EngineFailure::TooLarge, f, QStringLiteral("file is too large to compare (2 GiB or more)"));
+                if (BytePos(f.buffer.size()) >= kMaxEngineFileSize)
+                    refuse(EngineFailure::TooLarge, f, kTooLarge);
             }
             if (pretendBinary)
                 return 1;
@@ -1231,7 +1239,7 @@ int ReadEngineFiles(EngineFile (&files)[2], bool pretendBinary)
 
             for (EngineFile& f : files) {
                 if (f.lineEndBytes < 0 && !f.sharesBuffer)
-                    f.lineEndBytes = countLineEndBytes(f.buffer.constData(), 0, f.buffer.size());
+                    f.lineEndBytes = countLineEndBytes(f.buffer.constData(), 0, BytePos(f.buffer.size()));
             }
             finishBuffer(f0, o);
             if (f1.sharesBuffer) {
