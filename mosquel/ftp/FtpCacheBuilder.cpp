@@ -379,7 +379,7 @@ void CFtpCacheBuilder::handOverFiles(CacheFileBatch&& files)
 
 int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress, const QString& remoteFolder,
                             const QByteArray& listing, int* runningCount, qint64 sizeLimit, bool checkPlaceholders,
-                            bool force, int depth, bool markUpdated)
+                            bool force, int depth, bool markUpdated, CacheSubFolder sub, bool* reached)
 {
     if (cancelled(progress))
         return 0;
@@ -402,16 +402,26 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
     const QByteArray localBytes = plat::encodePath(localFolder);
     const QByteArray placeholderPrefix = plat::encodePath(kPlaceholderPrefix);
     CacheFileBatch emptyFiles; // stand-ins and placeholders, made on the maker's threads
-    emptyFiles.folder = std::make_shared<plat::UniqueFd>(
-        ::open(localBytes.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    // Reading the folder need not record an access: that would be one more change for the file
+    // system's journal per folder (only the owner may ask, and the cache is the user's own).
+    constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int folderFd = ::open(localBytes.constData(), kFolderFlags | O_NOATIME);
+    if (folderFd < 0 && errno == EPERM)
+        folderFd = ::open(localBytes.constData(), kFolderFlags);
+    emptyFiles.folder = std::make_shared<plat::UniqueFd>(folderFd);
     const int dirFd = emptyFiles.dirFd();
     // Without the folder open, names are whole paths.
     const QByteArray namePrefix = dirFd == AT_FDCWD ? localBytes + '/' : QByteArray();
+    // A folder made just now for this listing, without dummies, holds nothing: nothing to read.
     std::vector<DirEntry> initial;
-    if (dirFd == AT_FDCWD)
+    if (sub.fresh && sub.dummiesOwed)
+        ;
+    else if (dirFd == AT_FDCWD)
         ReadDirEntries(localBytes, false, initial);
     else
         ReadDirEntriesAt(dirFd, initial);
+    if (reached)
+        *reached = true;
     QHash<QByteArray, struct stat> before;
     QHash<QByteArray, QList<QByteArray>> placeholders;
     const QByteArray dummies[] = {plat::encodePath(kDummyFile1), plat::encodePath(kDummyFile2)};
@@ -453,15 +463,19 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
         const QByteArray nameBytes = entry.name.toByteArray();
         if (entry.isFolderLike()) {
             const QString remotePath = folder + plat::decodePath(nameBytes);
-            MakeCacheFolder(cacheFolder, remotePath, true);
+            // A sub-folder listed right away gets its dummies only when its listing does not go in.
+            const bool descends = entry.kind == ListEntryKind::Folder && checkPlaceholders && depth + 1 <= kMaxDepth;
+            CacheSubFolder made;
+            made.dummiesOwed = descends;
+            MakeCacheFolder(cacheFolder, remotePath, !descends, &made.fresh);
             listed.insert(nameBytes + '/');
             if (entry.kind == ListEntryKind::Folder && checkPlaceholders) {
-                if (depth + 1 > kMaxDepth) {
+                if (!descends) {
                     m_session.Trace(TraceError, QStringLiteral("\"%1\" lies too deep; not listed.").arg(plat::displayPath(remotePath)));
                     return;
                 }
                 const int sub = listInto(connection, progress, remotePath + u'/', runningCount, sizeLimit, checkPlaceholders,
-                                         false, depth + 1);
+                                         false, depth + 1, made);
                 if (sub == 0 || cancelled(progress)) {
                     stopped = true;
                     return;
@@ -566,19 +580,27 @@ int CFtpCacheBuilder::ListFolderIntoCache(FtpConnectionPtr& connection, Progress
 }
 
 int CFtpCacheBuilder::listInto(FtpConnectionPtr& connection, ProgressSink* progress, const QString& remoteFolder,
-                               int* runningCount, qint64 sizeLimit, bool checkPlaceholders, bool force, int depth)
+                               int* runningCount, qint64 sizeLimit, bool checkPlaceholders, bool force, int depth, CacheSubFolder sub)
 {
     const QString folder = normalisedFolder(remoteFolder);
     QByteArray listing;
     if (!GetFtpListing(connection, folder, &listing)) {
-        if (!connection || m_listingFailed)
+        if (!connection || m_listingFailed) {
+            if (sub.dummiesOwed)
+                MakeCacheFolder(m_session.m_strCacheFolder, folder, true);
             return -1;
+        }
         // An empty folder lists nothing: its cache folder is complete as it is.
-        const QString local = MakeCacheFolder(m_session.m_strCacheFolder, folder, false);
+        const QString local = MakeCacheFolder(m_session.m_strCacheFolder, folder, sub.dummiesOwed);
         if (local.isEmpty())
             return -1;
         CreateUpdatedFile(local);
         return -99;
     }
-    return build(connection, progress, folder, listing, runningCount, sizeLimit, checkPlaceholders, force, depth, true);
+    bool reached = false;
+    const int result = build(connection, progress, folder, listing, runningCount, sizeLimit, checkPlaceholders, force, depth,
+                             true, sub, &reached);
+    if (sub.dummiesOwed && !reached)
+        MakeCacheFolder(m_session.m_strCacheFolder, folder, true); // stopped before the folder was read
+    return result;
 }
