@@ -2,7 +2,8 @@
 // (connect, LIST of every folder, an empty file and a placeholder per file: every file lies
 // above the cache's size limit), against the `curl` program listing the same 101 folders over
 // the same loopback server in one run (one connection, as ours). Prints the best wall time of
-// each over five turns, the processor time of that turn, and the ratio of ours to curl's (goal:
+// each over five turns, the processor time of that turn (and of the thread that lists, without the
+// threads that make the cache's files), and the ratio of ours to curl's (goal:
 // at most 1.2).
 //
 // Each turn lists into an empty cache. The cache of the turn before is moved aside and deleted
@@ -37,6 +38,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -47,7 +49,16 @@ const QString kLogin = QStringLiteral("bench");
 const QString kPassword = QStringLiteral("bench-pw");
 
 double g_connectSeconds = 1e30;
+double g_listingThreadSeconds = 0; ///< processor time of the listing thread in the best turn
 QStringList g_oldCaches;
+
+/// Processor time (user + system) of the calling thread.
+double threadCpuSeconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
 
 /// Processor time (user + system) of this process, or of its children that have ended.
 double cpuSeconds(int who)
@@ -57,7 +68,7 @@ double cpuSeconds(int who)
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-double ourRun(int port, int* files)
+double ourRun(int port, int* files, double* listingThread)
 {
     TraceLines trace;
     CFtpSession session(&trace);
@@ -74,7 +85,9 @@ double ourRun(int port, int* files)
         return -1;
     g_connectSeconds = std::min(g_connectSeconds, clock.nsecsElapsed() / 1e9);
     CFtpCacheBuilder builder(session);
+    const double threadBefore = threadCpuSeconds();
     const int result = builder.ListFolderIntoCache(session.m_pFtpConnection, nullptr, QStringLiteral("/"), nullptr, 10240, true, false);
+    *listingThread = threadCpuSeconds() - threadBefore;
     session.OnDisconnectFtp();
     const double seconds = clock.nsecsElapsed() / 1e9;
     if (result != 1)
@@ -159,7 +172,8 @@ int main(int argc, char** argv)
     int cached = 0;
     for (int run = 0; run < kRuns; ++run) {
         const double cpuBefore = cpuSeconds(RUSAGE_SELF);
-        const double a = ourRun(server->port(), &cached);
+        double listingThread = 0;
+        const double a = ourRun(server->port(), &cached, &listingThread);
         const double cpuOurs = cpuSeconds(RUSAGE_SELF) - cpuBefore;
         const double childrenBefore = cpuSeconds(RUSAGE_CHILDREN);
         const double b = curlRun(server->port(), netrc);
@@ -172,6 +186,7 @@ int main(int argc, char** argv)
         if (a < ours) {
             ours = a;
             oursCpu = cpuOurs;
+            g_listingThreadSeconds = listingThread;
         }
         if (b < theirs) {
             theirs = b;
@@ -181,8 +196,8 @@ int main(int argc, char** argv)
     for (const QString& old : g_oldCaches)
         DeleteDirectory(old);
     std::printf("listing %d files in %d folders into the cache (%d placeholders per run)\n", files, kFolders, cached);
-    std::printf("  ours: %.3f s, processor %.3f s (connecting %.3f s; the client listing alone %.3f s)\n", ours, oursCpu,
-                g_connectSeconds, clientOnly);
+    std::printf("  ours: %.3f s, processor %.3f s, of it the listing thread %.3f s (connecting %.3f s; the client listing alone %.3f s)\n",
+                ours, oursCpu, g_listingThreadSeconds, g_connectSeconds, clientOnly);
     std::printf("  curl: %.3f s, processor %.3f s\n", theirs, theirsCpu);
     std::printf("  ratio: %.2f (goal <= 1.2)\n", ours / theirs);
     return 0;

@@ -305,13 +305,17 @@ bool IsFolderUpdated(const QString& cacheFolder)
     return PathExists(withoutTrailingSlash(cacheFolder) + u'/' + kUpdatedMarker);
 }
 
-QString MakeCacheFolder(const QString& cacheFolder, const QString& remoteFolder, bool withDummies)
+QString MakeCacheFolder(const QString& cacheFolder, const QString& remoteFolder, bool withDummies, bool* created)
 {
+    if (created)
+        *created = false;
     const QString folder = FtpPathToLocalPath(cacheFolder, remoteFolder);
     if (folder.isEmpty())
         return QString();
     // Most folders are new (a first listing): one call makes one, and a new folder holds no file.
     if (::mkdir(plat::encodePath(folder).constData(), 0777) == 0) {
+        if (created)
+            *created = true;
         if (withDummies) {
             CreateEmptyFile(folder + u'/' + kDummyFile1);
             CreateEmptyFile(folder + u'/' + kDummyFile2);

@@ -78,8 +78,9 @@ bool IsFolderUpdated(const QString& cacheFolder);
 
 /// Makes the local folder of remoteFolder below cacheFolder (with missing parents; a file in
 /// the way is removed) and, with withDummies, puts the two dummy files in it when it holds no
-/// file. The folder's path; empty for an unsafe remote path.
-QString MakeCacheFolder(const QString& cacheFolder, const QString& remoteFolder, bool withDummies);
+/// file. The folder's path; empty for an unsafe remote path. created (when given) tells whether
+/// the folder was made by this call, and so holds nothing but the dummies asked for.
+QString MakeCacheFolder(const QString& cacheFolder, const QString& remoteFolder, bool withDummies, bool* created = nullptr);
 
 /// The size of a cached file: true with the remote size when the file is empty and a
 /// placeholder stands beside it; otherwise false with the file's own length (0 when missing

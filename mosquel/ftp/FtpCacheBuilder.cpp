@@ -123,9 +123,9 @@ struct CacheFileBatch {
     std::vector<QByteArray> names;
     std::vector<bool> placeholder;
 
-    void add(const QByteArray& name, bool isPlaceholder)
+    void add(QByteArray name, bool isPlaceholder)
     {
-        names.push_back(name);
+        names.push_back(std::move(name));
         placeholder.push_back(isPlaceholder);
     }
     int dirFd() const { return folder && folder->get() >= 0 ? folder->get() : AT_FDCWD; }
@@ -379,7 +379,7 @@ void CFtpCacheBuilder::handOverFiles(CacheFileBatch&& files)
 
 int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress, const QString& remoteFolder,
                             const QByteArray& listing, int* runningCount, qint64 sizeLimit, bool checkPlaceholders,
-                            bool force, int depth, bool markUpdated)
+                            bool force, int depth, bool markUpdated, CacheSubFolder sub, bool* reached)
 {
     if (cancelled(progress))
         return 0;
@@ -402,16 +402,26 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
     const QByteArray localBytes = plat::encodePath(localFolder);
     const QByteArray placeholderPrefix = plat::encodePath(kPlaceholderPrefix);
     CacheFileBatch emptyFiles; // stand-ins and placeholders, made on the maker's threads
-    emptyFiles.folder = std::make_shared<plat::UniqueFd>(
-        ::open(localBytes.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    // Reading the folder need not record an access: that would be one more change for the file
+    // system's journal per folder (only the owner may ask, and the cache is the user's own).
+    constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int folderFd = ::open(localBytes.constData(), kFolderFlags | O_NOATIME);
+    if (folderFd < 0 && errno == EPERM)
+        folderFd = ::open(localBytes.constData(), kFolderFlags);
+    emptyFiles.folder = std::make_shared<plat::UniqueFd>(folderFd);
     const int dirFd = emptyFiles.dirFd();
     // Without the folder open, names are whole paths.
     const QByteArray namePrefix = dirFd == AT_FDCWD ? localBytes + '/' : QByteArray();
+    // A folder made just now for this listing, without dummies, holds nothing: nothing to read.
     std::vector<DirEntry> initial;
-    if (dirFd == AT_FDCWD)
+    if (sub.fresh && sub.dummiesOwed)
+        ;
+    else if (dirFd == AT_FDCWD)
         ReadDirEntries(localBytes, false, initial);
     else
         ReadDirEntriesAt(dirFd, initial);
+    if (reached)
+        *reached = true;
     QHash<QByteArray, struct stat> before;
     QHash<QByteArray, QList<QByteArray>> placeholders;
     const QByteArray dummies[] = {plat::encodePath(kDummyFile1), plat::encodePath(kDummyFile2)};
@@ -430,48 +440,60 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
     }
 
     // One clock reading for the whole listing: each reading looks at the system's time zone.
-    const QDateTime now = QDateTime::currentDateTime();
-    QSet<QString> listed;
+    // The lines are read as views into the reply's bytes: a file that stays a placeholder costs
+    // no copy of its fields and no decoding of its name.
+    const ListDateReader dates;
+    QSet<QByteArray> listed; // names as listed; folders with a "/" after them
     int result = 1;
     bool stopped = false;
-    for (const QString& line : SplitListingLines(listing)) {
-        ListEntry entry;
-        QString refusal;
-        const ListLineResult parsed = ParseListLine(line, &entry, &refusal);
+    ForEachListingLine(listing, [&](QByteArrayView line) {
+        if (stopped)
+            return;
+        ListLineBytes entry;
+        const char* refusal = nullptr;
+        const ListLineResult parsed = ParseListLineBytes(line, &entry, &refusal);
         if (parsed == ListLineResult::Refused) {
             m_session.Trace(TraceError, QStringLiteral("Refused the listed entry \"%1\" of \"%2\": %3.")
-                                            .arg(plat::displayPath(entry.name), plat::displayPath(folder), refusal));
-            continue;
+                                            .arg(plat::displayPath(plat::decodePath(entry.name.toByteArray())),
+                                                 plat::displayPath(folder), QLatin1String(refusal)));
+            return;
         }
         if (parsed != ListLineResult::Entry)
-            continue;
-        const QString remotePath = folder + entry.name;
+            return;
+        const QByteArray nameBytes = entry.name.toByteArray();
         if (entry.isFolderLike()) {
-            MakeCacheFolder(cacheFolder, remotePath, true);
-            listed.insert(entry.name + u'/');
+            const QString remotePath = folder + plat::decodePath(nameBytes);
+            // A sub-folder listed right away gets its dummies only when its listing does not go in.
+            const bool descends = entry.kind == ListEntryKind::Folder && checkPlaceholders && depth + 1 <= kMaxDepth;
+            CacheSubFolder made;
+            made.dummiesOwed = descends;
+            MakeCacheFolder(cacheFolder, remotePath, !descends, &made.fresh);
+            listed.insert(nameBytes + '/');
             if (entry.kind == ListEntryKind::Folder && checkPlaceholders) {
-                if (depth + 1 > kMaxDepth) {
+                if (!descends) {
                     m_session.Trace(TraceError, QStringLiteral("\"%1\" lies too deep; not listed.").arg(plat::displayPath(remotePath)));
-                    continue;
+                    return;
                 }
                 const int sub = listInto(connection, progress, remotePath + u'/', runningCount, sizeLimit, checkPlaceholders,
-                                         false, depth + 1);
+                                         false, depth + 1, made);
                 if (sub == 0 || cancelled(progress)) {
                     stopped = true;
-                    break;
+                    return;
                 }
                 result = sub == -99 ? result : sub;
             }
-            continue;
+            return;
         }
 
-        const QByteArray nameBytes = plat::encodePath(entry.name);
         const auto found = before.constFind(nameBytes);
         const bool exists = found != before.constEnd();
+        const auto remotePath = [&] { return folder + plat::decodePath(nameBytes); };
         if (exists && S_ISDIR(found->st_mode))
-            DeleteDirectory(FtpPathToLocalPath(cacheFolder, remotePath)); // a remote folder became a file
+            DeleteDirectory(FtpPathToLocalPath(cacheFolder, remotePath())); // a remote folder became a file
         int entryResult = 1;
-        const qint64 listedTime = ParseListDate(entry.month, entry.day, entry.yearOrTime, now);
+        char time12[12];
+        qint64 listedTime = 0;
+        const bool dated = dates.read(entry.month, entry.day, entry.yearOrTime, time12, &listedTime);
         // A downloaded copy carries the listed time and is kept while the listing shows that time.
         // An empty file never stands for a file the listing gives a size: it is a stand-in (or
         // what a failed download left), and its time is when it was made, which can fall within
@@ -482,12 +504,14 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
         const bool tooLarge = !current && sizeLimit != -1 && entry.size > sizeLimit;
         QByteArray placeholder;
         if (!current) {
-            placeholder = placeholderPrefix + nameBytes + ';' + entry.sizeText.toLatin1() + ';'
-                        + FormatListDate(entry.month, entry.day, entry.yearOrTime, now).toLatin1();
+            placeholder.reserve(placeholderPrefix.size() + nameBytes.size() + entry.sizeText.size() + 14);
+            placeholder.append(placeholderPrefix).append(nameBytes).append(';').append(entry.sizeText).append(';');
+            if (dated)
+                placeholder.append(time12, 12);
         }
         // A file that stays a placeholder whose empty stand-in and placeholder are there already
         // keeps both as they are.
-        const QList<QByteArray> oldPlaceholders = placeholders.take(nameBytes);
+        const QList<QByteArray> oldPlaceholders = placeholders.isEmpty() ? QList<QByteArray>() : placeholders.take(nameBytes);
         const bool unchanged = tooLarge && exists && S_ISREG(found->st_mode) && found->st_size == 0
                             && oldPlaceholders.contains(placeholder);
         // The old placeholders of this file go (the new one is made below when needed).
@@ -497,12 +521,13 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
         }
         if (current || unchanged) {
             if (progress)
-                progress->StepIt(plat::displayPath(remotePath), entry.size);
+                progress->StepIt(plat::displayPath(remotePath()), entry.size);
         } else {
             if (!tooLarge) {
-                const QString localPath = FtpPathToLocalPath(cacheFolder, remotePath);
-                entryResult = m_download(connection, remotePath, localPath, entry.size,
-                                         GetFtpTransferType(entry.name, m_extensions, m_transferMode));
+                const QString remote = remotePath();
+                const QString localPath = FtpPathToLocalPath(cacheFolder, remote);
+                entryResult = m_download(connection, remote, localPath, entry.size,
+                                         GetFtpTransferType(plat::decodePath(nameBytes), m_extensions, m_transferMode));
                 if (entryResult == 1) {
                     plat::setFileTimes(localPath, plat::toFileTime(listedTime), plat::toFileTime(listedTime));
                     if (runningCount)
@@ -512,17 +537,17 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
             }
             if (tooLarge || entryResult != 1) {
                 if (tooLarge && progress)
-                    progress->StepIt(plat::displayPath(remotePath), entry.size);
-                emptyFiles.add(namePrefix + nameBytes, false);
-                emptyFiles.add(namePrefix + placeholder, true);
+                    progress->StepIt(plat::displayPath(remotePath()), entry.size);
+                emptyFiles.add(namePrefix.isEmpty() ? nameBytes : namePrefix + nameBytes, false);
+                emptyFiles.add(namePrefix.isEmpty() ? std::move(placeholder) : namePrefix + placeholder, true);
             }
         }
         if (cancelled(progress) || entryResult == 0) {
             stopped = true;
-            break;
+            return;
         }
-        listed.insert(entry.name);
-    }
+        listed.insert(nameBytes);
+    });
     if (!stopped && markUpdated)
         emptyFiles.add(namePrefix + plat::encodePath(kUpdatedMarker), false);
     handOverFiles(std::move(emptyFiles));
@@ -532,16 +557,16 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
         return -99;
 
     for (const DirEntry& dirEntry : initial) {
-        const QString name = plat::decodePath(dirEntry.name);
-        if (name.startsWith(kPlaceholderPrefix))
+        if (dirEntry.name.startsWith(placeholderPrefix))
             continue;
-        const QString path = localFolder + u'/' + name;
-        if (dirEntry.isFolder()) {
-            if (!name.startsWith(u'.') && !listed.contains(name + u'/'))
-                DeleteDirectory(path);
-        } else if (!listed.contains(name)) {
+        const bool folderEntry = dirEntry.isFolder();
+        if (folderEntry ? dirEntry.name.startsWith('.') || listed.contains(dirEntry.name + '/') : listed.contains(dirEntry.name))
+            continue;
+        const QString path = localFolder + u'/' + plat::decodePath(dirEntry.name);
+        if (folderEntry)
+            DeleteDirectory(path);
+        else
             DeleteFileForce(path);
-        }
     }
     return result;
 }
@@ -555,19 +580,27 @@ int CFtpCacheBuilder::ListFolderIntoCache(FtpConnectionPtr& connection, Progress
 }
 
 int CFtpCacheBuilder::listInto(FtpConnectionPtr& connection, ProgressSink* progress, const QString& remoteFolder,
-                               int* runningCount, qint64 sizeLimit, bool checkPlaceholders, bool force, int depth)
+                               int* runningCount, qint64 sizeLimit, bool checkPlaceholders, bool force, int depth, CacheSubFolder sub)
 {
     const QString folder = normalisedFolder(remoteFolder);
     QByteArray listing;
     if (!GetFtpListing(connection, folder, &listing)) {
-        if (!connection || m_listingFailed)
+        if (!connection || m_listingFailed) {
+            if (sub.dummiesOwed)
+                MakeCacheFolder(m_session.m_strCacheFolder, folder, true);
             return -1;
+        }
         // An empty folder lists nothing: its cache folder is complete as it is.
-        const QString local = MakeCacheFolder(m_session.m_strCacheFolder, folder, false);
+        const QString local = MakeCacheFolder(m_session.m_strCacheFolder, folder, sub.dummiesOwed);
         if (local.isEmpty())
             return -1;
         CreateUpdatedFile(local);
         return -99;
     }
-    return build(connection, progress, folder, listing, runningCount, sizeLimit, checkPlaceholders, force, depth, true);
+    bool reached = false;
+    const int result = build(connection, progress, folder, listing, runningCount, sizeLimit, checkPlaceholders, force, depth,
+                             true, sub, &reached);
+    if (sub.dummiesOwed && !reached)
+        MakeCacheFolder(m_session.m_strCacheFolder, folder, true); // stopped before the folder was read
+    return result;
 }

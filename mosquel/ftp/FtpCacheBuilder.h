@@ -18,6 +18,14 @@
 #include <vector>
 
 class CacheFileMaker;
+
+/// How a sub-folder reaches its listing during a listing that descends: made just now (empty,
+/// nothing to read back), and made without the dummies it gets when its listing does not go in
+/// (its listing follows at once and would delete them again).
+struct CacheSubFolder {
+    bool fresh = false;
+    bool dummiesOwed = false;
+};
 struct CacheFileBatch;
 
 class CFtpCacheBuilder {
@@ -67,10 +75,12 @@ public:
     static constexpr int kMaxDepth = 64;
 
 private:
+    /// reached (when given) is set once the folder's cache folder was read and its dummies gone.
     int build(FtpConnectionPtr& connection, ProgressSink* progress, const QString& remoteFolder, const QByteArray& listing,
-              int* runningCount, qint64 sizeLimit, bool checkPlaceholders, bool force, int depth, bool markUpdated);
+              int* runningCount, qint64 sizeLimit, bool checkPlaceholders, bool force, int depth, bool markUpdated,
+              CacheSubFolder sub = CacheSubFolder(), bool* reached = nullptr);
     int listInto(FtpConnectionPtr& connection, ProgressSink* progress, const QString& remoteFolder, int* runningCount,
-                 qint64 sizeLimit, bool checkPlaceholders, bool force, int depth);
+                 qint64 sizeLimit, bool checkPlaceholders, bool force, int depth, CacheSubFolder sub = CacheSubFolder());
     bool dirSize(FtpConnectionPtr& connection, const QString& remoteFolder, qint64* total, bool recursive, int depth);
 
     /// Makes the empty files of one listing call that descends (the stand-ins, placeholders and

@@ -4,196 +4,189 @@
 
 #include <QtCore/QHash>
 
+#include <cstring>
 #include <ctime>
+#include <limits>
 
 namespace {
 
-bool allDigits(const QString& text)
+// The rules below are written once for both forms of a line: the decoded text (QStringView)
+// and the reply's own bytes (QByteArrayView).
+inline char16_t unitOf(QChar c)
+{
+    return c.unicode();
+}
+inline char16_t unitOf(char c)
+{
+    return char16_t(uchar(c));
+}
+
+template <typename View>
+bool allDigits(View text)
 {
     if (text.isEmpty())
         return false;
-    for (QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = unitOf(text[i]);
         if (c < u'0' || c > u'9')
             return false;
     }
     return true;
 }
 
-/// Parses "H:MM" or "HH:MM"; false for anything else.
-bool parseTimeOfDay(const QString& text, int* hour, int* minute)
+/// The value of a text of digits that fits an int (at most four digits here).
+template <typename View>
+int smallNumber(View digits)
 {
-    const qsizetype colon = text.indexOf(u':');
+    int value = 0;
+    for (qsizetype i = 0; i < digits.size(); ++i)
+        value = value * 10 + (unitOf(digits[i]) - u'0');
+    return value;
+}
+
+/// The value of a text of digits; false when it does not fit 64 bits.
+template <typename View>
+bool bigNumber(View digits, qint64* value)
+{
+    qint64 result = 0;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        const int digit = unitOf(digits[i]) - u'0';
+        if (result > (std::numeric_limits<qint64>::max() - digit) / 10)
+            return false;
+        result = result * 10 + digit;
+    }
+    *value = result;
+    return true;
+}
+
+template <typename View>
+int monthNumber(View month)
+{
+    if (allDigits(month)) {
+        const int number = month.size() <= 2 ? smallNumber(month) : 0;
+        return number >= 1 && number <= 12 ? number : 0;
+    }
+    // Any letter case. No letter outside ASCII lowers to one of the month names' letters.
+    if (month.size() != 3)
+        return 0;
+    char lower[3];
+    for (int i = 0; i < 3; ++i) {
+        const char16_t c = unitOf(month[i]);
+        if (c >= 0x80)
+            return 0;
+        lower[i] = char(c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c);
+    }
+    static const char names[] = "janfebmaraprmayjunjulaugsepoctnovdec";
+    for (int i = 0; i < 12; ++i) {
+        if (std::memcmp(lower, names + 3 * i, 3) == 0)
+            return i + 1;
+    }
+    return 0;
+}
+
+template <typename View>
+qsizetype indexOfUnit(View text, char16_t unit)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (unitOf(text[i]) == unit)
+            return i;
+    }
+    return -1;
+}
+
+/// Parses "H:MM" or "HH:MM"; false for anything else.
+template <typename View>
+bool parseTimeOfDay(View text, int* hour, int* minute)
+{
+    const qsizetype colon = indexOfUnit(text, u':');
     if (colon < 1 || colon > 2 || text.size() - colon - 1 != 2)
         return false;
-    const QString h = text.left(colon);
-    const QString m = text.mid(colon + 1);
+    const View h = text.first(colon);
+    const View m = text.sliced(colon + 1);
     if (!allDigits(h) || !allDigits(m))
         return false;
-    *hour = h.toInt();
-    *minute = m.toInt();
+    *hour = smallNumber(h);
+    *minute = smallNumber(m);
     return *hour <= 23 && *minute <= 59;
+}
+
+template <typename View>
+bool validDay(View day)
+{
+    if (!allDigits(day) || day.size() > 2)
+        return false;
+    const int value = smallNumber(day);
+    return value >= 1 && value <= 31;
 }
 
 struct ListDate {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0;
 };
 
-bool readListDate(const QString& month, const QString& day, const QString& yearOrTime, const QDateTime& now,
-                  ListDate* date)
+int yearOfTimeForm(int month, int day, int year, const QDate& horizon)
 {
-    date->month = ListMonthNumber(month);
-    if (date->month == 0 || !allDigits(day) || day.size() > 2)
+    const QDate candidate(year, month, qMin(day, QDate(year, month, 1).daysInMonth()));
+    return candidate > horizon ? year - 1 : year;
+}
+
+/// The last day a reader looked up: its time-form year and its midnight (lines of one listing
+/// mostly share a few days).
+struct DayMemo {
+    int timeFormKey = -1;
+    int timeFormYear = 0;
+    int dayKey = -1;
+    qint64 midnight = 0;
+};
+
+template <typename View>
+bool readListDate(View month, View day, View yearOrTime, int nowYear, const QDate& horizon, ListDate* date,
+                  DayMemo* memo = nullptr)
+{
+    date->month = monthNumber(month);
+    if (date->month == 0 || !validDay(day))
         return false;
-    date->day = day.toInt();
-    if (date->day < 1 || date->day > 31)
-        return false;
-    if (yearOrTime.contains(u':')) {
+    date->day = smallNumber(day);
+    if (indexOfUnit(yearOrTime, u':') >= 0) {
         if (!parseTimeOfDay(yearOrTime, &date->hour, &date->minute))
             return false;
-        date->year = ListYearOfTimeForm(date->month, date->day, now);
-        return true;
+        const int key = date->month * 100 + date->day;
+        if (memo && memo->timeFormKey == key) {
+            date->year = memo->timeFormYear;
+        } else {
+            date->year = yearOfTimeForm(date->month, date->day, nowYear, horizon);
+            if (memo) {
+                memo->timeFormKey = key;
+                memo->timeFormYear = date->year;
+            }
+        }
+        return date->year >= 0 && date->year <= 9999;
     }
     if (!allDigits(yearOrTime) || yearOrTime.size() != 4)
         return false;
-    date->year = yearOrTime.toInt();
+    date->year = smallNumber(yearOrTime);
     return date->year >= 1900;
 }
 
-} // namespace
-
-QStringList SplitListingLines(const QByteArray& listing)
+void writeTime12(const ListDate& date, char* out)
 {
-    QStringList lines;
-    for (QByteArray line : listing.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (!line.isEmpty())
-            lines << plat::decodePath(line);
-    }
-    return lines;
+    const auto two = [&](int value, int at) {
+        out[at] = char('0' + value / 10 % 10);
+        out[at + 1] = char('0' + value % 10);
+    };
+    two(date.month, 0);
+    two(date.day, 2);
+    two(date.year / 100, 4);
+    two(date.year % 100, 6);
+    two(date.hour, 8);
+    two(date.minute, 10);
 }
 
-bool IsSafeRemoteName(const QString& name)
+/// The time value of a date read as local standard time; 0 when it cannot be converted.
+qint64 secondsOf(const ListDate& date, DayMemo* memo = nullptr)
 {
-    if (name.isEmpty() || name == u"." || name == u"..")
-        return false;
-    for (QChar c : name) {
-        if (c == u'/' || c == u'\0' || c == u'\r' || c == u'\n')
-            return false;
-    }
-    return true;
-}
-
-bool IsSafeRemotePath(const QString& path)
-{
-    if (path.contains(u'\0') || path.contains(u'\r') || path.contains(u'\n'))
-        return false;
-    for (const QString& element : path.split(u'/', Qt::SkipEmptyParts)) {
-        if (!IsSafeRemoteName(element))
-            return false;
-    }
-    return true;
-}
-
-ListLineResult ParseListLine(const QString& line, ListEntry* entry, QString* refusal)
-{
-    // Eight fields, each ended by a run of blanks; the name is what follows the single blank
-    // after field 8, so a name may begin or end with blanks of its own.
-    QString fields[8];
-    qsizetype pos = 0;
-    const qsizetype n = line.size();
-    for (int f = 0; f < 8; ++f) {
-        while (pos < n && line[pos] == u' ')
-            ++pos;
-        const qsizetype start = pos;
-        while (pos < n && line[pos] != u' ')
-            ++pos;
-        if (pos == start || pos >= n)
-            return ListLineResult::NotAnEntry;
-        fields[f] = line.mid(start, pos - start);
-    }
-    QString name = line.mid(pos + 1); // after the single blank that ends field 8
-    if (name.isEmpty() || !allDigits(fields[4]) || ListMonthNumber(fields[5]) == 0)
-        return ListLineResult::NotAnEntry;
-
-    ListEntry parsed;
-    parsed.permissions = fields[0];
-    parsed.sizeText = fields[4];
-    parsed.month = fields[5];
-    parsed.day = fields[6];
-    parsed.yearOrTime = fields[7];
-    const QChar type = fields[0].at(0);
-    parsed.kind = type == u'd' ? ListEntryKind::Folder : type == u'l' ? ListEntryKind::Link : ListEntryKind::File;
-    if (parsed.kind == ListEntryKind::Link) {
-        const qsizetype arrow = name.indexOf(QStringLiteral(" ->"));
-        if (arrow >= 0)
-            name.truncate(arrow);
-    }
-    parsed.name = name;
-    if (name == u"." || name == u"..") {
-        if (entry)
-            *entry = parsed;
-        return ListLineResult::DotEntry;
-    }
-
-    bool sizeOk = false;
-    parsed.size = fields[4].toLongLong(&sizeOk);
-    QString why;
-    if (!IsSafeRemoteName(name))
-        why = QStringLiteral("the name is not a single path element");
-    else if (!sizeOk)
-        why = QStringLiteral("the size is out of range");
-    else if (!allDigits(fields[6]) || fields[6].size() > 2 || fields[6].toInt() < 1 || fields[6].toInt() > 31)
-        why = QStringLiteral("the day is not a day of a month");
-    if (!why.isEmpty()) {
-        if (refusal)
-            *refusal = why;
-        if (entry)
-            *entry = parsed;
-        return ListLineResult::Refused;
-    }
-    if (entry)
-        *entry = parsed;
-    return ListLineResult::Entry;
-}
-
-int ListMonthNumber(const QString& month)
-{
-    static const char* const names[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                        "jul", "aug", "sep", "oct", "nov", "dec"};
-    if (allDigits(month)) {
-        const int number = month.size() <= 2 ? month.toInt() : 0;
-        return number >= 1 && number <= 12 ? number : 0;
-    }
-    const QString lower = month.toLower();
-    for (int i = 0; i < 12; ++i) {
-        if (lower == QLatin1String(names[i]))
-            return i + 1;
-    }
-    return 0;
-}
-
-int ListYearOfTimeForm(int month, int day, const QDateTime& now)
-{
-    const QDateTime local = now.toLocalTime();
-    const int year = local.date().year();
-    const QDate candidate(year, month, qMin(day, QDate(year, month, 1).daysInMonth()));
-    return candidate > local.date().addDays(1) ? year - 1 : year;
-}
-
-QString FormatListDate(const QString& month, const QString& day, const QString& yearOrTime, const QDateTime& now)
-{
-    ListDate date;
-    if (!readListDate(month, day, yearOrTime, now, &date))
-        return QString();
-    return QString::asprintf("%02d%02d%04d%02d%02d", date.month, date.day, date.year, date.hour, date.minute);
-}
-
-qint64 ParseListDate(const QString& month, const QString& day, const QString& yearOrTime, const QDateTime& now)
-{
-    ListDate date;
-    if (!readListDate(month, day, yearOrTime, now, &date))
-        return 0;
+    const int memoKey = date.year * 10000 + date.month * 100 + date.day;
+    if (memo && memo->dayKey == memoKey)
+        return memo->midnight < 0 ? 0 : memo->midnight + date.hour * 3600 + date.minute * 60;
     // The standard time of one day has one offset, so the day's midnight is worked out once
     // and the time of day added: a listing of thousands of files from a few days costs a few
     // conversions (each of which looks at the system's time zone file again).
@@ -211,16 +204,221 @@ qint64 ParseListDate(const QString& month, const QString& day, const QString& ye
             midnights.clear();
         found = midnights.insert(dayKey, value == std::time_t(-1) ? -1 : qint64(value));
     }
+    if (memo) {
+        memo->dayKey = dayKey;
+        memo->midnight = *found;
+    }
     return *found < 0 ? 0 : *found + date.hour * 3600 + date.minute * 60;
+}
+
+template <typename View>
+bool isSafeName(View name)
+{
+    const qsizetype n = name.size();
+    if (n == 0 || (n == 1 && unitOf(name[0]) == u'.') || (n == 2 && unitOf(name[0]) == u'.' && unitOf(name[1]) == u'.'))
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = unitOf(name[i]);
+        if (c == u'/' || c == u'\0' || c == u'\r' || c == u'\n')
+            return false;
+    }
+    return true;
+}
+
+template <typename View>
+bool isDotName(View name)
+{
+    return (name.size() == 1 && unitOf(name[0]) == u'.')
+        || (name.size() == 2 && unitOf(name[0]) == u'.' && unitOf(name[1]) == u'.');
+}
+
+/// A line's fields as views, whatever its form.
+template <typename View>
+struct LineFields {
+    ListEntryKind kind = ListEntryKind::File;
+    View fields[8];
+    View name;
+    qint64 size = 0;
+};
+
+template <typename View>
+ListLineResult parseLine(View line, LineFields<View>* out, const char** refusal)
+{
+    // Eight fields, each ended by a run of blanks; the name is what follows the single blank
+    // after field 8, so a name may begin or end with blanks of its own.
+    qsizetype pos = 0;
+    const qsizetype n = line.size();
+    for (int f = 0; f < 8; ++f) {
+        while (pos < n && unitOf(line[pos]) == u' ')
+            ++pos;
+        const qsizetype start = pos;
+        while (pos < n && unitOf(line[pos]) != u' ')
+            ++pos;
+        if (pos == start || pos >= n)
+            return ListLineResult::NotAnEntry;
+        out->fields[f] = line.sliced(start, pos - start);
+    }
+    View name = line.sliced(pos + 1); // after the single blank that ends field 8
+    if (name.isEmpty() || !allDigits(out->fields[4]) || monthNumber(out->fields[5]) == 0)
+        return ListLineResult::NotAnEntry;
+
+    const char16_t type = unitOf(out->fields[0][0]);
+    out->kind = type == u'd' ? ListEntryKind::Folder : type == u'l' ? ListEntryKind::Link : ListEntryKind::File;
+    if (out->kind == ListEntryKind::Link) {
+        for (qsizetype i = 0; i + 3 <= name.size(); ++i) {
+            if (unitOf(name[i]) == u' ' && unitOf(name[i + 1]) == u'-' && unitOf(name[i + 2]) == u'>') {
+                name = name.first(i);
+                break;
+            }
+        }
+    }
+    out->name = name;
+    if (isDotName(name))
+        return ListLineResult::DotEntry;
+
+    const bool sizeOk = bigNumber(out->fields[4], &out->size);
+    const char* why = nullptr;
+    if (!isSafeName(name))
+        why = "the name is not a single path element";
+    else if (!sizeOk)
+        why = "the size is out of range";
+    else if (!validDay(out->fields[6]))
+        why = "the day is not a day of a month";
+    if (why) {
+        if (refusal)
+            *refusal = why;
+        return ListLineResult::Refused;
+    }
+    return ListLineResult::Entry;
+}
+
+} // namespace
+
+QStringList SplitListingLines(const QByteArray& listing)
+{
+    QStringList lines;
+    ForEachListingLine(listing, [&](QByteArrayView line) { lines << plat::decodePath(line.toByteArray()); });
+    return lines;
+}
+
+bool IsSafeRemoteName(const QString& name)
+{
+    return isSafeName(QStringView(name));
+}
+
+bool IsSafeRemotePath(const QString& path)
+{
+    if (path.contains(u'\0') || path.contains(u'\r') || path.contains(u'\n'))
+        return false;
+    for (const QString& element : path.split(u'/', Qt::SkipEmptyParts)) {
+        if (!IsSafeRemoteName(element))
+            return false;
+    }
+    return true;
+}
+
+ListLineResult ParseListLine(const QString& line, ListEntry* entry, QString* refusal)
+{
+    LineFields<QStringView> fields;
+    const char* why = nullptr;
+    const ListLineResult result = parseLine(QStringView(line), &fields, &why);
+    if (result == ListLineResult::NotAnEntry)
+        return result;
+    if (refusal && why)
+        *refusal = QString::fromLatin1(why);
+    if (entry) {
+        ListEntry parsed;
+        parsed.kind = fields.kind;
+        parsed.permissions = fields.fields[0].toString();
+        parsed.sizeText = fields.fields[4].toString();
+        parsed.size = fields.size;
+        parsed.month = fields.fields[5].toString();
+        parsed.day = fields.fields[6].toString();
+        parsed.yearOrTime = fields.fields[7].toString();
+        parsed.name = fields.name.toString();
+        *entry = std::move(parsed);
+    }
+    return result;
+}
+
+ListLineResult ParseListLineBytes(QByteArrayView line, ListLineBytes* entry, const char** refusal)
+{
+    LineFields<QByteArrayView> fields;
+    const ListLineResult result = parseLine(line, &fields, refusal);
+    if (result != ListLineResult::NotAnEntry && entry) {
+        entry->kind = fields.kind;
+        entry->permissions = fields.fields[0];
+        entry->sizeText = fields.fields[4];
+        entry->size = fields.size;
+        entry->month = fields.fields[5];
+        entry->day = fields.fields[6];
+        entry->yearOrTime = fields.fields[7];
+        entry->name = fields.name;
+    }
+    return result;
+}
+
+int ListMonthNumber(const QString& month)
+{
+    return monthNumber(QStringView(month));
+}
+
+int ListYearOfTimeForm(int month, int day, const QDateTime& now)
+{
+    const QDate today = now.toLocalTime().date();
+    return yearOfTimeForm(month, day, today.year(), today.addDays(1));
+}
+
+struct ListDateReader::DayMemo : ::DayMemo {};
+
+ListDateReader::~ListDateReader() = default;
+
+ListDateReader::ListDateReader(const QDateTime& now)
+    : m_memo(std::make_unique<DayMemo>())
+{
+    const QDate today = now.toLocalTime().date();
+    m_year = today.year();
+    m_horizon = today.addDays(1);
+}
+
+bool ListDateReader::read(QByteArrayView month, QByteArrayView day, QByteArrayView yearOrTime, char time12[12],
+                          qint64* seconds) const
+{
+    ListDate date;
+    if (!readListDate(month, day, yearOrTime, m_year, m_horizon, &date, m_memo.get()))
+        return false;
+    writeTime12(date, time12);
+    *seconds = secondsOf(date, m_memo.get());
+    return true;
+}
+
+QString FormatListDate(const QString& month, const QString& day, const QString& yearOrTime, const QDateTime& now)
+{
+    const QDate today = now.toLocalTime().date();
+    ListDate date;
+    if (!readListDate(QStringView(month), QStringView(day), QStringView(yearOrTime), today.year(), today.addDays(1), &date))
+        return QString();
+    char text[12];
+    writeTime12(date, text);
+    return QString::fromLatin1(text, 12);
+}
+
+qint64 ParseListDate(const QString& month, const QString& day, const QString& yearOrTime, const QDateTime& now)
+{
+    const QDate today = now.toLocalTime().date();
+    ListDate date;
+    if (!readListDate(QStringView(month), QStringView(day), QStringView(yearOrTime), today.year(), today.addDays(1), &date))
+        return 0;
+    return secondsOf(date);
 }
 
 qint64 GetListingTotalSize(const QByteArray& listing)
 {
     qint64 total = 0;
-    for (const QString& line : SplitListingLines(listing)) {
-        ListEntry entry;
-        if (ParseListLine(line, &entry) == ListLineResult::Entry && entry.kind == ListEntryKind::File)
+    ForEachListingLine(listing, [&](QByteArrayView line) {
+        ListLineBytes entry;
+        if (ParseListLineBytes(line, &entry) == ListLineResult::Entry && entry.kind == ListEntryKind::File)
             total += entry.size;
-    }
+    });
     return total;
 }

@@ -11,9 +11,13 @@
 // text can reach a cache path or a command other than as one name. A line with fewer fields
 // ("total 12", another layout) is not an entry and is passed over quietly.
 #include <QtCore/QByteArray>
+#include <QtCore/QByteArrayView>
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+
+#include <cstring>
+#include <memory>
 
 enum class ListEntryKind { File, Folder, Link };
 
@@ -34,6 +38,63 @@ enum class ListLineResult {
     NotAnEntry, ///< a summary line or another layout: pass over
     DotEntry,   ///< "." or "..": skip
     Refused,    ///< looks like an entry but its name or fields are unsafe: skip and report
+};
+
+/// One line of a LIST reply taken apart as views into its bytes, for the callers that read whole
+/// listings: the same rules as ParseListLine, without a copy of any field. The views live as
+/// long as the reply's bytes. Separators and the refused characters are ASCII, which the
+/// lossless decoding keeps as they are, so the two parsers agree on every line.
+struct ListLineBytes {
+    ListEntryKind kind = ListEntryKind::File;
+    QByteArrayView permissions;
+    QByteArrayView sizeText;
+    qint64 size = 0;
+    QByteArrayView month;
+    QByteArrayView day;
+    QByteArrayView yearOrTime;
+    QByteArrayView name; ///< for a link without the " -> target" part
+    bool isFolderLike() const { return kind != ListEntryKind::File; }
+};
+
+/// ParseListLine on bytes. refusal (when given) says why a Refused line was refused.
+ListLineResult ParseListLineBytes(QByteArrayView line, ListLineBytes* entry, const char** refusal = nullptr);
+
+/// Calls onLine(QByteArrayView) for each line of a LIST reply, split as SplitListingLines
+/// splits it (at LF, one CR before it dropped, empty lines skipped), without copies.
+template <typename OnLine>
+void ForEachListingLine(const QByteArray& listing, OnLine&& onLine)
+{
+    const char* data = listing.constData();
+    const qsizetype size = listing.size();
+    qsizetype start = 0;
+    while (start < size) {
+        const void* found = std::memchr(data + start, '\n', size_t(size - start));
+        const qsizetype end = found ? static_cast<const char*>(found) - data : size;
+        qsizetype stop = end;
+        if (stop > start && data[stop - 1] == '\r')
+            --stop;
+        if (stop > start)
+            onLine(QByteArrayView(data + start, stop - start));
+        start = end + 1;
+    }
+}
+
+/// The date rules of fields 6 to 8 against one reading of the clock, for the many lines of a
+/// listing: the same results as FormatListDate and ParseListDate, the fields read once.
+class ListDateReader {
+public:
+    explicit ListDateReader(const QDateTime& now = QDateTime::currentDateTime());
+    ~ListDateReader();
+    /// False when the fields are not a date. Otherwise time12 gets the twelve digits
+    /// MMDDYYYYHHMM (no terminating NUL) and seconds the time value (0 when it cannot be
+    /// converted).
+    bool read(QByteArrayView month, QByteArrayView day, QByteArrayView yearOrTime, char time12[12], qint64* seconds) const;
+
+private:
+    int m_year;      ///< now's local year
+    QDate m_horizon; ///< the day after now's local date: an "HH:MM" date after it was last year
+    struct DayMemo;
+    std::unique_ptr<DayMemo> m_memo; ///< the last day looked up
 };
 
 /// Splits a LIST reply into its lines: at LF, one CR before it dropped, empty lines skipped.

@@ -1,9 +1,11 @@
 // libFuzzer target of the LIST reply parser: any reply is taken apart without a crash, every
 // entry it yields has a name that is one path element with digits for its size, and the date
-// texts of an entry are twelve digits that read back as the same placeholder time.
+// texts of an entry are twelve digits that read back as the same placeholder time; the parser of
+// whole listings (bytes, one date reader) agrees with the one of decoded lines.
 //   ninja -C build-fuzz mosquel_ftp_fuzz && build-fuzz/mosquel/ftp/mosquel_ftp_fuzz -max_total_time=300 -max_len=4096
 #include "mosquel/ftp/FtpCache.h"
 #include "mosquel/ftp/FtpListing.h"
+#include "platform/PathEncoding.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QTimeZone>
@@ -14,7 +16,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray reply(reinterpret_cast<const char*>(data), qsizetype(size));
     const QDateTime now(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC);
-    for (const QString& line : SplitListingLines(reply)) {
+    const QStringList texts = SplitListingLines(reply);
+    const ListDateReader reader(now);
+    qsizetype index = 0;
+    ForEachListingLine(reply, [&](QByteArrayView line) {
+        if (index >= texts.size() || plat::decodePath(line.toByteArray()) != texts[index])
+            std::abort();
+        ListEntry entry;
+        ListLineBytes bytes;
+        const ListLineResult result = ParseListLine(texts[index++], &entry);
+        if (ParseListLineBytes(line, &bytes) != result)
+            std::abort();
+        if (result == ListLineResult::NotAnEntry)
+            return;
+        if (plat::decodePath(bytes.name.toByteArray()) != entry.name || bytes.size != entry.size || bytes.kind != entry.kind)
+            std::abort();
+        char time12[12];
+        qint64 seconds = 0;
+        const QString stamp = FormatListDate(entry.month, entry.day, entry.yearOrTime, now);
+        const bool dated = reader.read(bytes.month, bytes.day, bytes.yearOrTime, time12, &seconds);
+        if (dated != !stamp.isEmpty() || (dated && (QString::fromLatin1(time12, 12) != stamp
+                                                    || seconds != ParseListDate(entry.month, entry.day, entry.yearOrTime, now))))
+            std::abort();
+    });
+    if (index != texts.size())
+        std::abort();
+    for (const QString& line : texts) {
         ListEntry entry;
         if (ParseListLine(line, &entry) != ListLineResult::Entry)
             continue;

@@ -344,6 +344,17 @@ TEST_F(CacheBuildTest, HostileNamesStayInsideAndAreTraced)
     EXPECT_EQ(refused, 5) << "each refused name is traced (the size and day with a slash are no entries)";
 }
 
+TEST_F(CacheBuildTest, ASubFolderWhoseListingFailsKeepsItsDummies)
+{
+    // A listing that descends makes a sub-folder without dummies, as its own listing follows at
+    // once; when that listing does not go in, the folder gets them as any other.
+    const QByteArray listing("drwxr-xr-x 2 o g 0 Jan 5 2009 sub\r\n"
+                             "-rw-r--r-- 1 o g 5 Jan 5 2009 ok\r\n");
+    TreeBuilder(session.m_strCacheFolder).folder(QStringLiteral("old"));
+    builder.BuildCacheFromListing(connection, nullptr, QStringLiteral("/"), listing, &count, 0, true, false);
+    EXPECT_EQ(cachedNames(QStringLiteral("sub")), (QStringList{QStringLiteral("$mosqueldummy01"), QStringLiteral("$mosqueldummy02")}));
+}
+
 TEST_F(CacheBuildTest, StandInsAreFilesOfTheirOwn)
 {
     // Placeholders are only read by name and may share one empty inode; each stand-in is a file

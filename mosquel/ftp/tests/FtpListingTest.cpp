@@ -1,5 +1,7 @@
 #include "mosquel/ftp/FtpListing.h"
 
+#include "platform/PathEncoding.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QTimeZone>
@@ -73,6 +75,47 @@ TEST(FtpListingTest, LinesOfTheUnixLongForm)
     }
 }
 
+TEST(FtpListingTest, TheByteParserAgreesWithTheTextParser)
+{
+    // The cache builder reads listings as bytes; every other caller as decoded text.
+    static const char text[] = "drwxr-xr-x   2 owner group     4096 Jan  5  2009 my docs\r\n"
+                           "lrwxrwxrwx   1 owner group        4 Mar 10 13:45 cur -> /x\r\n"
+                           "lrwxrwxrwx   1 owner group        4 Mar 10 13:45 .. -> /etc\n"
+                           "-rw-r--r-- 1 o g 5000000000 FEB 29 2024  two\xFE blanks\r\n"
+                           "-rw-r--r-- 1 o g 99999999999999999999 Jan 5 2009 x\r\n"
+                           "-rw-r--r-- 1 o g 10 Jan 5 2009 a/b\r\n"
+                           "-rw-r--r-- 1 o g 10 Jan 32 2009 x\r\n"
+                           "-rw-r--r-- 1 o g 10 12 31 1999 numeric\r\r\n"
+                           "-rw-r--r-- 1 o g 10 Jan 5 2009 nul\0inside\n"
+                           "-rw-r--r-- 1 o g 10 J\xC3\xA1n 5 2009 x\n"
+                           "total 12\n\n\n"
+                           "-rw-r--r-- 1 o g 10 Jan 5 2009";
+    const QByteArray listing(text, sizeof text - 1); // with the NUL inside a name
+    {
+        QStringList texts = SplitListingLines(listing);
+        qsizetype index = 0;
+        ForEachListingLine(listing, [&](QByteArrayView line) {
+            ASSERT_LT(index, texts.size());
+            const QString& text = texts[index++];
+            EXPECT_EQ(plat::decodePath(line.toByteArray()), text);
+            ListEntry entry;
+            QString why;
+            ListLineBytes bytes;
+            const char* refusal = nullptr;
+            const ListLineResult result = ParseListLine(text, &entry, &why);
+            ASSERT_EQ(int(ParseListLineBytes(line, &bytes, &refusal)), int(result)) << text.toStdString();
+            if (result == ListLineResult::NotAnEntry)
+                return;
+            EXPECT_EQ(plat::decodePath(bytes.name.toByteArray()), entry.name);
+            EXPECT_EQ(int(bytes.kind), int(entry.kind));
+            EXPECT_EQ(bytes.size, entry.size);
+            EXPECT_EQ(QString::fromLatin1(bytes.sizeText.toByteArray()), entry.sizeText);
+            EXPECT_EQ(why, refusal ? QString::fromLatin1(refusal) : QString());
+        });
+        EXPECT_EQ(index, texts.size());
+    }
+}
+
 TEST(FtpListingTest, SplittingKeepsBytesAndDropsEmptyLines)
 {
     const QByteArray reply("-rw-r--r-- 1 o g 1 Jan 5 2009 q\xFE\r\n\r\n\n"
@@ -123,8 +166,22 @@ TEST(FtpListingTest, TwelveDigitTimeTexts)
         {"Jan", "7", "25:00", localAt(2026, 1, 1), "", "no hour 25"},
         {"Jan", "7", "1:2", localAt(2026, 1, 1), "", "minutes have two digits"},
     };
-    for (const DateCase& c : cases)
+    for (const DateCase& c : cases) {
         EXPECT_EQ(FormatListDate(c.month, c.day, c.yearOrTime, c.now), QString::fromLatin1(c.text)) << c.why;
+        // The reader of whole listings gives the same text and value, also when it read
+        // another day just before (it remembers the last day it looked up).
+        const ListDateReader reader(c.now);
+        char time12[12];
+        qint64 seconds = -1;
+        for (const char* before : {"", "Jan"}) {
+            if (*before)
+                reader.read(before, "5", "13:45", time12, &seconds);
+            const bool dated = reader.read(c.month, c.day, c.yearOrTime, time12, &seconds);
+            EXPECT_EQ(dated ? QString::fromLatin1(time12, 12) : QString(), QString::fromLatin1(c.text)) << c.why;
+            if (dated)
+                EXPECT_EQ(seconds, ParseListDate(c.month, c.day, c.yearOrTime, c.now)) << c.why;
+        }
+    }
 }
 
 qint64 standardLocal(int year, int month, int day, int hour, int minute)

@@ -42,6 +42,7 @@ protected:
             .sizedFile(QStringLiteral("big.bin"), 50000, 3)
             .file(QStringLiteral("sub/inner.txt"), "inner")
             .folder(QStringLiteral("sub/deeper"))
+            .file(QStringLiteral("tree/leaf/x.txt"), "x")
             .file(QStringLiteral("with blank.txt"), "b");
         QString why;
         server = FtpTestServer::startReal(remote.path(), kLogin, kPassword, 0, &why);
@@ -85,7 +86,15 @@ TEST_F(RealServerTest, ConnectListAndCache)
     EXPECT_TRUE(IsFolderUpdated(cache));
     EXPECT_TRUE(IsFolderUpdated(cache + QStringLiteral("/sub")));
     EXPECT_TRUE(IsDirectory(cache + QStringLiteral("/sub/deeper")));
-    EXPECT_EQ(downloaded, 3);
+    // Dummies stay only where a listing left a folder without files: the empty remote folder,
+    // not a folder of folders whose listing went in.
+    EXPECT_TRUE(PathExists(cache + QStringLiteral("/sub/deeper/$mosqueldummy01")));
+    EXPECT_TRUE(PathExists(cache + QStringLiteral("/sub/deeper/$mosqueldummy02")));
+    EXPECT_TRUE(IsFolderUpdated(cache + QStringLiteral("/sub/deeper")));
+    EXPECT_FALSE(PathExists(cache + QStringLiteral("/tree/$mosqueldummy01")));
+    EXPECT_TRUE(IsFolderUpdated(cache + QStringLiteral("/tree")));
+    EXPECT_EQ(TreeBuilder(cache).read(QStringLiteral("tree/leaf/x.txt")), QByteArray("x"));
+    EXPECT_EQ(downloaded, 4);
 
     // Unchanged: nothing is fetched again. A file gone remotely goes from the cache.
     downloaded = 0;
@@ -97,7 +106,7 @@ TEST_F(RealServerTest, ConnectListAndCache)
     // Sizes and times of the remote tree.
     qint64 total = 0;
     EXPECT_TRUE(builder.GetFtpDirSize(session.m_pFtpConnection, QStringLiteral("/"), &total, true));
-    EXPECT_EQ(total, 50000 + 5 + 1);
+    EXPECT_EQ(total, 50000 + 5 + 1 + 1);
     qint64 when = 0;
     EXPECT_TRUE(builder.GetFtpFileTimestamp(session.m_pFtpConnection, QStringLiteral("/sub/inner.txt"), &when));
     EXPECT_GT(when, 0);
