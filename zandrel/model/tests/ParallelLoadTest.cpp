@@ -138,6 +138,18 @@ TEST_F(ParallelLoad, GivesExactlyTheSerialResult)
             model.GetChecksumCache().Clear();
             EXPECT_EQ(LoadWith(workers), serial) << c.why << " with " << workers << " workers";
         }
+        // Listings found once the workers are that far ahead wait in the backlog: with 1 every
+        // one past the first, which the merge then makes itself; with 40 the merge also hands
+        // runs of them back to the pool whenever it has caught up.
+        for (qint64 ahead : {1, 40}) {
+            model.SetLookAheadEntries(ahead);
+            for (int workers : {1, 8}) {
+                model.GetChecksumCache().Clear();
+                EXPECT_EQ(LoadWith(workers), serial)
+                    << c.why << " with " << workers << " workers, " << ahead << " entries listed ahead";
+            }
+        }
+        model.SetLookAheadEntries(CFolderCompareModel::kLookAheadEntries);
         // Again with what the cache kept from the last load.
         EXPECT_EQ(LoadWith(8), serial) << c.why << " from the cache";
     }
