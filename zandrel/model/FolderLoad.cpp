@@ -35,6 +35,7 @@ struct ListingBacklog {
     qint64 lookAhead = 0;
     std::mutex mutex;
     std::deque<ListedFolder*> waiting;   ///< each with its resume task, none run yet
+    ListedFolder* root = nullptr;        ///< the tree's root listing, which owns the backlog
 };
 
 /// One side's folder as a worker listed it, for the merge on the main thread. Everything but
@@ -73,6 +74,10 @@ struct ListedFolder {
     std::function<void()> resume;
     /// The tree's backlog (the root's own); this listing's entries count in it while it lives.
     ListingBacklog* backlog = nullptr;
+    /// The root's: listings the merge is done with while listings below them may still be
+    /// queued, under way or in the backlog (a folder not descended into, a merge cancelled). They
+    /// stay until the load's pool is drained, which is before the root goes.
+    std::vector<std::unique_ptr<ListedFolder>> parked;
 
     ListedFolder() = default;
     ListedFolder(const ListedFolder&) = delete;
@@ -231,7 +236,10 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
     if (!readListedFolder(*pool, left, *listedLeft, root, indent, 0, counter, m_bReadWholeTree, atTop)) {
         completed = false;
     } else if (listedRight) {
-        listedLeft.reset();
+        // Done with, unless listings below folders it did not descend into may still be
+        // written by the pool (they go once it is drained).
+        if (listedLeft->parked.empty())
+            listedLeft.reset();
         if (m_pActiveProgress)
             m_pActiveProgress->SetText(FormatText(textReading(), right));
         completed = readListedFolder(*pool, right, *listedRight, root, indent, 1, counter, m_bReadWholeTree, atTop);
@@ -346,6 +354,7 @@ std::unique_ptr<ListedFolder> listAhead(WorkerPool& pool, FileSystem& source, co
     listed->ownBacklog = std::make_unique<ListingBacklog>();
     listed->ownBacklog->lookAhead = lookAhead;
     listed->backlog = listed->ownBacklog.get();
+    listed->backlog->root = listed.get();
     // The task and the listings it queues reach their nodes by plain pointers: a node lives until
     // the main thread has merged it, which it does only once the node is ready, and the pool is
     // drained or destroyed (its tasks run out or dropped) before the nodes that are not merged.
@@ -561,12 +570,19 @@ bool CFolderCompareModel::readListedFolder(WorkerPool& pool, const QString& fold
             item->bExpanded[side] = hasItems && wholeTree;
             struct_TreeItem* standing = InsertTreeItem(item, parent);
             previous = standing;
+            bool mergedWhole = false;
             if (standing->bHasChildren[side] && sub) {
-                readListedFolder(pool, plat::joinPath(folder, entry.name), *sub, standing, indent + 1, side, counter,
-                                 wholeTree, false);
+                mergedWhole = readListedFolder(pool, plat::joinPath(folder, entry.name), *sub, standing, indent + 1,
+                                               side, counter, wholeTree, false);
             }
             if (sub) {
-                listed.subFolders[i].reset();   // merged: the listing is not needed any more
+                // Merged: the listing is not needed any more. Unless every listing below it was
+                // merged too, one may still be written by a task or wait in the backlog: it stays
+                // with the root.
+                std::unique_ptr<ListedFolder> done = std::move(listed.subFolders[i]);
+                if (!mergedWhole && !done->subFolders.empty())
+                    listed.backlog->root->parked.push_back(std::move(done));
+                done.reset();
                 queueBacklog(pool, *listed.backlog);
             }
         } else if (PassesExtensionFilter(m_filter, entry.name)) {

@@ -92,6 +92,10 @@ protected:
         right.file("rightOnly/y.txt", "y");
         left.folder("emptyBoth");
         right.folder("emptyBoth");
+        // Folders holding only a backup folder of the FTP program's: no item of their own, so
+        // the merge does not descend into them, though the listings below were queued.
+        left.file("onlyBackup/old$mosquelbu1/inner/z.txt", "z").file("onlyBackup/old$mosquelbu1/w.txt", "w");
+        right.file("onlyBackup/old$mosquelbu1/z.txt", "z");
         left.file("sub/$diffundo1$0001$f0.dat", "u").folder("$DiffUndoDir");
         left.symlink("linkToSub", "sub").symlink("linkToFile", "sub/f0.dat");
         right.symlink("linkToSub", "sub");
