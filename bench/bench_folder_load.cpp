@@ -31,12 +31,13 @@
 // resident size less that of the program started on two empty folders, per record read.
 //
 //   bench_folder_load [--flat] [--large] [files per side ...]   (default: 100000)
-//   bench_folder_load --model [--workers N] [--cold] [--look-first] [--by-path] LEFT RIGHT
+//   bench_folder_load --model [--workers N] [--look-ahead N] [--cold] [--look-first] [--by-path] LEFT RIGHT
 //
 // The second form times the model's expand-all load with differences shown (what the program
 // is measured against) once on two given folders, for profiling it beside bench_program_run;
 // it prints the seconds, the processor seconds and the records. --workers sets the worker
-// count (1: no thread started), --cold drops the page cache first, --look-first makes a status
+// count (1: no thread started), --look-ahead the entries of a tree the workers list ahead of the
+// merge (CFolderCompareModel::kLookAheadEntries by default), --cold drops the page cache first, --look-first makes a status
 // call before each open of the checksum pass (as the pass did before it opened listed files at
 // once), --by-path opens each checksummed file by its full path (as the pass did before it
 // opened the files of a folder inside the folder held open).
@@ -278,6 +279,7 @@ struct ModelSettings {
     int workers = 0;   // 0: the model's own choice
     bool lookBeforeOpen = false;   // every checksum opens as OpenForRead does (LookFirstDisk)
     bool byPath = false;           // every checksum opens its file by the full path (ByPathDisk)
+    qint64 lookAhead = 0;          // entries listed ahead of the merge (0: the model's own choice)
 };
 
 // The local disk with the status call before every open that the checksum pass makes, also for
@@ -354,6 +356,8 @@ LoadResult timeLoad(const QString& leftRoot, const QString& rightRoot, const Mod
             model.m_bReadWholeTree = true;
             if (settings.workers > 0)
                 model.SetWorkerCount(settings.workers);
+            if (settings.lookAhead > 0)
+                model.SetLookAheadEntries(settings.lookAhead);
             const double cpuBefore = ownProcessorSeconds();
             const long faultsBefore = ownPageFaults();
             const auto start = Clock::now();
@@ -469,11 +473,13 @@ int main(int argc, char** argv)
                 settings.lookBeforeOpen = true;
             else if (std::strcmp(argv[arg], "--by-path") == 0)
                 settings.byPath = true;
+            else if (std::strcmp(argv[arg], "--look-ahead") == 0 && arg + 1 < argc - 2)
+                settings.lookAhead = std::atoll(argv[++arg]);
             else
                 break;
         }
         if (arg != argc - 2) {
-            std::fprintf(stderr, "bench_folder_load --model [--workers N] [--cold] [--look-first] [--by-path] LEFT RIGHT\n");
+            std::fprintf(stderr, "bench_folder_load --model [--workers N] [--look-ahead N] [--cold] [--look-first] [--by-path] LEFT RIGHT\n");
             return 2;
         }
         const LoadResult model = timeLoad(plat::decodePath(argv[arg]), plat::decodePath(argv[arg + 1]), settings, 1, cold);
@@ -493,7 +499,7 @@ int main(int argc, char** argv)
             const long files = std::strtol(argv[i], &end, 10);
             if (end == argv[i] || *end != '\0' || files <= 0) {
                 std::fprintf(stderr, "bench_folder_load [--flat] [--large] [FILES...]\n"
-                                     "bench_folder_load --model [--workers N] [--cold] [--look-first] [--by-path] LEFT RIGHT\n");
+                                     "bench_folder_load --model [--workers N] [--look-ahead N] [--cold] [--look-first] [--by-path] LEFT RIGHT\n");
                 return 2;
             }
             sizes.push_back(int(files));

@@ -144,11 +144,19 @@ QString FileTimeTexts::Text(plat::FileTime modified)
 {
     std::int64_t seconds = 0, nanoseconds = 0;
     plat::fromFileTime(modified, seconds, nanoseconds);
+    if (m_hasLast && seconds == m_lastSeconds)
+        return m_lastText;
     const auto found = m_texts.constFind(seconds);
-    if (found != m_texts.cend())
-        return *found;
-    const QString text = FileTimeToLocalText(modified, false, false);
-    m_texts.insert(seconds, text);
+    QString text;
+    if (found != m_texts.cend()) {
+        text = *found;
+    } else {
+        text = FileTimeToLocalText(modified, false, false);
+        m_texts.insert(seconds, text);
+    }
+    m_lastSeconds = seconds;
+    m_lastText = text;
+    m_hasLast = true;
     return text;
 }
 

@@ -59,10 +59,19 @@ qint64 CountFolderEntries(const QString& path, bool recursive, const std::atomic
 class FileTimeTexts {
 public:
     QString Text(plat::FileTime modified);
-    void Clear() { m_texts.clear(); }
+    void Clear()
+    {
+        m_texts.clear();
+        m_lastText.clear();
+        m_hasLast = false;
+    }
 
 private:
     QHash<qint64, QString> m_texts;
+    // The last text asked for: the files of a folder mostly share their time.
+    qint64 m_lastSeconds = 0;
+    QString m_lastText;
+    bool m_hasLast = false;
 };
 
 /// The size text of a file as the list shows it (digits with thousands separators), kept per

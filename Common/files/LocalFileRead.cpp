@@ -16,6 +16,33 @@
 
 namespace {
 
+constexpr qsizetype kShortName = 256;
+
+// A name as the file system's bytes, as plat::encodePath gives them: an ASCII one (nearly every
+// name a compare opens) is copied into shortName on the stack, anything else is encoded into
+// encoded. The compare opens every file of equal-size pairs by name: a byte array made and freed
+// for each cost it more than the open's own work outside the kernel.
+const char* nativeName(const QString& name, char (&shortName)[kShortName], QByteArray& encoded)
+{
+    const qsizetype size = name.size();
+    if (size < kShortName) {
+        const char16_t* units = reinterpret_cast<const char16_t*>(name.constData());
+        qsizetype i = 0;
+        for (; i < size; ++i) {
+            const char16_t unit = units[i];
+            if (unit == 0 || unit >= 0x80)
+                break;
+            shortName[i] = static_cast<char>(unit);
+        }
+        if (i == size) {
+            shortName[size] = '\0';
+            return shortName;
+        }
+    }
+    encoded = plat::encodePath(name);
+    return encoded.constData();
+}
+
 FileIdentity identityOf(const struct stat& st)
 {
     FileIdentity identity;
@@ -137,8 +164,9 @@ public:
         // What the listing did not see as a regular file of its own is looked at first, by path.
         if (!listedRegular)
             return m_fs.OpenForRead(plat::joinPath(m_path, name), error);
-        const QByteArray native = plat::encodePath(name);
-        plat::UniqueFd fd(::openat(m_fd.get(), native.constData(),
+        char shortName[kShortName];
+        QByteArray encoded;
+        plat::UniqueFd fd(::openat(m_fd.get(), nativeName(name, shortName, encoded),
                                    O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
         if (fd.get() < 0) {
             if (errno == ELOOP)

@@ -117,9 +117,11 @@ std::size_t RecordArena::BytesHeld() const
 
 void RecordArena::grow()
 {
-    // The rest of the current block, too small for a record, stays unused.
-    const std::size_t size = std::min(kHugeBlock, std::max(kFirstBlock, m_held));
-    const bool huge = size == kHugeBlock;
+    // The rest of the current block, too small for a record, stays unused. After the first
+    // block every one is a huge page: blocks doubling up to one would cost a page fault for each
+    // of their 4 KiB pages, about five hundred for the first two megabytes of records.
+    const bool huge = !m_blocks.empty();
+    const std::size_t size = huge ? kHugeBlock : kFirstBlock;
     m_blocks.reserve(m_blocks.size() + 1);   // may throw before anything is mapped
     void* base = mapBlock(size, huge);
     if (!base)

@@ -4,9 +4,9 @@
 // record's slot is handed out again before the blocks grow; once every record is freed the blocks
 // go back to the system (but the first).
 //
-// Past the first few blocks, a block is a huge page of its own (advised, where the kernel allows
-// it): a big tree then takes one page fault per two megabytes instead of one per four kilobytes,
-// which on a virtual machine costs more than the reading of the folders. Safe to use from any
+// Past the first, small block, a block is a huge page of its own (advised, where the kernel
+// allows it): a big tree then takes one page fault per two megabytes instead of one per four
+// kilobytes, which on a virtual machine costs more than the reading of the folders. Safe to use from any
 // thread. Built for an address sanitizer, every record is a block of the general allocator, so
 // that the sanitizer still sees each record's life.
 #include <cstddef>
@@ -32,7 +32,7 @@ public:
     /// Bytes of the blocks held (once every record is freed, only the first block's).
     std::size_t BytesHeld() const;
 
-    /// Blocks double from the first size up to kHugeBlock; from then on each is one huge page.
+    /// The first block is small (a small tree stays small); every later one is one huge page.
     static constexpr std::size_t kFirstBlock = 64 * 1024;
     static constexpr std::size_t kHugeBlock = 2 * 1024 * 1024;
 

@@ -30,7 +30,7 @@ void WorkerPool::Submit(std::function<void()> task)
         // A pool that is stopping takes nothing more: a running task that queues work (a
         // listing queues its sub-folders) must neither start a thread the pool no longer joins
         // nor leave a task behind.
-        if (m_stopping)
+        if (m_stopping || m_draining)
             return;
         m_tasks.push_back(std::move(task));
         if (m_workers > 1 && static_cast<int>(m_threads.size()) < m_workers
@@ -137,4 +137,16 @@ void WorkerPool::Cancel()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_tasks.clear();
+}
+
+void WorkerPool::Drain()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_tasks.clear();
+    m_draining = true;
+    // A worker wakes the waiters when the last running task ends with nothing queued.
+    ++m_waiters;
+    m_taskEnded.wait(lock, [this] { return m_running == 0; });
+    --m_waiters;
+    m_draining = false;
 }

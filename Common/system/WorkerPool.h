@@ -49,6 +49,9 @@ public:
     void WaitAll(const std::function<void()>& tick = {}, int tickMs = 100);
     /// Drops the tasks not yet started; running ones end as they do.
     void Cancel();
+    /// Drops the tasks not yet started and waits until the running ones have ended (what they
+    /// queue meanwhile is dropped too); the threads stay for the next tasks. Not from a task.
+    void Drain();
 
 private:
     void run();
@@ -68,4 +71,5 @@ private:
     const std::function<bool()>* m_waitDone = nullptr;
     int m_waiters = 0;
     bool m_stopping = false;
+    bool m_draining = false;   // Drain() under way: nothing new is queued
 };

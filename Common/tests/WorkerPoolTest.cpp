@@ -126,6 +126,57 @@ TEST(WorkerPool, APoolGoesWhileItsTasksStillQueueMore)
     }
 }
 
+TEST(WorkerPool, DrainStopsTheTasksButKeepsThePoolForMore)
+{
+    // A load drains its pool once the merge is done (listings never merged are dropped, those
+    // under way end) and goes on to checksum on the same threads: after Drain nothing of the
+    // old work runs, not even what a running task queued meanwhile, and new tasks all run.
+    for (int round = 0; round < 100; ++round) {
+        std::atomic<int> ran{0};
+        std::atomic<int> running{0};
+        std::function<void(int)> spread;
+        WorkerPool pool(round % 2 ? 8 : 3);
+        spread = [&](int depth) {
+            ++running;
+            ++ran;
+            if (depth < 14) {
+                pool.Submit([&spread, depth] { spread(depth + 1); });
+                pool.Submit([&spread, depth] { spread(depth + 1); });
+            }
+            --running;
+        };
+        pool.Submit([&spread] { spread(0); });
+        while (ran.load() < 1 + round % 50)
+            std::this_thread::yield();
+        pool.Drain();
+        EXPECT_EQ(running.load(), 0) << "Drain waits for the tasks under way";
+        const int atEnd = ran.load();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        EXPECT_EQ(ran.load(), atEnd) << "a task dropped by Drain ran after it";
+
+        std::atomic<int> after{0};
+        for (int i = 0; i < 64; ++i)
+            pool.Submit([&after] { ++after; });
+        pool.WaitAll();
+        EXPECT_EQ(after.load(), 64) << "the pool takes new work after Drain";
+        EXPECT_EQ(ran.load(), atEnd);
+    }
+}
+
+TEST(WorkerPool, DrainOfAPoolOfOneDropsWhatIsQueued)
+{
+    WorkerPool pool(1);
+    int ran = 0;
+    for (int i = 0; i < 5; ++i)
+        pool.Submit([&] { ++ran; });
+    pool.Drain();
+    pool.WaitAll();
+    EXPECT_EQ(ran, 0);
+    pool.Submit([&] { ++ran; });
+    pool.WaitAll();
+    EXPECT_EQ(ran, 1);
+}
+
 } // namespace
 
 namespace {

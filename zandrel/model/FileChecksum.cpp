@@ -77,6 +77,32 @@ int checksumInPieces(OpenedFile& file, qint64 expected, uLong& sum)
     return 0;
 }
 
+// Reads the file from where it stands into sum, in reads of at most kChunk bytes, up to limit
+// bytes (below 0: to the end); total counts the bytes read. 0, or the errno of a failed read.
+template <qint64 kChunk>
+int checksumInTurn(OpenedFile& file, qint64 limit, qint64 expected, uLong& sum, qint64& total)
+{
+    // The buffer lives on the stack of the thread that reads: the first blocks of a file need
+    // only their own few pages of it, which a worker thread touches once (every page of a
+    // bigger frame is touched on entry, a page fault each on a fresh thread).
+    char buffer[kChunk];
+    // With the size known, the read that would only find the end is left out: the checksum is of
+    // the file as it was when it was opened.
+    while (expected < 0 || total < expected) {
+        const qint64 want = limit < 0 ? kChunk : qMin(kChunk, limit - total);
+        if (want <= 0)
+            break;
+        const qint64 got = file.Read(buffer, expected < 0 ? want : qMin(want, expected - total));
+        if (got < 0)
+            return static_cast<int>(-got);
+        if (got == 0)
+            break;
+        sum = addToCrc(sum, buffer, got);
+        total += got;
+    }
+    return 0;
+}
+
 int checksumOpenFile(OpenedFile& file, bool firstBlocksOnly, qint64 expectedSize, quint32& crc)
 {
     const qint64 limit = firstBlocksOnly ? kCrcFirstBlocksBytes : -1;
@@ -87,23 +113,10 @@ int checksumOpenFile(OpenedFile& file, bool firstBlocksOnly, qint64 expectedSize
         if (const int error = checksumInPieces(file, expected, sum))
             return error;
         total = expected;
-    } else {
-        static constexpr qint64 kChunk = 64 * 1024;
-        char buffer[kChunk];
-        // With the size known, the read that would only find the end is left out: the checksum is
-        // of the file as it was when it was opened.
-        while (expected < 0 || total < expected) {
-            const qint64 want = limit < 0 ? kChunk : qMin(kChunk, limit - total);
-            if (want <= 0)
-                break;
-            const qint64 got = file.Read(buffer, expected < 0 ? want : qMin(want, expected - total));
-            if (got < 0)
-                return static_cast<int>(-got);
-            if (got == 0)
-                break;
-            sum = addToCrc(sum, buffer, got);
-            total += got;
-        }
+    } else if (const int error = firstBlocksOnly
+                                     ? checksumInTurn<kCrcFirstBlocksBytes>(file, limit, expected, sum, total)
+                                     : checksumInTurn<64 * 1024>(file, limit, expected, sum, total)) {
+        return error;
     }
     // A file that ended before the size it had when it was opened was cut short while it was
     // read (or the read stopped early): its checksum would not be the file's.
@@ -155,7 +168,8 @@ int ChecksumCache::computeOpened(std::unique_ptr<OpenedFile> file, int error, bo
         return error ? error : ENOENT;
     FileIdentity identity;
     const bool identified = file->Identify(identity);
-    if (identified && find(identity, firstBlocksOnly, crc))
+    const quint64 digest = identified ? digestOf(identity) : 0;
+    if (identified && find(digest, firstBlocksOnly, crc))
         return 0;
     quint32 sum = 0;
     const int result = checksumOpenFile(*file, firstBlocksOnly, identified ? identity.size : -1, sum);
@@ -163,7 +177,7 @@ int ChecksumCache::computeOpened(std::unique_ptr<OpenedFile> file, int error, bo
         return result;
     crc = sum;
     if (identified)
-        store(identity, firstBlocksOnly, sum);
+        store(digest, firstBlocksOnly, sum);
     return 0;
 }
 
@@ -248,9 +262,8 @@ void ChecksumCache::Shard::rebuild(qsizetype capacity)
             table[slotFor(slot.tag & ~kFlags)] = slot;
 }
 
-bool ChecksumCache::find(const FileIdentity& identity, bool firstBlocksOnly, quint32& crc) const
+bool ChecksumCache::find(quint64 digest, bool firstBlocksOnly, quint32& crc) const
 {
-    const quint64 digest = digestOf(identity);
     const Shard& shard = shardOf(digest);
     std::lock_guard<std::mutex> lock(shard.mutex);
     if (shard.table.empty())
@@ -262,9 +275,8 @@ bool ChecksumCache::find(const FileIdentity& identity, bool firstBlocksOnly, qui
     return true;
 }
 
-void ChecksumCache::store(const FileIdentity& identity, bool firstBlocksOnly, quint32 crc)
+void ChecksumCache::store(quint64 digest, bool firstBlocksOnly, quint32 crc)
 {
-    const quint64 digest = digestOf(identity);
     Shard& shard = shardOf(digest);
     std::lock_guard<std::mutex> lock(shard.mutex);
     if (shard.used >= kMaxCacheEntries / kShards) {

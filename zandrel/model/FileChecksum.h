@@ -83,8 +83,9 @@ private:
     static constexpr int kShards = 16;
     Shard& shardOf(quint64 digest) const { return m_shards[(digest >> 2) % kShards]; }
     int computeOpened(std::unique_ptr<OpenedFile> file, int error, bool firstBlocksOnly, quint32& crc);
-    bool find(const FileIdentity& identity, bool firstBlocksOnly, quint32& crc) const;
-    void store(const FileIdentity& identity, bool firstBlocksOnly, quint32 crc);
+    /// By the digest of a FileIdentity (digestOf), worked out once for the look and the store.
+    bool find(quint64 digest, bool firstBlocksOnly, quint32& crc) const;
+    void store(quint64 digest, bool firstBlocksOnly, quint32 crc);
 
     mutable std::array<Shard, kShards> m_shards;
 };

@@ -22,6 +22,7 @@
 
 #include <QtCore/QString>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -30,6 +31,7 @@
 
 struct DisplayFilter;
 struct ListedFolder;
+struct ListingBacklog;
 class FileSystem;
 class WorkerPool;
 
@@ -115,6 +117,12 @@ public:
     /// calling thread. WorkerPool::DefaultWorkers() to begin with.
     void SetWorkerCount(int workers);
     int WorkerCount() const { return m_nWorkers; }
+    /// How many entries of a tree the workers list ahead of the merge before the listings they
+    /// find wait for the merge to queue them: listings held further ahead only fill fresh
+    /// memory (a page fault for every 4 KiB), while the merge cannot take them any faster.
+    static constexpr qint64 kLookAheadEntries = 16384;
+    /// Sets that number (at least 1) for the loads to come.
+    void SetLookAheadEntries(qint64 entries) { m_nLookAheadEntries = std::max<qint64>(1, entries); }
     ChecksumCache& GetChecksumCache() { return m_checksums; }
     CFolderCompareHost& Host() { return m_host; }
     const DisplayFilter& Filter() const { return m_filter; }
@@ -208,7 +216,9 @@ private:
     /// reaches them. topLevel: a root's listing, which leads with "..".
     bool readListedFolder(WorkerPool& pool, const QString& folder, ListedFolder& listed, struct_TreeItem* parent,
                           int indent, int side, int& counter, bool wholeTree, bool topLevel);
-    void waitForListing(WorkerPool& pool, const ListedFolder& listed);
+    void waitForListing(WorkerPool& pool, ListedFolder& listed);
+    /// Queues listings of the tree's backlog once the merge has caught up with the workers.
+    void queueBacklog(WorkerPool& pool, ListingBacklog& backlog);
     /// A folder record's side whose listing failed (error not 0) is marked and logged, one that
     /// was listed (0) loses its mark.
     void markReadError(struct_TreeItem* item, int side, const QString& folder, int error);
@@ -241,7 +251,10 @@ private:
     /// Checksums every pair below start whose status they will decide, on the workers, for the
     /// status pass that follows; nothing with one worker (the pass computes them in turn).
     void prefetchChecksums(struct_TreeItem* start);
-    void collectChecksumPairs(struct_TreeItem* parent, std::vector<const struct_TreeItem*>& pairs) const;
+    /// The file pairs below parent that the pass reads (added to pairs, when given), in tree
+    /// order; their count.
+    struct PrefetchedPair;
+    size_t collectChecksumPairs(struct_TreeItem* parent, std::vector<PrefetchedPair>* pairs) const;
     void assignIndentAndStatus(struct_TreeItem* parent, int depth, int& counter);
     void reStatusAllFiles(struct_TreeItem* parent);
     void rescanFilesOfLevel(struct_TreeItem* level, struct_TreeItem* child, bool& changed);
@@ -259,6 +272,9 @@ private:
     std::unique_ptr<ListingHeadStart> m_headStart;
     ChecksumCache m_checksums;
     int m_nWorkers;
+    /// The pool of the load under way, for the status pass that ends it (null otherwise).
+    WorkerPool* m_pLoadPool = nullptr;
+    qint64 m_nLookAheadEntries = kLookAheadEntries;
     /// The checksums prefetchChecksums computed for the status pass under way, by record.
     struct PrefetchedPair {
         const struct_TreeItem* item;

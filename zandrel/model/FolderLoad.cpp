@@ -17,10 +17,26 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <system_error>
 
 using namespace foldercompare;
+
+struct ListedFolder;
+
+/// What the listings of one tree share: the entries listed and not yet merged, and the listings
+/// the workers left for the merge to queue once that count passed lookAhead, in the order they
+/// were left (about tree order).
+struct ListingBacklog {
+    std::atomic<qint64> heldEntries{0};
+    qint64 lookAhead = 0;
+    std::mutex mutex;
+    std::deque<ListedFolder*> waiting;   ///< each with its resume task, none run yet
+    ListedFolder* root = nullptr;        ///< the tree's root listing, which owns the backlog
+};
 
 /// One side's folder as a worker listed it, for the merge on the main thread. Everything but
 /// ready is written by the worker before it sets ready, and read by the main thread after.
@@ -29,6 +45,8 @@ using namespace foldercompare;
 /// merge), so they are kept packed: the names of a folder in one string, the facts of each entry
 /// in a small fixed record, and a name becomes a string of its own only when it is merged.
 struct ListedFolder {
+    /// The root's: declared first, so that it goes after the listings below, which count on it.
+    std::unique_ptr<ListingBacklog> ownBacklog;
     struct Packed {
         qint64 size;
         plat::FileTime modified;
@@ -50,6 +68,25 @@ struct ListedFolder {
     /// entry is such a folder).
     std::vector<int> subFolderItems;
     std::atomic<bool> ready{false};
+    /// The listing's task when the lister of its parent found enough listed ahead of the merge
+    /// and left it in the backlog (see kLookAheadEntries): set before the parent is ready, then
+    /// run or queued by the main thread only, which takes the listing out of the backlog first.
+    std::function<void()> resume;
+    /// The tree's backlog (the root's own); this listing's entries count in it while it lives.
+    ListingBacklog* backlog = nullptr;
+    /// The root's: listings the merge is done with while listings below them may still be
+    /// queued, under way or in the backlog (a folder not descended into, a merge cancelled). They
+    /// stay until the load's pool is drained, which is before the root goes.
+    std::vector<std::unique_ptr<ListedFolder>> parked;
+
+    ListedFolder() = default;
+    ListedFolder(const ListedFolder&) = delete;
+    ListedFolder& operator=(const ListedFolder&) = delete;
+    ~ListedFolder()
+    {
+        if (backlog)
+            backlog->heldEntries.fetch_sub(static_cast<qint64>(entries.size()), std::memory_order_relaxed);
+    }
 
     size_t size() const { return entries.size(); }
     /// Entry i with its name borrowed from names (no copy: most names of the second side read
@@ -199,20 +236,29 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
     if (!readListedFolder(*pool, left, *listedLeft, root, indent, 0, counter, m_bReadWholeTree, atTop)) {
         completed = false;
     } else if (listedRight) {
-        listedLeft.reset();
+        // Done with, unless listings below folders it did not descend into may still be
+        // written by the pool (they go once it is drained).
+        if (listedLeft->parked.empty())
+            listedLeft.reset();
         if (m_pActiveProgress)
             m_pActiveProgress->SetText(FormatText(textReading(), right));
         completed = readListedFolder(*pool, right, *listedRight, root, indent, 1, counter, m_bReadWholeTree, atTop);
     }
-    pool.reset();
+    // Listings never merged (below a folder the merge did not descend into, or after a cancel)
+    // are dropped, those under way end; the threads stay for the status pass's checksums.
+    pool->Drain();
     listedLeft.reset();
     listedRight.reset();
     if (completed) {
         beginStatusPassProgress();
+        WorkerPool* const previousPool = m_pLoadPool;
+        m_pLoadPool = pool.get();
         AssignDiffStatus(right.isEmpty(), root);
+        m_pLoadPool = previousPool;
     } else {
         FreeTreeItems(root);
     }
+    pool.reset();
 
     if (progress && m_pActiveProgress == progress.get())
         progress->Hide();
@@ -302,12 +348,17 @@ namespace {
 /// Has the pool list folder (and, for the whole tree, every folder below it that is no link)
 /// ahead of the merge.
 std::unique_ptr<ListedFolder> listAhead(WorkerPool& pool, FileSystem& source, const QString& folder,
-                                        bool followLink, bool wholeTree)
+                                        bool followLink, bool wholeTree, qint64 lookAhead)
 {
     auto listed = std::make_unique<ListedFolder>();
+    listed->ownBacklog = std::make_unique<ListingBacklog>();
+    listed->ownBacklog->lookAhead = lookAhead;
+    listed->backlog = listed->ownBacklog.get();
+    listed->backlog->root = listed.get();
     // The task and the listings it queues reach their nodes by plain pointers: a node lives until
     // the main thread has merged it, which it does only once the node is ready, and the pool is
-    // destroyed (its tasks run out or dropped) before the nodes that are not merged.
+    // drained or destroyed (its tasks run out or dropped) before the nodes that are not merged.
+    // The backlog lives in the root, which goes last.
     struct Lister {
         WorkerPool& pool;
         FileSystem& source;
@@ -326,6 +377,12 @@ std::unique_ptr<ListedFolder> listAhead(WorkerPool& pool, FileSystem& source, co
                 else
                     node->subFolderItems.resize(entries.size());
             }
+            // Counted before the node is ready: the merge takes the count off when it drops it.
+            ListingBacklog& backlog = *node->backlog;
+            const qint64 aheadOfMerge =
+                backlog.heldEntries.fetch_add(static_cast<qint64>(entries.size()), std::memory_order_relaxed)
+                + static_cast<qint64>(entries.size());
+            const bool leaveToMerge = aheadOfMerge > backlog.lookAhead;
             // Queued last to first, so that the pool, newest first, lists them in tree order.
             for (size_t i = entries.size(); i-- > 0;) {
                 if (!isListedSubFolder(entries[i]))
@@ -339,8 +396,19 @@ std::unique_ptr<ListedFolder> listAhead(WorkerPool& pool, FileSystem& source, co
                 }
                 node->subFolders[i] = std::make_unique<ListedFolder>();
                 ListedFolder* sub = node->subFolders[i].get();
+                sub->backlog = node->backlog;
                 const Lister lister = *this;
-                pool.Submit([lister, sub, subFolder] { lister(sub, subFolder, false); });
+                if (leaveToMerge)
+                    sub->resume = [lister, sub, subFolder] { lister(sub, subFolder, false); };
+                else
+                    pool.Submit([lister, sub, subFolder] { lister(sub, subFolder, false); });
+            }
+            if (leaveToMerge && !node->subFolders.empty()) {
+                std::lock_guard<std::mutex> lock(backlog.mutex);
+                for (const std::unique_ptr<ListedFolder>& sub : node->subFolders) {
+                    if (sub)
+                        backlog.waiting.push_back(sub.get());
+                }
             }
             node->pack(entries);
             node->ready.store(true, std::memory_order_release);
@@ -363,7 +431,7 @@ std::unique_ptr<ListedFolder> listAhead(WorkerPool& pool, FileSystem& source, co
 std::unique_ptr<ListedFolder> CFolderCompareModel::listFolderAhead(WorkerPool& pool, int side, const QString& folder,
                                                                    bool followLink, bool wholeTree)
 {
-    return listAhead(pool, *m_fs[side], folder, followLink, wholeTree);
+    return listAhead(pool, *m_fs[side], folder, followLink, wholeTree, m_nLookAheadEntries);
 }
 
 ListingHeadStart::ListingHeadStart(FileSystem& leftFs, FileSystem& rightFs, const QString& left, const QString& right,
@@ -372,8 +440,8 @@ ListingHeadStart::ListingHeadStart(FileSystem& leftFs, FileSystem& rightFs, cons
       m_pool(std::make_unique<WorkerPool>(workers))
 {
     // The order of a load's own start: the right side first, the left one is merged first.
-    m_listedRight = listAhead(*m_pool, rightFs, right, true, true);
-    m_listedLeft = listAhead(*m_pool, leftFs, left, true, true);
+    m_listedRight = listAhead(*m_pool, rightFs, right, true, true, CFolderCompareModel::kLookAheadEntries);
+    m_listedLeft = listAhead(*m_pool, leftFs, left, true, true, CFolderCompareModel::kLookAheadEntries);
     try {
         m_countThread = std::thread([this] { m_count = m_fs[0]->CountEntries(m_left, true, &m_stopCount); });
     } catch (const std::system_error&) {
@@ -400,10 +468,57 @@ void CFolderCompareModel::markReadError(struct_TreeItem* item, int side, const Q
         LogError(error, "Folder [%s] could not be read", folder);
 }
 
-void CFolderCompareModel::waitForListing(WorkerPool& pool, const ListedFolder& listed)
+void CFolderCompareModel::queueBacklog(WorkerPool& pool, ListingBacklog& backlog)
+{
+    // Below half the look-ahead the pool gets a few listings of the backlog at once: the workers
+    // then wake once for a run of folders, not once for each.
+    if (backlog.heldEntries.load(std::memory_order_relaxed) >= backlog.lookAhead / 2)
+        return;
+    constexpr int kQueuedAtOnce = 16;
+    ListedFolder* next[kQueuedAtOnce];
+    int count = 0;
+    {
+        std::lock_guard<std::mutex> lock(backlog.mutex);
+        for (; count < kQueuedAtOnce && !backlog.waiting.empty(); ++count) {
+            next[count] = backlog.waiting.front();
+            backlog.waiting.pop_front();
+        }
+    }
+    // Queued last to first: the pool, newest first, takes them in tree order.
+    while (count-- > 0) {
+        std::function<void()> task = std::move(next[count]->resume);
+        next[count]->resume = nullptr;
+        pool.Submit(std::move(task));
+    }
+}
+
+void CFolderCompareModel::waitForListing(WorkerPool& pool, ListedFolder& listed)
 {
     if (listed.ready.load(std::memory_order_acquire))
         return;
+    // A listing its parent's lister left in the backlog is made here and now, as the merge
+    // needs it (queued, it would cost a sleep and a wake-up of this thread); the ones left before
+    // it are queued on the way, and what it finds below is listed ahead by the pool.
+    if (listed.resume) {
+        ListingBacklog& backlog = *listed.backlog;
+        for (;;) {
+            ListedFolder* next = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(backlog.mutex);
+                next = backlog.waiting.front();
+                backlog.waiting.pop_front();
+            }
+            if (next == &listed)
+                break;
+            std::function<void()> task = std::move(next->resume);
+            next->resume = nullptr;
+            pool.Submit(std::move(task));
+        }
+        std::function<void()> task = std::move(listed.resume);
+        listed.resume = nullptr;
+        task();
+        return;
+    }
     pool.WaitUntil([&listed] { return listed.ready.load(std::memory_order_acquire); },
                    [this] {
                        if (m_pActiveProgress)
@@ -455,12 +570,21 @@ bool CFolderCompareModel::readListedFolder(WorkerPool& pool, const QString& fold
             item->bExpanded[side] = hasItems && wholeTree;
             struct_TreeItem* standing = InsertTreeItem(item, parent);
             previous = standing;
+            bool mergedWhole = false;
             if (standing->bHasChildren[side] && sub) {
-                readListedFolder(pool, plat::joinPath(folder, entry.name), *sub, standing, indent + 1, side, counter,
-                                 wholeTree, false);
+                mergedWhole = readListedFolder(pool, plat::joinPath(folder, entry.name), *sub, standing, indent + 1,
+                                               side, counter, wholeTree, false);
             }
-            if (sub)
-                listed.subFolders[i].reset();   // merged: the listing is not needed any more
+            if (sub) {
+                // Merged: the listing is not needed any more. Unless every listing below it was
+                // merged too, one may still be written by a task or wait in the backlog: it stays
+                // with the root.
+                std::unique_ptr<ListedFolder> done = std::move(listed.subFolders[i]);
+                if (!mergedWhole && !done->subFolders.empty())
+                    listed.backlog->root->parked.push_back(std::move(done));
+                done.reset();
+                queueBacklog(pool, *listed.backlog);
+            }
         } else if (PassesExtensionFilter(m_filter, entry.name)) {
             ++counter;
             insertFileRecord(parent, folder, entry, side, indent + 1, previous);

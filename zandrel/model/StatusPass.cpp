@@ -127,11 +127,12 @@ int CFolderCompareModel::checksumStatus(const struct_TreeItem* item)
     return crc[0] != crc[1] ? STATUS_FILE_DIFF : STATUS_FILE_SAME;
 }
 
-void CFolderCompareModel::collectChecksumPairs(struct_TreeItem* parent, std::vector<const struct_TreeItem*>& pairs) const
+size_t CFolderCompareModel::collectChecksumPairs(struct_TreeItem* parent, std::vector<PrefetchedPair>* pairs) const
 {
+    size_t count = 0;
     for (const struct_TreeItem* child = parent->pFirstChild; child; child = child->pNext) {
         if (child->nType == TREEITEM_FOLDER) {
-            collectChecksumPairs(const_cast<struct_TreeItem*>(child), pairs);
+            count += collectChecksumPairs(const_cast<struct_TreeItem*>(child), pairs);
             continue;
         }
         if (!ItemHasSide(child, 0) || !ItemHasSide(child, 1))
@@ -139,9 +140,13 @@ void CFolderCompareModel::collectChecksumPairs(struct_TreeItem* parent, std::vec
         // A version still to be read is read by the pass itself, which then decides.
         if (m_nShowVersion == 1 && (child->bVersionSkipped[0] || child->bVersionSkipped[1]))
             continue;
-        if (statusByListing(child) < 0)
-            pairs.push_back(child);
+        if (statusByListing(child) < 0) {
+            ++count;
+            if (pairs)
+                pairs->push_back({child, {0, 0}, {0, 0}});
+        }
     }
+    return count;
 }
 
 void CFolderCompareModel::prefetchChecksums(struct_TreeItem* start)
@@ -149,32 +154,39 @@ void CFolderCompareModel::prefetchChecksums(struct_TreeItem* start)
     m_prefetched.clear();
     if (!start || m_nCrcMode == 0)
         return;
-    std::vector<const struct_TreeItem*> pairs;
-    collectChecksumPairs(start, pairs);
+    // One thread reads the pairs as the pass meets them: it needs only their count. The pool
+    // gets them listed, in tree order, where it leaves its results: counted first, so that the
+    // list is made at its size (one that grows moves into fresh memory each time it doubles).
+    const size_t count = collectChecksumPairs(start, nullptr);
     // Room for every file of the pass at once, on one thread too: a table that grows on the way
     // moves all it holds each time it doubles.
-    m_checksums.Reserve(m_checksums.Size() + 2 * qsizetype(pairs.size()));
+    m_checksums.Reserve(m_checksums.Size() + 2 * qsizetype(count));
     // A few pairs are read faster than threads start.
     constexpr size_t kBatch = 32;
-    if (m_nWorkers <= 1 || pairs.size() < kBatch)
+    if (m_nWorkers <= 1 || count < kBatch)
         return;
-    m_prefetched.resize(pairs.size());
+    m_prefetched.reserve(count);
+    collectChecksumPairs(start, &m_prefetched);
     const bool firstBlocks = m_nCrcMode == 2;
     {
-        WorkerPool pool(m_nWorkers);
+        // The pass that ends a load runs on the load's own pool, whose threads are started.
+        std::unique_ptr<WorkerPool> ownPool;
+        if (!m_pLoadPool)
+            ownPool = std::make_unique<WorkerPool>(m_nWorkers);
+        WorkerPool& pool = m_pLoadPool ? *m_pLoadPool : *ownPool;
         // Newest first: the batches are queued from the end, so that the pool reads the files
         // in tree order, folder by folder.
-        for (size_t begin = (pairs.size() - 1) / kBatch * kBatch;; begin -= kBatch) {
-            pool.Submit([this, &pairs, begin, firstBlocks] {
-                const size_t end = std::min(begin + kBatch, pairs.size());
+        const size_t pairs = m_prefetched.size();
+        for (size_t begin = (pairs - 1) / kBatch * kBatch;; begin -= kBatch) {
+            pool.Submit([this, pairs, begin, firstBlocks] {
+                const size_t end = std::min(begin + kBatch, pairs);
                 // The files of one folder follow one another: each side's folder is opened
                 // once for them, and the files are opened in it by name.
                 std::unique_ptr<OpenedFolder> folders[2];
                 const QString* folderPaths[2] = {nullptr, nullptr};
                 for (size_t i = begin; i < end; ++i) {
-                    const struct_TreeItem* item = pairs[i];
                     PrefetchedPair& pair = m_prefetched[i];
-                    pair.item = item;
+                    const struct_TreeItem* item = pair.item;
                     for (int side = 0; side < 2; ++side) {
                         const QString& folder = item->strPath[side];
                         if (!folderPaths[side] || *folderPaths[side] != folder) {
@@ -194,9 +206,7 @@ void CFolderCompareModel::prefetchChecksums(struct_TreeItem* start)
                 m_pActiveProgress->PumpMessages(false);
         });
     }
-    // Every pair is in m_prefetched now; the list goes before the sort, which is when the whole
-    // tree, the checksums and the results are all held at once.
-    std::vector<const struct_TreeItem*>().swap(pairs);
+    // Every pair is in m_prefetched now.
     std::sort(m_prefetched.begin(), m_prefetched.end(),
               [](const PrefetchedPair& a, const PrefetchedPair& b) { return std::less<>()(a.item, b.item); });
 }

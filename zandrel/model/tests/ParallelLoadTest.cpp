@@ -92,6 +92,10 @@ protected:
         right.file("rightOnly/y.txt", "y");
         left.folder("emptyBoth");
         right.folder("emptyBoth");
+        // Folders holding only a backup folder of the FTP program's: no item of their own, so
+        // the merge does not descend into them, though the listings below were queued.
+        left.file("onlyBackup/old$mosquelbu1/inner/z.txt", "z").file("onlyBackup/old$mosquelbu1/w.txt", "w");
+        right.file("onlyBackup/old$mosquelbu1/z.txt", "z");
         left.file("sub/$diffundo1$0001$f0.dat", "u").folder("$DiffUndoDir");
         left.symlink("linkToSub", "sub").symlink("linkToFile", "sub/f0.dat");
         right.symlink("linkToSub", "sub");
@@ -138,6 +142,18 @@ TEST_F(ParallelLoad, GivesExactlyTheSerialResult)
             model.GetChecksumCache().Clear();
             EXPECT_EQ(LoadWith(workers), serial) << c.why << " with " << workers << " workers";
         }
+        // Listings found once the workers are that far ahead wait in the backlog: with 1 every
+        // one past the first, which the merge then makes itself; with 40 the merge also hands
+        // runs of them back to the pool whenever it has caught up.
+        for (qint64 ahead : {1, 40}) {
+            model.SetLookAheadEntries(ahead);
+            for (int workers : {1, 8}) {
+                model.GetChecksumCache().Clear();
+                EXPECT_EQ(LoadWith(workers), serial)
+                    << c.why << " with " << workers << " workers, " << ahead << " entries listed ahead";
+            }
+        }
+        model.SetLookAheadEntries(CFolderCompareModel::kLookAheadEntries);
         // Again with what the cache kept from the last load.
         EXPECT_EQ(LoadWith(8), serial) << c.why << " from the cache";
     }
