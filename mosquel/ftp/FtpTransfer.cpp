@@ -296,12 +296,21 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
     bool localError = false;
     int retransfers = 0;
     qint64 bytes = 0;
-    // What the server holds under the temporary name once it has confirmed the transfer (asked
-    // in the upload's own request).
-    qint64 remoteSize = -1;
+    const qint64 localSize = qint64(status.st_size);
+    // One request sends the file under its temporary name and, once the server has confirmed
+    // it, asks the size it holds; only when that is every byte does the same request rename it
+    // to the final name (and learn its time). A size that differs stops the request before the
+    // rename: the temporary file must hold every byte before it may replace anything, as some
+    // servers confirm a data connection that broke.
+    net::FtpClient::StoreCheck check;
+    check.expectedSize = ascii ? -1 : localSize;
+    check.renameTo = remotePath;
+    check.wantTime = true;
+    net::FtpClient::StoreOutcome outcome;
+    bool placed = false;
     while (!userCancelled) {
         bytes = 0;
-        const int result = connection->upload(temporary, ascii, [&](char* buffer, size_t room) -> qint64 {
+        const int result = connection->storeAndRename(temporary, ascii, [&](char* buffer, size_t room) -> qint64 {
             if (rowId == -1 && m_window && m_window->IsCancelled()) {
                 userCancelled = true;
                 return net::FtpClient::kSourceCancelled;
@@ -318,9 +327,40 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
                 return net::FtpClient::kSourceCancelled;
             }
             return n;
-        }, nullptr, ascii ? nullptr : &remoteSize);
-        if (result == 1 || userCancelled)
+        }, check, nullptr, &outcome);
+        if (result == 1) {
+            placed = true;
             break;
+        }
+        if (userCancelled)
+            break;
+        if (outcome.sizeMismatch) {
+            Trace(TraceError, QStringLiteral("The server holds %1 of %2 bytes of %3.")
+                                  .arg(outcome.storedSize)
+                                  .arg(localSize)
+                                  .arg(plat::displayPath(remoteName)));
+            internetError = true;
+            break;
+        }
+        if (outcome.renameRefused)
+            break; // the whole file is there under its temporary name: placed below
+        if (outcome.mlstRefused) {
+            // The server cannot describe this name with MLST: SIZE tells what it holds.
+            qint64 modified = -1;
+            if (!connection->fileInfo(temporary, &outcome.storedSize, &modified) || outcome.storedSize != localSize) {
+                Trace(TraceError, QStringLiteral("The server holds %1 of %2 bytes of %3.")
+                                      .arg(outcome.storedSize)
+                                      .arg(localSize)
+                                      .arg(plat::displayPath(remoteName)));
+                internetError = true;
+                break;
+            }
+            if (connection->rename(temporary, remotePath, &outcome.modified)) {
+                placed = true;
+                break;
+            }
+            break; // refused: placed below
+        }
         if (connection->errorText() == QStringLiteral("The local file could not be read.")) {
             Trace(TraceError, QStringLiteral("Unable to read file %1").arg(plat::displayPath(nameOf(localPath))));
             localError = true;
@@ -337,27 +377,17 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
         Trace(TraceStatus, QStringLiteral("Re-transfering %1 due to Internet connection failure.").arg(plat::displayPath(remoteName)));
         rewind(rowId, bytes);
     }
-    const qint64 localSize = qint64(status.st_size);
     file.reset();
 
     if (!userCancelled && !internetError && !localError) {
-        // The temporary file must hold every byte before it may replace anything: the server's
-        // confirmation of the transfer is not enough (some confirm a data connection that broke).
-        qint64 modified = -1;
-        if (!ascii && remoteSize != localSize) {
-            Trace(TraceError, QStringLiteral("The server holds %1 of %2 bytes of %3.")
-                                  .arg(remoteSize)
-                                  .arg(localSize)
-                                  .arg(plat::displayPath(remoteName)));
-            internetError = true;
-        } else if (!replaceRemote(connection, temporary, remotePath, &modified)) {
-            internetError = true;
-        } else {
+        qint64 modified = outcome.modified;
+        if (placed || replaceRemote(connection, temporary, remotePath, &modified)) {
             m_uploadedTime = modified;
             Trace(TraceInfo, QStringLiteral("Finished Uploading."));
             LogPrintf("SingleUploadEx::[%ld] leaving after uploading %s to %s...", threadId(), localPath, remotePath);
             return 1;
         }
+        internetError = true;
     }
     const QString shown = plat::displayPath(temporaryName);
     if (internetError || localError) {
@@ -377,12 +407,13 @@ bool CFtpTransfer::replaceRemote(FtpConnectionPtr& connection, const QString& te
                                  qint64* modified)
 {
     *modified = -1;
-    // Most servers rename over an existing file; the old file stays until that rename is done.
-    // The time of the file in place is asked in the same request.
-    if (connection->rename(temporary, remotePath, modified))
-        return true;
+    // The upload's own request has tried the plain rename: most servers rename over an existing
+    // file, and the old file stays until that rename is done. This server refused it.
+    const QString refusal = connection ? TraceLines::withoutLineBreaks(connection->lastReply()).left(255) : QString();
+    if (!m_session.CheckFtpConnection(connection))
+        return false;
     if (!IsFtpFileExist(connection, remotePath)) {
-        Trace(TraceError, TraceLines::withoutLineBreaks(connection->lastReply()).left(255));
+        Trace(TraceError, refusal);
         Trace(TraceError, QStringLiteral("An error occurred renaming the filename to \"%1\"").arg(plat::displayPath(remotePath)));
         return false;
     }
