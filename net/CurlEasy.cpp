@@ -191,7 +191,7 @@ QByteArray CurlEasy::maskLine(const QByteArray& line) const
 
 void CurlEasy::traceChunk(TraceDirection direction, const char* data, size_t size)
 {
-    if (!m_hook)
+    if (!m_hook || (direction == TraceDirection::Info && !m_traceInfo))
         return;
     const QByteArray chunk(data, qsizetype(size));
     for (QByteArray line : chunk.split('\n')) {

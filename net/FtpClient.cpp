@@ -119,11 +119,14 @@ QByteArray encodeUrlPath(const QString& path)
 FtpClient::FtpClient() = default;
 FtpClient::~FtpClient() = default;
 
-void FtpClient::setTraceHook(TraceHook hook)
+void FtpClient::setTraceHook(TraceHook hook, bool withInfo)
 {
     m_hook = std::move(hook);
-    if (m_easy)
+    m_traceInfo = withInfo;
+    if (m_easy) {
         m_easy->setTraceHook(m_hook);
+        m_easy->setTraceInfo(m_traceInfo);
+    }
 }
 
 bool FtpClient::isSafeCommandText(const QString& text)
@@ -286,6 +289,7 @@ bool FtpClient::open(const FtpEndpoint& endpoint)
     }
     m_easy->addSecret(endpoint.password);
     m_easy->setTraceHook(m_hook);
+    m_easy->setTraceInfo(m_traceInfo);
     m_connections = 0;
     resetRequest();
     curl_easy_setopt(m_easy->handle(), CURLOPT_NOBODY, 1L);

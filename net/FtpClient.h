@@ -50,8 +50,9 @@ public:
     FtpClient(const FtpClient&) = delete;
     FtpClient& operator=(const FtpClient&) = delete;
 
-    /// The protocol trace of every later call (passwords masked by CurlEasy).
-    void setTraceHook(TraceHook hook);
+    /// The protocol trace of every later call: the lines sent and received (passwords masked
+    /// by CurlEasy); libcurl's own information texts only with withInfo.
+    void setTraceHook(TraceHook hook, bool withInfo = false);
 
     /// Connects and logs in. True when the server accepted the login; otherwise errorText()
     /// and lastReply() say why. An endpoint whose port is out of range or whose server or
@@ -169,6 +170,7 @@ private:
 
     std::unique_ptr<CurlEasy> m_easy;
     TraceHook m_hook;
+    bool m_traceInfo = false;
     FtpEndpoint m_endpoint;
     bool m_open = false;
     int m_connections = 0;

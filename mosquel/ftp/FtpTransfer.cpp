@@ -84,6 +84,71 @@ bool setFileTime(const QString& path, qint64 seconds)
     return ::utimensat(AT_FDCWD, plat::encodePath(path).constData(), times, 0) == 0;
 }
 
+/// Copies source to target through the name staging, the copy's times set to modified (seconds
+/// since the epoch; 0 or less: left as the copy made them) before it takes target's name. The
+/// target's folder is made when missing. False leaves target as it was and no staging file.
+bool copyIntoPlace(const QString& source, const QString& staging, const QString& target, qint64 modified)
+{
+    plat::UniqueFd in(::open(plat::encodePath(source).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat st;
+    if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const QByteArray stagingBytes = plat::encodePath(staging);
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW;
+    plat::UniqueFd out(::open(stagingBytes.constData(), flags, st.st_mode & 0777));
+    if (out.get() < 0 && errno == ENOENT && QDir().mkpath(folderOf(target)))
+        out.reset(::open(stagingBytes.constData(), flags, st.st_mode & 0777));
+    if (out.get() < 0)
+        return false;
+    bool ok = true;
+    bool inKernel = true;
+    char buffer[16384];
+    for (qint64 done = 0;;) {
+        ssize_t n;
+        if (inKernel) {
+            n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, 1 << 20, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 || (n == 0 && done == 0)) { // refused, or a file that tells no size: read it
+                if (n < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP
+                    && errno != EPERM && errno != ETXTBSY) {
+                    ok = false;
+                    break;
+                }
+                inKernel = false;
+                if (::lseek(in.get(), done, SEEK_SET) != done || ::lseek(out.get(), done, SEEK_SET) != done) {
+                    ok = false;
+                    break;
+                }
+                continue;
+            }
+        } else {
+            n = ::read(in.get(), buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 || (n > 0 && !writeAll(out.get(), buffer, size_t(n)))) {
+                ok = false;
+                break;
+            }
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    if (ok && modified > 0) {
+        struct timespec times[2];
+        times[0].tv_sec = time_t(modified);
+        times[0].tv_nsec = 0;
+        times[1] = times[0];
+        ok = ::futimens(out.get(), times) == 0;
+    }
+    ok = ::close(out.release()) == 0 && ok;
+    if (ok && ::rename(stagingBytes.constData(), plat::encodePath(target).constData()) == 0)
+        return true;
+    ::unlink(stagingBytes.constData());
+    return false;
+}
+
 bool isBookkeepingName(const QString& name)
 {
     return name.startsWith(QStringLiteral("$diff"), Qt::CaseInsensitive)
@@ -502,25 +567,22 @@ int CFtpTransfer::UploadFile(FtpConnectionPtr& connection, int rowId, const QStr
     if (result != 1 || m_session.m_strCacheFolder.isEmpty())
         return result;
     const QString cachePath = FtpPathToLocalPathEx(remotePath, m_session.m_strCacheFolder);
+    qint64 modified = m_uploadedTime;
+    if (modified <= 0 && connection) {
+        qint64 remoteSize = -1;
+        connection->fileInfo(remotePath, &remoteSize, &modified);
+    }
     if (cachePath != localPath) {
-        // The cache gets the content through a temporary name too.
+        // The cache gets the content, and the server's time, through a temporary name too.
         const QString staging = cachePath + QStringLiteral(".") + kPlaceholderPrefix + QStringLiteral("tmp");
-        QDir().mkpath(folderOf(cachePath));
         const bool fresh = !m_freshCache.isEmpty() && cachePath.startsWith(m_freshCache + u'/');
-        if (CopyFileEx2(localPath, staging)
-            && ::rename(plat::encodePath(staging).constData(), plat::encodePath(cachePath).constData()) == 0) {
+        if (copyIntoPlace(localPath, staging, cachePath, modified)) {
             if (!fresh) // a scan of the folder per file would make a large folder's upload quadratic
                 DeletePlaceholders(cachePath);
-        } else {
-            DeleteFileForce(staging);
         }
-    }
-    qint64 remoteSize = -1;
-    qint64 modified = m_uploadedTime;
-    if (modified <= 0 && connection)
-        connection->fileInfo(remotePath, &remoteSize, &modified);
-    if (modified > 0 && GetFileSize64(cachePath) >= 0)
+    } else if (modified > 0 && GetFileSize64(cachePath) >= 0) {
         setFileTime(cachePath, modified);
+    }
     return result;
 }
 
