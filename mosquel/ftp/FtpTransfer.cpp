@@ -22,11 +22,21 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
 namespace {
+
+/// A line of the program log, formatted only while the log is on (a folder upload writes
+/// several a file).
+template <typename... Args>
+void logLine(const char* format, const Args&... args)
+{
+    if (g_bLogEnabled)
+        LogPrintf(format, args...);
+}
 
 long threadId()
 {
@@ -180,7 +190,18 @@ void CFtpTransfer::SetTransferMode(int mode, const QString& extensions)
 
 QString CFtpTransfer::stamp() const
 {
-    return m_stamp ? m_stamp() : QTime::currentTime().toString(QStringLiteral("HHmmss"));
+    if (m_stamp)
+        return m_stamp();
+    // Every file of a folder upload asks: the local time is worked out once a second.
+    const time_t now = ::time(nullptr);
+    if (now != m_stampSecond) {
+        struct tm local;
+        if (!::localtime_r(&now, &local))
+            return QTime::currentTime().toString(QStringLiteral("HHmmss"));
+        m_stampText = QString::asprintf("%02d%02d%02d", local.tm_hour, local.tm_min, local.tm_sec);
+        m_stampSecond = now;
+    }
+    return m_stampText;
 }
 
 bool CFtpTransfer::cancelled(int rowId) const
@@ -228,7 +249,7 @@ int CFtpTransfer::receive(FtpConnectionPtr& connection, int rowId, const QString
         return -1;
     }
     m_receivedTime = -1;
-    LogPrintf("SingleDownloadEx::[%ld] entering...", threadId());
+    logLine("SingleDownloadEx::[%ld] entering...", threadId());
     if (!remotePath.contains(u'/') || !localPath.contains(u'/'))
         return -1;
     const QString localFolder = folderOf(localPath);
@@ -247,7 +268,7 @@ int CFtpTransfer::receive(FtpConnectionPtr& connection, int rowId, const QString
         file.reset();
     if (file.get() < 0) {
         Trace(TraceError, QStringLiteral("Unable to create file %1").arg(plat::displayPath(nameOf(localPath))));
-        LogPrintf("SingleDownloadEx::[%ld] leaving - Unable to create file %s. Reason: %s", threadId(), localPath,
+        logLine("SingleDownloadEx::[%ld] leaving - Unable to create file %s. Reason: %s", threadId(), localPath,
                   systemReason());
         return -1;
     }
@@ -295,7 +316,7 @@ int CFtpTransfer::receive(FtpConnectionPtr& connection, int rowId, const QString
         const QString error = TraceLines::withoutLineBreaks(connection->errorText()).left(255);
         if (++retransfers > 1 || !m_session.CheckFtpConnection(connection) || ::ftruncate(file.get(), 0) != 0
             || ::lseek(file.get(), 0, SEEK_SET) != 0) {
-            LogPrintf("SingleDownloadEx::[%ld] Download exception for [%s] at byte: %d", threadId(), remotePath, bytes);
+            logLine("SingleDownloadEx::[%ld] Download exception for [%s] at byte: %d", threadId(), remotePath, bytes);
             Trace(TraceError, error.isEmpty() ? QStringLiteral("An exception occurred while downloading %1.").arg(plat::displayPath(remotePath)) : error);
             internetError = true;
             break;
@@ -308,19 +329,19 @@ int CFtpTransfer::receive(FtpConnectionPtr& connection, int rowId, const QString
 
     if (!userCancelled && !internetError && !localError) {
         Trace(TraceInfo, QStringLiteral("Finished downloading."));
-        LogPrintf("SingleDownloadEx::[%ld] leaving...", threadId());
+        logLine("SingleDownloadEx::[%ld] leaving...", threadId());
         return 1;
     }
     const QString shown = plat::displayPath(nameOf(localPath));
     if (internetError || localError) {
-        LogPrintf("SingleDownloadEx::[%ld] Removing Temporary file [%s] due to Internet Error.", threadId(), localPath);
+        logLine("SingleDownloadEx::[%ld] Removing Temporary file [%s] due to Internet Error.", threadId(), localPath);
         Trace(TraceError, QStringLiteral("Removing Temporary file [%1] due to Internet Error.").arg(shown));
     } else {
-        LogPrintf("SingleDownloadEx::[%ld] Removing Temporary file [%s] due to download cancellation.", threadId(), localPath);
+        logLine("SingleDownloadEx::[%ld] Removing Temporary file [%s] due to download cancellation.", threadId(), localPath);
         Trace(TraceInfo, QStringLiteral("Removing Temporary file [%1] due to download cancellation.").arg(shown));
     }
     DeleteFileForce(localPath);
-    LogPrintf("SingleDownloadEx::[%ld] returning...", threadId());
+    logLine("SingleDownloadEx::[%ld] returning...", threadId());
     return (internetError || localError) ? -1 : 0;
 }
 
@@ -332,7 +353,7 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
         Trace(TraceError, QStringLiteral("Tried to upload a file, but the FTP connection was lost."));
         return -1;
     }
-    LogPrintf("SingleUploadEx::[%ld] entering to upload %s to %s...", threadId(), localPath, remotePath);
+    logLine("SingleUploadEx::[%ld] entering to upload %s to %s...", threadId(), localPath, remotePath);
     if (!remotePath.contains(u'/'))
         return -1;
     const QString remoteFolder = folderOf(remotePath);
@@ -352,7 +373,7 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
     struct stat status;
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
         Trace(TraceError, QStringLiteral("Unable to open file %1").arg(plat::displayPath(nameOf(localPath))));
-        LogPrintf("SingleUploadEx::[%ld] Unable to open src file %s. Reason: %s", threadId(), localPath, systemReason());
+        logLine("SingleUploadEx::[%ld] Unable to open src file %s. Reason: %s", threadId(), localPath, systemReason());
         return -1;
     }
 
@@ -433,7 +454,7 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
         }
         const QString error = TraceLines::withoutLineBreaks(connection->errorText()).left(255);
         if (++retransfers > 1 || !m_session.CheckFtpConnection(connection) || ::lseek(file.get(), 0, SEEK_SET) != 0) {
-            LogPrintf("SingleUploadEx::[%ld] Upload exception for [%s] at byte: %d", threadId(), remoteName, bytes);
+            logLine("SingleUploadEx::[%ld] Upload exception for [%s] at byte: %d", threadId(), remoteName, bytes);
             Trace(TraceError, error.isEmpty() ? QStringLiteral("An exception occurred while uploading %1.").arg(plat::displayPath(remoteName)) : error);
             internetError = true;
             break;
@@ -449,22 +470,22 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
         if (placed || replaceRemote(connection, temporary, remotePath, &modified)) {
             m_uploadedTime = modified;
             Trace(TraceInfo, QStringLiteral("Finished Uploading."));
-            LogPrintf("SingleUploadEx::[%ld] leaving after uploading %s to %s...", threadId(), localPath, remotePath);
+            logLine("SingleUploadEx::[%ld] leaving after uploading %s to %s...", threadId(), localPath, remotePath);
             return 1;
         }
         internetError = true;
     }
     const QString shown = plat::displayPath(temporaryName);
     if (internetError || localError) {
-        LogPrintf("SingleUploadEx::[%ld] Removing FTP temporary file [%s] due to Internet Error.", threadId(), temporaryName);
+        logLine("SingleUploadEx::[%ld] Removing FTP temporary file [%s] due to Internet Error.", threadId(), temporaryName);
         Trace(TraceError, QStringLiteral("Removing FTP temporary file [%1] due to Internet Error.").arg(shown));
     } else {
-        LogPrintf("SingleUploadEx::[%ld] Removing FTP temporary file [%s] due to upload cancellation.", threadId(), temporaryName);
+        logLine("SingleUploadEx::[%ld] Removing FTP temporary file [%s] due to upload cancellation.", threadId(), temporaryName);
         Trace(TraceInfo, QStringLiteral("Removing FTP temporary file [%1] due to upload cancellation.").arg(shown));
     }
     if (connection || m_session.CheckFtpConnection(connection))
         RemoveFtpFile(connection, temporary, true);
-    LogPrintf("SingleUploadEx::[%ld] returning...", threadId());
+    logLine("SingleUploadEx::[%ld] returning...", threadId());
     return (internetError || localError) ? -1 : 0;
 }
 
@@ -532,9 +553,9 @@ int CFtpTransfer::DownloadFile(FtpConnectionPtr& connection, int rowId, const QS
     }
     ::close(fd);
     const QString temporary = plat::decodePath(pattern);
-    LogPrintf("DownloadFile::[%ld] calling SingleDownloadEx(to %s)", threadId(), temporary);
+    logLine("DownloadFile::[%ld] calling SingleDownloadEx(to %s)", threadId(), temporary);
     int result = receive(connection, rowId, remotePath, temporary, remoteSize, transferMode);
-    LogPrintf("DownloadFile::[%ld] SingleDownloadEx returned %d...", threadId(), result);
+    logLine("DownloadFile::[%ld] SingleDownloadEx returned %d...", threadId(), result);
     if (result != 1) {
         DeleteFileForce(temporary);
         return result;
@@ -560,10 +581,10 @@ int CFtpTransfer::UploadFile(FtpConnectionPtr& connection, int rowId, const QStr
     }
     Trace(TraceCommand, QStringLiteral("CWD %1").arg(plat::displayPath(folderOf(remotePath))));
     Trace(TraceCommand, QStringLiteral("STOR %1").arg(plat::displayPath(nameOf(remotePath))));
-    LogPrintf("UploadFile::[%ld] calling SingleUploadEx(UniqueIdx=%d src=%s, dst=%s)", threadId(), rowId, localPath,
+    logLine("UploadFile::[%ld] calling SingleUploadEx(UniqueIdx=%d src=%s, dst=%s)", threadId(), rowId, localPath,
               remotePath);
     const int result = SingleUploadEx(connection, rowId, localPath, remotePath, size, transferMode);
-    LogPrintf("UploadFile::[%ld] SingleUploadEx() returned stat=%d", threadId(), result);
+    logLine("UploadFile::[%ld] SingleUploadEx() returned stat=%d", threadId(), result);
     if (result != 1 || m_session.m_strCacheFolder.isEmpty())
         return result;
     const QString cachePath = FtpPathToLocalPathEx(remotePath, m_session.m_strCacheFolder);
@@ -622,7 +643,7 @@ int CFtpTransfer::DownloadDir(FtpConnectionPtr& connection, int rowId, const QSt
     }
     const QString folder = withSlash(remoteFolder);
     const QString local = withoutSlash(FtpPathToLocalPath(m_session.m_strCacheFolder, folder));
-    LogPrintf("DownloadDir::[%ld] session path=%s", threadId(), local);
+    logLine("DownloadDir::[%ld] session path=%s", threadId(), local);
     if (IsFolderUpdated(local) && !force && (!checkPlaceholders || CountPlaceholders(local) <= 0))
         return 1;
     // The listing comes first: a folder that cannot be listed keeps its cache as it is.
@@ -652,7 +673,7 @@ int CFtpTransfer::DownloadDir(FtpConnectionPtr& connection, int rowId, const QSt
     if (result == -99) // nothing listed but the folder's own entries: an empty folder
         result = 1;
     if ((rowId == -1 && m_window && m_window->IsCancelled()) || result == 0 || cancelled(rowId)) {
-        LogPrintf("DownloadDir::[%ld] cancelled during transfer. deleting local dst %s", threadId(), local);
+        logLine("DownloadDir::[%ld] cancelled during transfer. deleting local dst %s", threadId(), local);
         DeleteDirectory(local);
         if (hadCache)
             MoveDirectory(backup, local);
@@ -683,12 +704,12 @@ int CFtpTransfer::UploadDir(FtpConnectionPtr& connection, int rowId, const QStri
     const QString cache = m_session.m_strCacheFolder.isEmpty()
         ? QString()
         : withoutSlash(FtpPath2CachePath(remote, m_session.m_strCacheFolder));
-    LogPrintf("UploadDir::InitCall[%ld] local src=%s", threadId(), local);
-    LogPrintf("UploadDir::InitCall[%ld] remote dst=%s", threadId(), remote);
+    logLine("UploadDir::InitCall[%ld] local src=%s", threadId(), local);
+    logLine("UploadDir::InitCall[%ld] remote dst=%s", threadId(), remote);
 
     const bool remoteExists = IsFtpFileExist(connection, remote + u'/');
     if (remoteExists) {
-        LogPrintf("UploadDir::InitCall[%ld] renaming %s to %s.", threadId(), remote, remote + suffix);
+        logLine("UploadDir::InitCall[%ld] renaming %s to %s.", threadId(), remote, remote + suffix);
         if (!RenameFtp2Ftp(connection, remote, remote + suffix)) {
             // Without its backup the old folder must not be touched at all.
             Trace(TraceError, QStringLiteral("The folder %1 could not be moved aside; nothing was uploaded.").arg(plat::displayPath(remote)));
@@ -713,7 +734,7 @@ int CFtpTransfer::UploadDir(FtpConnectionPtr& connection, int rowId, const QStri
         return -1;
     }
     if (wasCancelled) {
-        LogPrintf("UploadDir::InitCall[%ld] thread cancelled", threadId());
+        logLine("UploadDir::InitCall[%ld] thread cancelled", threadId());
         RemoveFtpDir(connection, remote);
         if (remoteExists && !RenameFtp2Ftp(connection, remote + suffix, remote))
             Trace(TraceError, QStringLiteral("The previous folder is kept as %1.").arg(plat::displayPath(remote + suffix)));
@@ -734,7 +755,7 @@ int CFtpTransfer::UploadDir(FtpConnectionPtr& connection, int rowId, const QStri
             DeleteDirectory(cache + suffix);
         return -1;
     }
-    LogPrintf("UploadDir::InitCall[%ld] successful thread", threadId());
+    logLine("UploadDir::InitCall[%ld] successful thread", threadId());
     if (remoteExists && !RemoveFtpDir(connection, remote + suffix))
         Trace(TraceError, QStringLiteral("The previous folder %1 could not be removed.").arg(plat::displayPath(remote + suffix)));
     if (cacheMoved)
@@ -751,7 +772,7 @@ int CFtpTransfer::uploadWalk(FtpConnectionPtr& connection, int rowId, const QStr
         return -1;
     CreateFtpDir(connection, remoteFolder);
     m_madeFolder = remoteFolder;
-    LogPrintf("UploadDir::[%ld] Beginning while-loop for dir %s.", threadId(), localFolder);
+    logLine("UploadDir::[%ld] Beginning while-loop for dir %s.", threadId(), localFolder);
     std::vector<DirEntry> entries;
     if (ReadDirEntries(plat::encodePath(localFolder), false, entries) != 0)
         failed->push_back({QString(), localFolder + u'/', remoteFolder + u'/', QStringLiteral("Failed to read the folder.")});
@@ -768,9 +789,9 @@ int CFtpTransfer::uploadWalk(FtpConnectionPtr& connection, int rowId, const QStr
             if (isBookkeepingName(name) || (entry.st.st_size == 0 && !FindPlaceholderFile(localPath).isEmpty()))
                 continue;
             result = UploadFile(connection, rowId, localPath, remotePath, qint64(entry.st.st_size), m_transferMode);
-            LogPrintf("UploadDir::[%ld] UploadFile(to %s) returned %d...", threadId(), remotePath, result);
+            logLine("UploadDir::[%ld] UploadFile(to %s) returned %d...", threadId(), remotePath, result);
             if (result == -1) {
-                LogPrintf("UploadDir::[%ld] Adding the failed file [%s] to strFailedList.", threadId(), localPath);
+                logLine("UploadDir::[%ld] Adding the failed file [%s] to strFailedList.", threadId(), localPath);
                 failed->push_back({name, localFolder + u'/', remoteFolder + u'/', QStringLiteral("Failed to upload file.")});
                 result = 1;
             }
@@ -780,7 +801,7 @@ int CFtpTransfer::uploadWalk(FtpConnectionPtr& connection, int rowId, const QStr
         if (result == 0 || (rowId == -1 && m_window && m_window->IsCancelled()))
             return 0;
     }
-    LogPrintf("UploadDir::[%ld] Ending while-loop for dir %s.", threadId(), localFolder);
+    logLine("UploadDir::[%ld] Ending while-loop for dir %s.", threadId(), localFolder);
     return 1;
 }
 
@@ -840,7 +861,7 @@ bool CFtpTransfer::RenameFtp2Ftp(FtpConnectionPtr& connection, const QString& ol
     Trace(TraceCommand, QStringLiteral("CWD"));
     Trace(TraceCommand, QStringLiteral("RNFR %1").arg(plat::displayPath(oldPath)));
     Trace(TraceCommand, QStringLiteral("RNTO %1").arg(plat::displayPath(newPath)));
-    LogPrintf("RenameFtp2Ftp::[%ld] Rename(%s, %s)...", threadId(), oldPath, newPath);
+    logLine("RenameFtp2Ftp::[%ld] Rename(%s, %s)...", threadId(), oldPath, newPath);
     if (connection->rename(oldPath, newPath)) {
         Trace(TraceInfo, QStringLiteral("\"%1\" successfully renamed to %2.").arg(plat::displayPath(oldPath), plat::displayPath(newPath)));
         return true;
