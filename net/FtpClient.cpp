@@ -239,6 +239,11 @@ bool FtpClient::followStore(const QByteArray& line)
             out.mlstRefused = step == StoreStep::SizeByMlst;
             return true; // libcurl fails the request on this answer itself
         }
+        if (step == StoreStep::SizeByMlst && st.factSize < 0) {
+            // An answer without the size fact: SIZE has to tell it, in a request of its own.
+            out.mlstRefused = true;
+            return false;
+        }
         out.storedSize = step == StoreStep::SizeBySize ? (code == 213 ? sizeOfStatus(line.mid(4)) : -1) : st.factSize;
         if (step == StoreStep::SizeByMlst)
             out.modified = st.factTime;
@@ -672,8 +677,9 @@ int FtpClient::storeAndRename(const QString& remotePath, bool ascii, const Chunk
         fail(QStringLiteral("The local file could not be read."));
         return -1;
     }
-    if (outcome->sizeMismatch) {
-        fail(QStringLiteral("The server holds %1 of %2 bytes.").arg(outcome->storedSize).arg(check.expectedSize));
+    if (outcome->sizeMismatch || (!ok && m_easy && m_easy->lastCode() == CURLE_WRITE_ERROR)) {
+        if (outcome->sizeMismatch)
+            fail(QStringLiteral("The server holds %1 of %2 bytes.").arg(outcome->storedSize).arg(check.expectedSize));
         // The request was stopped in the middle of the server's answers: the connection is not
         // used again.
         close();

@@ -128,7 +128,8 @@ public:
         bool renamed = false;      ///< the file has its new name
         bool renameRefused = false; ///< the server refused RNFR or RNTO (the file keeps its stored name)
         /// The server refused MLST for this name (some cannot tell it for a name that is not
-        /// UTF-8): the file is stored whole as far as the transfer knows, unchecked and not renamed.
+        /// UTF-8), or its answer told no size: the file is stored whole as far as the transfer
+        /// knows, unchecked and not renamed (the connection may have been closed).
         bool mlstRefused = false;
     };
     /// Uploads what source gives to remotePath as upload() does, then, in the same request,

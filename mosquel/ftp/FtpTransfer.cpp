@@ -433,6 +433,10 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
         if (outcome.mlstRefused) {
             // The server cannot describe this name with MLST: SIZE tells what it holds.
             qint64 modified = -1;
+            if (!m_session.CheckFtpConnection(connection)) {
+                internetError = true;
+                break;
+            }
             if (!connection->fileInfo(temporary, &outcome.storedSize, &modified) || outcome.storedSize != localSize) {
                 Trace(TraceError, QStringLiteral("The server holds %1 of %2 bytes of %3.")
                                       .arg(outcome.storedSize)
