@@ -573,41 +573,6 @@ int FtpClient::download(const QString& remotePath, bool ascii, const ChunkSink& 
     return 1;
 }
 
-int FtpClient::upload(const QString& remotePath, bool ascii, const ChunkSource& source, qint64* sent, qint64* storedSize)
-{
-    if (sent)
-        *sent = 0;
-    if (storedSize)
-        *storedSize = -1;
-    if (!canTransferFile(remotePath))
-        return -1;
-    resetRequest();
-    CURL* h = m_easy->handle();
-    UploadState state;
-    state.source = &source;
-    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
-    curl_easy_setopt(h, CURLOPT_READFUNCTION, readChunk);
-    curl_easy_setopt(h, CURLOPT_READDATA, &state);
-    // The size is asked only after the server has confirmed the transfer (POSTQUOTE runs after
-    // a successful one), in the same request; "*": a server without SIZE fails no upload.
-    Slist after(storedSize ? curl_slist_append(nullptr, ("*SIZE " + plat::encodePath(remotePath)).constData()) : nullptr);
-    if (storedSize)
-        curl_easy_setopt(h, CURLOPT_POSTQUOTE, after.get());
-    const bool ok = performOn(remotePath);
-    if (sent)
-        *sent = state.sent;
-    if (ok && storedSize)
-        *storedSize = sizeOfStatus(m_lastStatus);
-    if (state.cancelled)
-        return 0;
-    if (state.readFailed) {
-        fail(QStringLiteral("The local file could not be read."));
-        return -1;
-    }
-    return ok ? 1 : -1;
-}
-
 int FtpClient::storeAndRename(const QString& remotePath, bool ascii, const ChunkSource& source, const StoreCheck& check,
                               qint64* sent, StoreOutcome* outcome)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // One FTP control connection on one libcurl easy handle (CurlEasy): log-in, a liveness probe,
-// raw commands, folder listings and streamed downloads. libcurl keeps the control connection
+// raw commands, folder listings, streamed downloads, and uploads that check and rename what the
+// server stored within their own request. libcurl keeps the control connection
 // open between calls and changes folder itself (one "CWD <folder>" per change), so a call
 // names absolute remote paths ("/a/b/" for a folder, "/a/b.txt" for a file).
 //
@@ -99,14 +100,6 @@ public:
     using ChunkSource = std::function<qint64(char* buffer, size_t size)>;
     static constexpr qint64 kSourceCancelled = -1;
     static constexpr qint64 kSourceFailed = -2;
-    /// Uploads what source gives to remotePath (STOR, the file replaced when the server
-    /// allows), binary unless ascii. Returns 1 done, 0 cancelled, -1 failed (also when the
-    /// source could not be read). sent gets the bytes handed to the connection. storedSize,
-    /// when given, gets the size the server then tells of the stored file (SIZE, asked in the
-    /// same request once the server has confirmed the transfer; -1 when it does not tell).
-    int upload(const QString& remotePath, bool ascii, const ChunkSource& source, qint64* sent = nullptr,
-               qint64* storedSize = nullptr);
-
     /// What storeAndRename() does once the server has confirmed a transfer, in the same request.
     struct StoreCheck {
         /// At least 0: the stored file must hold exactly this many bytes, and the source must
@@ -132,9 +125,11 @@ public:
         /// knows, unchecked and not renamed (the connection may have been closed).
         bool mlstRefused = false;
     };
-    /// Uploads what source gives to remotePath as upload() does, then, in the same request,
-    /// checks the stored size and renames the file (check). Returns 1 when the transfer and
-    /// every step of check succeeded, 0 cancelled, -1 failed; outcome tells which step failed.
+    /// Uploads what source gives to remotePath (STOR, the file replaced when the server allows),
+    /// binary unless ascii, then, in the same request, checks the stored size and renames the
+    /// file (check). sent gets the bytes handed to the connection. Returns 1 when the transfer
+    /// and every step of check succeeded, 0 cancelled, -1 failed (also when the source could
+    /// not be read); outcome tells which step failed.
     int storeAndRename(const QString& remotePath, bool ascii, const ChunkSource& source, const StoreCheck& check,
                        qint64* sent, StoreOutcome* outcome);
     /// True when the server offers MLST with the size and time of a file (FEAT at log-in).
