@@ -8,6 +8,8 @@
 
 #include <sys/select.h>
 
+#include <cstring>
+
 namespace net {
 
 namespace {
@@ -29,11 +31,6 @@ int debugCallback(CURL*, curl_infotype type, char* data, size_t size, void* self
         break;
     }
     return 0;
-}
-
-bool startsWithNoCase(const QByteArray& line, const char* prefix)
-{
-    return line.left(int(qstrlen(prefix))).compare(prefix, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -175,8 +172,9 @@ QByteArray CurlEasy::maskCredentialLine(const QByteArray& line)
 {
     static const char* const credentialWords[] = {"PASS ", "Authorization:", "Proxy-Authorization:", "ACCT "};
     for (const char* word : credentialWords) {
-        if (startsWithNoCase(line, word))
-            return line.left(int(qstrlen(word))) + (word[qstrlen(word) - 1] == ':' ? " ****" : "****");
+        const size_t length = qstrlen(word);
+        if (size_t(line.size()) >= length && qstrnicmp(line.constData(), word, length) == 0)
+            return line.left(qsizetype(length)) + (word[length - 1] == ':' ? " ****" : "****");
     }
     return line;
 }
@@ -184,22 +182,28 @@ QByteArray CurlEasy::maskCredentialLine(const QByteArray& line)
 QByteArray CurlEasy::maskLine(const QByteArray& line) const
 {
     QByteArray masked = maskCredentialLine(line);
-    for (const QByteArray& secret : m_secrets)
-        masked.replace(secret, "****");
+    for (const QByteArray& secret : m_secrets) {
+        if (masked.contains(secret))
+            masked.replace(secret, "****");
+    }
     return masked;
 }
 
 void CurlEasy::traceChunk(TraceDirection direction, const char* data, size_t size)
 {
-    if (!m_hook)
+    if (!m_hook || (direction == TraceDirection::Info && !m_traceInfo))
         return;
-    const QByteArray chunk(data, qsizetype(size));
-    for (QByteArray line : chunk.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.isEmpty())
-            continue;
-        m_hook(direction, QString::fromUtf8(maskLine(line)));
+    // Line by line over libcurl's own buffer: a copy is made only of a line that is masked.
+    const char* const end = data + size;
+    while (data < end) {
+        const char* newline = static_cast<const char*>(std::memchr(data, '\n', size_t(end - data)));
+        const char* lineEnd = newline ? newline : end;
+        qsizetype length = lineEnd - data;
+        if (length > 0 && data[length - 1] == '\r')
+            --length;
+        if (length > 0)
+            m_hook(direction, QString::fromUtf8(maskLine(QByteArray::fromRawData(data, length))));
+        data = newline ? newline + 1 : end;
     }
 }
 

@@ -44,6 +44,9 @@ public:
     /// credential ("PASS ...", "Authorization: ...", "Proxy-Authorization: ...") arrive as
     /// "PASS ****" and the like; each added secret is replaced by "****" wherever it appears.
     void setTraceHook(TraceHook hook);
+    /// Whether libcurl's own information texts reach the hook (on by default); without them the
+    /// trace holds the lines sent and received alone.
+    void setTraceInfo(bool withInfo) { m_traceInfo = withInfo; }
     /// A text that never appears in the trace (a password). Texts shorter than 3 bytes are
     /// masked only in credential lines, so that a one-letter password does not blank the trace.
     void addSecret(const QString& secret);
@@ -78,6 +81,7 @@ private:
     /// can be asked for (activeSocket).
     bool m_attached = false;
     TraceHook m_hook;
+    bool m_traceInfo = true;
     std::vector<QByteArray> m_secrets;
     int m_lastCode = 0;
     QString m_errorText;

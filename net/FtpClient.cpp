@@ -119,11 +119,14 @@ QByteArray encodeUrlPath(const QString& path)
 FtpClient::FtpClient() = default;
 FtpClient::~FtpClient() = default;
 
-void FtpClient::setTraceHook(TraceHook hook)
+void FtpClient::setTraceHook(TraceHook hook, bool withInfo)
 {
     m_hook = std::move(hook);
-    if (m_easy)
+    m_traceInfo = withInfo;
+    if (m_easy) {
         m_easy->setTraceHook(m_hook);
+        m_easy->setTraceInfo(m_traceInfo);
+    }
 }
 
 bool FtpClient::isSafeCommandText(const QString& text)
@@ -165,7 +168,107 @@ size_t FtpClient::onHeader(char* data, size_t size, size_t count, void* self)
         client->m_lastReply = plat::decodePath(line);
     if (line.startsWith("213 "))
         client->m_lastStatus = line.mid(4);
+    if (client->m_featMlst) {
+        // " MLST type*;size*;modify*;perm*;": the facts with "*" are the ones MLST tells.
+        const QByteArray feature = line.trimmed().toLower();
+        if (feature.startsWith("mlst ")) {
+            const QList<QByteArray> facts = feature.mid(5).split(';');
+            client->m_hasMlst = facts.contains("size*") && facts.contains("modify*");
+        }
+    }
+    if (client->m_store.active && !client->followStore(line))
+        return 0; // libcurl ends the request here: nothing after this answer is sent
     return size * count;
+}
+
+namespace {
+
+/// The code of a final answer line ("213 1234"), else 0 (continuation lines, "213-...").
+int finalCode(const QByteArray& line)
+{
+    if (line.size() < 4 || line[3] != ' ')
+        return 0;
+    for (int i = 0; i < 3; ++i) {
+        if (line[i] < '0' || line[i] > '9')
+            return 0;
+    }
+    return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+}
+
+} // namespace
+
+bool FtpClient::followStore(const QByteArray& line)
+{
+    StoreState& st = m_store;
+    StoreOutcome& out = *st.outcome;
+    const int code = finalCode(line);
+    if (!st.confirmed) {
+        // The transfer's own answers: a preliminary "150"/"125", then its final one. Answers
+        // before the preliminary one (CWD, EPSV, TYPE) are not the transfer's.
+        if (line.size() >= 4 && line[0] == '1' && (line[3] == ' ' || line[3] == '-'))
+            st.preliminarySeen = true;
+        else if (code >= 200 && st.preliminarySeen)
+            st.confirmed = true;
+        return true;
+    }
+    if (code == 0) {
+        // An MLST facts line: " type=file;size=123;modify=20240101120000; /the/name".
+        if (line.startsWith(' ')) {
+            const qsizetype nameAt = line.indexOf("; ");
+            const QByteArray facts = line.mid(1, nameAt < 0 ? -1 : nameAt - 1);
+            for (const QByteArray& fact : facts.split(';')) {
+                const qsizetype eq = fact.indexOf('=');
+                if (eq <= 0)
+                    continue;
+                const QByteArray name = fact.left(eq).toLower();
+                if (name == "size")
+                    st.factSize = sizeOfStatus(fact.mid(eq + 1));
+                else if (name == "modify")
+                    st.factTime = timeOfStatus(fact.mid(eq + 1));
+            }
+        }
+        return true;
+    }
+    if (st.next >= st.steps.size())
+        return true;
+    const StoreStep step = st.steps[st.next++];
+    switch (step) {
+    case StoreStep::SizeBySize:
+    case StoreStep::SizeByMlst: {
+        if (code >= 400) {
+            out.mlstRefused = step == StoreStep::SizeByMlst;
+            return true; // libcurl fails the request on this answer itself
+        }
+        if (step == StoreStep::SizeByMlst && st.factSize < 0) {
+            // An answer without the size fact: SIZE has to tell it, in a request of its own.
+            out.mlstRefused = true;
+            return false;
+        }
+        out.storedSize = step == StoreStep::SizeBySize ? (code == 213 ? sizeOfStatus(line.mid(4)) : -1) : st.factSize;
+        if (step == StoreStep::SizeByMlst)
+            out.modified = st.factTime;
+        if (out.storedSize != st.expectedSize || *st.sent != st.expectedSize) {
+            out.sizeMismatch = true;
+            return false;
+        }
+        return true;
+    }
+    case StoreStep::RenameFrom:
+        if (code >= 400)
+            out.renameRefused = true;
+        return true;
+    case StoreStep::RenameTo:
+        if (code >= 400)
+            out.renameRefused = true;
+        else
+            out.renamed = true;
+        return true;
+    case StoreStep::Time:
+        if (code == 213)
+            out.modified = timeOfStatus(line.mid(4));
+        return true;
+    }
+    return true;
 }
 
 bool FtpClient::open(const FtpEndpoint& endpoint)
@@ -191,10 +294,19 @@ bool FtpClient::open(const FtpEndpoint& endpoint)
     }
     m_easy->addSecret(endpoint.password);
     m_easy->setTraceHook(m_hook);
+    m_easy->setTraceInfo(m_traceInfo);
     m_connections = 0;
     resetRequest();
     curl_easy_setopt(m_easy->handle(), CURLOPT_NOBODY, 1L);
-    if (!performOn(QStringLiteral("/"))) {
+    // What the server offers, asked once with the log-in ("*": a server without FEAT is fine).
+    Slist feat(curl_slist_append(nullptr, "*FEAT"));
+    curl_easy_setopt(m_easy->handle(), CURLOPT_QUOTE, feat.get());
+    m_hasMlst = false;
+    m_featMlst = true;
+    const bool loggedIn = performOn(QStringLiteral("/"));
+    m_featMlst = false;
+    curl_easy_setopt(m_easy->handle(), CURLOPT_QUOTE, nullptr);
+    if (!loggedIn) {
         m_easy.reset();
         return false;
     }
@@ -207,6 +319,7 @@ void FtpClient::resetRequest()
     CURL* h = m_easy->handle();
     curl_easy_reset(h);
     m_lastStatus.clear();
+    m_store.active = false;
     // curl_easy_reset drops every option: set the ones of every request again.
     m_easy->setTraceHook(m_hook);
     m_easy->setTimeouts(m_endpoint.timeoutSeconds, m_endpoint.timeoutSeconds);
@@ -460,14 +573,18 @@ int FtpClient::download(const QString& remotePath, bool ascii, const ChunkSink& 
     return 1;
 }
 
-int FtpClient::upload(const QString& remotePath, bool ascii, const ChunkSource& source, qint64* sent, qint64* storedSize)
+int FtpClient::storeAndRename(const QString& remotePath, bool ascii, const ChunkSource& source, const StoreCheck& check,
+                              qint64* sent, StoreOutcome* outcome)
 {
+    *outcome = StoreOutcome();
     if (sent)
         *sent = 0;
-    if (storedSize)
-        *storedSize = -1;
     if (!canTransferFile(remotePath))
         return -1;
+    if (!check.renameTo.isEmpty() && (!isSafeCommandText(check.renameTo) || check.renameTo.endsWith(u'/'))) {
+        fail(QStringLiteral("The file name holds a line break or names a folder: refused."));
+        return -1;
+    }
     resetRequest();
     CURL* h = m_easy->handle();
     UploadState state;
@@ -476,23 +593,67 @@ int FtpClient::upload(const QString& remotePath, bool ascii, const ChunkSource& 
     curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_READFUNCTION, readChunk);
     curl_easy_setopt(h, CURLOPT_READDATA, &state);
-    // The size is asked only after the server has confirmed the transfer (POSTQUOTE runs after
-    // a successful one), in the same request; "*": a server without SIZE fails no upload.
-    Slist after(storedSize ? curl_slist_append(nullptr, ("*SIZE " + plat::encodePath(remotePath)).constData()) : nullptr);
-    if (storedSize)
+
+    // The commands after a successful transfer (POSTQUOTE runs only after the server has
+    // confirmed it). None has "*": an answer of 400 or more ends the request at that command,
+    // so a size the server cannot tell stops the rename as a wrong one does.
+    const QByteArray stored = plat::encodePath(remotePath);
+    std::vector<StoreStep> steps;
+    curl_slist* list = nullptr;
+    const bool bySize = check.expectedSize >= 0;
+    const bool byMlst = bySize && m_hasMlst;
+    if (bySize) {
+        list = curl_slist_append(list, ((byMlst ? "MLST " : "SIZE ") + stored).constData());
+        steps.push_back(byMlst ? StoreStep::SizeByMlst : StoreStep::SizeBySize);
+    }
+    if (!check.renameTo.isEmpty()) {
+        const QByteArray target = plat::encodePath(check.renameTo);
+        list = curl_slist_append(list, ("RNFR " + stored).constData());
+        list = curl_slist_append(list, ("RNTO " + target).constData());
+        steps.push_back(StoreStep::RenameFrom);
+        steps.push_back(StoreStep::RenameTo);
+        // The rename keeps the file's time: MLST has told it already.
+        if (check.wantTime && !byMlst) {
+            list = curl_slist_append(list, ("*MDTM " + target).constData());
+            steps.push_back(StoreStep::Time);
+        }
+    } else if (check.wantTime && !byMlst) {
+        list = curl_slist_append(list, ("*MDTM " + stored).constData());
+        steps.push_back(StoreStep::Time);
+    }
+    Slist after(list);
+    if (list)
         curl_easy_setopt(h, CURLOPT_POSTQUOTE, after.get());
+    m_store = StoreState();
+    m_store.active = !steps.empty();
+    m_store.steps = std::move(steps);
+    m_store.expectedSize = check.expectedSize;
+    m_store.sent = &state.sent;
+    m_store.outcome = outcome;
     const bool ok = performOn(remotePath);
+    m_store.active = false;
+    m_store.outcome = nullptr;
+    m_store.sent = nullptr;
     if (sent)
         *sent = state.sent;
-    if (ok && storedSize)
-        *storedSize = sizeOfStatus(m_lastStatus);
     if (state.cancelled)
         return 0;
     if (state.readFailed) {
         fail(QStringLiteral("The local file could not be read."));
         return -1;
     }
-    return ok ? 1 : -1;
+    if (outcome->sizeMismatch || (!ok && m_easy && m_easy->lastCode() == CURLE_WRITE_ERROR)) {
+        if (outcome->sizeMismatch)
+            fail(QStringLiteral("The server holds %1 of %2 bytes.").arg(outcome->storedSize).arg(check.expectedSize));
+        // The request was stopped in the middle of the server's answers: the connection is not
+        // used again.
+        close();
+        return -1;
+    }
+    // A request that broke after the rename (while asking the time) has done its work.
+    if (!ok && !outcome->renamed)
+        return -1;
+    return 1;
 }
 
 bool FtpClient::fileInfo(const QString& remotePath, qint64* size, qint64* modified)

@@ -1,6 +1,7 @@
 #pragma once
 // One FTP control connection on one libcurl easy handle (CurlEasy): log-in, a liveness probe,
-// raw commands, folder listings and streamed downloads. libcurl keeps the control connection
+// raw commands, folder listings, streamed downloads, and uploads that check and rename what the
+// server stored within their own request. libcurl keeps the control connection
 // open between calls and changes folder itself (one "CWD <folder>" per change), so a call
 // names absolute remote paths ("/a/b/" for a folder, "/a/b.txt" for a file).
 //
@@ -22,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace net {
 
@@ -49,8 +51,9 @@ public:
     FtpClient(const FtpClient&) = delete;
     FtpClient& operator=(const FtpClient&) = delete;
 
-    /// The protocol trace of every later call (passwords masked by CurlEasy).
-    void setTraceHook(TraceHook hook);
+    /// The protocol trace of every later call: the lines sent and received (passwords masked
+    /// by CurlEasy); libcurl's own information texts only with withInfo.
+    void setTraceHook(TraceHook hook, bool withInfo = false);
 
     /// Connects and logs in. True when the server accepted the login; otherwise errorText()
     /// and lastReply() say why. An endpoint whose port is out of range or whose server or
@@ -97,13 +100,40 @@ public:
     using ChunkSource = std::function<qint64(char* buffer, size_t size)>;
     static constexpr qint64 kSourceCancelled = -1;
     static constexpr qint64 kSourceFailed = -2;
-    /// Uploads what source gives to remotePath (STOR, the file replaced when the server
-    /// allows), binary unless ascii. Returns 1 done, 0 cancelled, -1 failed (also when the
-    /// source could not be read). sent gets the bytes handed to the connection. storedSize,
-    /// when given, gets the size the server then tells of the stored file (SIZE, asked in the
-    /// same request once the server has confirmed the transfer; -1 when it does not tell).
-    int upload(const QString& remotePath, bool ascii, const ChunkSource& source, qint64* sent = nullptr,
-               qint64* storedSize = nullptr);
+    /// What storeAndRename() does once the server has confirmed a transfer, in the same request.
+    struct StoreCheck {
+        /// At least 0: the stored file must hold exactly this many bytes, and the source must
+        /// have given exactly as many, before anything else is sent; otherwise the request ends
+        /// there (the stored file keeps its name) and the connection is closed.
+        qint64 expectedSize = -1;
+        /// Not empty: the stored file is renamed to this absolute path (RNFR, RNTO) after the
+        /// size check.
+        QString renameTo;
+        /// The server's time of the stored file (from the size check's MLST when the server
+        /// offers it, else MDTM of the new name after the rename).
+        bool wantTime = false;
+    };
+    /// What the server answered to the steps of a StoreCheck.
+    struct StoreOutcome {
+        qint64 storedSize = -1;    ///< the size the server told (-1: not asked or not told)
+        qint64 modified = -1;      ///< the server's time of the file (-1: not known)
+        bool sizeMismatch = false; ///< the size check failed: nothing was renamed
+        bool renamed = false;      ///< the file has its new name
+        bool renameRefused = false; ///< the server refused RNFR or RNTO (the file keeps its stored name)
+        /// The server refused MLST for this name (some cannot tell it for a name that is not
+        /// UTF-8), or its answer told no size: the file is stored whole as far as the transfer
+        /// knows, unchecked and not renamed (the connection may have been closed).
+        bool mlstRefused = false;
+    };
+    /// Uploads what source gives to remotePath (STOR, the file replaced when the server allows),
+    /// binary unless ascii, then, in the same request, checks the stored size and renames the
+    /// file (check). sent gets the bytes handed to the connection. Returns 1 when the transfer
+    /// and every step of check succeeded, 0 cancelled, -1 failed (also when the source could
+    /// not be read); outcome tells which step failed.
+    int storeAndRename(const QString& remotePath, bool ascii, const ChunkSource& source, const StoreCheck& check,
+                       qint64* sent, StoreOutcome* outcome);
+    /// True when the server offers MLST with the size and time of a file (FEAT at log-in).
+    bool hasMlst() const { return m_hasMlst; }
     /// The size (SIZE) and modification time (MDTM, seconds since the epoch, -1 when the server
     /// does not tell) of a remote file. False when the server knows no such file.
     bool fileInfo(const QString& remotePath, qint64* size, qint64* modified);
@@ -130,10 +160,13 @@ private:
     QString folderFor(const QString& path) const;
     void resetRequest();
     static size_t onHeader(char* data, size_t size, size_t count, void* self);
+    /// Follows the answers after a transfer for a StoreCheck; false stops the request.
+    bool followStore(const QByteArray& line);
     void fail(const QString& text);
 
     std::unique_ptr<CurlEasy> m_easy;
     TraceHook m_hook;
+    bool m_traceInfo = false;
     FtpEndpoint m_endpoint;
     bool m_open = false;
     int m_connections = 0;
@@ -144,6 +177,23 @@ private:
     /// The folder the connection is in after the last request ("/a/b/"; empty: not known).
     QString m_currentFolder;
     QElapsedTimer m_lastAnswer; ///< since the server last answered a request
+    bool m_hasMlst = false;       ///< the server's FEAT offers MLST with size and modify
+    bool m_featMlst = false;      ///< the answer lines of FEAT are being read
+
+    /// The answers a storeAndRename() request is waiting for, in order after the transfer's.
+    enum class StoreStep { SizeBySize, SizeByMlst, RenameFrom, RenameTo, Time };
+    struct StoreState {
+        bool active = false;
+        bool preliminarySeen = false; ///< the transfer's 1xx answer has come
+        bool confirmed = false;       ///< the transfer's final answer has come
+        size_t next = 0;              ///< index into steps of the next final answer
+        std::vector<StoreStep> steps;
+        qint64 expectedSize = -1;
+        const qint64* sent = nullptr; ///< the bytes the source gave so far
+        qint64 factSize = -1;         ///< size and time of an MLST facts line
+        qint64 factTime = -1;
+        StoreOutcome* outcome = nullptr;
+    } m_store;
 };
 
 } // namespace net

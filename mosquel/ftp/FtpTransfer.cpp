@@ -22,11 +22,21 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
 namespace {
+
+/// A line of the program log, formatted only while the log is on (a folder upload writes
+/// several a file).
+template <typename... Args>
+void logLine(const char* format, const Args&... args)
+{
+    if (g_bLogEnabled)
+        LogPrintf(format, args...);
+}
 
 long threadId()
 {
@@ -84,6 +94,71 @@ bool setFileTime(const QString& path, qint64 seconds)
     return ::utimensat(AT_FDCWD, plat::encodePath(path).constData(), times, 0) == 0;
 }
 
+/// Copies source to target through the name staging, the copy's times set to modified (seconds
+/// since the epoch; 0 or less: left as the copy made them) before it takes target's name. The
+/// target's folder is made when missing. False leaves target as it was and no staging file.
+bool copyIntoPlace(const QString& source, const QString& staging, const QString& target, qint64 modified)
+{
+    plat::UniqueFd in(::open(plat::encodePath(source).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat st;
+    if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const QByteArray stagingBytes = plat::encodePath(staging);
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW;
+    plat::UniqueFd out(::open(stagingBytes.constData(), flags, st.st_mode & 0777));
+    if (out.get() < 0 && errno == ENOENT && QDir().mkpath(folderOf(target)))
+        out.reset(::open(stagingBytes.constData(), flags, st.st_mode & 0777));
+    if (out.get() < 0)
+        return false;
+    bool ok = true;
+    bool inKernel = true;
+    char buffer[16384];
+    for (qint64 done = 0;;) {
+        ssize_t n;
+        if (inKernel) {
+            n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, 1 << 20, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 || (n == 0 && done == 0)) { // refused, or a file that tells no size: read it
+                if (n < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP
+                    && errno != EPERM && errno != ETXTBSY) {
+                    ok = false;
+                    break;
+                }
+                inKernel = false;
+                if (::lseek(in.get(), done, SEEK_SET) != done || ::lseek(out.get(), done, SEEK_SET) != done) {
+                    ok = false;
+                    break;
+                }
+                continue;
+            }
+        } else {
+            n = ::read(in.get(), buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 || (n > 0 && !writeAll(out.get(), buffer, size_t(n)))) {
+                ok = false;
+                break;
+            }
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    if (ok && modified > 0) {
+        struct timespec times[2];
+        times[0].tv_sec = time_t(modified);
+        times[0].tv_nsec = 0;
+        times[1] = times[0];
+        ok = ::futimens(out.get(), times) == 0;
+    }
+    ok = ::close(out.release()) == 0 && ok;
+    if (ok && ::rename(stagingBytes.constData(), plat::encodePath(target).constData()) == 0)
+        return true;
+    ::unlink(stagingBytes.constData());
+    return false;
+}
+
 bool isBookkeepingName(const QString& name)
 {
     return name.startsWith(QStringLiteral("$diff"), Qt::CaseInsensitive)
@@ -115,7 +190,18 @@ void CFtpTransfer::SetTransferMode(int mode, const QString& extensions)
 
 QString CFtpTransfer::stamp() const
 {
-    return m_stamp ? m_stamp() : QTime::currentTime().toString(QStringLiteral("HHmmss"));
+    if (m_stamp)
+        return m_stamp();
+    // Every file of a folder upload asks: the local time is worked out once a second.
+    const time_t now = ::time(nullptr);
+    if (now != m_stampSecond) {
+        struct tm local;
+        if (!::localtime_r(&now, &local))
+            return QTime::currentTime().toString(QStringLiteral("HHmmss"));
+        m_stampText = QString::asprintf("%02d%02d%02d", local.tm_hour, local.tm_min, local.tm_sec);
+        m_stampSecond = now;
+    }
+    return m_stampText;
 }
 
 bool CFtpTransfer::cancelled(int rowId) const
@@ -163,7 +249,7 @@ int CFtpTransfer::receive(FtpConnectionPtr& connection, int rowId, const QString
         return -1;
     }
     m_receivedTime = -1;
-    LogPrintf("SingleDownloadEx::[%ld] entering...", threadId());
+    logLine("SingleDownloadEx::[%ld] entering...", threadId());
     if (!remotePath.contains(u'/') || !localPath.contains(u'/'))
         return -1;
     const QString localFolder = folderOf(localPath);
@@ -182,7 +268,7 @@ int CFtpTransfer::receive(FtpConnectionPtr& connection, int rowId, const QString
         file.reset();
     if (file.get() < 0) {
         Trace(TraceError, QStringLiteral("Unable to create file %1").arg(plat::displayPath(nameOf(localPath))));
-        LogPrintf("SingleDownloadEx::[%ld] leaving - Unable to create file %s. Reason: %s", threadId(), localPath,
+        logLine("SingleDownloadEx::[%ld] leaving - Unable to create file %s. Reason: %s", threadId(), localPath,
                   systemReason());
         return -1;
     }
@@ -230,7 +316,7 @@ int CFtpTransfer::receive(FtpConnectionPtr& connection, int rowId, const QString
         const QString error = TraceLines::withoutLineBreaks(connection->errorText()).left(255);
         if (++retransfers > 1 || !m_session.CheckFtpConnection(connection) || ::ftruncate(file.get(), 0) != 0
             || ::lseek(file.get(), 0, SEEK_SET) != 0) {
-            LogPrintf("SingleDownloadEx::[%ld] Download exception for [%s] at byte: %d", threadId(), remotePath, bytes);
+            logLine("SingleDownloadEx::[%ld] Download exception for [%s] at byte: %d", threadId(), remotePath, bytes);
             Trace(TraceError, error.isEmpty() ? QStringLiteral("An exception occurred while downloading %1.").arg(plat::displayPath(remotePath)) : error);
             internetError = true;
             break;
@@ -243,19 +329,19 @@ int CFtpTransfer::receive(FtpConnectionPtr& connection, int rowId, const QString
 
     if (!userCancelled && !internetError && !localError) {
         Trace(TraceInfo, QStringLiteral("Finished downloading."));
-        LogPrintf("SingleDownloadEx::[%ld] leaving...", threadId());
+        logLine("SingleDownloadEx::[%ld] leaving...", threadId());
         return 1;
     }
     const QString shown = plat::displayPath(nameOf(localPath));
     if (internetError || localError) {
-        LogPrintf("SingleDownloadEx::[%ld] Removing Temporary file [%s] due to Internet Error.", threadId(), localPath);
+        logLine("SingleDownloadEx::[%ld] Removing Temporary file [%s] due to Internet Error.", threadId(), localPath);
         Trace(TraceError, QStringLiteral("Removing Temporary file [%1] due to Internet Error.").arg(shown));
     } else {
-        LogPrintf("SingleDownloadEx::[%ld] Removing Temporary file [%s] due to download cancellation.", threadId(), localPath);
+        logLine("SingleDownloadEx::[%ld] Removing Temporary file [%s] due to download cancellation.", threadId(), localPath);
         Trace(TraceInfo, QStringLiteral("Removing Temporary file [%1] due to download cancellation.").arg(shown));
     }
     DeleteFileForce(localPath);
-    LogPrintf("SingleDownloadEx::[%ld] returning...", threadId());
+    logLine("SingleDownloadEx::[%ld] returning...", threadId());
     return (internetError || localError) ? -1 : 0;
 }
 
@@ -267,7 +353,7 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
         Trace(TraceError, QStringLiteral("Tried to upload a file, but the FTP connection was lost."));
         return -1;
     }
-    LogPrintf("SingleUploadEx::[%ld] entering to upload %s to %s...", threadId(), localPath, remotePath);
+    logLine("SingleUploadEx::[%ld] entering to upload %s to %s...", threadId(), localPath, remotePath);
     if (!remotePath.contains(u'/'))
         return -1;
     const QString remoteFolder = folderOf(remotePath);
@@ -287,7 +373,7 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
     struct stat status;
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
         Trace(TraceError, QStringLiteral("Unable to open file %1").arg(plat::displayPath(nameOf(localPath))));
-        LogPrintf("SingleUploadEx::[%ld] Unable to open src file %s. Reason: %s", threadId(), localPath, systemReason());
+        logLine("SingleUploadEx::[%ld] Unable to open src file %s. Reason: %s", threadId(), localPath, systemReason());
         return -1;
     }
 
@@ -296,12 +382,21 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
     bool localError = false;
     int retransfers = 0;
     qint64 bytes = 0;
-    // What the server holds under the temporary name once it has confirmed the transfer (asked
-    // in the upload's own request).
-    qint64 remoteSize = -1;
+    const qint64 localSize = qint64(status.st_size);
+    // One request sends the file under its temporary name and, once the server has confirmed
+    // it, asks the size it holds; only when that is every byte does the same request rename it
+    // to the final name (and learn its time). A size that differs stops the request before the
+    // rename: the temporary file must hold every byte before it may replace anything, as some
+    // servers confirm a data connection that broke.
+    net::FtpClient::StoreCheck check;
+    check.expectedSize = ascii ? -1 : localSize;
+    check.renameTo = remotePath;
+    check.wantTime = true;
+    net::FtpClient::StoreOutcome outcome;
+    bool placed = false;
     while (!userCancelled) {
         bytes = 0;
-        const int result = connection->upload(temporary, ascii, [&](char* buffer, size_t room) -> qint64 {
+        const int result = connection->storeAndRename(temporary, ascii, [&](char* buffer, size_t room) -> qint64 {
             if (rowId == -1 && m_window && m_window->IsCancelled()) {
                 userCancelled = true;
                 return net::FtpClient::kSourceCancelled;
@@ -318,9 +413,44 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
                 return net::FtpClient::kSourceCancelled;
             }
             return n;
-        }, nullptr, ascii ? nullptr : &remoteSize);
-        if (result == 1 || userCancelled)
+        }, check, nullptr, &outcome);
+        if (result == 1) {
+            placed = true;
             break;
+        }
+        if (userCancelled)
+            break;
+        if (outcome.sizeMismatch) {
+            Trace(TraceError, QStringLiteral("The server holds %1 of %2 bytes of %3.")
+                                  .arg(outcome.storedSize)
+                                  .arg(localSize)
+                                  .arg(plat::displayPath(remoteName)));
+            internetError = true;
+            break;
+        }
+        if (outcome.renameRefused)
+            break; // the whole file is there under its temporary name: placed below
+        if (outcome.mlstRefused) {
+            // The server cannot describe this name with MLST: SIZE tells what it holds.
+            qint64 modified = -1;
+            if (!m_session.CheckFtpConnection(connection)) {
+                internetError = true;
+                break;
+            }
+            if (!connection->fileInfo(temporary, &outcome.storedSize, &modified) || outcome.storedSize != localSize) {
+                Trace(TraceError, QStringLiteral("The server holds %1 of %2 bytes of %3.")
+                                      .arg(outcome.storedSize)
+                                      .arg(localSize)
+                                      .arg(plat::displayPath(remoteName)));
+                internetError = true;
+                break;
+            }
+            if (connection->rename(temporary, remotePath, &outcome.modified)) {
+                placed = true;
+                break;
+            }
+            break; // refused: placed below
+        }
         if (connection->errorText() == QStringLiteral("The local file could not be read.")) {
             Trace(TraceError, QStringLiteral("Unable to read file %1").arg(plat::displayPath(nameOf(localPath))));
             localError = true;
@@ -328,7 +458,7 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
         }
         const QString error = TraceLines::withoutLineBreaks(connection->errorText()).left(255);
         if (++retransfers > 1 || !m_session.CheckFtpConnection(connection) || ::lseek(file.get(), 0, SEEK_SET) != 0) {
-            LogPrintf("SingleUploadEx::[%ld] Upload exception for [%s] at byte: %d", threadId(), remoteName, bytes);
+            logLine("SingleUploadEx::[%ld] Upload exception for [%s] at byte: %d", threadId(), remoteName, bytes);
             Trace(TraceError, error.isEmpty() ? QStringLiteral("An exception occurred while uploading %1.").arg(plat::displayPath(remoteName)) : error);
             internetError = true;
             break;
@@ -337,39 +467,29 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
         Trace(TraceStatus, QStringLiteral("Re-transfering %1 due to Internet connection failure.").arg(plat::displayPath(remoteName)));
         rewind(rowId, bytes);
     }
-    const qint64 localSize = qint64(status.st_size);
     file.reset();
 
     if (!userCancelled && !internetError && !localError) {
-        // The temporary file must hold every byte before it may replace anything: the server's
-        // confirmation of the transfer is not enough (some confirm a data connection that broke).
-        qint64 modified = -1;
-        if (!ascii && remoteSize != localSize) {
-            Trace(TraceError, QStringLiteral("The server holds %1 of %2 bytes of %3.")
-                                  .arg(remoteSize)
-                                  .arg(localSize)
-                                  .arg(plat::displayPath(remoteName)));
-            internetError = true;
-        } else if (!replaceRemote(connection, temporary, remotePath, &modified)) {
-            internetError = true;
-        } else {
+        qint64 modified = outcome.modified;
+        if (placed || replaceRemote(connection, temporary, remotePath, &modified)) {
             m_uploadedTime = modified;
             Trace(TraceInfo, QStringLiteral("Finished Uploading."));
-            LogPrintf("SingleUploadEx::[%ld] leaving after uploading %s to %s...", threadId(), localPath, remotePath);
+            logLine("SingleUploadEx::[%ld] leaving after uploading %s to %s...", threadId(), localPath, remotePath);
             return 1;
         }
+        internetError = true;
     }
     const QString shown = plat::displayPath(temporaryName);
     if (internetError || localError) {
-        LogPrintf("SingleUploadEx::[%ld] Removing FTP temporary file [%s] due to Internet Error.", threadId(), temporaryName);
+        logLine("SingleUploadEx::[%ld] Removing FTP temporary file [%s] due to Internet Error.", threadId(), temporaryName);
         Trace(TraceError, QStringLiteral("Removing FTP temporary file [%1] due to Internet Error.").arg(shown));
     } else {
-        LogPrintf("SingleUploadEx::[%ld] Removing FTP temporary file [%s] due to upload cancellation.", threadId(), temporaryName);
+        logLine("SingleUploadEx::[%ld] Removing FTP temporary file [%s] due to upload cancellation.", threadId(), temporaryName);
         Trace(TraceInfo, QStringLiteral("Removing FTP temporary file [%1] due to upload cancellation.").arg(shown));
     }
     if (connection || m_session.CheckFtpConnection(connection))
         RemoveFtpFile(connection, temporary, true);
-    LogPrintf("SingleUploadEx::[%ld] returning...", threadId());
+    logLine("SingleUploadEx::[%ld] returning...", threadId());
     return (internetError || localError) ? -1 : 0;
 }
 
@@ -377,12 +497,13 @@ bool CFtpTransfer::replaceRemote(FtpConnectionPtr& connection, const QString& te
                                  qint64* modified)
 {
     *modified = -1;
-    // Most servers rename over an existing file; the old file stays until that rename is done.
-    // The time of the file in place is asked in the same request.
-    if (connection->rename(temporary, remotePath, modified))
-        return true;
+    // The upload's own request has tried the plain rename: most servers rename over an existing
+    // file, and the old file stays until that rename is done. This server refused it.
+    const QString refusal = connection ? TraceLines::withoutLineBreaks(connection->lastReply()).left(255) : QString();
+    if (!m_session.CheckFtpConnection(connection))
+        return false;
     if (!IsFtpFileExist(connection, remotePath)) {
-        Trace(TraceError, TraceLines::withoutLineBreaks(connection->lastReply()).left(255));
+        Trace(TraceError, refusal);
         Trace(TraceError, QStringLiteral("An error occurred renaming the filename to \"%1\"").arg(plat::displayPath(remotePath)));
         return false;
     }
@@ -436,9 +557,9 @@ int CFtpTransfer::DownloadFile(FtpConnectionPtr& connection, int rowId, const QS
     }
     ::close(fd);
     const QString temporary = plat::decodePath(pattern);
-    LogPrintf("DownloadFile::[%ld] calling SingleDownloadEx(to %s)", threadId(), temporary);
+    logLine("DownloadFile::[%ld] calling SingleDownloadEx(to %s)", threadId(), temporary);
     int result = receive(connection, rowId, remotePath, temporary, remoteSize, transferMode);
-    LogPrintf("DownloadFile::[%ld] SingleDownloadEx returned %d...", threadId(), result);
+    logLine("DownloadFile::[%ld] SingleDownloadEx returned %d...", threadId(), result);
     if (result != 1) {
         DeleteFileForce(temporary);
         return result;
@@ -464,32 +585,29 @@ int CFtpTransfer::UploadFile(FtpConnectionPtr& connection, int rowId, const QStr
     }
     Trace(TraceCommand, QStringLiteral("CWD %1").arg(plat::displayPath(folderOf(remotePath))));
     Trace(TraceCommand, QStringLiteral("STOR %1").arg(plat::displayPath(nameOf(remotePath))));
-    LogPrintf("UploadFile::[%ld] calling SingleUploadEx(UniqueIdx=%d src=%s, dst=%s)", threadId(), rowId, localPath,
+    logLine("UploadFile::[%ld] calling SingleUploadEx(UniqueIdx=%d src=%s, dst=%s)", threadId(), rowId, localPath,
               remotePath);
     const int result = SingleUploadEx(connection, rowId, localPath, remotePath, size, transferMode);
-    LogPrintf("UploadFile::[%ld] SingleUploadEx() returned stat=%d", threadId(), result);
+    logLine("UploadFile::[%ld] SingleUploadEx() returned stat=%d", threadId(), result);
     if (result != 1 || m_session.m_strCacheFolder.isEmpty())
         return result;
     const QString cachePath = FtpPathToLocalPathEx(remotePath, m_session.m_strCacheFolder);
+    qint64 modified = m_uploadedTime;
+    if (modified <= 0 && connection) {
+        qint64 remoteSize = -1;
+        connection->fileInfo(remotePath, &remoteSize, &modified);
+    }
     if (cachePath != localPath) {
-        // The cache gets the content through a temporary name too.
+        // The cache gets the content, and the server's time, through a temporary name too.
         const QString staging = cachePath + QStringLiteral(".") + kPlaceholderPrefix + QStringLiteral("tmp");
-        QDir().mkpath(folderOf(cachePath));
         const bool fresh = !m_freshCache.isEmpty() && cachePath.startsWith(m_freshCache + u'/');
-        if (CopyFileEx2(localPath, staging)
-            && ::rename(plat::encodePath(staging).constData(), plat::encodePath(cachePath).constData()) == 0) {
+        if (copyIntoPlace(localPath, staging, cachePath, modified)) {
             if (!fresh) // a scan of the folder per file would make a large folder's upload quadratic
                 DeletePlaceholders(cachePath);
-        } else {
-            DeleteFileForce(staging);
         }
-    }
-    qint64 remoteSize = -1;
-    qint64 modified = m_uploadedTime;
-    if (modified <= 0 && connection)
-        connection->fileInfo(remotePath, &remoteSize, &modified);
-    if (modified > 0 && GetFileSize64(cachePath) >= 0)
+    } else if (modified > 0 && GetFileSize64(cachePath) >= 0) {
         setFileTime(cachePath, modified);
+    }
     return result;
 }
 
@@ -529,7 +647,7 @@ int CFtpTransfer::DownloadDir(FtpConnectionPtr& connection, int rowId, const QSt
     }
     const QString folder = withSlash(remoteFolder);
     const QString local = withoutSlash(FtpPathToLocalPath(m_session.m_strCacheFolder, folder));
-    LogPrintf("DownloadDir::[%ld] session path=%s", threadId(), local);
+    logLine("DownloadDir::[%ld] session path=%s", threadId(), local);
     if (IsFolderUpdated(local) && !force && (!checkPlaceholders || CountPlaceholders(local) <= 0))
         return 1;
     // The listing comes first: a folder that cannot be listed keeps its cache as it is.
@@ -559,7 +677,7 @@ int CFtpTransfer::DownloadDir(FtpConnectionPtr& connection, int rowId, const QSt
     if (result == -99) // nothing listed but the folder's own entries: an empty folder
         result = 1;
     if ((rowId == -1 && m_window && m_window->IsCancelled()) || result == 0 || cancelled(rowId)) {
-        LogPrintf("DownloadDir::[%ld] cancelled during transfer. deleting local dst %s", threadId(), local);
+        logLine("DownloadDir::[%ld] cancelled during transfer. deleting local dst %s", threadId(), local);
         DeleteDirectory(local);
         if (hadCache)
             MoveDirectory(backup, local);
@@ -590,12 +708,12 @@ int CFtpTransfer::UploadDir(FtpConnectionPtr& connection, int rowId, const QStri
     const QString cache = m_session.m_strCacheFolder.isEmpty()
         ? QString()
         : withoutSlash(FtpPath2CachePath(remote, m_session.m_strCacheFolder));
-    LogPrintf("UploadDir::InitCall[%ld] local src=%s", threadId(), local);
-    LogPrintf("UploadDir::InitCall[%ld] remote dst=%s", threadId(), remote);
+    logLine("UploadDir::InitCall[%ld] local src=%s", threadId(), local);
+    logLine("UploadDir::InitCall[%ld] remote dst=%s", threadId(), remote);
 
     const bool remoteExists = IsFtpFileExist(connection, remote + u'/');
     if (remoteExists) {
-        LogPrintf("UploadDir::InitCall[%ld] renaming %s to %s.", threadId(), remote, remote + suffix);
+        logLine("UploadDir::InitCall[%ld] renaming %s to %s.", threadId(), remote, remote + suffix);
         if (!RenameFtp2Ftp(connection, remote, remote + suffix)) {
             // Without its backup the old folder must not be touched at all.
             Trace(TraceError, QStringLiteral("The folder %1 could not be moved aside; nothing was uploaded.").arg(plat::displayPath(remote)));
@@ -620,7 +738,7 @@ int CFtpTransfer::UploadDir(FtpConnectionPtr& connection, int rowId, const QStri
         return -1;
     }
     if (wasCancelled) {
-        LogPrintf("UploadDir::InitCall[%ld] thread cancelled", threadId());
+        logLine("UploadDir::InitCall[%ld] thread cancelled", threadId());
         RemoveFtpDir(connection, remote);
         if (remoteExists && !RenameFtp2Ftp(connection, remote + suffix, remote))
             Trace(TraceError, QStringLiteral("The previous folder is kept as %1.").arg(plat::displayPath(remote + suffix)));
@@ -641,7 +759,7 @@ int CFtpTransfer::UploadDir(FtpConnectionPtr& connection, int rowId, const QStri
             DeleteDirectory(cache + suffix);
         return -1;
     }
-    LogPrintf("UploadDir::InitCall[%ld] successful thread", threadId());
+    logLine("UploadDir::InitCall[%ld] successful thread", threadId());
     if (remoteExists && !RemoveFtpDir(connection, remote + suffix))
         Trace(TraceError, QStringLiteral("The previous folder %1 could not be removed.").arg(plat::displayPath(remote + suffix)));
     if (cacheMoved)
@@ -658,7 +776,7 @@ int CFtpTransfer::uploadWalk(FtpConnectionPtr& connection, int rowId, const QStr
         return -1;
     CreateFtpDir(connection, remoteFolder);
     m_madeFolder = remoteFolder;
-    LogPrintf("UploadDir::[%ld] Beginning while-loop for dir %s.", threadId(), localFolder);
+    logLine("UploadDir::[%ld] Beginning while-loop for dir %s.", threadId(), localFolder);
     std::vector<DirEntry> entries;
     if (ReadDirEntries(plat::encodePath(localFolder), false, entries) != 0)
         failed->push_back({QString(), localFolder + u'/', remoteFolder + u'/', QStringLiteral("Failed to read the folder.")});
@@ -675,9 +793,9 @@ int CFtpTransfer::uploadWalk(FtpConnectionPtr& connection, int rowId, const QStr
             if (isBookkeepingName(name) || (entry.st.st_size == 0 && !FindPlaceholderFile(localPath).isEmpty()))
                 continue;
             result = UploadFile(connection, rowId, localPath, remotePath, qint64(entry.st.st_size), m_transferMode);
-            LogPrintf("UploadDir::[%ld] UploadFile(to %s) returned %d...", threadId(), remotePath, result);
+            logLine("UploadDir::[%ld] UploadFile(to %s) returned %d...", threadId(), remotePath, result);
             if (result == -1) {
-                LogPrintf("UploadDir::[%ld] Adding the failed file [%s] to strFailedList.", threadId(), localPath);
+                logLine("UploadDir::[%ld] Adding the failed file [%s] to strFailedList.", threadId(), localPath);
                 failed->push_back({name, localFolder + u'/', remoteFolder + u'/', QStringLiteral("Failed to upload file.")});
                 result = 1;
             }
@@ -687,7 +805,7 @@ int CFtpTransfer::uploadWalk(FtpConnectionPtr& connection, int rowId, const QStr
         if (result == 0 || (rowId == -1 && m_window && m_window->IsCancelled()))
             return 0;
     }
-    LogPrintf("UploadDir::[%ld] Ending while-loop for dir %s.", threadId(), localFolder);
+    logLine("UploadDir::[%ld] Ending while-loop for dir %s.", threadId(), localFolder);
     return 1;
 }
 
@@ -747,7 +865,7 @@ bool CFtpTransfer::RenameFtp2Ftp(FtpConnectionPtr& connection, const QString& ol
     Trace(TraceCommand, QStringLiteral("CWD"));
     Trace(TraceCommand, QStringLiteral("RNFR %1").arg(plat::displayPath(oldPath)));
     Trace(TraceCommand, QStringLiteral("RNTO %1").arg(plat::displayPath(newPath)));
-    LogPrintf("RenameFtp2Ftp::[%ld] Rename(%s, %s)...", threadId(), oldPath, newPath);
+    logLine("RenameFtp2Ftp::[%ld] Rename(%s, %s)...", threadId(), oldPath, newPath);
     if (connection->rename(oldPath, newPath)) {
         Trace(TraceInfo, QStringLiteral("\"%1\" successfully renamed to %2.").arg(plat::displayPath(oldPath), plat::displayPath(newPath)));
         return true;

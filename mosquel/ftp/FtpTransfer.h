@@ -125,6 +125,9 @@ private:
     int m_transferMode = 0;
     QString m_extensions;
     std::function<QString()> m_stamp;
+    /// The second the last clock stamp was made for, and its text (one conversion a second).
+    mutable qint64 m_stampSecond = -1;
+    mutable QString m_stampText;
     /// The remote folder a folder upload has just made (its files need not make it again).
     QString m_madeFolder;
     /// The cache folder a folder upload fills afresh (its old one moved aside): it holds no

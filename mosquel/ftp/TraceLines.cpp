@@ -72,7 +72,8 @@ QString TraceLines::AddTraceLine(int kind, const QString& text)
         }
         m_lines.append(added);
     }
-    LogPrintf("AddTraceLine::%s", line);
+    if (g_bLogEnabled) // formatted only for a log that is on
+        LogPrintf("AddTraceLine::%s", line);
     emit lineAdded(added, removedFirst);
     return clean;
 }

@@ -168,40 +168,49 @@ TEST_F(TransferTest, OddNamesGoDownAndUpByteExactWithTheServersTimes)
     EXPECT_EQ(treeOf(remote.path()).filter(QStringLiteral("142305")), QStringList()) << "no temporary name stays on the site";
 }
 
-// The size check and the time come with the upload's and the rename's own requests, and the
-// files of one folder go without a folder change each.
-TEST_F(TransferTest, AnUploadAsksSizeAndTimeInItsOwnRequests)
+// One request per file sends it under its temporary name, asks what the server holds (MLST: size
+// and time at once, this server offers it) and renames it; the files of one folder go without a
+// folder change each.
+TEST_F(TransferTest, AnUploadChecksAndRenamesInItsOwnRequest)
 {
     FtpConnectionPtr& client = main();
+    ASSERT_TRUE(client->hasMlst()) << "pyftpdlib offers MLST with size and modify";
     const QByteArray content(4321, 'z');
+    auto source = [&, done = false](char* buffer, size_t room) mutable -> qint64 {
+        if (done)
+            return 0;
+        done = true;
+        std::memcpy(buffer, content.constData(), std::min<size_t>(room, size_t(content.size())));
+        return std::min<qint64>(qint64(room), content.size());
+    };
+    net::FtpClient::StoreCheck check;
+    check.expectedSize = content.size();
+    check.renameTo = QStringLiteral("/site/new.bin");
+    check.wantTime = true;
+    net::FtpClient::StoreOutcome outcome;
     qint64 sent = -1;
-    qint64 stored = -1;
-    ASSERT_EQ(client->upload(QStringLiteral("/site/new.bin77"), false,
-                             [&, done = false](char* buffer, size_t room) mutable -> qint64 {
-                                 if (done)
-                                     return 0;
-                                 done = true;
-                                 std::memcpy(buffer, content.constData(), std::min<size_t>(room, size_t(content.size())));
-                                 return std::min<qint64>(qint64(room), content.size());
-                             },
-                             &sent, &stored),
-              1)
+    ASSERT_EQ(client->storeAndRename(QStringLiteral("/site/new.bin77"), false, source, check, &sent, &outcome), 1)
         << client->errorText().toStdString();
     ASSERT_EQ(sent, content.size()) << "the test's source gives it in one piece";
-    EXPECT_EQ(stored, content.size());
-    const qint64 expectedTime = 1234567890;
-    TreeBuilder(remote.path()).mtime(QStringLiteral("site/new.bin77"), expectedTime);
-    qint64 modified = -1;
-    ASSERT_TRUE(client->rename(QStringLiteral("/site/new.bin77"), QStringLiteral("/site/new.bin"), &modified));
-    EXPECT_EQ(modified, expectedTime);
+    EXPECT_EQ(outcome.storedSize, content.size());
+    EXPECT_TRUE(outcome.renamed);
     EXPECT_EQ(TreeBuilder(remote.path()).read(QStringLiteral("site/new.bin")), content);
-    // A rename that fails tells no time.
+    EXPECT_FALSE(QFile::exists(remote.path() + QStringLiteral("/site/new.bin77")));
+    EXPECT_EQ(outcome.modified, mtimeOf(remote.path() + QStringLiteral("/site/new.bin"))) << "the rename keeps the time";
+
+    // A rename on its own tells the time of the renamed file; one that fails tells none.
+    const qint64 expectedTime = 1234567890;
+    TreeBuilder(remote.path()).mtime(QStringLiteral("site/new.bin"), expectedTime);
+    qint64 modified = -1;
+    ASSERT_TRUE(client->rename(QStringLiteral("/site/new.bin"), QStringLiteral("/site/new2.bin"), &modified));
+    EXPECT_EQ(modified, expectedTime);
     modified = 0;
     EXPECT_FALSE(client->rename(QStringLiteral("/site/none"), QStringLiteral("/site/other"), &modified));
     EXPECT_EQ(modified, -1);
 
     TreeBuilder tree(local.path());
-    for (int i = 0; i < 8; ++i)
+    const int files = 8;
+    for (int i = 0; i < files; ++i)
         tree.file(QStringLiteral("many/f%1.bin").arg(i), QByteArray(100 + i, 'm'));
     ASSERT_TRUE(session.CheckFtpConnection(client)); // the failed rename may have closed it
     trace.ClearTrace();
@@ -209,13 +218,33 @@ TEST_F(TransferTest, AnUploadAsksSizeAndTimeInItsOwnRequests)
     ASSERT_EQ(transfer.UploadDir(client, -1, local.path() + QStringLiteral("/many"), QStringLiteral("/many"), &failed), 1)
         << traceText(trace).toStdString();
     EXPECT_EQ(contentsOf(remote.path() + QStringLiteral("/many")), contentsOf(local.path() + QStringLiteral("/many")));
-    EXPECT_EQ(countLines(trace, QStringLiteral("SIZE /many/f")), 8);
-    EXPECT_EQ(countLines(trace, QStringLiteral("MDTM /many/f")), 8);
+    // Five commands a file: EPSV, STOR of the temporary name, MLST, RNFR, RNTO (the transfer
+    // layer's own "STOR <name>" line stands in the trace too).
+    for (const char* command : {"EPSV", "STOR f", "MLST /many/f", "RNFR /many/f", "RNTO /many/f"})
+        EXPECT_EQ(countLines(trace, QStringLiteral("] ") + QLatin1String(command)), files * (command[0] == 'S' ? 2 : 1))
+            << command;
+    EXPECT_EQ(countLines(trace, QStringLiteral("SIZE ")), 0);
+    EXPECT_EQ(countLines(trace, QStringLiteral("MDTM ")), 0);
+    int commands = 0;
+    for (const TraceLine& line : trace.lines()) {
+        if (!line.text.startsWith(QStringLiteral("command>")))
+            continue;
+        const QString sent = line.text.mid(line.text.indexOf(QStringLiteral("] ")) + 2);
+        commands += !sent.startsWith(QStringLiteral("CWD")) && !sent.startsWith(QStringLiteral("NOOP"))
+            && !sent.startsWith(QStringLiteral("MKD")) && !sent.startsWith(QStringLiteral("TYPE"))
+            && !(sent.startsWith(QStringLiteral("STOR")) && !sent.endsWith(QStringLiteral("142305")));
+    }
+    EXPECT_EQ(commands, 5 * files) << traceText(trace).toStdString();
     // One change to the root to make the folder, none between the files.
     int toRoot = 0;
     for (const TraceLine& line : trace.lines())
         toRoot += line.text.endsWith(QStringLiteral("] CWD /")) ? 1 : 0;
     EXPECT_LE(toRoot, 1) << traceText(trace).toStdString();
+    // The cache copies have the server's times.
+    for (int i = 0; i < files; ++i) {
+        const QString name = QStringLiteral("/many/f%1.bin").arg(i);
+        EXPECT_EQ(mtimeOf(FtpPathToLocalPathEx(name, session.m_strCacheFolder)), mtimeOf(remote.path() + name)) << i;
+    }
 }
 
 // A download into a file that exists (empty or longer than the remote file) leaves exactly the
@@ -498,9 +527,12 @@ TEST_F(BrokenTransferTest, TwoDropsFailAndLeaveNoFile)
 
 // A server that confirms an upload of which it kept only a part: the part never takes the
 // final name, the file there stays as it was, and no temporary file is left.
-TEST_F(BrokenTransferTest, AConfirmedShortUploadNeverReplacesTheFile)
+class ShortUploadTest : public BrokenTransferTest, public ::testing::WithParamInterface<FtpTestServer::Behaviour> {};
+
+TEST_P(ShortUploadTest, AConfirmedShortUploadNeverReplacesTheFile)
 {
-    start(FtpTestServer::Behaviour::ShortStor);
+    start(GetParam());
+    EXPECT_EQ(main()->hasMlst(), GetParam() == FtpTestServer::Behaviour::ShortStorMlst);
     transfer.SetStampHook([] { return QStringLiteral("101010"); });
     const QByteArray first(30000, 'a');
     QByteArray second(50000, Qt::Uninitialized);
@@ -524,8 +556,10 @@ TEST_F(BrokenTransferTest, AConfirmedShortUploadNeverReplacesTheFile)
         ASSERT_EQ((transfer.*c.upload)(main(), 1, source, c.remotePath, first.size(), 2), 1) << traceText(trace).toStdString();
         TreeBuilder(local.path()).file(source.mid(local.path().size() + 1), second);
         const int before = countLines(trace, QStringLiteral("The server holds 25000 of 50000 bytes"));
+        const int renames = countLines(trace, QStringLiteral("] RNFR "));
         EXPECT_EQ((transfer.*c.upload)(main(), 1, source, c.remotePath, second.size(), 2), -1);
         EXPECT_EQ(countLines(trace, QStringLiteral("The server holds 25000 of 50000 bytes")), before + 1);
+        EXPECT_EQ(countLines(trace, QStringLiteral("] RNFR ")), renames) << "the request ends before the rename";
 
         const QString target = local.path() + QStringLiteral("/down/f.bin");
         ASSERT_EQ(transfer.DownloadFile(main(), 2, c.remotePath, target, -1, 2), 1) << traceText(trace).toStdString();
@@ -537,11 +571,17 @@ TEST_F(BrokenTransferTest, AConfirmedShortUploadNeverReplacesTheFile)
     }
 }
 
+// The size is checked with SIZE, or with MLST where the server offers it.
+INSTANTIATE_TEST_SUITE_P(SizeOrMlst, ShortUploadTest,
+                         ::testing::Values(FtpTestServer::Behaviour::ShortStor, FtpTestServer::Behaviour::ShortStorMlst));
+
 // Uploads and downloads against a server that breaks about one transfer in three at a random
 // byte: every transfer is whole or reported failed, and no part stands under a final name.
-TEST_F(BrokenTransferTest, RandomDropsNeverLeaveAPartUnderAFinalName)
+class RandomDropTest : public BrokenTransferTest, public ::testing::WithParamInterface<FtpTestServer::Behaviour> {};
+
+TEST_P(RandomDropTest, RandomDropsNeverLeaveAPartUnderAFinalName)
 {
-    start(FtpTestServer::Behaviour::RandomDrops);
+    start(GetParam());
     QRandomGenerator random(4848);
     std::map<QString, QByteArray> onServer; // what the site holds under each final name
     int failures = 0;
@@ -584,5 +624,8 @@ TEST_F(BrokenTransferTest, RandomDropsNeverLeaveAPartUnderAFinalName)
     EXPECT_GT(failures, 0) << "the server broke some transfers";
     EXPECT_GE(onServer.size(), size_t(std::max(1, rounds * 2 / 5)) / 2) << "most names arrived whole at least once";
 }
+
+INSTANTIATE_TEST_SUITE_P(SizeOrMlst, RandomDropTest,
+                         ::testing::Values(FtpTestServer::Behaviour::RandomDrops, FtpTestServer::Behaviour::RandomDropsMlst));
 
 } // namespace

@@ -86,7 +86,7 @@ std::unique_ptr<FtpTestServer> FtpTestServer::startReal(const QString& root, con
 std::unique_ptr<FtpTestServer> FtpTestServer::startScripted(Behaviour behaviour, const QByteArray& listing, QString* why)
 {
     static const char* const names[] = {"normal", "silent", "droplist", "dropretr", "dropretronce", "random",
-                                         "dropretrtwice", "shortstor"};
+                                         "dropretrtwice", "shortstor", "randommlst", "shortstormlst"};
     const QString listingFile = writeWorkFile(listing);
     auto server = start({QStringLiteral("scripted"), QStringLiteral("--behaviour"), QLatin1String(names[int(behaviour)]),
                          QStringLiteral("--listing"), listingFile},

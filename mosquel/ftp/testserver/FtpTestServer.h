@@ -23,6 +23,9 @@ public:
         /// and is still confirmed ("226"), as a server that takes a broken data connection for
         /// its end
         ShortStor,
+        /// RandomDrops and ShortStor of a server that offers MLST (size and time of a file)
+        RandomDropsMlst,
+        ShortStorMlst,
     };
 
     ~FtpTestServer();

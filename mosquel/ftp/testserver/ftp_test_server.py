@@ -17,6 +17,8 @@
                        random byte (seeded, so a run repeats): both connections closed
               shortstor  files kept as for random, nothing breaks; every second STOR keeps
                        only the first half of what arrived and still answers 226
+              randommlst, shortstormlst  random and shortstor of a server whose FEAT offers
+                       MLST, which tells size and time of the files kept
 Both listen on 127.0.0.1 and print "PORT <n>" on the first line of output.
 """
 import argparse
@@ -52,7 +54,8 @@ def run_real(args):
 
 class Scripted:
     def __init__(self, args):
-        self.behaviour = args.behaviour
+        self.mlst = args.behaviour.endswith("mlst")
+        self.behaviour = args.behaviour[:-4] if self.mlst else args.behaviour
         self.listing = b""
         if args.listing:
             with open(args.listing, "rb") as f:
@@ -105,7 +108,7 @@ class Scripted:
             return cwd.rstrip("/") + "/" + name
 
         def reply(text):
-            out.write(text.encode() + b"\r\n")
+            out.write(text.encode("utf-8", "surrogateescape") + b"\r\n")
             out.flush()
 
         def data_connection():
@@ -131,9 +134,20 @@ class Scripted:
                 elif verb == "CWD" and self.behaviour in ("random", "shortstor"):
                     cwd = line.split(" ", 1)[1] if " " in line else "/"
                     reply("250 ok")
-                elif self.behaviour in ("random", "shortstor") and verb in ("SIZE", "DELE", "RNFR", "RNTO", "STOR", "RETR"):
+                elif verb == "FEAT" and self.mlst:
+                    # Lines of one answer in one write: no wait for the peer's acknowledgement between them.
+                    reply("211-Features:\r\n MLST type*;size*;modify*;\r\n SIZE\r\n211 End")
+                elif self.behaviour in ("random", "shortstor") and verb in ("SIZE", "DELE", "RNFR", "RNTO", "STOR", "RETR") or (self.mlst and verb == "MLST"):
                     name = path_of(line.split(" ", 1)[1] if " " in line else "")
-                    if verb == "SIZE":
+                    if verb == "MLST":
+                        with self.lock:
+                            known = name in self.files
+                            size = len(self.files.get(name, b""))
+                        if known:
+                            reply("250-Listing %s\r\n type=file;size=%d;modify=20200102030405; %s\r\n250 End" % (name, size, name))
+                        else:
+                            reply("550 no such file")
+                    elif verb == "SIZE":
                         with self.lock:
                             known = name in self.files
                             size = len(self.files.get(name, b""))
