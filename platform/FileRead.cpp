@@ -64,16 +64,8 @@ UniqueFd openRegularFile(const QString& path, int flags, int& error)
     }
     // O_TRUNC waits until the kind is known: it would act on whatever the path now names.
     UniqueFd fd(::open(native.constData(), (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666));
-    if (fd.get() < 0) {
-        error = errno;
+    if (!checkOpenedContent(fd, st, error))
         return fd;
-    }
-    if (::fstat(fd.get(), &st) != 0) {
-        error = errno;
-        return UniqueFd();
-    }
-    if ((error = contentKindError(st.st_mode)) != 0)
-        return UniqueFd();
     if ((flags & O_TRUNC) && ::ftruncate(fd.get(), 0) != 0) {
         error = errno;
         return UniqueFd();

@@ -394,6 +394,12 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
     check.wantTime = true;
     net::FtpClient::StoreOutcome outcome;
     bool placed = false;
+    const auto traceShortStore = [&] {
+        Trace(TraceError, QStringLiteral("The server holds %1 of %2 bytes of %3.")
+                              .arg(outcome.storedSize)
+                              .arg(localSize)
+                              .arg(plat::displayPath(remoteName)));
+    };
     while (!userCancelled) {
         bytes = 0;
         const int result = connection->storeAndRename(temporary, ascii, [&](char* buffer, size_t room) -> qint64 {
@@ -421,10 +427,7 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
         if (userCancelled)
             break;
         if (outcome.sizeMismatch) {
-            Trace(TraceError, QStringLiteral("The server holds %1 of %2 bytes of %3.")
-                                  .arg(outcome.storedSize)
-                                  .arg(localSize)
-                                  .arg(plat::displayPath(remoteName)));
+            traceShortStore();
             internetError = true;
             break;
         }
@@ -438,10 +441,7 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
                 break;
             }
             if (!connection->fileInfo(temporary, &outcome.storedSize, &modified) || outcome.storedSize != localSize) {
-                Trace(TraceError, QStringLiteral("The server holds %1 of %2 bytes of %3.")
-                                      .arg(outcome.storedSize)
-                                      .arg(localSize)
-                                      .arg(plat::displayPath(remoteName)));
+                traceShortStore();
                 internetError = true;
                 break;
             }

@@ -12,6 +12,24 @@ int contentKindError(mode_t mode)
     return S_ISDIR(mode) ? EISDIR : kNotRegularFileError;
 }
 
+bool checkOpenedContent(UniqueFd& fd, struct stat& st, int& error)
+{
+    if (fd.get() < 0) {
+        error = errno;
+        return false;
+    }
+    if (::fstat(fd.get(), &st) != 0) {
+        error = errno;
+        fd.reset();
+        return false;
+    }
+    if ((error = contentKindError(st.st_mode)) != 0) {
+        fd.reset();
+        return false;
+    }
+    return true;
+}
+
 UniqueFd openForContentAt(int folderFd, const char* name, bool followLink, int& error, struct stat* status)
 {
     struct stat st;
@@ -26,16 +44,8 @@ UniqueFd openForContentAt(int folderFd, const char* name, bool followLink, int& 
     if ((error = contentKindError(st.st_mode)) != 0)
         return UniqueFd();
     UniqueFd fd(::openat(folderFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW)));
-    if (fd.get() < 0) {
-        error = errno;
+    if (!checkOpenedContent(fd, st, error))
         return fd;
-    }
-    if (::fstat(fd.get(), &st) != 0) {
-        error = errno;
-        return UniqueFd();
-    }
-    if ((error = contentKindError(st.st_mode)) != 0)
-        return UniqueFd();
     if (status)
         *status = st;
     return fd;

@@ -21,6 +21,11 @@ inline constexpr int kNotRegularFileError = ENOTSUP;
 /// 0 for a regular file, EISDIR for a folder, kNotRegularFileError for anything else.
 int contentKindError(mode_t mode);
 
+/// Checks a descriptor just opened for content (holding none: the open failed, errno tells
+/// why): true when it is open on a regular file, with its status in st; else error is set and
+/// fd closed.
+bool checkOpenedContent(UniqueFd& fd, struct stat& st, int& error);
+
 /// Opens name, relative to the folder open on folderFd (AT_FDCWD: the current folder), in the
 /// file system's bytes, for reading its content when it is a regular file. followLink: a
 /// symbolic link at the path is followed (to a regular file); without it a link is refused
