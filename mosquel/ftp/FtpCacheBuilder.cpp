@@ -140,17 +140,17 @@ struct CacheFileBatch {
     }
 };
 
-/// Creates empty files on threads of their own, a folder's files (a batch) in their order by one
-/// thread, several folders at once; the destructor waits for the last. A folder's "updated"
-/// marker ends its batch, so the marker still means the listing is in the cache.
+/// Creates empty files on a thread of its own while the listing goes on, a folder's files (a
+/// batch) in their order, folder after folder; the destructor waits for the last. A folder's
+/// "updated" marker ends its batch, so the marker still means the listing is in the cache.
+/// One thread, not several: measured against a loopback server, two or three makers at once made
+/// the whole listing slower (each listing round trip took longer while they ran), where one keeps
+/// up with the listing and costs it least.
 class CacheFileMaker {
 public:
-    static constexpr int kThreads = 3;
-
     CacheFileMaker()
+        : m_thread([this] { run(); })
     {
-        for (int i = 0; i < kThreads; ++i)
-            m_threads.emplace_back([this] { run(); });
     }
     ~CacheFileMaker()
     {
@@ -159,8 +159,7 @@ public:
             m_done = true;
         }
         m_wake.notify_all();
-        for (std::thread& thread : m_threads)
-            thread.join();
+        m_thread.join();
     }
     void make(CacheFileBatch&& batch)
     {
@@ -176,7 +175,7 @@ public:
 private:
     void run()
     {
-        SharedEmptyFile shared; // each thread links to its own
+        SharedEmptyFile shared;
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
             m_wake.wait(lock, [this] { return m_done || !m_batches.empty(); });
@@ -194,7 +193,7 @@ private:
     std::condition_variable m_wake;
     std::deque<CacheFileBatch> m_batches;
     bool m_done = false;
-    std::vector<std::thread> m_threads;
+    std::thread m_thread; // last: it starts once the members above are there
 };
 
 namespace {
@@ -414,12 +413,13 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
     const QByteArray namePrefix = dirFd == AT_FDCWD ? localBytes + '/' : QByteArray();
     // A folder made just now for this listing, without dummies, holds nothing: nothing to read.
     std::vector<DirEntry> initial;
-    if (sub.fresh && sub.dummiesOwed)
-        ;
-    else if (dirFd == AT_FDCWD)
-        ReadDirEntries(localBytes, false, initial);
-    else
-        ReadDirEntriesAt(dirFd, initial);
+    const bool madeEmptyJustNow = sub.fresh && sub.dummiesOwed;
+    if (!madeEmptyJustNow) {
+        if (dirFd == AT_FDCWD)
+            ReadDirEntries(localBytes, false, initial);
+        else
+            ReadDirEntriesAt(dirFd, initial);
+    }
     if (reached)
         *reached = true;
     QHash<QByteArray, struct stat> before;
