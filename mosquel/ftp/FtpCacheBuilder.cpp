@@ -16,8 +16,8 @@
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
-
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -143,9 +143,10 @@ struct CacheFileBatch {
 /// Creates empty files on a thread of its own while the listing goes on, a folder's files (a
 /// batch) in their order, folder after folder; the destructor waits for the last. A folder's
 /// "updated" marker ends its batch, so the marker still means the listing is in the cache.
-/// One thread, not several: measured against a loopback server, two or three makers at once made
-/// the whole listing slower (each listing round trip took longer while they ran), where one keeps
-/// up with the listing and costs it least.
+/// One thread, not several, and one that gives way: measured against a loopback server, two or
+/// three makers at once made the whole listing slower (each listing round trip took longer while
+/// they ran), and one at the normal priority still slowed it by about a tenth. The maker only has
+/// to keep up with the listing, which waits on the server most of the time.
 class CacheFileMaker {
 public:
     CacheFileMaker()
@@ -175,6 +176,8 @@ public:
 private:
     void run()
     {
+        constexpr int kNiceness = 10; // of this thread alone; an increase needs no privilege
+        ::setpriority(PRIO_PROCESS, ::gettid(), kNiceness);
         SharedEmptyFile shared;
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
