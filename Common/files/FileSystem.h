@@ -60,6 +60,19 @@ public:
     virtual ~OpenedFolder() = default;
     /// OpenListedFile of the entry name of this folder (one name, no "/").
     virtual std::unique_ptr<OpenedFile> OpenListedFile(const QString& name, bool listedRegular, int& error) = 0;
+    /// Reads up to size bytes from the start of the entry name, listed as a regular file of its
+    /// own, in one go where the file system can do that cheaper than OpenListedFile and a read:
+    /// the bytes read (fewer only where the file ends), or an errno negated; *data points at
+    /// them until the calling thread's next call. -ENOSYS: not here (open the file instead).
+    /// Nothing is looked at but what the read returns: a caller that finds the result not fit
+    /// for what it listed opens the file its usual way.
+    virtual qint64 ReadListedFileStart(const QString& name, qint64 size, const char** data)
+    {
+        Q_UNUSED(name);
+        Q_UNUSED(size);
+        Q_UNUSED(data);
+        return -ENOSYS;
+    }
 };
 
 /// How far a folder copy is: the files (and links) copied so far, their bytes together with the

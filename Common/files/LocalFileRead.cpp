@@ -4,6 +4,7 @@
 #include "Common/files/DirEntries.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/files/FolderTree.h"
+#include "platform/FileStartRead.h"
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
 #include "platform/UniqueFd.h"
@@ -175,6 +176,13 @@ public:
             return nullptr;
         }
         return openedFile(std::move(fd), nullptr, error);
+    }
+
+    qint64 ReadListedFileStart(const QString& name, qint64 size, const char** data) override
+    {
+        char shortName[kShortName];
+        QByteArray encoded;
+        return plat::readFileStartAt(m_fd.get(), nativeName(name, shortName, encoded), static_cast<size_t>(size), data);
     }
 
 private:

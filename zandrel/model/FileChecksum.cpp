@@ -154,9 +154,24 @@ int ChecksumCache::Compute(FileSystem& source, const QString& path, bool firstBl
 }
 
 int ChecksumCache::Compute(OpenedFolder& folder, const QString& name, bool firstBlocksOnly, quint32& crc,
-                           bool listedRegular)
+                           bool listedRegular, qint64 listedSize)
 {
     crc = 0;
+    if (firstBlocksOnly && listedRegular && listedSize > 0) {
+        // One byte more than a file shorter than the first blocks was listed with: a read that
+        // returns exactly the listed size has found the file's end where the listing saw it. A
+        // file that is shorter now, or that the read finds no regular file, or a link, is
+        // opened and looked at below.
+        const qint64 want = qMin(listedSize + 1, kCrcFirstBlocksBytes);
+        const qint64 fits = qMin(listedSize, kCrcFirstBlocksBytes);
+        const char* data = nullptr;
+        const qint64 got = folder.ReadListedFileStart(name, want, &data);
+        if (got == fits) {
+            uLong sum = ::crc32(0L, Z_NULL, 0);
+            crc = static_cast<quint32>(addToCrc(sum, data, got));
+            return 0;
+        }
+    }
     int error = 0;
     std::unique_ptr<OpenedFile> file = folder.OpenListedFile(name, listedRegular, error);
     return computeOpened(std::move(file), error, firstBlocksOnly, crc);

@@ -45,8 +45,13 @@ public:
     int Compute(FileSystem& source, const QString& path, bool firstBlocksOnly, quint32& crc,
                 bool listedRegular = false);
     /// The same for the entry name of a folder held open (FileSystem::OpenFolderForFiles), as
-    /// the pass over a folder's files opens them.
-    int Compute(OpenedFolder& folder, const QString& name, bool firstBlocksOnly, quint32& crc, bool listedRegular);
+    /// the pass over a folder's files opens them. listedSize: the size the listing saw (below
+    /// 0: not known). The first blocks of a file listed as a regular file of its own, with its
+    /// size, are read in one go where the folder can (OpenedFolder::ReadListedFileStart) and
+    /// taken when the read finds the file as listed; then the cache is left out (the file's
+    /// identity is not read: the read costs less than the look that would find it).
+    int Compute(OpenedFolder& folder, const QString& name, bool firstBlocksOnly, quint32& crc, bool listedRegular,
+                qint64 listedSize = -1);
     void Clear();
     qsizetype Size() const;
     /// Makes room for entries files in all without growing on the way: a growing table holds

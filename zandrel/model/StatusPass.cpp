@@ -112,7 +112,7 @@ int CFolderCompareModel::checksumStatus(const struct_TreeItem* item)
                 m_heldFolders.path[side] = item->strPath[side];
             }
             error = m_checksums.Compute(*m_heldFolders.folder[side], item->strName, firstBlocks, crc[side],
-                                        item->bListedRegular[side]);
+                                        item->bListedRegular[side], static_cast<qint64>(item->nSize[side]));
         } else {
             error = m_checksums.Compute(*m_fs[side], ItemFullPath(item, side), firstBlocks, crc[side],
                                         item->bListedRegular[side]);
@@ -194,7 +194,8 @@ void CFolderCompareModel::prefetchChecksums(struct_TreeItem* start)
                             folderPaths[side] = &folder;
                         }
                         pair.error[side] = m_checksums.Compute(*folders[side], item->strName, firstBlocks,
-                                                               pair.crc[side], item->bListedRegular[side]);
+                                                               pair.crc[side], item->bListedRegular[side],
+                                                               static_cast<qint64>(item->nSize[side]));
                     }
                 }
             });

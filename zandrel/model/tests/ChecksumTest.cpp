@@ -2,6 +2,7 @@
 
 #include "ModelTestSupport.h"
 
+#include "platform/FileStartRead.h"
 #include "platform/PathEncoding.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
@@ -232,6 +233,64 @@ TEST(FileChecksum, CacheKeepsEveryFileAsItGrowsAndAfterReserve)
         ASSERT_EQ(cache.Compute(source, tree.path(QStringLiteral("f7")), false, crc), 0);
         EXPECT_GT(source.reads, reads) << "a cleared cache reads again";
     }
+}
+
+
+TEST(FileChecksum, TheFirstBlocksOfAListedFileReadInOneGoAreTheFilesOwn)
+{
+    // The pass over a folder's files hands each file's listed size along: where the read in one
+    // go finds the file as listed, its bytes are the checksum; where the file changed since the
+    // listing (grew, shrank, became a link or a pipe), the file is opened and looked at as
+    // before. Both ways, with the ring and without, give the checksum of the file as it is now.
+    testsupport::TempDir dir;
+    testsupport::TreeBuilder tree(dir.path());
+    struct Case {
+        const char* name;
+        qint64 size;     // as it is on disk
+        qint64 listed;   // as the listing saw it
+        const char* why;
+    };
+    const Case cases[] = {
+        {"one", 1, 1, "a file of one byte"},
+        {"under", 12287, 12287, "just under the first blocks"},
+        {"exact", 12288, 12288, "exactly the first blocks"},
+        {"over", 12289, 12289, "just over: only the first blocks count"},
+        {"big", 50000, 50000, "far over"},
+        {"grew", 5000, 100, "grew since the listing"},
+        {"shrank", 100, 5000, "shrank since the listing"},
+        {"shrankBig", 5000, 50000, "shrank below the first blocks"},
+        {"unknown", 700, -1, "no listed size: opened"},
+    };
+    for (const Case& c : cases)
+        tree.sizedFile(c.name, c.size, static_cast<int>(c.size % 7));
+    tree.file("target", "the target").symlink("nowLink", "target");
+    ASSERT_EQ(::mkfifo(plat::encodePath(tree.path("nowPipe")).constData(), 0600), 0);
+
+    for (const bool rings : {true, false}) {
+        SCOPED_TRACE(rings ? "rings on" : "rings off");
+        plat::setFileStartRingsEnabled(rings);
+        std::unique_ptr<OpenedFolder> folder = LocalFileSystem::Instance().OpenFolderForFiles(dir.path());
+        ASSERT_TRUE(folder);
+        if (rings && plat::fileStartRingAvailable()) {
+            const char* data = nullptr;
+            EXPECT_EQ(folder->ReadListedFileStart("over", 12288, &data), 12288) << "the local folder reads in one go";
+        }
+        ChecksumCache cache;
+        for (const Case& c : cases) {
+            quint32 crc = 1;
+            EXPECT_EQ(cache.Compute(*folder, c.name, true, crc, true, c.listed), 0) << c.why;
+            EXPECT_EQ(crc, zlibCrc(tree.read(c.name).left(12288))) << c.why;
+        }
+        // Listed as a regular file with its size, now a link: read as the file it leads to.
+        quint32 crc = 1;
+        EXPECT_EQ(cache.Compute(*folder, "nowLink", true, crc, true, 10), 0);
+        EXPECT_EQ(crc, zlibCrc("the target"));
+        // Now a pipe: turned down at once, never waited on.
+        crc = 1;
+        EXPECT_NE(cache.Compute(*folder, "nowPipe", true, crc, true, 10), 0);
+        EXPECT_EQ(crc, 0u);
+    }
+    plat::setFileStartRingsEnabled(true);
 }
 
 } // namespace
