@@ -46,8 +46,6 @@ public:
             return;
         if (m_entries != MAP_FAILED)
             ::munmap(m_entries, m_entriesSize);
-        if (m_cqRing != MAP_FAILED)
-            ::munmap(m_cqRing, m_cqRingSize);
         if (m_sqRing != MAP_FAILED)
             ::munmap(m_sqRing, m_sqRingSize);
         if (m_fd >= 0)
@@ -146,22 +144,18 @@ private:
                 g_unavailable.store(true, std::memory_order_relaxed);
             return false;
         }
-        m_sqRingSize = params.sq_off.array + params.sq_entries * sizeof(unsigned);
-        const size_t cqRingSize = params.cq_off.cqes + params.cq_entries * sizeof(io_uring_cqe);
-        const bool oneMapping = (params.features & IORING_FEAT_SINGLE_MMAP) != 0;
-        if (oneMapping)
-            m_sqRingSize = std::max(m_sqRingSize, cqRingSize);
+        // Both rings in one mapping: every kernel that opens into a registered slot (which the
+        // reads need) maps them so.
+        if (!(params.features & IORING_FEAT_SINGLE_MMAP)) {
+            g_unavailable.store(true, std::memory_order_relaxed);
+            return false;
+        }
+        m_sqRingSize = std::max(params.sq_off.array + params.sq_entries * sizeof(unsigned),
+                                params.cq_off.cqes + params.cq_entries * sizeof(io_uring_cqe));
         m_sqRing = ::mmap(nullptr, m_sqRingSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, m_fd, IORING_OFF_SQ_RING);
         if (m_sqRing == MAP_FAILED)
             return false;
         char* cq = static_cast<char*>(m_sqRing);
-        if (!oneMapping) {
-            m_cqRingSize = cqRingSize;
-            m_cqRing = ::mmap(nullptr, m_cqRingSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, m_fd, IORING_OFF_CQ_RING);
-            if (m_cqRing == MAP_FAILED)
-                return false;
-            cq = static_cast<char*>(m_cqRing);
-        }
         m_entriesSize = params.sq_entries * sizeof(io_uring_sqe);
         m_entries = ::mmap(nullptr, m_entriesSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, m_fd, IORING_OFF_SQES);
         if (m_entries == MAP_FAILED)
@@ -220,10 +214,8 @@ private:
     }
 
     int m_fd = -1;
-    void* m_sqRing = MAP_FAILED;
+    void* m_sqRing = MAP_FAILED;   // the submissions and the completions
     size_t m_sqRingSize = 0;
-    void* m_cqRing = MAP_FAILED;   // only where the kernel maps the completions apart
-    size_t m_cqRingSize = 0;
     void* m_entries = MAP_FAILED;
     size_t m_entriesSize = 0;
     unsigned* m_sqTail = nullptr;
