@@ -66,15 +66,15 @@ int CZandrelApp::DoMessageBox(const QString& text, unsigned style, unsigned prom
     return box.DoModal();
 }
 
-bool CZandrelApp::InitInstance(const QStringList& args)
+StartResult CZandrelApp::InitInstance(const QStringList& args)
 {
     switch (LoneRegistrationSwitch(args)) {
     case RegistrationSwitch::Register:
         RegisterShellIntegration(true);
-        return false;
+        return StartResult::Done(0);
     case RegistrationSwitch::Unregister:
         RegisterShellIntegration(false);
-        return false;
+        return StartResult::Done(0);
     case RegistrationSwitch::None:
         break;
     }
@@ -91,11 +91,11 @@ bool CZandrelApp::InitInstance(const QStringList& args)
 
     if (args.isEmpty()) {
         showMainWindow();
-        return true;
+        return StartResult::Run();
     }
     const bool keepRunning = actOnCommandLine(args);
     m_listingHeadStart.reset();   // a start that did not load both roots drops them
-    return keepRunning;
+    return keepRunning ? StartResult::Run() : StartResult::Done(0);
 }
 
 void CZandrelApp::ApplyCommandLineFilter(DisplayFilter& filter, const ZandrelCommandLine& commandLine)

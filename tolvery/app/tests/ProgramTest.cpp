@@ -71,8 +71,8 @@ protected:
     CTolveryApp& Start(const QStringList& args, bool expectRun = true)
     {
         m_app = std::make_unique<CTolveryApp>();
-        const CTolveryApp::StartResult result = m_app->InitInstance(args);
-        EXPECT_EQ(result.run, expectRun);
+        const StartResult result = StartProgram(*m_app, args);
+        EXPECT_EQ(result.Runs(), expectRun);
         return *m_app;
     }
 
