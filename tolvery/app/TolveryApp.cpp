@@ -73,6 +73,15 @@ StartResult CTolveryApp::InitInstance(const QStringList& args)
     m_line = ParseTolveryCommandLine(args);
     if (m_line.registration)
         return StartResult::Done(0);
+    // An unregistered program ends before it shows anything: no notice, question or window,
+    // not even for an instant.
+    plat::RegValue value;
+    if (plat::Registry::queryValue(plat::RegRoot::LocalMachine, AppPathsKey(QStringLiteral("Tolvery.exe")), QString(), value)
+            != plat::RegOk
+        || value.text.isEmpty()) {
+        LogPrintf("Tolvery.exe is not registered; ending.");
+        return StartResult::Done(1);
+    }
     m_rendition = CTolveryRendition(DocumentToPdf(m_strViewerPath, m_strGsPath));
     m_rendition.m_bKeepPS = m_line.keepPs;
 
@@ -96,14 +105,6 @@ StartResult CTolveryApp::InitInstance(const QStringList& args)
     }
     if (!m_line.batch)
         mainFrame()->RestoreWindowPlacement(SW_SHOWNORMAL);
-
-    plat::RegValue value;
-    if (plat::Registry::queryValue(plat::RegRoot::LocalMachine, AppPathsKey(QStringLiteral("Tolvery.exe")), QString(), value)
-            != plat::RegOk
-        || value.text.isEmpty()) {
-        LogPrintf("Tolvery.exe is not registered; ending.");
-        return StartResult::Done(1);
-    }
 
     m_line.document1 = AbsoluteArgumentPath(m_line.document1);
     m_line.document2 = AbsoluteArgumentPath(m_line.document2);
