@@ -1,5 +1,6 @@
 #include "Common/ui/AppStart.h"
 
+#include "Common/ui/DialogActivation.h"
 #include "Common/ui/MessageBoxDialog.h"
 #include "Common/ui/PaintingThreads.h"
 #include "Common/ui/StandardIcons.h"
@@ -37,6 +38,7 @@ void PrepareProgramProcess()
         return;
     state.prepared = true;
     UseSuiteMessageBox();
+    ActivateDialogsWhenShown();
     UseCachedBarIcons();
     LimitPaintingThreads();
     state.script = CStartScript::FromEnvironment();

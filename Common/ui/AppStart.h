@@ -4,9 +4,9 @@
 //     int main(int argc, char** argv) { return RunProgram<CZandrelApp>(argc, argv); }
 //
 // and RunProgram does every step in one order for all of them: it makes the QApplication,
-// readies the process (PrepareProgramProcess: the suite's message box behind AppMessageBox, the
-// bars' cached icons, one painting thread, the start script of a test that started the built
-// program), decodes the arguments as the file system's bytes (plat::decodeArguments: a name
+// readies the process (PrepareProgramProcess: the suite's message box behind AppMessageBox, every
+// dialog taking the focus when shown, the bars' cached icons, one painting thread, the start
+// script of a test that started the built program), decodes the arguments as the file system's bytes (plat::decodeArguments: a name
 // with a byte that is not UTF-8 keeps it), makes the application object, runs its start
 // (StartProgram), runs the event loop when the start asks for it, and ends the application
 // object (its int ExitInstance(), where the program has one) before the QApplication goes.
@@ -55,7 +55,8 @@ struct ProgramOptions {
 };
 
 /// Readies this process for a program with widgets; a second call does nothing. Needs the
-/// QApplication. The suite's CMessageBoxDialog becomes AppMessageBox's default box, the bars get
+/// QApplication. The suite's CMessageBoxDialog becomes AppMessageBox's default box, every dialog
+/// takes the focus when it is shown (Common/ui/DialogActivation.h), the bars get
 /// their cached icons, Qt's painting gets one helper thread, and when ZANDREL_START_SCRIPT or
 /// ZANDREL_BOX_RECORD is set the start script (Common/ui/StartScript.h) answers and records the
 /// program's boxes.
