@@ -1,6 +1,6 @@
 #include "zandrel/app/ZandrelApp.h"
 
-#include "zandrel/app/AboutDlg.h"
+#include "Common/ui/AboutBox.h"
 #include "Common/registry/AppProfile.h"
 #include "zandrel/app/MainFrame.h"
 #include "zandrel/view/MultiRenameSheet.h"
@@ -254,7 +254,8 @@ void CZandrelApp::OnAppExit()
 
 void CZandrelApp::OnAppAbout()
 {
-    CAboutDlg about(m_strModulePath, m_pMainWnd.get());
+    CAboutBox about(QStringLiteral("Zandrel"), m_strModulePath, 100, m_pMainWnd.get());
+    about.SetContactText(QStringLiteral("For Bug Report or technical support, contact "));
     about.DoModal();
 }
 
