@@ -2,6 +2,7 @@
 
 #include "testsupport/TreeBuilder.h"
 
+#include "platform/DialogHook.h"
 #include "platform/PathEncoding.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
@@ -17,28 +18,6 @@ namespace {
 const QString kScriptFile = QStringLiteral("start-script");
 const QString kRecordFile = QStringLiteral("box-record");
 const QString kOutputFile = QStringLiteral("output");
-
-QString Escape(const QString& field)
-{
-    QString out = field;
-    out.replace(u'\\', QLatin1String("\\\\")).replace(u'\t', QLatin1String("\\t")).replace(u'\n', QLatin1String("\\n"));
-    return out;
-}
-
-QString Unescape(const QString& field)
-{
-    QString out;
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        const QChar c = field.at(i);
-        if (c != u'\\' || i + 1 == field.size()) {
-            out += c;
-            continue;
-        }
-        const QChar next = field.at(++i);
-        out += next == u't' ? QChar(u'\t') : next == u'n' ? QChar(u'\n') : next == u'r' ? QChar(u'\r') : next;
-    }
-    return out;
-}
 
 } // namespace
 
@@ -59,13 +38,13 @@ void ProgramRun::registerProgram(const QString& programFile, const QString& path
 
 ProgramRun& ProgramRun::answer(const QString& result, const QString& fragment, const QString& kind)
 {
-    m_script << QStringList{QStringLiteral("answer"), Escape(result), Escape(kind), Escape(fragment)}.join(u'\t');
+    m_script << QStringList{QStringLiteral("answer"), plat::escapeRecordField(result), plat::escapeRecordField(kind), plat::escapeRecordField(fragment)}.join(u'\t');
     return *this;
 }
 
 ProgramRun& ProgramRun::step(const QString& verb, const QString& argument)
 {
-    m_script << verb + u'\t' + Escape(argument);
+    m_script << verb + u'\t' + plat::escapeRecordField(argument);
     return *this;
 }
 
@@ -115,7 +94,7 @@ QStringList ProgramRun::recordFields(const QString& line) const
 {
     QStringList fields = line.split(u'\t');
     for (QString& field : fields)
-        field = Unescape(field);
+        field = plat::unescapeRecordField(field);
     return fields;
 }
 

@@ -22,41 +22,6 @@ constexpr int kStepGapMs = 50;
 constexpr int kPollMs = 50;
 constexpr qint64 kWaitForLimitMs = 30000;
 
-QString Unescape(const QString& field)
-{
-    QString out;
-    out.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        const QChar c = field.at(i);
-        if (c != u'\\' || i + 1 == field.size()) {
-            out += c;
-            continue;
-        }
-        const QChar next = field.at(++i);
-        out += next == u't' ? QChar(u'\t') : next == u'n' ? QChar(u'\n') : next == u'r' ? QChar(u'\r') : next;
-    }
-    return out;
-}
-
-QString Escape(const QString& field)
-{
-    QString out;
-    out.reserve(field.size());
-    for (const QChar c : field) {
-        if (c == u'\\')
-            out += QLatin1String("\\\\");
-        else if (c == u'\t')
-            out += QLatin1String("\\t");
-        else if (c == u'\n')
-            out += QLatin1String("\\n");
-        else if (c == u'\r')
-            out += QLatin1String("\\r");
-        else
-            out += c;
-    }
-    return out;
-}
-
 /// A caption as the user reads it: without "&" marks and without the key after a tab.
 QString Caption(QString text)
 {
@@ -181,7 +146,7 @@ CStartScript::CStartScript(const QString& scriptText, const QString& recordFile)
     for (const QString& text : scriptText.split(u'\n', Qt::SkipEmptyParts)) {
         QStringList fields = text.split(u'\t');
         for (QString& field : fields)
-            field = Unescape(field);
+            field = plat::unescapeRecordField(field);
         Line line{fields.takeFirst().trimmed(), fields};
         if (line.verb == u"answer") {
             const std::optional<int> result = ParseResult(line.fields.value(0));
@@ -265,7 +230,7 @@ QString CStartScript::RecordLine(const QStringList& fields)
 {
     QStringList escaped;
     for (const QString& field : fields)
-        escaped << Escape(field);
+        escaped << plat::escapeRecordField(field);
     return escaped.join(u'\t');
 }
 
