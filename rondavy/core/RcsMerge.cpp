@@ -9,9 +9,9 @@
 
 #include <QtCore/QHash>
 
-#include <deque>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -278,8 +278,14 @@ struct SameEntryKey {
         return a.section.compare(b.section, cs) == 0 && a.id.compare(b.id, cs) == 0;
     }
 };
-/// Items of a list by a key, each key's items in list order.
-using ItemsByKey = std::unordered_map<EntryKey, std::deque<RcsLink*>, EntryKeyHash, SameEntryKey>;
+/// The items of one key in list order, those taken from the front skipped.
+struct KeyItems {
+    std::vector<RcsLink*> items;
+    size_t taken = 0;
+    RcsLink* front() const { return taken < items.size() ? items[taken] : nullptr; }
+};
+/// Items of a list by a key.
+using ItemsByKey = std::unordered_map<EntryKey, KeyItems, EntryKeyHash, SameEntryKey>;
 
 /// What the writers look up in the reference list, so that each target entry costs a lookup
 /// rather than a walk of the list: the entries by section and id (KV entries ignoring case),
@@ -291,26 +297,27 @@ public:
         : m_list(list), m_entries(0, EntryKeyHash{keyValue}, SameEntryKey{keyValue}),
           m_sectionLines(0, EntryKeyHash{true}, SameEntryKey{true}), m_lastOfSection(0, EntryKeyHash{true}, SameEntryKey{true})
     {
+        m_entries.reserve(size_t(list.size()));
         for (RcsLink* p = list.head(); p; p = p->pNext) {
             if (IsEntry(*p))
-                m_entries[{p->strSection, p->strId}].push_back(p);
+                m_entries[{p->strSection, p->strId}].items.push_back(p);
             else if (IsSectionLine(*p))
-                m_sectionLines[{QString(), p->strId}].push_back(p);
+                m_sectionLines[{QString(), p->strId}].items.push_back(p);
             if (IsEntry(*p) || IsSectionLine(*p))
-                m_lastOfSection[{p->strSection, QString()}] = {p};
+                m_lastOfSection[{p->strSection, QString()}] = p;
         }
     }
     /// The first entry with this section and id, or null.
     RcsLink* Entry(const QString& section, const QString& id) const
     {
         const auto it = m_entries.find({section, id});
-        return it == m_entries.end() || it->second.empty() ? nullptr : it->second.front();
+        return it == m_entries.end() ? nullptr : it->second.front();
     }
     /// Where a new entry of the section goes: after the section's last entry or section line.
     RcsLink* LastOfSection(const QString& section) const
     {
         const auto it = m_lastOfSection.find({section, QString()});
-        return it == m_lastOfSection.end() ? nullptr : it->second.front();
+        return it == m_lastOfSection.end() ? nullptr : it->second;
     }
     /// Links item after pos (null: at the end) and takes it into the index.
     void Insert(RcsLink* pos, RcsLink* item)
@@ -320,9 +327,9 @@ public:
         else
             m_list.append(item);
         if (IsEntry(*item))
-            m_entries[{item->strSection, item->strId}].push_back(item);
+            m_entries[{item->strSection, item->strId}].items.push_back(item);
         // Added after the section's last item (or at the end), it is the section's last now.
-        m_lastOfSection[{item->strSection, QString()}] = {item};
+        m_lastOfSection[{item->strSection, QString()}] = item;
     }
     /// Removes and frees the first entry with this section and id; false when there is none.
     bool RemoveEntry(const QString& section, const QString& id) { return Remove(m_entries, {section, id}); }
@@ -333,17 +340,17 @@ private:
     bool Remove(ItemsByKey& index, const EntryKey& key)
     {
         const auto it = index.find(key);
-        if (it == index.end() || it->second.empty())
+        if (it == index.end() || !it->second.front())
             return false;
         m_list.remove(it->second.front());
-        it->second.pop_front();
+        ++it->second.taken;
         return true;
     }
 
     RcsList& m_list;
     ItemsByKey m_entries;
     ItemsByKey m_sectionLines;
-    ItemsByKey m_lastOfSection;   // one item each
+    std::unordered_map<EntryKey, RcsLink*, EntryKeyHash, SameEntryKey> m_lastOfSection;
 };
 
 struct WriterText {

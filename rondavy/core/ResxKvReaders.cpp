@@ -117,7 +117,11 @@ int ReadResxFile(const QString& path, RcsList& list, ResxText& out)
             const qsizetype contentAt = std::min(text.size(), p + 1);
             qsizetype search = contentAt;
             // A CDATA section may hold "</value>": the end is looked for after it.
-            if (text.mid(contentAt).trimmed().startsWith(u"<![CDATA[")) {
+            // Looked at in place: a copy of the rest of the text for every entry grows as n squared.
+            qsizetype first = contentAt;
+            while (first < text.size() && text[first].isSpace())
+                ++first;
+            if (QStringView(text).mid(first).startsWith(u"<![CDATA[")) {
                 const qsizetype cdataEnd = text.indexOf(u"]]>", contentAt);
                 if (cdataEnd >= 0)
                     search = cdataEnd + 3;
