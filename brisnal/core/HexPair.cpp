@@ -142,9 +142,9 @@ QString NotTheLoadedFileText(const QString& path, bool wasLoaded, const SaveRepo
                           "Do you want to save anyway?",
                           path, link);
     const QString what = report.found == SaveReport::Found::Link
-                             ? FormatText("%s is now a link to\n%s\nsince it was loaded", path, report.linkTarget)
-                             : FormatText("Another file was put in the place of %s since it was loaded", path);
-    return what + QStringLiteral(".\nIt is not the file you edited; saving would replace it.\nDo you want to save anyway?");
+                             ? FormatText("Since it was loaded, %s has become a link to\n%s.\n", path, report.linkTarget)
+                             : FormatText("Since it was loaded, another file has been put in the place of %s.\n", path);
+    return what + QStringLiteral("It is not the file you edited; saving would replace it.\nDo you want to save anyway?");
 }
 
 } // namespace

@@ -260,7 +260,7 @@ TEST_F(ViewTest, SaveAsksBeforeReplacingAFileThatIsNotTheOneLoaded)
     ASSERT_EQ(::rename(plat::encodePath(left).constData(), plat::encodePath(dir.file("x")).constData()), 0);
     ASSERT_EQ(::symlink(plat::encodePath(secret).constData(), plat::encodePath(left).constData()), 0);
 
-    answers.answer(IDNO, "CMessageBoxDialog", left + " is now a link to\n" + secret);
+    answers.answer(IDNO, "CMessageBoxDialog", left + " has become a link to\n" + secret + ".\n");
     EXPECT_FALSE(view->SaveFile(0));
     EXPECT_EQ(answers.unusedAnswers(), 0);
     EXPECT_EQ(Read(secret), "keep");

@@ -344,19 +344,19 @@ TEST_F(HexPairTest, ASaveReplacesOnlyTheFileThatWasLoadedUnlessTheUserAgrees)
              Rename(path, path + ".moved");
              Write("s.bin", "other");
          },
-         "Another file was put in the place of", false},
+         "another file has been put in the place of", false},
         {"a link to an outside file planted in its place",
          [&](const QString& path, const QString& outside) {
              Rename(path, path + ".moved");
              Link(outside, path);
          },
-         "is now a link to\n", true},
+         "has become a link to\n", true},
         {"a link that leads nowhere planted in its place",
          [&](const QString& path, const QString& outside) {
              Rename(path, path + ".moved");
              Link(outside + ".none", path);
          },
-         "is now a link to\n", false},
+         "has become a link to\n", false},
         {"moved away", [&](const QString& path, const QString&) { Rename(path, path + ".moved"); },
          "no longer exists", false},
     };
