@@ -340,6 +340,10 @@ int CompareSectionAndId(const BulkKey& a, const BulkKey& b)
                 return a.prefix[i] < b.prefix[i] ? -1 : 1;
         if (a.idComplete && b.idComplete)
             return 0;
+        // Equal ASCII starts fold alike: only the rest is compared (ids often share a long
+        // start, as the "<data name=" of XML resources).
+        constexpr qsizetype kChars = BulkKey::kWords * 4;
+        return CompareFolded(QStringView(a.item->strId).mid(kChars), QStringView(b.item->strId).mid(kChars));
     }
     return CompareFolded(a.item->strId, b.item->strId);
 }
