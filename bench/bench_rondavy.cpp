@@ -368,15 +368,27 @@ QByteArray ResxSource(int n, bool translated)
     return text + "</root>\r\n";
 }
 
-/// Keys in sections of 100, the entries of each section in the shuffled order.
+/// Keys in sections of 100 (a key's section follows from its number, as in a translation of
+/// the same file), the sections and the keys of each in the shuffled order.
 QByteArray IniSource(int n, bool translated)
 {
+    std::vector<std::vector<int>> sections;
+    std::vector<int> slot;
+    for (int i : Entries(n, translated)) {
+        const size_t section = size_t(i / 100);
+        if (slot.size() <= section)
+            slot.resize(section + 1, -1);
+        if (slot[section] < 0) {
+            slot[section] = int(sections.size());
+            sections.emplace_back();
+        }
+        sections[size_t(slot[section])].push_back(i);
+    }
     QByteArray text = "; generated\r\n";
-    const std::vector<int> order = Entries(n, translated);
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (i % 100 == 0)
-            text += "\r\n[Section" + QByteArray::number(qsizetype(i / 100)) + "]\r\n";
-        text += "Key" + QByteArray::number(order[i]) + " = " + Value(order[i], translated) + "\r\n";
+    for (const std::vector<int>& keys : sections) {
+        text += "\r\n[Section" + QByteArray::number(keys.front() / 100) + "]\r\n";
+        for (int i : keys)
+            text += "Key" + QByteArray::number(i) + " = " + Value(i, translated) + "\r\n";
     }
     return text;
 }

@@ -278,11 +278,25 @@ struct SameEntryKey {
         return a.section.compare(b.section, cs) == 0 && a.id.compare(b.id, cs) == 0;
     }
 };
-/// The items of one key in list order, those taken from the front skipped.
+/// The items of one key in list order, those taken from the front skipped. Most keys have one
+/// item, which is held without an allocation of its own.
 struct KeyItems {
-    std::vector<RcsLink*> items;
+    RcsLink* first = nullptr;
+    std::vector<RcsLink*> more;
     size_t taken = 0;
-    RcsLink* front() const { return taken < items.size() ? items[taken] : nullptr; }
+    void push(RcsLink* item)
+    {
+        if (!first)
+            first = item;
+        else
+            more.push_back(item);
+    }
+    RcsLink* front() const
+    {
+        if (taken == 0)
+            return first;
+        return taken - 1 < more.size() ? more[taken - 1] : nullptr;
+    }
 };
 /// Items of a list by a key.
 using ItemsByKey = std::unordered_map<EntryKey, KeyItems, EntryKeyHash, SameEntryKey>;
@@ -300,9 +314,9 @@ public:
         m_entries.reserve(size_t(list.size()));
         for (RcsLink* p = list.head(); p; p = p->pNext) {
             if (IsEntry(*p))
-                m_entries[{p->strSection, p->strId}].items.push_back(p);
+                m_entries[{p->strSection, p->strId}].push(p);
             else if (IsSectionLine(*p))
-                m_sectionLines[{QString(), p->strId}].items.push_back(p);
+                m_sectionLines[{QString(), p->strId}].push(p);
             if (IsEntry(*p) || IsSectionLine(*p))
                 m_lastOfSection[{p->strSection, QString()}] = p;
         }
@@ -327,7 +341,7 @@ public:
         else
             m_list.append(item);
         if (IsEntry(*item))
-            m_entries[{item->strSection, item->strId}].items.push_back(item);
+            m_entries[{item->strSection, item->strId}].push(item);
         // Added after the section's last item (or at the end), it is the section's last now.
         m_lastOfSection[{item->strSection, QString()}] = item;
     }
@@ -363,8 +377,10 @@ int WriteMergedOrExtracted(const QString& referencePath, const QString& outputPa
                            RcsList& reference, const RcsList& target, LineFormat format, const QString& delimiter,
                            const WriterText& text)
 {
+    // Only the reference's encoding, mark and line ends are needed, not its text.
     RcsSourceText source;
     ReadRcsSourceText(referencePath, source);
+    source.text = QString();
     const bool merge = options & RcsOptMerge;
     const bool extras = options & RcsOptRcs1Extras;
     const bool keyValue = format == LineFormat::KeyValue;
@@ -402,18 +418,20 @@ int WriteMergedOrExtracted(const QString& referencePath, const QString& outputPa
     }
     if (merge ? changes == 0 : (reference.isEmpty() && obsolete.isEmpty()))
         return 0;
-    QString out = text.head;
+    // The line ends go in line by line, so that the whole text is not copied once more.
+    const bool crlf = source.crlf;
+    auto lines = [crlf](const QString& piece) { return crlf ? ToCrLf(piece) : piece; };
+    const QString eol = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    QString out = lines(text.head);
     for (const RcsLink* item = reference.head(); item; item = item->pNext)
-        out += ItemLine(*item, format, delimiter) + u'\n';
-    out += u'\n';
+        out += lines(ItemLine(*item, format, delimiter)) + eol;
+    out += eol;
     if (!merge && !obsolete.isEmpty()) {
-        out += u'\n' + text.obsoleteRule + text.obsoleteHead + text.obsoleteRule;
+        out += lines(u'\n' + text.obsoleteRule + text.obsoleteHead + text.obsoleteRule);
         for (const RcsLink* item : obsolete)
-            out += ItemLine(*item, format, delimiter) + u'\n';
-        out += u'\n';
+            out += lines(ItemLine(*item, format, delimiter)) + eol;
+        out += eol;
     }
-    if (source.crlf)
-        out = ToCrLf(out);
     return WriteRcsOutput(outputPath, source.encoding, source.hasBom, out, Rewrite(options)) ? 1 : 10;
 }
 

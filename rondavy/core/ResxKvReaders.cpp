@@ -223,8 +223,10 @@ int ReadKeyValueFile(const QString& path, const QString& comment, const QString&
         }
         QString key, value, prefix;
         if (SplitKeyValueLine(raw, delimiter, key, value, prefix)) {
+            // The writers give a key line back as key, delimiter and value: the raw text before
+            // the value is not kept.
             if (merge || extract)
-                AppendRcsLink(NewRcsLink(section, key, value, kRcsEntryKind, {}, prefix), list);
+                AppendRcsLink(NewRcsLink(section, key, value, kRcsEntryKind), list);
             else if (display)
                 InsertRcsLinkSorted(NewRcsLink(section, key, value), sections.empty() ? beforeSections : *sections.back().second);
             else
