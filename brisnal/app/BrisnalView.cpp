@@ -347,9 +347,16 @@ bool CBrisnalView::SaveFile(int side)
     const QString path = m_pair.Path(side);
     if (!m_pair.IsModified(side) || path.isEmpty())
         return true;
-    QString reason;
-    if (!m_pair.SaveSide(side, &reason)) {
-        ReportSaveFailure(path, reason);
+    QString text;
+    brisnal::SaveResult result = m_pair.SaveSide(side, &text);
+    if (result == brisnal::SaveResult::NotTheLoadedFile) {
+        // Another file stands at the path now: it is replaced only when the user says so.
+        if (AppMessageBox(text, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+            return false;
+        result = m_pair.SaveSide(side, &text, true);
+    }
+    if (result != brisnal::SaveResult::Saved) {
+        ReportSaveFailure(path, text, result);
         return false;
     }
     m_pHexCtrl->SetFileName(side, path, false);
@@ -383,10 +390,10 @@ bool CBrisnalView::SaveFileAs(int side)
                          MB_YESNO | MB_ICONEXCLAMATION)
                != IDYES)
         return false;
-    QString reason;
-    if (!m_pair.SaveSideAs(side, path, &reason)) {
+    QString text;
+    if (const brisnal::SaveResult result = m_pair.SaveSideAs(side, path, &text); result != brisnal::SaveResult::Saved) {
         // The side keeps its path and its changes: nothing of it was saved.
-        ReportSaveFailure(path, reason);
+        ReportSaveFailure(path, text, result);
         return false;
     }
     m_strPath[side] = path;
@@ -396,9 +403,12 @@ bool CBrisnalView::SaveFileAs(int side)
     return true;
 }
 
-void CBrisnalView::ReportSaveFailure(const QString& path, const QString& reason)
+void CBrisnalView::ReportSaveFailure(const QString& path, const QString& reason, brisnal::SaveResult result)
 {
-    const QString text = LogPrintf("%s\n%s", FormatString("File %s couldn't be saved.\nPlease try to use \"Save As\".", path), reason);
+    // A file changed on disk cannot be saved under any name: its message says what can be done.
+    const QString text = result == brisnal::SaveResult::SourceChanged
+                             ? reason
+                             : LogPrintf("%s\n%s", FormatString("File %s couldn't be saved.\nPlease try to use \"Save As\".", path), reason);
     AppMessageBox(text, MB_ICONERROR);
 }
 
