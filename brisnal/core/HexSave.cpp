@@ -3,7 +3,7 @@
 #include "platform/FileRead.h"
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
-#include "platform/TempFolder.h"
+#include "platform/PartFile.h"
 #include "platform/UniqueFd.h"
 
 #include <cerrno>
@@ -57,17 +57,18 @@ bool SaveBytes(const PieceBuffer& bytes, const QString& path, QString* errorText
     if (folder.isEmpty())
         folder = QStringLiteral(".");
 
-    // The temporary file owns the name (removed on failure); the bytes go through a duplicate of
-    // its descriptor, the only one left open, so that its close is the last and can be checked.
-    plat::TempFile temp;
-    if (!temp.create(QLatin1Char('.') + plat::fileName(target) + QLatin1Char('.'), QStringLiteral(".tmp"), folder))
-        return failure.fail(errno, temp.errorText());
+    // The part file owns the name (removed on failure) and is held until it has the target's
+    // name, so that a save killed meanwhile leaves nothing the next write there keeps. The bytes
+    // go through a duplicate of its descriptor, whose close is checked; the sync before it has
+    // reported every write.
+    plat::PartFile temp;
+    if (const int error = temp.create(folder))
+        return failure.fail(error, temp.errorText());
     if (tempCreated)
         *tempCreated = true;
     plat::UniqueFd fd(::fcntl(temp.fd(), F_DUPFD_CLOEXEC, 0));
     if (fd.get() < 0)
         return failure.fail(errno, qt_error_string(errno));
-    temp.close();
     for (qint64 offset = 0; offset < bytes.size();) {
         const PieceBuffer::Span span = bytes.SpanAt(offset);
         if (const int error = plat::writeToDescriptor(fd.get(), reinterpret_cast<const char*>(span.data), span.size))
