@@ -149,6 +149,7 @@ TEST_F(PartFileTest, TheNextWriteRemovesWhatDeadWritersLeftAndNothingElse)
     const QString userFile = folder + QStringLiteral("/.zandrel-notes.part");
     ASSERT_TRUE(QFile(userFile).open(QIODevice::WriteOnly));
 
+    plat::forgetPartFileFoldersForTests();   // the part files above looked through it already
     ASSERT_TRUE(plat::writeFileAtomically(folder + QStringLiteral("/written"), "content"));
 
     EXPECT_FALSE(exists(stale)) << "left by a writer that died";
@@ -265,8 +266,9 @@ TEST_F(PartFileTest, KilledWritersNeverCostTheTargetAndLeaveNothingThatStays)
         plat::forgetPartFileFoldersForTests();
         ASSERT_TRUE(plat::writeFileAtomically(m_dir.file(QStringLiteral("other")), "while it runs"));
         EXPECT_EQ(exists(partPath), partNamed) << "stopped at step " << stopAt;
-        if (planted)
+        if (planted) {
             EXPECT_FALSE(exists(stale));
+        }
         const QByteArray seen = readFile(target);
         EXPECT_TRUE(seen == current || (stopAt >= Renamed && seen == next)) << "stopped at step " << stopAt;
 
