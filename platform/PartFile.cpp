@@ -7,6 +7,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QHash>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QSet>
 
 #include <cerrno>
 #include <cstring>
@@ -71,6 +72,38 @@ bool stillNamed(int folderFd, const QByteArray& name, int fd)
            && sameFile(open, named);
 }
 
+/// The part files this process holds (device and inode). Where the file system carries flock
+/// as a lock of the whole process (some network file systems), another thread of this process
+/// would get the lock of a file held here: these are never taken for stale.
+class HeldHere {
+public:
+    void add(const struct stat& st)
+    {
+        std::lock_guard lock(m_mutex);
+        m_files.insert({quint64(st.st_dev), quint64(st.st_ino)});
+    }
+    void remove(const struct stat& st)
+    {
+        std::lock_guard lock(m_mutex);
+        m_files.remove({quint64(st.st_dev), quint64(st.st_ino)});
+    }
+    bool contains(const struct stat& st)
+    {
+        std::lock_guard lock(m_mutex);
+        return m_files.contains({quint64(st.st_dev), quint64(st.st_ino)});
+    }
+
+private:
+    std::mutex m_mutex;
+    QSet<std::pair<quint64, quint64>> m_files;
+};
+
+HeldHere& heldHere()
+{
+    static HeldHere held;
+    return held;
+}
+
 /// Removes the part file name when it is a regular file of this user that no process holds.
 /// Held, foreign, of another kind or not lockable at all: left alone. True when removed.
 bool removeIfStale(int folderFd, const QByteArray& name)
@@ -80,8 +113,8 @@ bool removeIfStale(int folderFd, const QByteArray& name)
         return false;
     bool removed = false;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0
-        && stillNamed(folderFd, name, fd)) {
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && !heldHere().contains(st)
+        && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(folderFd, name, fd)) {
         // Under our lock no writer can take it up again: its owner died without a word.
         removed = ::unlinkat(folderFd, name.constData(), 0) == 0;
     }
@@ -277,6 +310,9 @@ int PartFile::open(int folderFd)
             ::close(fd);
             continue;
         }
+        struct stat st {};
+        if (::fstat(fd, &st) == 0)
+            heldHere().add(st);
         m_fd = fd;
         m_name = name;
         return 0;
@@ -321,6 +357,15 @@ void PartFile::unlinkOwn()
         ::unlinkat(m_folderFd, m_name.constData(), 0);
 }
 
+void PartFile::unhold()
+{
+    struct stat st {};
+    if (::fstat(m_fd, &st) == 0)
+        heldHere().remove(st);
+    ::flock(m_fd, LOCK_UN);
+    ::close(m_fd);
+}
+
 void PartFile::release()
 {
     if (m_fd < 0)
@@ -330,8 +375,7 @@ void PartFile::release()
     m_linkName.clear();
     unlinkOwn();
     // A duplicate of the descriptor may outlive this (a caller's pin): the lock goes now.
-    ::flock(m_fd, LOCK_UN);
-    ::close(m_fd);
+    unhold();
     m_fd = -1;
     m_name.clear();
     if (m_ownsFolder)
@@ -350,8 +394,7 @@ void PartFile::remove()
         return;
     }
     unlinkOwn();
-    ::flock(m_fd, LOCK_UN);
-    ::close(m_fd);
+    unhold();
     m_fd = -1;
     m_name.clear();
     if (m_ownsFolder)

@@ -63,6 +63,7 @@ public:
 private:
     int open(int folderFd);
     void unlinkOwn();
+    void unhold();
 
     int m_folderFd = -1;
     bool m_ownsFolder = false;

@@ -252,7 +252,7 @@ TEST_F(SyncFaultTest, KilledProcess)
         for (const QString& path : testsupport::treeContents(root).keys())
             if (plat::isPartFileName(path.mid(path.lastIndexOf(u'/') + 1)))
                 parts << path;
-    EXPECT_EQ(parts, QStringList{QStringLiteral("sub/") + plat::decodePath(running.name())});
+    EXPECT_EQ(parts, QStringList{QStringLiteral("/sub/") + plat::decodePath(running.name())});
 }
 
 // Cancel part way: the files up to the one under way are done, the others untouched, and the
