@@ -6,7 +6,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
-#include "platform/TempFolder.h"
+#include "platform/PartFile.h"
 
 #include <sodium.h>
 
@@ -74,16 +74,15 @@ bool makeKey(const QString& path, KeyBytes& key)
     const QString folder = path.left(path.lastIndexOf(u'/'));
     if (!plat::makeFolderPath(folder))
         return false;
-    plat::TempFile temp;
-    if (!temp.create(QStringLiteral(".secret.key."), QStringLiteral(".tmp"), folder))
+    plat::PartFile temp;
+    if (temp.create(folder) != 0)
         return false;
     randombytes_buf(key.data(), crypto_secretbox_KEYBYTES);
     QByteArray bytes(reinterpret_cast<const char*>(key.data()), crypto_secretbox_KEYBYTES);
-    const bool written = temp.write(bytes) && ::fsync(temp.fd()) == 0;
+    const bool written = temp.write(bytes) == 0 && ::fsync(temp.fd()) == 0;
     sodium_memzero(bytes.data(), size_t(bytes.size()));
     if (!written)
         return false;
-    temp.close();
     if (plat::renameNoReplace(temp.path(), path) != 0)
         return false;
     temp.release();

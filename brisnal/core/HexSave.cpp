@@ -3,7 +3,7 @@
 #include "platform/FileRead.h"
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
-#include "platform/TempFolder.h"
+#include "platform/PartFile.h"
 #include "platform/UniqueFd.h"
 
 #include <algorithm>
@@ -27,9 +27,10 @@ SaveResult Fail(SaveReport& report, int error, const QString& reason)
 }
 
 /// The temporary file a save writes before it is renamed over the target named name in folder.
-bool CreateSaveTemp(plat::TempFile& temp, const QString& folder, const QString& name)
+/// The temporary file of a save, in the folder open on folderFd: 0 or the errno.
+int CreateSaveTemp(plat::PartFile& temp, int folderFd)
 {
-    return temp.create(QLatin1Char('.') + name + QLatin1Char('.'), QStringLiteral(".tmp"), folder);
+    return temp.createAt(folderFd);
 }
 
 MappedFile::Stamp StampOf(const struct stat& status)
@@ -236,16 +237,17 @@ SaveResult SaveBytes(const PieceBuffer& bytes, const QString& path, const Mapped
         mode = (status.st_mode & 07777) | S_IWUSR;
     }
 
-    // The temporary file owns the name (removed on failure); the bytes go through a duplicate of
-    // its descriptor, the only one left open, so that its close is the last and can be checked.
-    plat::TempFile temp;
-    if (!CreateSaveTemp(temp, folder, name))
-        return Fail(report, errno, temp.errorText());
+    // The part file owns the name (removed on failure) and is held until it has the target's
+    // name, so that a save killed meanwhile leaves nothing the next write there keeps. The bytes
+    // go through a duplicate of its descriptor, whose close is checked; the sync before it has
+    // reported every write.
+    plat::PartFile temp;
+    if (const int error = CreateSaveTemp(temp, dir.get()))
+        return Fail(report, error, temp.errorText());
     report.tempCreated = true;
     plat::UniqueFd fd(::fcntl(temp.fd(), F_DUPFD_CLOEXEC, 0));
     if (fd.get() < 0)
         return Fail(report, errno, qt_error_string(errno));
-    temp.close();
     if (const int error = WritePieces(bytes, fd.get()))
         return Fail(report, error, qt_error_string(error));
     if (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0)
@@ -261,7 +263,7 @@ SaveResult SaveBytes(const PieceBuffer& bytes, const QString& path, const Mapped
         DescribeFound(path, exists, report);
         return SaveResult::NotTheLoadedFile;
     }
-    const QByteArray tempName = plat::encodePath(plat::fileName(temp.path()));
+    const QByteArray tempName = temp.name();
     if (::renameat(dir.get(), tempName.constData(), dir.get(), encodedName.constData()) != 0)
         return Fail(report, errno, qt_error_string(errno));
     temp.release();

@@ -1,6 +1,6 @@
 #pragma once
-// Writing a side's bytes over a file safely: the bytes go to a new temporary file created
-// exclusively beside the target (never a fixed name that someone may have planted), every write,
+// Writing a side's bytes over a file safely: the bytes go to a new temporary file (a part file,
+// platform/PartFile.h) created exclusively beside the target (never a fixed name that someone may have planted), every write,
 // the flush and the close are checked, and only then is the temporary file renamed over the
 // target. A failure removes the temporary file and leaves the target exactly as it was.
 //

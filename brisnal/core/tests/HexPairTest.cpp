@@ -4,6 +4,7 @@
 #include "brisnal/core/HexPair.h"
 #include "brisnal/core/tests/RunsByRule.h"
 
+#include "platform/PartFile.h"
 #include "platform/PathEncoding.h"
 #include "platform/TempFolder.h"
 #include "testsupport/SmallFileSystem.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -250,6 +252,24 @@ TEST_F(HexPairTest, EditedBytesAreSavedExactlyAndReadBack)
     EXPECT_EQ(reopened.Buffer(kLeft).Bytes(0, 100), edited);
 }
 
+TEST_F(HexPairTest, ASaveRemovesWhatAKilledSaveLeftAndLeavesARunningOnesFile)
+{
+    // A save killed while it wrote left its bytes under a part file's name, held by no one now;
+    // another process saving into the same folder holds one of its own.
+    const QString path = Write("a.bin", "old");
+    const QString stale = Write(".zandrel-00000000deadbeef.part", QByteArray(4096, 'x'));
+    plat::PartFile running;
+    ASSERT_EQ(running.create(dir.path()), 0);
+    plat::forgetPartFileFoldersForTests();
+    pair.LoadSide(kLeft, path);
+    pair.Buffer(kLeft).Insert(0, "new ");
+    pair.SetModified(kLeft, true);
+    ASSERT_TRUE(pair.SaveSide(kLeft));
+    EXPECT_EQ(Read(path), QByteArray("new old"));
+    EXPECT_FALSE(QFile::exists(stale)) << "left by a save that died";
+    EXPECT_TRUE(QFile::exists(running.path())) << "held by a save that runs";
+}
+
 TEST_F(HexPairTest, SaveDoesNotWriteThroughAPlantedTemporaryName)
 {
     // Someone who may write into the folder plants the name a save would once have used.
@@ -380,7 +400,7 @@ TEST_F(HexPairTest, ASaveReplacesOnlyTheFileThatWasLoadedUnlessTheUserAgrees)
         if (!atPath.isEmpty())
             EXPECT_EQ(Read(path), atPath);
         EXPECT_TRUE(pair.IsModified(kLeft));
-        EXPECT_EQ(Entries(dir.path()).filter(".tmp"), QStringList()) << "no temporary file";
+        EXPECT_EQ(Entries(dir.path()).filter(".part"), QStringList()) << "no temporary file";
 
         // The user's yes: the file the path leads to now gets the bytes.
         ASSERT_EQ(pair.SaveSide(kLeft, &text, true), SaveResult::Saved) << qPrintable(text);

@@ -39,8 +39,8 @@ int writeBeside(ReplaceDisk& disk, const QString& target, const QByteArray& byte
                 const struct timespec* times, Check&& check, QString* errorText)
 {
     const QString folder = plat::parentPath(target);
-    plat::TempFile temp;
-    int error = disk.CreateTemp(folder, QLatin1Char('.') + plat::fileName(target) + QLatin1Char('.'), temp);
+    plat::PartFile temp;
+    int error = disk.CreateTemp(folder, temp);
     if (error == 0)
         error = disk.Write(temp, bytes);
     if (error == 0)

@@ -3,8 +3,11 @@
 #include "pellusk/core/match/EncodedTextFile.h"
 
 #include "MatchTestFiles.h"
+#include "platform/PartFile.h"
 #include "platform/PathEncoding.h"
 #include "testsupport/ScopedAnsiCodePage.h"
+
+#include <QtCore/QFile>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +150,21 @@ TEST_F(ReplaceInFileTest, AFileWithoutAMatchIsLeftAloneAndItsEarlierBackupStays)
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(ReadBytes(earlier), QByteArray("the original of an earlier run\n"));
     EXPECT_EQ(ReadBytes(path), QByteArray("nothing here\n"));
+}
+
+TEST_F(ReplaceInFileTest, AReplaceRemovesWhatAKilledReplaceLeftBesideItsFilesOnly)
+{
+    // A replace killed while it wrote left its new content under a part file's name, held by no
+    // one now; another process writing into the same folder holds one of its own.
+    const QString path = files.Write("f.txt", "one two\n");
+    const QString stale = files.Write(".zandrel-00000000deadbeef.part", "half of a new content");
+    plat::PartFile running;
+    ASSERT_EQ(running.create(files.Folder()), 0);
+    plat::forgetPartFileFoldersForTests();
+    EXPECT_EQ(ReplaceInFile(path, "two", "three", kSearchMatchCase, WithBackup("f.txt")), 1);
+    EXPECT_EQ(ReadBytes(path), QByteArray("one three\n"));
+    EXPECT_FALSE(QFile::exists(stale)) << "left by a writer that died";
+    EXPECT_TRUE(QFile::exists(running.path())) << "held by a writer that runs";
 }
 
 TEST_F(ReplaceInFileTest, ASecondRunIntoAKeptBackupFolderKeepsTheFirstOriginal)
