@@ -669,7 +669,7 @@ int FtpClient::download(const QString& remotePath, bool ascii, const ChunkSink& 
     if (received)
         *received = state.received;
     if (state.cancelled || progressCancelled || m_wasCancelled) {
-        if (!ok)
+        if (m_wasCancelled)
             close();
         return 0;
     }

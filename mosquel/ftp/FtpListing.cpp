@@ -496,5 +496,6 @@ void ListingCollector::takeLine(QByteArrayView line)
         return;
     }
     m_kept.append(line.first(keep).data(), keep);
-    m_kept.append('\n');
+    // A CR that ends the line is part of it: the reader of the kept lines drops one before "\n".
+    m_kept.append(line.endsWith('\r') && keep == line.size() ? "\r\n" : "\n");
 }

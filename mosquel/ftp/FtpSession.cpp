@@ -342,6 +342,8 @@ QString CFtpSession::ListRemote(FtpConnectionPtr& connection, const QString& rem
         return collector.add(data, size);
     });
     const QString command = name.isEmpty() ? QStringLiteral("LIST") : QStringLiteral("LIST ") + name;
+    if (listed)
+        collector.finish();
     if (!collector.limitError().isEmpty()) {
         // Nothing of a listing cut short is used: it would read as a folder without the rest.
         const QString text = QStringLiteral("ERROR: %1 Error: %2 of \"%3\"; it was stopped.\n")
@@ -351,7 +353,6 @@ QString CFtpSession::ListRemote(FtpConnectionPtr& connection, const QString& rem
     }
     if (!listed)
         return CommandError(command, *connection);
-    collector.finish();
     if (collector.longLines() > 0)
         Trace(TraceError, QStringLiteral("Refused %1 listed line(s) of \"%2\" too long to be an entry.")
                               .arg(collector.longLines())

@@ -106,6 +106,13 @@ void WorkerProgress::ShowIn(CProgressWnd& window)
         window.StepTo(pos, stepText);
 }
 
+namespace {
+
+/// How long work runs before the progress window shows.
+constexpr qint64 kShowAfterMs = 250;
+
+} // namespace
+
 CMosquelNetWait::CMosquelNetWait(QWidget* parent, CFtpSession& session)
     : m_parent(parent)
     , m_session(session)
@@ -135,7 +142,9 @@ int CMosquelNetWait::Run(const QString& text, const std::function<int(ProgressSi
     CProgressWnd window(m_parent, QStringLiteral("Mosquel"), true, true);
     window.SetCountUnits(QStringLiteral("Bytes"), QStringLiteral("KBytes"));
     window.Begin(-1, text, 1, true);
-    window.Show();
+    QElapsedTimer running;
+    running.start();
+    bool shown = false;
     QElapsedTimer sinceCancel;
     for (;;) {
         {
@@ -143,6 +152,16 @@ int CMosquelNetWait::Run(const QString& text, const std::function<int(ProgressSi
             // Short waits: the events of the window thread are handled between them.
             if (ended.wait_for(guard, std::chrono::milliseconds(15), [&] { return done; }))
                 break;
+        }
+        if (!shown) {
+            // Work that ends at once (most listings) shows no window; until it shows, the
+            // window thread paints but takes no input, which the window would keep away.
+            if (running.elapsed() < kShowAfterMs) {
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                continue;
+            }
+            window.Show();
+            shown = true;
         }
         progress.ShowIn(window);
         if (!window.IsCancelled())

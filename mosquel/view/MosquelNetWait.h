@@ -62,8 +62,10 @@ public:
     /// parent owns the progress window; session is the one whose work can be cancelled.
     CMosquelNetWait(QWidget* parent, CFtpSession& session);
 
-    /// Runs work on a worker thread with the progress window up (text as its first line, a bar
-    /// over the range the work sets, byte counts) and returns work's result once it has ended.
+    /// Runs work on a worker thread and returns work's result once it has ended. Work that
+    /// lasts more than a quarter of a second gets the progress window (text as its first line,
+    /// a bar over the range the work sets, byte counts, Cancel); before that the window thread
+    /// handles every event but input.
     /// The session's cancel request is cleared before the work starts.
     int Run(const QString& text, const std::function<int(ProgressSink& progress)>& work);
     /// Whether Cancel was pressed during the last Run.

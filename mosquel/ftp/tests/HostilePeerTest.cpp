@@ -171,10 +171,10 @@ TEST_F(HostilePeerTest, NamesTooLongForTheCacheAreRefusedAndNamed)
     EXPECT_EQ(listRoot(builder, 10240), 1) << allTrace().toStdString();
     int refused = 0;
     for (const Case& c : cases) {
-        const QString name = QStringLiteral("%1%2-").arg(c.folder ? u'd' : u'f').arg(c.length)
+        const QString name = QStringLiteral("%1%2-").arg(QChar(c.folder ? u'd' : u'f')).arg(c.length)
                            + QString(c.length - 5, u'n');
         const QString shown = name.left(c.length);
-        SCOPED_TRACE(QStringLiteral("%1 of %2 bytes").arg(c.folder ? "folder" : "file").arg(c.length).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 of %2 bytes").arg(QLatin1String(c.folder ? "folder" : "file")).arg(c.length).toStdString());
         const QString local = cache() + u'/' + shown;
         if (c.kept && c.folder) {
             EXPECT_TRUE(IsDirectory(local));
