@@ -164,12 +164,15 @@ QString FtpClient::certificateRefusal(int curlCode, long verifyResult, const QSt
 {
     if (curlCode != CURLE_PEER_FAILED_VERIFICATION)
         return QString();
-    // OpenSSL's verification codes (X509_V_ERR_...): the chain is checked first; the name is
-    // libcurl's own check after a chain that passed.
-    constexpr long kNotYetValid = 9, kExpired = 10, kOk = 0, kHostMismatch = 62, kAddressMismatch = 64;
+    // OpenSSL's verification codes (X509_V_ERR_...). libcurl checks the name itself, before it
+    // takes the chain's result: until then the result reads 1 ("not OK"), and 0 when the chain
+    // passed.
+    constexpr long kNotYetValid = 9, kExpired = 10, kOk = 0, kNameCheckedFirst = 1, kHostMismatch = 62,
+                   kAddressMismatch = 64;
     const QString head = QStringLiteral("The certificate of %1 was refused: ").arg(server);
     switch (verifyResult) {
     case kOk:
+    case kNameCheckedFirst:
     case kHostMismatch:
     case kAddressMismatch:
         return head + QStringLiteral("it is made out to another host name than \"%1\".").arg(server);

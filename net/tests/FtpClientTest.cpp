@@ -18,7 +18,8 @@ TEST(FtpClientTest, ARefusedCertificateNamesTheCheckThatFailed)
         {CURLE_PEER_FAILED_VERIFICATION, 20, "it is not trusted"},  // issuer unknown here
         {CURLE_PEER_FAILED_VERIFICATION, 10, "it has expired"},
         {CURLE_PEER_FAILED_VERIFICATION, 9, "it is not valid yet"},
-        // The chain passed and libcurl's own check of the name failed.
+        // libcurl's own check of the name failed (before or after the chain's result).
+        {CURLE_PEER_FAILED_VERIFICATION, 1, "another host name than \"ftp.example\""},
         {CURLE_PEER_FAILED_VERIFICATION, 0, "another host name than \"ftp.example\""},
         {CURLE_PEER_FAILED_VERIFICATION, 62, "another host name than \"ftp.example\""},
         {CURLE_COULDNT_CONNECT, 0, ""},

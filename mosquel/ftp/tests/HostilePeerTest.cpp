@@ -13,6 +13,7 @@
 
 #include "Common/files/DirEntries.h"
 #include "Common/files/FileHelpers.h"
+#include "Common/files/FolderTree.h"
 #include "Common/registry/AppProfile.h"
 #include "Common/system/ShellFolders.h"
 #include "platform/FileRead.h"
@@ -94,7 +95,11 @@ unsigned modeOf(const QString& path)
 
 class HostilePeerTest : public ::testing::Test {
 protected:
-    void SetUp() override { WriteProfileInt(QStringLiteral("Settings"), QStringLiteral("ConnectionTimeout"), 5); }
+    void SetUp() override
+    {
+        WriteProfileInt(QStringLiteral("Settings"), QStringLiteral("ConnectionTimeout"), 5);
+        DeleteDirectory(GetSessionCacheRoot()); // every test lists into a cache of its own
+    }
     void TearDown() override { WriteProfileInt(QStringLiteral("Settings"), QStringLiteral("ConnectionTimeout"), 30); }
 
     bool start(FtpTestServer::Behaviour behaviour, const QByteArray& listing = QByteArray(), const QString& certificate = {})
