@@ -225,6 +225,8 @@ TEST_F(HostilePeerTest, AFileOfAnotherLengthThanItsSizeFailsAndTheEarlierFileSta
     } cases[] = {
         // SIZE and the answer to RETR say 1000 bytes; the server sends up to 1 GiB.
         {FtpTestServer::Behaviour::LongRetr, 1000, "longer than the 1000 bytes"},
+        // The same with 5000 bytes, all sent before the server says the transfer is done.
+        {FtpTestServer::Behaviour::OverRetr, 1000, "longer than the 1000 bytes"},
         // SIZE says 100000; 1000 come and the server calls it done.
         {FtpTestServer::Behaviour::ShortRetr, 100000, "ended after 1000 of 100000 bytes"},
     };

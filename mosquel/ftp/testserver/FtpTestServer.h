@@ -31,6 +31,7 @@ public:
         EndlessJunk, ///< LIST sends lines that are no entries without end (up to 1 GiB)
         LongRetr,    ///< SIZE and RETR's answer name 1000 bytes, RETR sends up to 1 GiB
         ShortRetr,   ///< SIZE names 100000 bytes, RETR sends 1000
+        OverRetr,    ///< SIZE and RETR's answer name 1000 bytes, RETR sends 5000 and ends well
         /// answers AUTH TLS and shows the certificate given to startScripted (nothing after)
         Tls,
     };

@@ -23,6 +23,8 @@
               endlesslist  the reply of LIST is entry lines without end (up to 1 GiB)
               endlessjunk  the reply of LIST is lines that are no entries, without end (1 GiB)
               longretr  SIZE and the answer to RETR name 1000 bytes; RETR sends up to 1 GiB
+              overretr  SIZE and the answer to RETR name 1000 bytes; RETR sends 5000 and
+                       says it is done
               shortretr  SIZE names 100000 bytes; RETR sends 1000 and says it is done
               tls      answer AUTH TLS with 234 and show the certificate of --cert (a PEM
                        with its key); nothing is served after the handshake
@@ -237,7 +239,7 @@ class Scripted:
                     else:
                         reply("227 Entering Passive Mode (127,0,0,1,%d,%d)" % (port // 256, port % 256))
                 elif verb == "SIZE":
-                    reply("213 %d" % (1000 if self.behaviour == "longretr" else len(self.file_data)))
+                    reply("213 %d" % (1000 if self.behaviour in ("longretr", "overretr") else len(self.file_data)))
                 elif verb == "LIST" and self.behaviour == "silentlist":
                     while conn.recv(4096):
                         pass
@@ -270,6 +272,12 @@ class Scripted:
                         reply("226 done")
                     except OSError:
                         return
+                elif verb == "RETR" and self.behaviour == "overretr":
+                    reply("150 Opening BINARY mode data connection for file (1000 bytes)")
+                    d = data_connection()
+                    d.sendall(b"y" * 5000)
+                    d.close()
+                    reply("226 done")
                 elif verb == "RETR" and self.behaviour == "shortretr":
                     reply("150 here it comes")
                     d = data_connection()
