@@ -265,9 +265,9 @@ int CFtpCacheBuilder::GetFtpListing(FtpConnectionPtr& connection, const QString&
     const QString error = m_session.ListRemote(connection, folder, listing);
     if (!error.isEmpty()) {
         m_session.Trace(TraceError, QStringLiteral("%1 during listing of \"%2\".").arg(error.trimmed(), plat::displayPath(folder)));
-        m_lastListingError = error.trimmed();
-        if (m_lastListingError.startsWith(u"ERROR: "))
-            m_lastListingError = m_lastListingError.mid(7);
+        // A listing past its limits is told to the user; other failures are in the trace.
+        if (!m_session.ListingLimitError().isEmpty())
+            m_lastListingError = m_session.ListingLimitError();
         listing->clear();
         return 0;
     }

@@ -84,8 +84,9 @@ public:
     /// message to the user. Other refusals (unsafe names, names of the cache's own files) are
     /// only traced.
     const QStringList& RefusedEntries() const { return m_refused; }
-    /// The reason the last listing that failed since the last ClearProblems() failed (its trace
-    /// text without the "ERROR: " prefix), for a message to the user; empty when none failed.
+    /// Why the last listing since the last ClearProblems() that went past its limits (bytes or
+    /// entries) was stopped, for a message to the user; empty when none did. Other failures of
+    /// a listing are only traced.
     const QString& ListingError() const { return m_lastListingError; }
     void ClearProblems()
     {

@@ -324,6 +324,7 @@ QString CFtpSession::CommandError(const QString& command, const net::FtpClient& 
 QString CFtpSession::ListRemote(FtpConnectionPtr& connection, const QString& remotePath, QByteArray* reply)
 {
     reply->clear();
+    m_listingLimitError.clear();
     if (!connection) {
         Trace(TraceError, QStringLiteral("Tried to send ftp command, but the FTP connection was lost."));
         return QStringLiteral("ERROR: no connection\n");
@@ -348,6 +349,8 @@ QString CFtpSession::ListRemote(FtpConnectionPtr& connection, const QString& rem
         // Nothing of a listing cut short is used: it would read as a folder without the rest.
         const QString text = QStringLiteral("ERROR: %1 Error: %2 of \"%3\"; it was stopped.\n")
                                  .arg(command, collector.limitError(), plat::displayPath(remotePath));
+        m_listingLimitError = QStringLiteral("The listing of \"%1\" was stopped: %2.")
+                                  .arg(plat::displayPath(remotePath), collector.limitError());
         Trace(TraceError, text);
         return text;
     }

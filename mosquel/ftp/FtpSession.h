@@ -84,6 +84,9 @@ public:
     /// the "ERROR: " text. A name that is not one path element is refused; a reply past
     /// ListingByteLimit() bytes or kMaxListingEntries entries fails and keeps nothing.
     QString ListRemote(FtpConnectionPtr& connection, const QString& remotePath, QByteArray* reply);
+    /// Why the last ListRemote stopped a reply past its limits (bytes or entries); empty when it
+    /// did not.
+    const QString& ListingLimitError() const { return m_listingLimitError; }
 
     /// The server's last reply of the main connection, CR and LF removed, at most 255 characters.
     QString GetLastResponseInfo() const;
@@ -119,6 +122,7 @@ private:
     std::function<void()> m_pump;
     net::FtpTls m_tls = net::FtpTls::Try;
     QString m_trustFile;
+    QString m_listingLimitError;
 };
 
 /// Deletes every file named name below folder (links not followed). The count deleted.

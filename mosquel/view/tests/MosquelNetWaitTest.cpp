@@ -95,7 +95,7 @@ TEST_F(MosquelNetWait, WhatAListingCouldNotTakeInIsToldInABox)
         const char* told;
     } cases[] = {
         {"an endless listing", FtpTestServer::Behaviour::EndlessList, QByteArray(),
-         "The remote folder could not be listed:\nLIST Error: the listing holds more than 200000 entries"},
+         "The remote folder could not be listed:\nThe listing of \"/\" was stopped: the listing holds more than 200000 entries."},
         {"a name too long for the cache", FtpTestServer::Behaviour::Normal,
          "-rw-r--r-- 1 o g 100000 Jan 5 2009 " + QByteArray(240, 'L') + "\r\n-rw-r--r-- 1 o g 100000 Jan 5 2009 ok.txt\r\n",
          "cannot be kept in the cache"},
