@@ -18,6 +18,7 @@
 #include "Common/system/ShellFolders.h"
 #include "platform/FileRead.h"
 #include "platform/PathEncoding.h"
+#include "testsupport/MemoryLimit.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
@@ -54,6 +55,9 @@ long long peakResident()
     return kb * 1024;
 }
 
+/// The resident size when the peak was last started over.
+long long g_residentAtReset = 0;
+
 /// Starts the peak over from the resident size now (the kernel's "5" of clear_refs).
 void resetPeakResident()
 {
@@ -61,9 +65,17 @@ void resetPeakResident()
         std::fputs("5", refs);
         std::fclose(refs);
     }
+    g_residentAtReset = peakResident();
 }
 
 constexpr long long kMemoryBound = 200LL * 1024 * 1024;
+
+/// The peak to hold against kMemoryBound: the whole peak; under the address sanitizer, whose
+/// shadow memory alone comes near the bound, what was added since the reset.
+long long peakToBound()
+{
+    return testsupport::addressSpaceLimitsWork() ? peakResident() : peakResident() - g_residentAtReset;
+}
 
 QStringList everythingBelow(const QString& folder)
 {
@@ -142,7 +154,7 @@ TEST_F(HostilePeerTest, AListingWithoutEndFailsInBoundedMemoryAndLeavesTheCacheA
         CFtpCacheBuilder builder(session);
         resetPeakResident();
         const int result = listRoot(builder, -1);
-        EXPECT_LT(peakResident(), kMemoryBound);
+        EXPECT_LT(peakToBound(), kMemoryBound);
         EXPECT_EQ(result, -1) << "a listing cut short is a failure, not an empty folder";
         EXPECT_TRUE(builder.ListingError().contains(QLatin1String(c.reason))) << builder.ListingError().toStdString();
         EXPECT_TRUE(allTrace().contains(QLatin1String(c.reason))) << allTrace().toStdString();
@@ -243,7 +255,7 @@ TEST_F(HostilePeerTest, AFileOfAnotherLengthThanItsSizeFailsAndTheEarlierFileSta
         CFtpTransfer transfer(session, builder);
         resetPeakResident();
         EXPECT_EQ(transfer.DownloadFile(session.m_pFtpConnection, -1, QStringLiteral("/f.bin"), target, c.size, 2), -1);
-        EXPECT_LT(peakResident(), kMemoryBound);
+        EXPECT_LT(peakToBound(), kMemoryBound);
         EXPECT_TRUE(allTrace().contains(QLatin1String(c.reason))) << allTrace().toStdString();
         QByteArray content;
         plat::readWholeFile(target, content);
