@@ -43,7 +43,7 @@ QWidget* ActiveWindow()
     if (QWidget* active = QApplication::activeWindow())
         return active;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && widget->isWindow() && !(widget->windowFlags() & Qt::Popup))
+        if (widget->isVisible() && widget->isWindow() && widget->windowType() != Qt::Popup && widget->windowType() != Qt::ToolTip)
             return widget;
     }
     return nullptr;
