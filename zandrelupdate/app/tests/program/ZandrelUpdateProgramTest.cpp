@@ -24,7 +24,9 @@ int StoredUpdatesFlag()
 TEST(ZandrelUpdateProgramTest, TheSettingsDialogTellsWhyNothingCouldBeCheckedAndStoresTheChoice)
 {
     ProgramRun run{QStringLiteral(PROGRAM_EXE)};
-    // No download address is set: the check cannot reach anything.
+    // A download address where nothing listens: the check reaches nothing, and asks no name server.
+    plat::Registry::setValue(plat::RegRoot::LocalMachine, kSettingsKey, QStringLiteral("DownloadURL"),
+                             plat::RegValue::fromString(QStringLiteral("https://127.0.0.1:1/")));
     run.answer("OK", "Failed to get information from server...")
         .step("click", "Check Now")
         .step("waitfor", "Failed to get information")
