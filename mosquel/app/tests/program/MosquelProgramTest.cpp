@@ -9,6 +9,8 @@
 #include "platform/PathEncoding.h"
 #include "platform/Registry.h"
 
+#include <QtCore/QDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,7 +27,9 @@ protected:
         site.m_strProfileName = QStringLiteral("Broken");
         site.m_strHost = QStringLiteral("http://example.invalid/");
         site.m_strLogin = QStringLiteral("anonymous");
-        CSiteList sites(run.dataHome() + QStringLiteral("/Mosquel/SitesData.bin"));
+        const QString folder = run.dataHome() + QStringLiteral("/Mosquel");
+        EXPECT_TRUE(QDir().mkpath(folder));
+        CSiteList sites(folder + QStringLiteral("/SitesData.bin"));
         EXPECT_EQ(sites.AddSite(site), CSiteList::Edit::Done) << qPrintable(sites.errorText());
     }
 
