@@ -51,9 +51,10 @@ protected:
 
 TEST_F(MosquelProgramTest, AnAddressThatIsNoFtpSiteIsToldAndTheTimerQuestionIsAsked)
 {
-    run.answer("OK", {}, "CConnectDlg")
-        .answer("Yes", "timer")
+    // The site manager shows with the stored site chosen; its Connect button connects.
+    run.answer("Yes", "timer")
         .step("key", "Ctrl+T")
+        .step("click", "Connect")
         .step("waitfor", "Please enter a valid FTP URL.")
         .step("action", "Start/Stop timer")
         .step("waitfor", "timer")
@@ -65,6 +66,7 @@ TEST_F(MosquelProgramTest, AnAddressThatIsNoFtpSiteIsToldAndTheTimerQuestionIsAs
     const QList<testsupport::RecordedBox> boxes = run.boxes();
     ASSERT_EQ(boxes.size(), 3) << qPrintable(run.describeBoxes());
     EXPECT_EQ(boxes[0].kind, "CConnectDlg") << "the folder of the argument opened: no folder picker";
+    EXPECT_EQ(boxes[0].answer, "shown");
     EXPECT_EQ(boxes[1].kind, "CMessageBoxDialog");
     EXPECT_EQ(boxes[1].text, "Please enter a valid FTP URL.");
     EXPECT_EQ(boxes[1].buttons, QStringList({"&Ok"})) << "the suite's box, not a silent one";
