@@ -10,6 +10,7 @@
 #include <QtGui/QKeySequence>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtGui/QShortcut>
 #include <QtWidgets/QWidget>
 
@@ -111,6 +112,23 @@ bool ClickButton(QWidget* window, const QString& caption)
     return false;
 }
 
+bool FocusField(QWidget* window, const QString& name)
+{
+    QWidget* field = nullptr;
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->buddy() && Caption(label->text()) == name) {
+            field = label->buddy();
+            break;
+        }
+    }
+    if (!field)
+        field = window->findChild<QWidget*>(name);
+    if (!field || !field->isEnabled())
+        return false;
+    field->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 bool TriggerAction(QWidget* window, const QString& caption)
 {
     for (QAction* action : ActionsOf(window)) {
@@ -155,7 +173,7 @@ CStartScript::CStartScript(const QString& scriptText, const QString& recordFile)
                 continue;
             }
             m_answers.append({*result, line.fields.value(1), line.fields.value(2)});
-        } else if (QStringList{"key", "type", "click", "action", "wait", "waitfor", "quit"}.contains(line.verb)) {
+        } else if (QStringList{"key", "type", "click", "focus", "action", "wait", "waitfor", "quit"}.contains(line.verb)) {
             m_steps.append(line);
         } else if (!line.verb.startsWith(u'#')) {
             Record({QStringLiteral("script-error"), text});
@@ -319,6 +337,8 @@ bool CStartScript::RunStep(const Line& step)
         return TypeText(window, argument);
     if (step.verb == u"click")
         return ClickButton(window, argument);
+    if (step.verb == u"focus")
+        return FocusField(window, argument);
     if (step.verb == u"action")
         return TriggerAction(window, argument);
     return false;
