@@ -22,6 +22,7 @@ namespace {
 constexpr int kStepGapMs = 50;
 constexpr int kPollMs = 50;
 constexpr qint64 kWaitForLimitMs = 30000;
+constexpr qint64 kActiveWindowLimitMs = 5000;
 
 /// A caption as the user reads it: without "&" marks and without the key after a tab.
 QString Caption(QString text)
@@ -306,6 +307,18 @@ void CStartScript::RunNextStep()
         QTimer::singleShot(kStepGapMs, [this] { RunNextStep(); });
         return;
     }
+    // A user types into the window that is active: wait a moment for the window system to make
+    // the program's window so (and give the focus to its first field).
+    const bool needsWindow = step.verb != u"wait" && step.verb != u"quit";
+    if (needsWindow && !QApplication::activeModalWidget() && !QApplication::activeWindow()) {
+        if (m_waitUntil == 0)
+            m_waitUntil = now + kActiveWindowLimitMs;
+        if (now < m_waitUntil) {
+            QTimer::singleShot(kPollMs, [this] { RunNextStep(); });
+            return;
+        }
+    }
+    m_waitUntil = 0;
     ++m_nextStep;
     if (step.verb == u"wait") {
         QTimer::singleShot(step.fields.value(0).toInt(), [this] { RunNextStep(); });
