@@ -22,7 +22,6 @@ namespace {
 constexpr int kStepGapMs = 50;
 constexpr int kPollMs = 50;
 constexpr qint64 kWaitForLimitMs = 30000;
-constexpr qint64 kActiveWindowLimitMs = 5000;
 
 /// A caption as the user reads it: without "&" marks and without the key after a tab.
 QString Caption(QString text)
@@ -51,6 +50,21 @@ QWidget* ActiveWindow()
     return nullptr;
 }
 
+/// Where the keys of a window go: its focus widget, else the first field that takes the focus,
+/// as the window system's activation would choose it.
+QWidget* KeyTarget(QWidget* window)
+{
+    if (QWidget* focus = window->focusWidget())
+        return focus;
+    for (QWidget* next = window->nextInFocusChain(); next && next != window; next = next->nextInFocusChain()) {
+        if ((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled() && next->window() == window) {
+            next->setFocus(Qt::ActiveWindowFocusReason);
+            return next;
+        }
+    }
+    return window;
+}
+
 QList<QAction*> ActionsOf(QWidget* window)
 {
     QList<QAction*> actions = window->actions();
@@ -72,7 +86,7 @@ bool PressKey(QWidget* window, const QKeySequence& sequence)
             return true;
         }
     }
-    QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+    QWidget* target = KeyTarget(window);
     const QKeyCombination key = sequence[0];
     QString text;
     if (!(key.keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
@@ -92,7 +106,7 @@ bool PressKey(QWidget* window, const QKeySequence& sequence)
 
 bool TypeText(QWidget* window, const QString& text)
 {
-    QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+    QWidget* target = KeyTarget(window);
     for (const QChar c : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(target, &press);
@@ -307,18 +321,6 @@ void CStartScript::RunNextStep()
         QTimer::singleShot(kStepGapMs, [this] { RunNextStep(); });
         return;
     }
-    // A user types into the window that is active: wait a moment for the window system to make
-    // the program's window so (and give the focus to its first field).
-    const bool needsWindow = step.verb != u"wait" && step.verb != u"quit";
-    if (needsWindow && !QApplication::activeModalWidget() && !QApplication::activeWindow()) {
-        if (m_waitUntil == 0)
-            m_waitUntil = now + kActiveWindowLimitMs;
-        if (now < m_waitUntil) {
-            QTimer::singleShot(kPollMs, [this] { RunNextStep(); });
-            return;
-        }
-    }
-    m_waitUntil = 0;
     ++m_nextStep;
     if (step.verb == u"wait") {
         QTimer::singleShot(step.fields.value(0).toInt(), [this] { RunNextStep(); });
