@@ -48,7 +48,7 @@ public:
     /// The next box whose kind (empty: any) matches and whose text or title holds fragment
     /// (empty: any) gets result (a button name, "Yes", or a number).
     ProgramRun& answer(const QString& result, const QString& fragment = {}, const QString& kind = {});
-    /// A step after the start: key, type, click, action, wait, waitfor, quit.
+    /// A step after the start: key, type, click, focus, action, wait, waitfor, quit.
     ProgramRun& step(const QString& verb, const QString& argument = {});
 
     struct Outcome {

@@ -10,6 +10,7 @@
 #include <QtGui/QKeySequence>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtGui/QShortcut>
 #include <QtWidgets/QWidget>
 
@@ -43,10 +44,25 @@ QWidget* ActiveWindow()
     if (QWidget* active = QApplication::activeWindow())
         return active;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && widget->isWindow() && !(widget->windowFlags() & Qt::Popup))
+        if (widget->isVisible() && widget->isWindow() && widget->windowType() != Qt::Popup && widget->windowType() != Qt::ToolTip)
             return widget;
     }
     return nullptr;
+}
+
+/// Where the keys of a window go: its focus widget, else the first field that takes the focus,
+/// as the window system's activation would choose it.
+QWidget* KeyTarget(QWidget* window)
+{
+    if (QWidget* focus = window->focusWidget())
+        return focus;
+    for (QWidget* next = window->nextInFocusChain(); next && next != window; next = next->nextInFocusChain()) {
+        if ((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled() && next->window() == window) {
+            next->setFocus(Qt::ActiveWindowFocusReason);
+            return next;
+        }
+    }
+    return window;
 }
 
 QList<QAction*> ActionsOf(QWidget* window)
@@ -70,7 +86,7 @@ bool PressKey(QWidget* window, const QKeySequence& sequence)
             return true;
         }
     }
-    QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+    QWidget* target = KeyTarget(window);
     const QKeyCombination key = sequence[0];
     QString text;
     if (!(key.keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
@@ -90,7 +106,7 @@ bool PressKey(QWidget* window, const QKeySequence& sequence)
 
 bool TypeText(QWidget* window, const QString& text)
 {
-    QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+    QWidget* target = KeyTarget(window);
     for (const QChar c : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(target, &press);
@@ -109,6 +125,23 @@ bool ClickButton(QWidget* window, const QString& caption)
         }
     }
     return false;
+}
+
+bool FocusField(QWidget* window, const QString& name)
+{
+    QWidget* field = nullptr;
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->buddy() && Caption(label->text()) == name) {
+            field = label->buddy();
+            break;
+        }
+    }
+    if (!field)
+        field = window->findChild<QWidget*>(name);
+    if (!field || !field->isEnabled())
+        return false;
+    field->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 bool TriggerAction(QWidget* window, const QString& caption)
@@ -155,7 +188,7 @@ CStartScript::CStartScript(const QString& scriptText, const QString& recordFile)
                 continue;
             }
             m_answers.append({*result, line.fields.value(1), line.fields.value(2)});
-        } else if (QStringList{"key", "type", "click", "action", "wait", "waitfor", "quit"}.contains(line.verb)) {
+        } else if (QStringList{"key", "type", "click", "focus", "action", "wait", "waitfor", "quit"}.contains(line.verb)) {
             m_steps.append(line);
         } else if (!line.verb.startsWith(u'#')) {
             Record({QStringLiteral("script-error"), text});
@@ -319,6 +352,8 @@ bool CStartScript::RunStep(const Line& step)
         return TypeText(window, argument);
     if (step.verb == u"click")
         return ClickButton(window, argument);
+    if (step.verb == u"focus")
+        return FocusField(window, argument);
     if (step.verb == u"action")
         return TriggerAction(window, argument);
     return false;

@@ -17,6 +17,8 @@
 //                        the focus widget gets the key.
 //     type <text>        the characters typed into the focus widget.
 //     click <text>       the enabled button of the active window with that caption ("&" left out).
+//     focus <text>       the keyboard focus to the field a label with that caption names (its
+//                        buddy), else to the widget of that object name.
 //     action <text>      the enabled action with that text ("&" and the key after a tab left out).
 //     wait <ms>          lets the program run that long.
 //     waitfor <fragment> waits until a box whose text holds fragment was asked (30 s at most).

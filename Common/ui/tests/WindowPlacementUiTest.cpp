@@ -21,16 +21,27 @@ TEST(WindowPlacementUi, APlacementPutOnAWindowIsReadBackFromIt)
     };
     for (const auto& c : cases) {
         QWidget window;
-        window.showMaximized(); // a window that was maximized gets the stored rectangle back
-        QApplication::processEvents();
         WINDOWPLACEMENT placement;
         placement.showCmd = c.showCmd;
         placement.SetNormalRect(normal);
         ApplyPlacement(window, placement);
         QApplication::processEvents();
         EXPECT_EQ(window.isVisible(), c.visible) << c.showCmd;
-        const WINDOWPLACEMENT read = PlacementOf(window);
-        EXPECT_EQ(read.showCmd, c.readBack) << c.showCmd;
-        EXPECT_EQ(read.NormalRect(), normal) << c.showCmd;
+        EXPECT_EQ(PlacementOf(window).showCmd, c.readBack) << c.showCmd;
     }
+}
+
+TEST(WindowPlacementUi, AMaximizedWindowIsMadeNormalBeforeTheStoredRectangleIsPut)
+{
+    const QRect normal(40, 50, 300, 200);
+    QWidget window;
+    window.showMaximized();
+    QApplication::processEvents();
+    WINDOWPLACEMENT placement;
+    placement.SetNormalRect(normal);
+    ApplyPlacement(window, placement);
+    QApplication::processEvents();
+    EXPECT_FALSE(window.isMaximized());
+    EXPECT_EQ(window.geometry(), normal);
+    EXPECT_EQ(PlacementOf(window).NormalRect(), normal) << "read back as stored";
 }

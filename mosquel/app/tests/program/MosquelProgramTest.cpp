@@ -9,6 +9,8 @@
 #include "platform/PathEncoding.h"
 #include "platform/Registry.h"
 
+#include <QtCore/QDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,7 +27,9 @@ protected:
         site.m_strProfileName = QStringLiteral("Broken");
         site.m_strHost = QStringLiteral("http://example.invalid/");
         site.m_strLogin = QStringLiteral("anonymous");
-        CSiteList sites(run.dataHome() + QStringLiteral("/Mosquel/SitesData.bin"));
+        const QString folder = run.dataHome() + QStringLiteral("/Mosquel");
+        EXPECT_TRUE(QDir().mkpath(folder));
+        CSiteList sites(folder + QStringLiteral("/SitesData.bin"));
         EXPECT_EQ(sites.AddSite(site), CSiteList::Edit::Done) << qPrintable(sites.errorText());
     }
 
@@ -47,9 +51,10 @@ protected:
 
 TEST_F(MosquelProgramTest, AnAddressThatIsNoFtpSiteIsToldAndTheTimerQuestionIsAsked)
 {
-    run.answer("OK", {}, "CConnectDlg")
-        .answer("Yes", "timer")
+    // The site manager shows with the stored site chosen; its Connect button connects.
+    run.answer("Yes", "timer")
         .step("key", "Ctrl+T")
+        .step("click", "Connect")
         .step("waitfor", "Please enter a valid FTP URL.")
         .step("action", "Start/Stop timer")
         .step("waitfor", "timer")
@@ -61,6 +66,7 @@ TEST_F(MosquelProgramTest, AnAddressThatIsNoFtpSiteIsToldAndTheTimerQuestionIsAs
     const QList<testsupport::RecordedBox> boxes = run.boxes();
     ASSERT_EQ(boxes.size(), 3) << qPrintable(run.describeBoxes());
     EXPECT_EQ(boxes[0].kind, "CConnectDlg") << "the folder of the argument opened: no folder picker";
+    EXPECT_EQ(boxes[0].answer, "shown");
     EXPECT_EQ(boxes[1].kind, "CMessageBoxDialog");
     EXPECT_EQ(boxes[1].text, "Please enter a valid FTP URL.");
     EXPECT_EQ(boxes[1].buttons, QStringList({"&Ok"})) << "the suite's box, not a silent one";

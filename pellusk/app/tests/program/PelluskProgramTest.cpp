@@ -24,9 +24,10 @@ TEST_F(PelluskProgramTest, ReplacingWithNothingAsksFirstAndThenRemovesTheText)
 {
     folder.file("a.txt", "foo bar\n").file("b.txt", "nothing\n");
     run.answer("Yes", "The value of \"Replace with:\" is empty.")
+        .step("focus", "Find what:")
         .step("type", "foo")
         .step("click", "Replace with:")
-        .step("key", "Return")
+        .step("click", "Replace all")
         .step("waitfor", "is empty")
         .step("wait", "3000")
         .step("quit");
@@ -35,11 +36,14 @@ TEST_F(PelluskProgramTest, ReplacingWithNothingAsksFirstAndThenRemovesTheText)
     EXPECT_EQ(outcome.exitCode, 0) << qPrintable(outcome.output);
 
     const QList<testsupport::RecordedBox> boxes = run.boxes();
-    ASSERT_EQ(boxes.size(), 1) << qPrintable(run.describeBoxes());
+    ASSERT_EQ(boxes.size(), 2) << qPrintable(run.describeBoxes());
     EXPECT_EQ(boxes[0].text, "Warning:\nThe value of \"Replace with:\" is empty.\nThat means any occurrence of foo will be "
                              "removed.\n\nDo you want to continue?");
     EXPECT_EQ(boxes[0].buttons, QStringList({"&Yes", "&No"}));
     EXPECT_EQ(boxes[0].answer, "6");
+    EXPECT_TRUE(boxes[1].text.startsWith("The backup file(s) in " + plat::displayPath(folder.path("_$pelluskbackup"))))
+        << "the folder named as the suite shows names: " << qPrintable(boxes[1].text);
+    EXPECT_EQ(boxes[1].answer, "default 1");
     EXPECT_EQ(folder.read("a.txt"), " bar\n");
     EXPECT_EQ(folder.read("b.txt"), "nothing\n");
 }

@@ -27,6 +27,7 @@ TEST_F(ZandrelProgramTest, CopyingAFolderOverTheOtherSideAsksFirst)
     right.folder("sub");
     // Row 0 is "..", row 1 the folder both sides have; Alt+Right copies it to the right.
     run.answer("Yes", "You are about to overwrite the existing folder from Left to Right.")
+        .step("key", "Home")
         .step("key", "Down")
         .step("key", "Alt+Right")
         .step("waitfor", "overwrite the existing folder")
@@ -50,7 +51,11 @@ TEST_F(ZandrelProgramTest, AQuestionNoLineAnswersIsNotAnsweredYes)
 {
     left.file("sub/new.txt", "new\n");
     right.folder("sub");
-    run.step("key", "Down").step("key", "Alt+Right").step("waitfor", "overwrite the existing folder").step("quit");
+    run.step("key", "Home")
+        .step("key", "Down")
+        .step("key", "Alt+Right")
+        .step("waitfor", "overwrite the existing folder")
+        .step("quit");
     const ProgramRun::Outcome outcome = run.run({left.root(), right.root()});
     ASSERT_TRUE(outcome.ended) << qPrintable(run.describeBoxes());
     const QList<testsupport::RecordedBox> boxes = run.boxes();

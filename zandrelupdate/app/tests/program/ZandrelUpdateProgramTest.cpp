@@ -24,7 +24,9 @@ int StoredUpdatesFlag()
 TEST(ZandrelUpdateProgramTest, TheSettingsDialogTellsWhyNothingCouldBeCheckedAndStoresTheChoice)
 {
     ProgramRun run{QStringLiteral(PROGRAM_EXE)};
-    // No download address is set: the check cannot reach anything.
+    // A download address where nothing listens: the check reaches nothing, and asks no name server.
+    plat::Registry::setValue(plat::RegRoot::LocalMachine, kSettingsKey, QStringLiteral("DownloadURL"),
+                             plat::RegValue::fromString(QStringLiteral("https://127.0.0.1:1/")));
     run.answer("OK", "Failed to get information from server...")
         .step("click", "Check Now")
         .step("waitfor", "Failed to get information")
@@ -45,9 +47,11 @@ TEST(ZandrelUpdateProgramTest, TheSettingsDialogTellsWhyNothingCouldBeCheckedAnd
     EXPECT_EQ(StoredUpdatesFlag(), 2) << "Never, as chosen";
 }
 
-TEST(ZandrelUpdateProgramTest, TheSettingsDialogCancelledThroughTheScriptStoresNothing)
+TEST(ZandrelUpdateProgramTest, TheSettingsDialogCancelledThroughTheScriptChangesNothing)
 {
     ProgramRun run{QStringLiteral(PROGRAM_EXE)};
+    plat::Registry::setValue(plat::RegRoot::LocalMachine, kSettingsKey, QStringLiteral("UpdatesFlag"),
+                             plat::RegValue::fromDWord(1));
     run.answer("Cancel", {}, "CConfig");
     const ProgramRun::Outcome outcome = run.run({QStringLiteral("/config")});
     ASSERT_TRUE(outcome.ended) << qPrintable(run.describeBoxes());
@@ -56,7 +60,7 @@ TEST(ZandrelUpdateProgramTest, TheSettingsDialogCancelledThroughTheScriptStoresN
     ASSERT_EQ(boxes.size(), 1) << qPrintable(run.describeBoxes());
     EXPECT_EQ(boxes[0].kind, "CConfig");
     EXPECT_EQ(boxes[0].answer, "2");
-    EXPECT_EQ(StoredUpdatesFlag(), -1);
+    EXPECT_EQ(StoredUpdatesFlag(), 1) << "the setting as it was";
 }
 
 } // namespace
