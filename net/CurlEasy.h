@@ -52,6 +52,14 @@ public:
     void addSecret(const QString& secret);
     void clearSecrets();
 
+    /// A test of whether the transfer is to stop, asked on the transferring thread between the
+    /// steps of perform() and at least every kAbortPollMs milliseconds while libcurl waits (also
+    /// for a peer that never answers, and during the connect). True ends the transfer at once:
+    /// perform() fails with CURLE_ABORTED_BY_CALLBACK and the connection is closed. An empty
+    /// function: nothing stops a transfer but its own end and time-outs.
+    void setAbortCheck(std::function<bool()> check) { m_abortCheck = std::move(check); }
+    static constexpr int kAbortPollMs = 100;
+
     /// Runs the transfer set up on the handle. True on success; otherwise errorText() holds
     /// libcurl's detailed message and lastCode() its code. The connections it leaves open are
     /// kept for the next transfer of this object.
@@ -81,6 +89,7 @@ private:
     /// can be asked for (activeSocket).
     bool m_attached = false;
     TraceHook m_hook;
+    std::function<bool()> m_abortCheck;
     bool m_traceInfo = true;
     std::vector<QByteArray> m_secrets;
     int m_lastCode = 0;
