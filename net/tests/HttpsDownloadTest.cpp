@@ -199,19 +199,15 @@ TEST_F(HttpsDownload, CancelEndsEveryCallWithinASecondEvenWhenTheServerIsSilent)
          }},
     };
     for (const Case& c : cases) {
+        // Cancel is pressed 300 ms into the call; the call looks at it when it will.
+        constexpr qint64 kPressedAt = 300;
         QElapsedTimer clock;
         clock.start();
-        qint64 pressed = -1;
         net::HttpsOptions options = Options();
-        options.cancelled = [&] {
-            if (pressed < 0 && clock.elapsed() >= 300)
-                pressed = clock.elapsed();
-            return pressed >= 0;
-        };
+        options.cancelled = [&] { return clock.elapsed() >= kPressedAt; };
         QString error;
         EXPECT_FALSE(c.call(options, &error)) << c.name;
-        ASSERT_GE(pressed, 0) << c.name << ": the cancel test was asked while the call waited";
-        EXPECT_LT(clock.elapsed() - pressed, 1000) << c.name;
+        EXPECT_LT(clock.elapsed() - kPressedAt, 1000) << c.name;
         EXPECT_TRUE(error.contains(QLatin1String("cancelled"))) << c.name << ": " << qPrintable(error);
     }
 }

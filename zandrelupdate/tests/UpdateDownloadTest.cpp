@@ -486,8 +486,8 @@ TEST_F(UpdateDownload, ADownloadStopsAtTheSizeTheListGivesWhateverTheServerSends
     }
 }
 
-// A progress sink whose Cancel is pressed once the check has run for a while; it keeps what the
-// check showed.
+// A progress sink whose Cancel is pressed once the check has run for pressAfterMs, whether the
+// check looks at it or not; it keeps what the check showed.
 class CancellingSink : public ProgressSink {
 public:
     explicit CancellingSink(qint64 pressAfterMs) : m_pressAfterMs(pressAfterMs) { m_clock.start(); }
@@ -504,14 +504,13 @@ public:
     bool IsCancelled() const override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (pressedAt < 0 && m_clock.elapsed() >= m_pressAfterMs)
-            pressedAt = m_clock.elapsed();
-        return pressedAt >= 0;
+        asked = true;
+        return m_clock.elapsed() >= m_pressAfterMs;
     }
-    qint64 SincePress() const { return m_clock.elapsed() - pressedAt; }
+    qint64 SincePress() const { return m_clock.elapsed() - m_pressAfterMs; }
 
     QStringList texts;
-    mutable qint64 pressedAt = -1;
+    mutable bool asked = false;
 
 private:
     qint64 m_pressAfterMs;
@@ -539,7 +538,7 @@ TEST_F(UpdateDownload, CancelStopsACheckWithinASecondWhereverItWaits)
         CancellingSink sink(500);
         check.SetProgress(&sink);
         EXPECT_EQ(check.CheckUpdateAvailability(true), kUpdateCancelled) << c.name;
-        ASSERT_GE(sink.pressedAt, 0) << c.name;
+        EXPECT_TRUE(sink.asked) << c.name;
         EXPECT_LT(sink.SincePress(), 1000) << c.name;
         EXPECT_TRUE(!sink.texts.isEmpty() && sink.texts.last().startsWith(QLatin1String(c.lastShown)))
             << c.name << ": " << qPrintable(sink.texts.join(QLatin1String(" | ")));
