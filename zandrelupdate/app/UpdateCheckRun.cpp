@@ -82,8 +82,10 @@ void Show(CProgressWnd& window, const WorkerSink::State& state, qint64& shownUpp
     if (state.textChanged)
         window.SetText(state.text);
     if (state.upper != shownUpper) {
+        // Without a size to count against (reading the list, waiting for an answer) the bar
+        // shows that work goes on.
         shownUpper = state.upper;
-        window.SetRange(0, std::max<qint64>(state.upper, 1), 1);
+        window.SetRange(0, std::max<qint64>(state.upper, 0), 1);
     }
     const QString step = state.upper > 0 ? QStringLiteral("%1 of %2 bytes").arg(state.pos).arg(state.upper) : QString();
     window.StepTo(state.upper > 0 ? state.pos : 0, step);

@@ -142,7 +142,7 @@ int CUpdateCheck::FinishCheck(bool download)
 
 bool CUpdateCheck::ReadUrl(const QString& url, QString& localPath)
 {
-    ShowPhase(QStringLiteral("Reading the list of updates from %1...").arg(url));
+    ShowPhase(QStringLiteral("Reading the list of updates from\n%1...").arg(url));
     QByteArray bytes;
     QByteArray signature;
     QString error;

@@ -2,6 +2,7 @@
 // comparison and line of a listed file on what they give must end without a fault. A line that
 // is taken holds a version, a size within the download limit and a SHA-256 of 32 bytes.
 #include "zandrelupdate/core/UpdateFiles.h"
+#include "zandrelupdate/core/UpdateNames.h"
 #include "zandrelupdate/core/UpdatesList.h"
 #include "zandrelupdate/core/VersionCompare.h"
 

@@ -166,7 +166,7 @@ TEST_F(ZandrelUpdateWidgets, CheckNowShowsItsProgressAndCancelAnswersWithinASeco
     ASSERT_GE(pressed, 0) << "the progress window with its Cancel was shown";
     EXPECT_LT(afterPress, 1000);
     EXPECT_GE(ticks, 10) << "the window thread went on with its events while the check waited";
-    EXPECT_TRUE(!shown.isEmpty() && shown.first().contains(QLatin1String("Reading the list of updates from ") + silent.baseUrl()))
+    EXPECT_TRUE(!shown.isEmpty() && shown.first().contains(QLatin1String("Reading the list of updates from\n") + silent.baseUrl()))
         << qPrintable(shown.value(0));
     EXPECT_EQ(boxes, QStringList()) << "a cancelled check tells nothing more";
 
