@@ -126,8 +126,11 @@ void CZandrelUpdateDlg::OnTrayNotify(QSystemTrayIcon::ActivationReason reason)
 void CZandrelUpdateDlg::OnCommand(int command)
 {
     if (m_app.CheckRun().IsRunning()) {
+        // A background check gives way; the settings' own Check Now, which the user asked for,
+        // is let finish.
         m_pendingCommand = command;
-        m_app.CheckRun().Cancel();
+        if (!m_settingsOpen)
+            m_app.CheckRun().Cancel();
         return;
     }
     switch (command) {
@@ -154,6 +157,7 @@ void CZandrelUpdateDlg::OnConfiguration()
     m_settingsOpen = true;
     const int answer = config.RunModal();
     m_settingsOpen = false;
+    RunPendingCommand();
     if (answer != IDOK)
         return;
     const UpdateSettings& settings = m_app.Settings();

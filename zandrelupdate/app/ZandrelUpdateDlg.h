@@ -8,7 +8,8 @@
 // Checks run on a worker (CUpdateCheckRun) while this window goes on taking events. One check
 // runs at a time: a timer that comes due while one runs, or while the settings are open, is let
 // pass (the next one checks); a command of the tray menu or a settings request that comes while
-// one runs stops it and is carried out as soon as it has ended.
+// one runs is carried out as soon as it has ended, and stops it first unless it is the settings'
+// Check Now.
 #include "zandrelupdate/core/UpdateScheduler.h"
 
 #include <QtCore/QEventLoop>
@@ -56,7 +57,8 @@ public:
     void EndDialog() override;
 
 private:
-    /// After a check: the command that came meanwhile, on the next turn of the event loop.
+    /// After a check or the settings: the command that came meanwhile, on the next turn of the
+    /// event loop.
     void RunPendingCommand();
 
     CZandrelUpdateApp& m_app;
