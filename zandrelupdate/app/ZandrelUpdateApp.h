@@ -28,7 +28,8 @@ public:
 
     void LoadSettings();
     /// CheckUpdateAvailability: its network part on a worker (CUpdateCheckRun) while this thread
-    /// handles its events; with progressOwner a progress window with Cancel shows meanwhile.
+    /// handles its events; with showProgress a progress window with Cancel (owned by
+    /// progressOwner) shows meanwhile, and a cancelled check gives kUpdateCancelled.
     int CheckUpdateAvailability(bool download, QWidget* progressOwner = nullptr, bool showProgress = false);
     /// OnPerform: a downloading check as CheckUpdateAvailability runs it, then the question and
     /// the start of the installation.
