@@ -5,6 +5,7 @@
 
 #include "brisnal/core/HexFind.h"
 
+#include "Common/ui/FilePicker.h"
 #include "Common/feedback/Messages.h"
 #include "Common/log/ProgramLog.h"
 #include "Common/registry/AppProfile.h"
@@ -366,20 +367,17 @@ bool CBrisnalView::SaveFileAs(int side)
     QString filter = QStringLiteral("All Files (*)");
     if (!extension.isEmpty())
         filter = QStringLiteral("%1 Files (*.%2);;").arg(extension.toUpper(), extension) + filter;
-    QFileDialog dialog(this, QString(), plat::parentPath(current), filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(extension);
     // The question about replacing another file is asked below, for a typed name as for a chosen one.
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    dialog.selectFile(name);
-    plat::DialogRequest request;
-    request.kind = QStringLiteral("CFileDialog");
-    request.title = QStringLiteral("Save As");
-    request.text = current;
-    if (plat::execModal(dialog, request) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QString path = PickFile(this, {.title = QStringLiteral("Save As"),
+                                         .folder = plat::parentPath(current),
+                                         .fileName = name,
+                                         .filter = filter,
+                                         .acceptMode = QFileDialog::AcceptSave,
+                                         .fileMode = QFileDialog::AnyFile,
+                                         .options = QFileDialog::DontConfirmOverwrite,
+                                         .defaultSuffix = extension});
+    if (path.isEmpty())
         return false;
-    const QString path = dialog.selectedFiles().first();
     if (path != current && plat::pathExists(path)
         && AppMessageBox(QStringLiteral("\"%1\" already exists.\nDo you want to replace it?").arg(path),
                          MB_YESNO | MB_ICONEXCLAMATION)

@@ -12,6 +12,8 @@
 #include "zandrelupdate/core/UpdateSettings.h"
 #include "zandrelupdate/core/UpdateSwitches.h"
 
+#include "Common/ui/AppStart.h"
+
 #include <QtCore/QStringList>
 
 #include <memory>
@@ -22,9 +24,12 @@ class CZandrelUpdateApp {
 public:
     /// programFolder: the folder of the running program (the prefix is its parent).
     explicit CZandrelUpdateApp(const QString& programFolder);
+    /// The running program's own folder.
+    CZandrelUpdateApp();
 
-    /// Acts on args (without the program name); returns the program's exit code once done.
-    int InitInstance(const QStringList& args);
+    /// Acts on args (without the program name); the program ends once it is done: Done with the
+    /// exit code.
+    StartResult InitInstance(const QStringList& args);
 
     void LoadSettings();
     /// CheckUpdateAvailability: its network part on a worker (CUpdateCheckRun) while this thread
@@ -47,6 +52,7 @@ public:
     QString ProgramPath() const { return m_programPath; }
 
 private:
+    int Run(const QStringList& args);
     int RunBackground();
     int RunConfig();
     void DeleteLogIfOff();

@@ -115,7 +115,7 @@ TEST_F(MosquelAppTest, RegistrationSwitchesAlone)
     EXPECT_FALSE(IsRegistrationSwitch({"-Reg", "x"}));
     EXPECT_FALSE(IsRegistrationSwitch({"/tmp"}));
     CMosquelApp app;
-    EXPECT_FALSE(app.InitInstance({"/UNREG"}));
+    EXPECT_FALSE(StartProgram(app, {"/UNREG"}).Runs());
     EXPECT_EQ(app.Frame(), nullptr);
 }
 
@@ -124,7 +124,7 @@ TEST_F(MosquelAppTest, AFolderArgumentIsOpenedWithoutItsSlash)
     TempDir dir;
     TreeBuilder(dir.path()).file("f.txt", "x");
     CMosquelApp app;
-    ASSERT_TRUE(app.InitInstance({dir.path() + "/"}));
+    ASSERT_TRUE(StartProgram(app, {dir.path() + "/"}).Runs());
     CMainFrame* frame = app.Frame();
     EXPECT_EQ(frame->m_strFiles[0], dir.path());
     EXPECT_EQ(frame->PathCombo(0)->itemText(0), dir.path());
