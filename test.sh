@@ -12,4 +12,4 @@ zandrel_build "$BUILD_DIR"
 
 export QT_QPA_PLATFORM=offscreen
 cd "$BUILD_DIR"
-ctest --output-on-failure -j "$(nproc 2>/dev/null || echo 2)" "$@"
+ctest --output-on-failure -j "$(zandrel_jobs)" "$@"

@@ -14,7 +14,7 @@ source "$ZANDREL_ROOT/tools/setup.sh"
 zandrel_install_packages
 BUILD_DIR=${SANITIZE_BUILD_DIR:-$ZANDREL_ROOT/build-sanitize}
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=$(zandrel_jobs)
 
 zandrel_build "$BUILD_DIR" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug -DZANDREL_SANITIZE=ON -DZANDREL_FUZZ=ON

@@ -44,11 +44,26 @@ zandrel_install_packages() {
   apt-get install -y -qq $missing >/dev/null || return 1
 }
 
-# zandrel_build <build-dir> [extra cmake args...]
+# zandrel_jobs: the number of parallel jobs: JOBS when set (a whole number from 1), else one per
+# core.
+zandrel_jobs() {
+  if [ -n "${JOBS:-}" ]; then
+    case $JOBS in
+      *[!0-9]* | 0*) echo "JOBS must be a whole number from 1, not \"$JOBS\"." >&2; return 1 ;;
+    esac
+    echo "$JOBS"
+    return 0
+  fi
+  nproc 2>/dev/null || echo 2
+}
+
+# zandrel_build <build-dir> [extra cmake args...]: configures the folder when it has no build
+# yet (the extra arguments count only then), then builds with JOBS parallel jobs (one per core
+# by default).
 zandrel_build() {
   local dir=$1; shift
   local jobs
-  jobs=$(nproc 2>/dev/null || echo 2)
+  jobs=$(zandrel_jobs) || return 1
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$ZANDREL_ROOT" -B "$dir" -G Ninja "$@" || return 1
   fi
