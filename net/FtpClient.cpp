@@ -319,6 +319,8 @@ void FtpClient::resetRequest()
     CURL* h = m_easy->handle();
     curl_easy_reset(h);
     m_lastStatus.clear();
+    // A request the server does not answer leaves no reply of an earlier one behind.
+    m_lastReply.clear();
     m_store.active = false;
     // curl_easy_reset drops every option: set the ones of every request again.
     m_easy->setTraceHook(m_hook);

@@ -139,7 +139,8 @@ public:
     bool fileInfo(const QString& remotePath, qint64* size, qint64* modified);
 
     QString errorText() const { return m_errorText; }
-    /// The server's last answer line (CR and LF removed), as the trace showed it.
+    /// The server's last answer line (CR and LF removed), as the trace showed it; empty when the
+    /// last request got no answer.
     QString lastReply() const { return m_lastReply; }
     /// Connections opened since open(): more than one means the first was lost and made anew.
     int connectionsMade() const { return m_connections; }

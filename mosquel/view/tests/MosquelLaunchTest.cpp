@@ -16,6 +16,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
@@ -230,6 +231,64 @@ TEST_F(MosquelLaunchLoopback, AProgramFromTheSiteIsNeverOpenedWithoutAQuestionEv
                   & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther),
               QFile::Permissions{})
         << "a file from the site gets no exec bits";
+}
+
+TEST_F(MosquelLaunchLoopback, AFileGoneFromTheSiteCannotBeOpenedAndNothingStarts)
+{
+    testsupport::ScopedEnv dump("TABRITH_TEST_DUMP", plat::encodePath(m_dumps.file("dump")));
+    QFile::remove(remoteFile());   // listed, then gone from the site
+    m_view->SelectOnlyRow(m_view->FindRow(QStringLiteral("notes.txt"), TREEITEM_FILE));
+    EXPECT_TRUE(BoxesOf([&] { PressKey(Qt::Key_Return); }).isEmpty());
+    EXPECT_EQ(ftptest::countLines(m_view->Trace(), QStringLiteral("Unable to open remote file /notes.txt")), 1)
+        << ftptest::traceText(m_view->Trace()).toStdString();
+    EXPECT_EQ(ftptest::countLines(m_view->Trace(), QStringLiteral("Re-transfering")), 0) << "a refused file is not tried again";
+    EXPECT_EQ(m_view->LastCompareJob(), nullptr) << "no program started";
+    EXPECT_FALSE(QFile::exists(m_dumps.file("dump")));
+}
+
+// ---- Link Folders/Files ------------------------------------------------------------------------
+
+class MosquelLinkLoopback : public LoopbackViewFixture {
+protected:
+    void SetUp() override
+    {
+        TreeBuilder(m_local.path()).file("lone/a.txt", "a\n").file("ltwo/b.txt", "b\n");
+        TreeBuilder(m_remote.path()).file("rone/c.txt", "c\n").file("rtwo/d.txt", "d\n");
+        Start();
+    }
+    /// Link Folders/Files from the menu, then a click on each of two folder rows.
+    QStringList Link(const char* first, int firstSide, const char* second, int secondSide)
+    {
+        return BoxesOf([&] {
+            m_view->OnLinkFoldersFiles();
+            Click(PointOn(m_view->FindRow(QString::fromUtf8(first), TREEITEM_FOLDER), firstSide));
+            Click(PointOn(m_view->FindRow(QString::fromUtf8(second), TREEITEM_FOLDER), secondSide));
+        });
+    }
+    QString LeftRoot() const { return m_doc->GetRootFolders().m_strFiles[0]; }
+};
+
+TEST_F(MosquelLinkLoopback, TwoFolderPicksAreLinkedByWhereTheyLie)
+{
+    EXPECT_EQ(Link("rone", 1, "rtwo", 1),
+              QStringList{QStringLiteral("You cannot link two FTP folders.\nAt least one folder must be in Left-view, "
+                                         "i.e. Local folder.\n\nLinking folders is ignored.")});
+    EXPECT_FALSE(m_view->IsLinkPicking()) << "the second pick ends the link mode";
+    EXPECT_EQ(m_view->RemoteRoot(), QStringLiteral("/"));
+
+    // The remote folder went from the site after it was listed: its listing fails.
+    ASSERT_TRUE(QDir(m_remote.file("rtwo")).removeRecursively());
+    EXPECT_EQ(Link("lone", 0, "rtwo", 1),
+              QStringList{QStringLiteral("Sorry. Failed to download cache files for the ftp view. Aborting...")});
+    EXPECT_EQ(LeftRoot(), m_local.path()) << "the roots stay";
+    EXPECT_EQ(m_view->RemoteRoot(), QStringLiteral("/"));
+
+    // A local and a remote folder become the two roots.
+    EXPECT_TRUE(Link("lone", 0, "rone", 1).isEmpty());
+    EXPECT_EQ(LeftRoot(), m_local.file("lone"));
+    EXPECT_EQ(m_view->RemoteRoot(), QStringLiteral("/rone"));
+    EXPECT_GE(m_view->FindRow(QStringLiteral("a.txt"), TREEITEM_FILE), 0);
+    EXPECT_GE(m_view->FindRow(QStringLiteral("c.txt"), TREEITEM_FILE), 0);
 }
 
 } // namespace
