@@ -208,6 +208,7 @@ TEST_F(ClipboardDropTest, RowsDraggedToASideWithoutFolderHaveNowhereToGo)
     }
     EXPECT_EQ(Seen(answers), QStringList({"CMessageBoxDialog: Can't copy since the destination view is empty.",
                                           "CMessageBoxDialog: Can't copy since the destination view is empty."}));
+    ASSERT_EQ(answers.seen().size(), 2);
     EXPECT_EQ(answers.seen().front().title, "Error Copying File or Folder");
     EXPECT_TRUE(frame->GetRootFolders().m_strFiles[1].isEmpty()) << "a dragged folder does not become the right root";
 }
