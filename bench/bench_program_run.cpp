@@ -46,7 +46,7 @@ int programRun(int argc, char** argv, const QString& sandbox, const QString& lef
     plat::Registry::setValue(plat::RegRoot::CurrentUser, filterKey, QStringLiteral("ExpandAll"),
                              plat::RegValue::fromDWord(1));
     CZandrelApp app;
-    if (!app.InitInstance({left, right}))
+    if (!StartProgram(app, {left, right}).Runs())
         return 1;
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     while (dispatcher->processEvents(QEventLoop::AllEvents))

@@ -1,5 +1,14 @@
-// Read, compare and merge of two resource scripts of n strings each (50,000 by default), of
-// about 3n and of 10n: prints the best of three wall-clock and processor times of each, the
+// The resource compare's growth and memory, in two parts.
+//
+// Every format (resource script, message texts, message table, XML resources, key-value
+// file) with 10,000 and 100,000 entries: the read of one file, a compare and a merge, each
+// the best of three runs in a process of its own, with the growth per 10x beside the ratio
+// that n log n allows (12.5), and the peak of resident memory of the run against the size of
+// its inputs. Then the inputs that once ran for minutes: 10 MB of random bytes named ".mc"
+// (every operation) and a key-value file of 11 MB.
+//
+// Then read, compare and merge of two resource scripts of n strings each (50,000 by default),
+// of about 3n and of 10n: prints the best of three wall-clock and processor times of each, the
 // page faults of the best run, and the ratio of each larger run to the small one beside the
 // ratio that n log n growth allows. The middle size shows whether a ratio comes from the
 // step's own growth or from the working set leaving the processor's caches at one size. The
@@ -7,25 +16,38 @@
 // memory included at every size) and one after the other in this process, where small runs
 // reuse memory the run before freed but runs whose buffers the allocator maps anew do not.
 //   build/bench/bench_rondavy [strings]
+//   build/bench/bench_rondavy --formats         the first part alone
 //   build/bench/bench_rondavy --phases N        the steps of one compare and one merge of N
 //   build/bench/bench_rondavy --compare-once N  one compare of N strings (for a profiler)
+//   build/bench/bench_rondavy --one FORMAT OPERATION N   one run (for a profiler): FORMAT rc,
+//       rc-utf16, mc, mtx, resx, ini, random-mc or big-ini; OPERATION read, format, missing,
+//       values, merge, extract or display
+// A run of the first part that passes ZANDREL_BENCH_LIMIT seconds (300 by default) is ended
+// and shown as such.
 #include "rondavy/core/RcsEngine.h"
+#include "rondavy/core/RcsHelpers.h"
 #include "rondavy/core/RcsSourceText.h"
 
 #include "bench/BenchSandbox.h"
 #include "bench/BenchSupport.h"
 
+#include "Common/feedback/MessageBoxConstants.h"
+#include "platform/DialogHook.h"
+
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QStringEncoder>
 #include <QtCore/QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -263,6 +285,350 @@ void Phases(const QString& folder, int n)
     files.clean();
 }
 
+// ---- Every format at 10,000 and 100,000 entries, and the inputs that once ran for minutes ----
+
+/// The text of entry i of a format; the translation changes every third value.
+QByteArray Value(int i, bool translated)
+{
+    return translated && i % 3 == 0 ? "Zeichenkette %s Nummer " + QByteArray::number(i)
+                                    : "String %s number " + QByteArray::number(i);
+}
+
+/// Entry numbers in a shuffled order; every 50th is left out of the translation and the
+/// translation has a few of its own, so that compares and merges meet ids on one side only.
+std::vector<int> Entries(int n, bool translated)
+{
+    std::vector<int> order;
+    order.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        if (!translated || i % 50 != 7)
+            order.push_back(i);
+    if (translated)
+        for (int i = n; i < n + n / 100; ++i)
+            order.push_back(i);
+    std::mt19937 random(translated ? 7 : 42);
+    std::shuffle(order.begin(), order.end(), random);
+    return order;
+}
+
+/// A resource script of n entries: strings, and dialogs and menus of ten items each.
+QByteArray RcSource(int n, bool translated)
+{
+    QByteArray text = "// generated\r\n#include \"resource.h\"\r\n\r\n";
+    text.reserve(qsizetype(n) * 80);
+    const std::vector<int> order = Entries(n, translated);
+    for (size_t d = 0; d < order.size() / 40; ++d) {
+        const QByteArray id = "IDD_DIALOG_" + QByteArray::number(order[d]);
+        text += id + " DIALOGEX 0, 0, 235, 55\r\nSTYLE DS_SETFONT | WS_POPUP\r\nCAPTION \"Dialog "
+                + Value(order[d], translated) + "\"\r\nFONT 8, \"MS Shell Dlg\"\r\nBEGIN\r\n";
+        for (int c = 0; c < 10; ++c)
+            text += "    LTEXT           \"" + Value(c, translated) + "\",IDC_LABEL_" + QByteArray::number(c)
+                    + ",7," + QByteArray::number(7 + c * 10) + ",100,8\r\n";
+        text += "END\r\n\r\n";
+    }
+    for (size_t m = 0; m < order.size() / 40; ++m) {
+        text += "IDR_MENU_" + QByteArray::number(order[m]) + " MENU\r\nBEGIN\r\n    POPUP \"&File\"\r\n    BEGIN\r\n";
+        for (int c = 0; c < 10; ++c)
+            text += "        MENUITEM \"" + Value(c, translated) + "\",  ID_COMMAND_" + QByteArray::number(c) + "\r\n";
+        text += "    END\r\nEND\r\n\r\n";
+    }
+    text += "STRINGTABLE\r\nBEGIN\r\n";
+    for (size_t i = order.size() / 2; i < order.size(); ++i) {
+        const QByteArray id = "IDS_STRING_" + QByteArray::number(order[i]);
+        text += "    " + id + QByteArray(std::max<qsizetype>(1, 26 - id.size()), ' ') + '"' + Value(order[i], translated)
+                + "\"\r\n";
+    }
+    return text + "END\r\n";
+}
+
+QByteArray McSource(int n, bool translated)
+{
+    QByteArray text = "MessageIdTypedef=DWORD\r\nLanguageNames=(English=0x409:MSG00409)\r\n\r\n";
+    for (int i : Entries(n, translated))
+        text += "MessageId=\r\nSeverity=Success\r\nFacility=Application\r\nSymbolicName=MSG_" + QByteArray::number(i)
+                + "\r\nLanguage=English\r\n" + Value(i, translated) + " %1\r\n.\r\n\r\n";
+    return text;
+}
+
+QByteArray MtxSource(int n, bool translated)
+{
+    QByteArray text = "; generated\r\n[MESSAGES]\r\n";
+    for (int i : Entries(n, translated))
+        text += "Name=MSG_" + QByteArray::number(i) + "\r\nContext=Context\r\nMessage=" + Value(i, translated) + "\r\n\r\n";
+    return text + "[STYLES]\r\nStyle=1\r\n";
+}
+
+QByteArray ResxSource(int n, bool translated)
+{
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<root>\r\n  <resheader name=\"resmimetype\">\r\n"
+                      "    <value>text/microsoft-resx</value>\r\n  </resheader>\r\n";
+    for (int i : Entries(n, translated))
+        text += "  <data name=\"Key" + QByteArray::number(i) + "\" xml:space=\"preserve\">\r\n    <value>"
+                + Value(i, translated) + "</value>\r\n  </data>\r\n";
+    return text + "</root>\r\n";
+}
+
+/// Keys in sections of 100 (a key's section follows from its number, as in a translation of
+/// the same file), the sections and the keys of each in the shuffled order.
+QByteArray IniSource(int n, bool translated)
+{
+    std::vector<std::vector<int>> sections;
+    std::vector<int> slot;
+    for (int i : Entries(n, translated)) {
+        const size_t section = size_t(i / 100);
+        if (slot.size() <= section)
+            slot.resize(section + 1, -1);
+        if (slot[section] < 0) {
+            slot[section] = int(sections.size());
+            sections.emplace_back();
+        }
+        sections[size_t(slot[section])].push_back(i);
+    }
+    QByteArray text = "; generated\r\n";
+    for (const std::vector<int>& keys : sections) {
+        text += "\r\n[Section" + QByteArray::number(keys.front() / 100) + "]\r\n";
+        for (int i : keys)
+            text += "Key" + QByteArray::number(i) + " = " + Value(i, translated) + "\r\n";
+    }
+    return text;
+}
+
+QByteArray RandomBytes(qsizetype size, unsigned seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    std::mt19937 random(seed);
+    for (char& b : bytes)
+        b = char(random());
+    return bytes;
+}
+
+/// The two inputs of a format.
+struct Pair {
+    QString ext;
+    QString reference;
+    QString target;
+    QString output;
+    qint64 bytes = 0;   ///< both inputs together
+};
+
+void WriteBytesTo(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+/// format: rc, mc, mtx, resx, ini (n entries), random-mc (two files of 10 MB of random bytes)
+/// or big-ini (key-value files of about 11 MB).
+Pair MakePair(const QString& folder, const QString& format, int n)
+{
+    Pair pair;
+    QByteArray reference, target;
+    if (format == u"random-mc") {
+        pair.ext = QStringLiteral("mc");
+        reference = RandomBytes(10 << 20, 1);
+        target = RandomBytes(10 << 20, 2);
+    } else if (format == u"rc-utf16") {
+        // Resource scripts are often saved as UTF-16 with a byte-order mark.
+        pair.ext = QStringLiteral("rc");
+        auto wide = [](const QByteArray& text) {
+            QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+            return QByteArray(encoder(QString::fromLatin1(text)));
+        };
+        reference = wide(RcSource(n, false));
+        target = wide(RcSource(n, true));
+    } else if (format == u"big-ini") {
+        pair.ext = QStringLiteral("ini");
+        reference = IniSource(280000, false);
+        target = IniSource(280000, true);
+    } else {
+        pair.ext = format;
+        auto make = format == u"rc" ? RcSource : format == u"mc" ? McSource : format == u"mtx" ? MtxSource
+                                              : format == u"resx" ? ResxSource : IniSource;
+        reference = make(n, false);
+        target = make(n, true);
+    }
+    const QString stem = folder + u'/' + format + QString::number(n);
+    pair.reference = stem + QStringLiteral("_en.") + pair.ext;
+    pair.target = stem + QStringLiteral("_de.") + pair.ext;
+    pair.output = stem + QStringLiteral("_out.") + pair.ext;
+    WriteBytesTo(pair.reference, reference);
+    WriteBytesTo(pair.target, target);
+    pair.bytes = reference.size() + target.size();
+    return pair;
+}
+
+void RemoveOutputs(const Pair& pair)
+{
+    for (const QString& path : {pair.output, GetProcessedFileName1(pair.output), GetProcessedFileName2(pair.output),
+                                InsertBeforeExtension(pair.reference, QStringLiteral("_utf8")),
+                                InsertBeforeExtension(pair.target, QStringLiteral("_utf8"))})
+        QFile::remove(path);
+}
+
+/// Runs one operation on a pair: read (the reference alone, as a compare reads it) or a run of
+/// the dialog's operation of that name.
+int RunOperation(const Pair& pair, const QString& operation)
+{
+    const std::uint32_t dialog = RcsOptEvenQuotesOk | RcsOptResxUtf8Copy;
+    if (operation == u"read") {
+        RcsList list;
+        const std::uint32_t options = RcsOptStringValues | dialog;
+        if (pair.ext == u"rc")
+            return ReadRcFile(pair.reference, options, list);
+        if (pair.ext == u"mc")
+            return ReadMcFile(pair.reference, options, list);
+        if (pair.ext == u"mtx")
+            return ReadMtxFile(pair.reference, options, list);
+        if (pair.ext == u"resx") {
+            ResxText text;
+            return ReadResxFile(pair.reference, list, text);
+        }
+        return ReadKeyValueFile(pair.reference, QStringLiteral(";"), QStringLiteral("="), options, list);
+    }
+    std::uint32_t options = dialog;
+    if (operation == u"format")
+        options |= RcsOptCheckFormat;
+    else if (operation == u"missing")
+        options |= RcsOptMissingIds;
+    else if (operation == u"values")
+        options |= RcsOptStringValues;
+    else if (operation == u"merge")
+        options |= RcsOptMerge | RcsOptRcs1Extras;
+    else if (operation == u"extract")
+        options |= RcsOptExtract | RcsOptRcs1Extras;
+    else
+        options |= RcsOptSideBySide;
+    if (options & (RcsOptMerge | RcsOptExtract))
+        return MergeResourceFiles(pair.reference, pair.target, QStringLiteral(";"), QStringLiteral("="), pair.output, options);
+    return CompareResourceFiles(pair.target, pair.reference, QStringLiteral(";"), QStringLiteral("="), QStringLiteral("%"),
+                                QString(), pair.output, options);
+}
+
+/// One run in a process of its own: seconds of wall clock and processor, and the growth of
+/// resident memory from the start of the run to its peak. Over the limit the run is ended.
+struct Measured {
+    double wall = 0;
+    double cpu = 0;
+    long long peak = 0;
+    bool ended = false;   ///< passed the limit
+};
+
+int LimitSeconds()
+{
+    const char* limit = std::getenv("ZANDREL_BENCH_LIMIT");
+    return limit && std::atoi(limit) > 0 ? std::atoi(limit) : 300;
+}
+
+Measured MeasureFresh(const std::function<void()>& run)
+{
+    Measured measured;
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return measured;
+    std::fflush(stdout);
+    bench::Stopwatch outer;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        bench::ResetPeakBytes();
+        const long long start = bench::ProcStatusBytes("VmRSS:");
+        bench::Stopwatch watch;
+        run();
+        Measured result;
+        result.wall = watch.wallMs() / 1e3;
+        result.cpu = watch.cpuMs() / 1e3;
+        result.peak = bench::ProcStatusBytes("VmHWM:") - start;
+        const ssize_t written = ::write(fds[1], &result, sizeof result);
+        ::_exit(written == ssize_t(sizeof result) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    // The child's answer, or the end of its time.
+    const int limit = LimitSeconds();
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(fds[0], &set);
+    timeval timeout{limit, 0};
+    if (child > 0 && ::select(fds[0] + 1, &set, nullptr, nullptr, &timeout) == 1
+        && ::read(fds[0], &measured, sizeof measured) == ssize_t(sizeof measured)) {
+        ::waitpid(child, nullptr, 0);
+    } else {
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+        measured = Measured();
+        measured.ended = true;
+        measured.wall = outer.wallMs() / 1e3;
+    }
+    ::close(fds[0]);
+    return measured;
+}
+
+/// The best of three (by processor time), the peak of the best; one run when that one passed
+/// the limit.
+Measured BestFresh(const Pair& pair, const QString& operation, int runs = 3)
+{
+    Measured best;
+    best.cpu = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        RemoveOutputs(pair);
+        const Measured once = MeasureFresh([&] { RunOperation(pair, operation); });
+        if (once.ended)
+            return once;
+        if (once.cpu < best.cpu)
+            best = once;
+    }
+    RemoveOutputs(pair);
+    return best;
+}
+
+QString Seconds(const Measured& m)
+{
+    return m.ended ? QStringLiteral(">%1s").arg(LimitSeconds()) : QString::asprintf("%.3fs", m.wall);
+}
+
+void FormatGrowth()
+{
+    QTemporaryDir folder(bench::SandboxTemplate());
+    const int small = 10000, large = 100000;
+    const double allowed = AllowedRatio(small, large);
+    std::printf("growth per 10x: %d and %d entries (best of three, each in a new process; memory: peak of "
+                "resident memory of the run / size of both inputs)\n",
+                small, large);
+    std::printf("%-5s %-8s %9s %9s %7s %7s  %8s %8s\n", "", "", "10k wall", "100k wall", "wall", "cpu", "mem 10k",
+                "mem 100k");
+    for (const char* format : {"rc", "mc", "mtx", "resx", "ini"}) {
+        const Pair a = MakePair(folder.path(), QString::fromLatin1(format), small);
+        const Pair b = MakePair(folder.path(), QString::fromLatin1(format), large);
+        for (const char* operation : {"read", "values", "merge"}) {
+            const Measured x = BestFresh(a, QString::fromLatin1(operation));
+            const Measured y = BestFresh(b, QString::fromLatin1(operation));
+            std::printf("%-5s %-8s %9s %9s %6.2fx %6.2fx  %7.2fx %7.2fx\n", format, operation, qPrintable(Seconds(x)),
+                        qPrintable(Seconds(y)), y.wall / x.wall, y.cpu / x.cpu, double(x.peak) / double(a.bytes),
+                        double(y.peak) / double(b.bytes));
+            std::fflush(stdout);
+        }
+    }
+    std::printf("n log n allows %.2fx per 10x\n\n", allowed);
+}
+
+void LargeInputs()
+{
+    QTemporaryDir folder(bench::SandboxTemplate());
+    for (const char* format : {"random-mc", "big-ini"}) {
+        const Pair pair = MakePair(folder.path(), QString::fromLatin1(format), 0);
+        std::printf("%s: inputs of %.1f MB in all\n", format, double(pair.bytes) / 1e6);
+        for (const char* operation : {"read", "format", "missing", "values", "merge", "extract", "display"}) {
+            const Measured m = BestFresh(pair, QString::fromLatin1(operation), 1);
+            std::printf("  %-8s wall %9s  cpu %8.3fs  memory %6.2fx the inputs (%lld MB)\n", operation,
+                        qPrintable(Seconds(m)), m.cpu, double(m.peak) / double(pair.bytes), m.peak >> 20);
+            std::fflush(stdout);
+        }
+    }
+    std::printf("\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -270,6 +636,29 @@ int main(int argc, char** argv)
     QTemporaryDir base(bench::SandboxTemplate());
     if (!bench::UseSandbox(base))
         return 1;
+    // Random bytes hold lines that are no entry: the question about them is answered yes, as
+    // a user who wants the run to go on.
+    plat::setDialogAnswerHook([](const plat::DialogRequest& request) -> std::optional<int> {
+        return request.kind == u"CMessageBoxDialog" ? std::optional<int>(IDYES) : std::nullopt;
+    });
+    if (argc > 4 && std::string(argv[1]) == "--one") {
+        const Pair pair = MakePair(base.path(), QString::fromLatin1(argv[2]), std::max(100, std::atoi(argv[4])));
+        bench::ResetPeakBytes();
+        const long long start = bench::ProcStatusBytes("VmRSS:");
+        QElapsedTimer timer;
+        timer.start();
+        const int result = RunOperation(pair, QString::fromLatin1(argv[3]));
+        const long long peak = bench::ProcStatusBytes("VmHWM:") - start;
+        std::printf("%s %s: result %d, %.3fs, inputs %.1f MB, peak %.1f MB (%.2fx the inputs)\n", argv[2], argv[3], result,
+                    timer.nsecsElapsed() / 1e9, double(pair.bytes) / 1e6, double(peak) / 1e6,
+                    double(peak) / double(pair.bytes));
+        return 0;
+    }
+    if (argc > 1 && std::string(argv[1]) == "--formats") {
+        FormatGrowth();
+        LargeInputs();
+        return 0;
+    }
     if (argc > 2 && std::string(argv[1]) == "--compare-once") {
         const int n = std::max(100, std::atoi(argv[2]));
         const Files files = WriteFiles(base.path(), n);
@@ -283,6 +672,8 @@ int main(int argc, char** argv)
         Phases(base.path(), std::max(100, std::atoi(argv[2])));
         return 0;
     }
+    FormatGrowth();
+    LargeInputs();
     const int n = argc > 1 ? std::max(100, std::atoi(argv[1])) : 50000;
     const int middle = int(std::lround(n * std::sqrt(10.0)));
     for (const bool fresh : {true, false}) {

@@ -96,7 +96,7 @@ int main(int argc, char** argv)
         CTabrithApp app;
         FirstPaint paint;
         qApp->installEventFilter(&paint);
-        if (app.InitInstance({QStringLiteral("--"), left, right}) != CTabrithApp::StartResult::Run) {
+        if (StartProgram(app, {QStringLiteral("--"), left, right}) != StartResult::Run()) {
             std::fprintf(stderr, "the start failed\n");
             return 1;
         }

@@ -120,6 +120,16 @@ function(zandrel_test name)
   endforeach()
 endfunction()
 
+# zandrel_program_test(<name> <program> SOURCES ... [LIBS ...]): the test that starts the built
+# executable <program> as a user does (testsupport/ProgramRun.h); PROGRAM_EXE names its file.
+# Qt Core only: it watches the program from outside (its layer line is in the top CMakeLists.txt).
+function(zandrel_program_test name program)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  zandrel_test(${name} SHARDS 1 SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS})
+  add_dependencies(${name} ${program})
+  target_compile_definitions(${name} PRIVATE PROGRAM_EXE="$<TARGET_FILE:${program}>")
+endfunction()
+
 # Fuzzing (ZANDREL_FUZZ, clang only). The sanitizers of a fuzz build: ASan, and UBSan with
 # every report fatal.
 set(ZANDREL_FUZZ_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

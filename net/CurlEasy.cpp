@@ -14,6 +14,9 @@ namespace net {
 
 namespace {
 
+/// The longest wait of perform() between two looks at the cancel flag.
+constexpr int kCancelSliceMs = 50;
+
 int debugCallback(CURL*, curl_infotype type, char* data, size_t size, void* self)
 {
     auto* easy = static_cast<CurlEasy*>(self);
@@ -34,6 +37,20 @@ int debugCallback(CURL*, curl_infotype type, char* data, size_t size, void* self
 }
 
 } // namespace
+
+struct CurlEasyCallbacks {
+    static int onProgress(void* self, curl_off_t total, curl_off_t done, curl_off_t, curl_off_t)
+    {
+        auto* easy = static_cast<CurlEasy*>(self);
+        if (easy->m_cancel && easy->m_cancel->load()) {
+            easy->m_cancelled = true;
+            return 1;
+        }
+        if (easy->m_progress && !easy->m_progress(done, total > 0 ? total : -1))
+            return 1;
+        return 0;
+    }
+};
 
 CurlEasy::CurlEasy()
 {
@@ -102,6 +119,31 @@ void CurlEasy::setTraceHook(TraceHook hook)
     }
 }
 
+void CurlEasy::setCancelFlag(const std::atomic<bool>* flag)
+{
+    m_cancel = flag;
+    applyCancelCheck(m_progress);
+}
+
+void CurlEasy::applyCancelCheck(std::function<bool(long long, long long)> progress)
+{
+    m_progress = std::move(progress);
+    if (!m_handle)
+        return;
+    if (m_cancel || m_progress) {
+        curl_easy_setopt(m_handle, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(m_handle, CURLOPT_XFERINFOFUNCTION, &CurlEasyCallbacks::onProgress);
+        curl_easy_setopt(m_handle, CURLOPT_XFERINFODATA, this);
+    } else {
+        curl_easy_setopt(m_handle, CURLOPT_NOPROGRESS, 1L);
+    }
+}
+
+bool CurlEasy::wasCancelled() const
+{
+    return m_cancelled;
+}
+
 void CurlEasy::addSecret(const QString& secret)
 {
     const QByteArray bytes = secret.toUtf8();
@@ -121,6 +163,7 @@ bool CurlEasy::perform()
         return false;
     }
     m_errorBuffer[0] = '\0';
+    m_cancelled = false;
     CURLcode code = CURLE_OK;
     if (m_attached)
         curl_multi_remove_handle(m_multi, m_handle);
@@ -128,6 +171,14 @@ bool CurlEasy::perform()
     m_attached = multiCode == CURLM_OK;
     int running = 1;
     while (multiCode == CURLM_OK && running > 0) {
+        if (m_cancel && m_cancel->load()) {
+            // Taken off the multi handle in the middle of its work, the transfer ends at once and
+            // its connection is closed without a word to the server.
+            curl_multi_remove_handle(m_multi, m_handle);
+            m_attached = false;
+            m_cancelled = true;
+            break;
+        }
         multiCode = curl_multi_perform(m_multi, &running);
         if (multiCode != CURLM_OK || running == 0)
             break;
@@ -139,7 +190,9 @@ bool CurlEasy::perform()
         FD_ZERO(&failing);
         int highest = -1;
         curl_multi_fdset(m_multi, &reading, &writing, &failing, &highest);
-        multiCode = curl_multi_poll(m_multi, nullptr, 0, highest < 0 ? 1 : 1000, nullptr);
+        // With a cancel flag the wait is cut into short slices, so that a flag set meanwhile is
+        // seen at once.
+        multiCode = curl_multi_poll(m_multi, nullptr, 0, highest < 0 ? 1 : (m_cancel ? kCancelSliceMs : 1000), nullptr);
     }
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
@@ -148,12 +201,14 @@ bool CurlEasy::perform()
     }
     if (multiCode != CURLM_OK && code == CURLE_OK)
         code = multiCode == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
+    if (m_cancelled)
+        code = CURLE_ABORTED_BY_CALLBACK;
     m_lastCode = int(code);
     if (code == CURLE_OK) {
         m_errorText.clear();
         return true;
     }
-    QString detail = QString::fromUtf8(m_errorBuffer).trimmed();
+    QString detail = m_cancelled ? QStringLiteral("Cancelled.") : QString::fromUtf8(m_errorBuffer).trimmed();
     if (detail.isEmpty())
         detail = QString::fromUtf8(curl_easy_strerror(code));
     m_errorText = QString::fromUtf8(maskLine(detail.toUtf8()));

@@ -9,6 +9,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -52,6 +53,19 @@ public:
     void addSecret(const QString& secret);
     void clearSecrets();
 
+    /// A flag another thread sets to stop the transfer under way (null: none). While it is set
+    /// every perform() ends within a fraction of a second with the code of an abort
+    /// (wasCancelled()); libcurl's own waits inside a transfer (a server's answer after the data,
+    /// the QUIT of a closing connection) ask the progress callback about it at least once a
+    /// second. The flag must outlive the transfers it is set for.
+    void setCancelFlag(const std::atomic<bool>* flag);
+    /// Installs the progress callback that tests the cancel flag; to be called again after
+    /// curl_easy_reset (which drops it). progress, when given, is asked too (done, total of
+    /// the download; total -1 when unknown) and stops the transfer by returning false.
+    void applyCancelCheck(std::function<bool(long long done, long long total)> progress = nullptr);
+    /// True when the last perform() ended because the cancel flag was set.
+    bool wasCancelled() const;
+
     /// Runs the transfer set up on the handle. True on success; otherwise errorText() holds
     /// libcurl's detailed message and lastCode() its code. The connections it leaves open are
     /// kept for the next transfer of this object.
@@ -82,6 +96,11 @@ private:
     bool m_attached = false;
     TraceHook m_hook;
     bool m_traceInfo = true;
+    const std::atomic<bool>* m_cancel = nullptr;
+    std::function<bool(long long, long long)> m_progress;
+    bool m_cancelled = false;
+
+    friend struct CurlEasyCallbacks;
     std::vector<QByteArray> m_secrets;
     int m_lastCode = 0;
     QString m_errorText;

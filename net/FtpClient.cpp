@@ -28,15 +28,25 @@ size_t appendToByteArray(char* data, size_t size, size_t count, void* target)
 
 struct DownloadState {
     const FtpClient::ChunkSink* sink = nullptr;
-    const FtpClient::ProgressHook* progress = nullptr;
     qint64 received = 0;
     bool cancelled = false;
+    /// The most bytes the file may have (-1: no limit yet); a byte more ends the transfer.
+    qint64 limit = -1;
+    /// The server's size once it has told it (kServerSize downloads: the limit then).
+    const qint64* serverSize = nullptr;
+    bool tooLong = false;
 };
 
 size_t writeChunk(char* data, size_t size, size_t count, void* target)
 {
     auto* state = static_cast<DownloadState*>(target);
     const size_t bytes = size * count;
+    const qint64 limit = state->limit >= 0 ? state->limit : state->serverSize ? *state->serverSize : -1;
+    if (limit >= 0 && state->received + qint64(bytes) > limit) {
+        // Not a byte of a file longer than it should be is kept: the rest is not even read.
+        state->tooLong = true;
+        return 0;
+    }
     if (!(*state->sink)(data, bytes)) {
         state->cancelled = true;
         return 0; // libcurl ends the transfer with a write error
@@ -45,14 +55,19 @@ size_t writeChunk(char* data, size_t size, size_t count, void* target)
     return bytes;
 }
 
-int onProgress(void* target, curl_off_t total, curl_off_t done, curl_off_t, curl_off_t)
+struct ListState {
+    const FtpClient::ChunkSink* sink = nullptr;
+    bool stopped = false;
+};
+
+size_t listChunk(char* data, size_t size, size_t count, void* target)
 {
-    auto* state = static_cast<DownloadState*>(target);
-    if (state->progress && *state->progress && !(*state->progress)(qint64(done), total > 0 ? qint64(total) : -1)) {
-        state->cancelled = true;
-        return 1;
+    auto* state = static_cast<ListState*>(target);
+    if (!(*state->sink)(data, size * count)) {
+        state->stopped = true;
+        return 0;
     }
-    return 0;
+    return size * count;
 }
 
 struct UploadState {
@@ -123,9 +138,51 @@ void FtpClient::setTraceHook(TraceHook hook, bool withInfo)
 {
     m_hook = std::move(hook);
     m_traceInfo = withInfo;
-    if (m_easy) {
-        m_easy->setTraceHook(m_hook);
-        m_easy->setTraceInfo(m_traceInfo);
+    if (m_easy)
+        installTrace();
+}
+
+void FtpClient::setCancelFlag(const std::atomic<bool>* flag)
+{
+    m_cancel = flag;
+    if (m_easy)
+        m_easy->setCancelFlag(flag);
+}
+
+void FtpClient::installTrace()
+{
+    m_easy->setTraceHook([this](TraceDirection direction, const QString& line) {
+        if (direction == TraceDirection::Sent)
+            m_lastSentVerb = line.section(u' ', 0, 0).toUpper().toLatin1();
+        if (m_hook)
+            m_hook(direction, line);
+    });
+    m_easy->setTraceInfo(m_traceInfo);
+}
+
+QString FtpClient::certificateRefusal(int curlCode, long verifyResult, const QString& server)
+{
+    if (curlCode != CURLE_PEER_FAILED_VERIFICATION)
+        return QString();
+    // OpenSSL's verification codes (X509_V_ERR_...). libcurl checks the name itself, before it
+    // takes the chain's result: until then the result reads 1 ("not OK"), and 0 when the chain
+    // passed.
+    constexpr long kNotYetValid = 9, kExpired = 10, kOk = 0, kNameCheckedFirst = 1, kHostMismatch = 62,
+                   kAddressMismatch = 64;
+    const QString head = QStringLiteral("The certificate of %1 was refused: ").arg(server);
+    switch (verifyResult) {
+    case kOk:
+    case kNameCheckedFirst:
+    case kHostMismatch:
+    case kAddressMismatch:
+        return head + QStringLiteral("it is made out to another host name than \"%1\".").arg(server);
+    case kExpired:
+        return head + QStringLiteral("it has expired.");
+    case kNotYetValid:
+        return head + QStringLiteral("it is not valid yet.");
+    default:
+        return head + QStringLiteral("it is not trusted (no certificate authority this system trusts vouches for it; "
+                                     "verification code %1).").arg(verifyResult);
     }
 }
 
@@ -166,8 +223,11 @@ size_t FtpClient::onHeader(char* data, size_t size, size_t count, void* self)
         line.chop(1);
     if (!line.isEmpty())
         client->m_lastReply = plat::decodePath(line);
-    if (line.startsWith("213 "))
+    if (line.startsWith("213 ")) {
         client->m_lastStatus = line.mid(4);
+        if (client->m_lastSentVerb == "SIZE")
+            client->m_serverSize = sizeOfStatus(line.mid(4));
+    }
     if (client->m_featMlst) {
         // " MLST type*;size*;modify*;perm*;": the facts with "*" are the ones MLST tells.
         const QByteArray feature = line.trimmed().toLower();
@@ -293,8 +353,9 @@ bool FtpClient::open(const FtpEndpoint& endpoint)
         return false;
     }
     m_easy->addSecret(endpoint.password);
-    m_easy->setTraceHook(m_hook);
-    m_easy->setTraceInfo(m_traceInfo);
+    m_easy->setCancelFlag(m_cancel);
+    installTrace();
+    m_certificateRefused = false;
     m_connections = 0;
     resetRequest();
     curl_easy_setopt(m_easy->handle(), CURLOPT_NOBODY, 1L);
@@ -305,11 +366,11 @@ bool FtpClient::open(const FtpEndpoint& endpoint)
     m_featMlst = true;
     const bool loggedIn = performOn(QStringLiteral("/"));
     m_featMlst = false;
-    curl_easy_setopt(m_easy->handle(), CURLOPT_QUOTE, nullptr);
     if (!loggedIn) {
         m_easy.reset();
         return false;
     }
+    curl_easy_setopt(m_easy->handle(), CURLOPT_QUOTE, nullptr);
     m_open = true;
     return true;
 }
@@ -319,11 +380,15 @@ void FtpClient::resetRequest()
     CURL* h = m_easy->handle();
     curl_easy_reset(h);
     m_lastStatus.clear();
+    m_serverSize = -1;
+    m_lastSentVerb.clear();
+    m_wasCancelled = false;
     // A request the server does not answer leaves no reply of an earlier one behind.
     m_lastReply.clear();
     m_store.active = false;
     // curl_easy_reset drops every option: set the ones of every request again.
-    m_easy->setTraceHook(m_hook);
+    installTrace();
+    m_easy->applyCancelCheck();
     m_easy->setTimeouts(m_endpoint.timeoutSeconds, m_endpoint.timeoutSeconds);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
@@ -352,6 +417,11 @@ void FtpClient::resetRequest()
     curl_easy_setopt(h, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!m_endpoint.trustFile.isEmpty()) {
+        const QByteArray trust = plat::encodePath(m_endpoint.trustFile);
+        curl_easy_setopt(h, CURLOPT_CAINFO, trust.constData()); // libcurl copies the text
+        curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+    }
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &FtpClient::onHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
 }
@@ -363,6 +433,13 @@ bool FtpClient::performOn(const QString& remotePath)
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     if (!m_easy->perform()) {
         fail(m_easy->errorText());
+        m_wasCancelled = m_easy->wasCancelled();
+        if (m_easy->lastCode() == CURLE_PEER_FAILED_VERIFICATION) {
+            long verify = 0;
+            curl_easy_getinfo(h, CURLINFO_SSL_VERIFYRESULT, &verify);
+            fail(certificateRefusal(m_easy->lastCode(), verify, m_endpoint.server));
+            m_certificateRefused = true;
+        }
         long made = 0;
         curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &made);
         m_connections += int(made);
@@ -449,6 +526,8 @@ bool FtpClient::command(const QString& folder, const QString& commandLine, QStri
     const bool ok = performOn(path);
     if (reply)
         *reply = m_lastReply;
+    if (m_wasCancelled)
+        close();
     return ok;
 }
 
@@ -476,8 +555,11 @@ bool FtpClient::rename(const QString& from, const QString& to, qint64* modified)
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     // The paths are absolute: the request stays in the folder the connection is in when from
     // lies there (a folder change less for each file of a folder upload).
-    if (!performOn(folderFor(from)))
+    if (!performOn(folderFor(from))) {
+        if (m_wasCancelled)
+            close();
         return false;
+    }
     if (modified)
         *modified = timeOfStatus(m_lastStatus);
     return true;
@@ -486,6 +568,14 @@ bool FtpClient::rename(const QString& from, const QString& to, qint64* modified)
 bool FtpClient::list(const QString& folder, const QString& argument, QByteArray* listing)
 {
     listing->clear();
+    return list(folder, argument, [listing](const char* data, size_t size) {
+        listing->append(data, qsizetype(size));
+        return true;
+    });
+}
+
+bool FtpClient::list(const QString& folder, const QString& argument, const ChunkSink& sink)
+{
     if (!m_open || !m_easy) {
         fail(QStringLiteral("The FTP connection is closed."));
         return false;
@@ -500,12 +590,21 @@ bool FtpClient::list(const QString& folder, const QString& argument, QByteArray*
     if (!argument.isEmpty())
         request += ' ' + plat::encodePath(argument);
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.constData());
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendToByteArray);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, listing);
+    ListState state;
+    state.sink = &sink;
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, listChunk);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
     QString path = folder;
     if (!path.endsWith(u'/'))
         path += u'/';
-    return performOn(path);
+    const bool ok = performOn(path);
+    if (state.stopped || m_wasCancelled) {
+        // The data connection was left in the middle of the reply: the control connection is
+        // not trusted with another request.
+        close();
+        return false;
+    }
+    return ok;
 }
 
 bool FtpClient::canTransferFile(const QString& remotePath)
@@ -540,34 +639,58 @@ int FtpClient::download(const QString& remotePath, bool ascii, const ChunkSink& 
     CURL* h = m_easy->handle();
     DownloadState state;
     state.sink = &sink;
-    state.progress = &progress;
     curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeChunk);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
     // Larger chunks than libcurl's 16 KiB: fewer calls per byte on a fast link.
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kDownloadChunk);
+    bool progressCancelled = false;
     if (progress) {
-        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
-        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state);
+        m_easy->applyCancelCheck([&progress, &progressCancelled](long long done, long long total) {
+            if (progress(qint64(done), qint64(total)))
+                return true;
+            progressCancelled = true;
+            return false;
+        });
     }
     if (modified)
         curl_easy_setopt(h, CURLOPT_FILETIME, 1L);
+    // libcurl would take the size a server names (SIZE, or "(n bytes)" in its answer to RETR)
+    // as the file's end and stop reading there, so a longer file would arrive cut and whole. The
+    // data are read to their end instead and measured here; the server's size is asked just
+    // before RETR ("*": a server that has no SIZE fails no download).
+    Slist sizeQuery;
+    if (!ascii) {
+        curl_easy_setopt(h, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+        if (expectedSize == kServerSize) {
+            sizeQuery.reset(curl_slist_append(nullptr, ("*SIZE " + plat::encodePath(remotePath)).constData()));
+            curl_easy_setopt(h, CURLOPT_PREQUOTE, sizeQuery.get());
+            state.serverSize = &m_serverSize;
+        } else {
+            state.limit = expectedSize;
+        }
+    }
     const bool ok = performOn(remotePath);
     if (received)
         *received = state.received;
-    if (state.cancelled)
+    if (state.cancelled || progressCancelled || m_wasCancelled) {
+        if (m_wasCancelled)
+            close();
         return 0;
+    }
+    if (expectedSize == kServerSize)
+        expectedSize = m_serverSize;
+    if (state.tooLong) {
+        fail(QStringLiteral("The file is longer than the %1 bytes the server gave as its size; the transfer was stopped.")
+                 .arg(expectedSize));
+        close(); // the rest of the file is still on its way
+        return -1;
+    }
     if (!ok)
         return -1;
     curl_off_t value = -1;
     if (modified && curl_easy_getinfo(h, CURLINFO_FILETIME_T, &value) == CURLE_OK && value >= 0)
         *modified = qint64(value);
-    if (expectedSize == kServerSize) {
-        value = -1;
-        curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &value);
-        expectedSize = value >= 0 ? qint64(value) : -1;
-    }
     if (!ascii && expectedSize >= 0 && state.received != expectedSize) {
         fail(QStringLiteral("The transfer ended after %1 of %2 bytes.").arg(state.received).arg(expectedSize));
         return -1;
@@ -638,6 +761,10 @@ int FtpClient::storeAndRename(const QString& remotePath, bool ascii, const Chunk
     m_store.sent = nullptr;
     if (sent)
         *sent = state.sent;
+    if (m_wasCancelled) {
+        close();
+        return 0;
+    }
     if (state.cancelled)
         return 0;
     if (state.readFailed) {
@@ -678,8 +805,11 @@ bool FtpClient::fileInfo(const QString& remotePath, qint64* size, qint64* modifi
     QByteArray discarded;
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendToByteArray);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &discarded);
-    if (!performOn(remotePath))
+    if (!performOn(remotePath)) {
+        if (m_wasCancelled)
+            close();
         return false;
+    }
     curl_off_t length = -1;
     curl_off_t time = -1;
     curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);

@@ -42,6 +42,9 @@ struct FtpEndpoint {
     bool passive = false;
     int timeoutSeconds = 30; ///< connect, server answer and stall limit
     FtpTls tls = FtpTls::Try;
+    /// The certificates a TLS server's certificate must chain to, as a PEM file; empty: the
+    /// system's store (tests name their own authority).
+    QString trustFile;
 };
 
 class FtpClient {
@@ -55,10 +58,21 @@ public:
     /// by CurlEasy); libcurl's own information texts only with withInfo.
     void setTraceHook(TraceHook hook, bool withInfo = false);
 
+    /// A flag another thread sets to stop the request under way (null: none); it must outlive
+    /// the client. A stopped request ends within a second, its call returns as failed (download:
+    /// 0, cancelled) with wasCancelled() true, and the client is closed: the state of the
+    /// connection is not known any more.
+    void setCancelFlag(const std::atomic<bool>* flag);
+    /// True when the last request was stopped by the cancel flag.
+    bool wasCancelled() const { return m_wasCancelled; }
+
     /// Connects and logs in. True when the server accepted the login; otherwise errorText()
-    /// and lastReply() say why. An endpoint whose port is out of range or whose server or
+    /// and lastReply() say why. When the server's TLS certificate was refused, errorText() says
+    /// which check failed (not trusted, another host's name, expired or not yet valid) and
+    /// certificateRefused() is true. An endpoint whose port is out of range or whose server or
     /// login holds a line break is refused without any traffic.
     bool open(const FtpEndpoint& endpoint);
+    bool certificateRefused() const { return m_certificateRefused; }
     /// True between a successful open() and close() (whether or not the server is still there).
     bool isOpen() const { return m_open; }
     /// Tests the open control connection: false when the server closed it or said something
@@ -77,19 +91,23 @@ public:
     /// accepted both. modified, when given, gets the time of the renamed file (MDTM of to, asked
     /// in the same request; -1 when the server does not tell).
     bool rename(const QString& from, const QString& to, qint64* modified = nullptr);
+    /// Receives each chunk of a download or a listing; false stops the transfer.
+    using ChunkSink = std::function<bool(const char* data, size_t size)>;
     /// The reply data of LIST in folder ("/a/b/"), with argument appended when not empty
-    /// ("LIST name"). The whole reply is read until the data connection ends.
+    /// ("LIST name"), handed to sink chunk by chunk until the data connection ends. A sink that
+    /// returns false ends the request as failed (its reason is the sink's to tell).
+    bool list(const QString& folder, const QString& argument, const ChunkSink& sink);
+    /// The whole reply data of LIST in listing (for replies known to be small).
     bool list(const QString& folder, const QString& argument, QByteArray* listing);
 
-    /// Receives each chunk of a download; false cancels.
-    using ChunkSink = std::function<bool(const char* data, size_t size)>;
     /// Told the bytes so far and the total when known (-1); false cancels.
     using ProgressHook = std::function<bool(qint64 done, qint64 total)>;
     /// expectedSize of download(): the size the server tells before it sends the file.
     static constexpr qint64 kServerSize = -2;
     /// Downloads remotePath into sink, binary unless ascii. expectedSize >= 0 (or the server's
     /// own size, for kServerSize, when it tells one) is checked against what arrived (binary
-    /// only). modified, when given, gets the file's time on the server (MDTM, seconds since the
+    /// only): the transfer stops as failed as soon as more bytes came than expected, and one
+    /// that ends short fails too (errorText() says which). modified, when given, gets the file's time on the server (MDTM, seconds since the
     /// epoch; -1 when the server does not tell), asked in the same request. Returns 1 done,
     /// 0 cancelled, -1 failed.
     int download(const QString& remotePath, bool ascii, const ChunkSink& sink, qint64 expectedSize = -1,
@@ -139,6 +157,10 @@ public:
     bool fileInfo(const QString& remotePath, qint64* size, qint64* modified);
 
     QString errorText() const { return m_errorText; }
+    /// The text that says which check refused the server's certificate, from libcurl's code and
+    /// the verification result of OpenSSL (exposed for the tests); empty for a code that is no
+    /// refusal of a certificate.
+    static QString certificateRefusal(int curlCode, long verifyResult, const QString& server);
     /// The server's last answer line (CR and LF removed), as the trace showed it; empty when the
     /// last request got no answer.
     QString lastReply() const { return m_lastReply; }
@@ -160,12 +182,22 @@ private:
     /// path lies there, else "/" (absolute paths in the commands need no folder change).
     QString folderFor(const QString& path) const;
     void resetRequest();
+    /// Gives the handle the trace hook: the lines go to m_hook, and the verb of every command
+    /// sent is noted.
+    void installTrace();
     static size_t onHeader(char* data, size_t size, size_t count, void* self);
     /// Follows the answers after a transfer for a StoreCheck; false stops the request.
     bool followStore(const QByteArray& line);
     void fail(const QString& text);
 
     std::unique_ptr<CurlEasy> m_easy;
+    const std::atomic<bool>* m_cancel = nullptr;
+    bool m_wasCancelled = false;
+    bool m_certificateRefused = false;
+    /// The verb of the last command line sent ("SIZE"), so that an answer can be told apart.
+    QByteArray m_lastSentVerb;
+    /// The size the server told in answer to SIZE during the current request (-1: none).
+    qint64 m_serverSize = -1;
     TraceHook m_hook;
     bool m_traceInfo = false;
     FtpEndpoint m_endpoint;

@@ -3,7 +3,7 @@
 #include "platform/FileRead.h"
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
-#include "platform/TempFolder.h"
+#include "platform/PartFile.h"
 
 
 #include <cerrno>
@@ -54,12 +54,12 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     if (folder.isEmpty())
         folder = QStringLiteral(".");
 
-    TempFile temp;
-    if (!temp.create(QLatin1Char('.') + fileName(target) + QLatin1Char('.'), QStringLiteral(".tmp"), folder)) {
+    PartFile temp;
+    if (temp.create(folder) != 0) {
         setError(errorText, temp.errorText());
         return false;
     }
-    if (!temp.write(bytes)) {
+    if (temp.write(bytes) != 0) {
         setError(errorText, temp.errorText());
         return false;
     }
@@ -67,7 +67,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
         setError(errorText, qt_error_string(errno));
         return false;
     }
-    temp.close();
+    // Renamed while still held, so that no writer cleaning the folder takes it for left over.
     if (::rename(encodePath(temp.path()).constData(), encodePath(target).constData()) != 0) {
         setError(errorText, qt_error_string(errno));
         return false;

@@ -1,7 +1,6 @@
 #pragma once
 // Writing a whole file so that a reader sees the old content or the new, never a mix: the bytes
-// go to a temporary file in the same folder (TempFolder.h), which is synced and renamed over
-// the target.
+// go to a part file in the same folder (PartFile.h), which is synced and renamed over the target.
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 

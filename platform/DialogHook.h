@@ -33,4 +33,11 @@ std::optional<int> askDialogAnswerHook(const DialogRequest& request);
 /// standard error and the process aborts rather than block a headless run.
 std::optional<int> answerBeforeShowing(const DialogRequest& request);
 
+/// A field of a dialog's one-line record (the start script's box record, Common/ui/StartScript.h,
+/// read back by the tests that start a built program): "\\", tab, CR and LF escaped, so that the
+/// fields joined by tabs stay one line.
+QString escapeRecordField(const QString& field);
+/// The field an escaped one stands for.
+QString unescapeRecordField(const QString& field);
+
 } // namespace plat

@@ -2,6 +2,7 @@
 
 #include "FileRead.h"
 #include "FolderReader.h"
+#include "PartFile.h"
 #include "PathEncoding.h"
 #include "PlatformLog.h"
 #include "UniqueFd.h"
@@ -250,8 +251,9 @@ bool makeFolders(const QString& path, mode_t mode)
     return errno == ENOENT && makeFolders(folderOf(path), mode) && makeFolder(path, mode);
 }
 
-// Removes temp files of writers that died (beside target, the file the hive's links lead to);
-// only called with the lock held, when no live writer can have one.
+// Removes the temp files "<hive>.tmp-XXXXXX" that writers of earlier versions left when they
+// died (beside target, the file the hive's links lead to); only called with the lock held, when
+// no live writer can have one. Part files of writers that died are the part file's own to clean.
 void removeStaleTemps(const QString& target)
 {
     const QString folder = folderOf(target);
@@ -269,22 +271,24 @@ std::atomic<quint64> g_rewrites = 0;
 // and stamp and pin are left alone.
 bool replaceFile(const HiveFile& hive, const QString& target, const QByteArray& bytes, Stamp& stamp, Pin& pin)
 {
-    QByteArray temp = native(target + QStringLiteral(".tmp-XXXXXX"));
-    UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC)); // exclusive, mode 0600
-    if (fd.get() < 0)
-        return false;
-    struct stat st;
-    bool ok = (hive.userPrivate || ::fchmod(fd.get(), 0644) == 0) && writeToDescriptor(fd.get(), bytes.constData(), bytes.size()) == 0 &&
-              ::fsync(fd.get()) == 0 && ::fstat(fd.get(), &st) == 0;
-    auto kept = std::make_shared<const UniqueFd>(ok ? ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0) : -1);
-    ok = ::close(fd.release()) == 0 && ok;
-    ok = ok && ::rename(temp.constData(), native(target).constData()) == 0;
-    if (!ok) {
-        const int error = errno;
-        ::unlink(temp.constData());
+    PartFile temp; // exclusive, mode 0600, held until it has the hive's name
+    if (const int error = temp.create(folderOf(target)); error != 0) {
         errno = error;
         return false;
     }
+    const int fd = temp.fd();
+    struct stat st;
+    bool ok = (hive.userPrivate || ::fchmod(fd, 0644) == 0) && writeToDescriptor(fd, bytes.constData(), bytes.size()) == 0 &&
+              ::fsync(fd) == 0 && ::fstat(fd, &st) == 0;
+    auto kept = std::make_shared<const UniqueFd>(ok ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1);
+    ok = ok && ::rename(encodePath(temp.path()).constData(), native(target).constData()) == 0;
+    if (!ok) {
+        const int error = errno;
+        temp.remove();
+        errno = error;
+        return false;
+    }
+    temp.release();
     ++g_rewrites;
     stamp = stampOf(st); // a rename keeps inode, size and mtime
     pin = kept->get() >= 0 ? kept : nullptr;

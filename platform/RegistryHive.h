@@ -2,12 +2,12 @@
 // One hive file on disk: cached reads and locked, atomic rewrites.
 //
 // A write takes an advisory lock (flock on "<hive>.lock"), re-reads the file, applies its
-// change, writes a temp file "<file>.tmp-XXXXXX" (created exclusively) beside the file, fsyncs
+// change, writes a part file (PartFile.h, created exclusively and held) beside the file, fsyncs
 // it, renames it over the file and fsyncs the folder. When the hive is a symbolic link (as
 // dotfile managers make it), the file is the one at the end of its links: the temp file goes
 // beside that and is renamed over it, so the link stays. Readers never lock: they see the old
-// or the new file whole. Temp files left by a writer that died are ignored, and removed by the
-// next write.
+// or the new file whole. Temp files left by a writer that died (part files, and the
+// "<file>.tmp-XXXXXX" of earlier versions) are ignored, and removed by the next write.
 //
 // A malformed hive, and a regular file larger than kMaxHiveSize, is logged (file and line or
 // reason), renamed to "<file>.bad-YYYYMMDD-HHMMSS" (never over an earlier one) and treated as

@@ -67,7 +67,7 @@ zandrel_install_bench_packages() {
 # Optional, for looking at the programs in a real window (never installed by test.sh or run.sh):
 # a virtual X server and a screenshot tool, as in
 #   Xvfb :99 -screen 0 1400x900x24 & DISPLAY=:99 ./run.sh & DISPLAY=:99 import -window root shot.png
-ZANDREL_LOOK_PACKAGES=(xvfb imagemagick x11-utils xdotool)
+ZANDREL_LOOK_PACKAGES=(xvfb imagemagick x11-utils xdotool openbox)
 
 zandrel_install_look_packages() {
   zandrel_install_packages "${ZANDREL_LOOK_PACKAGES[@]}"

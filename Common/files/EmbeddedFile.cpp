@@ -3,7 +3,7 @@
 #include "Common/log/ProgramLog.h"
 #include "platform/FileRead.h"
 #include "platform/PathEncoding.h"
-#include "platform/TempFolder.h"
+#include "platform/PartFile.h"
 
 #include <QtCore/QFile>
 
@@ -72,8 +72,8 @@ bool ExtractEmbeddedFile(const QString& target, const QByteArray& name, qint64 l
     }
     const qsizetype slash = target.lastIndexOf(u'/');
     const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : target.left(slash);
-    plat::TempFile part;
-    if (!part.create(QStringLiteral(".extract-"), {}, folder)) {
+    plat::PartFile part;
+    if (part.create(folder) != 0) {
         LogError(EACCES, "ExtractEmbeddedFile: creating %s", target);
         return false;
     }
@@ -82,7 +82,6 @@ bool ExtractEmbeddedFile(const QString& target, const QByteArray& name, qint64 l
         return false;   // the partial file goes with its owner
     }
     ::fchmod(part.fd(), plat::newFileMode());
-    part.close();
     if (::rename(plat::encodePath(part.path()).constData(), plat::encodePath(target).constData()) != 0) {
         LogError(errno, "ExtractEmbeddedFile: writing %s", target);
         return false;

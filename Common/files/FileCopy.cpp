@@ -5,10 +5,9 @@
 #include "platform/PathEncoding.h"
 #include "platform/RenameNoReplace.h"
 #include "platform/FileSystem.h"
+#include "platform/PartFile.h"
 #include "platform/UniqueFd.h"
 
-#include <QtCore/QRandomGenerator>
-#include <QtCore/QRegularExpression>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -45,11 +44,6 @@ EntryAt openEntry(const QByteArray& path)
     return entry;
 }
 
-QByteArray randomName(const char* prefix, const char* suffix)
-{
-    return QByteArray(prefix) + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + suffix;
-}
-
 int copyLink(int sourceFolder, const QByteArray& source, const struct stat& st, int targetFolder,
              const QByteArray& target)
 {
@@ -65,71 +59,20 @@ int copyLink(int sourceFolder, const QByteArray& source, const struct stat& st, 
     }
     linkText[static_cast<size_t>(n)] = '\0';
 
-    // symlink() fails on an existing name, so a random name that it accepts is ours alone.
-    QByteArray temp;
-    int err = EEXIST;
-    for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
-        temp = randomName(".zandrel-link-", "");
-        err = ::symlinkat(linkText.data(), targetFolder, temp.constData()) == 0 ? 0 : errno;
-    }
-    if (err != 0)
+    // The link is made under a part file's name, which that part file guards while it is held
+    // (a link cannot be locked itself): a copy killed meanwhile leaves nothing that stays.
+    plat::PartFile guard;
+    if (const int err = guard.createAt(targetFolder))
+        return err;
+    if (const int err = guard.makeLink(QByteArray(linkText.data(), n)))
         return err;
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::utimensat(targetFolder, temp.constData(), times, AT_SYMLINK_NOFOLLOW);
-    if (::renameat(targetFolder, temp.constData(), targetFolder, target.constData()) != 0) {
-        err = errno;
-        ::unlinkat(targetFolder, temp.constData(), 0);
-        return err;
-    }
+    ::utimensat(targetFolder, guard.linkName().constData(), times, AT_SYMLINK_NOFOLLOW);
+    if (::renameat(targetFolder, guard.linkName().constData(), targetFolder, target.constData()) != 0)
+        return errno;   // the guard removes the link
+    guard.release();
     return 0;
 }
-
-// The new file a copy is written to before it takes the target's name: beside the target, of
-// a random name that O_EXCL makes ours alone, readable by the user only while it fills, and
-// removed unless kept.
-class PartFile {
-public:
-    explicit PartFile(int folderFd) : m_folder(folderFd) {}
-    PartFile(const PartFile&) = delete;
-    PartFile& operator=(const PartFile&) = delete;
-    ~PartFile()
-    {
-        close();
-        if (!m_name.isEmpty())
-            ::unlinkat(m_folder, m_name.constData(), 0);
-    }
-
-    /// Returns 0 or the errno of the failure.
-    int create()
-    {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QByteArray name = randomName(".zandrel-", ".part");
-            m_fd = ::openat(m_folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (m_fd >= 0) {
-                m_name = name;
-                return 0;
-            }
-            if (errno != EEXIST)
-                return errno;
-        }
-        return EEXIST;
-    }
-    int fd() const { return m_fd; }
-    const QByteArray& name() const { return m_name; }
-    void close()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-    /// The file has taken its final name: the owner no longer removes it.
-    void keep() { m_name.clear(); }
-
-private:
-    int m_folder;
-    int m_fd = -1;
-    QByteArray m_name;
-};
 
 // True while the entry name is the file that before describes, as it was then: the same file,
 // of the same size, modified and changed at the same times.
@@ -146,8 +89,7 @@ bool unchangedSince(int folderFd, const QByteArray& name, const struct stat& bef
 
 bool IsCopyPartName(const QString& name)
 {
-    static const QRegularExpression part(QStringLiteral("^\\.zandrel-([0-9a-f]+\\.part|link-[0-9a-f]+)$"));
-    return part.match(name).hasMatch();
+    return plat::isPartFileName(name);
 }
 
 int CopyEntryReplacing(const QString& source, const QString& target, const CopyEntryOptions& options)
@@ -181,8 +123,9 @@ int CopyEntryReplacingAt(int sourceFolderFd, const QByteArray& source, int targe
         return err == plat::kNotRegularFileError || err == EISDIR || err == ELOOP ? ENOTSUP : err;
     }
 
-    PartFile temp(targetFolderFd);
-    if ((err = temp.create()) != 0)
+    // Written beside the target under a part file's name, held until it has the target's name.
+    plat::PartFile temp;
+    if ((err = temp.createAt(targetFolderFd)) != 0)
         return err;
 
     const qint64 total = st.st_size;
@@ -244,7 +187,6 @@ int CopyEntryReplacingAt(int sourceFolderFd, const QByteArray& source, int targe
         return errno;
     if (options.writeThrough && ::fsync(temp.fd()) != 0)
         return errno;
-    temp.close();
     // The move removes the source as soon as the copy has its name: what was written to the
     // source since its content was read would go with it. Looked at last, so that the window
     // left is as short as can be.
@@ -252,7 +194,7 @@ int CopyEntryReplacingAt(int sourceFolderFd, const QByteArray& source, int targe
         return kSourceChangedError;
     if (::renameat(targetFolderFd, temp.name().constData(), targetFolderFd, target.constData()) != 0)
         return errno;
-    temp.keep();
+    temp.release();
     return 0;
 }
 

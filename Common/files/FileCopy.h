@@ -1,7 +1,7 @@
 #pragma once
 // The one copy of a single entry that every copy of the library goes through: the data is
-// written to a new temporary name in the target's folder in chunks and renamed over the
-// target only when complete, so a target name never holds a partial file.
+// written to a part file in the target's folder (platform/PartFile.h) in chunks and renamed
+// over the target only when complete, so a target name never holds a partial file.
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
@@ -34,8 +34,9 @@ inline constexpr int kSourceShrankError = ENODATA;
 /// that the copy lacks.
 inline constexpr int kSourceChangedError = EBUSY;
 
-/// True for the name of a copy under way (".zandrel-<hex>.part" or ".zandrel-link-<hex>"): what
-/// a copy that was killed before it took its target's name leaves in the target's folder.
+/// True for the name of a copy under way (a part file or its link, platform/PartFile.h): what a
+/// copy that was killed before it took its target's name leaves in the target's folder (until
+/// the next write into that folder removes it).
 bool IsCopyPartName(const QString& name);
 
 /// Copies source to target, replacing a file or link there (never writing through a link at

@@ -100,6 +100,14 @@ public:
     /// PathExists through this file system: false for an empty or missing path, true for
     /// anything that exists (a dangling link included).
     bool Exists(const QString& path) { return Kind(path) >= 0; }
+    /// The target of the symbolic link path as written in it (never followed): 0, EINVAL when
+    /// path is no link, or another errno (ENOSYS: this file system has no links).
+    virtual int ReadLink(const QString& path, QString& target)
+    {
+        Q_UNUSED(path);
+        target.clear();
+        return ENOSYS;
+    }
     /// GetPathType through this file system: 1 a file (also a link that leads to no folder), 0
     /// a folder (also through a link), -1 missing or empty.
     int PathType(const QString& path)

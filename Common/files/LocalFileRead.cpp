@@ -242,6 +242,24 @@ bool LocalFileSystem::Status(const QString& path, plat::FileStat& out, bool foll
     return plat::statPath(path, out, followLink);
 }
 
+int LocalFileSystem::ReadLink(const QString& path, QString& target)
+{
+    target.clear();
+    const QByteArray native = plat::encodePath(path);
+    QByteArray text(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(native.constData(), text.data(), size_t(text.size()));
+        if (n < 0)
+            return errno;
+        if (n < text.size()) {
+            text.truncate(n);
+            target = plat::decodePath(text);
+            return 0;
+        }
+        text.resize(text.size() * 2);   // longer than the room given: read it again whole
+    }
+}
+
 int LocalFileSystem::ListFolder(const QString& folder, bool followLink, std::vector<FolderEntry>& entries,
                                   bool* sawDotDot)
 {

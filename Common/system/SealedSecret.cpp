@@ -6,7 +6,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
-#include "platform/TempFolder.h"
+#include "platform/PartFile.h"
 
 #include <sodium.h>
 
@@ -42,15 +42,25 @@ bool sodiumReady()
 }
 
 /// Reads the key when the file is a regular file of this user, closed to everyone else, and of
-/// the key's size exactly.
-bool readKey(const QString& path, KeyBytes& key)
+/// the key's size exactly. why (when given) says what was wrong with it.
+bool readKey(const QString& path, KeyBytes& key, QString* why = nullptr)
 {
     const int fd = ::open(plat::encodePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        if (why)
+            *why = errno == ENOENT ? QStringLiteral("the key file \"%1\" is missing").arg(path)
+                                   : QStringLiteral("the key file \"%1\" cannot be opened").arg(path);
         return false;
+    }
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0
               && st.st_size == crypto_secretbox_KEYBYTES;
+    if (!ok && why) {
+        if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+            *why = QStringLiteral("the key file \"%1\" may be read or written by other users, so it is not used").arg(path);
+        else
+            *why = QStringLiteral("the key file \"%1\" is not a key file of this user alone").arg(path);
+    }
     if (ok) {
         size_t got = 0;
         while (got < crypto_secretbox_KEYBYTES) {
@@ -62,6 +72,8 @@ bool readKey(const QString& path, KeyBytes& key)
             got += size_t(n);
         }
         ok = got == crypto_secretbox_KEYBYTES;
+        if (!ok && why)
+            *why = QStringLiteral("the key file \"%1\" cannot be read").arg(path);
     }
     ::close(fd);
     return ok;
@@ -74,30 +86,35 @@ bool makeKey(const QString& path, KeyBytes& key)
     const QString folder = path.left(path.lastIndexOf(u'/'));
     if (!plat::makeFolderPath(folder))
         return false;
-    plat::TempFile temp;
-    if (!temp.create(QStringLiteral(".secret.key."), QStringLiteral(".tmp"), folder))
+    plat::PartFile temp;
+    if (temp.create(folder) != 0)
         return false;
     randombytes_buf(key.data(), crypto_secretbox_KEYBYTES);
     QByteArray bytes(reinterpret_cast<const char*>(key.data()), crypto_secretbox_KEYBYTES);
-    const bool written = temp.write(bytes) && ::fsync(temp.fd()) == 0;
+    const bool written = temp.write(bytes) == 0 && ::fsync(temp.fd()) == 0;
     sodium_memzero(bytes.data(), size_t(bytes.size()));
     if (!written)
         return false;
-    temp.close();
     if (plat::renameNoReplace(temp.path(), path) != 0)
         return false;
     temp.release();
     return true;
 }
 
-bool loadKey(bool create, KeyBytes& key)
+bool loadKey(bool create, KeyBytes& key, QString* why = nullptr)
 {
-    if (!sodiumReady())
+    if (!sodiumReady()) {
+        if (why)
+            *why = QStringLiteral("the cryptography library could not start");
         return false;
+    }
     const QString path = SecretKeyFile();
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        if (why)
+            *why = QStringLiteral("there is no settings folder for the key file");
         return false;
-    if (readKey(path, key))
+    }
+    if (readKey(path, key, create ? nullptr : why))
         return true;
     if (!create)
         return false;
@@ -139,16 +156,26 @@ QString SealSecret(const QString& secret)
 
 std::optional<QString> OpenSealedSecret(const QString& sealed)
 {
+    return OpenSealedSecret(sealed, nullptr);
+}
+
+std::optional<QString> OpenSealedSecret(const QString& sealed, QString* why)
+{
     if (sealed.isEmpty())
         return QString();
-    if (!IsSealedSecret(sealed))
+    const auto refuse = [why](const QString& reason) {
+        if (why)
+            *why = reason;
         return std::nullopt;
+    };
+    if (!IsSealedSecret(sealed))
+        return refuse(QStringLiteral("it is not in the sealed form"));
     const auto decoded = QByteArray::fromBase64Encoding(sealed.mid(kSealedPrefix.size()).toLatin1(),
                                                         QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() < qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
-        return std::nullopt;
+        return refuse(QStringLiteral("its stored form is damaged"));
     KeyBytes key;
-    if (!loadKey(false, key))
+    if (!loadKey(false, key, why))
         return std::nullopt;
     const QByteArray& box = decoded.decoded;
     const auto* nonce = reinterpret_cast<const unsigned char*>(box.constData());
@@ -157,7 +184,7 @@ std::optional<QString> OpenSealedSecret(const QString& sealed)
     if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(clear.data()), nonce + crypto_secretbox_NONCEBYTES,
                                    static_cast<unsigned long long>(cipherSize), nonce, key.data())
         != 0)
-        return std::nullopt;
+        return refuse(QStringLiteral("it was altered, or sealed under another key than the one in \"%1\"").arg(SecretKeyFile()));
     QString secret = QString::fromUtf8(clear);
     sodium_memzero(clear.data(), size_t(clear.size()));
     return secret;

@@ -20,6 +20,9 @@ QString SealSecret(const QString& secret);
 /// sealed under another key or altered, and when the key cannot be read. An empty text opens to
 /// an empty secret.
 std::optional<QString> OpenSealedSecret(const QString& sealed);
+/// The same; on nullopt why (when given) says what stood in the way: the key file missing, or
+/// open to other users, or the value altered or sealed under another key.
+std::optional<QString> OpenSealedSecret(const QString& sealed, QString* why);
 
 /// True when text has the form of a sealed value (whether or not it opens).
 bool IsSealedSecret(const QString& text);

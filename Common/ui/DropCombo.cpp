@@ -3,6 +3,7 @@
 #include "Common/files/FileHelpers.h"
 #include "Common/ui/DroppedFiles.h"
 #include "Common/ui/MessageBoxDialog.h"
+#include "platform/PathEncoding.h"
 
 #include <QtCore/QMimeData>
 #include <QtGui/QDropEvent>
@@ -50,7 +51,7 @@ void CDropCombo::OnDropFiles(const QStringList& paths)
     switch (ClassifyFolderDrop(paths, folder)) {
     case FolderDropAction::TakeFolder:
         if (isEditable())
-            setEditText(folder);
+            SetEditPath(folder);
         else
             setCurrentText(folder);
         break;
@@ -60,6 +61,33 @@ void CDropCombo::OnDropFiles(const QStringList& paths)
     case FolderDropAction::Ignore:
         break;
     }
+}
+
+void CDropCombo::InsertPath(int index, const QString& path)
+{
+    insertItem(index, plat::displayPath(path), path);
+}
+
+QString CDropCombo::PathAt(int index) const
+{
+    const QVariant path = itemData(index);
+    return path.isValid() ? path.toString() : itemText(index);
+}
+
+void CDropCombo::SetEditPath(const QString& path)
+{
+    m_editPath = path;
+    setEditText(plat::displayPath(path));
+}
+
+QString CDropCombo::CurrentPath() const
+{
+    const QString text = currentText();
+    if (!m_editPath.isEmpty() && text == plat::displayPath(m_editPath))
+        return m_editPath;
+    if (currentIndex() >= 0 && text == itemText(currentIndex()))
+        return PathAt(currentIndex());
+    return text;
 }
 
 void CDropCombo::FitDroppedWidth()

@@ -2,7 +2,9 @@
 // CDropCombo: the folder combo box of the root folder bars. A folder dragged from a file manager
 // and dropped on the box (its edit field included) becomes the box's text; a dropped file is
 // refused with a message; of several dropped items only the first counts. Opening the list
-// widens it to its longest entry.
+// widens it to its longest entry. A path is shown as the suite shows names (a byte that is not
+// UTF-8 as "\xFE", never as U+FFFD) and kept with its entry, so that what is opened is the
+// folder shown, byte for byte.
 #include <QtWidgets/QComboBox>
 
 class QFontMetrics;
@@ -31,6 +33,15 @@ public:
 
     /// Acts on a drop of paths (see ClassifyFolderDrop).
     void OnDropFiles(const QStringList& paths);
+    /// Puts path into the list at index, shown as displayed names are.
+    void InsertPath(int index, const QString& path);
+    /// The path of entry index: the one kept with it, else its text.
+    QString PathAt(int index) const;
+    /// Shows path in the edit field.
+    void SetEditPath(const QString& path);
+    /// The path in the edit field: the one last put there or the one of the entry whose text it
+    /// shows, else the text as typed.
+    QString CurrentPath() const;
     /// Sets the opened list's width for the present entries.
     void FitDroppedWidth();
     void showPopup() override;
@@ -45,4 +56,6 @@ protected:
 private:
     /// Handles a drag or drop event whose data carry files; false for other data.
     bool HandleDragEvent(QEvent* event);
+
+    QString m_editPath;
 };

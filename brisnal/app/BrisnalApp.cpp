@@ -20,7 +20,7 @@ CBrisnalApp::CBrisnalApp()
 
 CBrisnalApp::~CBrisnalApp() = default;
 
-CBrisnalApp::StartResult CBrisnalApp::InitInstance(const QStringList& args)
+StartResult CBrisnalApp::InitInstance(const QStringList& args)
 {
     CreateLogFileName(QStringLiteral("Brisnal"), QStringLiteral("log"));
     g_bLogEnabled = GetProfileInt(QStringLiteral("Settings"), QStringLiteral("LogEnabled"), 0) != 0;
@@ -30,17 +30,17 @@ CBrisnalApp::StartResult CBrisnalApp::InitInstance(const QStringList& args)
         plat::FileStat stat;
         if (!plat::statPath(path, stat)) {
             AppMessageBox(QStringLiteral("Invalid file..."), MB_ICONERROR);
-            return StartResult::Failed;
+            return StartResult::Done(1);
         }
         if (stat.isDir) {
             AppMessageBox(QStringLiteral("You provided a folder instead of a file.\nTerminating..."), MB_ICONERROR);
-            return StartResult::Failed;
+            return StartResult::Done(1);
         }
     }
     if (commandLine.hexConvert) {
         CUnicodeHexConversion tool;
         tool.DoModal();
-        return StartResult::Finished;
+        return StartResult::Done(0);
     }
 
     m_pMainWnd = std::make_unique<CMainFrame>(m_strModulePath);
@@ -48,5 +48,5 @@ CBrisnalApp::StartResult CBrisnalApp::InitInstance(const QStringList& args)
     for (int side = 0; side < qMin(2, int(commandLine.paths.size())); ++side)
         m_pMainWnd->GetDocument().OnOpenDocument(commandLine.paths[side]);
     m_pMainWnd->show();
-    return StartResult::Run;
+    return StartResult::Run();
 }

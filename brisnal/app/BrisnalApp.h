@@ -2,6 +2,8 @@
 // CBrisnalApp: the application object of the hex compare program. It names the program
 // "Brisnal" of "Varrick", sets up the log, checks the files of the command line, and then
 // either runs the conversion tool alone ("-HexConvert") or shows the main frame with the files.
+#include "Common/ui/AppStart.h"
+
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -16,12 +18,9 @@ public:
     CBrisnalApp(const CBrisnalApp&) = delete;
     CBrisnalApp& operator=(const CBrisnalApp&) = delete;
 
-    enum class StartResult {
-        Run,      // the main window is up: run the event loop
-        Finished, // the conversion tool ran and was closed: end with 0
-        Failed,   // a file of the command line is missing or a folder: end with 1
-    };
-    /// Starts the program for args (without the program name).
+    /// Starts the program for args (without the program name): Run when the main window is up,
+    /// Done(0) after the conversion tool ran and was closed, Done(1) when a file of the command
+    /// line is missing or a folder.
     StartResult InitInstance(const QStringList& args);
 
     CMainFrame* GetMainFrame() const { return m_pMainWnd.get(); }

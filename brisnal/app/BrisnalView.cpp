@@ -5,6 +5,7 @@
 
 #include "brisnal/core/HexFind.h"
 
+#include "Common/ui/FilePicker.h"
 #include "Common/feedback/Messages.h"
 #include "Common/log/ProgramLog.h"
 #include "Common/registry/AppProfile.h"
@@ -346,9 +347,16 @@ bool CBrisnalView::SaveFile(int side)
     const QString path = m_pair.Path(side);
     if (!m_pair.IsModified(side) || path.isEmpty())
         return true;
-    QString reason;
-    if (!m_pair.SaveSide(side, &reason)) {
-        ReportSaveFailure(path, reason);
+    QString text;
+    brisnal::SaveResult result = m_pair.SaveSide(side, &text);
+    if (result == brisnal::SaveResult::NotTheLoadedFile) {
+        // Another file stands at the path now: it is replaced only when the user says so.
+        if (AppMessageBox(text, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+            return false;
+        result = m_pair.SaveSide(side, &text, true);
+    }
+    if (result != brisnal::SaveResult::Saved) {
+        ReportSaveFailure(path, text, result);
         return false;
     }
     m_pHexCtrl->SetFileName(side, path, false);
@@ -366,29 +374,26 @@ bool CBrisnalView::SaveFileAs(int side)
     QString filter = QStringLiteral("All Files (*)");
     if (!extension.isEmpty())
         filter = QStringLiteral("%1 Files (*.%2);;").arg(extension.toUpper(), extension) + filter;
-    QFileDialog dialog(this, QString(), plat::parentPath(current), filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(extension);
     // The question about replacing another file is asked below, for a typed name as for a chosen one.
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    dialog.selectFile(name);
-    plat::DialogRequest request;
-    request.kind = QStringLiteral("CFileDialog");
-    request.title = QStringLiteral("Save As");
-    request.text = current;
-    if (plat::execModal(dialog, request) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QString path = PickFile(this, {.title = QStringLiteral("Save As"),
+                                         .folder = plat::parentPath(current),
+                                         .fileName = name,
+                                         .filter = filter,
+                                         .acceptMode = QFileDialog::AcceptSave,
+                                         .fileMode = QFileDialog::AnyFile,
+                                         .options = QFileDialog::DontConfirmOverwrite,
+                                         .defaultSuffix = extension});
+    if (path.isEmpty())
         return false;
-    const QString path = dialog.selectedFiles().first();
     if (path != current && plat::pathExists(path)
         && AppMessageBox(QStringLiteral("\"%1\" already exists.\nDo you want to replace it?").arg(path),
                          MB_YESNO | MB_ICONEXCLAMATION)
                != IDYES)
         return false;
-    QString reason;
-    if (!m_pair.SaveSideAs(side, path, &reason)) {
+    QString text;
+    if (const brisnal::SaveResult result = m_pair.SaveSideAs(side, path, &text); result != brisnal::SaveResult::Saved) {
         // The side keeps its path and its changes: nothing of it was saved.
-        ReportSaveFailure(path, reason);
+        ReportSaveFailure(path, text, result);
         return false;
     }
     m_strPath[side] = path;
@@ -398,9 +403,12 @@ bool CBrisnalView::SaveFileAs(int side)
     return true;
 }
 
-void CBrisnalView::ReportSaveFailure(const QString& path, const QString& reason)
+void CBrisnalView::ReportSaveFailure(const QString& path, const QString& reason, brisnal::SaveResult result)
 {
-    const QString text = LogPrintf("%s\n%s", FormatString("File %s couldn't be saved.\nPlease try to use \"Save As\".", path), reason);
+    // A file changed on disk cannot be saved under any name: its message says what can be done.
+    const QString text = result == brisnal::SaveResult::SourceChanged
+                             ? reason
+                             : LogPrintf("%s\n%s", FormatString("File %s couldn't be saved.\nPlease try to use \"Save As\".", path), reason);
     AppMessageBox(text, MB_ICONERROR);
 }
 

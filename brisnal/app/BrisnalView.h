@@ -125,8 +125,8 @@ private:
     void ApplyModes();
     QAction* AddCommand(int id, const QString& text, const QKeySequence& key, std::function<void()> run);
     void OpenFindDialog();
-    /// Logs and shows a failed save of path, with the system's reason.
-    void ReportSaveFailure(const QString& path, const QString& reason);
+    /// Logs and shows a failed save of path with the reason HexPair gave.
+    void ReportSaveFailure(const QString& path, const QString& reason, brisnal::SaveResult result);
 
     CBrisnalFrameLink& m_frame;
     brisnal::HexPair m_pair;

@@ -3,6 +3,8 @@
 #include "brisnal/app/BrisnalView.h"
 #include "brisnal/app/UnicodeHexConversionDlg.h"
 
+#include "Common/ui/WindowPlacementUi.h"
+#include "Common/ui/FilePicker.h"
 #include "Common/feedback/Messages.h"
 #include "Common/log/ProgramLog.h"
 #include "Common/registry/AppProfile.h"
@@ -253,35 +255,12 @@ void CMainFrame::ApplyPlacement()
         show();
         return;
     }
-    const QRect normal = placement.NormalRect();
-    if (normal.isValid() && !normal.isEmpty()) {
-        if (isMaximized() || isMinimized())
-            showNormal();
-        setGeometry(normal);
-    }
-    switch (placement.showCmd) {
-    case SW_HIDE:
-        hide();
-        break;
-    case SW_SHOWMINIMIZED:
-        showMinimized();
-        break;
-    case SW_SHOWMAXIMIZED:
-        showMaximized();
-        break;
-    default:
-        show();
-        break;
-    }
+    ::ApplyPlacement(*this, placement);
 }
 
 void CMainFrame::SaveWindowPlacement()
 {
-    WINDOWPLACEMENT placement;
-    placement.flags = 0;
-    placement.showCmd = isMaximized() ? SW_SHOWMAXIMIZED : (isMinimized() ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
-    const QRect normal = normalGeometry().isValid() && !normalGeometry().isEmpty() ? normalGeometry() : geometry();
-    placement.SetNormalRect(normal);
+    const WINDOWPLACEMENT placement = PlacementOf(*this);
     WriteProfileString(kSettings, QStringLiteral("WindowPos"), FormatWindowPlacement(placement));
 }
 
@@ -296,17 +275,10 @@ void CMainFrame::ReapplyPlacement()
 
 QString CMainFrame::AskForFile(const QString& title, const QString& initialFolder)
 {
-    QFileDialog dialog(this, title, initialFolder, QStringLiteral("All Files (*)"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
-    plat::DialogRequest request;
-    request.kind = QStringLiteral("CFileDialog");
-    request.title = title;
-    request.text = initialFolder;
-    if (plat::execModal(dialog, request) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().first();
+    return PickFile(this, {.title = title,
+                           .folder = initialFolder,
+                           .filter = QStringLiteral("All Files (*)"),
+                           .options = QFileDialog::ReadOnly});
 }
 
 void CMainFrame::OnFileOpen()

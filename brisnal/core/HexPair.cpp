@@ -13,6 +13,7 @@ bool HexPair::LoadSide(int side, const QString& path, QString* errorText)
     data.path = path;
     data.modified = false;
     data.loaded = data.bytes.OpenFile(path, errorText);
+    data.file = data.loaded ? data.bytes.File()->Opened() : MappedFile::Stamp();
     return data.loaded;
 }
 
@@ -109,35 +110,83 @@ bool HexPair::CanPrevDiff(qint64 low, qint64 high) const
         && DiffRun{low, high} != m_summary.first;
 }
 
-bool HexPair::SaveSide(int side, QString* errorText)
+namespace {
+
+QString SourceChangedText(const QString& path, const SaveReport& report)
 {
-    return SaveSideAs(side, Path(side), errorText);
+    QString what;
+    if (!report.sourceNow.valid)
+        what = QStringLiteral("it can no longer be read");
+    else if (report.sourceNow.size != report.source.size)
+        what = FormatText("it was %lld bytes long and is now %lld bytes long", report.source.size, report.sourceNow.size);
+    else
+        what = QStringLiteral("another program wrote to it");
+    return FormatText("File %s was changed on disk after it was loaded: %s.\n"
+                      "The bytes you did not edit are read from that file, so your changes can no longer be saved "
+                      "as you made them, neither here nor with \"Save As\"; nothing was written.\n"
+                      "Open the file again to see it as it is now (your changes here are then lost), or put the file "
+                      "back as it was when loaded and save again.",
+                      path, what);
 }
 
-bool HexPair::SaveSideAs(int side, const QString& path, QString* errorText)
+QString NotTheLoadedFileText(const QString& path, bool wasLoaded, const SaveReport& report)
+{
+    if (report.found == SaveReport::Found::Missing)
+        return FormatText("File %s no longer exists: it was moved or deleted after it was loaded.\n"
+                          "Do you want to save your changes as a new file of that name?",
+                          path);
+    const QString link = report.found == SaveReport::Found::Link ? FormatText(" (a link to %s)", report.linkTarget)
+                                                                : QString();
+    if (!wasLoaded)
+        return FormatText("File %s was not loaded here, but a file of that name exists%s.\nSaving would replace it.\n"
+                          "Do you want to save anyway?",
+                          path, link);
+    const QString what = report.found == SaveReport::Found::Link
+                             ? FormatText("Since it was loaded, %s has become a link to\n%s.\n", path, report.linkTarget)
+                             : FormatText("Since it was loaded, another file has been put in the place of %s.\n", path);
+    return what + QStringLiteral("It is not the file you edited; saving would replace it.\nDo you want to save anyway?");
+}
+
+} // namespace
+
+SaveResult HexPair::SaveSide(int side, QString* text, bool replaceOther)
+{
+    return Save(side, Path(side), replaceOther ? nullptr : &m_sides[side].file, text);
+}
+
+SaveResult HexPair::SaveSideAs(int side, const QString& path, QString* text)
+{
+    return Save(side, path, nullptr, text);
+}
+
+SaveResult HexPair::Save(int side, const QString& path, const MappedFile::Stamp* expected, QString* text)
 {
     SideData& data = m_sides[side];
-    QString reason;
-    int code = 0;
-    bool created = false;
-    if (path.isEmpty() || !SaveBytes(data.bytes, path, &reason, &code, &created)) {
-        if (errorText) {
-            if (!created)
-                *errorText = QStringLiteral("Couldn't create file: ") + reason;
+    SaveReport report;
+    const SaveResult result = path.isEmpty() ? SaveResult::Failed : SaveBytes(data.bytes, path, expected, report);
+    if (result != SaveResult::Saved) {
+        if (text) {
+            if (result == SaveResult::SourceChanged)
+                *text = SourceChangedText(data.path, report);
+            else if (result == SaveResult::NotTheLoadedFile)
+                *text = NotTheLoadedFileText(path, data.file.valid, report);
+            else if (!report.tempCreated)
+                *text = QStringLiteral("Couldn't create file: ") + report.errorText;
             else
-                *errorText = LogError(code, "File %s couldn't be saved.\nPlease try to use \"Save As\".", path);
+                *text = LogError(report.errorCode, "File %s couldn't be saved.\nPlease try to use \"Save As\".", path);
         }
-        return false;
+        return result;
     }
     data.path = path;
     data.modified = false;
     data.loaded = true;
+    data.file = report.written;
     // The side now reads the saved file, so the edits' memory goes and the replaced file is let
     // go; should that fail, the bytes in memory are the same and stay.
     PieceBuffer saved;
-    if (saved.OpenFile(path) && saved.size() == data.bytes.size())
+    if (saved.OpenFile(path) && saved.size() == data.bytes.size() && saved.File()->Opened().SameFile(report.written))
         data.bytes = std::move(saved);
-    return true;
+    return SaveResult::Saved;
 }
 
 } // namespace brisnal

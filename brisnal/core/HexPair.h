@@ -4,6 +4,7 @@
 // the summary of the difference runs, the diff navigation and the save of a side. The view
 // asks it what to show and hands it the commands; message boxes are the caller's.
 #include "brisnal/core/HexCompare.h"
+#include "brisnal/core/HexSave.h"
 #include "brisnal/core/PieceBuffer.h"
 
 #include <QtCore/QString>
@@ -64,13 +65,17 @@ public:
     bool CanPrevDiff(qint64 low, qint64 high) const;
 
     /// SaveFile: writes side's bytes to a new temporary file beside its path and renames it over
-    /// the path once every write and the close succeeded (HexSave.h). On success the side is
-    /// unmodified and now maps the saved file. On failure returns false with the message to
-    /// show in errorText; the target file, the side's bytes and its modified flag stay.
-    bool SaveSide(int side, QString* errorText = nullptr);
-    /// SaveFileAs: saves side to path; only when that succeeded does path become the side's
-    /// path (and the side unmodified). On failure nothing of the side changes.
-    bool SaveSideAs(int side, const QString& path, QString* errorText = nullptr);
+    /// the path once every write and the close succeeded (HexSave.h). Only the file the side was
+    /// loaded from (or last saved to) is replaced: when the path leads elsewhere now the result
+    /// is NotTheLoadedFile with the question to ask in text, and only replaceOther (the user's
+    /// yes) writes it. On success the side is unmodified and now maps the saved file. Otherwise
+    /// text holds the message to show; the files on disk, the side's bytes and its modified flag
+    /// stay.
+    SaveResult SaveSide(int side, QString* text = nullptr, bool replaceOther = false);
+    /// SaveFileAs: saves side to path (whatever stands there; the caller asks first); only when
+    /// that succeeded does path become the side's path (and the side unmodified). Otherwise
+    /// nothing of the side changes and text holds the message to show.
+    SaveResult SaveSideAs(int side, const QString& path, QString* text = nullptr);
 
 private:
     struct SideData {
@@ -78,7 +83,10 @@ private:
         PieceBuffer bytes;
         bool loaded = false;
         bool modified = false;
+        /// The file a save of the side may replace: the one loaded, then the one saved.
+        MappedFile::Stamp file;
     };
+    SaveResult Save(int side, const QString& path, const MappedFile::Stamp* expected, QString* text);
     SideData m_sides[2];
     DiffSummary m_summary;
 };

@@ -3,13 +3,15 @@
 #include "platform/FileRead.h"
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
-#include "platform/TempFolder.h"
+#include "platform/PartFile.h"
 #include "platform/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,71 +19,256 @@ namespace brisnal {
 
 namespace {
 
-struct Failure {
-    QString* text;
-    int* code;
-    bool fail(int error, const QString& reason) const
-    {
-        if (text)
-            *text = reason;
-        if (code)
-            *code = error;
-        return false;
-    }
-};
-
-} // namespace
-
-bool SaveBytes(const PieceBuffer& bytes, const QString& path, QString* errorText, int* errorCode, bool* tempCreated)
+SaveResult Fail(SaveReport& report, int error, const QString& reason)
 {
-    const Failure failure{errorText, errorCode};
-    if (tempCreated)
-        *tempCreated = false;
+    report.errorText = reason;
+    report.errorCode = error;
+    return SaveResult::Failed;
+}
 
-    // Replacing a symbolic link would cut it; the file it leads to is replaced instead.
-    QString target = path;
+/// The temporary file a save writes before it is renamed over the target named name in folder.
+/// The temporary file of a save, in the folder open on folderFd: 0 or the errno.
+int CreateSaveTemp(plat::PartFile& temp, int folderFd)
+{
+    return temp.createAt(folderFd);
+}
+
+MappedFile::Stamp StampOf(const struct stat& status)
+{
+    MappedFile::Stamp stamp;
+    stamp.device = quint64(status.st_dev);
+    stamp.inode = quint64(status.st_ino);
+    stamp.size = qint64(status.st_size);
+    stamp.modified = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    stamp.valid = true;
+    return stamp;
+}
+
+/// Writes count bytes at offset of fd. 0 or the errno of the failure.
+int WriteAt(int fd, const unsigned char* data, qint64 count, qint64 offset)
+{
+    while (count > 0) {
+        const ssize_t n = ::pwrite(fd, data, size_t(std::min<qint64>(count, qint64(1) << 30)), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        data += n;
+        count -= n;
+        offset += n;
+    }
+    return 0;
+}
+
+/// Copies count bytes of data (no holes in between) from offset from of in to offset to of out:
+/// in the kernel where it can, else through a buffer of bounded size. 0 or the errno.
+int CopyData(int in, qint64 from, int out, qint64 to, qint64 count)
+{
+    bool kernel = true;
+    std::unique_ptr<unsigned char[]> buffer;
+    constexpr qint64 kBuffer = 1 << 20;
+    while (count > 0) {
+        if (kernel) {
+            loff_t inOffset = from;
+            loff_t outOffset = to;
+            const ssize_t n = ::copy_file_range(in, &inOffset, out, &outOffset, size_t(std::min<qint64>(count, qint64(1) << 30)), 0);
+            if (n > 0) {
+                from += n;
+                to += n;
+                count -= n;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n == 0)
+                return EIO; // the file ends before the bytes that were loaded
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF)
+                return errno;
+            kernel = false;
+        }
+        if (!buffer)
+            buffer = std::make_unique<unsigned char[]>(size_t(kBuffer));
+        const ssize_t got = ::pread(in, buffer.get(), size_t(std::min(count, kBuffer)), off_t(from));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got < 0 ? errno : EIO;
+        if (const int error = WriteAt(out, buffer.get(), got, to))
+            return error;
+        from += got;
+        to += got;
+        count -= got;
+    }
+    return 0;
+}
+
+/// Copies count bytes from offset from of the file in to offset to of out, leaving out what
+/// lies in holes of in (out is a new file, so what is not written stays a hole there).
+int CopyKeepingHoles(int in, qint64 from, int out, qint64 to, qint64 count)
+{
+    const qint64 end = from + count;
+    for (qint64 at = from; at < end;) {
+        off_t data = ::lseek(in, off_t(at), SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO)
+                break; // only a hole is left up to the end of the file
+            data = off_t(at); // no hole can be learnt here: everything is data
+        }
+        if (data >= end)
+            break;
+        off_t hole = ::lseek(in, data, SEEK_HOLE);
+        if (hole < 0 || hole > end)
+            hole = off_t(end);
+        if (const int error = CopyData(in, data, out, to + (data - from), hole - data))
+            return error;
+        at = hole;
+    }
+    return 0;
+}
+
+/// Writes every piece of bytes to fd, which is a new empty file, and gives it its size.
+int WritePieces(const PieceBuffer& bytes, int fd)
+{
+    const MappedFile* file = bytes.File();
+    qint64 to = 0;
+    for (const PieceBuffer::Extent& extent : bytes.Extents()) {
+        const int error = extent.fileOffset >= 0 && file
+                              ? CopyKeepingHoles(file->Descriptor(), extent.fileOffset, fd, to, extent.size)
+                              : WriteAt(fd, extent.data, extent.size, to);
+        if (error)
+            return error;
+        to += extent.size;
+    }
+    // The end may lie in a hole, which nothing above wrote.
+    if (::ftruncate(fd, off_t(to)) != 0)
+        return errno;
+    return 0;
+}
+
+/// True when some of the bytes still come from the file they were loaded from.
+bool ReadsFromFile(const PieceBuffer& bytes)
+{
+    if (!bytes.File())
+        return false;
+    const std::vector<PieceBuffer::Extent> extents = bytes.Extents();
+    return std::any_of(extents.begin(), extents.end(), [](const PieceBuffer::Extent& e) { return e.fileOffset >= 0; });
+}
+
+/// What the path leads to now, for the question about it.
+void DescribeFound(const QString& path, bool exists, SaveReport& report)
+{
+    struct stat status {};
+    if (::lstat(plat::encodePath(path).constData(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        report.found = SaveReport::Found::Link;
+        char resolved[PATH_MAX];
+        if (::realpath(plat::encodePath(path).constData(), resolved)) {
+            report.linkTarget = plat::decodePath(resolved);
+        } else {
+            char text[PATH_MAX];
+            const ssize_t n = ::readlink(plat::encodePath(path).constData(), text, sizeof text - 1);
+            report.linkTarget = n > 0 ? plat::decodePath(QByteArray(text, qsizetype(n))) : QString();
+        }
+        return;
+    }
+    report.found = exists ? SaveReport::Found::OtherFile : SaveReport::Found::Missing;
+}
+
+/// The file a save of path replaces: the file a link at path leads to, else path itself.
+QString ResolveTarget(const QString& path)
+{
     struct stat status {};
     if (::lstat(plat::encodePath(path).constData(), &status) == 0 && S_ISLNK(status.st_mode)) {
         char resolved[PATH_MAX];
         if (::realpath(plat::encodePath(path).constData(), resolved))
-            target = plat::decodePath(resolved);
+            return plat::decodePath(resolved);
     }
-    mode_t mode = plat::newFileMode();
-    if (::stat(plat::encodePath(target).constData(), &status) == 0) {
-        if (!S_ISREG(status.st_mode))
-            return failure.fail(plat::kNotRegularFileError, plat::contentErrorText(plat::kNotRegularFileError));
-        // Saving a read-only file clears its read-only mark.
-        mode = (status.st_mode & 07777) | S_IWUSR;
+    return path;
+}
+
+} // namespace
+
+SaveResult SaveBytes(const PieceBuffer& bytes, const QString& path, const MappedFile::Stamp* expected,
+                     SaveReport& report)
+{
+    report = SaveReport();
+    // The bytes not edited are read from the loaded file: if it was changed in place they are
+    // not the bytes loaded, and no file gets them, here or under another name.
+    if (ReadsFromFile(bytes) && bytes.File()->ChangedSinceOpen(&report.sourceNow)) {
+        report.source = bytes.File()->Opened();
+        return SaveResult::SourceChanged;
     }
+
+    const QString target = ResolveTarget(path);
     QString folder = plat::parentPath(target);
     if (folder.isEmpty())
         folder = QStringLiteral(".");
+    const QString name = plat::fileName(target);
+    const QByteArray encodedName = plat::encodePath(name);
+    // The checks and the rename go through one handle of the folder, so that they concern the
+    // same folder whatever is done to the path meanwhile; a rename never writes through a link.
+    plat::UniqueFd dir(::open(plat::encodePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0)
+        return Fail(report, errno, qt_error_string(errno));
+    auto lookAtTarget = [&](struct stat& status, bool& exists) -> int {
+        exists = ::fstatat(dir.get(), encodedName.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+        return exists || errno == ENOENT ? 0 : errno;
+    };
+    auto isExpected = [&](const struct stat& status, bool exists) {
+        if (!expected)
+            return true;
+        if (!expected->valid)
+            return !exists;
+        return exists && S_ISREG(status.st_mode) && expected->SameFile(StampOf(status));
+    };
 
-    // The temporary file owns the name (removed on failure); the bytes go through a duplicate of
-    // its descriptor, the only one left open, so that its close is the last and can be checked.
-    plat::TempFile temp;
-    if (!temp.create(QLatin1Char('.') + plat::fileName(target) + QLatin1Char('.'), QStringLiteral(".tmp"), folder))
-        return failure.fail(errno, temp.errorText());
-    if (tempCreated)
-        *tempCreated = true;
+    struct stat status {};
+    bool exists = false;
+    if (const int error = lookAtTarget(status, exists))
+        return Fail(report, error, qt_error_string(error));
+    if (!isExpected(status, exists)) {
+        DescribeFound(path, exists, report);
+        return SaveResult::NotTheLoadedFile;
+    }
+    mode_t mode = plat::newFileMode();
+    if (exists && !S_ISLNK(status.st_mode)) {
+        if (!S_ISREG(status.st_mode))
+            return Fail(report, plat::kNotRegularFileError, plat::contentErrorText(plat::kNotRegularFileError));
+        // Saving a read-only file clears its read-only mark.
+        mode = (status.st_mode & 07777) | S_IWUSR;
+    }
+
+    // The part file owns the name (removed on failure) and is held until it has the target's
+    // name, so that a save killed meanwhile leaves nothing the next write there keeps. The bytes
+    // go through a duplicate of its descriptor, whose close is checked; the sync before it has
+    // reported every write.
+    plat::PartFile temp;
+    if (const int error = CreateSaveTemp(temp, dir.get()))
+        return Fail(report, error, temp.errorText());
+    report.tempCreated = true;
     plat::UniqueFd fd(::fcntl(temp.fd(), F_DUPFD_CLOEXEC, 0));
     if (fd.get() < 0)
-        return failure.fail(errno, qt_error_string(errno));
-    temp.close();
-    for (qint64 offset = 0; offset < bytes.size();) {
-        const PieceBuffer::Span span = bytes.SpanAt(offset);
-        if (const int error = plat::writeToDescriptor(fd.get(), reinterpret_cast<const char*>(span.data), span.size))
-            return failure.fail(error, qt_error_string(error));
-        offset += span.size;
-    }
+        return Fail(report, errno, qt_error_string(errno));
+    if (const int error = WritePieces(bytes, fd.get()))
+        return Fail(report, error, qt_error_string(error));
     if (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0)
-        return failure.fail(errno, qt_error_string(errno));
+        return Fail(report, errno, qt_error_string(errno));
+    const MappedFile::Stamp written = MappedFile::StampOf(fd.get());
     if (::close(fd.release()) != 0)
-        return failure.fail(errno, qt_error_string(errno));
-    if (::rename(plat::encodePath(temp.path()).constData(), plat::encodePath(target).constData()) != 0)
-        return failure.fail(errno, qt_error_string(errno));
+        return Fail(report, errno, qt_error_string(errno));
+
+    // Writing a large file takes a while: the target is looked at again just before it goes.
+    if (const int error = lookAtTarget(status, exists))
+        return Fail(report, error, qt_error_string(error));
+    if (!isExpected(status, exists)) {
+        DescribeFound(path, exists, report);
+        return SaveResult::NotTheLoadedFile;
+    }
+    const QByteArray tempName = temp.name();
+    if (::renameat(dir.get(), tempName.constData(), dir.get(), encodedName.constData()) != 0)
+        return Fail(report, errno, qt_error_string(errno));
     temp.release();
-    return true;
+    report.written = written;
+    return SaveResult::Saved;
 }
 
 } // namespace brisnal

@@ -20,7 +20,8 @@ MappedFile::~MappedFile()
 
 MappedFile::MappedFile(MappedFile&& other) noexcept
     : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
-      m_fd(std::exchange(other.m_fd, -1)), m_holes(std::move(other.m_holes))
+      m_fd(std::exchange(other.m_fd, -1)), m_opened(std::exchange(other.m_opened, Stamp())),
+      m_holes(std::move(other.m_holes))
 {
 }
 
@@ -31,6 +32,7 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept
         m_data = std::exchange(other.m_data, nullptr);
         m_size = std::exchange(other.m_size, 0);
         m_fd = std::exchange(other.m_fd, -1);
+        m_opened = std::exchange(other.m_opened, Stamp());
         m_holes = std::move(other.m_holes);
     }
     return *this;
@@ -49,9 +51,12 @@ bool MappedFile::Open(const QString& path, QString* errorText)
             *errorText = plat::contentErrorText(error);
         return false;
     }
-    if (status.st_size == 0)
+    if (status.st_size == 0) {
+        m_opened = StampOf(fd.get());
+        m_fd = fd.release();
         return true;
-    // The mapping outlives the descriptor; the file's pages are read as they are looked at.
+    }
+    // The file's pages are read as they are looked at.
     void* data = ::mmap(nullptr, size_t(status.st_size), PROT_READ, MAP_PRIVATE, fd.get(), 0);
     if (data == MAP_FAILED) {
         if (errorText)
@@ -61,8 +66,33 @@ bool MappedFile::Open(const QString& path, QString* errorText)
     m_data = static_cast<unsigned char*>(data);
     m_size = status.st_size;
     FindHoles(fd.get());
+    m_opened = StampOf(fd.get());
     m_fd = fd.release();
     return true;
+}
+
+MappedFile::Stamp MappedFile::StampOf(int fd)
+{
+    Stamp stamp;
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0)
+        return stamp;
+    stamp.device = quint64(status.st_dev);
+    stamp.inode = quint64(status.st_ino);
+    stamp.size = qint64(status.st_size);
+    stamp.modified = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    stamp.valid = true;
+    return stamp;
+}
+
+bool MappedFile::ChangedSinceOpen(Stamp* now) const
+{
+    if (m_fd < 0)
+        return false;
+    const Stamp stamp = StampOf(m_fd);
+    if (now)
+        *now = stamp;
+    return !stamp.valid || stamp.size != m_opened.size || stamp.modified != m_opened.modified;
 }
 
 void MappedFile::ReadAt(qint64 offset, unsigned char* dest, qint64 count) const
@@ -128,6 +158,7 @@ void MappedFile::Close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_opened = Stamp();
     m_data = nullptr;
     m_size = 0;
     m_holes.clear();

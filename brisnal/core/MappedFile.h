@@ -2,6 +2,10 @@
 // A regular file mapped read-only into memory, so that a side of the hex compare can be a file
 // larger than memory: pages are read when they are looked at, never the whole file at once.
 // Lengths are 64-bit. An empty file maps nothing (data() is null, size() 0).
+//
+// The file stays open as long as it is mapped, so that the file it was (device and inode, size
+// and time when opened: Stamp) can be told from whatever later stands at its path, and a change
+// made to it in place since it was opened can be seen (ChangedSinceOpen).
 #include <QtCore/QString>
 #include <QtCore/QtGlobal>
 
@@ -11,6 +15,19 @@ namespace brisnal {
 
 class MappedFile {
 public:
+    /// Which file and how it was: device and inode, size and modification time (ns).
+    struct Stamp {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modified = 0;
+        bool valid = false;
+        /// Device and inode equal (the same file, whatever its size or time now).
+        bool SameFile(const Stamp& other) const { return valid && other.valid && device == other.device && inode == other.inode; }
+    };
+    /// The stamp of a file descriptor (valid false when fstat fails).
+    static Stamp StampOf(int fd);
+
     MappedFile() = default;
     ~MappedFile();
     MappedFile(const MappedFile&) = delete;
@@ -37,6 +54,16 @@ public:
     /// The same for the bytes just before offset.
     qint64 ZerosBefore(qint64 offset) const;
 
+    /// The opened file as it was when opened (valid false when nothing is open).
+    const Stamp& Opened() const { return m_opened; }
+    /// True when the opened file's size or modification time is no longer what it was when it
+    /// was opened (it was cut, extended or written to in place), or it cannot be looked at;
+    /// now receives its stamp as it is now. False when nothing is open.
+    bool ChangedSinceOpen(Stamp* now = nullptr) const;
+    /// The descriptor of the opened file (-1 when none), for reading its bytes in the kernel
+    /// (copy_file_range) and finding its holes.
+    int Descriptor() const { return m_fd; }
+
 private:
     struct Hole {
         qint64 start;
@@ -49,6 +76,7 @@ private:
     unsigned char* m_data = nullptr;
     qint64 m_size = 0;
     int m_fd = -1;
+    Stamp m_opened;
     std::vector<Hole> m_holes;
 };
 

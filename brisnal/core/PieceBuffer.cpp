@@ -132,6 +132,15 @@ QByteArray PieceBuffer::Bytes(qint64 offset, qint64 count) const
     return out;
 }
 
+std::vector<PieceBuffer::Extent> PieceBuffer::Extents() const
+{
+    std::vector<Extent> extents;
+    extents.reserve(m_pieces.size());
+    for (std::size_t i = 0; i < m_pieces.size(); ++i)
+        extents.push_back({FileOffset(i, 0), m_pieces[i].data, m_pieces[i].size});
+    return extents;
+}
+
 const unsigned char* PieceBuffer::Store(const unsigned char* bytes, qint64 count)
 {
     if (m_blocks.empty() || m_blockSize - m_blockUsed < count) {

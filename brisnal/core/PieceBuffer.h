@@ -55,6 +55,19 @@ public:
     /// Up to count bytes from offset as a byte array (for tests, copy and small reads).
     QByteArray Bytes(qint64 offset, qint64 count) const;
 
+    /// A piece of the bytes in order: either a stretch of the mapped file (fileOffset >= 0, its
+    /// bytes best read through File()'s descriptor) or bytes added by editing (fileOffset -1,
+    /// data points to them).
+    struct Extent {
+        qint64 fileOffset = -1;
+        const unsigned char* data = nullptr;
+        qint64 size = 0;
+    };
+    /// The pieces from the first byte to the last; as many as the edits made them.
+    std::vector<Extent> Extents() const;
+    /// The mapped file the bytes were loaded from, or null (bytes set in memory, or cleared).
+    const MappedFile* File() const { return m_file.get(); }
+
     /// Replaces the byte at offset (offset < size()).
     void Overwrite(qint64 offset, unsigned char byte);
     /// Inserts bytes before offset (offset <= size()).

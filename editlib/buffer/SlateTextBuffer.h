@@ -55,6 +55,9 @@ public:
     bool IsInitialised() const { return m_initialised; }
     bool GetReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    /// The line-end mode of this platform (LF): what a text without any line end of its own
+    /// gets, unless the user chose another.
+    static constexpr int kPlatformCRLFMode = 1;
     /// 0 CR LF, 1 LF, 2 CR.
     int GetCRLFMode() const { return m_crlfMode; }
     void SetCRLFMode(int mode) { m_crlfMode = mode == -1 ? 0 : mode; }

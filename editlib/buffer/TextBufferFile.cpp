@@ -29,6 +29,9 @@ int modeFromStats(const UniFileTextStats& stats)
     const int c = stats.crlfCount;
     const int l = stats.lfCount;
     const int r = stats.crCount;
+    // A file without any line end gives no hint: a new line end is the platform's.
+    if (c == 0 && l == 0 && r == 0)
+        return CSlateTextBuffer::kPlatformCRLFMode;
     if (c < l)
         return l < r ? 2 : 1;
     return c < r ? 2 : 0;
@@ -42,7 +45,7 @@ TextFileLoad ReadTextFile(CGhostTextBuffer& buffer, const QString& path, int crl
     UniMemFile file;
     auto fail = [&] {
         takeError(file, &load.errorText);
-        buffer.InitNew(0);
+        buffer.InitNew(CSlateTextBuffer::kPlatformCRLFMode);
         file.Close();
         load.result = 0;
         return load;

@@ -32,7 +32,8 @@ struct TextFileLoad {
 
 /// Reads path into the buffer. crlfMode 0, 1 or 2 is stored as the buffer's line-end mode;
 /// -1 takes the most frequent kind of the file (CR LF wins a tie with LF; a lone CR only when
-/// strictly the most frequent). codePage is used when the file is 8-bit text.
+/// strictly the most frequent); a file without any line end takes the platform's
+/// (CSlateTextBuffer::kPlatformCRLFMode). codePage is used when the file is 8-bit text.
 TextFileLoad ReadTextFile(CGhostTextBuffer& buffer, const QString& path, int crlfMode, int codePage);
 
 /// Writes the real lines of the buffer to path (created or emptied) in the format. crlfMode

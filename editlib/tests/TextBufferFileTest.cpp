@@ -50,7 +50,8 @@ struct LoadCase {
 TEST(TextBufferFile, ReadGivesEachLineItsOwnLineEnd)
 {
     const LoadCase cases[] = {
-        {"an empty file is one empty line", "", "", 1, 0},
+        {"an empty file is one empty line, with the platform's line end for new ones", "", "", 1, 1},
+        {"a line without any line end takes the platform's", "abc", "abc", 1, 1},
         {"CR LF and LF: three lines, the tie goes to CR LF", "a\r\nb\n", "a\\r\\n|b\\n|", 2, 0},
         {"two lone CR beat one CR LF", "a\rb\rc\r\n", "a\\r|b\\r|c\\r\\n|", 2, 2},
         {"LF only", "a\nb\n", "a\\n|b\\n|", 1, 1},

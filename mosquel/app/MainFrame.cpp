@@ -50,16 +50,17 @@ qint64 nowSeconds()
     return QDateTime::currentSecsSinceEpoch();
 }
 
-// Inserts text at the top of a combo box's list, once (case ignored), and selects it.
-void putFirst(QComboBox* combo, const QString& text)
+// Inserts a path at the top of a folder box's list, once (case ignored), and selects it; a name
+// byte that is not UTF-8 shows as "\xFE", the path itself kept with the entry.
+void putFirst(CDropCombo* combo, const QString& text)
 {
     for (int i = 0; i < combo->count(); ++i) {
-        if (combo->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
+        if (combo->PathAt(i).compare(text, Qt::CaseInsensitive) == 0) {
             combo->removeItem(i);
             break;
         }
     }
-    combo->insertItem(0, text);
+    combo->InsertPath(0, text);
     combo->setCurrentIndex(0);
 }
 
@@ -230,7 +231,7 @@ void CMainFrame::createMenusAndBars()
         m_combo[side]->setMinimumWidth(180);
         bar->addWidget(m_combo[side]);
         auto typed = [this, side] {
-            const QString text = m_combo[side]->currentText();
+            const QString text = m_combo[side]->CurrentPath();
             if (side == 0)
                 m_pView->OpenTypedLocalFolder(text);
             else
@@ -292,7 +293,7 @@ void CMainFrame::RestoreViewHeights(Qt::WindowState show)
     RegLoadMRUList(kLocalHistoryKey, history);
     for (const QString& entry : history) {
         if (!entry.isEmpty())
-            m_combo[0]->insertItem(0, entry);
+            m_combo[0]->InsertPath(0, entry);
     }
     m_combo[0]->setCurrentIndex(-1);
     m_combo[1]->setCurrentIndex(-1);

@@ -132,7 +132,7 @@ void CMainFrame::UpdateCommandStates()
 {
     if (!m_pView)
         return;
-    m_pView->m_strLocalBoxText = m_combo[0] ? m_combo[0]->currentText() : QString();
+    m_pView->m_strLocalBoxText = m_combo[0] ? m_combo[0]->CurrentPath() : QString();
     m_pView->m_strFtpBoxText = m_combo[1] ? m_combo[1]->currentText() : QString();
     for (const auto& [id, action] : m_commandActions) {
         action->setEnabled(m_pView->IsCommandEnabled(id));

@@ -40,12 +40,12 @@ QString CMosquelApp::GetLastLocalFolder()
     return RegGetLastMRUEntry(kLocalHistoryKey, GetSessionCacheRoot(), false);
 }
 
-bool CMosquelApp::InitInstance(const QStringList& arguments)
+StartResult CMosquelApp::InitInstance(const QStringList& arguments)
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Varrick"));
     QCoreApplication::setApplicationName(QStringLiteral("Mosquel"));
     if (IsRegistrationSwitch(arguments))
-        return false;
+        return StartResult::Done(0);
     m_pFrame = std::make_unique<CMainFrame>();
 
     QString folder = arguments.size() == 1 ? arguments.front() : GetLastLocalFolder();
@@ -65,7 +65,7 @@ bool CMosquelApp::InitInstance(const QStringList& arguments)
         }
     }
     m_pFrame->show();
-    return true;
+    return StartResult::Run();
 }
 
 bool CMosquelApp::OnAppExit()

@@ -2,6 +2,8 @@
 // CMosquelApp: the start of the FTP compare program: the registration switches that end it at
 // once, the main frame, the first local folder (the argument, else the newest of the history
 // that is no cache folder, else the folder picker), and the exit that guards running transfers.
+#include "Common/ui/AppStart.h"
+
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -14,9 +16,9 @@ public:
     CMosquelApp();
     ~CMosquelApp();
 
-    /// Start-up with the program's arguments (without the program itself). False: the program
+    /// Start-up with the program's arguments (without the program itself). Done(0): the program
     /// ends without a window.
-    bool InitInstance(const QStringList& arguments);
+    StartResult InitInstance(const QStringList& arguments);
     /// The newest local folder of the history that does not lie in the session cache; entries
     /// that do are removed from the history.
     static QString GetLastLocalFolder();

@@ -1,16 +1,9 @@
+// Mosquel: compares a local folder with a folder on an FTP site.
 #include "mosquel/app/MosquelApp.h"
 
-#include "Common/ui/MessageBoxDialog.h"
-
-#include <QtWidgets/QApplication>
+#include "Common/ui/AppStart.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    CMosquelApp mosquel;
-    QStringList arguments = app.arguments();
-    arguments.removeFirst();
-    if (!mosquel.InitInstance(arguments))
-        return 0;
-    return app.exec();
+    return RunProgram<CMosquelApp>(argc, argv);
 }

@@ -8,6 +8,7 @@
 #include "Common/system/ShellFolders.h"
 #include "Common/text/FileTextFormat.h"
 #include "platform/FileInfo.h"
+#include "platform/FileRead.h"
 #include "platform/FileSystem.h"
 #include "platform/PathEncoding.h"
 
@@ -382,4 +383,12 @@ int GetFtpTransferType(const QString& fileName, const QString& extensionList, in
     if (transferMode == 1 || transferMode == 2)
         return transferMode;
     return IsExtensionInList(fileName, extensionList) ? 1 : 2;
+}
+
+unsigned ModeForReplacing(const QString& target, int newMode)
+{
+    struct stat st;
+    if (::stat(plat::encodePath(target).constData(), &st) == 0 && S_ISREG(st.st_mode))
+        return unsigned(st.st_mode & 07777);
+    return newMode >= 0 ? unsigned(newMode) : plat::newFileMode();
 }

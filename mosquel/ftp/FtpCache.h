@@ -89,6 +89,11 @@ bool GetCachedFileSize(const QString& localPath, qint64* size);
 /// The remote size a placeholder records for remotePath; 0 without one.
 qint64 GetRemoteSizeFromCache(const QString& remotePath, const QString& cacheFolder);
 
+/// The mode a file written under another name is to have when it takes target's place: the
+/// permission bits of target when it is a regular file now, else newMode (-1: the mode of a new
+/// file, 0666 less the umask).
+unsigned ModeForReplacing(const QString& target, int newMode = -1);
+
 bool IsExtensionInList(const QString& fileName, const QString& extensionList);
 /// 1 text (TYPE A) or 2 binary (TYPE I): mode 1 and 2 as they are; otherwise by extension.
 int GetFtpTransferType(const QString& fileName, const QString& extensionList, int transferMode);

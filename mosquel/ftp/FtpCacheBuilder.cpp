@@ -242,6 +242,8 @@ int CFtpCacheBuilder::DownloadIntoFile(FtpConnectionPtr& connection, const QStri
             return true;
         },
         expectedSize);
+    if (result == 1 && !writeFailed)
+        ::fchmod(file.get(), ModeForReplacing(localPath, 0600)); // a replaced copy keeps its mode
     const bool closed = ::close(file.release()) == 0;
     if (result == 1 && !writeFailed && closed && ::rename(pattern.constData(), plat::encodePath(localPath).constData()) == 0)
         return 1;
@@ -263,6 +265,9 @@ int CFtpCacheBuilder::GetFtpListing(FtpConnectionPtr& connection, const QString&
     const QString error = m_session.ListRemote(connection, folder, listing);
     if (!error.isEmpty()) {
         m_session.Trace(TraceError, QStringLiteral("%1 during listing of \"%2\".").arg(error.trimmed(), plat::displayPath(folder)));
+        // A listing past its limits is told to the user; other failures are in the trace.
+        if (!m_session.ListingLimitError().isEmpty())
+            m_lastListingError = m_session.ListingLimitError();
         listing->clear();
         return 0;
     }
@@ -464,6 +469,23 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
         if (parsed != ListLineResult::Entry)
             return;
         const QByteArray nameBytes = entry.name.toByteArray();
+        const auto refuse = [&](const char* why, bool tellUser) {
+            const QString shown = plat::displayPath(plat::decodePath(nameBytes));
+            m_session.Trace(TraceError, QStringLiteral("Refused the listed entry \"%1\" of \"%2\": %3.")
+                                            .arg(shown, plat::displayPath(folder), QLatin1String(why)));
+            if (tellUser)
+                m_refused << plat::displayPath(folder) + shown;
+        };
+        // A name of the cache's own bookkeeping would plant a placeholder or a marker there.
+        if (nameBytes.size() >= placeholderPrefix.size()
+            && qstrnicmp(nameBytes.constData(), placeholderPrefix.constData(), size_t(placeholderPrefix.size())) == 0) {
+            refuse("the name is one the cache keeps for its own files", false);
+            return;
+        }
+        if (nameBytes.size() > kMaxCacheName) {
+            refuse("the name is longer than the cache's file system allows", true);
+            return;
+        }
         if (entry.isFolderLike()) {
             const QString remotePath = folder + plat::decodePath(nameBytes);
             // A sub-folder listed right away gets its dummies only when its listing does not go in.
@@ -505,6 +527,15 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
         const bool current = !force && exists && S_ISREG(found->st_mode) && (found->st_size != 0 || entry.size == 0)
                           && std::llabs(qint64(found->st_mtim.tv_sec) - listedTime) <= 2;
         const bool tooLarge = !current && sizeLimit != -1 && entry.size > sizeLimit;
+        // A file that is not downloaded stands as its placeholder, whose name records the size and
+        // time: a name too long for that cannot stand in the cache (it would read as empty).
+        const bool placeholderFits = placeholderPrefix.size() + nameBytes.size() + entry.sizeText.size() + 14 <= kMaxCacheName;
+        if (!current && tooLarge && !placeholderFits) {
+            refuse("the name is too long for the placeholder of a file that is not downloaded", true);
+            if (progress)
+                progress->StepIt(plat::displayPath(remotePath()), entry.size);
+            return;
+        }
         QByteArray placeholder;
         if (!current) {
             placeholder.reserve(placeholderPrefix.size() + nameBytes.size() + entry.sizeText.size() + 14);
@@ -537,6 +568,10 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
                         ++*runningCount;
                 }
                 result = entryResult;
+            }
+            if (!tooLarge && entryResult == -1 && !placeholderFits) {
+                refuse("the name is too long for the placeholder of a file whose download failed", true);
+                return;
             }
             if (tooLarge || entryResult != 1) {
                 if (tooLarge && progress)
@@ -600,6 +635,8 @@ int CFtpCacheBuilder::listInto(FtpConnectionPtr& connection, ProgressSink* progr
         CreateUpdatedFile(local);
         return -99;
     }
+    if (m_rangeFromListing && progress && depth == 0 && !checkPlaceholders)
+        progress->SetRange(0, GetListingTotalSize(listing), 1);
     bool reached = false;
     const int result = build(connection, progress, folder, listing, runningCount, sizeLimit, checkPlaceholders, force, depth,
                              true, sub, &reached);

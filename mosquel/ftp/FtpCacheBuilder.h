@@ -13,6 +13,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <functional>
 #include <vector>
@@ -73,6 +74,28 @@ public:
 
     /// Folders deeper than this are not descended (a server that lists folders without end).
     static constexpr int kMaxDepth = 64;
+    /// The longest name of the cache's file system (bytes): an entry whose name, or whose
+    /// placeholder's name when it needs one, is longer is refused (traced, and named by
+    /// RefusedEntries()).
+    static constexpr int kMaxCacheName = 255;
+
+    /// The remote entries the listings since the last ClearProblems() refused because the cache
+    /// cannot hold them as it stores entries (their names are too long), as remote paths for a
+    /// message to the user. Other refusals (unsafe names, names of the cache's own files) are
+    /// only traced.
+    const QStringList& RefusedEntries() const { return m_refused; }
+    /// Why the last listing since the last ClearProblems() that went past its limits (bytes or
+    /// entries) was stopped, for a message to the user; empty when none did. Other failures of
+    /// a listing are only traced.
+    const QString& ListingError() const { return m_lastListingError; }
+    void ClearProblems()
+    {
+        m_refused.clear();
+        m_lastListingError.clear();
+    }
+    /// With on, a listing that is not descended sets the range of its progress to the sum of
+    /// the listed files' sizes before its files are taken (the steps are bytes).
+    void SetRangeFromListing(bool on) { m_rangeFromListing = on; }
 
 private:
     /// reached (when given) is set once the folder's cache folder was read and its dummies gone.
@@ -91,6 +114,9 @@ private:
     CFtpSession& m_session;
     CacheFileMaker* m_maker = nullptr;
     bool m_listingFailed = false; ///< the last GetFtpListing got an error, not an empty folder
+    QStringList m_refused;
+    QString m_lastListingError;
+    bool m_rangeFromListing = false;
     Downloader m_download;
     int m_transferMode = 0;
     QString m_extensions;

@@ -422,3 +422,80 @@ qint64 GetListingTotalSize(const QByteArray& listing)
     });
     return total;
 }
+
+ListingCollector::ListingCollector(qint64 maxBytes)
+    : m_maxBytes(maxBytes)
+{
+}
+
+bool ListingCollector::add(const char* data, size_t size)
+{
+    if (!m_limitError.isEmpty())
+        return false;
+    m_bytes += qint64(size);
+    if (m_maxBytes >= 0 && m_bytes > m_maxBytes) {
+        m_limitError = QStringLiteral("the listing is longer than %1 bytes").arg(m_maxBytes);
+        return false;
+    }
+    const char* const end = data + size;
+    while (data < end) {
+        const char* newline = static_cast<const char*>(std::memchr(data, '\n', size_t(end - data)));
+        const char* lineEnd = newline ? newline : end;
+        if (m_skipping) {
+            if (newline)
+                m_skipping = false;
+        } else if (m_partial.size() + (lineEnd - data) > kMaxRawListingLine) {
+            // A line this long is no line of a listing worth keeping; its rest is not gathered.
+            ++m_longLines;
+            m_partial.clear();
+            m_skipping = newline == nullptr;
+        } else if (newline) {
+            if (m_partial.isEmpty()) {
+                takeLine(QByteArrayView(data, lineEnd - data));
+            } else {
+                m_partial.append(data, lineEnd - data);
+                takeLine(m_partial);
+                m_partial.clear();
+            }
+        } else {
+            m_partial.append(data, lineEnd - data);
+        }
+        data = newline ? newline + 1 : end;
+        if (!m_limitError.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+void ListingCollector::finish()
+{
+    if (!m_skipping && !m_partial.isEmpty() && m_limitError.isEmpty())
+        takeLine(m_partial);
+    m_partial.clear();
+    m_skipping = false;
+}
+
+void ListingCollector::takeLine(QByteArrayView line)
+{
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (line.isEmpty())
+        return;
+    ListLineBytes entry;
+    const ListLineResult result = ParseListLineBytes(line, &entry);
+    if (result == ListLineResult::NotAnEntry)
+        return;
+    // Up to the end of the name: a link's " -> target" is read by no one.
+    const qsizetype keep = entry.name.data() - line.data() + entry.name.size();
+    if (keep > kMaxListingLine) {
+        ++m_longLines;
+        return;
+    }
+    if (result != ListLineResult::DotEntry && ++m_entries > kMaxListingEntries) {
+        m_limitError = QStringLiteral("the listing holds more than %1 entries").arg(kMaxListingEntries);
+        return;
+    }
+    m_kept.append(line.first(keep).data(), keep);
+    // A CR that ends the line is part of it: the reader of the kept lines drops one before "\n".
+    m_kept.append(line.endsWith('\r') && keep == line.size() ? "\r\n" : "\n");
+}

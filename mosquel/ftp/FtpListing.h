@@ -97,6 +97,50 @@ private:
     std::unique_ptr<DayMemo> m_memo; ///< the last day looked up
 };
 
+/// The most entries one folder's listing may hold; a listing with more fails.
+constexpr qint64 kMaxListingEntries = 200000;
+/// The longest line of a listing that is kept (up to the end of its name; a link's target is
+/// not kept): longer lines are refused. A name is at most 255 bytes on the file system.
+constexpr qsizetype kMaxListingLine = 640;
+/// The longest line read at all (a link's target may make a line long); longer ones are refused
+/// unread.
+constexpr qsizetype kMaxRawListingLine = 8192;
+
+/// Takes a LIST reply as it arrives, chunk by chunk, and keeps only what a listing is read for:
+/// the lines that are entries, entries to refuse, or "." and ".." (a link's line without its
+/// target), each ended by "\n"; summary lines and lines of other layouts go. Memory stays
+/// bounded whatever the server sends: past maxBytes of reply (-1: no limit) or
+/// kMaxListingEntries entries the collector refuses more (add() false, limitError() says which),
+/// and a line longer than kMaxRawListingLine, or kept longer than kMaxListingLine, is not kept
+/// (counted in longLines()).
+class ListingCollector {
+public:
+    explicit ListingCollector(qint64 maxBytes);
+    /// Takes the next chunk; false once a limit is passed (the reply is to be stopped).
+    bool add(const char* data, size_t size);
+    /// Takes the last line when the reply does not end with a line end.
+    void finish();
+    /// The kept lines.
+    const QByteArray& kept() const { return m_kept; }
+    QByteArray takeKept() { return std::move(m_kept); }
+    /// Empty while within the limits; else the reason the listing fails.
+    QString limitError() const { return m_limitError; }
+    qint64 longLines() const { return m_longLines; }
+    qint64 entries() const { return m_entries; }
+
+private:
+    void takeLine(QByteArrayView line);
+
+    qint64 m_maxBytes;
+    qint64 m_bytes = 0;
+    qint64 m_entries = 0;
+    qint64 m_longLines = 0;
+    QByteArray m_partial;      ///< the start of a line whose end has not come yet
+    bool m_skipping = false;   ///< inside a line too long to keep, until its end
+    QByteArray m_kept;
+    QString m_limitError;
+};
+
 /// Splits a LIST reply into its lines: at LF, one CR before it dropped, empty lines skipped.
 /// Bytes are decoded losslessly (platform/PathEncoding.h), so names keep their bytes. A CR
 /// left inside a line stays there (and refuses the name that holds it).

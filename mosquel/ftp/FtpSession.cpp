@@ -51,10 +51,38 @@ int DeleteFileInFolderTree(const QString& folder, const QString& name)
     return count;
 }
 
+/// A reply line of the server that says something went wrong (a code of 400 or more).
+static bool isErrorReply(const QString& reply)
+{
+    return reply.size() >= 3 && reply[0] >= u'4' && reply[0] <= u'9' && reply[1].isDigit() && reply[2].isDigit();
+}
+
 CFtpSession::CFtpSession(ITraceSink* trace)
     : m_trace(trace)
-    , m_sleep([](int seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); })
 {
+}
+
+qint64 CFtpSession::ListingByteLimit()
+{
+    const int megabytes = GetProfileInt(kSettings, QStringLiteral("ListingLimitMB"), 256);
+    return qint64(megabytes > 0 ? megabytes : 256) * 1024 * 1024;
+}
+
+bool CFtpSession::cancelled(ProgressSink* progress) const
+{
+    return m_cancel.load() || (progress && progress->IsCancelled());
+}
+
+bool CFtpSession::sleepUnlessCancelled(int seconds)
+{
+    if (m_sleep) {
+        m_sleep(seconds);
+        return !m_cancel.load();
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!m_cancel.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return !m_cancel.load();
 }
 
 CFtpSession::~CFtpSession() = default;
@@ -74,12 +102,14 @@ net::FtpEndpoint CFtpSession::Endpoint() const
     endpoint.passive = m_site.m_bPassive != 0;
     endpoint.timeoutSeconds = qMax(1, GetProfileInt(kSettings, QStringLiteral("ConnectionTimeout"), 30));
     endpoint.tls = m_tls;
+    endpoint.trustFile = m_trustFile;
     return endpoint;
 }
 
-FtpConnectionPtr CFtpSession::OpenConnection(QString* lastReply, QString* error)
+FtpConnectionPtr CFtpSession::OpenConnection(QString* lastReply, QString* error, bool* certificateRefused)
 {
     auto client = std::make_unique<net::FtpClient>();
+    client->setCancelFlag(&m_cancel);
     if (m_trace) {
         ITraceSink* trace = m_trace;
         client->setTraceHook([trace](net::TraceDirection direction, const QString& line) {
@@ -92,7 +122,10 @@ FtpConnectionPtr CFtpSession::OpenConnection(QString* lastReply, QString* error)
     if (client->open(Endpoint()))
         return client;
     *lastReply = client->lastReply().left(255);
-    *error = client->errorText().left(255);
+    // The whole of a certificate's refusal: it says which check failed.
+    *error = client->certificateRefused() ? client->errorText() : client->errorText().left(255);
+    if (certificateRefused)
+        *certificateRefused = client->certificateRefused();
     return nullptr;
 }
 
@@ -163,17 +196,26 @@ bool CFtpSession::ConnectFtp(const CFtpSite& chosen, ProgressSink* progress, QSt
             progress->StepIt(QString());
         Trace(TraceInfo, QStringLiteral("Connecting to: %1 (Attempt %2 of %3)").arg(m_strServer).arg(attempt).arg(m_site.m_nRetries));
         QString reply, error;
-        m_pFtpConnection = OpenConnection(&reply, &error);
-        if (!m_pFtpConnection) {
-            if (!reply.isEmpty())
+        bool certificateRefused = false;
+        m_pFtpConnection = OpenConnection(&reply, &error, &certificateRefused);
+        if (!m_pFtpConnection && !cancelled(progress)) {
+            // The server's lines are in the trace as it sent them; its last one is repeated as
+            // an error only when it is one (a "234" before a refused certificate is not).
+            if (isErrorReply(reply))
                 Trace(TraceError, reply);
             if (error.isEmpty()) {
                 Trace(TraceError, QStringLiteral("An exception occurred when attempting to create an FTP connection."));
                 break;
             }
             Trace(TraceError, error);
+            if (certificateRefused) {
+                // The same certificate comes at every attempt.
+                if (message)
+                    *message = error;
+                break;
+            }
         }
-        if (progress && progress->IsCancelled()) {
+        if (cancelled(progress)) {
             Trace(TraceStatus, QStringLiteral("Connecting to %1 cancelled.").arg(m_strServer));
             m_pFtpConnection.reset();
             m_bSessionOpen = false;
@@ -219,7 +261,7 @@ bool CFtpSession::CheckFtpConnection(FtpConnectionPtr& connection)
         return connection != nullptr;
     Trace(TraceInfo, QStringLiteral("Connecting."));
     const int retries = m_site.m_nRetries;
-    for (int attempt = 1; attempt <= retries; ++attempt) {
+    for (int attempt = 1; attempt <= retries && !m_cancel.load(); ++attempt) {
         Trace(TraceInfo, QStringLiteral("Connecting to %1 (Attempt %2 of %3)").arg(m_strServer).arg(attempt).arg(retries));
         if (m_pump)
             m_pump();
@@ -227,15 +269,20 @@ bool CFtpSession::CheckFtpConnection(FtpConnectionPtr& connection)
         connection = OpenConnection(&reply, &error);
         if (connection)
             break;
-        if (attempt < retries) {
+        if (attempt < retries && !m_cancel.load()) {
             Trace(TraceError, QStringLiteral("Failed to connect to %1 (Attempt %2 of %3)").arg(m_strServer).arg(attempt).arg(retries));
             Trace(TraceInfo, QStringLiteral("Retrying after %1 seconds...").arg(m_site.m_nRetryDelay));
-            m_sleep(qMax(0, m_site.m_nRetryDelay));
+            if (!sleepUnlessCancelled(qMax(0, m_site.m_nRetryDelay)))
+                break;
             Trace(TraceInfo, QStringLiteral("Retrying."));
         }
     }
     if (connection)
         return true;
+    if (m_cancel.load()) {
+        Trace(TraceStatus, QStringLiteral("Connecting to %1 cancelled.").arg(m_strServer));
+        return false;
+    }
     Trace(TraceStatus, QStringLiteral("FTP connection failure."));
     Trace(TraceError, QStringLiteral("Attempting to connect to %1 failed.").arg(m_strServer));
     return false;
@@ -277,6 +324,7 @@ QString CFtpSession::CommandError(const QString& command, const net::FtpClient& 
 QString CFtpSession::ListRemote(FtpConnectionPtr& connection, const QString& remotePath, QByteArray* reply)
 {
     reply->clear();
+    m_listingLimitError.clear();
     if (!connection) {
         Trace(TraceError, QStringLiteral("Tried to send ftp command, but the FTP connection was lost."));
         return QStringLiteral("ERROR: no connection\n");
@@ -290,8 +338,29 @@ QString CFtpSession::ListRemote(FtpConnectionPtr& connection, const QString& rem
         return text;
     }
     LogPrintf("FTPSend2FtpCommands::[%ld] command #1/2=%s", threadId(), QStringLiteral("CWD ") + folder);
-    if (!connection->list(folder, name, reply))
-        return CommandError(name.isEmpty() ? QStringLiteral("LIST") : QStringLiteral("LIST ") + name, *connection);
+    ListingCollector collector(ListingByteLimit());
+    const bool listed = connection->list(folder, name, [&collector](const char* data, size_t size) {
+        return collector.add(data, size);
+    });
+    const QString command = name.isEmpty() ? QStringLiteral("LIST") : QStringLiteral("LIST ") + name;
+    if (listed)
+        collector.finish();
+    if (!collector.limitError().isEmpty()) {
+        // Nothing of a listing cut short is used: it would read as a folder without the rest.
+        const QString text = QStringLiteral("ERROR: %1 Error: %2 of \"%3\"; it was stopped.\n")
+                                 .arg(command, collector.limitError(), plat::displayPath(remotePath));
+        m_listingLimitError = QStringLiteral("The listing of \"%1\" was stopped: %2.")
+                                  .arg(plat::displayPath(remotePath), collector.limitError());
+        Trace(TraceError, text);
+        return text;
+    }
+    if (!listed)
+        return CommandError(command, *connection);
+    if (collector.longLines() > 0)
+        Trace(TraceError, QStringLiteral("Refused %1 listed line(s) of \"%2\" too long to be an entry.")
+                              .arg(collector.longLines())
+                              .arg(plat::displayPath(remotePath)));
+    *reply = collector.takeKept();
     Trace(TraceInfo, QStringLiteral("executed: %1").arg(QStringLiteral("LIST")));
     return QString();
 }
@@ -309,7 +378,20 @@ QString CFtpSession::FTPSendFtpCommand(FtpConnectionPtr& connection, const QStri
         if (!isDataCommand(command))
             return QStringLiteral("ERROR: %1 not supported: %2\n").arg(command, connection->lastReply());
         QByteArray data;
-        if (!connection->list(QStringLiteral("/"), command.section(u' ', 1), &data))
+        const qint64 limit = ListingByteLimit();
+        bool tooLong = false;
+        const bool listed = connection->list(QStringLiteral("/"), command.section(u' ', 1), [&](const char* bytes, size_t size) {
+            tooLong = data.size() + qint64(size) > limit;
+            if (!tooLong)
+                data.append(bytes, qsizetype(size));
+            return !tooLong;
+        });
+        if (tooLong) {
+            const QString text = QStringLiteral("ERROR: %1 Error: the reply is longer than %2 bytes; it was stopped.\n").arg(command).arg(limit);
+            Trace(TraceError, text);
+            return text;
+        }
+        if (!listed)
             return CommandError(command, *connection);
         return plat::decodePath(data);
     }

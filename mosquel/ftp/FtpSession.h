@@ -18,6 +18,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -39,12 +40,25 @@ public:
     void SetPumpHook(std::function<void()> pump) { m_pump = std::move(pump); }
     /// The TLS wish of every connection (AUTH TLS when offered, by default).
     void SetTls(net::FtpTls tls) { m_tls = tls; }
+    /// The certificates a TLS server must chain to instead of the system's store (tests).
+    void SetTrustFile(const QString& pemFile) { m_trustFile = pemFile; }
+
+    /// Cancel of the work under way on another thread: the connection attempts, the waits
+    /// between them and the request on every connection this session opened stop within a
+    /// second (a stopped connection is closed). Thread-safe. ClearCancel() before the next work.
+    void RequestCancel() { m_cancel.store(true); }
+    void ClearCancel() { m_cancel.store(false); }
+    bool IsCancelRequested() const { return m_cancel.load(); }
+
+    /// The most bytes of one listing ("Settings" "ListingLimitMB", 256 MiB by default).
+    static qint64 ListingByteLimit();
 
     /// Connects to the site the site manager returned: completes a site without profile name
     /// from the settings, normalises the initial path, checks the host as an FTP URL, makes the
     /// site's attempts (progress steps one per attempt; its Cancel stops), then prepares the
     /// cache folder. True when connected. message gets the text of a message box to show
-    /// ("Please enter a valid FTP URL.") when there is one.
+    /// ("Please enter a valid FTP URL.", or which check refused the server's certificate) when
+    /// there is one.
     bool ConnectFtp(const CFtpSite& chosen, ProgressSink* progress, QString* message = nullptr);
 
     /// 1 when the connection answers; 0 when null or dead (a dead one is closed and nulled).
@@ -65,9 +79,14 @@ public:
     /// Changes to folder and sends each command without reply data; empty when the folder
     /// change worked, else its error text.
     QString FTPSendNFtpCommands(FtpConnectionPtr& connection, const QStringList& commands, const QString& folder);
-    /// LIST of remotePath (a folder ending in "/", or a file) as raw bytes; empty error text on
-    /// success, else the "ERROR: " text. A name that is not one path element is refused.
+    /// LIST of remotePath (a folder ending in "/", or a file): its entry lines (ListingCollector:
+    /// summary lines dropped, links without their targets); empty error text on success, else
+    /// the "ERROR: " text. A name that is not one path element is refused; a reply past
+    /// ListingByteLimit() bytes or kMaxListingEntries entries fails and keeps nothing.
     QString ListRemote(FtpConnectionPtr& connection, const QString& remotePath, QByteArray* reply);
+    /// Why the last ListRemote stopped a reply past its limits (bytes or entries); empty when it
+    /// did not.
+    const QString& ListingLimitError() const { return m_listingLimitError; }
 
     /// The server's last reply of the main connection, CR and LF removed, at most 255 characters.
     QString GetLastResponseInfo() const;
@@ -79,6 +98,11 @@ public:
     /// Adds a line to the trace (and returns the text as the sink does).
     QString Trace(int kind, const QString& text) const;
 
+private:
+    /// Before the connections that point at it, so that it outlives them.
+    std::atomic<bool> m_cancel{false};
+
+public:
     FtpConnectionPtr m_pFtpConnection; ///< the main connection
     bool m_bSessionOpen = false;       ///< stands for the Internet session of the connection
     QString m_strServer;
@@ -86,7 +110,10 @@ public:
     QString m_strCacheFolder;
 
 private:
-    FtpConnectionPtr OpenConnection(QString* lastReply, QString* error);
+    FtpConnectionPtr OpenConnection(QString* lastReply, QString* error, bool* certificateRefused = nullptr);
+    bool cancelled(ProgressSink* progress) const;
+    /// Sleeps seconds in short slices; false when cancelled meanwhile.
+    bool sleepUnlessCancelled(int seconds);
     net::FtpEndpoint Endpoint() const;
     QString CommandError(const QString& command, const net::FtpClient& client);
 
@@ -94,6 +121,8 @@ private:
     std::function<void(int)> m_sleep;
     std::function<void()> m_pump;
     net::FtpTls m_tls = net::FtpTls::Try;
+    QString m_trustFile;
+    QString m_listingLimitError;
 };
 
 /// Deletes every file named name below folder (links not followed). The count deleted.

@@ -167,15 +167,22 @@ QString EncryptSitePassword(const QString& password)
     return kSealedTag + QString::fromLatin1(box.toHex());
 }
 
-QString DecryptSitePassword(const QString& stored, bool* isLegacy)
+QString DecryptSitePassword(const QString& stored, bool* isLegacy, QString* why)
 {
     if (isLegacy)
         *isLegacy = false;
+    if (why)
+        why->clear();
+    const auto damaged = [why] {
+        if (why)
+            *why = QStringLiteral("its stored form is damaged");
+        return QString();
+    };
     if (stored.startsWith(kSealedTag)) {
         const QByteArray hex = stored.mid(kSealedTag.size()).toLatin1();
         if (!isHex(hex) || hex.size() % 2)
-            return QString();
-        const auto opened = OpenSealedSecret(kSealedTag + QString::fromLatin1(QByteArray::fromHex(hex).toBase64()));
+            return damaged();
+        const auto opened = OpenSealedSecret(kSealedTag + QString::fromLatin1(QByteArray::fromHex(hex).toBase64()), why);
         return opened ? *opened : QString();
     }
     if (stored.size() >= 8 && stored[0].isDigit() && stored[1].isDigit()) {
@@ -184,12 +191,12 @@ QString DecryptSitePassword(const QString& stored, bool* isLegacy)
         const int count = stored.left(2).toInt();
         const QByteArray rest = stored.mid(2).toLatin1();
         if (!isHex(rest) || rest.size() < 6 + 2 * count)
-            return QString();
+            return damaged();
         const QByteArray keyBytes = QByteArray::fromHex(rest.left(6));
         const QByteArray cipher = QByteArray::fromHex(rest.mid(6, 2 * count));
         return plat::toUtf16(rc4(legacyKey(keyBytes), cipher), plat::systemAnsiCodePage());
     }
-    return QString();
+    return stored.isEmpty() ? QString() : damaged();
 }
 
 QString EncryptLegacySitePassword(const QString& password, const QByteArray& threeKeyBytes)
@@ -219,7 +226,7 @@ bool CFtpSite::Serialize(QByteArray& out) const
     return true;
 }
 
-bool CFtpSite::Deserialize(const QByteArray& data, qsizetype& pos, bool* legacyPassword)
+bool CFtpSite::Deserialize(const QByteArray& data, qsizetype& pos, bool* legacyPassword, QString* passwordProblem)
 {
     CFtpSite site;
     QString stored;
@@ -233,7 +240,7 @@ bool CFtpSite::Deserialize(const QByteArray& data, qsizetype& pos, bool* legacyP
     if (!ok)
         return false;
     bool legacy = false;
-    site.m_strPassword = DecryptSitePassword(stored, &legacy);
+    site.m_strPassword = DecryptSitePassword(stored, &legacy, passwordProblem);
     if (legacyPassword)
         *legacyPassword = legacy;
     *this = site;
@@ -263,6 +270,8 @@ int CSiteList::find(const QString& profileName) const
 bool CSiteList::SerializeSites(bool save)
 {
     m_error.clear();
+    if (!save)
+        m_passwordProblems.clear();
     if (save) {
         QByteArray bytes;
         WriteArchiveString(bytes, kMarker);
@@ -298,10 +307,14 @@ bool CSiteList::SerializeSites(bool save)
     while (pos < data.size()) {
         CFtpSite site;
         bool legacy = false;
-        if (!site.Deserialize(data, pos, &legacy)) {
+        QString problem;
+        if (!site.Deserialize(data, pos, &legacy, &problem)) {
             m_error = QStringLiteral("The site list \"%1\" ends inside a site record.").arg(m_path);
             return false;
         }
+        if (!problem.isEmpty())
+            m_passwordProblems << QStringLiteral("The password of the site \"%1\" could not be read: %2.")
+                                      .arg(site.m_strProfileName, problem);
         anyLegacy = anyLegacy || legacy;
         m_sites.push_back(site);
     }

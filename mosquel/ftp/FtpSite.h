@@ -15,6 +15,7 @@
 // rewritten sealed at once; it is never written.
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <vector>
 
@@ -38,8 +39,10 @@ public:
     /// Appends the twelve fields to out, the password sealed. False when it cannot be sealed.
     bool Serialize(QByteArray& out) const;
     /// Reads the twelve fields at pos (advanced). False when the data end inside the record;
-    /// legacyPassword tells that the password was stored in the older form.
-    bool Deserialize(const QByteArray& data, qsizetype& pos, bool* legacyPassword = nullptr);
+    /// legacyPassword tells that the password was stored in the older form. A stored password
+    /// that does not open leaves the password empty and passwordProblem says why.
+    bool Deserialize(const QByteArray& data, qsizetype& pos, bool* legacyPassword = nullptr,
+                     QString* passwordProblem = nullptr);
 };
 
 /// The archive string form of text (always tagged UTF-16).
@@ -51,8 +54,9 @@ bool ReadArchiveString(const QByteArray& data, qsizetype& pos, QString* text);
 /// password, and empty when sealing fails.
 QString EncryptSitePassword(const QString& password);
 /// The password of a stored text (sealed or older form); empty for anything that does not
-/// turn back. isLegacy tells that the text was of the older form.
-QString DecryptSitePassword(const QString& stored, bool* isLegacy = nullptr);
+/// turn back, and then why says what stood in the way (the key file missing or open to other
+/// users, the text altered or damaged). isLegacy tells that the text was of the older form.
+QString DecryptSitePassword(const QString& stored, bool* isLegacy = nullptr, QString* why = nullptr);
 /// The older stored form of a password (for reading old files in tests only; never stored).
 QString EncryptLegacySitePassword(const QString& password, const QByteArray& threeKeyBytes);
 
@@ -73,6 +77,9 @@ public:
     /// read before a broken record stay in the list.
     bool SerializeSites(bool save);
     QString errorText() const { return m_error; }
+    /// After a load: one text per site whose stored password could not be read, naming the
+    /// site and why (its password is empty in the list until the user enters it again).
+    const QStringList& PasswordProblems() const { return m_passwordProblems; }
 
     const std::vector<CFtpSite>& sites() const { return m_sites; }
     /// The index of the site of that profile name (case ignored); -1 when none.
@@ -89,5 +96,6 @@ public:
 private:
     QString m_path;
     QString m_error;
+    QStringList m_passwordProblems;
     std::vector<CFtpSite> m_sites;
 };

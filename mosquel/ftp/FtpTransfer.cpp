@@ -577,6 +577,9 @@ int CFtpTransfer::DownloadFile(FtpConnectionPtr& connection, int rowId, const QS
     }
     if (m_receivedTime > 0)
         setFileTime(temporary, m_receivedTime);
+    // The file it replaces keeps its mode; a new one in the cache stays the user's alone.
+    const bool inCache = !m_session.m_strCacheFolder.isEmpty() && localPath.startsWith(m_session.m_strCacheFolder + u'/');
+    ::chmod(pattern.constData(), ModeForReplacing(localPath, inCache ? 0600 : -1));
     if (::rename(pattern.constData(), plat::encodePath(localPath).constData()) != 0) {
         Trace(TraceError, QStringLiteral("Unable to create file %1").arg(plat::displayPath(nameOf(localPath))));
         DeleteFileForce(temporary);

@@ -231,8 +231,9 @@ JobOutcome RunCopyJob(const FtpJobSite& site, const CopyJob& job, const JobSinks
         failedMessage = QStringLiteral("Failed to download file.");
         if (result == 1 && !job.cacheOnly) {
             LogPrintf("CopyItemEx::[%ld] CopyFileEx2( %s, %s)", threadId(), cache, local);
+            const unsigned mode = ModeForReplacing(local, int(defaultFileMode())); // a replaced file keeps its mode
             if (CopyFileEx2(cache, local)) {
-                ::chmod(plat::encodePath(local).constData(), defaultFileMode());
+                ::chmod(plat::encodePath(local).constData(), mode);
             } else {
                 result = -1;
                 outcome.errors += FormatText("- Copying [%s/%s]\n  to [%s/%s]\n  Reason: %s\n", job.cacheFolder,

@@ -1,6 +1,7 @@
 #include "mosquel/view/MosquelView.h"
 
 #include "mosquel/ftp/FtpCache.h"
+#include "mosquel/view/MosquelNetWait.h"
 #include "mosquel/view/MosquelStatusRule.h"
 #include "zandrel/model/TreeItem.h"
 
@@ -55,7 +56,8 @@ CMosquelView::CMosquelView(CFolderViewFrame* frame, const DisplayFilter& filter,
     // than the few listings they would share.
     model.SetWorkerCount(1);
     m_nFtpTransferMode = 0;
-    m_session.SetPumpHook([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    // The session's work runs on a worker thread (runNetworkWork): it pumps no events.
+    m_cacheBuilder.SetRangeFromListing(true);
     m_jobs = std::make_unique<CMosquelJobRunner>(kMaxTransferWorkers, kJobDetachMs);
 }
 
@@ -131,19 +133,90 @@ void CMosquelView::SaveMosquelSettings()
 
 // ---- The FTP session -------------------------------------------------------------------------
 
+int CMosquelView::runNetworkWork(const QString& text, const std::function<int(ProgressSink& progress)>& work)
+{
+    m_cacheBuilder.ClearProblems();
+    m_bNetWaiting = true;
+    CMosquelNetWait wait(this, m_session);
+    const int result = wait.Run(text, work);
+    m_bNetWaiting = false;
+    m_bNetCancelled = wait.WasCancelled();
+    m_nCancelToEndMs = wait.CancelToEndMs();
+    if (m_bNetCancelled)
+        m_session.Trace(TraceStatus, QStringLiteral("Cancelled."));
+    std::vector<std::pair<JobOutcome, bool>> ended;
+    ended.swap(m_deferredJobEnds);
+    for (const auto& [outcome, rebuild] : ended)
+        jobEnded(outcome, rebuild);
+    return result;
+}
+
+void CMosquelView::reportListingProblems()
+{
+    if (m_bNetCancelled)
+        return;
+    if (!m_cacheBuilder.ListingError().isEmpty())
+        AppMessageBox(FormatText("The remote folder could not be listed:\n%s", m_cacheBuilder.ListingError()), MB_ICONERROR);
+    if (!m_cacheBuilder.RefusedEntries().isEmpty())
+        AppMessageBox(FormatText("These remote entries cannot be kept in the cache, so they are not shown (their names "
+                                 "are too long for the cache's file system):\n%s",
+                                 m_cacheBuilder.RefusedEntries().join(u'\n')),
+                      MB_ICONWARNING);
+}
+
 bool CMosquelView::ConnectToSite(const CFtpSite& site, QString* message)
 {
-    if (!m_session.ConnectFtp(site, nullptr, message))
-        return false;
-    if (!m_cacheSide.IsInside(m_session.m_strCacheFolder)) {
+    // Connecting and listing the initial folder are one piece of work with one Cancel.
+    bool connected = false;
+    bool outside = false;
+    QString folder;
+    StopTimers();
+    const int result = runNetworkWork(QStringLiteral("Connecting... please wait."), [&](ProgressSink& progress) {
+        connected = m_session.ConnectFtp(site, &progress, message);
+        if (!connected)
+            return -1;
+        if (!m_cacheSide.IsInside(m_session.m_strCacheFolder)) {
+            outside = true;
+            return -1;
+        }
+        m_cacheBuilder.SetTransferMode(m_nFtpTransferMode, kTextFileExtensions);
+        folder = normalisedRemoteFolder(m_session.m_site.m_strInitialPath.isEmpty() ? QStringLiteral("/")
+                                                                                   : m_session.m_site.m_strInitialPath);
+        if (FtpPath2CachePath(folder, m_session.m_strCacheFolder).isEmpty())
+            return -1;
+        progress.SetText(QStringLiteral("Scanning ") + plat::displayPath(folder) + QStringLiteral("..."));
+        return scanWork(folder, progress);
+    });
+    RestartTimers();
+    if (outside) {
         // A cache folder outside the session cache root is never used.
         m_session.Trace(TraceError, QStringLiteral("The cache folder lies outside the cache root."));
         m_session.OnDisconnectFtp();
         return false;
     }
-    m_cacheBuilder.SetTransferMode(m_nFtpTransferMode, kTextFileExtensions);
-    return ScanFtpFolder(m_session.m_site.m_strInitialPath.isEmpty() ? QStringLiteral("/")
-                                                                      : m_session.m_site.m_strInitialPath);
+    if (!connected)
+        return false;
+    const QString cachePath = FtpPath2CachePath(folder, m_session.m_strCacheFolder);
+    if (cachePath.isEmpty()) {
+        AppMessageBox(FormatText("The remote folder \"%s\" cannot be shown: its path leaves the site's folders.",
+                                 plat::displayPath(folder)),
+                      MB_ICONERROR);
+        return false;
+    }
+    if (result != 1 && result != -99) {
+        // Connected, but the initial folder could not be shown (the connection stays).
+        reportListingProblems();
+        return false;
+    }
+    m_strRemoteRoot = folder.size() > 1 && folder.endsWith(u'/') ? folder.chopped(1) : folder;
+    if (RootFolders* r = roots()) {
+        r->m_strFiles[1] = cachePath;
+        if (r->m_nNextFile < 1)
+            r->m_nNextFile = 1;
+        LoadAndFillList(r->m_strFiles[0], r->m_strFiles[1]);
+    }
+    reportListingProblems();
+    return true;
 }
 
 void CMosquelView::DisconnectFtp()
@@ -156,12 +229,20 @@ void CMosquelView::DisconnectFtp()
     }
 }
 
-int CMosquelView::listIntoCache(const QString& remoteFolder, bool force)
+int CMosquelView::listIntoCache(const QString& remoteFolder, bool force, ProgressSink* progress)
 {
     m_cacheBuilder.SetTransferMode(m_nFtpTransferMode, kTextFileExtensions);
     const qint64 limit = m_session.m_site.m_nCacheLimit > 0 ? m_session.m_site.m_nCacheLimit : m_nCacheDownloadLimit;
-    return m_cacheBuilder.ListFolderIntoCache(m_session.m_pFtpConnection, nullptr, withTrailingSlash(remoteFolder), nullptr,
+    return m_cacheBuilder.ListFolderIntoCache(m_session.m_pFtpConnection, progress, withTrailingSlash(remoteFolder), nullptr,
                                               limit, false, force);
+}
+
+int CMosquelView::scanWork(const QString& folder, ProgressSink& progress)
+{
+    if (!m_session.CheckFtpConnection(m_session.m_pFtpConnection))
+        return -1;
+    MakeCacheFolder(m_session.m_strCacheFolder, folder, false);
+    return listIntoCache(folder, false, &progress);
 }
 
 bool CMosquelView::ScanFtpFolder(const QString& remoteFolder)
@@ -174,28 +255,28 @@ bool CMosquelView::ScanFtpFolder(const QString& remoteFolder)
                       MB_ICONERROR);
         return false;
     }
-    if (!m_session.CheckFtpConnection(m_session.m_pFtpConnection))
-        return false;
     StopTimers();
     const bool existed = m_cacheSide.Kind(cachePath) == 0;
-    MakeCacheFolder(m_session.m_strCacheFolder, folder, false);
-    const int result = listIntoCache(folder, false);
+    const int result = runNetworkWork(QStringLiteral("Scanning ") + plat::displayPath(folder) + QStringLiteral("..."),
+                                      [&](ProgressSink& progress) { return scanWork(folder, progress); });
     RestartTimers();
     // An empty remote folder (-99) is shown empty; a failed or cancelled listing leaves the
     // root as it was (and no cache folder made for it).
     if (result != 1 && result != -99) {
         if (!existed)
             m_cacheSide.RemoveFolderWithoutFiles(cachePath);
+        reportListingProblems();
         return false;
     }
     m_strRemoteRoot = folder.size() > 1 && folder.endsWith(u'/') ? folder.chopped(1) : folder;
     RootFolders* r = roots();
-    if (!r)
-        return true;
-    r->m_strFiles[1] = cachePath;
-    if (r->m_nNextFile < 1)
-        r->m_nNextFile = 1;
-    LoadAndFillList(r->m_strFiles[0], r->m_strFiles[1]);
+    if (r) {
+        r->m_strFiles[1] = cachePath;
+        if (r->m_nNextFile < 1)
+            r->m_nNextFile = 1;
+        LoadAndFillList(r->m_strFiles[0], r->m_strFiles[1]);
+    }
+    reportListingProblems();
     return true;
 }
 
@@ -230,18 +311,15 @@ bool CMosquelView::OpenTypedLocalFolder(const QString& text)
     return true;
 }
 
-void CMosquelView::relistOpenFolders(struct_TreeItem* parent, bool& ok)
+void CMosquelView::collectOpenFolders(struct_TreeItem* parent, QStringList& folders) const
 {
     for (struct_TreeItem* child = parent->pFirstChild; child; child = child->pNext) {
         if (child->nType != TREEITEM_FOLDER || child->strName == u".." || !ItemHasSide(child, 1))
             continue;
         if (!child->bExpanded[1] && !child->pFirstChild)
             continue;
-        const QString remote = ItemFtpPath(child) + child->strName;
-        const int result = listIntoCache(remote, false);
-        if (result != 1 && result != -99)
-            ok = false;
-        relistOpenFolders(child, ok);
+        folders << ItemFtpPath(child) + child->strName;
+        collectOpenFolders(child, folders);
     }
 }
 
@@ -252,11 +330,26 @@ bool CMosquelView::RefreshFromServer()
         return false;
     bool ok = true;
     if (IsConnected() && !r->m_strFiles[1].isEmpty()) {
+        // The folders to list are read from the tree here; the worker touches no item.
+        QStringList folders{m_strRemoteRoot};
+        collectOpenFolders(Model().m_pRoot, folders);
         StopTimers();
-        const int result = listIntoCache(m_strRemoteRoot, false);
-        ok = result == 1 || result == -99;
-        relistOpenFolders(Model().m_pRoot, ok);
+        ok = runNetworkWork(QStringLiteral("Refreshing ") + plat::displayPath(m_strRemoteRoot) + QStringLiteral("..."),
+                            [&](ProgressSink& progress) {
+                                bool all = true;
+                                for (const QString& folder : folders) {
+                                    progress.SetText(QStringLiteral("Scanning ") + plat::displayPath(folder)
+                                                     + QStringLiteral("..."));
+                                    const int result = listIntoCache(folder, false, &progress);
+                                    all = all && (result == 1 || result == -99);
+                                    if (progress.IsCancelled())
+                                        return 0;
+                                }
+                                return all ? 1 : -1;
+                            })
+             == 1;
         RestartTimers();
+        reportListingProblems();
     }
     Model().SemiRefresh();
     m_cacheSide.EndRead();
@@ -281,9 +374,14 @@ bool CMosquelView::PrepareFolderRead(struct_TreeItem* item)
     const QString cacheFolder = ItemFullPath(item, 1);
     if (IsFolderUpdated(cacheFolder))
         return true;
-    if (!IsConnected() && !m_session.CheckFtpConnection(m_session.m_pFtpConnection))
-        return false;
-    const int result = listIntoCache(ItemFtpPath(item) + item->strName, false);
+    const QString remote = ItemFtpPath(item) + item->strName;
+    const int result = runNetworkWork(QStringLiteral("Scanning ") + plat::displayPath(remote) + QStringLiteral("..."),
+                                      [&](ProgressSink& progress) {
+                                          if (!m_session.CheckFtpConnection(m_session.m_pFtpConnection))
+                                              return -1;
+                                          return listIntoCache(remote, false, &progress);
+                                      });
+    reportListingProblems();
     if (result == -99) {
         // The remote folder is empty: only the local side has anything to open.
         item->bHasChildren[1] = false;

@@ -302,9 +302,20 @@ private:
     void listOwnKey(QKeyEvent* event);
     /// Gives every record below parent with a right side its remote folder.
     void assignFtpPaths(struct_TreeItem* parent);
-    /// Lists remoteFolder (ending in "/") into the cache; the builder's result.
-    int listIntoCache(const QString& remoteFolder, bool force);
-    void relistOpenFolders(struct_TreeItem* parent, bool& ok);
+    /// Lists remoteFolder (ending in "/") into the cache; the builder's result. Runs on the
+    /// network worker (runNetworkWork).
+    int listIntoCache(const QString& remoteFolder, bool force, ProgressSink* progress);
+    /// The remote folders below parent that are shown open (to be listed again by a refresh).
+    void collectOpenFolders(struct_TreeItem* parent, QStringList& folders) const;
+    /// Runs work on a worker thread while the progress window waits with Cancel (the window
+    /// keeps painting); the ends of transfer jobs that come meanwhile are taken in afterwards.
+    /// Clears the listing problems first. Returns work's result.
+    int runNetworkWork(const QString& text, const std::function<int(ProgressSink& progress)>& work);
+    /// The listing of ScanFtpFolder on the worker: the connection checked, the folder listed.
+    int scanWork(const QString& folder, ProgressSink& progress);
+    /// After a listing: its failure, and the remote entries the cache could not hold, told in
+    /// message boxes (a cancelled listing tells nothing).
+    void reportListingProblems();
     /// A move within the site of CopyFilesDirsTo: the site renames first, then the cache
     /// follows; a refusal of the site leaves a failed "RENAME" row. True when moved.
     bool moveWithinSite(const QString& source, const QString& destination, bool isFolder);
@@ -339,4 +350,17 @@ private:
     MosquelSideFileSystem m_cacheSide;
     QString m_strRemoteRoot;
     CMosquelTextCompareJob* m_pCompareJob = nullptr;
+    /// While network work runs on its worker (runNetworkWork): the ends of jobs wait here.
+    bool m_bNetWaiting = false;
+    bool m_bNetCancelled = false;
+    std::vector<std::pair<JobOutcome, bool>> m_deferredJobEnds;
+
+public:
+    /// Whether Cancel was pressed during the last network work of the view.
+    bool LastNetworkWorkCancelled() const { return m_bNetCancelled; }
+    /// Milliseconds from Cancel to the end of the wait in the last network work (-1: none).
+    qint64 LastCancelToEndMs() const { return m_nCancelToEndMs; }
+
+private:
+    qint64 m_nCancelToEndMs = -1;
 };

@@ -89,7 +89,14 @@ QString CMosquelView::cacheRootFolder() const
 void CMosquelView::startJob(std::function<JobOutcome()> work, bool rebuild)
 {
     ++m_nJobsOpen;
-    m_jobs->Start(std::move(work), this, [this, rebuild](const JobOutcome& outcome) { jobEnded(outcome, rebuild); });
+    m_jobs->Start(std::move(work), this, [this, rebuild](const JobOutcome& outcome) {
+        // While a listing runs on its worker the tree stays as it is: the job's end is taken in
+        // after it.
+        if (m_bNetWaiting)
+            m_deferredJobEnds.emplace_back(outcome, rebuild);
+        else
+            jobEnded(outcome, rebuild);
+    });
 }
 
 void CMosquelView::jobEnded(const JobOutcome& outcome, bool rebuild)

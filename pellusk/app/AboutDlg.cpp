@@ -14,8 +14,7 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     auto* reset = new QPushButton(QStringLiteral("Display the previously suppressed message boxes "), this);
     reset->setObjectName(QStringLiteral("resetMessageBoxes"));
     reset->setAutoDefault(false);
-    if (layout())
-        layout()->addWidget(reset);
+    AddRow(nullptr, reset);
     connect(reset, &QPushButton::clicked, this, [this] { OnResetMessageBoxes(); });
 }
 

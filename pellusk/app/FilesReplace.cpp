@@ -8,6 +8,7 @@
 #include "Common/feedback/Messages.h"
 #include "Common/registry/AppProfile.h"
 #include "Common/text/TextEncoding.h"
+#include "platform/PathEncoding.h"
 #include "platform/ui/ModalDialog.h"
 
 #include <QtWidgets/QApplication>
@@ -22,17 +23,24 @@
 namespace pellusk {
 
 int ReplaceInSelectedFiles(const QStringList& paths, const QString& preparedText, const QString& replaceText,
-                           int flags, int& filesChanged)
+                           int flags, int& filesChanged, QStringList* givenUp)
 {
     filesChanged = 0;
     int total = 0;
+    RunWork run;
     for (const QString& path : paths) {
         if (IsBinaryFile(path))
             continue;
-        const int replaced = ReplaceInFile(path, preparedText, replaceText, flags);
+        MatchLimits limits;
+        limits.run = &run;
+        ReplaceOptions options;
+        options.limits = &limits;
+        const int replaced = ReplaceInFile(path, preparedText, replaceText, flags, options);
         if (replaced > 0) {
             ++filesChanged;
             total += replaced;
+        } else if (replaced == kReplaceGaveUp && givenUp) {
+            givenUp->append(plat::displayPath(path) + QStringLiteral(": ") + GiveUpReason(limits.gaveUp, limits.line));
         }
     }
     return total;
@@ -155,10 +163,19 @@ bool CFilesReplace::OnOK()
         MoveToTop(m_pReplace, replace);
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_nReplaced = ReplaceInSelectedFiles(m_pParent->SelectedPaths(), prepared, replace, flags, m_nFiles);
+    QStringList givenUp;
+    m_nReplaced = ReplaceInSelectedFiles(m_pParent->SelectedPaths(), prepared, replace, flags, m_nFiles, &givenUp);
     QApplication::restoreOverrideCursor();
-    AppMessageBox(QStringLiteral("\"Replace all\" complete (%1 matches in %2 files)").arg(m_nReplaced).arg(m_nFiles),
-                  MB_OK | MB_ICONINFORMATION);
+    QString done = QStringLiteral("\"Replace all\" complete (%1 matches in %2 files)").arg(m_nReplaced).arg(m_nFiles);
+    if (!givenUp.isEmpty()) {
+        // A long list is cut: the box must fit on the screen.
+        constexpr int kNamed = 10;
+        done += QStringLiteral("\n\nLeft as they were, %1 file(s) given up:\n").arg(givenUp.size()) +
+                givenUp.mid(0, kNamed).join(u'\n');
+        if (givenUp.size() > kNamed)
+            done += QStringLiteral("\n... and %1 more").arg(givenUp.size() - kNamed);
+    }
+    AppMessageBox(done, MB_OK | MB_ICONINFORMATION);
     m_bTaken = true;
     accept();
     return true;

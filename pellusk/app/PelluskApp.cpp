@@ -29,7 +29,7 @@ QString CPelluskApp::StartFolderOf(const QStringList& args)
     return folder;
 }
 
-void CPelluskApp::InitInstance(const QStringList& args)
+StartResult CPelluskApp::InitInstance(const QStringList& args)
 {
     MigrateLegacySettings();
     if (LoggingEnabled()) {
@@ -38,6 +38,7 @@ void CPelluskApp::InitInstance(const QStringList& args)
     }
     m_pDialog = std::make_unique<CPelluskDlg>();
     m_pDialog->strStartFolder = StartFolderOf(args);
+    return StartResult::Done(Run());
 }
 
 int CPelluskApp::Run()

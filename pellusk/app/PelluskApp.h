@@ -3,6 +3,8 @@
 // forgets the remembered answer of the backup-folder question, sets up the program log, and runs
 // the search dialog as the program's only window, with the one folder (or file) given on the
 // command line.
+#include "Common/ui/AppStart.h"
+
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -18,8 +20,9 @@ public:
     CPelluskApp();
     ~CPelluskApp();
 
-    /// Prepares everything and makes the dialog (not shown yet); args without the program name.
-    void InitInstance(const QStringList& args);
+    /// Prepares everything, then runs the search dialog until it closes (Run); args without the
+    /// program name. The program ends with the dialog: Done with Run's exit code.
+    StartResult InitInstance(const QStringList& args);
     /// The start folder an argument list gives: the one argument without a trailing double quote;
     /// empty for no argument or more than one.
     static QString StartFolderOf(const QStringList& args);

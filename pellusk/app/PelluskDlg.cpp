@@ -20,6 +20,7 @@
 #include "platform/FileInfo.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QSignalBlocker>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtGui/QShortcut>
@@ -349,14 +350,20 @@ void CPelluskDlg::FillCombo(QComboBox* combo, const QStringList& entries)
     combo->addItems(entries);
 }
 
-void CPelluskDlg::PutOnTop(QComboBox* combo, const QString& text)
+void CPelluskDlg::PutOnTop(QComboBox* combo, QString text)
 {
+    // Taking out the entry shown makes the box show another one for a moment: no handler may
+    // take that for the user's typing (the search box's would empty the text and untick
+    // replace in the middle of a Find). text is a copy, as the member it came from may be one
+    // such a handler writes.
+    const QSignalBlocker quiet(combo);
     for (int i = combo->count() - 1; i >= 0; --i) {
         if (combo->itemText(i).compare(text, Qt::CaseInsensitive) == 0)
             combo->removeItem(i);
     }
     combo->insertItem(0, text);
     combo->setCurrentIndex(0);
+    combo->setEditText(text);
 }
 
 void CPelluskDlg::OnHistoryChosen(QComboBox* combo, History history)
@@ -505,6 +512,7 @@ bool CPelluskDlg::OnOK()
     }
     m_pLinesList->clear();
     strShownFile.clear();
+    m_givenUp.clear();
     setUpdatesEnabled(true);
 
     strFolderList = NormalizedFolderList(strFolderList);
@@ -677,6 +685,8 @@ void CPelluskDlg::AddRow(const SearchRow& row)
                                                            m_pFileList->columnWidth(kColSize), 0);
     const QIcon icon = style()->standardIcon(row.isFolder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
     const int index = m_pFileList->AddRow({row.name, row.count, row.folder, size, row.timeText}, icon);
+    if (!row.gaveUp.isEmpty())
+        m_givenUp.insert(m_pFileList->RowPath(index), row.gaveUp);
     if (m_bFirstRow) {
         m_bFirstRow = false;
         m_pFileList->setCurrentItem(m_pFileList->topLevelItem(index));
@@ -698,13 +708,15 @@ void CPelluskDlg::Finish(const SearchSummary& summary)
     if (!summary.highlightText.isEmpty())
         strHighlightText = summary.highlightText;
     nSearchFlags = summary.searchFlags;
-    strStatus = summary.status;
-    m_pStatus->setText(strStatus);
-    FitColumns();
+    // The lines of the selected file show the replacement now; the closing status comes after
+    // them, so that it is what the status line keeps.
     if (bLinesShowReplacement) {
         bRefreshLines = true;
         OnFileListSelChange();
     }
+    strStatus = summary.status;
+    m_pStatus->setText(strStatus);
+    FitColumns();
 }
 
 void CPelluskDlg::SetSearchStatus(const QString& text, bool path)

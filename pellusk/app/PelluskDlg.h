@@ -17,6 +17,7 @@
 #include "pellusk/core/walk/SearchWorker.h"
 #include "platform/FileInfo.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
 
@@ -176,7 +177,8 @@ private:
     void ReadControls();
     void ShowMembers();
     void FillCombo(QComboBox* combo, const QStringList& entries);
-    void PutOnTop(QComboBox* combo, const QString& text);
+    /// Moves text to the top of combo's list and shows it; no handler of combo runs meanwhile.
+    void PutOnTop(QComboBox* combo, QString text);
     void OnHistoryChosen(QComboBox* combo, History history);
     void TakeResults();
     void AddRow(const SearchRow& row);
@@ -191,6 +193,8 @@ private:
     void OpenFolder(const QString& folder);
     void RunPerforce(bool checkOut);
 
+    /// The files of the list whose content the search gave up, with why.
+    QHash<QString, QString> m_givenUp;
     SearchResults m_results;
     std::unique_ptr<SearchWorker> m_worker;
     std::atomic<bool> m_bTakePending{false};

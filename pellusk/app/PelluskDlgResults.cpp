@@ -6,6 +6,7 @@
 #include "pellusk/app/AttribChanges.h"
 #include "pellusk/app/FilesReplace.h"
 #include "pellusk/core/match/ContentMatch.h"
+#include "pellusk/core/match/EncodedTextFile.h"
 
 #include "zandrel/report/ui/Perforce.h"
 
@@ -47,6 +48,7 @@ const QString kFileGone = QStringLiteral("File %1 doesn't eixst any more.");    
 const QString kNoFileListed = QStringLiteral("There is no file in the file list.");         // 1228
 const QString kSearchResult = QStringLiteral("Search Result for %1 (%2 matches)");          // 1232
 const QString kIsFolder = QStringLiteral("%1 is a folder.");                                 // 1226
+const QString kGaveUpOn = QStringLiteral("Gave up on %1: %2.");
 const QString kBinaryNoLines = QStringLiteral("The matched line cannot be displayed since \"%1\" is a binary file");
 const QString kBinaryInHexViewer =
     QStringLiteral("Since \"%1\" is a binary file, it will be shown in the hex viewer, never run.");
@@ -155,22 +157,33 @@ void CPelluskDlg::ShowMatchedLines()
         const QString path = m_pFileList->RowPath(row);
         bool countOk = false;
         const int listed = QString(m_pFileList->Text(row, kColMatches)).remove(u',').toInt(&countOk);
+        const auto given = m_givenUp.constFind(path);
+        EncodedTextFile content;
         if (IsDirectory(path)) {
             status = kIsFolder.arg(name);
+        } else if (given != m_givenUp.constEnd()) {
+            // The search gave up on it: running the expression again here would only wait as long.
+            status = kGaveUpOn.arg(name, *given);
+            strShownFile = path;
         } else if (IsBinaryFile(path)) {
+            status = kBinaryNoLines.arg(name);
+        } else if (countOk && listed > 0 && content.Open(path, true) == 0 && !content.HasLines()) {
+            // Binary past the head that the probe reads.
             status = kBinaryNoLines.arg(name);
         } else {
             if (countOk && listed > 0) {
                 const QString key = bLinesShowReplacement ? strReplaceText : strSearchKey;
                 const int flags = bLinesShowReplacement ? (nSearchFlags & ~kSearchRegex) : nSearchFlags;
-                const int count = SearchFileContent(strFileMatchText, false, path, key, flags, bBooleanOperators);
+                MatchLimits limits;
+                const int count = SearchFileContent(strFileMatchText, false, content, key, flags, bBooleanOperators, limits);
                 for (const LineRow& line : ParseMatchedLines(strFileMatchText, true))
                     new QTreeWidgetItem(m_pLinesList, {line.number, line.text});
                 for (int i = 0; i < m_pLinesList->topLevelItemCount(); ++i)
                     m_pLinesList->topLevelItem(i)->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
                 m_pLinesList->resizeColumnToContents(0);
                 m_pLinesList->resizeColumnToContents(1);
-                status = kSearchResult.arg(name).arg(count);
+                status = count == kSearchGaveUp ? kGaveUpOn.arg(name, GiveUpReason(limits.gaveUp, limits.line))
+                                                : kSearchResult.arg(name).arg(count);
             }
             strShownFile = path;
         }
@@ -293,10 +306,19 @@ void CPelluskDlg::RefreshAfterEdit(const QString& file, const plat::FileStamp& b
         return;
     setUpdatesEnabled(false);
     QString lines;
-    const int count = SearchFileContent(lines, false, file, strSearchKey, nSearchFlags, bBooleanOperators);
+    EncodedTextFile content;
+    MatchLimits limits;
+    const int count = content.Open(file, true) == 0
+                          ? SearchFileContent(lines, false, content, strSearchKey, nSearchFlags, bBooleanOperators, limits)
+                          : kSearchCannotOpen;
     QString countText = QString::number(count);
     if (countText.size() > 3)
         countText = InsertThousandsSeparators(countText);
+    m_givenUp.remove(file);
+    if (count == kSearchGaveUp) {
+        countText = kGivenUpCount;
+        m_givenUp.insert(file, GiveUpReason(limits.gaveUp, limits.line));
+    }
     QTreeWidgetItem* item = m_pFileList->topLevelItem(row);
     item->setText(kColMatches, countText);
     item->setText(kColSize, FitSizeTextToWidth(m_pFileList->fontMetrics(), after.size, m_pFileList->columnWidth(kColSize), 0));
@@ -310,7 +332,7 @@ void CPelluskDlg::RefreshAfterEdit(const QString& file, const plat::FileStamp& b
         m_pLinesList->resizeColumnToContents(0);
         m_pLinesList->resizeColumnToContents(1);
     }
-    strStatus = kSearchResult.arg(name).arg(count);
+    strStatus = count == kSearchGaveUp ? kGaveUpOn.arg(name, m_givenUp.value(file)) : kSearchResult.arg(name).arg(count);
     m_pStatus->setText(strStatus);
     setUpdatesEnabled(true);
 }

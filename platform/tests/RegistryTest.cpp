@@ -1,5 +1,6 @@
 #include "platform/PlatformLog.h"
 #include "platform/PathEncoding.h"
+#include "platform/PartFile.h"
 #include "platform/Registry.h"
 #include "platform/RegistryFile.h"
 #include "platform/RegistryHive.h"
@@ -515,10 +516,14 @@ TEST_F(RegistryTest, TempFileOfAKilledWriterIsIgnoredAndCleanedUp)
     ASSERT_EQ(Registry::setValue(CU, S("K"), S("v"), RegValue::fromString(S("old"))), RegOk);
     const QString stale = Registry::hiveFile(CU) + S(".tmp-Ab12Cd");
     writeFile(stale, kHeader + "[K]\n\"v\"=sz:\"half-writ");
+    const QString stalePart = QFileInfo(Registry::hiveFile(CU)).path() + S("/.zandrel-00000000deadbeef.part");
+    writeFile(stalePart, kHeader + "[K]\n\"v\"=sz:\"half-writ");
+    plat::forgetPartFileFoldersForTests();
     Registry::resetCache();
     EXPECT_EQ(text(CU, S("K"), S("v")), S("old"));
     ASSERT_EQ(Registry::setValue(CU, S("K"), S("w"), RegValue::fromString(S("new"))), RegOk);
     EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_FALSE(QFile::exists(stalePart));
     Registry::resetCache();
     EXPECT_EQ(text(CU, S("K"), S("v")), S("old"));
     EXPECT_EQ(text(CU, S("K"), S("w")), S("new"));
@@ -730,6 +735,8 @@ TEST(RegistryLinks, AHiveThatIsALinkIsWrittenThroughAndStaysALink)
         EXPECT_EQ(entriesWith(dotfiles, S(".bad-")).size(), c.malformed ? 1 : 0) << c.why;
         EXPECT_TRUE(entriesWith(dotfiles, S(".tmp-")).isEmpty()) << c.why;
         EXPECT_TRUE(entriesWith(varrick, S(".tmp-")).isEmpty()) << c.why;
+        EXPECT_TRUE(entriesWith(dotfiles, S(".zandrel-")).isEmpty()) << c.why;
+        EXPECT_TRUE(entriesWith(varrick, S(".zandrel-")).isEmpty()) << c.why;
         Registry::resetCache();
         EXPECT_EQ(query(CU, S("New"), S("w")), RegValue::fromDWord(2)) << c.why;
     }
@@ -811,6 +818,7 @@ TEST(RegistrySpecialFiles, AHiveThatIsNoRegularFileReadsAsEmptyAndRefusesWrites)
         const QString folder = QFileInfo(hive).path();
         EXPECT_TRUE(entriesWith(folder, S(".bad-")).isEmpty()) << c.why;
         EXPECT_TRUE(entriesWith(folder, S(".tmp-")).isEmpty()) << c.why;
+        EXPECT_TRUE(entriesWith(folder, S(".zandrel-")).isEmpty()) << c.why;
     }
 }
 

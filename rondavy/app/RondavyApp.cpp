@@ -49,7 +49,7 @@ void CRondavyApp::Prepare(CRondavyDlg& dialog, const QStringList& args)
     dialog.ShowData();
 }
 
-int CRondavyApp::InitInstance(const QStringList& args)
+StartResult CRondavyApp::InitInstance(const QStringList& args)
 {
     // Remembered answers last one run.
     ResetMessageBoxes();
@@ -57,7 +57,7 @@ int CRondavyApp::InitInstance(const QStringList& args)
     CRondavyDlg dialog;
     Prepare(dialog, args);
     dialog.DoModal();
-    return 0;
+    return StartResult::Done(0);
 }
 
 } // namespace rondavy

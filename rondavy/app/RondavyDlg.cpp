@@ -5,6 +5,7 @@
 #include "rondavy/core/RcsEngine.h"
 #include "rondavy/core/RcsHelpers.h"
 
+#include "Common/ui/FilePicker.h"
 #include "Common/feedback/Messages.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/log/ProgramLog.h"
@@ -365,9 +366,11 @@ void CRondavyDlg::OnBrowse(int side)
     const int title = side == 1 ? (mergeOrExtract ? 145 : 146) : (mergeOrExtract ? 147 : 148);
     QString& path = side == 1 ? m_strRcs1 : m_strRcs2;
     const QString start = path.isEmpty() ? (side == 1 ? m_strRcs1Folder : m_strRcs2Folder) : FolderOf(path);
-    const QString chosen = QFileDialog::getOpenFileName(this, LoadRondavyString(title), start,
-                                                        QStringLiteral("All Files (*)"), nullptr,
-                                                        QFileDialog::ReadOnly);
+    const QString chosen = PickFile(this, {.title = LoadRondavyString(title),
+                                           .folder = start,
+                                           .filter = QStringLiteral("All Files (*)"),
+                                           .options = QFileDialog::ReadOnly,
+                                           .id = title});
     if (chosen.isEmpty())
         return;
     path = chosen;

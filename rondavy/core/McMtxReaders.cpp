@@ -131,8 +131,10 @@ int ReadMcFile(const QString& path, std::uint32_t options, RcsList& list)
                 // A line of the message text; once it has begun, blank lines belong to it.
                 if (!textStarted)
                     tmpl += kTemplateValue + QStringLiteral("\n");
-                const QString part = mode == Mode::Compare ? line : raw;
-                text = textStarted ? text + u'\n' + part : part;
+                // Appended in place: an entry that never ends runs to the end of the file.
+                if (textStarted)
+                    text += u'\n';
+                text += mode == Mode::Compare ? line : raw;
                 textStarted = true;
             }
         }
@@ -210,10 +212,11 @@ int ReadMtxFile(const QString& path, std::uint32_t options, RcsList& list)
                 context = mode == Mode::Compare ? line : raw;
                 hasContext = true;
             } else {
-                const QString part = mode == Mode::Compare ? line : raw;
                 if (!hasMessage)
                     tmpl += kTemplateValue + QStringLiteral("\n");
-                message = hasMessage ? message + u'\n' + part : part;
+                if (hasMessage)
+                    message += u'\n';
+                message += mode == Mode::Compare ? line : raw;
                 hasMessage = true;
             }
         }

@@ -187,7 +187,8 @@ void RcReader::dialog(const QString& id)
             text = examined.mid(open + 1, close - open - 1);
             rest = examined.mid(close + 1);
         } else {
-            const QStringList tokens = Tokens(examined, keyword == u"ICON" ? kBlanksCommas : kBlanks);
+            // Only the first two pieces are looked at: a line joined from many is not split whole.
+            const QStringList tokens = Tokens(examined, keyword == u"ICON" ? kBlanksCommas : kBlanks, 2);
             if (keyword == u"ICON") {
                 text = tokens.value(1);
                 const qsizetype comma = examined.indexOf(u',');
@@ -196,7 +197,7 @@ void RcReader::dialog(const QString& id)
                 rest = tokens.value(1);
             }
         }
-        const QStringList restTokens = Tokens(rest, kBlanksCommas);
+        const QStringList restTokens = Tokens(rest, kBlanksCommas, 5);
         const QString controlId = restTokens.value(0);
         QString position;
         if (controlId == u"IDC_STATIC")
@@ -375,7 +376,7 @@ void RcReader::toolbarOrAccelerators(const QString& kind, bool sorted)
 
 QString GetIdBeforeKeyword(const QString& line, const QString& keyword)
 {
-    const QStringList tokens = Tokens(line.trimmed(), kBlanks);
+    const QStringList tokens = Tokens(line.trimmed(), kBlanks, 2);
     if (tokens.size() < 2)
         return {};
     static const QString forbidden = QStringLiteral("\"';:,.=+|<>`~!@#$%^&*()");

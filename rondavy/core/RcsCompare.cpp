@@ -8,6 +8,9 @@
 #include "Common/text/PrintfFormat.h"
 #include "Common/text/TextFile.h"
 #include "platform/FileRead.h"
+#include "platform/PathEncoding.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -251,23 +254,32 @@ QString ResourceFormatName(const QString& path)
     return ext.mid(1).toUpper();
 }
 
-bool WriteResxUtf8Copy(const QString& inputPath, const QString& sortedText)
+int WriteResxUtf8Copy(const QString& inputPath, const QString& sortedText)
 {
     const QString copy = InsertBeforeExtension(inputPath, QStringLiteral("_utf8"));
     const QByteArray bytes = sortedText.toUtf8();
-    QByteArray existing;
-    if (PathExists(copy)) {
+    struct stat status {};
+    if (::lstat(plat::encodePath(copy).constData(), &status) == 0) {
+        // A link or anything but a file at the name is never written through or over.
+        if (!S_ISREG(status.st_mode))
+            return -1;
+        QByteArray existing;
         if (plat::readWholeFile(copy, existing) && existing == bytes)
-            return true;
+            return 1;
         // Another file of that name is never replaced without asking.
         const int answer = AppMessageBox(
             FormatString("\"%s\" already exists.\nDo you want to replace it with the sorted copy of \"%s\"?", copy,
                          inputPath),
             MB_YESNO | MB_ICONQUESTION);
         if (answer != IDYES)
-            return false;
+            return 0;
     }
-    return WriteTextFile(copy, TE_UTF8, sortedText, false) >= 0;
+    return WriteRcsOutput(copy, TE_UTF8, false, sortedText, true) ? 1 : -1;
+}
+
+bool WriteResxProcessedFile(const QString& path, const QString& sortedText)
+{
+    return WriteRcsOutput(path, TE_UTF8, false, sortedText, true);
 }
 
 namespace {
@@ -320,21 +332,26 @@ int CompareResourceFiles(QString path1, QString path2, QString comment, QString 
     } else if (format == u"RESX") {
         specifiers = QStringLiteral("{}");
         ResxText text1, text2;
+        // An output that cannot be written ends the run as a failure.
         if (ReadResxFile(path1, lists.first, text1) == RcsReadCannotOpen)
             return 10;
-        if (options & RcsOptResxUtf8Copy)
-            WriteResxUtf8Copy(path1, text1.sorted);
-        WriteTextFile(processed1, TE_UTF8, text1.sorted, false);
+        if ((options & RcsOptResxUtf8Copy) && WriteResxUtf8Copy(path1, text1.sorted) < 0)
+            return 10;
+        if (!WriteResxProcessedFile(processed1, text1.sorted))
+            return 10;
         if (ReadResxFile(path2, lists.second, text2) == RcsReadCannotOpen)
             return 10;
-        if ((options & RcsOptResxUtf8Copy) && path2 != path1)
-            WriteResxUtf8Copy(path2, text2.sorted);
-        WriteTextFile(processed2, TE_UTF8, text2.sorted, false);
+        if ((options & RcsOptResxUtf8Copy) && path2 != path1 && WriteResxUtf8Copy(path2, text2.sorted) < 0)
+            return 10;
+        if (!WriteResxProcessedFile(processed2, text2.sorted))
+            return 10;
         if (text1.header != text2.header && !display)
             AppMessageBox(FormatString("%s\nand\n%s\nhave a different version format.", path1, path2),
                           MB_OK | MB_ICONEXCLAMATION);
         const int compared = compareRcsLink(lists.first, lists.second, path1, path2, outputPath, specifiers,
                                             display ? 0u : options, false);
+        if (compared == 10)
+            return 10;
         return display ? RcsReadOk : compared;
     } else {
         if (format.compare(u"INI", Qt::CaseInsensitive) == 0 || format.compare(u"IPS", Qt::CaseInsensitive) == 0) {
@@ -352,8 +369,8 @@ int CompareResourceFiles(QString path1, QString path2, QString comment, QString 
     if (IsFatalRead(result))
         return result;
     if (display) {
-        DumpResourceItems(lists.first, processed1, format);
-        DumpResourceItems(lists.second, processed2, format);
+        if (!DumpResourceItems(lists.first, processed1, format) || !DumpResourceItems(lists.second, processed2, format))
+            return 10;
         return result;
     }
     return compareRcsLink(lists.first, lists.second, path1, path2, outputPath, specifiers, options, format == u"RC");

@@ -73,10 +73,10 @@ static void DumpList(const RcsList& list, const QString& format, RcsAnsiOutput& 
     }
 }
 
-void DumpResourceItems(const RcsList& list, const QString& path, const QString& formatName)
+bool DumpResourceItems(const RcsList& list, const QString& path, const QString& formatName)
 {
     // Shown by the text compare program, not read by resource tools: plain line feeds.
     RcsAnsiOutput out(path, false, false);
     DumpList(list, formatName, out);
-    out.finish();
+    return out.finish();
 }

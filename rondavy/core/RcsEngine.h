@@ -53,8 +53,9 @@ int MergeResxFiles(RcsList& target, RcsList& reference, const QString& reference
                    const QString& referenceTrailer, const QString& targetPath, const QString& referencePath,
                    const QString& outputPath, std::uint32_t options);
 
-/// Appends one list to a processed file as the format shows it.
-void DumpResourceItems(const RcsList& list, const QString& path, const QString& formatName);
+/// Appends one list to a processed file as the format shows it. False when the file could not
+/// be written (a link or a folder in its place, no room...).
+bool DumpResourceItems(const RcsList& list, const QString& path, const QString& formatName);
 /// An entry template with its name and value placeholders filled.
 QString FillTemplate(const QString& tmpl, const QString& name, const QString& value);
 
@@ -62,5 +63,10 @@ QString FillTemplate(const QString& tmpl, const QString& name, const QString& va
 /// format named by the extension in capitals.
 QString ResourceFormatName(const QString& path);
 /// The "_utf8" copy of a RESX input: written beside it unless a different file of that name
-/// is there and the user does not agree to replace it. False when it was not written.
-bool WriteResxUtf8Copy(const QString& inputPath, const QString& sortedText);
+/// is there and the user does not agree to replace it. 1 written (or already there as it would
+/// be), 0 the user kept the other file, -1 it could not be written (a link or anything but a
+/// regular file stands at its name, or the write failed).
+int WriteResxUtf8Copy(const QString& inputPath, const QString& sortedText);
+/// The sorted text of a RESX input written to a processed file (UTF-8, written anew) through
+/// the engine's one writer of outputs. False when it could not be written.
+bool WriteResxProcessedFile(const QString& path, const QString& sortedText);

@@ -208,6 +208,27 @@ RcsLink* RcsList::findGroup(const QString& section, const QString& id) const
     return nullptr;
 }
 
+RcsLink* RcsList::findExact(const QString& section, const QString& id) const
+{
+    ensureIndex();
+    if (m_indexed) {
+        // Items equal with case are equal without it: they stand in one group of the index.
+        auto it = m_groups.find({section, id});
+        if (it == m_groups.end())
+            return nullptr;
+        for (RcsLink* p = it->second.first;; p = p->pNext) {
+            if (p->strSection == section && p->strId == id)
+                return p;
+            if (p == it->second.last)
+                return nullptr;
+        }
+    }
+    for (RcsLink* p = m_head; p; p = p->pNext)
+        if (p->strSection == section && p->strId == id)
+            return p;
+    return nullptr;
+}
+
 RcsLink* RcsList::insertSorted(RcsLink* item)
 {
     if (!item)
@@ -319,6 +340,10 @@ int CompareSectionAndId(const BulkKey& a, const BulkKey& b)
                 return a.prefix[i] < b.prefix[i] ? -1 : 1;
         if (a.idComplete && b.idComplete)
             return 0;
+        // Equal ASCII starts fold alike: only the rest is compared (ids often share a long
+        // start, as the "<data name=" of XML resources).
+        constexpr qsizetype kChars = BulkKey::kWords * 4;
+        return CompareFolded(QStringView(a.item->strId).mid(kChars), QStringView(b.item->strId).mid(kChars));
     }
     return CompareFolded(a.item->strId, b.item->strId);
 }
@@ -597,13 +622,12 @@ RcsLink* SetRcsLinkValue(RcsList& list, const QString& section, const QString& i
 
 bool RemoveRcsLink(RcsList& list, const QString& section, const QString& id, bool caseSensitive)
 {
-    for (RcsLink* p = list.head(); p; p = p->pNext) {
-        if (SameSectionAndId(*p, section, id, caseSensitive)) {
-            list.remove(p);
-            return true;
-        }
-    }
-    return false;
+    // A sorted list finds the item through its index, a list in file order by a walk.
+    RcsLink* item = caseSensitive ? list.findExact(section, id) : list.findGroup(section, id);
+    if (!item)
+        return false;
+    list.remove(item);
+    return true;
 }
 
 bool UnlinkRcsLink(RcsList& list, const QString& section, const QString& id)

@@ -86,6 +86,8 @@ public:
     void remove(RcsLink* item);
     /// The first item with this section and id, both ignoring case (null when none).
     RcsLink* findGroup(const QString& section, const QString& id) const;
+    /// The first item with this section and id, both with case (null when none).
+    RcsLink* findExact(const QString& section, const QString& id) const;
     /// Unlinks the first item and hands it over (null when empty).
     RcsLink* takeHead();
     /// The first item whose first five strings equal those of item ignoring case, or null.

@@ -8,9 +8,10 @@
 #include "Common/text/TextFile.h"
 
 #include <QtCore/QHash>
-#include <QtCore/QSet>
 
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -252,31 +253,119 @@ QString ItemLine(const RcsLink& item, LineFormat format, const QString& delimite
         return item.strSource.isEmpty() && !item.strId.isEmpty() ? item.strId : item.strSource;
     if (format != LineFormat::KeyValue)
         return FillTemplate(item.strDetail, item.strId, item.strValue);
-    // A key keeps its delimiter even with an empty value, so the line stays a key line.
-    if (!item.strSource.isEmpty())
-        return item.strSource + item.strValue;
+    // The key as read (trimmed), the delimiter, then the value with the blanks it had after the
+    // delimiter. A key keeps its delimiter even with an empty value, so the line stays a key line.
     return item.strId + delimiter + item.strValue;
 }
 
-/// The entry of the list with this section and id; KV entries match ignoring case.
-RcsLink* FindEntry(RcsList& list, const QString& section, const QString& id, bool ignoreCase)
-{
-    const Qt::CaseSensitivity cs = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    for (RcsLink* p = list.head(); p; p = p->pNext)
-        if (IsEntry(*p) && p->strSection.compare(section, cs) == 0 && p->strId.compare(id, cs) == 0)
-            return p;
-    return nullptr;
-}
+/// A section and id, compared with or without case.
+struct EntryKey {
+    QString section;
+    QString id;
+};
+struct EntryKeyHash {
+    bool ignoreCase;
+    size_t operator()(const EntryKey& key) const
+    {
+        return ignoreCase ? HashFolded(key.id, HashFolded(key.section)) : qHashMulti(0, key.section, key.id);
+    }
+};
+struct SameEntryKey {
+    bool ignoreCase;
+    bool operator()(const EntryKey& a, const EntryKey& b) const
+    {
+        const Qt::CaseSensitivity cs = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        return a.section.compare(b.section, cs) == 0 && a.id.compare(b.id, cs) == 0;
+    }
+};
+/// The items of one key in list order, those taken from the front skipped. Most keys have one
+/// item, which is held without an allocation of its own.
+struct KeyItems {
+    RcsLink* first = nullptr;
+    std::vector<RcsLink*> more;
+    size_t taken = 0;
+    void push(RcsLink* item)
+    {
+        if (!first)
+            first = item;
+        else
+            more.push_back(item);
+    }
+    RcsLink* front() const
+    {
+        if (taken == 0)
+            return first;
+        return taken - 1 < more.size() ? more[taken - 1] : nullptr;
+    }
+};
+/// Items of a list by a key.
+using ItemsByKey = std::unordered_map<EntryKey, KeyItems, EntryKeyHash, SameEntryKey>;
 
-/// Where a new entry of the section goes: after the section's last entry or section line.
-RcsLink* LastOfSection(RcsList& list, const QString& section)
-{
-    RcsLink* last = nullptr;
-    for (RcsLink* p = list.head(); p; p = p->pNext)
-        if ((IsEntry(*p) || IsSectionLine(*p)) && p->strSection.compare(section, Qt::CaseInsensitive) == 0)
-            last = p;
-    return last;
-}
+/// What the writers look up in the reference list, so that each target entry costs a lookup
+/// rather than a walk of the list: the entries by section and id (KV entries ignoring case),
+/// the section lines by their text, and the last entry or section line of each section (where
+/// an entry the reference lacks is added).
+class ReferenceIndex {
+public:
+    ReferenceIndex(RcsList& list, bool keyValue)
+        : m_list(list), m_entries(0, EntryKeyHash{keyValue}, SameEntryKey{keyValue}),
+          m_sectionLines(0, EntryKeyHash{true}, SameEntryKey{true}), m_lastOfSection(0, EntryKeyHash{true}, SameEntryKey{true})
+    {
+        m_entries.reserve(size_t(list.size()));
+        for (RcsLink* p = list.head(); p; p = p->pNext) {
+            if (IsEntry(*p))
+                m_entries[{p->strSection, p->strId}].push(p);
+            else if (IsSectionLine(*p))
+                m_sectionLines[{QString(), p->strId}].push(p);
+            if (IsEntry(*p) || IsSectionLine(*p))
+                m_lastOfSection[{p->strSection, QString()}] = p;
+        }
+    }
+    /// The first entry with this section and id, or null.
+    RcsLink* Entry(const QString& section, const QString& id) const
+    {
+        const auto it = m_entries.find({section, id});
+        return it == m_entries.end() ? nullptr : it->second.front();
+    }
+    /// Where a new entry of the section goes: after the section's last entry or section line.
+    RcsLink* LastOfSection(const QString& section) const
+    {
+        const auto it = m_lastOfSection.find({section, QString()});
+        return it == m_lastOfSection.end() ? nullptr : it->second;
+    }
+    /// Links item after pos (null: at the end) and takes it into the index.
+    void Insert(RcsLink* pos, RcsLink* item)
+    {
+        if (pos)
+            m_list.insertAfter(pos, item);
+        else
+            m_list.append(item);
+        if (IsEntry(*item))
+            m_entries[{item->strSection, item->strId}].push(item);
+        // Added after the section's last item (or at the end), it is the section's last now.
+        m_lastOfSection[{item->strSection, QString()}] = item;
+    }
+    /// Removes and frees the first entry with this section and id; false when there is none.
+    bool RemoveEntry(const QString& section, const QString& id) { return Remove(m_entries, {section, id}); }
+    /// Removes and frees the first section line of this text (ignoring case).
+    void RemoveSectionLine(const QString& line) { Remove(m_sectionLines, {QString(), line}); }
+
+private:
+    bool Remove(ItemsByKey& index, const EntryKey& key)
+    {
+        const auto it = index.find(key);
+        if (it == index.end() || !it->second.front())
+            return false;
+        m_list.remove(it->second.front());
+        ++it->second.taken;
+        return true;
+    }
+
+    RcsList& m_list;
+    ItemsByKey m_entries;
+    ItemsByKey m_sectionLines;
+    std::unordered_map<EntryKey, RcsLink*, EntryKeyHash, SameEntryKey> m_lastOfSection;
+};
 
 struct WriterText {
     QString head;
@@ -288,77 +377,61 @@ int WriteMergedOrExtracted(const QString& referencePath, const QString& outputPa
                            RcsList& reference, const RcsList& target, LineFormat format, const QString& delimiter,
                            const WriterText& text)
 {
+    // Only the reference's encoding, mark and line ends are needed, not its text.
     RcsSourceText source;
     ReadRcsSourceText(referencePath, source);
+    source.text = QString();
     const bool merge = options & RcsOptMerge;
     const bool extras = options & RcsOptRcs1Extras;
     const bool keyValue = format == LineFormat::KeyValue;
     int changes = 0;
     QList<const RcsLink*> obsolete;
-    QSet<QString> addedSections;
+    ReferenceIndex index(reference, keyValue);
     for (const RcsLink* entry = target.head(); entry; entry = entry->pNext) {
         if (keyValue && IsSectionLine(*entry)) {
-            if (!merge) {
-                for (RcsLink* p = reference.head(); p; p = p->pNext)
-                    if (IsSectionLine(*p) && p->strId.compare(entry->strId, Qt::CaseInsensitive) == 0) {
-                        reference.remove(p);
-                        break;
-                    }
-            }
+            if (!merge)
+                index.RemoveSectionLine(entry->strId);
             continue;
         }
         if (!IsEntry(*entry))
             continue;
         if (merge) {
-            if (RcsLink* found = FindEntry(reference, entry->strSection, entry->strId, keyValue)) {
+            if (RcsLink* found = index.Entry(entry->strSection, entry->strId)) {
                 found->strValue = entry->strValue;
                 ++changes;
                 continue;
             }
             if (!extras)
                 continue;
-            RcsLink* after = LastOfSection(reference, entry->strSection);
+            RcsLink* after = index.LastOfSection(entry->strSection);
             if (!after && keyValue && !entry->strSection.isEmpty()) {
                 // A section only the target has comes with its section line.
                 RcsLink* sectionLine = NewRcsLink(entry->strSection, entry->strSection);
-                reference.append(sectionLine);
+                index.Insert(nullptr, sectionLine);
                 after = sectionLine;
-                addedSections.insert(entry->strSection);
             }
-            RcsLink* added = CloneRcsLink(*entry);
-            if (after)
-                reference.insertAfter(after, added);
-            else
-                reference.append(added);
+            index.Insert(after, CloneRcsLink(*entry));
             ++changes;
-        } else {
-            bool removed = false;
-            for (RcsLink* p = reference.head(); p; p = p->pNext) {
-                if (IsEntry(*p) && p->strSection.compare(entry->strSection, keyValue ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0
-                    && p->strId.compare(entry->strId, keyValue ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0) {
-                    reference.remove(p);
-                    removed = true;
-                    break;
-                }
-            }
-            if (!removed && extras)
-                obsolete += entry;
+        } else if (!index.RemoveEntry(entry->strSection, entry->strId) && extras) {
+            obsolete += entry;
         }
     }
     if (merge ? changes == 0 : (reference.isEmpty() && obsolete.isEmpty()))
         return 0;
-    QString out = text.head;
+    // The line ends go in line by line, so that the whole text is not copied once more.
+    const bool crlf = source.crlf;
+    auto lines = [crlf](const QString& piece) { return crlf ? ToCrLf(piece) : piece; };
+    const QString eol = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    QString out = lines(text.head);
     for (const RcsLink* item = reference.head(); item; item = item->pNext)
-        out += ItemLine(*item, format, delimiter) + u'\n';
-    out += u'\n';
+        out += lines(ItemLine(*item, format, delimiter)) + eol;
+    out += eol;
     if (!merge && !obsolete.isEmpty()) {
-        out += u'\n' + text.obsoleteRule + text.obsoleteHead + text.obsoleteRule;
+        out += lines(u'\n' + text.obsoleteRule + text.obsoleteHead + text.obsoleteRule);
         for (const RcsLink* item : obsolete)
-            out += ItemLine(*item, format, delimiter) + u'\n';
-        out += u'\n';
+            out += lines(ItemLine(*item, format, delimiter)) + eol;
+        out += eol;
     }
-    if (source.crlf)
-        out = ToCrLf(out);
     return WriteRcsOutput(outputPath, source.encoding, source.hasBom, out, Rewrite(options)) ? 1 : 10;
 }
 
@@ -496,6 +569,11 @@ int MergeResourceFiles(QString referencePath, QString targetPath, QString commen
     const QString processedReference = GetProcessedFileName2(outputPath);
     RcsList reference, target;
     auto fatal = [](int r) { return r == RcsReadCannotOpen || r == RcsReadRefused; };
+    // The processed files are outputs as well: one that cannot be written fails the run.
+    auto dumpBoth = [&](const RcsList& targetList, const RcsList& referenceList) {
+        return DumpResourceItems(targetList, processedTarget, format)
+               && DumpResourceItems(referenceList, processedReference, format);
+    };
     int readResult = RcsReadOk;
     int result = 0;
     if (format == u"RC") {
@@ -508,8 +586,8 @@ int MergeResourceFiles(QString referencePath, QString targetPath, QString commen
         result = (options & RcsOptMerge)
                      ? MergeRcStringTables(target, reference, targetPath, referencePath, outputPath, options)
                      : ExtractRcItems(target, reference, targetPath, referencePath, outputPath, options);
-        DumpResourceItems(target, processedTarget, format);
-        DumpResourceItems(reference, processedReference, format);
+        if (!dumpBoth(target, reference))
+            return 10;
         return result;
     }
     if (format == u"MC" || format == u"MTX") {
@@ -520,8 +598,8 @@ int MergeResourceFiles(QString referencePath, QString targetPath, QString commen
         const int second = read(targetPath, options, target);
         if (fatal(second))
             return second;
-        DumpResourceItems(target, processedTarget, format);
-        DumpResourceItems(reference, processedReference, format);
+        if (!dumpBoth(target, reference))
+            return 10;
         result = format == u"MC" ? MergeMcFiles(referencePath, targetPath, options, outputPath, reference, &target)
                                  : MergeMtxFiles(referencePath, targetPath, options, outputPath, reference, &target);
         if (result == 1 && (readResult == RcsReadWithComments || second == RcsReadWithComments))
@@ -532,17 +610,18 @@ int MergeResourceFiles(QString referencePath, QString targetPath, QString commen
         ResxText referenceText, targetText;
         if (ReadResxFile(referencePath, reference, referenceText) == RcsReadCannotOpen)
             return 10;
-        if (options & RcsOptResxUtf8Copy)
-            WriteResxUtf8Copy(referencePath, referenceText.sorted);
+        if ((options & RcsOptResxUtf8Copy) && WriteResxUtf8Copy(referencePath, referenceText.sorted) < 0)
+            return 10;
         if (ReadResxFile(targetPath, target, targetText) == RcsReadCannotOpen)
             return 10;
-        if ((options & RcsOptResxUtf8Copy) && targetPath != referencePath)
-            WriteResxUtf8Copy(targetPath, targetText.sorted);
+        if ((options & RcsOptResxUtf8Copy) && targetPath != referencePath
+            && WriteResxUtf8Copy(targetPath, targetText.sorted) < 0)
+            return 10;
         if (referenceText.header != targetText.header)
             AppMessageBox(FormatString("%s\nand\n%s\nhave a different version format.", referencePath, targetPath),
                           MB_OK | MB_ICONEXCLAMATION);
-        DumpResourceItems(target, processedTarget, format);
-        DumpResourceItems(reference, processedReference, format);
+        if (!dumpBoth(target, reference))
+            return 10;
         return MergeResxFiles(target, reference, referenceText.header, referenceText.trailer, targetPath, referencePath,
                               outputPath, options);
     }
@@ -557,8 +636,8 @@ int MergeResourceFiles(QString referencePath, QString targetPath, QString commen
     const int second = ReadKeyValueFile(targetPath, comment, delimiter, options, targetItems);
     if (fatal(second))
         return second;
-    DumpResourceItems(targetItems, processedTarget, format);
-    DumpResourceItems(reference, processedReference, format);
+    if (!dumpBoth(targetItems, reference))
+        return 10;
     result = MergeKeyValueFiles(referencePath, targetPath, comment, delimiter, options, outputPath, reference, &targetItems);
     if (result == 1 && (readResult == RcsReadWithComments || second == RcsReadWithComments))
         result = RcsReadWithComments;

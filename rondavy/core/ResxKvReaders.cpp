@@ -117,7 +117,11 @@ int ReadResxFile(const QString& path, RcsList& list, ResxText& out)
             const qsizetype contentAt = std::min(text.size(), p + 1);
             qsizetype search = contentAt;
             // A CDATA section may hold "</value>": the end is looked for after it.
-            if (text.mid(contentAt).trimmed().startsWith(u"<![CDATA[")) {
+            // Looked at in place: a copy of the rest of the text for every entry grows as n squared.
+            qsizetype first = contentAt;
+            while (first < text.size() && text[first].isSpace())
+                ++first;
+            if (QStringView(text).mid(first).startsWith(u"<![CDATA[")) {
                 const qsizetype cdataEnd = text.indexOf(u"]]>", contentAt);
                 if (cdataEnd >= 0)
                     search = cdataEnd + 3;
@@ -219,8 +223,10 @@ int ReadKeyValueFile(const QString& path, const QString& comment, const QString&
         }
         QString key, value, prefix;
         if (SplitKeyValueLine(raw, delimiter, key, value, prefix)) {
+            // The writers give a key line back as key, delimiter and value: the raw text before
+            // the value is not kept.
             if (merge || extract)
-                AppendRcsLink(NewRcsLink(section, key, value, kRcsEntryKind, {}, prefix), list);
+                AppendRcsLink(NewRcsLink(section, key, value, kRcsEntryKind), list);
             else if (display)
                 InsertRcsLinkSorted(NewRcsLink(section, key, value), sections.empty() ? beforeSections : *sections.back().second);
             else

@@ -1,6 +1,5 @@
 #include "tabrith/main/MainFrame.h"
 
-#include "tabrith/main/AboutDlg.h"
 #include "tabrith/main/TabrithApp.h"
 #include "tabrith/main/TabrithCommandLine.h"
 
@@ -15,6 +14,8 @@
 
 #include "textfile/DefaultCodepage.h"
 
+#include "Common/ui/AboutBox.h"
+#include "Common/ui/FilePicker.h"
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/files/FileChecks.h"
 #include "Common/registry/AppProfile.h"
@@ -76,15 +77,7 @@ QString LineEndDisplay(const QString& lineEnd)
 // The file dialog of the one-side open: asks the dialog answer hook first.
 QString PromptOpenFileName(QWidget* parent, const QString& title, const QString& folder)
 {
-    QFileDialog dialog(parent, title, folder);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    plat::DialogRequest request;
-    request.kind = QStringLiteral("QFileDialog");
-    request.title = title;
-    if (plat::execModal(dialog, request) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().first();
+    return PickFile(parent, {.kind = QStringLiteral("QFileDialog"), .title = title, .folder = folder});
 }
 
 } // namespace
@@ -124,15 +117,14 @@ CMainFrame::CMainFrame(CTabrithApp& app) : m_app(app)
             *encoding = dialog.GetEncoding() == shown ? -1 : dialog.GetEncoding();
             return true;
         }
-        QFileDialog dialog(this, title, path);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        plat::DialogRequest request;
-        request.kind = QStringLiteral("QFileDialog");
-        request.title = title;
-        if (plat::execModal(dialog, request) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        const QString chosen = PickFile(this, {.kind = QStringLiteral("QFileDialog"),
+                                               .title = title,
+                                               .folder = path,
+                                               .acceptMode = QFileDialog::AcceptSave,
+                                               .fileMode = QFileDialog::AnyFile});
+        if (chosen.isEmpty())
             return false;
-        path = dialog.selectedFiles().first();
+        path = chosen;
         return true;
     });
 
@@ -607,7 +599,7 @@ void CMainFrame::OnCommand(int command)
         SelectFont();
         break;
     case ID_APP_ABOUT: {
-        CTabrithAboutDlg about(m_app.m_strModulePath, this);
+        CAboutBox about(QStringLiteral("Tabrith"), m_app.m_strModulePath, 102, this);
         about.DoModal();
         break;
     }

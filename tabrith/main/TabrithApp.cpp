@@ -108,7 +108,7 @@ int CTabrithApp::DoMessageBox(const QString& text, unsigned style, unsigned prom
     return box.DoModal();
 }
 
-CTabrithApp::StartResult CTabrithApp::InitInstance(const QStringList& args)
+StartResult CTabrithApp::InitInstance(const QStringList& args)
 {
     CreateLogFileName(QStringLiteral("Tabrith"), QStringLiteral("log"));
     g_bLogEnabled = RegReadInt(plat::RegRoot::CurrentUser, SettingsKey(), QStringLiteral("LogEnabled"), 0) != 0;
@@ -120,7 +120,7 @@ CTabrithApp::StartResult CTabrithApp::InitInstance(const QStringList& args)
     if (!m_replaceRun && !commandLine.paths.isEmpty()
         && HandOverToRunningProgram(HandOverSocketPath(), HandOverArguments(commandLine))) {
         LogPrintf("Command line handed over to the running program.");
-        return StartResult::HandedOver;
+        return StartResult::Done(0);
     }
 
     // The settings a start writes (the recent files, the window's place) reach the file in one
@@ -143,11 +143,11 @@ CTabrithApp::StartResult CTabrithApp::InitInstance(const QStringList& args)
         if (!m_handOver->Listen(HandOverSocketPath()))
             LogPrintf("No command line hand-over: the socket could not be made.");
     }
-    StartResult result = StartResult::Run;
+    StartResult result = StartResult::Run();
     if (!OpenFromCommandLine(commandLine, false))
-        result = StartResult::Failed;
+        result = StartResult::Done(1);
     else if (m_replaceRun)
-        result = RunReplace() ? StartResult::Replaced : StartResult::Failed;
+        result = StartResult::Done(RunReplace() ? 0 : 1);
     startWrites.commit();
     try {
         m_sessionWrite = std::thread([session] { StoreSessionId(session); });

@@ -7,6 +7,7 @@
 #include "tabrith/main/TabrithCommandLine.h"
 
 #include "Common/feedback/Messages.h"
+#include "Common/ui/AppStart.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -29,15 +30,12 @@ public:
     CTabrithApp(const CTabrithApp&) = delete;
     CTabrithApp& operator=(const CTabrithApp&) = delete;
 
-    enum class StartResult {
-        Run,        // the main window is up: run the event loop
-        HandedOver, // a running Tabrith took the command line: end with 0
-        Replaced,   // the replace-all ran and its file was saved: end with 0
-        Failed,     // a bad path, a failed open or a replace-all that was not saved: end with 1
-    };
-    /// Starts the program for args (without the program name).
+    /// Starts the program for args (without the program name): Run when the main window is up;
+    /// Done(0) when a running Tabrith took the command line or the replace-all ran and its file
+    /// was saved; Done(1) for a bad path, a failed open or a replace-all that was not saved.
     StartResult InitInstance(const QStringList& args);
-    /// Asks about unsaved sides; false when the program must stay.
+    /// Asks about unsaved sides; false when the program must stay. The frame asks it when the
+    /// window closes, so the start-up does not call it again after the loop.
     bool ExitInstance();
 
     /// Opens what a command line names into the main frame. A handed-over command line never

@@ -15,6 +15,7 @@ public:
     {
         return m_inner.Status(path, out, followLink);
     }
+    int ReadLink(const QString& path, QString& target) override { return m_inner.ReadLink(path, target); }
     int ListFolder(const QString& folder, bool followLink, std::vector<FolderEntry>& entries, bool* sawDotDot) override
     {
         return m_inner.ListFolder(folder, followLink, entries, sawDotDot);

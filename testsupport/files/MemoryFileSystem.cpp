@@ -358,6 +358,21 @@ QByteArray MemoryFileSystem::linkTarget(const QString& path)
 
 // ---- Reading -------------------------------------------------------------------------------------
 
+int MemoryFileSystem::ReadLink(const QString& path, QString& target)
+{
+    std::lock_guard lock(m_mutex);
+    target.clear();
+    const Found at = find(path, false);
+    if (!at.node)
+        return at.error ? at.error : ENOENT;
+    if (const int fault = faultAt(at.path))
+        return fault;
+    if (at.node->type != Node::Link)
+        return EINVAL;
+    target = plat::decodePath(at.node->content);
+    return 0;
+}
+
 int MemoryFileSystem::Kind(const QString& path)
 {
     std::lock_guard lock(m_mutex);

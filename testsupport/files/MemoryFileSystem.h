@@ -55,6 +55,7 @@ public:
     // ---- FileSystem ---------------------------------------------------------------------------
     int Kind(const QString& path) override;
     bool Status(const QString& path, plat::FileStat& out, bool followLink) override;
+    int ReadLink(const QString& path, QString& target) override;
     int ListFolder(const QString& folder, bool followLink, std::vector<FolderEntry>& entries,
                    bool* sawDotDot) override;
     int ListFolder(const QString& folder, QStringList& names) override;

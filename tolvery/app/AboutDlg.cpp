@@ -3,23 +3,17 @@
 #include "zandrel/report/Ghostscript.h"
 
 #include "Common/feedback/Messages.h"
-#include "Common/files/FileHelpers.h"
 #include "platform/ui/ModalDialog.h"
 
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QDialogButtonBox>
-#include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
 CAboutDlg::CAboutDlg(const QString& modulePath, const QString& gsPath, QWidget* parent)
-    : QDialog(parent), m_pVersion(new QLabel(this)), m_pGnuCaption(new QLabel(QStringLiteral("GNU Version: "), this)),
-      m_pGnuVersion(new QLabel(this)), m_pReadMore(new QPushButton(QStringLiteral("&Read more about GNU"), this))
+    : CAboutBox(QStringLiteral("Tolvery"), modulePath, IDD, parent),
+      m_pGnuCaption(new QLabel(QStringLiteral("GNU Version: "), this)),
+      m_pGnuVersion(new QLabel(this)),
+      m_pReadMore(new QPushButton(QStringLiteral("&Read more about GNU"), this))
 {
-    setWindowTitle(QStringLiteral("About Tolvery"));
-    auto* icon = new QLabel(this);
-    icon->setPixmap(QApplication::windowIcon().pixmap(32, 32));
-    m_pVersion->setText(GetFileVersionText(modulePath, false));
     const QString gsVersion = GhostscriptVersion(gsPath);
     m_pGnuVersion->setText(gsVersion);
     const bool withGs = !gsPath.isEmpty() && !gsVersion.isEmpty();
@@ -27,17 +21,8 @@ CAboutDlg::CAboutDlg(const QString& modulePath, const QString& gsPath, QWidget* 
     m_pGnuVersion->setVisible(withGs);
     m_pReadMore->setVisible(withGs);
     connect(m_pReadMore, &QPushButton::clicked, this, [] { ShowGhostscriptNote(); });
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-
-    auto* layout = new QGridLayout(this);
-    layout->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
-    layout->addWidget(new QLabel(QStringLiteral("Version: "), this), 0, 1);
-    layout->addWidget(m_pVersion, 0, 2);
-    layout->addWidget(m_pGnuCaption, 1, 1);
-    layout->addWidget(m_pGnuVersion, 1, 2);
-    layout->addWidget(m_pReadMore, 2, 1, 1, 2);
-    layout->addWidget(buttons, 3, 0, 1, 3);
+    AddRow(m_pGnuCaption, m_pGnuVersion);
+    AddRow(nullptr, m_pReadMore);
 }
 
 int CAboutDlg::DoModal()

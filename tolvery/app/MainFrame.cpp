@@ -9,6 +9,8 @@
 #include "tolvery/app/TolveryDoc.h"
 #include "tolvery/app/TolveryView.h"
 
+#include "Common/ui/WindowPlacementUi.h"
+#include "Common/ui/FilePicker.h"
 #include "Common/feedback/Messages.h"
 #include "Common/log/ProgramLog.h"
 #include "Common/registry/AppProfile.h"
@@ -214,17 +216,13 @@ void CMainFrame::OnFileOpen()
     CTolveryApp* app = CTolveryApp::Get();
     if (!app || !app->IsViewerLoaded())
         return;
-    QFileDialog dialog(this, QStringLiteral("File To Open"), app->m_strOpenFolder, QStringLiteral("All Files (*)"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
-    plat::DialogRequest request;
-    request.kind = QStringLiteral("CFileDialog");
-    request.title = dialog.windowTitle();
-    request.text = app->m_strOpenFolder;
-    request.id = 61205;
-    if (plat::execModal(dialog, request) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QString path = PickFile(this, {.title = QStringLiteral("File To Open"),
+                                         .folder = app->m_strOpenFolder,
+                                         .filter = QStringLiteral("All Files (*)"),
+                                         .options = QFileDialog::ReadOnly,
+                                         .id = 61205});
+    if (path.isEmpty())
         return;
-    const QString path = dialog.selectedFiles().first();
     app->m_strOpenFolder = QFileInfo(path).path();
     OpenDocument(path);
 }
@@ -274,29 +272,13 @@ void CMainFrame::RestoreWindowPlacement(unsigned showCmd)
     }
     if (showCmd != SW_SHOWNORMAL)
         placement.showCmd = showCmd;
-    const QRect normal = placement.NormalRect();
-    if (normal.isValid() && !normal.isEmpty())
-        setGeometry(normal);
-    switch (placement.showCmd) {
-    case SW_SHOWMINIMIZED:
-        showMinimized();
-        break;
-    case SW_SHOWMAXIMIZED:
-        showMaximized();
-        break;
-    default:
-        show();
-        break;
-    }
+    ApplyPlacement(*this, placement);
 }
 
 void CMainFrame::SaveWindowPlacement()
 {
-    WINDOWPLACEMENT placement;
+    WINDOWPLACEMENT placement = PlacementOf(*this);
     placement.flags = isMaximized() ? 2 : 0;
-    placement.showCmd = isMaximized() ? SW_SHOWMAXIMIZED : (isMinimized() ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
-    const QRect normal = normalGeometry().isValid() && !normalGeometry().isEmpty() ? normalGeometry() : geometry();
-    placement.SetNormalRect(normal);
     WriteProfileString(kSettings, QStringLiteral("WindowPos"), FormatWindowPlacement(placement));
 }
 

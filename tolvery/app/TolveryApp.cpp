@@ -55,7 +55,7 @@ QPrinter& CTolveryApp::PrintSetup()
     return *m_printer;
 }
 
-CTolveryApp::StartResult CTolveryApp::InitInstance(const QStringList& args)
+StartResult CTolveryApp::InitInstance(const QStringList& args)
 {
     m_strViewerPath = FindDocumentConverter();
     m_nChildShowCmd = m_nChildShowCmdStored = GetProfileInt(kSettings, QStringLiteral("FulShowCmd"), 3);
@@ -72,7 +72,16 @@ CTolveryApp::StartResult CTolveryApp::InitInstance(const QStringList& args)
 
     m_line = ParseTolveryCommandLine(args);
     if (m_line.registration)
-        return {false, 0};
+        return StartResult::Done(0);
+    // An unregistered program ends before it shows anything: no notice, question or window,
+    // not even for an instant.
+    plat::RegValue value;
+    if (plat::Registry::queryValue(plat::RegRoot::LocalMachine, AppPathsKey(QStringLiteral("Tolvery.exe")), QString(), value)
+            != plat::RegOk
+        || value.text.isEmpty()) {
+        LogPrintf("Tolvery.exe is not registered; ending.");
+        return StartResult::Done(1);
+    }
     m_rendition = CTolveryRendition(DocumentToPdf(m_strViewerPath, m_strGsPath));
     m_rendition.m_bKeepPS = m_line.keepPs;
 
@@ -91,38 +100,30 @@ CTolveryApp::StartResult CTolveryApp::InitInstance(const QStringList& args)
         const QString text = FormatString(
             "The following commandline does not include the filename:\n%s\n\nDo you want to quit?", m_line.commandLineCopy);
         if (AppMessageBox(text, MB_YESNO | MB_ICONQUESTION, 61207) == IDYES)
-            return {false, 1};
+            return StartResult::Done(1);
         m_line.batch = false;
     }
     if (!m_line.batch)
         mainFrame()->RestoreWindowPlacement(SW_SHOWNORMAL);
 
-    plat::RegValue value;
-    if (plat::Registry::queryValue(plat::RegRoot::LocalMachine, AppPathsKey(QStringLiteral("Tolvery.exe")), QString(), value)
-            != plat::RegOk
-        || value.text.isEmpty()) {
-        LogPrintf("Tolvery.exe is not registered; ending.");
-        return {false, 1};
-    }
-
     m_line.document1 = AbsoluteArgumentPath(m_line.document1);
     m_line.document2 = AbsoluteArgumentPath(m_line.document2);
     if (m_line.batch)
-        return {false, m_rendition.RunBatch(m_line) ? 0 : 1};
+        return StartResult::Done(m_rendition.RunBatch(m_line) ? 0 : 1);
     if (!m_line.document1.isEmpty()) {
         plat::FileStat status;
         if (!(plat::statPath(m_line.document1, status) && status.isDir)) {
             m_strOpenFolder = QFileInfo(m_line.document1).path();
             if (!m_pMainWnd->OpenDocument(m_line.document1))
-                return {false, 1};
+                return StartResult::Done(1);
             if (!m_line.document2.isEmpty() && !m_pMainWnd->OpenDocument(m_line.document2))
-                return {false, 1};
+                return StartResult::Done(1);
         }
     }
     if (m_line.tileVertically)
         m_pMainWnd->TileVertically();
     m_pMainWnd->show();
-    return {true, 0};
+    return StartResult::Run();
 }
 
 int CTolveryApp::ExitInstance()

@@ -6,6 +6,8 @@
 #include "tolvery/core/TolveryCommandLine.h"
 #include "tolvery/core/TolveryRendition.h"
 
+#include "Common/ui/AppStart.h"
+
 #include <QtCore/QString>
 
 #include <functional>
@@ -24,15 +26,11 @@ public:
     /// The one application object of the process (null before construction).
     static CTolveryApp* Get();
 
-    /// How start-up ended: run the event loop, or end with the exit code.
-    struct StartResult {
-        bool run = false;
-        int exitCode = 0;
-    };
     /// The start-up for args (without the program name). A batch run ends here: exit code 0
     /// when the output file was written, else 1.
     StartResult InitInstance(const QStringList& args);
-    /// Stores the child frames' show command when it changed.
+    /// Stores the child frames' show command when it changed; the start-up calls it after the
+    /// loop, or after a start that ended the program.
     int ExitInstance();
 
     /// Esc pressed at nowMs (a steady clock): true when it is the second press within 2 seconds,

@@ -5,7 +5,9 @@
 #include "tolvery/app/TolveryDoc.h"
 
 #include "zandrel/report/Ghostscript.h"
+#include "zandrel/report/ui/PdfRenditionSteps.h"
 
+#include "Common/ui/FilePicker.h"
 #include "Common/feedback/Messages.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/log/ProgramLog.h"
@@ -136,19 +138,16 @@ void CTolveryView::OnRenderToPdf()
     if (folder.isEmpty())
         folder = QFileInfo(m_doc.GetPathName()).path();
     for (;;) {
-        QFileDialog dialog(this, QStringLiteral("Type the Output PDF file name"), folder,
-                           QStringLiteral("PDF Files (*.pdf)"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-        plat::DialogRequest request;
-        request.kind = QStringLiteral("CFileDialog");
-        request.title = dialog.windowTitle();
-        request.text = folder;
-        request.id = 132;
-        if (plat::execModal(dialog, request) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        const QString picked = PickFile(this, {.title = QStringLiteral("Type the Output PDF file name"),
+                                               .folder = folder,
+                                               .filter = QStringLiteral("PDF Files (*.pdf)"),
+                                               .acceptMode = QFileDialog::AcceptSave,
+                                               .fileMode = QFileDialog::AnyFile,
+                                               .options = QFileDialog::DontConfirmOverwrite,
+                                               .id = 132});
+        if (picked.isEmpty())
             return;
-        const QString chosen = WithPdfExtension(dialog.selectedFiles().first());
+        const QString chosen = WithPdfExtension(picked);
         WriteProfileString(kBinding, kOutputPath, QFileInfo(chosen).path());
         if (PathExists(chosen)) {
             const int answer = AppMessageBox(
@@ -191,16 +190,9 @@ int CTolveryView::RenderToPdfFile(const QString& pdfPath)
             QStringLiteral("Rendering to PDF was successful.\nWould you like to open \"%1\"?").arg(pdfPath);
         if (AppMessageBox(question, MB_YESNO | MB_ICONQUESTION, 138) != IDYES)
             return result;
-        QString error;
-        if (!app->m_bShellOpenFailed && plat::startDetached(QStringLiteral("xdg-open"), {pdfPath}, {}, &error))
-            return result;
-        if (!app->m_bShellOpenFailed) {
-            AppMessageBox(FormatString("ShellExecuteEx() failed to open [%s]...", pdfPath) + u' ' + error
-                              + QStringLiteral("\n\nTherefore, it will be opened with Tolvery."),
-                          MB_ICONINFORMATION, 139);
-            app->m_bShellOpenFailed = true;
-        }
-        app->GetMainFrame()->OpenDocument(pdfPath);
+        // The desktop's viewer, else a window of this program.
+        ViewPdf(pdfPath, app->m_bShellOpenFailed,
+                [app](const QString& path) { return app->GetMainFrame()->OpenDocument(path); }, true);
         return result;
     }
     const QString reason = rendition.m_strLastError.isEmpty() ? QString() : QStringLiteral("\n\n") + rendition.m_strLastError;

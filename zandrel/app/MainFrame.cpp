@@ -14,6 +14,7 @@
 #include "zandrel/view/NotAvailable.h"
 #include "zandrel/view/ZandrelView.h"
 
+#include "Common/ui/WindowPlacementUi.h"
 #include "Common/registry/AppProfile.h"
 #include "Common/ui/BrowseForFolder.h"
 #include "Common/ui/DropCombo.h"
@@ -432,10 +433,10 @@ void CMainFrame::AddFolderToHistory(const QString& path, int side)
         RegSaveMRUEntry(m_strHistoryKey, folder, kFolderHistorySize);
         CDropCombo* combo = PathCombo(side);
         for (int i = combo->count() - 1; i >= 0; --i) {
-            if (combo->itemText(i).compare(folder, Qt::CaseInsensitive) == 0)
+            if (combo->PathAt(i).compare(folder, Qt::CaseInsensitive) == 0)
                 combo->removeItem(i);
         }
-        combo->insertItem(0, folder);
+        combo->InsertPath(0, folder);
         combo->setCurrentIndex(0);
     }
     m_pView->setFocus();
@@ -545,7 +546,7 @@ void CMainFrame::UpdateCommandUI()
         m_wndRightPathBar->m_wndBrowse->setEnabled(rightPickerUsable);
     for (int side = 0; side < 2; ++side) {
         if (CComboToolBar* bar = PathBar(side))
-            bar->m_wndReload->setEnabled(IsDirectory(bar->m_wndCombo->currentText()));
+            bar->m_wndReload->setEnabled(IsDirectory(bar->m_wndCombo->CurrentPath()));
     }
     for (QAction* copy : m_actCopyDiff) {
         if (copy)
@@ -569,11 +570,7 @@ void CMainFrame::UpdateCommandUI()
 
 WINDOWPLACEMENT CMainFrame::GetWindowPlacement() const
 {
-    WINDOWPLACEMENT placement;
-    placement.showCmd = isMaximized() ? SW_SHOWMAXIMIZED : (isMinimized() ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
-    const QRect normal = normalGeometry().isValid() && !normalGeometry().isEmpty() ? normalGeometry() : geometry();
-    placement.SetNormalRect(normal);
-    return placement;
+    return PlacementOf(*this);
 }
 
 bool CMainFrame::LoadWindowPlacement(WINDOWPLACEMENT& placement) const
@@ -599,23 +596,7 @@ void CMainFrame::RestoreWindow(unsigned showCmd)
     }
     if (showCmd != SW_SHOWNORMAL)
         placement.showCmd = showCmd;
-    const QRect normal = placement.NormalRect();
-    if (normal.isValid() && !normal.isEmpty())
-        setGeometry(normal);
-    switch (placement.showCmd) {
-    case SW_HIDE:
-        hide();
-        break;
-    case SW_SHOWMINIMIZED:
-        showMinimized();
-        break;
-    case SW_SHOWMAXIMIZED:
-        showMaximized();
-        break;
-    default:
-        showNormal();
-        break;
-    }
+    ApplyPlacement(*this, placement);
 
     QStringList history;
     RegLoadMRUList(m_strHistoryKey, history);
@@ -623,7 +604,7 @@ void CMainFrame::RestoreWindow(unsigned showCmd)
         CDropCombo* combo = PathCombo(side);
         for (const QString& entry : history) {
             if (!entry.isEmpty())
-                combo->insertItem(0, entry);
+                combo->InsertPath(0, entry);
         }
         combo->setCurrentIndex(-1);
         combo->clearEditText();

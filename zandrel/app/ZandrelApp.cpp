@@ -1,6 +1,6 @@
 #include "zandrel/app/ZandrelApp.h"
 
-#include "zandrel/app/AboutDlg.h"
+#include "Common/ui/AboutBox.h"
 #include "Common/registry/AppProfile.h"
 #include "zandrel/app/MainFrame.h"
 #include "zandrel/view/MultiRenameSheet.h"
@@ -66,15 +66,15 @@ int CZandrelApp::DoMessageBox(const QString& text, unsigned style, unsigned prom
     return box.DoModal();
 }
 
-bool CZandrelApp::InitInstance(const QStringList& args)
+StartResult CZandrelApp::InitInstance(const QStringList& args)
 {
     switch (LoneRegistrationSwitch(args)) {
     case RegistrationSwitch::Register:
         RegisterShellIntegration(true);
-        return false;
+        return StartResult::Done(0);
     case RegistrationSwitch::Unregister:
         RegisterShellIntegration(false);
-        return false;
+        return StartResult::Done(0);
     case RegistrationSwitch::None:
         break;
     }
@@ -91,11 +91,11 @@ bool CZandrelApp::InitInstance(const QStringList& args)
 
     if (args.isEmpty()) {
         showMainWindow();
-        return true;
+        return StartResult::Run();
     }
     const bool keepRunning = actOnCommandLine(args);
     m_listingHeadStart.reset();   // a start that did not load both roots drops them
-    return keepRunning;
+    return keepRunning ? StartResult::Run() : StartResult::Done(0);
 }
 
 void CZandrelApp::ApplyCommandLineFilter(DisplayFilter& filter, const ZandrelCommandLine& commandLine)
@@ -254,7 +254,8 @@ void CZandrelApp::OnAppExit()
 
 void CZandrelApp::OnAppAbout()
 {
-    CAboutDlg about(m_strModulePath, m_pMainWnd.get());
+    CAboutBox about(QStringLiteral("Zandrel"), m_strModulePath, 100, m_pMainWnd.get());
+    about.SetContactText(QStringLiteral("For Bug Report or technical support, contact "));
     about.DoModal();
 }
 

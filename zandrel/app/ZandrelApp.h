@@ -7,6 +7,7 @@
 #include "zandrel/model/DisplayFilter.h"
 
 #include "Common/feedback/Messages.h"
+#include "Common/ui/AppStart.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -34,10 +35,10 @@ public:
     /// The next OpenDocumentFile does nothing (a drop being handled has opened already).
     bool m_bSkipNextOpen = false;
 
-    /// Sets the program up for the command line args (without the program name). True keeps
-    /// the program running with its main window shown; false ends it (after a switch was acted
+    /// Sets the program up for the command line args (without the program name). Run keeps
+    /// the program running with its main window shown; Done(0) ends it (after a switch was acted
     /// on, after files were handed to a sibling program, or after a failure).
-    bool InitInstance(const QStringList& args);
+    StartResult InitInstance(const QStringList& args);
     /// The stored display filter into the filter members.
     void LoadFilterSettings();
     /// The stored display filter into a filter.

@@ -248,6 +248,10 @@ private:
     /// The status a file record's listing gives it, or -1 when its content (the checksum)
     /// decides. Versions are taken as they stand.
     int statusByListing(const struct_TreeItem* item) const;
+    /// The status of a file pair of which a side is a symbolic link: identical when both are
+    /// links with the same target text (and, where times are compared, the same time of the
+    /// links themselves); different otherwise. Nothing is followed.
+    int linkPairStatus(const struct_TreeItem* item) const;
     /// Checksums every pair below start whose status they will decide, on the workers, for the
     /// status pass that follows; nothing with one worker (the pass computes them in turn).
     void prefetchChecksums(struct_TreeItem* start);

@@ -305,6 +305,7 @@ void CFolderCompareModel::setFileSide(struct_TreeItem* item, const QString& fold
     item->nSize[side] = static_cast<quint64>(entry.size);
     item->strSize[side] = m_sizeTexts.Text(entry.size);
     item->bListedRegular[side] = entry.isRegular;
+    SetItemLink(item, side, entry.isLink);
 }
 
 void CFolderCompareModel::insertFileRecord(struct_TreeItem* parent, const QString& folder, const FolderEntry& entry,

@@ -374,6 +374,10 @@ void CFolderCompareModel::rescanFilesOfLevel(struct_TreeItem* level, struct_Tree
                 item = nullptr;
             if (item) {
                 item->bListedRegular[side] = entry.isRegular;
+                if (ItemIsLink(item, side) != entry.isLink) {
+                    SetItemLink(item, side, entry.isLink);
+                    changed = true;
+                }
                 if (item->strTime[side].compare(timeText, Qt::CaseInsensitive) != 0) {
                     item->strTime[side] = timeText;
                     changed = true;

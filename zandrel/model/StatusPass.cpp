@@ -238,6 +238,8 @@ int CFolderCompareModel::statusByListing(const struct_TreeItem* item) const
         return STATUS_FILE_RIGHT;
     if (m_fileStatusRule)
         return m_fileStatusRule(item);
+    if (ItemIsLink(item, 0) || ItemIsLink(item, 1))
+        return linkPairStatus(item);
 
     // A version on one side only is a difference of a pair present on both sides, and so is a
     // version read on one side only; two versions not read are no difference.
@@ -260,6 +262,31 @@ int CFolderCompareModel::statusByListing(const struct_TreeItem* item) const
     if (m_nCrcSkipIfBig != 0 && item->nSize[0] >= m_nCrcSkipSize)
         return STATUS_FILE_SAME;   // big files are not read
     return -1;
+}
+
+int CFolderCompareModel::linkPairStatus(const struct_TreeItem* item) const
+{
+    // A link and what it leads to are two things: a link never equals a file, and two links
+    // are compared by what they hold, so that two links leading nowhere are no difference.
+    if (!ItemIsLink(item, 0) || !ItemIsLink(item, 1))
+        return STATUS_FILE_DIFF;
+    QString target[2];
+    FileTimeTexts times;
+    QString time[2];
+    for (int side = 0; side < 2; ++side) {
+        const QString path = ItemFullPath(item, side);
+        if (const int error = m_fs[side]->ReadLink(path, target[side])) {
+            LogError(error, "The link [%s] could not be read", path);
+            return STATUS_FILE_DIFF;
+        }
+        if (m_nCompareTimestamp != 0) {
+            plat::FileStat status;
+            if (!m_fs[side]->Status(path, status, false))
+                return STATUS_FILE_DIFF;
+            time[side] = times.Text(status.modified);
+        }
+    }
+    return target[0] == target[1] && time[0] == time[1] ? STATUS_FILE_SAME : STATUS_FILE_DIFF;
 }
 
 void CFolderCompareModel::ReStatusAllFiles(struct_TreeItem* parent)

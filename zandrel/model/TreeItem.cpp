@@ -126,6 +126,7 @@ void mergeIntoTwin(struct_TreeItem* twin, const struct_TreeItem* item)
             twin->strSize[side] = item->strSize[side];
             twin->nSize[side] = item->nSize[side];
             twin->bListedRegular[side] = item->bListedRegular[side];
+            SetItemLink(twin, side, ItemIsLink(item, side));
         } else {
             twin->bExpanded[side] = item->bExpanded[side];
             twin->bHasChildren[side] = item->bHasChildren[side];
@@ -229,6 +230,16 @@ void SetItemReadError(struct_TreeItem* item, int side, int error)
         item->pExtra = std::make_unique<TreeItemExtra>();
     }
     item->pExtra->nReadError[side] = error;
+}
+
+void SetItemLink(struct_TreeItem* item, int side, bool link)
+{
+    if (!item->pExtra) {
+        if (!link)
+            return;
+        item->pExtra = std::make_unique<TreeItemExtra>();
+    }
+    item->pExtra->bLink[side] = link;
 }
 
 const QString& ItemVersion(const struct_TreeItem* item, int side)
@@ -503,6 +514,7 @@ void MakeTreeItemOneSided(int side, struct_TreeItem* item)
     item->strSize[other].clear();
     item->nSize[other] = 0;
     item->bListedRegular[other] = false;
+    SetItemLink(item, other, false);
     item->nStatus = side == 0 ? STATUS_FILE_LEFT : STATUS_FILE_RIGHT;
 }
 

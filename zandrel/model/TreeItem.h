@@ -60,6 +60,8 @@ struct TreeItemExtra {
     QString strFtpPath[2];   ///< remote parent folder (right side only)
     int nXferId = -1;        ///< transfer row of the item's job
     int nCacheState = 0;     ///< state of the right side's cache entry
+    /// Files: the side is a symbolic link itself (compared by its own facts, never followed).
+    bool bLink[2] = {false, false};
 };
 
 struct struct_TreeItem {
@@ -111,6 +113,13 @@ inline int ItemReadError(const struct_TreeItem* item, int side)
 }
 /// Records (error not 0) or clears the listing error of a side.
 void SetItemReadError(struct_TreeItem* item, int side, int error);
+/// True when a file record's side is a symbolic link itself (as its listing saw it).
+inline bool ItemIsLink(const struct_TreeItem* item, int side)
+{
+    return item->pExtra && item->pExtra->bLink[side];
+}
+/// Records whether a file record's side is a link; few are, so only those carry the mark.
+void SetItemLink(struct_TreeItem* item, int side, bool link);
 /// The version text read for a side; empty when none was read or the file has none. Most
 /// records carry no version, so the texts live in pExtra.
 const QString& ItemVersion(const struct_TreeItem* item, int side);

@@ -239,6 +239,7 @@ void CFolderFileOps::UpdateItemAfterCopy(int side, struct_TreeItem* item, bool r
         item->strTime[side] = item->strTime[source];
         item->strSize[side] = item->strSize[source];
         item->nSize[side] = item->nSize[source];
+        SetItemLink(item, side, ItemIsLink(item, source));   // a link is copied as a link
         item->nImage[0] = item->nImage[1] = ICON_SAME;
         item->nStatus = STATUS_FILE_SAME;
     }

@@ -224,6 +224,10 @@ ConversionResult DocumentToPdf::Convert(const QString& document, const QString& 
         return {false, FormatString("File %s doesn't exist.", document)};
     if (status.isDir)
         return {false, FormatString("%s is a folder, not a document.", document)};
+    // An empty file holds no page: the office converter would still make a blank one, and a
+    // blank PDF must not pass for the rendition of a document.
+    if (status.size == 0)
+        return {false, FormatString("%s is empty: there is nothing to render.", document)};
     if (pdfPath.isEmpty())
         return {false, QStringLiteral("The PDF filename is empty.")};
     switch (DocumentKindOf(document)) {

@@ -35,8 +35,9 @@ public:
     DocumentToPdf(QString officeProgram, QString gsProgram);
 
     /// Writes the PDF of document to pdfPath (replacing a file there only when the conversion
-    /// succeeded). A document that does not exist, a folder, a converter that is missing, fails,
-    /// writes nothing or runs out of time give ok = false and the reason.
+    /// succeeded). A document that does not exist, a folder, an empty file (nothing to render),
+    /// a converter that is missing, fails, writes nothing or runs out of time give ok = false
+    /// and the reason.
     ConversionResult Convert(const QString& document, const QString& pdfPath) const;
 
     /// Called about ten times a second while a converter runs; returning false stops it.

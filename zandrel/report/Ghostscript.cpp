@@ -135,9 +135,10 @@ bool IsTrustedTemplateFile(const QString& path)
 }
 
 /// The name for a copy of the PostScript beside pdfPath: its extension (of the file name only)
-/// replaced by "ps", then "_2", "_3", ... before it until a name is free; "" when none is.
-/// The file is created exclusively, so nothing of the user's is overwritten.
-QString FreePostScriptCopyName(const QString& pdfPath)
+/// replaced by "ps", then "_2", "_3", ... before it until a name is free; "" when none is, with
+/// error (when given) set to the errno of the last name tried. The file is created exclusively,
+/// so nothing of the user's is overwritten.
+QString FreePostScriptCopyName(const QString& pdfPath, int* error = nullptr)
 {
     const QFileInfo info(pdfPath);
     QString base = info.fileName();
@@ -153,6 +154,8 @@ QString FreePostScriptCopyName(const QString& pdfPath)
             ::close(fd);
             return path;
         }
+        if (error)
+            *error = errno;
         if (errno != EEXIST)
             return {};
     }
@@ -296,21 +299,32 @@ int xup_PS2PDF(const QString& gsPath, const QString& psPath, const QString& pdfP
     }
     // No PDF: the user keeps the PostScript beside the requested PDF, under a name that was free.
     QString copy;
+    int copyError = 0;
     const QFileInfo target(pdfPath);
     const QString beside = target.path() + u'/' + target.completeBaseName() + QStringLiteral(".ps");
-    const QString candidate = SameFile(beside, psPath) ? QString() : FreePostScriptCopyName(pdfPath);
+    const QString candidate = SameFile(beside, psPath) ? QString() : FreePostScriptCopyName(pdfPath, &copyError);
     if (candidate.isEmpty() && SameFile(beside, psPath)) {
         copy = psPath;
     } else if (!candidate.isEmpty()) {
-        if (CopyFileEx2(psPath, candidate))
+        if (CopyFileEx2(psPath, candidate)) {
             copy = candidate;
-        else
+        } else {
+            copyError = errno;
             DeleteFileForce(candidate);
+        }
     }
-    const QString text = LogPrintf(
-        "xup_PS2PDF::Error: the following command failed to generate the PDF:\n%s\n\nFailed to create %s.\n\nThe "
-        "temporary PS file is copied to \"%s\"",
-        run.commandLine, pdfPath, copy);
+    QString text = FormatString("xup_PS2PDF::Error: the following command failed to generate the PDF:\n%s\n\nFailed "
+                                "to create %s.\n\n",
+                                run.commandLine, pdfPath);
+    // Where no copy could be made, the user is told so, and why, rather than pointed at nothing.
+    if (!copy.isEmpty()) {
+        text += FormatString("The temporary PS file is copied to \"%s\"", copy);
+    } else {
+        text += FormatString("The temporary PS file could not be copied to \"%s\": %s",
+                             candidate.isEmpty() ? beside : candidate,
+                             FormatSystemError(copyError ? copyError : EIO).trimmed());
+    }
+    LogPrintf("%s", text);
     AppMessageBox(text, MB_ICONERROR);
     return 14;
 }

@@ -1,5 +1,6 @@
 #include "zandrel/view/FavoriteApps.h"
 
+#include "Common/ui/FilePicker.h"
 #include "Common/registry/AppProfile.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
@@ -133,17 +134,12 @@ void CFavoriteApps::SaveList()
 void CFavoriteApps::OnAddApplication()
 {
     // Programs here carry no ".exe": the picker offers every file.
-    QFileDialog picker(this, QStringLiteral("Add Application"));
-    picker.setFileMode(QFileDialog::ExistingFile);
-    picker.setNameFilter(QStringLiteral("Executable Files (*)"));
-    picker.setOption(QFileDialog::DontUseNativeDialog, true);
-    plat::DialogRequest request;
-    request.kind = QStringLiteral("CFileDialog");
-    request.title = picker.windowTitle();
-    if (plat::execModal(picker, request) != QDialog::Accepted)
+    // OK without a file chosen adds nothing, with its message.
+    QString chosen;
+    if (!PickFile(this, {.title = QStringLiteral("Add Application"), .filter = QStringLiteral("Executable Files (*)")},
+                  &chosen))
         return;
-    const QStringList chosen = picker.selectedFiles();
-    AddApplication(chosen.isEmpty() ? QString() : chosen.first());
+    AddApplication(chosen);
 }
 
 bool CFavoriteApps::AddApplication(const QString& program)

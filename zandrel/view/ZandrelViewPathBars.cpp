@@ -29,12 +29,12 @@ void CZandrelView::OnOpenRightFolder()
 
 void CZandrelView::OnReloadLeft()
 {
-    openIntoSlot(m_pFrame ? m_pFrame->PathCombo(0)->currentText().left(kMaxTypedPath) : QString(), 0);
+    openIntoSlot(m_pFrame ? m_pFrame->PathCombo(0)->CurrentPath().left(kMaxTypedPath) : QString(), 0);
 }
 
 void CZandrelView::OnReloadRight()
 {
-    openIntoSlot(m_pFrame ? m_pFrame->PathCombo(1)->currentText().left(kMaxTypedPath) : QString(), 1);
+    openIntoSlot(m_pFrame ? m_pFrame->PathCombo(1)->CurrentPath().left(kMaxTypedPath) : QString(), 1);
 }
 
 void CZandrelView::openIntoSlot(const QString& path, int side)
@@ -62,7 +62,7 @@ void CZandrelView::OnPathComboSetFocus(int side)
         return;
     CDropCombo* combo = m_pFrame->PathCombo(side);
     (side == 0 ? m_nPathSelLeft : m_nPathSelRight) = combo->currentIndex();
-    m_strPathAtFocus = combo->currentText();
+    m_strPathAtFocus = combo->CurrentPath();
     (side == 0 ? m_bPathDropLeft : m_bPathDropRight) = true;
 }
 
@@ -73,9 +73,9 @@ void CZandrelView::OnPathComboCloseUp(int side, int index)
     (side == 0 ? m_bPathDropLeft : m_bPathDropRight) = false;
     CDropCombo* combo = m_pFrame->PathCombo(side);
     if (index >= 0) {
-        const QString text = combo->itemText(index);
+        const QString text = combo->PathAt(index);
         const int selectedAtFocus = side == 0 ? m_nPathSelLeft : m_nPathSelRight;
-        if (text != combo->itemText(0) || index != selectedAtFocus) {
+        if (text != combo->PathAt(0) || index != selectedAtFocus) {
             if (IsDirectory(text)) {
                 openChosenFolder(text, side);
             } else if (!text.isEmpty()) {
@@ -86,7 +86,7 @@ void CZandrelView::OnPathComboCloseUp(int side, int index)
         if (m_strPathAtFocus.isEmpty())
             combo->setCurrentIndex(-1);
         else
-            m_pFrame->AddFolderToHistory(combo->itemText(0), side);
+            m_pFrame->AddFolderToHistory(combo->PathAt(0), side);
         m_pFrame->SetPathBarsRedraw(true);
     }
     setFocus();
@@ -108,14 +108,14 @@ void CZandrelView::OpenTypedPath(int side)
         return;
     (side == 0 ? m_bPathDropLeft : m_bPathDropRight) = false;
     CDropCombo* combo = m_pFrame->PathCombo(side);
-    const QString text = combo->currentText().left(kMaxTypedPath);
+    const QString text = combo->CurrentPath().left(kMaxTypedPath);
     // Folder names are told apart by case, as the file system tells them.
     if (text != roots->m_strFiles[side]) {
         if (IsDirectory(text)) {
             openChosenFolder(text, side);
         } else if (!text.isEmpty()) {
             AppMessageBox(FormatText("The following folder no longer exists:\n\t\"%s\"", text), MB_ICONERROR);
-            combo->setEditText(roots->m_strFiles[side]);
+            combo->SetEditPath(roots->m_strFiles[side]);
             m_pFrame->SetPathBarsRedraw(true);
         }
     }

@@ -5,7 +5,9 @@
 #include "zandrel/view/FolderListModel.h"
 #include "zandrel/view/ZandrelImageList.h"
 #include "zandrel/model/RootFolders.h"
+#include "zandrel/report/ui/PdfRenditionSteps.h"
 
+#include "Common/ui/FilePicker.h"
 #include "Common/feedback/Messages.h"
 #include "Common/log/ProgramLog.h"
 #include "Common/registry/AppProfile.h"
@@ -108,22 +110,17 @@ void CZandrelView::OnFilePrintPreview()
 bool CZandrelView::SaveOutputAsPDF(int option)
 {
     const QString title = PrintListTitle();
-    QFileDialog dialog(this, LoadResString(9028, QStringLiteral("Enter the Output PDF filename")));
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    dialog.setNameFilter(LoadResString(9055, QStringLiteral("PDF Files (*.pdf)|*.pdf|")).section(u'|', 0, 0));
     const QString folder = GetProfileString(kPdfSection, kOutputPath);
-    if (!folder.isEmpty() && plat::isDirectory(folder))
-        dialog.setDirectory(folder);
-    plat::DialogRequest request;
-    request.kind = QStringLiteral("CFileDialog");
-    request.title = dialog.windowTitle();
-    request.text = folder;
-    if (plat::execModal(dialog, request) != QDialog::Accepted)
+    QString pdfPath;
+    if (!PickFile(this,
+                  {.title = LoadResString(9028, QStringLiteral("Enter the Output PDF filename")),
+                   .folder = !folder.isEmpty() && plat::isDirectory(folder) ? folder : QString(),
+                   .filter = LoadResString(9055, QStringLiteral("PDF Files (*.pdf)|*.pdf|")).section(u'|', 0, 0),
+                   .acceptMode = QFileDialog::AcceptSave,
+                   .fileMode = QFileDialog::AnyFile,
+                   .defaultSuffix = QStringLiteral("pdf")},
+                  &pdfPath))
         return false;
-    const QString pdfPath = dialog.selectedFiles().value(0);
     if (pdfPath.isEmpty() || plat::isDirectory(pdfPath))
         return false;
     WriteProfileString(kPdfSection, kOutputPath, plat::parentPath(pdfPath));
@@ -150,8 +147,9 @@ bool CZandrelView::SaveOutputAsPDF(int option)
     const QString done =
         FormatString(LoadResString(9030, QStringLiteral("PDF file %s has been successfully created...\nDo you want to view it?")),
                      plat::displayPath(pdfPath));
+    // Shown by the desktop's viewer, else by Tolvery; the user is told when neither can.
     if (AppMessageBox(done, MB_YESNO | MB_ICONQUESTION) == IDYES)
-        LaunchNativeApp(pdfPath);
+        ViewRenderedPdf(pdfPath);
     return true;
 }
 

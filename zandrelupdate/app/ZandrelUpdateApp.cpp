@@ -47,6 +47,10 @@ CZandrelUpdateApp::CZandrelUpdateApp(const QString& programFolder)
     m_check->Context().reloadSettings = [this] { LoadSettings(); };
 }
 
+CZandrelUpdateApp::CZandrelUpdateApp() : CZandrelUpdateApp(QCoreApplication::applicationDirPath())
+{
+}
+
 void CZandrelUpdateApp::LoadSettings()
 {
     LoadUpdateSettings(m_settings, m_key, m_isAdmin);
@@ -110,7 +114,12 @@ int CZandrelUpdateApp::RunConfig()
     return 0;
 }
 
-int CZandrelUpdateApp::InitInstance(const QStringList& args)
+StartResult CZandrelUpdateApp::InitInstance(const QStringList& args)
+{
+    return StartResult::Done(Run(args));
+}
+
+int CZandrelUpdateApp::Run(const QStringList& args)
 {
     g_bLogTimestamp = false;
     CreateLogFileName(QStringLiteral("Zandrel Updates"), QStringLiteral("log"), true);

@@ -11,6 +11,8 @@
 #include "zandrelupdate/core/UpdateSettings.h"
 #include "zandrelupdate/core/UpdateSwitches.h"
 
+#include "Common/ui/AppStart.h"
+
 #include <QtCore/QStringList>
 
 #include <memory>
@@ -19,9 +21,12 @@ class CZandrelUpdateApp {
 public:
     /// programFolder: the folder of the running program (the prefix is its parent).
     explicit CZandrelUpdateApp(const QString& programFolder);
+    /// The running program's own folder.
+    CZandrelUpdateApp();
 
-    /// Acts on args (without the program name); returns the program's exit code once done.
-    int InitInstance(const QStringList& args);
+    /// Acts on args (without the program name); the program ends once it is done: Done with the
+    /// exit code.
+    StartResult InitInstance(const QStringList& args);
 
     void LoadSettings();
     int CheckUpdateAvailability(bool download) { return m_check->CheckUpdateAvailability(download); }
@@ -37,6 +42,7 @@ public:
     QString ProgramPath() const { return m_programPath; }
 
 private:
+    int Run(const QStringList& args);
     int RunBackground();
     int RunConfig();
     void DeleteLogIfOff();

@@ -1,16 +1,11 @@
 // ZandrelUpdate: checks the suite's download folder for a newer release and installs it.
 #include "zandrelupdate/app/ZandrelUpdateApp.h"
 
-#include "Common/ui/MessageBoxDialog.h"
-
-#include <QtWidgets/QApplication>
+#include "Common/ui/AppStart.h"
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
-    application.setApplicationName(QStringLiteral("ZandrelUpdate"));
-    application.setQuitOnLastWindowClosed(false);
-    UseSuiteMessageBox();
-    CZandrelUpdateApp app(QCoreApplication::applicationDirPath());
-    return app.InitInstance(application.arguments().mid(1));
+    // The tray runs on while no window is shown.
+    return RunProgram<CZandrelUpdateApp>(argc, argv, {.applicationName = QStringLiteral("ZandrelUpdate"),
+                                                      .quitOnLastWindowClosed = false});
 }

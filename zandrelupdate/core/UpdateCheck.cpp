@@ -10,6 +10,7 @@
 #include "platform/FileSystem.h"
 #include "platform/PathEncoding.h"
 #include "platform/Registry.h"
+#include "platform/PartFile.h"
 #include "platform/TempFolder.h"
 
 #include <QtCore/QDir>
@@ -289,12 +290,11 @@ bool CUpdateCheck::DownloadFile(const QString& fileName, const QString& baseUrl,
         Fail(error);
         return false;
     }
-    plat::TempFile signatureFile;
-    if (!signatureFile.create(QStringLiteral(".sig-"), {}, folder) || !signatureFile.write(signature)) {
+    plat::PartFile signatureFile;
+    if (signatureFile.create(folder) != 0 || signatureFile.write(signature) != 0) {
         Fail(QStringLiteral("%1 cannot be written: %2").arg(signatureTarget, signatureFile.errorText()));
         return false;
     }
-    signatureFile.close();
     if (::rename(plat::encodePath(signatureFile.path()).constData(), plat::encodePath(signatureTarget).constData()) != 0) {
         Fail(QStringLiteral("%1 cannot be written: %2").arg(signatureTarget, QString::fromLocal8Bit(strerror(errno))));
         return false;
@@ -309,12 +309,12 @@ bool CUpdateCheck::DownloadFile(const QString& fileName, const QString& baseUrl,
         return true;
     }
 
-    plat::TempFile part;
-    if (!part.create(QStringLiteral(".part-"), {}, folder)) {
+    // Held while the download fills it: one killed on the way is removed by the next write here.
+    plat::PartFile part;
+    if (part.create(folder) != 0) {
         Fail(QStringLiteral("A file cannot be made in %1: %2").arg(folder, part.errorText()));
         return false;
     }
-    part.close();
     if (!net::HttpsDownloadToFile(url, m_context.https, part.path(), &error)) {
         LogPrintf("Fail to download: Internet connection error. ");
         RemoveFile(signatureTarget);

@@ -62,10 +62,10 @@ protected:
         if (app && app->GetMainFrame())
             app->GetMainFrame()->hide();
     }
-    CBrisnalApp::StartResult Start(const QStringList& args)
+    StartResult Start(const QStringList& args)
     {
         app = std::make_unique<CBrisnalApp>();
-        return app->InitInstance(args);
+        return StartProgram(*app, args);
     }
     CMainFrame& Frame() { return *app->GetMainFrame(); }
     CBrisnalView& View() { return *Frame().GetView(); }
@@ -77,7 +77,7 @@ TEST_F(ProgramTest, TwoFilesAreTheLeftAndTheRight)
 {
     const QString a = Write("a.bin", "left");
     const QString b = Write("b.bin", "rite");
-    ASSERT_EQ(Start({a, b}), CBrisnalApp::StartResult::Run);
+    ASSERT_EQ(Start({a, b}), StartResult::Run());
     EXPECT_EQ(View().m_strPath[0], a);
     EXPECT_EQ(View().m_strPath[1], b);
     EXPECT_EQ(View().Pair().Buffer(1).Bytes(0, 4), "rite");
@@ -101,7 +101,7 @@ TEST_F(ProgramTest, BadFilesEndTheProgramBeforeAnyWindow)
     };
     for (const Case& c : cases) {
         answers.answer(IDOK, "CMessageBoxDialog", QString::fromUtf8(c.message));
-        EXPECT_EQ(Start(c.args), CBrisnalApp::StartResult::Failed) << c.message;
+        EXPECT_EQ(Start(c.args), StartResult::Done(1)) << c.message;
         EXPECT_EQ(app->GetMainFrame(), nullptr);
     }
     EXPECT_EQ(answers.unusedAnswers(), 0);
@@ -114,7 +114,7 @@ TEST_F(ProgramTest, AThirdFileIsCheckedButNotLoaded)
     const QString a = Write("a.bin", "a");
     const QString b = Write("b.bin", "b");
     const QString c = Write("c.bin", "c");
-    ASSERT_EQ(Start({a, b, c}), CBrisnalApp::StartResult::Run);
+    ASSERT_EQ(Start({a, b, c}), StartResult::Run());
     EXPECT_EQ(View().m_strPath[0], a);
     EXPECT_EQ(View().m_strPath[1], b);
 }
@@ -132,7 +132,7 @@ TEST_F(ProgramTest, TheSwitchRunsOnlyTheConversionTool)
             output = tool.m_pOutput->toPlainText();
             return int(QDialog::Rejected);
         });
-        EXPECT_EQ(Start(args), CBrisnalApp::StartResult::Finished);
+        EXPECT_EQ(Start(args), StartResult::Done(0));
         EXPECT_EQ(driver.runs(), 1);
         EXPECT_EQ(output, QStringLiteral("0x0041"));
         EXPECT_EQ(app->GetMainFrame(), nullptr) << "no main window";
@@ -183,7 +183,7 @@ TEST_F(ProgramTest, TheConversionToolConvertsBothWaysAndKeepsItsChoices)
 
 TEST_F(ProgramTest, TheTitleNamesTheFilesThatAreThere)
 {
-    ASSERT_EQ(Start({}), CBrisnalApp::StartResult::Run);
+    ASSERT_EQ(Start({}), StartResult::Run());
     EXPECT_EQ(Frame().windowTitle(), QStringLiteral("Untitled - Brisnal/Editor"));
     View().LoadFile(1, Write("r.bin", "r"));
     EXPECT_EQ(Frame().windowTitle(), QStringLiteral("r.bin - Brisnal/Editor"));
@@ -192,7 +192,7 @@ TEST_F(ProgramTest, TheTitleNamesTheFilesThatAreThere)
 TEST_F(ProgramTest, TheStoredPlacementTakesTheWidthOfTheModeAndTheBytesPerLine)
 {
     WriteProfileString("Settings", "WindowPos", "0,1,-1,-1,-1,-1,10,20,5000,420");
-    ASSERT_EQ(Start({}), CBrisnalApp::StartResult::Run);
+    ASSERT_EQ(Start({}), StartResult::Run());
     WINDOWPLACEMENT placement;
     ASSERT_TRUE(Frame().ReadPlacement(placement));
     const int both = Frame().WindowWidth();
@@ -219,7 +219,7 @@ TEST_F(ProgramTest, FileOpenAsksForTheSidesThatAreShown)
     const QString b = Write("b.bin", "b");
     const QString c = Write("c.bin", "c");
     const QString d = Write("d.bin", "d");
-    ASSERT_EQ(Start({a, b}), CBrisnalApp::StartResult::Run);
+    ASSERT_EQ(Start({a, b}), StartResult::Run());
     QStringList titles;
     QStringList chosen = {c, d};
     DialogDriver<QFileDialog> driver("CFileDialog", [&](QFileDialog& dialog) {
@@ -248,7 +248,7 @@ TEST_F(ProgramTest, FileOpenAsksForTheSidesThatAreShown)
 
 TEST_F(ProgramTest, FileOpenInOneFileModeWithTheLeftFileShowsNoDialog)
 {
-    ASSERT_EQ(Start({Write("a.bin", "a")}), CBrisnalApp::StartResult::Run);
+    ASSERT_EQ(Start({Write("a.bin", "a")}), StartResult::Run());
     View().RunCommand(ID_SINGLE_VIEW);
     ASSERT_EQ(Frame().Mode(), 1);
     ASSERT_EQ(View().m_nNextSlot, 1);
@@ -260,7 +260,7 @@ TEST_F(ProgramTest, FileOpenInOneFileModeWithTheLeftFileShowsNoDialog)
 
 TEST_F(ProgramTest, DroppedFilesGoToTheirSide)
 {
-    ASSERT_EQ(Start({}), CBrisnalApp::StartResult::Run);
+    ASSERT_EQ(Start({}), StartResult::Run());
     CHexEditCtrl& control = *View().HexCtrl();
     control.CalcLayout();
     const auto pointOver = [&](int area) {
@@ -285,7 +285,7 @@ TEST_F(ProgramTest, DroppedFilesGoToTheirSide)
 
 TEST_F(ProgramTest, ASecondEscEndsTheProgram)
 {
-    ASSERT_EQ(Start({}), CBrisnalApp::StartResult::Run);
+    ASSERT_EQ(Start({}), StartResult::Run());
     Frame().RunCommand(ID_ESCAPE);
     EXPECT_TRUE(Frame().isVisible());
     Frame().RunCommand(ID_ESCAPE);

@@ -248,5 +248,49 @@ TEST_F(ViewTest, SavingOntoAFullFileSystemLeavesTheFileAsItWas)
     EXPECT_EQ(Bytes(0).left(2), "Xo");
 }
 
+
+TEST_F(ViewTest, SaveAsksBeforeReplacingAFileThatIsNotTheOneLoaded)
+{
+    // The loaded file is moved away and a link to another file is planted at its name.
+    answers.always(IDOK, "CMessageBoxDialog", "identical");
+    const QString left = Write("s.bin", "abcd");
+    Open(left, Write("b.bin", "abcd"));
+    EditLeft(QStringLiteral("X"));
+    const QString secret = Write("secret.txt", "keep");
+    ASSERT_EQ(::rename(plat::encodePath(left).constData(), plat::encodePath(dir.file("x")).constData()), 0);
+    ASSERT_EQ(::symlink(plat::encodePath(secret).constData(), plat::encodePath(left).constData()), 0);
+
+    answers.answer(IDNO, "CMessageBoxDialog", left + " has become a link to\n" + secret + ".\n");
+    EXPECT_FALSE(view->SaveFile(0));
+    EXPECT_EQ(answers.unusedAnswers(), 0);
+    EXPECT_EQ(Read(secret), "keep");
+    EXPECT_EQ(Read(dir.file("x")), "abcd");
+    EXPECT_TRUE(view->Pair().IsModified(0));
+
+    answers.answer(IDYES, "CMessageBoxDialog", "Do you want to save anyway?");
+    EXPECT_TRUE(view->SaveFile(0));
+    EXPECT_EQ(answers.unusedAnswers(), 0);
+    EXPECT_EQ(Read(secret), "Xbcd");
+    EXPECT_FALSE(view->Pair().IsModified(0));
+}
+
+TEST_F(ViewTest, AFileCutOnDiskBeforeTheSaveSaysWhatHappenedAndWhatCanBeDone)
+{
+    answers.always(IDOK, "CMessageBoxDialog", "identical");
+    const QString left = Write("s.bin", "abcdefgh");
+    Open(left, Write("b.bin", "abcdefgh"));
+    EditLeft(QStringLiteral("X"));
+    ASSERT_EQ(::truncate(plat::encodePath(left).constData(), 2), 0);
+    answers.always(IDOK, "CMessageBoxDialog", "was changed on disk after it was loaded");
+    EXPECT_FALSE(view->SaveFile(0));
+    ASSERT_FALSE(Messages().isEmpty());
+    const QString message = Messages().last();
+    EXPECT_TRUE(message.contains("it was 8 bytes long and is now 2 bytes long")) << qPrintable(message);
+    EXPECT_TRUE(message.contains("Open the file again")) << qPrintable(message);
+    EXPECT_FALSE(message.contains("Please try to use")) << qPrintable(message);
+    EXPECT_EQ(Read(left), "ab");
+    EXPECT_TRUE(view->Pair().IsModified(0));
+}
+
 } // namespace
 } // namespace brisnaltest

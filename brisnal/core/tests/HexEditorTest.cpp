@@ -281,7 +281,7 @@ TEST_F(HexEditorTest, EditsAreSavedAndReadBackExactly)
     editor.InsertString("EEFF", false); // 77 88 become EE FF
     const QByteArray expected = QByteArray::fromHex("ABC01122335566EEFF99");
     ASSERT_EQ(Bytes(), expected);
-    ASSERT_TRUE(pair.SaveSide(kLeft));
+    ASSERT_EQ(pair.SaveSide(kLeft), SaveResult::Saved);
 
     HexPair reopened;
     ASSERT_TRUE(reopened.LoadSide(kLeft, path));

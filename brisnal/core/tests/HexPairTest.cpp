@@ -4,6 +4,7 @@
 #include "brisnal/core/HexPair.h"
 #include "brisnal/core/tests/RunsByRule.h"
 
+#include "platform/PartFile.h"
 #include "platform/PathEncoding.h"
 #include "platform/TempFolder.h"
 #include "testsupport/SmallFileSystem.h"
@@ -12,8 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 
+#include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +51,37 @@ protected:
         if (fd >= 0)
             ::close(fd);
         return ok;
+    }
+    /// Loads path into the left side and changes its first byte to 'X'.
+    void LoadAndEdit(const QString& path)
+    {
+        ASSERT_TRUE(pair.LoadSide(kLeft, path));
+        pair.Buffer(kLeft).Overwrite(0, 'X');
+        pair.SetModified(kLeft, true);
+    }
+    static void Rename(const QString& from, const QString& to)
+    {
+        ASSERT_EQ(::rename(plat::encodePath(from).constData(), plat::encodePath(to).constData()), 0);
+    }
+    static void Link(const QString& target, const QString& link)
+    {
+        ASSERT_EQ(::symlink(plat::encodePath(target).constData(), plat::encodePath(link).constData()), 0);
+    }
+    static bool IsLink(const QString& path)
+    {
+        struct stat status {};
+        return ::lstat(plat::encodePath(path).constData(), &status) == 0 && S_ISLNK(status.st_mode);
+    }
+    static bool Exists(const QString& path)
+    {
+        struct stat status {};
+        return ::lstat(plat::encodePath(path).constData(), &status) == 0;
+    }
+    /// Sets the file's modification time an hour back, so that a write to it now shows.
+    static void MakeOld(const QString& path)
+    {
+        const timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, plat::encodePath(path).constData(), times, 0), 0);
     }
     QStringList Entries(const QString& folder) const
     {
@@ -206,7 +241,7 @@ TEST_F(HexPairTest, EditedBytesAreSavedExactlyAndReadBack)
     ASSERT_EQ(bytes.Bytes(0, bytes.size()), edited);
 
     QString error;
-    ASSERT_TRUE(pair.SaveSide(kLeft, &error)) << qPrintable(error);
+    ASSERT_EQ(pair.SaveSide(kLeft, &error), SaveResult::Saved) << qPrintable(error);
     EXPECT_FALSE(pair.IsModified(kLeft));
     EXPECT_EQ(Read(path), edited);
     EXPECT_EQ(pair.Buffer(kLeft).Bytes(0, 100), edited) << "the side reads the saved file";
@@ -215,6 +250,24 @@ TEST_F(HexPairTest, EditedBytesAreSavedExactlyAndReadBack)
     HexPair reopened;
     ASSERT_TRUE(reopened.LoadSide(kLeft, path));
     EXPECT_EQ(reopened.Buffer(kLeft).Bytes(0, 100), edited);
+}
+
+TEST_F(HexPairTest, ASaveRemovesWhatAKilledSaveLeftAndLeavesARunningOnesFile)
+{
+    // A save killed while it wrote left its bytes under a part file's name, held by no one now;
+    // another process saving into the same folder holds one of its own.
+    const QString path = Write("a.bin", "old");
+    const QString stale = Write(".zandrel-00000000deadbeef.part", QByteArray(4096, 'x'));
+    plat::PartFile running;
+    ASSERT_EQ(running.create(dir.path()), 0);
+    plat::forgetPartFileFoldersForTests();
+    pair.LoadSide(kLeft, path);
+    pair.Buffer(kLeft).Insert(0, "new ");
+    pair.SetModified(kLeft, true);
+    ASSERT_TRUE(pair.SaveSide(kLeft));
+    EXPECT_EQ(Read(path), QByteArray("new old"));
+    EXPECT_FALSE(QFile::exists(stale)) << "left by a save that died";
+    EXPECT_TRUE(QFile::exists(running.path())) << "held by a save that runs";
 }
 
 TEST_F(HexPairTest, SaveDoesNotWriteThroughAPlantedTemporaryName)
@@ -226,7 +279,7 @@ TEST_F(HexPairTest, SaveDoesNotWriteThroughAPlantedTemporaryName)
     pair.LoadSide(kLeft, path);
     pair.Buffer(kLeft).Insert(0, "new ");
     pair.SetModified(kLeft, true);
-    ASSERT_TRUE(pair.SaveSide(kLeft));
+    ASSERT_EQ(pair.SaveSide(kLeft), SaveResult::Saved);
     EXPECT_EQ(Read(victim), QByteArray("keep me"));
     EXPECT_EQ(Read(path), QByteArray("new old"));
 }
@@ -238,7 +291,7 @@ TEST_F(HexPairTest, SavingAReadOnlyFileReplacesItAndClearsTheMark)
     pair.LoadSide(kLeft, path);
     pair.Buffer(kLeft).Overwrite(0, 'n');
     pair.SetModified(kLeft, true);
-    ASSERT_TRUE(pair.SaveSide(kLeft));
+    ASSERT_EQ(pair.SaveSide(kLeft), SaveResult::Saved);
     EXPECT_EQ(Read(path), QByteArray("nld"));
     struct stat status {};
     ASSERT_EQ(::stat(plat::encodePath(path).constData(), &status), 0);
@@ -265,7 +318,7 @@ TEST_F(HexPairTest, SaveOntoAFullFileSystemLeavesTheTargetAndTheEdits)
     pair.SetModified(kLeft, true);
 
     QString error;
-    EXPECT_FALSE(pair.SaveSide(kLeft, &error));
+    EXPECT_EQ(pair.SaveSide(kLeft, &error), SaveResult::Failed);
     EXPECT_TRUE(error.contains("couldn't be saved")) << qPrintable(error);
     EXPECT_TRUE(error.contains(qt_error_string(ENOSPC))) << qPrintable(error);
     EXPECT_EQ(Read(path), original);
@@ -281,17 +334,223 @@ TEST_F(HexPairTest, AFailedSaveAsKeepsThePathAndTheModifiedMark)
     pair.Buffer(kLeft).Overwrite(0, 'X');
     pair.SetModified(kLeft, true);
     QString error;
-    EXPECT_FALSE(pair.SaveSideAs(kLeft, dir.file("no/such/folder/b.bin"), &error));
+    EXPECT_EQ(pair.SaveSideAs(kLeft, dir.file("no/such/folder/b.bin"), &error), SaveResult::Failed);
     EXPECT_TRUE(error.startsWith("Couldn't create file: ")) << qPrintable(error);
     EXPECT_EQ(pair.Path(kLeft), path);
     EXPECT_TRUE(pair.IsModified(kLeft));
 
     const QString other = dir.file("b.bin");
-    ASSERT_TRUE(pair.SaveSideAs(kLeft, other, &error)) << qPrintable(error);
+    ASSERT_EQ(pair.SaveSideAs(kLeft, other, &error), SaveResult::Saved) << qPrintable(error);
     EXPECT_EQ(pair.Path(kLeft), other);
     EXPECT_FALSE(pair.IsModified(kLeft));
     EXPECT_EQ(Read(other), QByteArray("Xbc"));
     EXPECT_EQ(Read(path), QByteArray("abc"));
+}
+
+
+TEST_F(HexPairTest, ASaveReplacesOnlyTheFileThatWasLoadedUnlessTheUserAgrees)
+{
+    // What happened to the loaded file's name between the load and the save; whose bytes are
+    // replaced when the user agrees.
+    struct Case {
+        const char* what;
+        std::function<void(const QString& path, const QString& outside)> change;
+        const char* question;
+        bool yesWritesOutside;
+    };
+    const Case cases[] = {
+        {"another file put in its place",
+         [&](const QString& path, const QString&) {
+             Rename(path, path + ".moved");
+             Write("s.bin", "other");
+         },
+         "another file has been put in the place of", false},
+        {"a link to an outside file planted in its place",
+         [&](const QString& path, const QString& outside) {
+             Rename(path, path + ".moved");
+             Link(outside, path);
+         },
+         "has become a link to\n", true},
+        {"a link that leads nowhere planted in its place",
+         [&](const QString& path, const QString& outside) {
+             Rename(path, path + ".moved");
+             Link(outside + ".none", path);
+         },
+         "has become a link to\n", false},
+        {"moved away", [&](const QString& path, const QString&) { Rename(path, path + ".moved"); },
+         "no longer exists", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.file("outside"));
+        const QString path = Write("s.bin", "0123");
+        const QString outside = Write("outside/secret", "secret");
+        pair = HexPair();
+        LoadAndEdit(path);
+        c.change(path, outside);
+        const QByteArray atPath = Exists(path) && !IsLink(path) ? Read(path) : QByteArray();
+
+        QString text;
+        EXPECT_EQ(pair.SaveSide(kLeft, &text), SaveResult::NotTheLoadedFile);
+        EXPECT_TRUE(text.contains(c.question)) << qPrintable(text);
+        EXPECT_TRUE(text.contains(path)) << qPrintable(text);
+        EXPECT_EQ(Read(outside), QByteArray("secret"));
+        EXPECT_EQ(Read(path + ".moved"), Exists(path + ".moved") ? QByteArray("0123") : QByteArray());
+        if (!atPath.isEmpty())
+            EXPECT_EQ(Read(path), atPath);
+        EXPECT_TRUE(pair.IsModified(kLeft));
+        EXPECT_EQ(Entries(dir.path()).filter(".part"), QStringList()) << "no temporary file";
+
+        // The user's yes: the file the path leads to now gets the bytes.
+        ASSERT_EQ(pair.SaveSide(kLeft, &text, true), SaveResult::Saved) << qPrintable(text);
+        EXPECT_EQ(Read(c.yesWritesOutside ? outside : path), QByteArray("X123"));
+        if (!c.yesWritesOutside)
+            EXPECT_EQ(Read(outside), QByteArray("secret"));
+        EXPECT_EQ(IsLink(path), c.yesWritesOutside);
+        EXPECT_FALSE(Exists(outside + ".none"));
+        EXPECT_FALSE(pair.IsModified(kLeft));
+        // Saved once, the file written is the one the next save replaces without a question.
+        pair.Buffer(kLeft).Overwrite(1, 'Y');
+        pair.SetModified(kLeft, true);
+        EXPECT_EQ(pair.SaveSide(kLeft, &text), SaveResult::Saved) << qPrintable(text);
+    }
+}
+
+TEST_F(HexPairTest, AFileLoadedThroughALinkIsSavedThroughItWithoutAQuestion)
+{
+    QDir().mkpath(dir.file("real"));
+    const QString real = Write("real/data.bin", "0123");
+    const QString link = dir.file("s.bin");
+    Link(real, link);
+    LoadAndEdit(link);
+    QString text;
+    ASSERT_EQ(pair.SaveSide(kLeft, &text), SaveResult::Saved) << qPrintable(text);
+    EXPECT_TRUE(IsLink(link)) << "the link stays";
+    EXPECT_EQ(Read(real), QByteArray("X123"));
+}
+
+TEST_F(HexPairTest, ASideThatCouldNotBeLoadedDoesNotReplaceAFileWithoutAQuestion)
+{
+    const QString path = dir.file("new.bin");
+    EXPECT_FALSE(pair.LoadSide(kLeft, path));
+    pair.Buffer(kLeft).Insert(0, "typed");
+    pair.SetModified(kLeft, true);
+    Write("new.bin", "made meanwhile");
+    QString text;
+    EXPECT_EQ(pair.SaveSide(kLeft, &text), SaveResult::NotTheLoadedFile);
+    EXPECT_TRUE(text.contains("was not loaded here")) << qPrintable(text);
+    EXPECT_EQ(Read(path), QByteArray("made meanwhile"));
+    ::unlink(plat::encodePath(path).constData());
+    ASSERT_EQ(pair.SaveSide(kLeft, &text), SaveResult::Saved) << "nothing stands in the way" << qPrintable(text);
+    EXPECT_EQ(Read(path), QByteArray("typed"));
+}
+
+TEST_F(HexPairTest, AFileChangedOnDiskSinceItWasLoadedIsSavedNowhere)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const QString& path)> change;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"cut short", [](const QString& path) { ::truncate(plat::encodePath(path).constData(), 3); },
+         "it was 8 bytes long and is now 3 bytes long"},
+        {"extended",
+         [](const QString& path) {
+             const int fd = ::open(plat::encodePath(path).constData(), O_WRONLY | O_APPEND);
+             EXPECT_EQ(::write(fd, "more", 4), 4);
+             ::close(fd);
+         },
+         "it was 8 bytes long and is now 12 bytes long"},
+        {"written in place",
+         [](const QString& path) {
+             const int fd = ::open(plat::encodePath(path).constData(), O_WRONLY);
+             EXPECT_EQ(::pwrite(fd, "zz", 2, 4), 2);
+             ::close(fd);
+         },
+         "another program wrote to it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = Write("s.bin", "01234567");
+        MakeOld(path);
+        pair = HexPair();
+        LoadAndEdit(path);
+        pair.Buffer(kLeft).Insert(8, "END");
+        c.change(path);
+        const QByteArray changed = Read(path);
+
+        QString text;
+        EXPECT_EQ(pair.SaveSide(kLeft, &text), SaveResult::SourceChanged);
+        EXPECT_TRUE(text.contains("was changed on disk after it was loaded: " + QString::fromUtf8(c.says)))
+            << qPrintable(text);
+        EXPECT_TRUE(text.contains("Open the file again")) << qPrintable(text);
+        EXPECT_FALSE(text.contains("Please try to use")) << "Save As cannot help either";
+        // Save As cannot save the bytes that are gone either.
+        const QString other = dir.file("other.bin");
+        EXPECT_EQ(pair.SaveSideAs(kLeft, other, &text), SaveResult::SourceChanged);
+        EXPECT_FALSE(Exists(other));
+        EXPECT_EQ(Read(path), changed);
+        EXPECT_EQ(pair.Path(kLeft), path);
+        EXPECT_TRUE(pair.IsModified(kLeft));
+        EXPECT_EQ(pair.Buffer(kLeft).Bytes(8, 3), QByteArray("END")) << "the edits stay";
+        EXPECT_EQ(Entries(dir.path()), QStringList{"s.bin"});
+    }
+}
+
+/// The peak resident size of this process since the last ResetPeak, in bytes (-1 unknown).
+long long PeakResident()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (!status)
+        return -1;
+    char line[256];
+    long long kb = -1;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %lld kB", &kb) == 1)
+            break;
+    std::fclose(status);
+    return kb < 0 ? -1 : kb * 1024;
+}
+
+bool ResetPeak()
+{
+    std::FILE* clear = std::fopen("/proc/self/clear_refs", "we");
+    if (!clear)
+        return false;
+    const bool ok = std::fputs("5", clear) >= 0;
+    return std::fclose(clear) == 0 && ok;
+}
+
+TEST_F(HexPairTest, ASparseFileIsSavedWithItsHolesInBoundedMemory)
+{
+    const qint64 size = (qint64(1) << 32) + 4096;
+    const qint64 middle = qint64(1) << 31;
+    const QString path = dir.file("sparse.img");
+    if (!WriteSparse(path, size, {{0, 'a'}, {middle, 'm'}, {size - 1, 'z'}}))
+        GTEST_SKIP() << "no sparse file of 4 GiB can be made here";
+    ASSERT_TRUE(pair.LoadSide(kLeft, path));
+    pair.Buffer(kLeft).Overwrite(middle, 'M');
+    pair.Buffer(kLeft).Insert(1, "i");   // every byte after it moves by one
+    pair.SetModified(kLeft, true);
+
+    const bool peakKnown = ResetPeak();
+    const long long before = PeakResident();
+    QString text;
+    ASSERT_EQ(pair.SaveSide(kLeft, &text), SaveResult::Saved) << qPrintable(text);
+    if (peakKnown && before > 0)
+        EXPECT_LT(PeakResident() - before, 64ll << 20) << "memory stays bounded";
+
+    struct stat status {};
+    ASSERT_EQ(::stat(plat::encodePath(path).constData(), &status), 0);
+    EXPECT_EQ(status.st_size, size + 1);
+    EXPECT_LT(qint64(status.st_blocks) * 512, qint64(1) << 20) << "the holes stay holes";
+    PieceBuffer saved;
+    ASSERT_TRUE(saved.OpenFile(path));
+    EXPECT_EQ(saved.Bytes(0, 3), QByteArray("ai\0", 3));
+    EXPECT_EQ(saved.Bytes(middle, 3), QByteArray("\0M\0", 3));
+    EXPECT_EQ(saved.Bytes(size - 1, 2), QByteArray("\0z", 2));
 }
 
 } // namespace

@@ -4,8 +4,14 @@
 #include "editlib/tests/BufferTestUtil.h"
 #include "editlib/view/SlateEditView.h"
 
+#include "editlib/buffer/TextBufferFile.h"
+
 #include "Common/registry/RegKeyClasses.h"
+#include "testsupport/TempDir.h"
 #include "testsupport/TempRegistry.h"
+#include "testsupport/TreeBuilder.h"
+
+#include <QtCore/QFile>
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -296,6 +302,40 @@ TEST_F(EditViewTest, AutoIndentIsPartOfTheTypingStep)
     ASSERT_EQ(Lines(), "  if {\\n|    ");
     view.Undo();
     EXPECT_EQ(Lines(), "  if {");
+}
+
+TEST_F(EditViewTest, EnterInAFileWithoutLineEndsWritesTheFilesKindOrThePlatforms)
+{
+    // What is saved after Enter at the end of a file: the line end its other lines use, and in
+    // a file without any, the platform's (LF).
+    const struct {
+        QByteArray before;
+        QByteArray after;
+        const char* why;
+    } cases[] = {
+        {"abc", "abc\n", "no line end at all"},
+        {"", "\n", "an empty file"},
+        {"a\r\nb", "a\r\nb\r\n", "a file of CR LF lines"},
+        {"a\rb", "a\rb\r", "a file of CR lines"},
+    };
+    testsupport::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString path = dir.file(QStringLiteral("in.txt"));
+        testsupport::TreeBuilder(dir.path()).file(QStringLiteral("in.txt"), c.before);
+        ASSERT_EQ(ReadTextFile(buffer, path, -1, 1252).result, 1);
+        view.AttachAndRecalcBars(&buffer);
+        const int last = buffer.GetLineCount() - 1;
+        view.SetCursorPos({buffer.GetLineLength(last), last});
+        view.SetAnchor(view.GetCursorPos());
+        view.SetSelection(view.GetCursorPos(), view.GetCursorPos());
+        Press({{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Return}});
+        ASSERT_TRUE(WriteTextFile(buffer, path, -1, {kEncoding8Bit, 1252, true}));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), c.after);
+        view.DetachFromBuffer();
+    }
 }
 
 TEST_F(EditViewTest, CaseChangesKeepTheRangeSelected)

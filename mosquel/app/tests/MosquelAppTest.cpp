@@ -14,6 +14,7 @@
 #include "Common/registry/AppProfile.h"
 #include "Common/registry/RegistryHelpers.h"
 #include "Common/ui/DropCombo.h"
+#include "platform/PathEncoding.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
@@ -125,7 +126,7 @@ TEST_F(MosquelAppTest, RegistrationSwitchesAlone)
     EXPECT_FALSE(IsRegistrationSwitch({"-Reg", "x"}));
     EXPECT_FALSE(IsRegistrationSwitch({"/tmp"}));
     CMosquelApp app;
-    EXPECT_FALSE(app.InitInstance({"/UNREG"}));
+    EXPECT_FALSE(StartProgram(app, {"/UNREG"}).Runs());
     EXPECT_EQ(app.Frame(), nullptr);
 }
 
@@ -134,7 +135,7 @@ TEST_F(MosquelAppTest, AFolderArgumentIsOpenedWithoutItsSlash)
     TempDir dir;
     TreeBuilder(dir.path()).file("f.txt", "x");
     CMosquelApp app;
-    ASSERT_TRUE(app.InitInstance({dir.path() + "/"}));
+    ASSERT_TRUE(StartProgram(app, {dir.path() + "/"}).Runs());
     CMainFrame* frame = app.Frame();
     EXPECT_EQ(frame->m_strFiles[0], dir.path());
     EXPECT_EQ(frame->PathCombo(0)->itemText(0), dir.path());
@@ -142,6 +143,20 @@ TEST_F(MosquelAppTest, AFolderArgumentIsOpenedWithoutItsSlash)
     EXPECT_FALSE(frame->Document()->OnOpenDocument(dir.path() + "/f.txt")) << "a file is no local root";
     EXPECT_EQ(frame->m_strFiles[0], dir.path());
     // The local root goes into the history when the frame goes.
+    frame->close();
+}
+
+TEST_F(MosquelAppTest, AFolderNameByteThatIsNotUtf8ShowsAsItsEscapeInTheBar)
+{
+    TempDir dir;
+    const QString folder = dir.file(plat::decodePath("q\xFE"));
+    TreeBuilder(folder).file("f.txt", "x");
+    CMosquelApp app;
+    ASSERT_TRUE(StartProgram(app, {folder}).Runs());
+    CMainFrame* frame = app.Frame();
+    EXPECT_EQ(frame->m_strFiles[0], folder) << "the folder of the argument, byte for byte";
+    EXPECT_EQ(frame->PathCombo(0)->itemText(0), dir.path() + QStringLiteral("/q\\xFE"));
+    EXPECT_EQ(frame->PathCombo(0)->CurrentPath(), folder);
     frame->close();
 }
 

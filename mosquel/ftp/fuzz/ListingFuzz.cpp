@@ -1,7 +1,9 @@
 // libFuzzer target of the LIST reply parser: any reply is taken apart without a crash, every
 // entry it yields has a name that is one path element with digits for its size, and the date
 // texts of an entry are twelve digits that read back as the same placeholder time; the parser of
-// whole listings (bytes, one date reader) agrees with the one of decoded lines.
+// whole listings (bytes, one date reader) agrees with the one of decoded lines; the collector that
+// takes a reply as it arrives keeps the same lines whatever the chunks, each one a line of the
+// reply that is no summary, within its length, and ends within its byte limit.
 //   ninja -C build-fuzz mosquel_ftp_fuzz && build-fuzz/mosquel/ftp/mosquel_ftp_fuzz -max_total_time=300 -max_len=4096
 #include "mosquel/ftp/FtpCache.h"
 #include "mosquel/ftp/FtpListing.h"
@@ -10,6 +12,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QTimeZone>
 
+#include <algorithm>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -59,5 +62,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)ParseListDate(entry.month, entry.day, entry.yearOrTime, now);
     }
     (void)GetListingTotalSize(reply);
+
+    // The collector: whole, and in chunks whose sizes the first byte chooses.
+    ListingCollector whole(-1);
+    whole.add(reply.constData(), size_t(reply.size()));
+    whole.finish();
+    ListingCollector chunked(-1);
+    const size_t step = size ? 1 + data[0] % 7 : 1;
+    for (size_t at = 0; at < size; at += step)
+        chunked.add(reply.constData() + at, std::min(step, size - at));
+    chunked.finish();
+    if (whole.kept() != chunked.kept() || whole.longLines() != chunked.longLines())
+        std::abort();
+    ForEachListingLine(whole.kept(), [&](QByteArrayView line) {
+        if (line.size() > kMaxListingLine || ParseListLineBytes(line, nullptr) == ListLineResult::NotAnEntry)
+            std::abort();
+    });
+    ListingCollector bounded(qint64(size / 2));
+    if (size > 1 && bounded.add(reply.constData(), size))
+        std::abort();
     return 0;
 }

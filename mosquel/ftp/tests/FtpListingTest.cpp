@@ -238,3 +238,69 @@ TEST(FtpListingTest, SafeNamesAndPaths)
 }
 
 } // namespace
+
+TEST(FtpListingTest, TheCollectorKeepsTheEntriesOfAReplyWithinItsLimits)
+{
+    const QByteArray longTarget(3000, 't');
+    const QByteArray longOwner(700, 'o');
+    struct Case {
+        const char* why;
+        QByteArray reply;
+        qint64 maxBytes;
+        QByteArray kept;       ///< the lines kept
+        qint64 longLines;
+        const char* limit;     ///< part of limitError(); empty: within the limits
+    } cases[] = {
+        {"entries, dot entries and refused names stay; a summary line goes",
+         "total 3\r\n-rw-r--r-- 1 o g 5 Jan 5 2009 a b\r\ndrwxr-xr-x 2 o g 1 Jan 5 2009 .\r\n"
+         "-rw-r--r-- 1 o g 5 Jan 5 2009 x/y\r\n",
+         -1, "-rw-r--r-- 1 o g 5 Jan 5 2009 a b\ndrwxr-xr-x 2 o g 1 Jan 5 2009 .\n-rw-r--r-- 1 o g 5 Jan 5 2009 x/y\n", 0, ""},
+        {"a link keeps no target, however long",
+         "lrwxrwxrwx 1 o g 4 Mar 10 13:45 cur -> " + longTarget + "\n", -1, "lrwxrwxrwx 1 o g 4 Mar 10 13:45 cur\n", 0, ""},
+        {"the last line may come without its line end", "-rw-r--r-- 1 o g 5 Jan 5 2009 last", -1,
+         "-rw-r--r-- 1 o g 5 Jan 5 2009 last\n", 0, ""},
+        {"a line longer than is read at all is refused unread",
+         QByteArray(kMaxRawListingLine + 10, 'z') + "\n-rw-r--r-- 1 o g 5 Jan 5 2009 after\n", -1,
+         "-rw-r--r-- 1 o g 5 Jan 5 2009 after\n", 1, ""},
+        {"an entry too long to keep is refused",
+         "-rw-r--r-- 1 " + longOwner + " g 5 Jan 5 2009 n\n-rw-r--r-- 1 o g 5 Jan 5 2009 m\n", -1,
+         "-rw-r--r-- 1 o g 5 Jan 5 2009 m\n", 1, ""},
+        {"a reply longer than the byte limit stops", QByteArray(100, 'j') + "\n" + QByteArray(100, 'j') + "\n", 150, "",
+         0, "longer than 150 bytes"},
+    };
+    for (const Case& c : cases) {
+        // Whole, and byte by byte: chunks end anywhere.
+        for (const bool bytewise : {false, true}) {
+            SCOPED_TRACE(std::string(c.why) + (bytewise ? " (byte by byte)" : ""));
+            ListingCollector collector(c.maxBytes);
+            bool within = true;
+            if (bytewise) {
+                for (qsizetype i = 0; i < c.reply.size() && within; ++i)
+                    within = collector.add(c.reply.constData() + i, 1);
+            } else {
+                within = collector.add(c.reply.constData(), size_t(c.reply.size()));
+            }
+            collector.finish();
+            EXPECT_EQ(within, *c.limit == 0);
+            EXPECT_TRUE(collector.limitError().contains(QLatin1String(c.limit))) << collector.limitError().toStdString();
+            if (*c.limit == 0) {
+                EXPECT_EQ(collector.kept(), c.kept);
+                EXPECT_EQ(collector.longLines(), c.longLines);
+            }
+        }
+    }
+}
+
+TEST(FtpListingTest, TheCollectorStopsPastTheMostEntries)
+{
+    ListingCollector collector(-1);
+    QByteArray block;
+    for (int i = 0; i < 1000; ++i)
+        block += "-rw-r--r-- 1 o g 5 Jan 5 2009 f" + QByteArray::number(i) + "\r\n";
+    qint64 blocks = 0;
+    while (collector.add(block.constData(), size_t(block.size())) && blocks < kMaxListingEntries)
+        ++blocks;
+    EXPECT_EQ(blocks, kMaxListingEntries / 1000) << "the entry past the most ends it";
+    EXPECT_TRUE(collector.limitError().contains(QStringLiteral("more than %1 entries").arg(kMaxListingEntries)));
+    EXPECT_FALSE(collector.add("x\n", 2)) << "nothing is taken after a limit";
+}

@@ -1,5 +1,7 @@
 #include "mosquel/ftp/FtpSite.h"
 
+#include "Common/system/SealedSecret.h"
+
 #include "Common/files/FileHelpers.h"
 #include "platform/FileRead.h"
 #include "platform/PathEncoding.h"
@@ -9,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <functional>
 
 namespace {
 
@@ -248,3 +252,61 @@ TEST(FtpSiteTest, AFailedSaveIsReported)
 }
 
 } // namespace
+
+TEST(FtpSiteTest, APasswordThatDoesNotOpenIsNamedWithItsReason)
+{
+    // Each case damages one thing after a site was saved with its password sealed; loading then
+    // names the site and says why its password is empty, and the other site loads as it was.
+    struct Case {
+        const char* what;
+        std::function<void(const QString& sites)> damage;
+        QString reason; ///< part of the text
+    } cases[] = {
+        {"nothing", [](const QString&) {}, QString()},
+        {"the key file readable by others",
+         [](const QString&) { ::chmod(plat::encodePath(SecretKeyFile()).constData(), 0644); },
+         QStringLiteral("may be read or written by other users")},
+        {"the key file gone", [](const QString&) { DeleteFileForce(SecretKeyFile()); }, QStringLiteral("is missing")},
+        {"the sealed text altered in the file",
+         [](const QString& sites) {
+             QByteArray bytes = fileBytes(sites);
+             // The first hex digit after the tag of the first site's password, turned into another.
+             const qsizetype at = bytes.indexOf(utf16("sealed1:")) + 2 * 8 + 2 * 30;
+             bytes[at] = bytes[at] == '0' ? '1' : '0';
+             TreeBuilder(sites.left(sites.lastIndexOf(u'/'))).file(QStringLiteral("SitesData.bin"), bytes);
+         },
+         QStringLiteral("was altered, or sealed under another key")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileForce(SecretKeyFile());
+        TempDir dir;
+        const QString path = dir.file(QStringLiteral("SitesData.bin"));
+        {
+            CSiteList list(path);
+            CFtpSite site;
+            site.m_strProfileName = QStringLiteral("work site");
+            site.m_strPassword = QStringLiteral("s3cret-pass");
+            ASSERT_EQ(list.AddSite(site), CSiteList::Edit::Done);
+            site.m_strProfileName = QStringLiteral("no password");
+            site.m_strPassword.clear();
+            ASSERT_EQ(list.AddSite(site), CSiteList::Edit::Done);
+        }
+        c.damage(path);
+        CSiteList again(path);
+        ASSERT_TRUE(again.SerializeSites(false)) << again.errorText().toStdString();
+        ASSERT_EQ(again.sites().size(), 2u);
+        if (c.reason.isEmpty()) {
+            EXPECT_TRUE(again.PasswordProblems().isEmpty());
+            EXPECT_EQ(again.sites()[0].m_strPassword, QStringLiteral("s3cret-pass"));
+            continue;
+        }
+        ASSERT_EQ(again.PasswordProblems().size(), 1) << again.PasswordProblems().join(u'\n').toStdString();
+        const QString problem = again.PasswordProblems().first();
+        EXPECT_TRUE(problem.contains(QStringLiteral("\"work site\""))) << problem.toStdString();
+        EXPECT_TRUE(problem.contains(c.reason)) << problem.toStdString();
+        EXPECT_TRUE(again.sites()[0].m_strPassword.isEmpty());
+        EXPECT_TRUE(again.sites()[1].m_strPassword.isEmpty());
+        ::chmod(plat::encodePath(SecretKeyFile()).constData(), 0600);
+    }
+}

@@ -83,14 +83,25 @@ std::unique_ptr<FtpTestServer> FtpTestServer::startReal(const QString& root, con
     return start(arguments, why);
 }
 
-std::unique_ptr<FtpTestServer> FtpTestServer::startScripted(Behaviour behaviour, const QByteArray& listing, QString* why)
+QString FtpTestServer::tlsFile(const QString& name)
 {
-    static const char* const names[] = {"normal", "silent", "droplist", "dropretr", "dropretronce", "random",
-                                         "dropretrtwice", "shortstor", "randommlst", "shortstormlst"};
+    const QString script = QStringLiteral(FTP_TEST_SERVER_SCRIPT);
+    return script.left(script.lastIndexOf(u'/')) + QStringLiteral("/tls/") + name;
+}
+
+std::unique_ptr<FtpTestServer> FtpTestServer::startScripted(Behaviour behaviour, const QByteArray& listing, QString* why,
+                                                           const QString& certificate)
+{
+    static const char* const names[] = {"normal",     "silent",      "droplist",    "dropretr",  "dropretronce",
+                                         "random",     "dropretrtwice", "shortstor", "randommlst", "shortstormlst",
+                                         "silentlist", "endlesslist", "endlessjunk", "longretr",  "shortretr",
+                                         "overretr",   "tls"};
     const QString listingFile = writeWorkFile(listing);
-    auto server = start({QStringLiteral("scripted"), QStringLiteral("--behaviour"), QLatin1String(names[int(behaviour)]),
-                         QStringLiteral("--listing"), listingFile},
-                        why);
+    QStringList arguments{QStringLiteral("scripted"), QStringLiteral("--behaviour"), QLatin1String(names[int(behaviour)]),
+                          QStringLiteral("--listing"), listingFile};
+    if (!certificate.isEmpty())
+        arguments << QStringLiteral("--cert") << certificate;
+    auto server = start(arguments, why);
     if (server)
         server->m_workFile = listingFile;
     else

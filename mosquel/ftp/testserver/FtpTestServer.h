@@ -26,6 +26,14 @@ public:
         /// RandomDrops and ShortStor of a server that offers MLST (size and time of a file)
         RandomDropsMlst,
         ShortStorMlst,
+        SilentList,  ///< answers the log-in, never LIST
+        EndlessList, ///< LIST sends entry lines without end (up to 1 GiB)
+        EndlessJunk, ///< LIST sends lines that are no entries without end (up to 1 GiB)
+        LongRetr,    ///< SIZE and RETR's answer name 1000 bytes, RETR sends up to 1 GiB
+        ShortRetr,   ///< SIZE names 100000 bytes, RETR sends 1000
+        OverRetr,    ///< SIZE and RETR's answer name 1000 bytes, RETR sends 5000 and ends well
+        /// answers AUTH TLS and shows the certificate given to startScripted (nothing after)
+        Tls,
     };
 
     ~FtpTestServer();
@@ -36,9 +44,13 @@ public:
     /// could not start (why says).
     static std::unique_ptr<FtpTestServer> startReal(const QString& root, const QString& login, const QString& password,
                                                     int port = 0, QString* why = nullptr);
-    /// The scripted server; every LIST answers listing.
+    /// The scripted server; every LIST answers listing. certificate: for Tls, the PEM file with
+    /// the certificate and key the server shows (tlsFile() names the test certificates).
     static std::unique_ptr<FtpTestServer> startScripted(Behaviour behaviour, const QByteArray& listing,
-                                                        QString* why = nullptr);
+                                                        QString* why = nullptr, const QString& certificate = QString());
+    /// A file of the test certificates beside the server ("authority.pem" the authority that
+    /// signed "good.pem", "expired.pem" and "other-host.pem"; "self-signed.pem" stands alone).
+    static QString tlsFile(const QString& name);
 
     int port() const { return m_port; }
     /// The arguments the server process was started with (to show no password is among them).

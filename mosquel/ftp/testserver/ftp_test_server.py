@@ -19,11 +19,21 @@
                        only the first half of what arrived and still answers 226
               randommlst, shortstormlst  random and shortstor of a server whose FEAT offers
                        MLST, which tells size and time of the files kept
+              silentlist  answer the log-in, then never answer LIST (nor send its data)
+              endlesslist  the reply of LIST is entry lines without end (up to 1 GiB)
+              endlessjunk  the reply of LIST is lines that are no entries, without end (1 GiB)
+              longretr  SIZE and the answer to RETR name 1000 bytes; RETR sends up to 1 GiB
+              overretr  SIZE and the answer to RETR name 1000 bytes; RETR sends 5000 and
+                       says it is done
+              shortretr  SIZE names 100000 bytes; RETR sends 1000 and says it is done
+              tls      answer AUTH TLS with 234 and show the certificate of --cert (a PEM
+                       with its key); nothing is served after the handshake
 Both listen on 127.0.0.1 and print "PORT <n>" on the first line of output.
 """
 import argparse
 import os
 import socket
+import ssl
 import sys
 import random
 import threading
@@ -61,6 +71,7 @@ class Scripted:
             with open(args.listing, "rb") as f:
                 self.listing = f.read()
         self.file_data = b"x" * 100000
+        self.cert = args.cert
         self.lock = threading.Lock()
         self.files = {}
         self.retr_count = 0
@@ -125,7 +136,14 @@ class Scripted:
             for raw in inp:
                 line = raw.rstrip(b"\r\n").decode("utf-8", "surrogateescape")
                 verb = line.split(" ", 1)[0].upper()
-                if verb == "USER":
+                if verb == "AUTH" and self.behaviour == "tls":
+                    reply("234 AUTH TLS successful.")
+                    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+                    context.load_cert_chain(self.cert)
+                    # The client refuses the certificate: the handshake fails and the session ends.
+                    context.wrap_socket(conn, server_side=True).close()
+                    return
+                elif verb == "USER":
                     reply("331 password please")
                 elif verb == "PASS":
                     reply("230 logged in")
@@ -221,7 +239,51 @@ class Scripted:
                     else:
                         reply("227 Entering Passive Mode (127,0,0,1,%d,%d)" % (port // 256, port % 256))
                 elif verb == "SIZE":
-                    reply("213 %d" % len(self.file_data))
+                    reply("213 %d" % (1000 if self.behaviour in ("longretr", "overretr") else len(self.file_data)))
+                elif verb == "LIST" and self.behaviour == "silentlist":
+                    while conn.recv(4096):
+                        pass
+                    return
+                elif verb == "LIST" and self.behaviour in ("endlesslist", "endlessjunk"):
+                    reply("150 here it comes")
+                    d = data_connection()
+                    line = (b"-rw-r--r-- 1 o g 100 Jan 5 2009 f%010d\r\n" if self.behaviour == "endlesslist"
+                            else b"%010d " + b"j" * 100 + b"\r\n")
+                    sent = 0
+                    block = 0
+                    try:
+                        while sent < (1 << 30):
+                            chunk = b"".join(line % (block * 512 + i) for i in range(512))
+                            d.sendall(chunk)
+                            sent += len(chunk)
+                            block += 1
+                        d.close()
+                        reply("226 done")
+                    except OSError:
+                        return
+                elif verb == "RETR" and self.behaviour == "longretr":
+                    reply("150 Opening BINARY mode data connection for file (1000 bytes)")
+                    d = data_connection()
+                    chunk = b"y" * 65536
+                    try:
+                        for _ in range((1 << 30) // len(chunk)):
+                            d.sendall(chunk)
+                        d.close()
+                        reply("226 done")
+                    except OSError:
+                        return
+                elif verb == "RETR" and self.behaviour == "overretr":
+                    reply("150 Opening BINARY mode data connection for file (1000 bytes)")
+                    d = data_connection()
+                    d.sendall(b"y" * 5000)
+                    d.close()
+                    reply("226 done")
+                elif verb == "RETR" and self.behaviour == "shortretr":
+                    reply("150 here it comes")
+                    d = data_connection()
+                    d.sendall(self.file_data[:1000])
+                    d.close()
+                    reply("226 done")
                 elif verb in ("LIST", "RETR"):
                     payload = self.listing if verb == "LIST" else self.file_data
                     reply("150 here it comes")
@@ -262,6 +324,7 @@ def main():
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--listing")
     parser.add_argument("--behaviour", default="normal")
+    parser.add_argument("--cert")
     args = parser.parse_args()
     if args.mode == "real":
         run_real(args)

@@ -319,6 +319,13 @@ void CConnectDlg::OnInitDialog()
                                                            "replaces the file."),
                       MB_OK | MB_ICONWARNING);
     }
+    if (!m_sites.PasswordProblems().isEmpty()) {
+        // A password that no longer opens is not silently empty: the user learns which and why.
+        const QString text = m_sites.PasswordProblems().join(u'\n')
+                           + QStringLiteral("\nEnter the password again and save the site.");
+        LogPrintf("CConnectDlg: %s", text);
+        AppMessageBox(text, MB_OK | MB_ICONWARNING);
+    }
     const QSignalBlocker blocker(m_pSiteList);
     const std::vector<CFtpSite>& sites = m_sites.sites();
     for (size_t i = 0; i < sites.size(); ++i)

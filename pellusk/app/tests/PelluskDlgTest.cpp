@@ -28,6 +28,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -129,6 +130,72 @@ TEST_F(PelluskDlgTest, FindListsTheMatchingFilesAndTheFirstFilesLines)
     EXPECT_EQ(dlg->m_pFolder->itemText(0), File("t")) << "the folder went to the history";
 }
 
+// Runs one after the other in one window, each typed and ticked as a user does it: every run
+// searches (and replaces) exactly what the window shows when its button is pressed, and the
+// window still shows it afterwards.
+TEST_F(PelluskDlgTest, EachRunUsesTheTextsAndOptionsShownWhenItsButtonIsPressed)
+{
+    testsupport::TreeBuilder(dir.file("u"))
+        .file("a.txt", "foo foo\nUpstream-Name: zandrel\nbar\n")
+        .file("b.txt", "foo\nfoo foo\nUpstream-Name: other\n");
+    struct Run {
+        const char* why;
+        const char* type;      // typed over the search box; null: left as it is
+        bool regex, replace;
+        const char* replacement;
+        QStringList rows;
+        QString status;
+        QByteArray a, b;       // the files afterwards
+    };
+    const QByteArray a0 = "foo foo\nUpstream-Name: zandrel\nbar\n", b0 = "foo\nfoo foo\nUpstream-Name: other\n";
+    const Run runs[] = {
+        {"a plain search", "foo", false, false, nullptr, {"a.txt|2", "b.txt|3"},
+         "Searching complete (5 matches in 2 files found)", a0, b0},
+        {"the same button again, nothing touched", nullptr, false, false, nullptr, {"a.txt|2", "b.txt|3"},
+         "Searching complete (5 matches in 2 files found)", a0, b0},
+        {"a regular expression", "Upstream-Name: \\w+", true, false, nullptr, {"a.txt|1", "b.txt|1"},
+         "Searching complete (2 matches in 2 files found)", a0, b0},
+        {"another text replaced, the expression off", "bar", false, true, "BAZ", {"a.txt|1"},
+         "\"Replace all\" complete (1 matches in 1 files)", "foo foo\nUpstream-Name: zandrel\nBAZ\n", b0},
+        {"the replace again on the text chosen from the history", "foo", false, true, "x", {"a.txt|2", "b.txt|3"},
+         "\"Replace all\" complete (5 matches in 2 files)", "x x\nUpstream-Name: zandrel\nBAZ\n",
+         "x\nx x\nUpstream-Name: other\n"},
+    };
+    auto dlg = Dialog();
+    dlg->m_pFolder->setEditText(File("u"));
+    dlg->m_pFileSpec->setEditText(QStringLiteral("*.txt"));
+    dlg->m_pBackup->setChecked(false);
+    const auto tick = [](QCheckBox* box, bool on) {
+        if (box->isChecked() != on)
+            box->click();
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.why);
+        if (run.type) {
+            QLineEdit* edit = dlg->m_pSearch->lineEdit();
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromUtf8(run.type));
+        }
+        tick(dlg->m_pRegex, run.regex);
+        tick(dlg->m_pReplace, run.replace);
+        if (run.replacement)
+            dlg->m_pReplaceText->setEditText(QString::fromUtf8(run.replacement));
+        const QString shown = dlg->m_pSearch->currentText();
+        ASSERT_TRUE(dlg->m_pFind->isEnabled());
+        dlg->m_pFind->click();
+        dlg->WaitForSearch();
+        dlg->m_pFileList->SortColumn(0, true);
+        EXPECT_EQ(Rows(*dlg), run.rows);
+        EXPECT_EQ(dlg->strStatus, run.status);
+        EXPECT_EQ(dlg->m_pStatus->text(), run.status);
+        EXPECT_EQ(Read("u/a.txt"), run.a);
+        EXPECT_EQ(Read("u/b.txt"), run.b);
+        EXPECT_EQ(dlg->m_pSearch->currentText(), shown) << "the search box keeps its text";
+        EXPECT_EQ(dlg->m_pReplace->isChecked(), run.replace);
+        EXPECT_EQ(dlg->m_pRegex->isChecked(), run.regex);
+    }
+}
+
 TEST_F(PelluskDlgTest, ARefusedFileNameEmptiesTheListsAndStartsNothing)
 {
     testsupport::TreeBuilder(dir.file("t")).file("a.txt", "foo\n");
@@ -188,6 +255,48 @@ TEST_F(PelluskDlgTest, ReplaceModeChangesTheFilesAndKeepsBackups)
     EXPECT_EQ(Read("r/_$pelluskbackup/s/b.txt"), "x old\n");
     EXPECT_FALSE(QFile::exists(File("r/_$pelluskbackup/c.txt"))) << "an unchanged file gets no backup";
     EXPECT_EQ(Lines(*dlg), QStringList({"1:new one", "2:new two"})) << "the lines show the replacement";
+}
+
+// The closing status and the rows count the replacements made, not the replacement text found
+// in the files afterwards (which also counts what was there before).
+TEST_F(PelluskDlgTest, AfterReplaceAllTheStatusAndRowsCountTheReplacementsMade)
+{
+    testsupport::TreeBuilder(dir.file("n")).file("a.txt", "x y y\nx\n").file("b.txt", "y x y\n").file("c.txt", "y\n");
+    auto dlg = Dialog();
+    dlg->m_pReplace->setChecked(true);
+    dlg->m_pReplaceText->setEditText(QStringLiteral("y"));
+    dlg->m_pBackup->setChecked(false);
+    ASSERT_TRUE(Find(*dlg, File("n"), QStringLiteral("x")));
+    dlg->m_pFileList->SortColumn(0, true);
+    EXPECT_EQ(Rows(*dlg), QStringList({"a.txt|2", "b.txt|1"}));
+    EXPECT_EQ(dlg->strStatus, "\"Replace all\" complete (3 matches in 2 files)");
+    EXPECT_EQ(dlg->m_pStatus->text(), dlg->strStatus) << "the closing status stays after the lines are shown";
+    EXPECT_EQ(Read("n/a.txt"), "y y y\ny\n");
+}
+
+TEST_F(PelluskDlgTest, AFileTheExpressionGivesUpOnIsListedWithWhy)
+{
+    // Each line of "a"s before "bc" takes the expression's whole budget for a line.
+    const QByteArray hostile = "aac\n" + (QByteArray(40, 'a') + "bc\n").repeated(3) + "aac\n";
+    testsupport::TreeBuilder(dir.file("g")).file("hostile.txt", hostile).file("fine.txt", "aac aac\n");
+    auto dlg = Dialog();
+    dlg->m_pRegex->setChecked(true);
+    ASSERT_TRUE(Find(*dlg, File("g"), QStringLiteral("{a}(\\0|a)+c")));
+    dlg->m_pFileList->SortColumn(0, true);
+    EXPECT_EQ(Rows(*dlg), QStringList({"fine.txt|2", "hostile.txt|given up"}));
+    EXPECT_EQ(dlg->strStatus, "Searching complete (2 matches in 1 files found), 1 file(s) given up: the regular "
+                              "expression needs too much work");
+    Select(*dlg, {1});
+    EXPECT_EQ(dlg->strStatus, "Gave up on hostile.txt: the regular expression needs more work than allowed on line 2.");
+    EXPECT_TRUE(Lines(*dlg).isEmpty());
+
+    // Replace all leaves it as it was.
+    dlg->m_pReplace->setChecked(true);
+    dlg->m_pReplaceText->setEditText(QStringLiteral("x"));
+    dlg->m_pBackup->setChecked(false);
+    ASSERT_TRUE(Find(*dlg, File("g"), QStringLiteral("{a}(\\0|a)+c")));
+    EXPECT_EQ(Read("g/hostile.txt"), hostile);
+    EXPECT_EQ(Read("g/fine.txt"), "x x\n");
 }
 
 TEST_F(PelluskDlgTest, ReplaceInTheSelectedResultsOnly)

@@ -1,9 +1,9 @@
 // libFuzzer target of the search program's regular expressions: an arbitrary pattern (also
 // used as a replacement) against an arbitrary line, each in a buffer of its own exact size so
 // that ASan catches a read outside it. Compiling gives 0 or one of the ten codes; every match
-// call ends within a small step budget; a reported match lies in the line at or after the
-// search start, every group inside it; a match is the same on the line and, ignoring case, on
-// its lower-cased copy.
+// call ends within a small step budget and tells the steps it took; a reported match lies in
+// the line at or after the search start, every group inside it; a match is the same on the line
+// and, ignoring case, on its lower-cased copy.
 //
 // Input: byte 0 the case flag (bit 0) and the search start; bytes 1 and 2 the pattern's length
 // in code units (little-endian, so that patterns at the compiler's limits can be made); then
@@ -72,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const qsizetype from = data[0] >> 1 <= length ? data[0] >> 1 : length;
     const bool matched = RegExpMatch(program, lineView, context, from);
     Check(!(matched && context.exhausted));
+    Check(context.stepsTaken >= 0 && context.stepsTaken <= context.stepBudget);
     Check(context.groups.size() == std::size_t(program.groupCount));
     if (!matched)
         return 0;

@@ -83,11 +83,28 @@ QString SearchTerm::RequiredText(bool& ignoreCase) const
     return m_error == kRegExpOk ? m_program.required : QString();
 }
 
+void SearchTerm::SetWork(MatchWork* work)
+{
+    m_work = work;
+    if (!work) {
+        m_context.stepBudget = kRegExpStepBudget;
+        m_context.interrupt = nullptr;
+    }
+}
+
 bool SearchTerm::Find(QStringView line, QStringView lowered, qsizetype start, qsizetype& position,
                       qsizetype& length) const
 {
-    if (m_flags & kSearchRegex)
-        return m_error == kRegExpOk && MatchLineRegex(line, m_program, m_context, start, position, length) == 0;
+    if (m_flags & kSearchRegex) {
+        if (m_error != kRegExpOk || (m_work && !m_work->Begin(m_context)))
+            return false;
+        m_context.stepsTaken = 0;
+        m_context.exhausted = false;
+        const bool found = MatchLineRegex(line, m_program, m_context, start, position, length) == 0;
+        if (m_work)
+            m_work->End(m_context);
+        return found;
+    }
     const bool matchCase = m_flags & kSearchMatchCase;
     position = FindTextFrom(start, matchCase ? line : lowered, matchCase ? QStringView(m_text) : m_lowered, m_flags);
     length = m_text.size();
@@ -229,13 +246,24 @@ int SearchFileContent(QString& matchedLines, bool binary, const QString& path, c
 int SearchFileContent(QString& matchedLines, bool binary, EncodedTextFile& file, const QString& searchText,
                       int flags, bool booleanOperators, const std::atomic<bool>* interrupt)
 {
+    MatchLimits limits;
+    limits.interrupt = interrupt;
+    return SearchFileContent(matchedLines, binary, file, searchText, flags, booleanOperators, limits);
+}
+
+int SearchFileContent(QString& matchedLines, bool binary, EncodedTextFile& file, const QString& searchText,
+                      int flags, bool booleanOperators, MatchLimits& limits)
+{
+    MatchWork work(limits, file.Bytes().size());
     if (searchText.isEmpty())
         return 0;
     matchedLines.clear();
+    const std::atomic<bool>* interrupt = limits.interrupt;
     if (binary)
         return searchBinary(file, searchText, interrupt);
     const bool boolean = booleanOperators && IsBooleanExpression(searchText);
-    const SearchTerm term(boolean ? QString() : searchText, flags);
+    SearchTerm term(boolean ? QString() : searchText, flags);
+    term.SetWork(&work);
     LineScan scan(file, boolean ? nullptr : &term);
     int count = 0;
     TextLineBytes place;
@@ -251,6 +279,11 @@ int SearchFileContent(QString& matchedLines, bool binary, EncodedTextFile& file,
         } else {
             const QString lowered = (flags & (kSearchMatchCase | kSearchRegex)) ? QString() : LowerAscii(line);
             found = term.CountIn(line, lowered, [](qsizetype, qsizetype) {});
+            if (work.Reason() != GiveUp::None) {
+                limits.line = scan.LineNumber();
+                matchedLines.clear();
+                return kSearchGaveUp;
+            }
         }
         if (found == 0)
             continue;

@@ -5,6 +5,7 @@
 //
 // Positions and lengths are in UTF-16 code units of the line. Every function may run on any
 // thread; they share nothing but the interrupt flag a caller hands in, which they only read.
+#include "pellusk/core/match/MatchWork.h"
 #include "pellusk/core/regex/AsciiCase.h"
 #include "pellusk/core/regex/RegExp.h"
 
@@ -55,6 +56,9 @@ public:
     /// whether it is to be found regardless of the case of A..Z.
     QString RequiredText(bool& ignoreCase) const;
     int Flags() const { return m_flags; }
+    /// The work a regular expression's match calls count against from now on (see MatchWork.h;
+    /// it outlives its use here); null: each call has the engine's step budget alone.
+    void SetWork(MatchWork* work);
 
     /// FindTermInLine: the first match at or after start, position relative to start. line is
     /// the line as read; without kSearchMatchCase lowered is its lower-cased form (the caller
@@ -82,6 +86,7 @@ private:
     int m_error = 0;
     RegExpProgram m_program;
     mutable RegExpContext m_context;
+    MatchWork* m_work = nullptr;
 };
 
 /// FindTermInLine of the Part: a term searched once.
@@ -99,10 +104,14 @@ bool EvaluateBooleanSearch(QStringView line, const QString& expression, int flag
 
 /// Results of SearchFileContent beside the count of matches.
 inline constexpr int kSearchCannotOpen = -1;
+/// The regular expression needed more work than the file may take (MatchWork.h): nothing of
+/// the file is counted.
+inline constexpr int kSearchGaveUp = -2;
 
 /// Searches one file: the number of matches (non-overlapping occurrences; a line that holds
 /// a boolean expression counts 1), 0 when the text is empty, nothing matches or interrupt got
-/// set, kSearchCannotOpen when the file cannot be read. matchedLines receives "%d:%s\n" for
+/// set, kSearchCannotOpen when the file cannot be read, kSearchGaveUp when a regular expression
+/// needed more work than a file may take (MatchWork.h, with the default allowance). matchedLines receives "%d:%s\n" for
 /// each matching line (number from 1, text without trailing blanks, tabs, CR or LF).
 /// binary: the file's bytes are searched for the text in the system code page and in UTF-16
 /// little-endian, exactly; the result is 1 or 0 and no lines are given.
@@ -111,5 +120,9 @@ int SearchFileContent(QString& matchedLines, bool binary, const QString& path, c
 /// The same on a file already read whole (EncodedTextFile::Open or OpenBytes).
 int SearchFileContent(QString& matchedLines, bool binary, EncodedTextFile& file, const QString& searchText,
                       int flags, bool booleanOperators, const std::atomic<bool>* interrupt = nullptr);
+/// The same within limits (the interrupt flag is theirs): kSearchGaveUp when the file was given
+/// up, limits then saying why and on which line; matchedLines is then empty.
+int SearchFileContent(QString& matchedLines, bool binary, EncodedTextFile& file, const QString& searchText,
+                      int flags, bool booleanOperators, MatchLimits& limits);
 
 } // namespace pellusk

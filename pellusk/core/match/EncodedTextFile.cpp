@@ -144,6 +144,11 @@ void EncodedTextFile::OpenBytes(const QByteArray& bytes)
         plat::byteOrderMark(m_bytes.constData(), m_bytes.size(), &markLength);
         m_textStart = markLength;
     }
+    // The probe looks at the head only: a zero byte further on makes an 8-bit or UTF-8 file
+    // binary all the same (UTF-16 is made of zero bytes).
+    if ((m_encoding == TE_ANSI || m_encoding == TE_UTF8) &&
+        std::memchr(m_bytes.constData() + m_textStart, 0, size_t(m_bytes.size() - m_textStart)))
+        m_encoding = TE_BINARY;
     m_codePage = 0;
     if (m_encoding == TE_ANSI) {
         const int page = plat::codePageForReading(m_bytes.constData(), m_bytes.size(), plat::kCpAcp);

@@ -7,6 +7,8 @@
 // carriage return just before it belongs to the line end, a lone one to the text. The last line
 // may have no line end. A byte-order mark is not part of any line; an odd last byte of a UTF-16
 // file is not part of any line either (the lines' bytes and these together are the whole file).
+// A file that the probe finds 8-bit or UTF-8 but that holds a zero byte anywhere is binary: it
+// has no lines.
 #include "Common/text/TextEncoding.h"
 
 #include <QtCore/QByteArray>

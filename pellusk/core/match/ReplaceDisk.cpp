@@ -20,19 +20,17 @@ int ReplaceDisk::MakeFolder(const QString& path)
     return ::mkdir(plat::encodePath(path).constData(), 0777) == 0 ? 0 : errno;
 }
 
-int ReplaceDisk::CreateTemp(const QString& folder, const QString& prefix, plat::TempFile& temp)
+int ReplaceDisk::CreateTemp(const QString& folder, plat::PartFile& temp)
 {
-    if (temp.create(prefix, QStringLiteral(".tmp"), folder))
-        return 0;
-    return errno ? errno : EIO;
+    return temp.create(folder);
 }
 
-int ReplaceDisk::Write(plat::TempFile& temp, const QByteArray& bytes)
+int ReplaceDisk::Write(plat::PartFile& temp, const QByteArray& bytes)
 {
     return plat::writeToDescriptor(temp.fd(), bytes.constData(), bytes.size());
 }
 
-int ReplaceDisk::Finish(plat::TempFile& temp, mode_t mode, const struct timespec* times)
+int ReplaceDisk::Finish(plat::PartFile& temp, mode_t mode, const struct timespec* times)
 {
     if (::fchmod(temp.fd(), mode) != 0)
         return errno;
@@ -41,7 +39,6 @@ int ReplaceDisk::Finish(plat::TempFile& temp, mode_t mode, const struct timespec
     // After the sync every write has been reported; the close has nothing more to say.
     if (::fsync(temp.fd()) != 0)
         return errno;
-    temp.close();
     return 0;
 }
 

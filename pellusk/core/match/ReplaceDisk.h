@@ -2,7 +2,7 @@
 // The steps by which a replace changes the disk, as calls a test can make fail (a full disk, an
 // I/O error) or act between (another program removing the file). Local() does them on the disk.
 // Every int result is 0 or an errno.
-#include "platform/TempFolder.h"
+#include "platform/PartFile.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -19,15 +19,16 @@ public:
     virtual int Status(const QString& path, struct stat& status);
     /// Makes one folder (mode 0777 less the umask); EEXIST when the name is taken.
     virtual int MakeFolder(const QString& path);
-    /// Creates a new empty file in folder, exclusively and with mode 0600, its name beginning
-    /// with prefix; temp owns it (and removes it unless released).
-    virtual int CreateTemp(const QString& folder, const QString& prefix, plat::TempFile& temp);
+    /// Creates a new empty part file in folder (platform/PartFile.h: exclusively, mode 0600,
+    /// held while it lives; stale ones of writers that died are removed first); temp owns it
+    /// (and removes it unless released).
+    virtual int CreateTemp(const QString& folder, plat::PartFile& temp);
     /// Writes all of bytes to the temporary file.
-    virtual int Write(plat::TempFile& temp, const QByteArray& bytes);
+    virtual int Write(plat::PartFile& temp, const QByteArray& bytes);
     /// Gives the temporary file its permission bits and, when times is given, its access and
-    /// modification times ([0] and [1]); then syncs it to the disk and closes it (temp still owns
-    /// the name).
-    virtual int Finish(plat::TempFile& temp, mode_t mode, const struct timespec* times);
+    /// modification times ([0] and [1]); then syncs it to the disk (temp still owns the name and
+    /// holds the file until it is released).
+    virtual int Finish(plat::PartFile& temp, mode_t mode, const struct timespec* times);
     /// Renames from over to, replacing what is there, and syncs the folder.
     virtual int Rename(const QString& from, const QString& to);
 

@@ -39,8 +39,8 @@ int writeBeside(ReplaceDisk& disk, const QString& target, const QByteArray& byte
                 const struct timespec* times, Check&& check, QString* errorText)
 {
     const QString folder = plat::parentPath(target);
-    plat::TempFile temp;
-    int error = disk.CreateTemp(folder, QLatin1Char('.') + plat::fileName(target) + QLatin1Char('.'), temp);
+    plat::PartFile temp;
+    int error = disk.CreateTemp(folder, temp);
     if (error == 0)
         error = disk.Write(temp, bytes);
     if (error == 0)
@@ -97,11 +97,16 @@ int makeBackupFolders(ReplaceDisk& disk, const QString& backupFolder, const QStr
 } // namespace
 
 int ReplaceInContent(EncodedTextFile& file, const QString& searchText, const QString& replaceText, int flags,
-                     const std::atomic<bool>* interrupt, QByteArray& content)
+                     const std::atomic<bool>* interrupt, QByteArray& content, MatchLimits* limits)
 {
     const QByteArray& bytes = file.Bytes();
     content.clear();
-    const SearchTerm term(searchText, flags);
+    MatchLimits ownLimits;
+    MatchLimits& used = limits ? *limits : ownLimits;
+    used.interrupt = interrupt;
+    MatchWork work(used, bytes.size());
+    SearchTerm term(searchText, flags);
+    term.SetWork(&work);
     const QByteArray replacement = file.Encode(replaceText);
     const bool lowerLines = !(flags & (kSearchMatchCase | kSearchRegex));
     LineScan scan(file, &term);
@@ -123,6 +128,11 @@ int ReplaceInContent(EncodedTextFile& file, const QString& searchText, const QSt
             content.append(replacement);
             copied = offsets[position + length];
         });
+        if (work.Reason() != GiveUp::None) {
+            used.line = scan.LineNumber();
+            count = 0;
+            break;
+        }
     }
     if (count == 0) {
         content = bytes;
@@ -144,7 +154,13 @@ int ReplaceInFile(const QString& path, const QString& searchText, const QString&
         return kReplaceCannotOpen;
     }
     QByteArray content;
-    const int count = ReplaceInContent(file, searchText, replaceText, flags, options.interrupt, content);
+    MatchLimits ownLimits;
+    MatchLimits& limits = options.limits ? *options.limits : ownLimits;
+    const int count = ReplaceInContent(file, searchText, replaceText, flags, options.interrupt, content, &limits);
+    if (limits.gaveUp != GiveUp::None) {
+        setError(errorText, path, GiveUpReason(limits.gaveUp, limits.line));
+        return kReplaceGaveUp;
+    }
     if (count == 0 || (options.interrupt && options.interrupt->load()))
         return 0;
 

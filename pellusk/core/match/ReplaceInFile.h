@@ -12,6 +12,7 @@
 // Nothing is written when nothing matches: no backup either, and an earlier backup of the file
 // stays as it is. A symbolic link is not replaced (the file it leads to may lie outside the
 // folders being searched): it counts as a file that cannot be opened.
+#include "pellusk/core/match/MatchWork.h"
 #include "pellusk/core/match/ReplaceDisk.h"
 
 #include <QtCore/QString>
@@ -25,6 +26,8 @@ enum ReplaceFailure : int {
     kReplaceCannotOpen = -1,    ///< the file cannot be read (missing, a link, no regular file)
     kReplaceBackupFailed = -2,  ///< the backup could not be written: the file is unchanged
     kReplaceWriteFailed = -3,   ///< the new content could not be put in place: the file is unchanged
+    kReplaceGaveUp = -4,        ///< the regular expression needed more work than the file may take
+                                ///< (MatchWork.h): the file is unchanged
 };
 
 struct ReplaceOptions {
@@ -39,19 +42,26 @@ struct ReplaceOptions {
     const std::atomic<bool>* interrupt = nullptr;
     /// Where the changes go (a test's faulty disk); null: the local disk.
     ReplaceDisk* disk = nullptr;
+    /// The allowance of a regular expression and the search the file belongs to; the result
+    /// says why a file was given up. Null: the default allowance for the file alone.
+    MatchLimits* limits = nullptr;
 };
 
 class EncodedTextFile;
 
 /// The replace of ReplaceInFile in memory: content receives the new bytes of the file read
 /// already (from its first byte on; the bytes as they were when nothing was replaced), and the
-/// result is the number of replacements (0 when interrupt got set).
+/// result is the number of replacements (0 when interrupt got set, when the file is binary, and
+/// when the file was given up: limits, when given, then says why; its interrupt flag is not
+/// read, interrupt is).
 int ReplaceInContent(EncodedTextFile& file, const QString& searchText, const QString& replaceText, int flags,
-                     const std::atomic<bool>* interrupt, QByteArray& content);
+                     const std::atomic<bool>* interrupt, QByteArray& content, MatchLimits* limits = nullptr);
 
 /// Replaces every non-overlapping occurrence of searchText (flags as in ContentMatch.h; the
 /// replacement is inserted literally) and returns their number, 0 when nothing was replaced (the
 /// file is then untouched), or a ReplaceFailure; errorText (when given) then says what failed.
+/// A binary file (EncodedTextFile.h: one holding a zero byte anywhere, unless it is UTF-16) is
+/// never written: 0.
 int ReplaceInFile(const QString& path, const QString& searchText, const QString& replaceText, int flags,
                   const ReplaceOptions& options = {}, QString* errorText = nullptr);
 

@@ -39,7 +39,9 @@
 // an abbreviation's expansion with code 5). A match call runs at most its context's step budget
 // and keeps at most its stack limit (kRegExpMaxStack at most) on its backtracking stack; past either it ends with
 // no match and says so (RegExpContext::exhausted), so no pattern and no line can make it run
-// without bound.
+// without bound. A call also ends so, within kRegExpInterruptSteps steps, once the interrupt flag
+// its context names is set (Stop). What a file or a search of many files may spend all together
+// is the callers' (pellusk/core/match/MatchWork.h).
 //
 // Threads: a compiled program is read-only while matching; each thread matches with a context
 // of its own.
@@ -47,6 +49,7 @@
 #include <QtCore/QStringView>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -84,6 +87,8 @@ constexpr int kRegExpMaxInstructions = 1 << 16;
 constexpr int kRegExpMaxDepth = 500;
 /// Steps (instructions run and stack entries undone) one RegExpMatch call may take by default.
 constexpr std::int64_t kRegExpStepBudget = 20'000'000;
+/// A match call looks at its interrupt flag at least once in this many steps (a power of 2).
+constexpr std::int64_t kRegExpInterruptSteps = 4096;
 /// Entries the backtracking stack of one match call may hold (16 bytes each).
 constexpr std::size_t kRegExpMaxStack = std::size_t(1) << 22;
 /// Most states (instructions times positions) a match call remembers as failed; above it (a
@@ -167,9 +172,13 @@ struct RegExpContext {
     std::int64_t stepBudget = kRegExpStepBudget;
     /// Entries the backtracking stack may hold; 0 means kRegExpMaxStack (more is never taken).
     std::size_t stackLimit = kRegExpMaxStack;
-    /// True when the last call ended because the step budget or the stack limit ran out (it
-    /// then returned false, though a match may exist).
+    /// Set by Stop (may be null): the call ends soon after, as exhausted.
+    const std::atomic<bool>* interrupt = nullptr;
+    /// True when the last call ended because the step budget or the stack limit ran out, or the
+    /// interrupt flag was set (it then returned false, though a match may exist).
     bool exhausted = false;
+    /// Steps the last call took.
+    std::int64_t stepsTaken = 0;
 
     struct Frame {
         std::int32_t kind;

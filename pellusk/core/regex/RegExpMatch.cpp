@@ -41,7 +41,7 @@ public:
     Runner(const RegExpProgram& program, QStringView text, RegExpContext& context)
         : m_program(program), m_text(text), m_context(context), m_stack(context.stack),
           m_groups(context.groups),
-          m_steps(context.stepBudget > 0 ? context.stepBudget : kRegExpStepBudget),
+          m_budget(context.stepBudget > 0 ? context.stepBudget : kRegExpStepBudget), m_steps(m_budget),
           m_stackLimit(context.stackLimit > 0 ? std::min(context.stackLimit, kRegExpMaxStack) : kRegExpMaxStack)
     {
         const std::size_t states = program.code.size() * std::size_t(text.size() + 1);
@@ -59,7 +59,7 @@ public:
         qsizetype pos = start;
         std::size_t pc = 0;
         for (;;) {
-            if (--m_steps < 0)
+            if (!Step())
                 return Outcome::Exhausted;
             const RegExpInstruction in = code[pc];
             bool ok = true;
@@ -149,7 +149,7 @@ public:
             for (;;) {
                 if (m_stack.empty())
                     return Outcome::Failed;
-                if (--m_steps < 0)
+                if (!Step())
                     return Outcome::Exhausted;
                 const RegExpContext::Frame frame = m_stack.back();
                 m_stack.pop_back();
@@ -163,7 +163,20 @@ public:
         }
     }
 
+    // Steps taken so far by this call.
+    std::int64_t Taken() const { return m_budget - std::max<std::int64_t>(m_steps, 0); }
+
 private:
+    // One step more; false once the budget is spent or, looked at every kRegExpInterruptSteps
+    // steps, the interrupt flag is set.
+    bool Step()
+    {
+        if (--m_steps < 0)
+            return false;
+        return (m_steps & (kRegExpInterruptSteps - 1)) != 0 || !m_context.interrupt ||
+               !m_context.interrupt->load(std::memory_order_relaxed);
+    }
+
     // For a memoizable program: true when this Split was reached at this position before in
     // this call. Nothing reached before can have matched (the search would have ended), and
     // where the program goes from here depends on the state alone, so it fails again; the first
@@ -203,6 +216,7 @@ private:
     RegExpContext& m_context;
     std::vector<RegExpContext::Frame>& m_stack;
     std::vector<RegExpSpan>& m_groups;
+    const std::int64_t m_budget;
     std::int64_t m_steps;
     std::size_t m_stackLimit;
     bool m_memo = false;
@@ -263,21 +277,20 @@ bool Run(const RegExpProgram& program, QStringView text, RegExpContext& context,
             start = NextStart<Fold>(program, text, start);
             // Neither a prefix nor a known first character can be found at the end.
             if (start < 0)
-                return false;
+                break;
         }
-        switch (runner.Attempt(start)) {
-        case Outcome::Matched:
-            return true;
-        case Outcome::Exhausted:
-            context.exhausted = true;
-            return false;
-        case Outcome::Failed:
-            break;
+        const Outcome outcome = runner.Attempt(start);
+        if (outcome != Outcome::Failed) {
+            context.stepsTaken = runner.Taken();
+            context.exhausted = outcome == Outcome::Exhausted;
+            return outcome == Outcome::Matched;
         }
         ++start;
         if (program.anchored || start >= size)
-            return false;
+            break;
     }
+    context.stepsTaken = runner.Taken();
+    return false;
 }
 
 } // namespace
@@ -286,6 +299,7 @@ bool RegExpMatch(const RegExpProgram& program, QStringView text, RegExpContext& 
 {
     context.match = {};
     context.exhausted = false;
+    context.stepsTaken = 0;
     context.groups.assign(std::size_t(program.groupCount), RegExpSpan{});
     if (!program.IsCompiled() || from < 0 || from > text.size())
         return false;

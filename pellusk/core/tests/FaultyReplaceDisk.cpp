@@ -12,13 +12,13 @@ int FaultyReplaceDisk::MakeFolder(const QString& path)
     return error ? error : ReplaceDisk::MakeFolder(path);
 }
 
-int FaultyReplaceDisk::CreateTemp(const QString& folder, const QString& prefix, plat::TempFile& temp)
+int FaultyReplaceDisk::CreateTemp(const QString& folder, plat::PartFile& temp)
 {
     const int error = ask(folder);
-    return error ? error : ReplaceDisk::CreateTemp(folder, prefix, temp);
+    return error ? error : ReplaceDisk::CreateTemp(folder, temp);
 }
 
-int FaultyReplaceDisk::Write(plat::TempFile& temp, const QByteArray& bytes)
+int FaultyReplaceDisk::Write(plat::PartFile& temp, const QByteArray& bytes)
 {
     const int error = ask(temp.path());
     if (error == 0)
@@ -28,7 +28,7 @@ int FaultyReplaceDisk::Write(plat::TempFile& temp, const QByteArray& bytes)
     return error;
 }
 
-int FaultyReplaceDisk::Finish(plat::TempFile& temp, mode_t mode, const struct timespec* times)
+int FaultyReplaceDisk::Finish(plat::PartFile& temp, mode_t mode, const struct timespec* times)
 {
     const int error = ask(temp.path());
     return error ? error : ReplaceDisk::Finish(temp, mode, times);

@@ -14,9 +14,9 @@ public:
     int calls = 0;
 
     int MakeFolder(const QString& path) override;
-    int CreateTemp(const QString& folder, const QString& prefix, plat::TempFile& temp) override;
-    int Write(plat::TempFile& temp, const QByteArray& bytes) override;
-    int Finish(plat::TempFile& temp, mode_t mode, const struct timespec* times) override;
+    int CreateTemp(const QString& folder, plat::PartFile& temp) override;
+    int Write(plat::PartFile& temp, const QByteArray& bytes) override;
+    int Finish(plat::PartFile& temp, mode_t mode, const struct timespec* times) override;
     int Rename(const QString& from, const QString& to) override;
 
 private:

@@ -92,6 +92,27 @@ TEST(RegExpLimitsTest, StepBudgetEndsARunawayMatch)
     EXPECT_TRUE(context.exhausted);
 }
 
+TEST(RegExpLimitsTest, AStopEndsAMatchCallWithinAFewThousandSteps)
+{
+    // With a budget that would take hours, the interrupt flag alone ends the call.
+    RegExpProgram program;
+    ASSERT_EQ(RegExpParse(program, u"{a|a}*!xc", true), kRegExpOk);
+    const QString line = QString(60, u'a') + QStringLiteral("bc");
+    RegExpContext context;
+    context.stepBudget = std::int64_t(1) << 50;
+    std::atomic<bool> stop{true};
+    context.interrupt = &stop;
+    EXPECT_FALSE(RegExpMatch(program, line, context));
+    EXPECT_TRUE(context.exhausted);
+    EXPECT_LE(context.stepsTaken, kRegExpInterruptSteps);
+
+    // Not set, the flag changes nothing, and the steps are told.
+    stop = false;
+    EXPECT_TRUE(RegExpMatch(program, u"aac", context));
+    EXPECT_FALSE(context.exhausted);
+    EXPECT_GT(context.stepsTaken, 0);
+}
+
 TEST(RegExpLimitsTest, NestedRepetitionsWithoutReferencesTakeNoExponentialTime)
 {
     // "\w" is itself a repetition, so "\w+" splits a word in 2^(n-1) ways; a plain

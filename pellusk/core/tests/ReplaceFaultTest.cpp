@@ -197,8 +197,8 @@ TEST_F(ReplaceFaultTest, EveryFileIsOldOrNewWhereverAWriteFails)
             EXPECT_EQ(backup, old) << "the new content without its backup";
         }
         EXPECT_TRUE(backup.isNull() || backup == old);
-        EXPECT_EQ(Names(files.Folder()).filter(QStringLiteral(".tmp")), QStringList());
-        EXPECT_EQ(Names(options.backupFolder + "/deep").filter(QStringLiteral(".tmp")), QStringList());
+        EXPECT_EQ(Names(files.Folder()).filter(QStringLiteral(".part")), QStringList());
+        EXPECT_EQ(Names(options.backupFolder + "/deep").filter(QStringLiteral(".part")), QStringList());
         ::unlink(plat::encodePath(options.backupPath).constData());
     }
 }

@@ -3,8 +3,11 @@
 #include "pellusk/core/match/EncodedTextFile.h"
 
 #include "MatchTestFiles.h"
+#include "platform/PartFile.h"
 #include "platform/PathEncoding.h"
 #include "testsupport/ScopedAnsiCodePage.h"
+
+#include <QtCore/QFile>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +138,31 @@ TEST_F(ReplaceInFileTest, TableOfReplacements)
     }
 }
 
+TEST_F(ReplaceInFileTest, AZeroByteAnywhereButInUtf16MakesABinaryThatIsNeverWritten)
+{
+    // The encoding probe sees the head only; the replace reads the whole file and sees the rest.
+    const QByteArray textHead = QByteArray("key line\n").repeated(1000);
+    struct {
+        const char* why;
+        QByteArray before;
+        int count;
+    } cases[] = {
+        {"8-bit text with a zero byte in its tail", textHead + QByteArray("\0key", 4), 0},
+        {"UTF-8 with its mark and a zero byte in its tail", "\xEF\xBB\xBF" + textHead + QByteArray("key\0", 4), 0},
+        {"a zero byte as the last byte", textHead + QByteArray(1, '\0'), 0},
+        {"UTF-16, made of zero bytes", Encoded(TE_UTF16LE, QStringLiteral("key line\nkey\n"), true), 2},
+        {"8-bit text without any", textHead, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString path = files.Write("t.txt", c.before);
+        EXPECT_EQ(ReplaceInFile(path, "key", "new", kSearchMatchCase, WithBackup("t.txt")), c.count);
+        EXPECT_EQ(ReadBytes(path) == c.before, c.count == 0);
+        EXPECT_EQ(QFile::exists(BackupFolder() + "/t.txt"), c.count > 0) << "a backup only of a file replaced";
+        QFile::remove(BackupFolder() + "/t.txt");
+    }
+}
+
 TEST_F(ReplaceInFileTest, AFileWithoutAMatchIsLeftAloneAndItsEarlierBackupStays)
 {
     const QString path = files.Write("f.txt", "nothing here\n");
@@ -147,6 +175,21 @@ TEST_F(ReplaceInFileTest, AFileWithoutAMatchIsLeftAloneAndItsEarlierBackupStays)
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(ReadBytes(earlier), QByteArray("the original of an earlier run\n"));
     EXPECT_EQ(ReadBytes(path), QByteArray("nothing here\n"));
+}
+
+TEST_F(ReplaceInFileTest, AReplaceRemovesWhatAKilledReplaceLeftBesideItsFilesOnly)
+{
+    // A replace killed while it wrote left its new content under a part file's name, held by no
+    // one now; another process writing into the same folder holds one of its own.
+    const QString path = files.Write("f.txt", "one two\n");
+    const QString stale = files.Write(".zandrel-00000000deadbeef.part", "half of a new content");
+    plat::PartFile running;
+    ASSERT_EQ(running.create(files.Folder()), 0);
+    plat::forgetPartFileFoldersForTests();
+    EXPECT_EQ(ReplaceInFile(path, "two", "three", kSearchMatchCase, WithBackup("f.txt")), 1);
+    EXPECT_EQ(ReadBytes(path), QByteArray("one three\n"));
+    EXPECT_FALSE(QFile::exists(stale)) << "left by a writer that died";
+    EXPECT_TRUE(QFile::exists(running.path())) << "held by a writer that runs";
 }
 
 TEST_F(ReplaceInFileTest, ASecondRunIntoAKeptBackupFolderKeepsTheFirstOriginal)

@@ -261,6 +261,99 @@ TEST_F(SearchWalkTest, ReplaceWithBackupsSkipsTheBackupFolderAndKeepsCopiesBelow
     EXPECT_TRUE(Paths(RunSearch(plain)).contains(QStringLiteral("_$pelluskbackup/old.txt")));
 }
 
+TEST_F(SearchWalkTest, AReplaceCountsTheReplacementsItMade)
+{
+    // The replacement text found in the files afterwards is no count of the work done: it also
+    // counts what stood there before, and an empty replacement is found nowhere.
+    struct Case {
+        const char* why;
+        const char* replacement;
+        QStringList rows;
+        int matches;
+    } cases[] = {
+        {"the replacement was in the files already", "y", {"a.txt=2", "b.txt=1"}, 3},
+        {"an empty replacement", "", {"a.txt=2", "b.txt=1"}, 3},
+        {"a replacement holding the search text", "xx", {"a.txt=2", "b.txt=1"}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        tree.file("a.txt", "x y y\nx\n").file("b.txt", "y x y\n").file("c.txt", "y\n");
+        SearchParams replace = Params({"*.txt"}, "x");
+        replace.bReplace = true;
+        replace.strReplaceText = QString::fromUtf8(c.replacement);
+        const Outcome outcome = RunSearch(replace);
+        QStringList counts;
+        for (const SearchRow& row : outcome.rows)
+            counts.append(row.name + u'=' + row.count);
+        counts.sort();
+        EXPECT_EQ(counts, c.rows);
+        EXPECT_EQ(outcome.summary.matches, c.matches);
+        EXPECT_EQ(outcome.summary.status,
+                  QStringLiteral("\"Replace all\" complete (%1 matches in %2 files)").arg(c.matches).arg(c.rows.size()));
+    }
+}
+
+TEST_F(SearchWalkTest, AZeroByteAnywhereMakesAFileBinary)
+{
+    // The encoding probe reads the head of a file only; a zero byte further on still makes it a
+    // binary file, which a search that skips binaries passes over, a search of binaries matches
+    // by its bytes, and a replace never writes. A UTF-16 file is made of zero bytes.
+    const QByteArray binaryTail = QByteArray("key line\n").repeated(1000) + QByteArray("\0\x01key\0\n", 7);
+    QByteArray utf16("\xFF\xFE");
+    for (char c : QByteArray("key\nline\n"))
+        utf16 += QByteArray(1, c) + '\0';
+    tree.file("tail.bin.txt", binaryTail).file("plain.txt", "key\n").file("wide.txt", utf16);
+
+    SearchParams search = Params({"*.txt"}, "key");
+    EXPECT_EQ(Sorted(Paths(RunSearch(search))), (QStringList{"plain.txt", "wide.txt"}));
+
+    search.bSkipBinaryFiles = false;
+    search.nSearchFlags = pellusk::kSearchMatchCase;
+    QStringList counts;
+    for (const SearchRow& row : RunSearch(search).rows)
+        counts.append(row.name + u'=' + row.count);
+    counts.sort();
+    EXPECT_EQ(counts, (QStringList{"plain.txt=1", "tail.bin.txt=1", "wide.txt=1"})) << "a binary file matches once";
+
+    SearchParams replace = Params({"*.txt"}, "key");
+    replace.bReplace = true;
+    replace.strReplaceText = QStringLiteral("new");
+    const Outcome replaced = RunSearch(replace);
+    EXPECT_EQ(Sorted(Paths(replaced)), (QStringList{"plain.txt", "wide.txt"}));
+    EXPECT_EQ(tree.read("tail.bin.txt"), binaryTail);
+    EXPECT_EQ(tree.read("plain.txt"), QByteArray("new\n"));
+}
+
+TEST_F(SearchWalkTest, AFileTheExpressionGivesUpOnIsListedSoAndNeverReplaced)
+{
+    // The back-reference keeps the engine from remembering failures: each line of "a"s before
+    // "bc" takes a match call's whole budget. The file is given up on its first such line,
+    // listed with why, counted apart, and a replace leaves it as it was.
+    const QByteArray hostile = "aac\n" + (QByteArray(40, 'a') + "bc\n").repeated(3) + "aac\n";
+    tree.file("hostile.txt", hostile).file("fine.txt", "aac aac\n").file("none.txt", "nothing\n");
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replace" : "search");
+        SearchParams params = Params({"*.txt"}, QStringLiteral("{a}(\\0|a)+c"));
+        params.nSearchFlags = pellusk::kSearchMatchCase | pellusk::kSearchRegex;
+        params.bReplace = replace;
+        params.strReplaceText = QStringLiteral("x");
+        const Outcome outcome = RunSearch(params);
+        QStringList rows;
+        for (const SearchRow& row : outcome.rows)
+            rows.append(row.name + u'=' + row.count + u'=' + row.gaveUp);
+        rows.sort();
+        EXPECT_EQ(rows, (QStringList{"fine.txt=2=",
+                                     "hostile.txt=given up=the regular expression needs more work than allowed on line 2"}));
+        EXPECT_EQ(outcome.summary.files, 1);
+        EXPECT_EQ(outcome.summary.matches, 2);
+        EXPECT_EQ(outcome.summary.givenUp, 1);
+        EXPECT_TRUE(outcome.summary.status.endsWith(u", 1 file(s) given up: the regular expression needs too much work"))
+            << outcome.summary.status.toStdString();
+        EXPECT_EQ(tree.read("hostile.txt"), hostile);
+    }
+    EXPECT_EQ(tree.read("fine.txt"), QByteArray("x x\n"));
+}
+
 TEST_F(SearchWalkTest, ABackupIsMadeOnlyForAFolderBelowTheRootByWholeNames)
 {
     // "src2" begins with the text of the root "src" but does not lie below it: its copy would

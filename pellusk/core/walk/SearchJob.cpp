@@ -228,6 +228,7 @@ struct SearchWalk::Impl {
         qint64 size = 0;
         plat::FileTime modified = 0;
         QString count;
+        QString gaveUp;   // why the content was given up; the row is kept with kGivenUpCount
         QString folder;
         QString name;
         QByteArray nativeName;
@@ -275,6 +276,13 @@ struct SearchWalk::Impl {
         slot.modified = plat::toFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
     }
 
+    // A file whose content was given up is listed so, and counts no match.
+    void GiveUpOn(Slot& slot, const MatchLimits& limits)
+    {
+        slot.gaveUp = GiveUpReason(limits.gaveUp, limits.line);
+        Finish(slot, true, 0, kGivenUpCount);
+    }
+
     void Finish(Slot& slot, bool keep, int matches, const QString& countText)
     {
         slot.keep = keep;
@@ -294,7 +302,10 @@ struct SearchWalk::Impl {
         while (!queue.empty() && queue.front().done.load(std::memory_order_acquire)) {
             Slot& slot = queue.front();
             if (slot.keep) {
-                ++files;
+                if (slot.gaveUp.isEmpty())
+                    ++files;
+                else
+                    ++givenUp;
                 matches += slot.matches;
                 SearchEvent& event = readyEvents.emplace_back();
                 event.kind = SearchEvent::Row;
@@ -311,6 +322,7 @@ struct SearchWalk::Impl {
         SearchRow row;
         row.name = std::move(slot.name);
         row.count = std::move(slot.count);
+        row.gaveUp = std::move(slot.gaveUp);
         row.folder = std::move(slot.folder);
         row.isFolder = slot.isFolder;
         row.size = slot.size;
@@ -344,7 +356,6 @@ struct SearchWalk::Impl {
     const int filesAhead;
 
     bool noFileCriteria = true;
-    QString listText;
     QString strCurrentRoot;
     QString strBackupFolder;
     std::atomic<bool> linesShowReplacement{false};
@@ -356,6 +367,8 @@ struct SearchWalk::Impl {
     std::vector<SearchEvent> readyEvents;    // Flush's, kept for their room
     int files = 0;
     int matches = 0;
+    int givenUp = 0;
+    RunWork runWork;   // what the regular expression has spent on files given up
     FileTimeTexts timeTexts;
 };
 
@@ -388,6 +401,10 @@ void SearchWalk::Impl::SearchFile(Slot& slot)
         if (searchable == kSearchable || !params.bSkipBinaryFiles) {
             content.OpenBytes(bytes);
             read = true;
+            // The head was text, but the whole file is there now: a zero byte anywhere past it
+            // makes it binary all the same.
+            if (searchable == kSearchable && !content.HasLines())
+                searchable = kNotSearchable;
         }
     } else if (!skipped) {
         searchable = IsFileSearchable(path, params.strSkipFileExtensions);
@@ -410,12 +427,16 @@ void SearchWalk::Impl::SearchFile(Slot& slot)
                  SearchNote::Information, GetStringCodeSum(QStringLiteral("NoMatchLine4BinaryFiles")));
     }
 
-    int flags = params.nSearchFlags;
+    const int flags = params.nSearchFlags;
+    MatchLimits limits;
+    limits.run = &runWork;
+    limits.interrupt = &interrupt;
     if (params.bReplace) {
         if (slot.isLink)
             return Finish(slot, false, 0, {});
         ReplaceOptions options;
         options.interrupt = &interrupt;
+        options.limits = &limits;
         if (!strBackupFolder.isEmpty()) {
             QString relative;
             if (!RelativeBelow(strCurrentRoot, slot.folder, relative)) {
@@ -427,25 +448,34 @@ void SearchWalk::Impl::SearchFile(Slot& slot)
         }
         QString errorText;
         const int replaced = ReplaceInFile(path, params.strSearchKey, params.strReplaceText, flags, options, &errorText);
-        flags &= ~kSearchRegex;
+        if (replaced == kReplaceGaveUp)
+            return GiveUpOn(slot, limits);
         if (replaced <= 0) {
             if (replaced < kReplaceCannotOpen)
                 Note(errorText, SearchNote::Error);
             return Finish(slot, false, 0, {});
         }
         linesShowReplacement = true;
+        // The count is what was replaced: the replacement found afterwards would count what
+        // stood there before too.
+        return Finish(slot, true, replaced, CountText(replaced));
     }
 
+    QString matchedLines;
     int count = 0;
-    if (!listText.isEmpty()) {
-        QString matchedLines;
-        count = std::max(0, read ? SearchFileContent(matchedLines, binary, content, listText, flags,
-                                                     params.bBooleanOperators, &interrupt)
-                                 : SearchFileContent(matchedLines, binary, path, listText, flags,
-                                                     params.bBooleanOperators, &interrupt));
-        if (count == 0)
-            return Finish(slot, false, 0, {});
+    if (read) {
+        count = SearchFileContent(matchedLines, binary, content, params.strSearchKey, flags, params.bBooleanOperators,
+                                  limits);
+    } else {
+        EncodedTextFile file;
+        if (file.Open(path, true) == 0)
+            count = SearchFileContent(matchedLines, binary, file, params.strSearchKey, flags, params.bBooleanOperators,
+                                      limits);
     }
+    if (count == kSearchGaveUp)
+        return GiveUpOn(slot, limits);
+    if (count <= 0)
+        return Finish(slot, false, 0, {});
     Finish(slot, true, count, CountText(count));
 }
 
@@ -609,7 +639,6 @@ SearchSummary SearchWalk::DoSearchJob()
     SearchSummary summary;
     summary.searchFlags = params.nSearchFlags;
     d->noFileCriteria = params.criteria.NoFileCriteria();
-    d->listText = params.bReplace ? params.strReplaceText : params.strSearchKey;
 
     const QString root = plat::absolutePath(params.strSearchRoot);
     bool first = true;
@@ -642,6 +671,7 @@ SearchSummary SearchWalk::DoSearchJob()
     d->Flush();
     summary.files = d->files;
     summary.matches = d->matches;
+    summary.givenUp = d->givenUp;
     summary.interrupted = d->Interrupted();
 
     if (params.bReplace && params.bBackupBeforeReplace) {
@@ -658,6 +688,9 @@ SearchSummary SearchWalk::DoSearchJob()
         summary.status = FormatText(LoadResString(1231), summary.files);
     else
         summary.status = FormatText(LoadResString(params.bReplace ? 1236 : 1233), summary.matches, summary.files);
+    if (summary.givenUp > 0)
+        summary.status += QStringLiteral(", %1 file(s) given up: the regular expression needs too much work")
+                              .arg(summary.givenUp);
     LogPrintf("STATUS: %s", summary.status);
     if (summary.interrupted) {
         summary.status = QStringLiteral("Search interrupted...");

@@ -32,14 +32,20 @@ struct SearchRow {
     qint64 size = 0;
     plat::FileTime modified = 0;   ///< UTC
     QString timeText;              ///< "MM/DD/YYYY HH:MM", local time
+    /// Why the file's content was given up (MatchWork.h); its count then reads kGivenUpCount.
+    QString gaveUp;
     QString path() const { return folder + u'/' + name; }
 };
+
+/// The count column of a file whose content was given up.
+inline const QString kGivenUpCount = QStringLiteral("given up");
 
 /// What the closing steps of the job leave: totals, the status text, and the members the job
 /// writes for the lists (the replacement to highlight, whether lines show the replacement).
 struct SearchSummary {
     int files = 0;
     int matches = 0;
+    int givenUp = 0;                   ///< files whose content was given up (not in files)
     bool interrupted = false;
     QString status;                    ///< the status line's text
     QStringList missingFolders;        ///< listed folders that do not exist, in list order

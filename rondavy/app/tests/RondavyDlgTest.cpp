@@ -18,7 +18,10 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QRadioButton>
 #include <gtest/gtest.h>
@@ -278,3 +281,36 @@ TEST_F(RondavyDlgTest, UnknownFormatAsksForItsSigns)
 }
 
 } // namespace
+
+TEST_F(RondavyDlgTest, TheBrowseButtonsAskThroughTheFilePicker)
+{
+    // Answers the picker by choosing a file on it, as the user would. A picker that does not ask
+    // the hook is closed after a while, so the test fails instead of waiting for ever.
+    QString chosen = m_dir.file("en.rc");
+    QStringList asked;
+    const plat::DialogAnswerHook previous = plat::setDialogAnswerHook([&](const plat::DialogRequest& request) -> std::optional<int> {
+        asked << request.kind + ": " + request.title;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* picker = qobject_cast<QFileDialog*>(window)) {
+                picker->selectFile(chosen);
+                return QDialog::Accepted;
+            }
+        }
+        return QDialog::Rejected;
+    });
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+            picker->reject();
+    });
+    guard.start(2000);
+    rondavy::CRondavyDlg dialog;
+    dialog.OnBrowse(2);
+    EXPECT_EQ(dialog.m_strRcs2, chosen);
+    chosen = m_dir.file("de.rc");
+    dialog.OnBrowse(1);
+    EXPECT_EQ(dialog.m_strRcs1, chosen);
+    plat::setDialogAnswerHook(previous);
+    EXPECT_EQ(asked.size(), 2) << qPrintable(asked.join('\n'));
+    EXPECT_TRUE(asked.value(0).startsWith("CFileDialog: ")) << qPrintable(asked.value(0));
+}

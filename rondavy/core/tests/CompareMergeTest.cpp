@@ -239,6 +239,30 @@ TEST_F(CompareMergeTest, KeyValueMergeKeepsLinesAndSections)
     EXPECT_TRUE(Output().endsWith("=\r\nNew=1\r\n[C]\r\nc=3\r\n\r\n")) << qPrintable(Output());
 }
 
+TEST_F(CompareMergeTest, KeyValueLinesAreWrittenAsKeyDelimiterAndValue)
+{
+    // The key trimmed, the delimiter, then the value with the blanks it had after the delimiter,
+    // whatever blanks stood around the key in either file.
+    const struct {
+        const char* reference;
+        const char* target;
+        const char* line;
+    } cases[] = {
+        {"k2 = World", "k2 = Welt", "k2= Welt"},
+        {"k2=World", "  k2   =Welt", "k2=Welt"},
+        {"  k2  =  World", "k2=Welt", "k2=Welt"},
+        {"k2 = World", "k2 =  Welt ", "k2=  Welt"},
+    };
+    for (const auto& c : cases) {
+        const QString reference = Write("en.ini", QByteArray("[S]\n") + c.reference + "\nk3 = only here\n");
+        const QString target = Write("de.ini", QByteArray("[S]\n") + c.target + "\n");
+        QFile::remove(m_out);
+        EXPECT_EQ(Merge(reference, target, RcsOptMerge), 1) << c.reference;
+        EXPECT_TRUE(Output().contains("\r\n[S]\r\n" + QString::fromLatin1(c.line) + "\r\nk3= only here\r\n"))
+            << c.reference << " / " << c.target << "\n" << qPrintable(Output());
+    }
+}
+
 TEST_F(CompareMergeTest, McEntriesWithoutSymbolicNameMergeByTheirId)
 {
     const QString reference = Write("en.mc", "MessageId=0x1\nLanguage=English\nHello.\n.\n");

@@ -5,6 +5,8 @@
 #include "sync/engine/tests/SyncFixture.h"
 
 #include "Common/feedback/ProgressSink.h"
+#include "platform/PartFile.h"
+#include "platform/PathEncoding.h"
 #include "testsupport/SmallFileSystem.h"
 #include "testsupport/WithoutRootFileAccess.h"
 #include "testsupport/files/ForwardingFileSystem.h"
@@ -233,6 +235,24 @@ TEST_F(SyncFaultTest, KilledProcess)
     const auto runs = store.Runs(QDateTime::currentDateTime());
     ASSERT_EQ(runs.size(), 1u) << "killed after " << delay << " ms";
     ExpectOldOrNewAndRestorable(store, runs[0].stamp, one, two, before1, before2);
+
+    // What the killed run left half written (here too a copy killed before it took its name,
+    // held by no one) goes with the next run that writes into that folder; the copy of a run
+    // still going on (held) stays.
+    QFile left(two + QStringLiteral("/sub/.zandrel-00000000deadbeef.part"));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly) && left.write("half a copy") > 0);
+    left.close();
+    plat::PartFile running;
+    ASSERT_EQ(running.create(two + QStringLiteral("/sub")), 0);
+    plat::forgetPartFileFoldersForTests();
+    const SyncResult again = Run(LocalFileSystem::Instance(), Options(kSyncOneToTwo));
+    EXPECT_EQ(again.failures, QStringList());
+    QStringList parts;
+    for (const QString& root : {one, two})
+        for (const QString& path : testsupport::treeContents(root).keys())
+            if (plat::isPartFileName(path.mid(path.lastIndexOf(u'/') + 1)))
+                parts << path;
+    EXPECT_EQ(parts, QStringList{QStringLiteral("/sub/") + plat::decodePath(running.name())});
 }
 
 // Cancel part way: the files up to the one under way are done, the others untouched, and the

@@ -11,7 +11,7 @@
 #include "platform/FileInfo.h"
 #include "platform/FileSystem.h"
 #include "platform/PathEncoding.h"
-#include "platform/TempFolder.h"
+#include "platform/PartFile.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -54,9 +54,11 @@ int replaceFile(const CDiffTextBuffer& buffer, const QString& path, int crlfMode
     }
     QString folder;
     SplitPathParts(target, &folder, nullptr, nullptr);
-    plat::TempFile temp;
-    if (!temp.create(QStringLiteral(".MRG"), QStringLiteral(".tmp"), folder.isEmpty() ? QStringLiteral(".") : folder))
-        return errno ? errno : EACCES;
+    // A part file, held until it has the target's name: a save killed meanwhile leaves nothing
+    // that the next write into the folder keeps.
+    plat::PartFile temp;
+    if (const int error = temp.create(folder))
+        return error;
     // From its exclusive creation on, the new file is reached through its descriptor only:
     // anyone who may write into the folder could make its name lead elsewhere meanwhile.
     const int fd = temp.fd();

@@ -73,8 +73,8 @@ CTabrithDoc::CTabrithDoc() : m_leftBuffer(this, 1), m_rightBuffer(this, 0)
     });
     m_saveOnExit = theOptions.GetBoolValue(OPT::AUTOSAVE_WHEN_EXIT);
     m_backupOnSave = theOptions.GetBoolValue(OPT::CREATE_BACKUP);
-    m_leftBuffer.InitNew(0);
-    m_rightBuffer.InitNew(0);
+    m_leftBuffer.InitNew(CSlateTextBuffer::kPlatformCRLFMode);
+    m_rightBuffer.InitNew(CSlateTextBuffer::kPlatformCRLFMode);
 }
 
 CTabrithDoc::~CTabrithDoc()
@@ -150,7 +150,7 @@ int CTabrithDoc::OpenDocuments(const QString& left, const QString& right, int le
         if (path.isEmpty()) {
             state = SIDE_NO_FILE;
             (isLeft ? m_paths.SetLeft(path) : m_paths.SetRight(path));
-            GetBuffer(isLeft).InitNew(0);
+            GetBuffer(isLeft).InitNew(CSlateTextBuffer::kPlatformCRLFMode);
             return true;
         }
         state = SIDE_FILE;
@@ -169,9 +169,9 @@ int CTabrithDoc::OpenDocuments(const QString& left, const QString& right, int le
     if (!leftLoaded || !rightLoaded) {
         // The side that did not load is empty; both stay usable for the next open.
         if (!m_leftBuffer.IsInitialised())
-            m_leftBuffer.InitNew(0);
+            m_leftBuffer.InitNew(CSlateTextBuffer::kPlatformCRLFMode);
         if (!m_rightBuffer.IsInitialised())
-            m_rightBuffer.InitNew(0);
+            m_rightBuffer.InitNew(CSlateTextBuffer::kPlatformCRLFMode);
         return 2;
     }
 
@@ -234,7 +234,7 @@ int CTabrithDoc::ReportSide(const QString& path, bool left, const SideRead& read
 {
     (left ? m_paths.SetLeft(path) : m_paths.SetRight(path));
     if (read.notRegular) {
-        GetBuffer(left).InitNew(0);
+        GetBuffer(left).InitNew(CSlateTextBuffer::kPlatformCRLFMode);
         AppMessageBox(fill(kNotARegularFile, path), MB_OK | MB_ICONERROR);
         return 0;
     }

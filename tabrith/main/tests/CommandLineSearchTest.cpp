@@ -18,7 +18,7 @@ TEST_F(CommandLineSearchTest, AReplaceRunWhoseSearchGivesUpFailsAndSavesNothing)
     const QByteArray content = "ab\n" + QByteArray(30, 'a') + "\nab\n";
     const QString file = Write("replace.txt", content);
     CTabrithApp app;
-    EXPECT_EQ(app.InitInstance({"-REPLACE:\"(a*)*b\"4", "-REPLACEBY:\"X\"", file}), CTabrithApp::StartResult::Failed);
+    EXPECT_EQ(StartProgram(app, {"-REPLACE:\"(a*)*b\"4", "-REPLACEBY:\"X\"", file}), StartResult::Done(1));
     EXPECT_EQ(Read(file), content);
     EXPECT_EQ(app.LastReplaceCount(), 1);
 }
@@ -28,7 +28,7 @@ TEST_F(CommandLineSearchTest, ALineTextNestedTooDeepSelectsTheWholeLine)
     const QString file = Write("line.txt", "a\nab\nc\n");
     const QString deep = QString(100000, u'{') + QStringLiteral("ab");
     CTabrithApp app;
-    ASSERT_EQ(app.InitInstance({"-LINE:2\"" + deep + "\"4", file}), CTabrithApp::StartResult::Run);
+    ASSERT_EQ(StartProgram(app, {"-LINE:2\"" + deep + "\"4", file}), StartResult::Run());
     TextPosition from, to;
     app.GetMainFrame()->GetClientArea()->GetPane(true)->GetSelection(from, to);
     EXPECT_EQ(from, (TextPosition{0, 1}));

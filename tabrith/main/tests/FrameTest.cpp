@@ -32,7 +32,7 @@ class FrameTest : public TabrithFixture {
 protected:
     CMainFrame& Start()
     {
-        EXPECT_EQ(app.InitInstance({left, right}), CTabrithApp::StartResult::Run);
+        EXPECT_EQ(StartProgram(app, {left, right}), StartResult::Run());
         return *app.GetMainFrame();
     }
     CTabrithApp app;
@@ -172,7 +172,7 @@ TEST_F(FrameTest, ClosingWithAnUnsavedSideAsksFirst)
     for (const auto& c : cases) {
         Write("right.txt", "a\nB\nc\nD\ne\n");
         CTabrithApp run;
-        ASSERT_EQ(run.InitInstance({left, right}), CTabrithApp::StartResult::Run);
+        ASSERT_EQ(StartProgram(run, {left, right}), StartResult::Run());
         CMainFrame& frame = *run.GetMainFrame();
         frame.OnCommand(ID_FIRSTDIFF);
         frame.OnCommand(ID_L2R);
@@ -234,7 +234,7 @@ TEST_F(FrameTest, ACommandKeyWorksRightAfterTheEditThatEnabledIt)
         SCOPED_TRACE(c.why);
         Write("left.txt", "a\nb\nc\nd\ne\n");
         CTabrithApp run;
-        ASSERT_EQ(run.InitInstance({left, right}), CTabrithApp::StartResult::Run);
+        ASSERT_EQ(StartProgram(run, {left, right}), StartResult::Run());
         CMainFrame& frame = *run.GetMainFrame();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
         CTabrithEditView* pane = frame.GetClientArea()->GetPane(true);
@@ -278,7 +278,7 @@ TEST_F(FrameTest, ALegacyFileAgainstAUtf8FileOpensEditableAndIsSavedInItsOwnByte
     const QString unicode = Write("unicode.txt", plat::fromUtf16(plat::toUtf16(everyByte, 1252), plat::kCpUtf8)
                                                      + "\n=\ncaf\xC3\xA9\n=\n\xE2\x82\xAC new\n");
     CTabrithApp run;
-    ASSERT_EQ(run.InitInstance({legacy, unicode}), CTabrithApp::StartResult::Run);
+    ASSERT_EQ(StartProgram(run, {legacy, unicode}), StartResult::Run());
     CMainFrame& frame = *run.GetMainFrame();
     EXPECT_TRUE(Messages().isEmpty()) << qPrintable(Messages().join(u'|'));
     EXPECT_EQ(frame.StatusPaneText(1), "") << "not read-only";
@@ -310,7 +310,7 @@ TEST_F(FrameTest, DroppedFiles)
     };
     for (const auto& c : cases) {
         CTabrithApp run;
-        ASSERT_EQ(run.InitInstance(c.start == OneFile ? QStringList{left} : QStringList{}), CTabrithApp::StartResult::Run);
+        ASSERT_EQ(StartProgram(run, c.start == OneFile ? QStringList{left} : QStringList{}), StartResult::Run());
         CMainFrame& frame = *run.GetMainFrame();
         const int before = int(answers.seen().size());
         if (c.answer)

@@ -52,7 +52,7 @@ TEST_F(StartupTest, WithoutFilesTheLeftSideIsAnEmptyUntitledFile)
     QString untitled;
     {
         CTabrithApp app;
-        ASSERT_EQ(app.InitInstance({}), CTabrithApp::StartResult::Run);
+        ASSERT_EQ(StartProgram(app, {}), StartResult::Run());
         untitled = app.m_strUntitledPath;
         EXPECT_EQ(untitled, plat::privateTempFolder() + "/Untitled");
         CTabrithDoc& doc = app.GetMainFrame()->GetDocument();
@@ -75,7 +75,7 @@ TEST_F(StartupTest, ALinkPlantedAtTheUntitledNameIsNeverFollowed)
     const QString untitled = plat::privateTempFolder() + "/Untitled";
     ASSERT_EQ(::symlink(plat::encodePath(target).constData(), plat::encodePath(untitled).constData()), 0);
     CTabrithApp app;
-    ASSERT_EQ(app.InitInstance({}), CTabrithApp::StartResult::Run);
+    ASSERT_EQ(StartProgram(app, {}), StartResult::Run());
     EXPECT_EQ(Read(target), "keep me\n");
     struct stat status {};
     ASSERT_EQ(::lstat(plat::encodePath(untitled).constData(), &status), 0);
@@ -96,7 +96,7 @@ TEST_F(StartupTest, OnePathOrMoreThanTwo)
     };
     for (const Case& c : cases) {
         CTabrithApp app;
-        ASSERT_EQ(app.InitInstance(c.args), CTabrithApp::StartResult::Run) << qPrintable(c.args.join(' '));
+        ASSERT_EQ(StartProgram(app, c.args), StartResult::Run()) << qPrintable(c.args.join(' '));
         CMainFrame* frame = app.GetMainFrame();
         EXPECT_EQ(frame->GetDocument().GetPaths().GetLeft(), c.left);
         EXPECT_EQ(frame->GetDocument().GetPaths().GetRight(), c.right);
@@ -119,7 +119,7 @@ TEST_F(StartupTest, TheLineSwitchShowsALineOfTheOneFile)
     };
     for (const auto& c : cases) {
         CTabrithApp app;
-        ASSERT_EQ(app.InitInstance({c.line, left}), CTabrithApp::StartResult::Run);
+        ASSERT_EQ(StartProgram(app, {c.line, left}), StartResult::Run());
         TextPosition from, to;
         app.GetMainFrame()->GetClientArea()->GetPane(true)->GetSelection(from, to);
         EXPECT_EQ(from, c.from) << qPrintable(c.line);
@@ -142,7 +142,7 @@ TEST_F(StartupTest, ABadPathIsNamedAndTheStartFails)
     for (const Case& c : cases) {
         const int before = int(Messages().size());
         CTabrithApp app;
-        EXPECT_EQ(app.InitInstance(c.args), CTabrithApp::StartResult::Failed);
+        EXPECT_EQ(StartProgram(app, c.args), StartResult::Done(1));
         EXPECT_EQ(Messages().mid(before), QStringList({c.message}));
         EXPECT_FALSE(app.GetMainFrame()->isVisible());
     }
@@ -171,7 +171,7 @@ TEST_F(StartupTest, EachRunHasItsSessionNumberWithItsAnswersCleared)
     plat::Registry::setValue(RegRoot::CurrentUser, key + "\\MessageBoxes\\06", "2113", RegValue::fromDWord(6));
     {
         CTabrithApp app;
-        ASSERT_EQ(app.InitInstance({left, right}), CTabrithApp::StartResult::Run);
+        ASSERT_EQ(StartProgram(app, {left, right}), StartResult::Run());
         EXPECT_EQ(app.m_strSessionId, "05");
         RegValue value;
         EXPECT_NE(plat::Registry::queryValue(RegRoot::CurrentUser, key + "\\MessageBoxes\\05", "2113", value), plat::RegOk);
@@ -191,7 +191,7 @@ TEST_F(StartupTest, EachRunHasItsSessionNumberWithItsAnswersCleared)
     answers.always(IDOK, "CMessageBoxDialog"); // "... is not a file."
     {
         CTabrithApp app;
-        EXPECT_EQ(app.InitInstance({left, dir.path()}), CTabrithApp::StartResult::Failed);
+        EXPECT_EQ(StartProgram(app, {left, dir.path()}), StartResult::Done(1));
         EXPECT_EQ(app.m_strSessionId, "06");
     }
     EXPECT_EQ(storedSession(), 6u);
@@ -206,8 +206,8 @@ TEST_F(StartupTest, AReplaceRunSavesWithoutShowingAWindow)
         testsupport::writeFile(file, "one two\nONE one\n");
         ShowCounter counter;
         CTabrithApp app;
-        EXPECT_EQ(app.InitInstance({"-REPLACE:\"one\"1", "-REPLACEBY:\"1\"", file}),
-                  CTabrithApp::StartResult::Replaced);
+        EXPECT_EQ(StartProgram(app, {"-REPLACE:\"one\"1", "-REPLACEBY:\"1\"", file}),
+                  StartResult::Done(0));
         EXPECT_EQ(testsupport::treeContents(sub.path()), (QMap<QString, QByteArray>{{u'/' + name, "1 two\nONE 1\n"}}));
         EXPECT_EQ(app.LastReplaceCount(), 2) << "match case: not ONE";
         EXPECT_EQ(counter.shown, 0);
@@ -221,7 +221,7 @@ TEST_F(StartupTest, AReplaceSwitchWithTwoFilesOrALineOpensNormally)
     for (const QStringList& args : {QStringList{"-REPLACE:\"b\"", "-REPLACEBY:\"x\"", left, right},
                                     QStringList{"-LINE:2", "-REPLACE:\"b\"", "-REPLACEBY:\"x\"", left}}) {
         CTabrithApp app;
-        EXPECT_EQ(app.InitInstance(args), CTabrithApp::StartResult::Run) << qPrintable(args.join(' '));
+        EXPECT_EQ(StartProgram(app, args), StartResult::Run()) << qPrintable(args.join(' '));
         EXPECT_TRUE(app.GetMainFrame()->isVisible());
         EXPECT_EQ(Read(left), "a\nb\nc\nd\ne\n");
     }
@@ -232,7 +232,7 @@ TEST_F(StartupTest, AHandedOverCommandLineOpensItsPairButNeverReplaces)
     const QString left2 = Write("left2.txt", "p\nq\n");
     const QString right2 = Write("right2.txt", "p\nr\n");
     CTabrithApp app;
-    ASSERT_EQ(app.InitInstance({left, right}), CTabrithApp::StartResult::Run);
+    ASSERT_EQ(StartProgram(app, {left, right}), StartResult::Run());
     CTabrithDoc& doc = app.GetMainFrame()->GetDocument();
     const QStringList sent = {"-REPLACE:\"p\"", "-REPLACEBY:\"z\"", "--", left2, right2};
     ASSERT_EQ(RunPeer(HandOverSocketPath(), EncodeHandOver(sent)), PeerOutcome::Taken);

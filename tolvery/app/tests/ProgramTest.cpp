@@ -36,6 +36,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace tolverytest {
 namespace {
 
@@ -71,8 +73,8 @@ protected:
     CTolveryApp& Start(const QStringList& args, bool expectRun = true)
     {
         m_app = std::make_unique<CTolveryApp>();
-        const CTolveryApp::StartResult result = m_app->InitInstance(args);
-        EXPECT_EQ(result.run, expectRun);
+        const StartResult result = StartProgram(*m_app, args);
+        EXPECT_EQ(result.Runs(), expectRun);
         return *m_app;
     }
 
@@ -296,6 +298,51 @@ TEST_F(ProgramTest, StartsThatEndOrAskFirst)
     }
     plat::Registry::deleteValue(plat::RegRoot::LocalMachine, AppPathsKey(QStringLiteral("Tolvery.exe")), QString());
     Start({m_dir.file("left.pdf")}, false);
+}
+
+// Counts the top-level windows shown while it lives.
+class ShownWindows : public QObject {
+public:
+    ShownWindows() { QApplication::instance()->installEventFilter(this); }
+    ~ShownWindows() override { QApplication::instance()->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+            ++count;
+        return false;
+    }
+};
+
+TEST_F(ProgramTest, WithoutItsRegistrationNothingIsShownAtAll)
+{
+    plat::Registry::deleteValue(plat::RegRoot::LocalMachine, AppPathsKey(QStringLiteral("Tolvery.exe")), QString());
+    testsupport::TempDir bin;
+    const struct {
+        QStringList args;
+        bool withoutConverter;
+        const char* why;
+    } cases[] = {
+        {{}, false, "no argument"},
+        {{m_dir.file("left.pdf")}, false, "a document"},
+        {{}, true, "the converter's notice is a window too"},
+        {{"-PDF"}, false, "nor the question of a batch run without a document"},
+    };
+    for (const auto& c : cases) {
+        std::optional<testsupport::ScopedEnv> path;
+        if (c.withoutConverter)
+            path.emplace("PATH", bin.path().toUtf8());
+        // Answered so that a question or notice that comes is seen, not left to end the run.
+        testsupport::DialogAnswers answers;
+        answers.always(IDYES, {}, "does not include the filename").always(QDialog::Accepted, "OivtDownload");
+        ShownWindows shown;
+        Start(c.args, false);
+        EXPECT_EQ(shown.count, 0) << c.why;
+        EXPECT_TRUE(answers.seen().isEmpty()) << c.why;
+        m_app.reset();
+    }
 }
 
 TEST_F(ProgramTest, WithoutTheConverterTheNoticeSaysWhatToInstall)

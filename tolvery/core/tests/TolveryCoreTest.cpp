@@ -175,6 +175,8 @@ TEST_F(ConverterTest, FailuresSayWhy)
     const QString doc = m_dir.file("a.docx");
     ASSERT_TRUE(WriteFile(doc, "x"));
     QDir().mkpath(m_dir.file("folder.docx"));
+    ASSERT_TRUE(WriteFile(m_dir.file("empty.ps"), ""));
+    ASSERT_TRUE(WriteFile(m_dir.file("empty.docx"), ""));
     struct Case {
         QString office;
         QString document;
@@ -184,6 +186,8 @@ TEST_F(ConverterTest, FailuresSayWhy)
     const Case cases[] = {
         {Writes(), m_dir.file("missing.docx"), "doesn't exist", "no document"},
         {Writes(), m_dir.file("folder.docx"), "is a folder", "a folder"},
+        {Writes(), m_dir.file("empty.ps"), "is empty", "an empty PostScript file makes no page, not a blank one"},
+        {Writes(), m_dir.file("empty.docx"), "is empty", "nor does any other empty document"},
         {QString(), doc, "libreoffice-writer-nogui", "converter not installed: what to install"},
         {m_dir.file("no-such-program"), doc, "could not be started", "converter gone"},
         {StandIn("echo 'Error: source file could not be loaded'\nexit 0\n", "silent"), doc, "source file could not be loaded",
@@ -335,6 +339,25 @@ TEST_F(ConverterTest, ConvertPsToPdfCodesAndTheKeptPostScript)
     EXPECT_EQ(rendition.ConvertPsToPdf(ps, pdf), 1);
     EXPECT_FALSE(QFile::exists(ps)) << "deleted after the conversion";
     EXPECT_EQ(rendition.MakePdfFromPs(""), QString());
+}
+
+TEST_F(ConverterTest, AnEmptyDocumentIsAFailedRenditionNeverABlankPdf)
+{
+    // The office converter would write a blank page for it, which must not pass for success.
+    CTolveryRendition rendition(DocumentToPdf(Writes(), m_gs));
+    const QString empty = m_dir.file("empty.ps");
+    ASSERT_TRUE(WriteFile(empty, ""));
+    const QString pdf = m_dir.file("empty.pdf");
+    EXPECT_EQ(rendition.RenderToPdf(empty, pdf), -51);
+    EXPECT_TRUE(rendition.m_strLastError.contains("is empty")) << rendition.m_strLastError.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(RecordedArguments().isEmpty()) << "the office converter is never asked";
+
+    EXPECT_FALSE(rendition.RunBatch(ParseTolveryCommandLine({"-PDF", empty, "-OUT:" + pdf})));
+    EXPECT_FALSE(QFile::exists(pdf));
+    const QString ps = m_dir.file("out.ps");
+    EXPECT_FALSE(rendition.RunBatch(ParseTolveryCommandLine({"-PS", empty, "-OUT:" + ps})));
+    EXPECT_FALSE(QFile::exists(ps));
 }
 
 TEST_F(ConverterTest, BatchRunsWriteTheirOutputOrNothing)

@@ -220,7 +220,7 @@ TEST_F(DisplayFilterTest, ExpandAllReadsEveryFolderWhenBothRootsAreSet)
 TEST_F(DisplayFilterTest, TheFilterSwitchNarrowsTheListAtStart)
 {
     CZandrelApp app;
-    ASSERT_TRUE(app.InitInstance({"-FILTER:258:cpp, h,  txt", left.root(), right.root()}));
+    ASSERT_TRUE(StartProgram(app, {"-FILTER:258:cpp, h,  txt", left.root(), right.root()}).Runs());
     EXPECT_EQ(app.m_nFilterFlags, 258u);
     EXPECT_EQ(app.m_strFilterExt, ";cpp;h;txt;");
     CZandrelView& view = *app.GetMainFrame()->GetActiveView();

@@ -1,6 +1,8 @@
 // The main frame: the auto-refresh tick, the path combo boxes and Copy Diff Files.
 #include "ZandrelTestSupport.h"
 
+#include "platform/PathEncoding.h"
+
 #include "zandrel/view/ComboToolBar.h"
 
 #include "Common/ui/DropCombo.h"
@@ -152,6 +154,34 @@ TEST_F(FrameTest, TypedAndChosenFolders)
     view.OnPathComboCloseUp(1, 1);
     EXPECT_EQ(frame->GetRootFolders().m_strFiles[1], right.root());
     EXPECT_EQ(frame->PathCombo(1)->itemText(0), right.root()) << "the chosen folder moves to the top";
+}
+
+TEST_F(FrameTest, AFolderNameByteThatIsNotUtf8ShowsAsItsEscapeAndOpensTheFolderItNames)
+{
+    answers.always(IDOK, "CMessageBoxDialog");
+    const QString name = plat::decodePath("q\xFE");
+    left.file(name + "/a", "1").file("other/b", "2");
+    auto frame = MakeFrame();
+    CZandrelView& view = View(*frame);
+    CDropCombo* combo = frame->PathCombo(0);
+    const QString folder = left.path(name);
+    ASSERT_TRUE(frame->OpenDocument(folder));
+    frame->AddFolderToHistory(folder, 0);
+    EXPECT_EQ(combo->itemText(0), left.root() + QStringLiteral("/q\\xFE")) << "shown as the suite shows names";
+    EXPECT_EQ(combo->currentText(), left.root() + QStringLiteral("/q\\xFE"));
+
+    frame->AddFolderToHistory(left.path("other"), 0);
+    view.OnPathComboSetFocus(0);
+    view.OnPathComboCloseUp(0, 1);
+    EXPECT_EQ(frame->GetRootFolders().m_strFiles[0], folder) << "the entry opens the folder it names";
+    EXPECT_TRUE(answers.seen().isEmpty()) << qPrintable(Seen(answers).join('\n'));
+    EXPECT_EQ(combo->count(), 2) << "the entry moved to the top, not added again";
+
+    frame->AddFolderToHistory(left.path("other"), 0);
+    frame->OpenDocument(left.path("other"));
+    combo->setCurrentIndex(1);
+    view.OnReloadLeft();
+    EXPECT_EQ(frame->GetRootFolders().m_strFiles[0], folder) << "reload opens the folder shown";
 }
 
 TEST_F(FrameTest, ReloadOpensTheComboTextIntoItsSlot)

@@ -48,7 +48,7 @@ TEST_F(MultiRenameSheetTest, SwitchOpensTheSheetOnTheFolderFiles)
     left.file("b.txt", "B").file("A.txt", "A").folder("sub").file("sub/deeper.txt", "D").file("$diffundoT0001$x", "X");
     answers.answer(IDCANCEL, "CMultiRenameSheet");
     CZandrelApp app;
-    EXPECT_FALSE(app.InitInstance({"-SARename", left.root()}));
+    EXPECT_FALSE(StartProgram(app, {"-SARename", left.root()}).Runs());
     const QList<plat::DialogRequest> sheets = Seen("CMultiRenameSheet");
     ASSERT_EQ(sheets.size(), 1);
     // Page 1 with an empty prefix: every file of the folder, sorted without regard to case,
@@ -67,7 +67,7 @@ TEST_F(MultiRenameSheetTest, SwitchRunsTheStoredRuleOnOk)
     answers.answer(IDYES, "CMessageBoxDialog", "About to rename");   // skip existing targets
     answers.answer(IDOK, "CMessageBoxDialog", "couldn't be renamed");
     CZandrelApp app;
-    EXPECT_FALSE(app.InitInstance({"-SARename", left.path("a.txt"), left.path("b.txt")}));
+    EXPECT_FALSE(StartProgram(app, {"-SARename", left.path("a.txt"), left.path("b.txt")}).Runs());
     EXPECT_EQ(left.read("new_a.txt"), QByteArray("A"));
     EXPECT_EQ(left.read("b.txt"), QByteArray("B"));
     EXPECT_EQ(left.read("new_b.txt"), QByteArray("OLD"));

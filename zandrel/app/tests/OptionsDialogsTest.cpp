@@ -156,7 +156,7 @@ TEST_F(OptionsDialogsTest, TheConfigSwitchShowsTheShellMenuDialogAndEnds)
 {
     answers.answer(IDCANCEL, "ShellMenu");
     CZandrelApp app;
-    EXPECT_FALSE(app.InitInstance({"-Config"}));
+    EXPECT_FALSE(StartProgram(app, {"-Config"}).Runs());
     EXPECT_TRUE(SawKind(answers, "ShellMenu"));
     EXPECT_FALSE(app.GetMainFrame()->isVisible());
 }

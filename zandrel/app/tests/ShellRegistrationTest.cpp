@@ -267,12 +267,12 @@ TEST_F(ShellRegistrationTest, TheProgramRegistersAndEndsWithoutAMessage)
     testsupport::DialogAnswers answers;
     {
         CZandrelApp app;
-        EXPECT_FALSE(app.InitInstance({"-Reg"}));
+        EXPECT_FALSE(StartProgram(app, {"-Reg"}).Runs());
     }
     EXPECT_EQ(ReadExtsForView(), QString::fromUtf16(DI::kDefaultViewExtensions));
     {
         CZandrelApp app;
-        EXPECT_FALSE(app.InitInstance({"/Unreg"}));
+        EXPECT_FALSE(StartProgram(app, {"/Unreg"}).Runs());
     }
     EXPECT_EQ(ReadExtsForView(), "");
     EXPECT_TRUE(answers.seen().isEmpty());

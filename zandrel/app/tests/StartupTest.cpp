@@ -41,7 +41,7 @@ protected:
 TEST_F(StartupTest, NoArgumentsShowAnEmptyList)
 {
     CZandrelApp app;
-    EXPECT_TRUE(app.InitInstance({}));
+    EXPECT_TRUE(StartProgram(app, {}).Runs());
     ASSERT_TRUE(app.GetMainFrame());
     EXPECT_TRUE(app.GetMainFrame()->isVisible());
     EXPECT_EQ(app.GetMainFrame()->windowTitle(), QStringLiteral("Zandrel"));
@@ -63,7 +63,7 @@ TEST_F(StartupTest, PdfSwitchOpensTheRenditionDialogModallyAndEnds)
     for (const Case& c : cases) {
         answers.answer(IDCANCEL, c.dialog);
         CZandrelApp app;
-        EXPECT_FALSE(app.InitInstance(c.args)) << qPrintable(c.args.join(' '));
+        EXPECT_FALSE(StartProgram(app, c.args).Runs()) << qPrintable(c.args.join(' '));
         EXPECT_EQ(answers.unusedAnswers(), 0) << qPrintable(c.args.join(' '));
         EXPECT_FALSE(app.GetMainFrame() && app.GetMainFrame()->isVisible());
     }
@@ -72,7 +72,7 @@ TEST_F(StartupTest, PdfSwitchOpensTheRenditionDialogModallyAndEnds)
 TEST_F(StartupTest, TwoFoldersOpenSideBySide)
 {
     CZandrelApp app;
-    ASSERT_TRUE(app.InitInstance({left.root() + "/", right.root()}));
+    ASSERT_TRUE(StartProgram(app, {left.root() + "/", right.root()}).Runs());
     CMainFrame* frame = app.GetMainFrame();
     EXPECT_EQ(frame->GetRootFolders().m_strFiles[0], left.root()) << "one trailing separator removed";
     EXPECT_EQ(frame->GetRootFolders().m_strFiles[1], right.root());
@@ -90,7 +90,7 @@ TEST_F(StartupTest, RelativeFoldersAreKeptAsAbsolutePaths)
     const QString current = QDir::currentPath();
     QDir::setCurrent(dir.path());
     CZandrelApp app;
-    const bool run = app.InitInstance({"L", "./R/"});
+    const bool run = StartProgram(app, {"L", "./R/"}).Runs();
     QDir::setCurrent(current);
     ASSERT_TRUE(run);
     CMainFrame* frame = app.GetMainFrame();
@@ -109,7 +109,7 @@ TEST_F(StartupTest, RelativeFoldersAreKeptAsAbsolutePaths)
 TEST_F(StartupTest, AFolderAndAFileOpenTheFolderOnly)
 {
     CZandrelApp app;
-    ASSERT_TRUE(app.InitInstance({left.root(), right.path("b.txt")}));
+    ASSERT_TRUE(StartProgram(app, {left.root(), right.path("b.txt")}).Runs());
     EXPECT_EQ(app.GetMainFrame()->GetRootFolders().m_strFiles[0], left.root());
     EXPECT_EQ(app.GetMainFrame()->GetRootFolders().m_strFiles[1], QString());
 }
@@ -117,11 +117,11 @@ TEST_F(StartupTest, AFolderAndAFileOpenTheFolderOnly)
 TEST_F(StartupTest, AMissingPathStartsAnEmptyListQuietly)
 {
     CZandrelApp app;
-    EXPECT_TRUE(app.InitInstance({dir.file("missing")}));
+    EXPECT_TRUE(StartProgram(app, {dir.file("missing")}).Runs());
     EXPECT_EQ(app.GetMainFrame()->GetRootFolders().m_strFiles[0], QString());
     EXPECT_TRUE(Messages().isEmpty());
     CZandrelApp second;
-    EXPECT_TRUE(second.InitInstance({"-Reg", dir.file("missing")})) << "-Reg with a path is a path";
+    EXPECT_TRUE(StartProgram(second, {"-Reg", dir.file("missing")}).Runs()) << "-Reg with a path is a path";
     EXPECT_TRUE(Messages().isEmpty());
 }
 
@@ -130,7 +130,7 @@ TEST_F(StartupTest, ATextPairGoesToTheTextCompareProgram)
     StandInProgram tabrith(programs, "tabrith");
     tabrith.Register("Tabrith.exe");
     CZandrelApp app;
-    EXPECT_FALSE(app.InitInstance({left.path("a.txt"), right.path("b.txt")}));
+    EXPECT_FALSE(StartProgram(app, {left.path("a.txt"), right.path("b.txt")}).Runs());
     EXPECT_EQ(tabrith.Received(), QStringList({"--", left.path("a.txt"), right.path("b.txt")}));
     EXPECT_TRUE(Messages().isEmpty());
 }
@@ -140,7 +140,7 @@ TEST_F(StartupTest, AFileAndAFolderHandTheFileOver)
     StandInProgram tabrith(programs, "tabrith");
     tabrith.Register("Tabrith.exe");
     CZandrelApp app;
-    EXPECT_FALSE(app.InitInstance({left.path("a.txt"), right.root()}));
+    EXPECT_FALSE(StartProgram(app, {left.path("a.txt"), right.root()}).Runs());
     EXPECT_EQ(tabrith.Received(), QStringList({"--", left.path("a.txt")}));
 }
 
@@ -151,7 +151,7 @@ TEST_F(StartupTest, ABinaryFileGoesToTheDocumentViewerTiled)
     StandInProgram tabrith(programs, "tabrith");
     tabrith.Register("Tabrith.exe");
     CZandrelApp app;
-    EXPECT_FALSE(app.InitInstance({left.path("bin"), right.path("b.txt")}));
+    EXPECT_FALSE(StartProgram(app, {left.path("bin"), right.path("b.txt")}).Runs());
     EXPECT_EQ(tolvery.Received(), QStringList({"-TILE_VERT", "--", left.path("bin")}))
         << "only the first file: the second is text";
     EXPECT_FALSE(tabrith.HasRun());
@@ -161,11 +161,11 @@ TEST_F(StartupTest, UnregisteredProgramsAreNamedInErrorBoxes)
 {
     {
         CZandrelApp app;
-        EXPECT_FALSE(app.InitInstance({left.path("a.txt")}));
+        EXPECT_FALSE(StartProgram(app, {left.path("a.txt")}).Runs());
     }
     {
         CZandrelApp app;
-        EXPECT_FALSE(app.InitInstance({left.path("bin")}));
+        EXPECT_FALSE(StartProgram(app, {left.path("bin")}).Runs());
     }
     EXPECT_EQ(Messages(), QStringList({"Tabrith name is empty.", "Tolvery name is empty."}));
     for (const plat::DialogRequest& request : answers.seen()) {
@@ -189,7 +189,7 @@ TEST_F(StartupTest, AProgramThatCannotStartIsReported)
     plat::Registry::setValue(plat::RegRoot::LocalMachine, AppPathsKey("Tabrith.exe"), QString(),
                              plat::RegValue::fromString(notRunnable));
     CZandrelApp app;
-    EXPECT_FALSE(app.InitInstance({left.path("a.txt")}));
+    EXPECT_FALSE(StartProgram(app, {left.path("a.txt")}).Runs());
     ASSERT_EQ(Messages().size(), 1);
     EXPECT_TRUE(Messages().first().startsWith("Tabrith could not be started:\n" + notRunnable))
         << qPrintable(Messages().first());
@@ -198,7 +198,7 @@ TEST_F(StartupTest, AProgramThatCannotStartIsReported)
 TEST_F(StartupTest, TheFilterSwitchTurnsTheFilterOn)
 {
     CZandrelApp app;
-    ASSERT_TRUE(app.InitInstance({"-FILTER:258:CPP, h", left.root(), right.root()}));
+    ASSERT_TRUE(StartProgram(app, {"-FILTER:258:CPP, h", left.root(), right.root()}).Runs());
     EXPECT_TRUE(app.m_bFilterOn);
     EXPECT_EQ(app.m_nFilterFlags, 258u);
     EXPECT_EQ(app.m_strFilterExt, QStringLiteral(";cpp;h;"));
@@ -209,7 +209,7 @@ TEST_F(StartupTest, ASwitchOnlyStartOpensTheNextFolder)
 {
     // Nothing of the start-up is left over to swallow the user's first open.
     CZandrelApp app;
-    ASSERT_TRUE(app.InitInstance({"-FILTER:512"}));
+    ASSERT_TRUE(StartProgram(app, {"-FILTER:512"}).Runs());
     EXPECT_EQ(app.GetMainFrame()->GetActiveView()->ListModel()->RowCount(), 0);
     EXPECT_TRUE(app.GetMainFrame()->OpenDocument(left.root()));
     EXPECT_EQ(app.GetMainFrame()->GetRootFolders().m_strFiles[0], left.root());
@@ -220,7 +220,7 @@ TEST_F(StartupTest, TheAboutCommandShowsTheAboutBox)
 {
     answers.answer(IDOK, "CAboutDlg");
     CZandrelApp app;
-    ASSERT_TRUE(app.InitInstance({}));
+    ASSERT_TRUE(StartProgram(app, {}).Runs());
     app.GetMainFrame()->m_actAppAbout->trigger();
     ASSERT_TRUE(SawKind(answers, "CAboutDlg"));
     EXPECT_EQ(answers.unusedAnswers(), 0);

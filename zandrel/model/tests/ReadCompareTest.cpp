@@ -3,11 +3,14 @@
 
 #include "testsupport/SpecialFiles.h"
 
+#include "zandrel/model/DifferenceRules.h"
+
 #include "platform/PathEncoding.h"
 #include "platform/Registry.h"
 
 #include <QtCore/QDateTime>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace modeltest {
@@ -234,7 +237,8 @@ TEST_F(ReadCompareOnDisk, PipesAndDevicesAreComparedWithoutReadingThem)
     model.m_nCrcMode = 1;
     ASSERT_TRUE(Load());
     EXPECT_EQ(Status("pipe"), STATUS_FILE_DIFF) << "no content could be compared";
-    EXPECT_EQ(Status("zero"), STATUS_FILE_DIFF);
+    // Links are compared by their target texts, never read through.
+    EXPECT_EQ(Status("zero"), STATUS_FILE_SAME);
 }
 
 TEST_P(ReadCompare, FolderStatusesAndOneSidedFiles)
@@ -268,6 +272,68 @@ TEST_P(ReadCompare, NamesDifferingInCaseAreTwoRows)
     right.file("Readme", "1");
     ASSERT_TRUE(Load());
     EXPECT_EQ(Outline(model.m_pRoot), QStringList({"../ s2", "  README s2", "  Readme s0"}));
+}
+
+TEST_P(ReadCompare, LinksToFilesCompareByTheirTargetTextNeverByWhatTheyLeadTo)
+{
+    for (testsupport::TreeBuilder* side : {&left, &right})
+        side->file("f", "same bytes").file("g", "same bytes");
+    struct Case {
+        const char* name;
+        const char* leftLink;    // nullptr: the regular file "f"'s content as a file of its own
+        const char* rightLink;
+        int status;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"dangling", "nowhere/x", "nowhere/x", STATUS_FILE_SAME, "two links leading nowhere, the same text"},
+        {"danglingOther", "nowhere/x", "nowhere/y", STATUS_FILE_DIFF, "leading nowhere, other texts"},
+        {"live", "f", "f", STATUS_FILE_SAME, "the same text, leading to a file"},
+        {"liveOther", "f", "g", STATUS_FILE_DIFF, "other texts, though their files hold the same bytes"},
+        {"linkAndFile", "f", nullptr, STATUS_FILE_DIFF, "a link is no file, whatever it leads to"},
+        {"fileAndLink", nullptr, "nowhere/x", STATUS_FILE_DIFF, "a file against a link leading nowhere"},
+    };
+    for (const Case& c : cases) {
+        if (c.leftLink)
+            left.symlink(c.name, c.leftLink);
+        else
+            left.file(c.name, "same bytes");
+        if (c.rightLink)
+            right.symlink(c.name, c.rightLink);
+        else
+            right.file(c.name, "same bytes");
+    }
+    for (int crc : {0, 1}) {
+        model.m_nCrcMode = crc;
+        ASSERT_TRUE(Load());
+        for (const Case& c : cases) {
+            EXPECT_EQ(Status(c.name), c.status) << c.why << ", content compared: " << crc;
+            EXPECT_EQ(IsAnyDiffItem(Item(c.name), false), c.status != STATUS_FILE_SAME)
+                << c.why << ": Next Diff stops on differences only";
+        }
+    }
+}
+
+TEST_F(ReadCompareOnDisk, LinksCompareTheirOwnTimesWhereTimesAreCompared)
+{
+    // Two links to the same (missing) target, made a few minutes apart.
+    for (testsupport::TreeBuilder* side : {&left, &right})
+        side->symlink("link", "nowhere");
+    const auto setLinkTime = [](const QString& path, qint64 seconds) {
+        const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        return ::utimensat(AT_FDCWD, plat::encodePath(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    ASSERT_TRUE(setLinkTime(left.path("link"), localTime(12, 10, 0)));
+    ASSERT_TRUE(setLinkTime(right.path("link"), localTime(12, 20, 0)));
+    model.m_nCompareTimestamp = 0;
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(Status("link"), STATUS_FILE_SAME) << "times not compared";
+    model.m_nCompareTimestamp = 1;
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(Status("link"), STATUS_FILE_DIFF) << "the links' own times differ";
+    ASSERT_TRUE(setLinkTime(right.path("link"), localTime(12, 10, 30)));
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(Status("link"), STATUS_FILE_SAME) << "the same minute, as the list shows times";
 }
 
 TEST_P(ReadCompare, LinksToFoldersAreListedButNeverDescended)

@@ -151,6 +151,23 @@ TEST_F(GhostscriptTest, AFailedRunIsNoSuccessAndLeavesThePostScriptWithoutOverwr
     EXPECT_EQ(ReadFile(dotted + QStringLiteral("/result.ps")), broken);
 }
 
+TEST_F(GhostscriptTest, AFailedRunSaysWhenThePostScriptCouldNotBeCopied)
+{
+    const QString ps = m_dir.file(QStringLiteral("work.ps"));
+    ASSERT_TRUE(WriteFile(ps, "%!PS\n/x 1 def x x undefinedoperator showpage\n"));
+    const QString folder = m_dir.file(QStringLiteral("no such folder"));
+    testsupport::DialogAnswers answers;
+    answers.always(1);
+    EXPECT_EQ(xup_PS2PDF(m_gs, ps, folder + QStringLiteral("/out.pdf")), 14);
+    ASSERT_EQ(answers.seen().size(), 1);
+    const QString text = answers.seen()[0].text;
+    EXPECT_FALSE(text.contains(QStringLiteral("copied to \"\""))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("The temporary PS file could not be copied to \"") + folder
+                              + QStringLiteral("/out.ps\": No such file or directory")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("failed to generate the PDF"))) << "the failure itself is still told";
+}
+
 TEST_F(GhostscriptTest, ANonZeroExitCountsAsFailureEvenWithAPdfWritten)
 {
     // Stands for a run that writes a blank PDF and then reports an error.

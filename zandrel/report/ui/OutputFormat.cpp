@@ -1,5 +1,6 @@
 #include "zandrel/report/ui/OutputFormat.h"
 
+#include "Common/ui/FilePicker.h"
 #include "Common/feedback/Messages.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/text/StringTable.h"
@@ -201,18 +202,18 @@ void COutputFormat::OnDiffStatusChanged()
 void COutputFormat::OnBrowseOutputFile()
 {
     const QString title = QStringLiteral("Enter the Output filename");
-    QFileDialog dialog(this, title, m_settings.OutputPath, QStringLiteral("Text Files (*.txt)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
     // The overwrite question is OK's, for a typed name as for a chosen one.
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    plat::DialogRequest request;
-    request.kind = QStringLiteral("QFileDialog");
-    request.title = title;
-    if (plat::execModal(dialog, request) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QString chosen = PickFile(this, {.kind = QStringLiteral("QFileDialog"),
+                                           .title = title,
+                                           .folder = m_settings.OutputPath,
+                                           .filter = QStringLiteral("Text Files (*.txt)"),
+                                           .acceptMode = QFileDialog::AcceptSave,
+                                           .fileMode = QFileDialog::AnyFile,
+                                           .options = QFileDialog::DontConfirmOverwrite});
+    if (chosen.isEmpty())
         return;
     TakeValues();
-    m_settings.OutputFile = dialog.selectedFiles().first();
+    m_settings.OutputFile = chosen;
     m_settings.OutputPath = plat::parentPath(m_settings.OutputFile);
     ShowValues();
 }

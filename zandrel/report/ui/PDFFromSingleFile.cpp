@@ -3,6 +3,7 @@
 #include "zandrel/report/ui/OivtDownload.h"
 #include "zandrel/report/ui/PdfRenditionSteps.h"
 
+#include "Common/ui/FilePicker.h"
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/feedback/Messages.h"
 #include "Common/files/FileHelpers.h"
@@ -53,18 +54,16 @@ cPDFFromSingleFile::cPDFFromSingleFile(const QString& document, const QString& v
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(browse, &QPushButton::clicked, this, [this] {
-        QFileDialog dialog(this, QStringLiteral("Enter the Output PDF filename"), m_strOutputFolder,
-                           QStringLiteral("PDF Files (*.pdf)"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-        plat::DialogRequest request;
-        request.kind = QStringLiteral("CFileDialog");
-        request.title = dialog.windowTitle();
-        request.text = m_strOutputFolder;
-        request.id = 9054;
-        if (plat::execModal(dialog, request) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        const QString chosen = PickFile(this, {.title = QStringLiteral("Enter the Output PDF filename"),
+                                               .folder = m_strOutputFolder,
+                                               .filter = QStringLiteral("PDF Files (*.pdf)"),
+                                               .acceptMode = QFileDialog::AcceptSave,
+                                               .fileMode = QFileDialog::AnyFile,
+                                               .options = QFileDialog::DontConfirmOverwrite,
+                                               .id = 9054});
+        if (chosen.isEmpty())
             return;
-        m_pOutput->setText(dialog.selectedFiles().first());
+        m_pOutput->setText(chosen);
         m_strOutputFolder = QFileInfo(m_pOutput->text()).absolutePath();
     });
     OnInitDialog();

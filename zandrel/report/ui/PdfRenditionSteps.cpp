@@ -3,6 +3,7 @@
 #include "zandrel/report/BindingInput.h"
 #include "zandrel/report/PdfBinding.h"
 
+#include "Common/ui/FilePicker.h"
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/feedback/Messages.h"
 #include "Common/files/FileHelpers.h"
@@ -20,6 +21,8 @@
 #include <QtWidgets/QFileDialog>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -51,23 +54,48 @@ bool OpenWith(const QString& program, const QString& path, QString* error)
     return !program.isEmpty() && plat::startDetached(program, {path}, {}, error);
 }
 
+// How long the desktop's opener is given to fail. Without a viewer xdg-open ends at once; with
+// one it may run as long as the viewer does.
+constexpr int kOpenerVerdictMs = 2000;
+
+// Openers still running after their verdict, reaped when they end.
+std::vector<std::unique_ptr<plat::ChildProcess>>& RunningOpeners()
+{
+    static std::vector<std::unique_ptr<plat::ChildProcess>> openers;
+    std::erase_if(openers, [](const std::unique_ptr<plat::ChildProcess>& opener) { return !opener->isRunning(); });
+    return openers;
+}
+
+// The desktop's opener on path: true when it runs on or ended well.
+bool OpenWithDesktop(const QString& path, QString* error)
+{
+    auto opener = std::make_unique<plat::ChildProcess>();
+    if (!opener->start(g_opener, {path})) {
+        *error = opener->errorText();
+        return false;
+    }
+    if (!opener->waitForFinished(kOpenerVerdictMs)) {
+        RunningOpeners().push_back(std::move(opener));
+        return true;
+    }
+    if (opener->exitCode() == 0)
+        return true;
+    *error = QStringLiteral("%1 ended with %2.").arg(g_opener).arg(opener->exitCode());
+    return false;
+}
+
 } // namespace
 
 QString ChooseRenditionFile(QWidget* owner, const QString& title, const QString& filter, const QString& folder,
                             bool save, int id)
 {
-    QFileDialog dialog(owner, title, folder, filter);
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    plat::DialogRequest request;
-    request.kind = QStringLiteral("CFileDialog");
-    request.title = title;
-    request.text = folder;
-    request.id = id;
-    if (plat::execModal(dialog, request) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().first();
+    return PickFile(owner, {.title = title,
+                            .folder = folder,
+                            .filter = filter,
+                            .acceptMode = save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen,
+                            .fileMode = save ? QFileDialog::AnyFile : QFileDialog::ExistingFile,
+                            .options = QFileDialog::DontConfirmOverwrite,
+                            .id = id});
 }
 
 void EditBindingInputFile(const QString& inputFile)
@@ -214,11 +242,17 @@ void OfferToOpenPdf(const QString& pdfPath, const QStringList& skipped, bool vie
         text += QStringLiteral("\n\nThese documents could not be converted and were left out:\n") + skipped.join(u'\n');
     if (AppMessageBox(text, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
+    ViewPdf(pdfPath, g_openFailed, {}, viewerTexts);
+}
+
+bool ViewPdf(const QString& pdfPath, bool& desktopFailed, const std::function<bool(const QString&)>& viewer,
+             bool viewerTexts)
+{
     QString error;
-    if (!g_openFailed && OpenWith(g_opener, pdfPath, &error))
-        return;
-    if (!g_openFailed) {
-        g_openFailed = true;
+    if (!desktopFailed && OpenWithDesktop(pdfPath, &error))
+        return true;
+    if (!desktopFailed) {
+        desktopFailed = true;
         QString message = LogPrintf("%s\t%s", error,
                                     FormatString(viewerTexts ? "ShellExecuteEx() failed to open [%s]..."
                                                              : "ShellExecuteEx() failed with [%s]...",
@@ -227,8 +261,19 @@ void OfferToOpenPdf(const QString& pdfPath, const QStringList& skipped, bool vie
         message.remove(u'\t');
         AppMessageBox(message, MB_OK);
     }
-    if (!OpenWith(GetTolveryPath(), pdfPath, &error))
-        LogPrintf("Opening %s with Tolvery failed: %s", pdfPath, error);
+    if (viewer ? viewer(pdfPath) : OpenWith(GetTolveryPath(), pdfPath, &error))
+        return true;
+    LogPrintf("Opening %s with Tolvery failed: %s", pdfPath, error);
+    AppMessageBox(FormatString("%s could not be shown: the desktop has no program for PDF files, and Tolvery could "
+                               "not open it either.",
+                               pdfPath),
+                  MB_OK | MB_ICONERROR);
+    return false;
+}
+
+bool ViewRenderedPdf(const QString& pdfPath)
+{
+    return ViewPdf(pdfPath, g_openFailed);
 }
 
 void OfferLogAfterFailure(int code)

@@ -5,6 +5,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
+
 #include <optional>
 
 class QWidget;
@@ -38,6 +40,19 @@ int RunBindingWithProgress(QWidget* owner, const QString& title, const QString& 
 void OfferToOpenPdf(const QString& pdfPath, const QStringList& skipped, bool viewerTexts = false);
 /// After a failed run: offers the log when there is one, else says logging is off.
 void OfferLogAfterFailure(int code);
+
+/// Shows pdfPath for the user. The desktop's opener first, unless it failed earlier in this run
+/// (desktopFailed): it is waited for a moment, and one that ends with a failure in that time
+/// (xdg-open without any PDF viewer: "no method available") could not show the file. Then the
+/// user is told once ("Therefore, it will be opened with Tolvery.") and the suite's viewer
+/// shows it: viewer when given (the viewer's own window, in Tolvery itself), else the
+/// registered Tolvery. When that fails too the user is told that nothing could show the file.
+/// viewerTexts: the document viewer's own wording of the failed open. False when nothing shows
+/// the file.
+bool ViewPdf(const QString& pdfPath, bool& desktopFailed, const std::function<bool(const QString&)>& viewer = {},
+             bool viewerTexts = false);
+/// ViewPdf with this run's memory of a failed desktop opener, the one the dialogs' offer keeps.
+bool ViewRenderedPdf(const QString& pdfPath);
 
 /// One run of a binding dialog's "Generate PDF", as the user chose it.
 struct PdfRenditionRequest {

@@ -107,7 +107,7 @@ TEST_F(ZandrelUpdateWidgets, CheckOnlyLeavesTheResultInTheUsersKey)
     for (const Case& c : cases) {
         Registry::setValue(m_app->SettingsKey().root, m_app->SettingsKey().path, QStringLiteral("DownloadURL"),
                            RegValue::fromString(QString::fromLatin1(c.url)));
-        EXPECT_EQ(m_app->InitInstance({QStringLiteral("/OnlyCheckAndReturn")}), 0);
+        EXPECT_EQ(StartProgram(*m_app, {QStringLiteral("/OnlyCheckAndReturn")}), StartResult::Done(0));
         RegValue stat;
         ASSERT_EQ(Registry::queryValue(plat::RegRoot::CurrentUser, QStringLiteral("Software\\Varrick"), QStringLiteral("Stat"), stat),
                   plat::RegOk)

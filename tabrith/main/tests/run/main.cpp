@@ -1,5 +1,5 @@
 // TabrithTestRun: the text compare program as the program tests run it. The same application
-// object and frame as Tabrith; only this start differs: with ZANDREL_TESTING and
+// object and frame as Tabrith, started through the same start-up; only the end differs: with ZANDREL_TESTING and
 // TABRITH_TEST_DUMP set it answers message boxes with OK (writing their texts down), runs the
 // frame commands listed in TABRITH_TEST_COMMANDS (decimal ids separated by ","), writes what the
 // window showed after the start and after each command to the dump file, and ends. Built with
@@ -7,9 +7,8 @@
 #include "tabrith/main/MainFrame.h"
 #include "tabrith/main/TabrithApp.h"
 
-#include "Common/ui/MessageBoxDialog.h"
+#include "Common/ui/AppStart.h"
 #include "platform/DialogHook.h"
-#include "platform/PathEncoding.h"
 
 #include <QtCore/QFile>
 #include <QtWidgets/QApplication>
@@ -30,12 +29,18 @@ QString State(CMainFrame& frame)
              frame.DiffCounterText(), frame.StatusPaneText(0));
 }
 
+// The start's result as the dump has always written it: 0 run, 1 handed over or replaced (the
+// program ended well), 3 failed.
+int DumpedResult(const StartResult& result)
+{
+    return result.Runs() ? 0 : result.ExitCode() == 0 ? 1 : 3;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
-    UseSuiteMessageBox();
+    ProgramProcess process(argc, argv);
     const QString dumpFile = DumpFile();
     QStringList lines;
     if (!dumpFile.isEmpty()) {
@@ -45,12 +50,12 @@ int main(int argc, char** argv)
         });
     }
     CTabrithApp app;
-    const CTabrithApp::StartResult result = app.InitInstance(plat::decodeArguments(argc, argv));
+    const StartResult result = StartProgram(app, process.Arguments());
     if (dumpFile.isEmpty())
-        return result == CTabrithApp::StartResult::Run ? QApplication::exec() : 0;
+        return process.Finish(result);
 
-    lines << QStringLiteral("result: %1").arg(int(result));
-    if (CMainFrame* frame = app.GetMainFrame(); frame && result == CTabrithApp::StartResult::Run) {
+    lines << QStringLiteral("result: %1").arg(DumpedResult(result));
+    if (CMainFrame* frame = app.GetMainFrame(); frame && result.Runs()) {
         QApplication::processEvents();
         lines << QStringLiteral("start: ") + State(*frame);
         for (const QString& command : qEnvironmentVariable("TABRITH_TEST_COMMANDS").split(u',', Qt::SkipEmptyParts)) {

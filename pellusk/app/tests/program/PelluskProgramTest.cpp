@@ -1,0 +1,51 @@
+// The built Pellusk as a user starts it (testsupport/ProgramRun.h): its boxes recorded and
+// answered through the start-up's script, the files on disk checked afterwards.
+#include "testsupport/ProgramRun.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/TreeBuilder.h"
+
+#include "platform/PathEncoding.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::ProgramRun;
+
+class PelluskProgramTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    // A name whose byte 0xFE is not UTF-8: the program must search this folder.
+    testsupport::TreeBuilder folder{dir.file(plat::decodePath("s\xFE"))};
+    ProgramRun run{QStringLiteral(PROGRAM_EXE)};
+};
+
+TEST_F(PelluskProgramTest, ReplacingWithNothingAsksFirstAndThenRemovesTheText)
+{
+    folder.file("a.txt", "foo bar\n").file("b.txt", "nothing\n");
+    run.answer("Yes", "The value of \"Replace with:\" is empty.")
+        .step("focus", "Find what:")
+        .step("type", "foo")
+        .step("click", "Replace with:")
+        .step("click", "Replace all")
+        .step("waitfor", "is empty")
+        .step("wait", "3000")
+        .step("quit");
+    const ProgramRun::Outcome outcome = run.run({folder.root()});
+    ASSERT_TRUE(outcome.ended) << qPrintable(run.describeBoxes());
+    EXPECT_EQ(outcome.exitCode, 0) << qPrintable(outcome.output);
+
+    const QList<testsupport::RecordedBox> boxes = run.boxes();
+    ASSERT_EQ(boxes.size(), 2) << qPrintable(run.describeBoxes());
+    EXPECT_EQ(boxes[0].text, "Warning:\nThe value of \"Replace with:\" is empty.\nThat means any occurrence of foo will be "
+                             "removed.\n\nDo you want to continue?");
+    EXPECT_EQ(boxes[0].buttons, QStringList({"&Yes", "&No"}));
+    EXPECT_EQ(boxes[0].answer, "6");
+    EXPECT_TRUE(boxes[1].text.startsWith("The backup file(s) in " + plat::displayPath(folder.path("_$pelluskbackup"))))
+        << "the folder named as the suite shows names: " << qPrintable(boxes[1].text);
+    EXPECT_EQ(boxes[1].answer, "default 1");
+    EXPECT_EQ(folder.read("a.txt"), " bar\n");
+    EXPECT_EQ(folder.read("b.txt"), "nothing\n");
+}
+
+} // namespace

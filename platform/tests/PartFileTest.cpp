@@ -1,0 +1,299 @@
+// Part files: their names, the lock that tells a running writer's from a dead one's, the clean-up
+// of a folder by the next write into it, and, with writers killed at random steps in child
+// processes, that a held part file is never removed, a stale one always is, and the target is
+// never lost.
+#include "platform/AtomicFile.h"
+#include "platform/PartFile.h"
+#include "platform/PathEncoding.h"
+#include "testsupport/TempDir.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QRandomGenerator>
+#include <gtest/gtest.h>
+
+#include <QtCore/QFileInfo>
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray native(const QString& path)
+{
+    return plat::encodePath(path);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool exists(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(native(path).constData(), &st) == 0;
+}
+
+/// The names of the folder that look like part files, sorted.
+QStringList partNames(const QString& folder)
+{
+    QStringList names;
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (plat::isPartFileName(name))
+            names << name;
+    return names;
+}
+
+/// A part file as a writer that died leaves it: of the pattern, and held by no one.
+QString plantStale(const QString& folder, const char* digits = "00000000deadbeef")
+{
+    const QString path = folder + QStringLiteral("/.zandrel-") + QString::fromLatin1(digits) + QStringLiteral(".part");
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("half a file") > 0);
+    return path;
+}
+
+class PartFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { plat::forgetPartFileFoldersForTests(); }
+
+    testsupport::TempDir m_dir;
+};
+
+TEST(PartFileNames, OnePatternForFilesAndTheirLinks)
+{
+    const struct {
+        const char* name;
+        bool part;
+        const char* why;
+    } cases[] = {
+        {".zandrel-0123456789abcdef.part", true, "a part file"},
+        {".zandrel-0123456789abcdef.link", true, "its link"},
+        {".zandrel-3f.part", true, "shorter digits of earlier copies"},
+        {".zandrel-link-3f", true, "links of earlier copies"},
+        {".zandrel-0123456789ABCDEF.part", false, "capital digits are not ours"},
+        {".zandrel-0123456789abcdef0.part", false, "too many digits"},
+        {".zandrel-.part", false, "no digits"},
+        {".zandrel-12g4.part", false, "not hex"},
+        {"zandrel-0123456789abcdef.part", false, "not hidden"},
+        {".zandrel-0123456789abcdef.part.txt", false, "something after it"},
+        {".report.pdf.Ab12Cd34Ef.tmp", false, "a user's own temporary name"},
+        {"", false, "empty"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(plat::isPartFileName(QByteArray(c.name)), c.part) << c.why;
+        EXPECT_EQ(plat::isPartFileName(QString::fromLatin1(c.name)), c.part) << c.why;
+    }
+}
+
+TEST_F(PartFileTest, ANewPartFileIsHiddenPrivateHeldAndGoneUnlessItTookItsName)
+{
+    const QString target = m_dir.file(QStringLiteral("target"));
+    {
+        plat::PartFile part;
+        ASSERT_EQ(part.create(m_dir.path()), 0) << part.errorText().toStdString();
+        EXPECT_TRUE(plat::isPartFileName(part.name()));
+        EXPECT_EQ(part.name().size(), qsizetype(std::strlen(".zandrel-0123456789abcdef.part")));
+        struct stat st {};
+        ASSERT_EQ(::stat(native(part.path()).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        // Another open of the file cannot lock it: the writer holds it.
+        const int other = ::open(native(part.path()).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+        ::close(other);
+        EXPECT_EQ(part.write("bytes"), 0);
+    }
+    EXPECT_EQ(partNames(m_dir.path()), QStringList()) << "removed by its owner";
+
+    plat::PartFile part;
+    ASSERT_EQ(part.create(m_dir.path()), 0);
+    ASSERT_EQ(part.write("new"), 0);
+    const int pin = ::dup(part.fd());
+    ASSERT_EQ(::rename(native(part.path()).constData(), native(target).constData()), 0);
+    part.release();
+    EXPECT_EQ(readFile(target), "new");
+    EXPECT_EQ(::flock(pin, LOCK_EX | LOCK_NB), 0) << "a duplicate of the descriptor keeps no lock";
+    ::close(pin);
+    EXPECT_EQ(partNames(m_dir.path()), QStringList());
+}
+
+TEST_F(PartFileTest, TheNextWriteRemovesWhatDeadWritersLeftAndNothingElse)
+{
+    const QString folder = m_dir.path();
+    const QString stale = plantStale(folder);
+    // Held by a writer that runs (this process, through another open of its own).
+    plat::PartFile held;
+    ASSERT_EQ(held.create(folder), 0);
+    // A link whose guard runs, one whose guard is gone, and a link of an earlier version.
+    plat::PartFile guard;
+    ASSERT_EQ(guard.create(folder), 0);
+    ASSERT_EQ(guard.makeLink("some/target"), 0);
+    const QString guardedLink = folder + u'/' + plat::decodePath(guard.linkName());
+    const QString orphanLink = folder + QStringLiteral("/.zandrel-00000000000000aa.link");
+    const QString oldLink = folder + QStringLiteral("/.zandrel-link-7f");
+    ASSERT_EQ(::symlink("x", native(orphanLink).constData()), 0);
+    ASSERT_EQ(::symlink("x", native(oldLink).constData()), 0);
+    // What is not ours in kind or name stays.
+    const QString folderNamedLikeOne = folder + QStringLiteral("/.zandrel-00000000000000bb.part");
+    ASSERT_TRUE(QDir().mkdir(folderNamedLikeOne));
+    const QString linkNamedLikeOne = folder + QStringLiteral("/.zandrel-00000000000000cc.part");
+    ASSERT_EQ(::symlink(native(stale).constData(), native(linkNamedLikeOne).constData()), 0);
+    const QString userFile = folder + QStringLiteral("/.zandrel-notes.part");
+    ASSERT_TRUE(QFile(userFile).open(QIODevice::WriteOnly));
+
+    plat::forgetPartFileFoldersForTests();   // the part files above looked through it already
+    ASSERT_TRUE(plat::writeFileAtomically(folder + QStringLiteral("/written"), "content"));
+
+    EXPECT_FALSE(exists(stale)) << "left by a writer that died";
+    EXPECT_FALSE(exists(orphanLink)) << "a link without its guard";
+    EXPECT_FALSE(exists(oldLink));
+    EXPECT_TRUE(exists(held.path())) << "a running writer's";
+    EXPECT_TRUE(exists(guard.path()));
+    EXPECT_TRUE(exists(guardedLink)) << "guarded by a running writer";
+    EXPECT_TRUE(QFileInfo(folderNamedLikeOne).isDir());
+    EXPECT_TRUE(QFileInfo(linkNamedLikeOne).isSymLink()) << "a planted link is never opened as ours";
+    EXPECT_TRUE(exists(userFile));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/written")), "content");
+
+    guard.remove();
+    EXPECT_FALSE(exists(guardedLink)) << "the guard takes its link along";
+    held.remove();
+    EXPECT_FALSE(exists(held.path()));
+}
+
+TEST_F(PartFileTest, AFolderIsLookedThroughOnceAMinuteNotAtEveryWrite)
+{
+    ASSERT_TRUE(plat::writeFileAtomically(m_dir.file(QStringLiteral("a")), "1"));
+    const QString stale = plantStale(m_dir.path());
+    ASSERT_TRUE(plat::writeFileAtomically(m_dir.file(QStringLiteral("b")), "2"));
+    EXPECT_TRUE(exists(stale)) << "looked through moments ago";
+    plat::forgetPartFileFoldersForTests();
+    ASSERT_TRUE(plat::writeFileAtomically(m_dir.file(QStringLiteral("c")), "3"));
+    EXPECT_FALSE(exists(stale));
+    EXPECT_EQ(plat::removeStalePartFiles(m_dir.path()), 0) << "nothing left to remove";
+}
+
+// ---- Writers killed at random steps ---------------------------------------------------------
+
+/// The steps of a write through a part file, as a child process does them.
+enum Step { Created, HalfWritten, Written, Renamed, Released, kSteps };
+
+/// Runs one write of content over target in a child that stops at stopAt (reporting the part
+/// file's name through the pipe, then waiting to be killed); at kSteps it runs to the end.
+pid_t startWriter(const QString& target, const QByteArray& content, int stopAt, int reportFd)
+{
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    plat::PartFile part;
+    QByteArray name;
+    const auto reached = [&](int step) {
+        if (step != stopAt)
+            return;
+        const QByteArray line = name + '\n';
+        if (::write(reportFd, line.constData(), size_t(line.size())) < 0)
+            ::_exit(3);
+        for (;;)
+            ::pause();
+    };
+    const QString folder = target.left(target.lastIndexOf(u'/'));
+    if (part.create(folder) != 0)
+        ::_exit(2);
+    name = part.name();
+    reached(Created);
+    if (part.write(content.left(content.size() / 2)) != 0)
+        ::_exit(2);
+    reached(HalfWritten);
+    if (part.write(content.mid(content.size() / 2)) != 0 || ::fsync(part.fd()) != 0)
+        ::_exit(2);
+    reached(Written);
+    if (::rename(native(part.path()).constData(), native(target).constData()) != 0)
+        ::_exit(2);
+    reached(Renamed);
+    part.release();
+    reached(Released);
+    ::_exit(0);
+}
+
+QByteArray readLine(int fd)
+{
+    QByteArray line;
+    char c = 0;
+    while (::read(fd, &c, 1) == 1 && c != '\n')
+        line += c;
+    return line;
+}
+
+TEST_F(PartFileTest, KilledWritersNeverCostTheTargetAndLeaveNothingThatStays)
+{
+    const quint32 seed = QRandomGenerator::global()->generate();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    QRandomGenerator random(seed);
+    const QString folder = m_dir.path();
+    const QString target = m_dir.file(QStringLiteral("target"));
+    QByteArray current = "version 0";
+    ASSERT_TRUE(plat::writeFileAtomically(target, current));
+
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const QByteArray next = QByteArray("version ") + QByteArray::number(round + 1) + ' '
+                                + QByteArray(int(random.bounded(1, 200000)), char('a' + round % 26));
+        const int stopAt = int(random.bounded(int(kSteps)));
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        const pid_t writer = startWriter(target, next, stopAt, pipeFds[1]);
+        ASSERT_GT(writer, 0);
+        ::close(pipeFds[1]);
+        const QByteArray partName = readLine(pipeFds[0]);
+        ::close(pipeFds[0]);
+        ASSERT_FALSE(partName.isEmpty()) << "the writer stopped at step " << stopAt;
+        const QString partPath = folder + u'/' + plat::decodePath(partName);
+        const bool partNamed = stopAt <= Written;
+
+        // Sometimes a dead writer's part file of an earlier round is planted too.
+        const bool planted = random.bounded(3) == 0;
+        const QString stale = planted ? plantStale(folder, "0000000000000abc") : QString();
+
+        // While the writer runs, writes into the folder leave its part file alone.
+        plat::forgetPartFileFoldersForTests();
+        ASSERT_TRUE(plat::writeFileAtomically(m_dir.file(QStringLiteral("other")), "while it runs"));
+        EXPECT_EQ(exists(partPath), partNamed) << "stopped at step " << stopAt;
+        if (planted) {
+            EXPECT_FALSE(exists(stale));
+        }
+        const QByteArray seen = readFile(target);
+        EXPECT_TRUE(seen == current || (stopAt >= Renamed && seen == next)) << "stopped at step " << stopAt;
+
+        // kill -9: nothing of the writer's runs on.
+        ASSERT_EQ(::kill(writer, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        if (stopAt >= Renamed)
+            current = next;
+        EXPECT_EQ(readFile(target), current) << "the target is whole, old or new";
+
+        // The next write into the folder takes away what it left; the target stays.
+        plat::forgetPartFileFoldersForTests();
+        const bool writeTarget = random.bounded(2) == 0;
+        if (writeTarget) {
+            current = QByteArray("written over ") + QByteArray::number(round);
+            ASSERT_TRUE(plat::writeFileAtomically(target, current));
+        } else {
+            ASSERT_TRUE(plat::writeFileAtomically(m_dir.file(QStringLiteral("other")), "after it died"));
+        }
+        EXPECT_FALSE(exists(partPath)) << "stopped at step " << stopAt;
+        EXPECT_EQ(partNames(folder), QStringList());
+        EXPECT_EQ(readFile(target), current);
+    }
+}
+
+} // namespace

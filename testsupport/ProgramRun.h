@@ -1,0 +1,81 @@
+#pragma once
+// A built program started as a user starts it: its own process, offscreen, with a home, config,
+// data, cache, runtime and temporary folder of its own below a temporary folder, and the start
+// script of the shared start-up (Common/ui/StartScript.h): every box it asks for is recorded,
+// answers and steps come from the test. The registry the program reads is the test's for the
+// object's lifetime (a TempRegistry), so a test registers sibling programs ("App Paths") and
+// reads the settings the program stored with plat::Registry.
+//
+// The program is started through the platform's child process, not QProcess: QProcess turns
+// an argument into the locale's bytes, and a name with a byte that is not UTF-8 would reach the
+// program as another name.
+#include "testsupport/TempDir.h"
+#include "testsupport/TempRegistry.h"
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+namespace testsupport {
+
+/// One box or dialog the program asked for, as its record says.
+struct RecordedBox {
+    QString kind;      ///< "CMessageBoxDialog", "CConnectDlg", ...
+    QString title;
+    QString text;
+    QStringList buttons;
+    /// The answer: a result ("6") when a line of the script gave it, "default <n>" for a box no
+    /// line answered, "shown" for a dialog that showed itself.
+    QString answer;
+};
+
+class ProgramRun {
+public:
+    /// program: the built executable.
+    explicit ProgramRun(const QString& program);
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    /// The program's home folder and private temporary folder's parent ($TMPDIR).
+    QString home() const { return m_dir.file(QStringLiteral("home")); }
+    QString tempParent() const { return m_dir.file(QStringLiteral("tmp")); }
+    QString dataHome() const { return m_dir.file(QStringLiteral("data")); }
+
+    /// Registers path as programFile ("Tolvery.exe") in HKLM "App Paths".
+    void registerProgram(const QString& programFile, const QString& path) const;
+
+    /// The next box whose kind (empty: any) matches and whose text or title holds fragment
+    /// (empty: any) gets result (a button name, "Yes", or a number).
+    ProgramRun& answer(const QString& result, const QString& fragment = {}, const QString& kind = {});
+    /// A step after the start: key, type, click, focus, action, wait, waitfor, quit.
+    ProgramRun& step(const QString& verb, const QString& argument = {});
+
+    struct Outcome {
+        bool started = false;
+        bool ended = false; ///< false: still running after the time limit, and killed
+        int exitCode = -1;
+        QString output;     ///< standard output and error
+    };
+    /// Runs the program on args and waits up to timeoutMs for it to end; one still running then
+    /// is killed. The script and the record start afresh for each run.
+    Outcome run(const QStringList& args, int timeoutMs = 60000);
+
+    /// The boxes of the last run, in the order asked.
+    QList<RecordedBox> boxes() const;
+    /// The record's lines that are not boxes ("step", "step-failed", "script-error"), fields
+    /// joined by tabs.
+    QStringList otherRecordLines() const;
+    /// The boxes as "kind: text -> answer" lines, for failure messages.
+    QString describeBoxes() const;
+
+private:
+    QStringList recordFields(const QString& line) const;
+
+    TempDir m_dir;
+    TempRegistry m_registry;
+    QString m_program;
+    QStringList m_script;
+};
+
+} // namespace testsupport
