@@ -170,6 +170,7 @@ bool CurlEasy::perform()
     CURLMcode multiCode = curl_multi_add_handle(m_multi, m_handle);
     m_attached = multiCode == CURLM_OK;
     int running = 1;
+    bool aborted = false;
     while (multiCode == CURLM_OK && running > 0) {
         if (m_cancel && m_cancel->load()) {
             // Taken off the multi handle in the middle of its work, the transfer ends at once and
@@ -182,22 +183,34 @@ bool CurlEasy::perform()
         multiCode = curl_multi_perform(m_multi, &running);
         if (multiCode != CURLM_OK || running == 0)
             break;
+        if (m_abortCheck && m_abortCheck()) {
+            aborted = true;
+            break;
+        }
         // While libcurl names no socket to wait on, its next step is due at once: look again
-        // after a millisecond. Otherwise the sockets (or libcurl's own timer) end the wait.
+        // after a millisecond. Otherwise the sockets (or libcurl's own timer) end the wait, or
+        // the next look at the abort check.
         fd_set reading, writing, failing;
         FD_ZERO(&reading);
         FD_ZERO(&writing);
         FD_ZERO(&failing);
         int highest = -1;
         curl_multi_fdset(m_multi, &reading, &writing, &failing, &highest);
-        // With a cancel flag the wait is cut into short slices, so that a flag set meanwhile is
-        // seen at once.
-        multiCode = curl_multi_poll(m_multi, nullptr, 0, highest < 0 ? 1 : (m_cancel ? kCancelSliceMs : 1000), nullptr);
+        // With a cancel flag or an abort check the wait is cut into short slices, so that a stop
+        // asked for meanwhile is seen at once.
+        const int slice = m_cancel ? kCancelSliceMs : (m_abortCheck ? kAbortPollMs : 1000);
+        multiCode = curl_multi_poll(m_multi, nullptr, 0, highest < 0 ? 1 : slice, nullptr);
     }
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
         if (message->msg == CURLMSG_DONE && message->easy_handle == m_handle)
             code = message->data.result;
+    }
+    if (aborted) {
+        // Taken out in the middle of its transfer, the handle's connection is closed with it.
+        curl_multi_remove_handle(m_multi, m_handle);
+        m_attached = false;
+        code = CURLE_ABORTED_BY_CALLBACK;
     }
     if (multiCode != CURLM_OK && code == CURLE_OK)
         code = multiCode == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;

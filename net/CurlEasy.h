@@ -65,6 +65,13 @@ public:
     void applyCancelCheck(std::function<bool(long long done, long long total)> progress = nullptr);
     /// True when the last perform() ended because the cancel flag was set.
     bool wasCancelled() const;
+    /// A test of whether the transfer is to stop, asked on the transferring thread between the
+    /// steps of perform() and at least every kAbortPollMs milliseconds while libcurl waits (also
+    /// for a peer that never answers, and during the connect). True ends the transfer at once:
+    /// perform() fails with CURLE_ABORTED_BY_CALLBACK and the connection is closed. An empty
+    /// function: nothing stops a transfer but its own end and time-outs.
+    void setAbortCheck(std::function<bool()> check) { m_abortCheck = std::move(check); }
+    static constexpr int kAbortPollMs = 100;
 
     /// Runs the transfer set up on the handle. True on success; otherwise errorText() holds
     /// libcurl's detailed message and lastCode() its code. The connections it leaves open are
@@ -95,6 +102,7 @@ private:
     /// can be asked for (activeSocket).
     bool m_attached = false;
     TraceHook m_hook;
+    std::function<bool()> m_abortCheck;
     bool m_traceInfo = true;
     const std::atomic<bool>* m_cancel = nullptr;
     std::function<bool(long long, long long)> m_progress;

@@ -1,6 +1,8 @@
 #pragma once
 // Exhausted memory on demand: the address space of a process limited to what it holds now and
-// a little more, for the tests of code that must fail cleanly when an allocation fails.
+// a little more, for the tests of code that must fail cleanly when an allocation fails; and the
+// peak resident size of a test's work, for the tests of code that must stay within bounds
+// whatever a peer sends.
 #include <cstdio>
 #include <functional>
 #include <malloc.h>
@@ -39,6 +41,34 @@ inline long long addressSpaceInUse()
     }
     std::fclose(status);
     return kb < 0 ? -1 : kb * 1024;
+}
+
+/// The largest resident size the process has had (VmHWM) since it started or since the last
+/// resetPeakResident, in bytes; -1 when it cannot be read.
+inline long long peakResidentBytes()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (!status)
+        return -1;
+    char line[256];
+    long long kb = -1;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmHWM: %lld kB", &kb) == 1)
+            break;
+    }
+    std::fclose(status);
+    return kb < 0 ? -1 : kb * 1024;
+}
+
+/// Starts peakResidentBytes afresh from the present resident size, so that a test measures the
+/// peak of its own work and not of the tests before it. False when the kernel refuses.
+inline bool resetPeakResident()
+{
+    std::FILE* refs = std::fopen("/proc/self/clear_refs", "we");
+    if (!refs)
+        return false;
+    const bool written = std::fputs("5", refs) >= 0;
+    return std::fclose(refs) == 0 && written;
 }
 
 /// Runs body with the address space limited to what the process holds now and extraBytes

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,15 +34,17 @@ int LeadingSpace(QStringView line)
 
 bool Before(TextPosition a, TextPosition b) { return a.y < b.y || (a.y == b.y && a.x < b.x); }
 
-QString ConvertCase(const QString& text, int action)
+/// The text in lower or upper case, or capitalised: a letter is upper case when it is the first
+/// letter after white space (or the first of all while wordStart is set on entry), else lower
+/// case. wordStart tells on return whether the text ended in white space after its last letter.
+QString ConvertCase(QStringView text, int action, bool& wordStart)
 {
     switch (action) {
-    case UndoActionLowercase: return text.toLower();
-    case UndoActionUppercase: return text.toUpper();
+    case UndoActionLowercase: return text.toString().toLower();
+    case UndoActionUppercase: return text.toString().toUpper();
     default: break;
     }
-    QString out = text;
-    bool wordStart = true;
+    QString out = text.toString();
     for (QChar& c : out) {
         if (c.isLetter()) {
             c = wordStart ? c.toUpper() : c.toLower();
@@ -453,11 +456,40 @@ void CSlateEditView::ChangeCase(int action)
         return;
     TextPosition from, to;
     GetSelection(from, to);
-    QString text;
-    GetText(from, to, text);
+    // Only the letters change: each line's part of the selection is replaced on its own, so
+    // that line ends keep their kind and ghost lines (which hold no text) stay where they are.
+    // A line end counts as white space when capitalising.
+    struct Piece {
+        int line;
+        int first;
+        int last;
+        QString text;
+    };
+    std::vector<Piece> changed;
+    bool wordStart = true;
+    for (int line = from.y; line <= to.y; ++line) {
+        const int first = line == from.y ? from.x : 0;
+        const int last = line == to.y ? to.x : GetLineLength(line);
+        const QStringView old(GetLineChars(line) + first, std::max(0, last - first));
+        QString text = ConvertCase(old, action, wordStart);
+        wordStart = true;
+        if (text != old)
+            changed.push_back({line, first, last, std::move(text)});
+    }
+    // Nothing to change: no undo step, and the text stays unmodified.
+    if (changed.empty())
+        return;
+    CSlateTextBuffer* buffer = GetTextBuffer();
+    TextPosition end = to;
     BeginGroup();
-    GetTextBuffer()->DeleteText(this, from.y, from.x, to.y, to.x, action);
-    const TextPosition end = InsertAt(from, ConvertCase(text, action), action, this);
+    BeginBatch();
+    for (const Piece& piece : changed) {
+        buffer->DeleteText(this, piece.line, piece.first, piece.line, piece.last, action);
+        const TextPosition pieceEnd = InsertAt({piece.first, piece.line}, piece.text, action, this);
+        if (piece.line == to.y)
+            end = pieceEnd;
+    }
+    EndBatch();
     SetAnchor(from);
     SetSelection(from, end);
     SetCursorPos(from);

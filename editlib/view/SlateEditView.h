@@ -64,7 +64,10 @@ public:
     void Paste();
     bool CanPaste() const;
     void Cut();
-    /// UndoActionLowercase, UndoActionUppercase or UndoActionCapitalize on the selection.
+    /// UndoActionLowercase, UndoActionUppercase or UndoActionCapitalize on the selection: its
+    /// letters change case (line ends and ghost lines stay), as one undo step; the cursor goes
+    /// to the selection's start and the changed range stays selected. Nothing happens (no undo
+    /// step, nothing modified) when no letter changes.
     void ChangeCase(int action);
     bool CanGoToLastChange() const;
     void GoToLastChange();

@@ -42,7 +42,7 @@ TEST(HttpsClient, ARefusedAddressFailsEveryCallWithItsReason)
     EXPECT_TRUE(error.contains(QLatin1String("https://"))) << qPrintable(error);
     EXPECT_EQ(info.size, -1);
     error.clear();
-    EXPECT_FALSE(net::HttpsDownloadToFile(url, {}, QStringLiteral("/nonexistent/never-written"), &error));
+    EXPECT_FALSE(net::HttpsDownloadToFile(url, {}, QStringLiteral("/nonexistent/never-written"), {}, &error));
     EXPECT_TRUE(error.contains(QLatin1String("https://"))) << qPrintable(error);
 }
 

@@ -92,6 +92,38 @@ QString copyFailureLine(int error, const QString& target)
     return LogError(error, "%s: CopyFileEx2()\n", plat::displayPath(target)) + u'\n';
 }
 
+// What the planning tells its progress: a synchronisation the progress window (a step per file
+// scanned, then per file of folder 1), a preview the dialog's status line (phase texts, and a
+// step per file whose text names the phase and the file's shortened path). Null: no such text.
+struct PlanTexts {
+    const char* start;          // before the scan
+    bool scanSteps;             // a step per file scanned ("Processing \n<name>...")
+    const char* analyzing;      // after the scan; the range becomes folder 1's file count
+    const char* folder1Step;    // each file of folder 1 that is not excluded
+    const char* folder2Step;    // each file of folder 2 that is not excluded
+    const char* comparing;      // before the decisions
+    const char* decisionStep;   // each path decided
+    bool statusLine;            // paths shortened for the status line
+};
+
+constexpr PlanTexts kRunTexts = {"Counting # of files to process...", true, "Analyzing files to sync...", "Processing\n",
+                                 nullptr, nullptr, nullptr, false};
+constexpr PlanTexts kOverwritePreviewTexts = {"Phase 1/4: Scanning both folders...", false, nullptr,
+                                              "Phase 2/4: Processing ", "Phase 3/4: Processing ",
+                                              "Comparing the scanned result...", "Phase 4/4: Comparing ", true};
+constexpr PlanTexts kOneSidePreviewTexts = {"Phase 1/4: Scanning both folders...", false, nullptr,
+                                            "Phase 2/4: Processing ", nullptr, nullptr, nullptr, true};
+
+// One step with the text prefix + the path; true when Cancel was pressed. Without a prefix
+// or a sink nothing happens.
+bool stepFor(ProgressSink* progress, const char* prefix, const QString& relative, bool statusLine)
+{
+    if (!progress || !prefix)
+        return false;
+    const QString path = plat::displayPath(relative);
+    return progress->StepIt(QString::fromUtf8(prefix) + (statusLine ? ShortenPathForStatus(path) : path));
+}
+
 } // namespace
 
 QString NormaliseExtensionText(const QString& text)
@@ -116,17 +148,21 @@ QString ShortenPathForStatus(const QString& text)
     return text.size() <= kShown ? text : QStringLiteral("...") + text.right(kShown);
 }
 
-SyncPlan PlanSync(FileSystem& fs, const SyncOptions& options, ProgressSink* progress)
+namespace {
+
+SyncPlan planSync(FileSystem& fs, const SyncOptions& options, ProgressSink* progress, const PlanTexts& texts)
 {
     SyncPlan plan;
     if (!foldersExist(fs, options))
         return plan;
     plan.foldersExist = true;
     if (progress)
-        progress->Restart(QStringLiteral("Counting # of files to process..."));
+        progress->Restart(QString::fromUtf8(texts.start));
 
     SyncScan scan1, scan2;
-    if (!ScanSyncTree(fs, options.folder1, true, scan1, progress) || !ScanSyncTree(fs, options.folder2, true, scan2, progress)) {
+    ProgressSink* scanProgress = texts.scanSteps ? progress : nullptr;
+    if (!ScanSyncTree(fs, options.folder1, true, scan1, scanProgress)
+        || !ScanSyncTree(fs, options.folder2, true, scan2, scanProgress)) {
         plan.cancelled = true;
         return plan;
     }
@@ -135,8 +171,8 @@ SyncPlan PlanSync(FileSystem& fs, const SyncOptions& options, ProgressSink* prog
     for (const QString& relative : scan2.skipped)
         plan.skipped.append(QStringLiteral("2: ") + relative);
 
-    if (progress) {
-        progress->Restart(QStringLiteral("Analyzing files to sync..."));
+    if (progress && texts.analyzing) {
+        progress->Restart(QString::fromUtf8(texts.analyzing));
         progress->SetRange(0, scan1.files.size(), 1);
     }
     const QStringList extensions = excludedExtensionList(options);
@@ -147,7 +183,7 @@ SyncPlan PlanSync(FileSystem& fs, const SyncOptions& options, ProgressSink* prog
     for (const QString& relative : std::as_const(scan1.files)) {
         if (isExcluded(relative, extensions))
             continue;
-        if (progress && progress->StepIt(QStringLiteral("Processing\n") + plat::displayPath(relative))) {
+        if (stepFor(progress, texts.folder1Step, relative, texts.statusLine)) {
             plan.cancelled = true;
             return plan;
         }
@@ -162,6 +198,10 @@ SyncPlan PlanSync(FileSystem& fs, const SyncOptions& options, ProgressSink* prog
     for (const QString& relative : std::as_const(scan2.files)) {
         if (isExcluded(relative, extensions))
             continue;
+        if (stepFor(progress, texts.folder2Step, relative, texts.statusLine)) {
+            plan.cancelled = true;
+            return plan;
+        }
         if (isAtOrBelow(relative, links1)) {
             plan.skipped.append(QStringLiteral("2: ") + relative);
             continue;
@@ -171,8 +211,14 @@ SyncPlan PlanSync(FileSystem& fs, const SyncOptions& options, ProgressSink* prog
             work.append(relative);
     }
 
+    if (progress && texts.comparing)
+        progress->SetText(QString::fromUtf8(texts.comparing));
     for (qsizetype i = 0; i < work.size(); ++i) {
         const QString& relative = work[i];
+        if (stepFor(progress, texts.decisionStep, relative, texts.statusLine)) {
+            plan.cancelled = true;
+            return plan;
+        }
         const bool present1 = i < firstOf2Only, present2 = on2.contains(relative);
         if (present1 && present2) {
             qint64 seconds1 = 0, seconds2 = 0;
@@ -197,6 +243,13 @@ SyncPlan PlanSync(FileSystem& fs, const SyncOptions& options, ProgressSink* prog
         }
     }
     return plan;
+}
+
+} // namespace
+
+SyncPlan PlanSync(FileSystem& fs, const SyncOptions& options, ProgressSink* progress)
+{
+    return planSync(fs, options, progress, kRunTexts);
 }
 
 SyncReport OverwritePreview(const SyncOptions& options, const SyncPlan& plan, int maximum)
@@ -224,7 +277,17 @@ SyncReport OverwritePreview(const SyncOptions& options, const SyncPlan& plan, in
     return report;
 }
 
-SyncReport OneSidePreview(const SyncOptions& options, const SyncPlan& plan, int maximum)
+SyncReport PreviewOverwrites(FileSystem& fs, const SyncOptions& options, ProgressSink* status, int maximum)
+{
+    return OverwritePreview(options, planSync(fs, options, status, kOverwritePreviewTexts), maximum);
+}
+
+SyncReport FindOneSideFiles(FileSystem& fs, const SyncOptions& options, ProgressSink* status, int maximum)
+{
+    return OneSidePreview(options, planSync(fs, options, status, kOneSidePreviewTexts), maximum, status);
+}
+
+SyncReport OneSidePreview(const SyncOptions& options, const SyncPlan& plan, int maximum, ProgressSink* status)
 {
     SyncReport report;
     if (!plan.foldersExist) {
@@ -236,10 +299,11 @@ SyncReport OneSidePreview(const SyncOptions& options, const SyncPlan& plan, int 
     QString result;
     if (plan.onlyIn1.isEmpty() && plan.onlyIn2.isEmpty())
         result = QStringLiteral("There is no missing file!");
-    const auto section = [&](const QString& folder, const QStringList& files) {
+    const auto section = [&](const QString& folder, const QStringList& files, const char* phase) {
         result += FormatText("\nAdditional Files in %s:\n\n", plat::displayPath(folder));
         int dots = 0;
         for (const QString& relative : files) {
+            stepFor(status, phase, relative, true);
             if (report.count < maximum)
                 result += FormatText("%.3d: ", report.count + 1) + plat::displayPath(relative) + u'\n';
             else if (dots < 49) {
@@ -252,9 +316,9 @@ SyncReport OneSidePreview(const SyncOptions& options, const SyncPlan& plan, int 
             result += u'\n';
     };
     if (copiesFrom1(options.direction) && !plan.onlyIn1.isEmpty())
-        section(options.folder1, plan.onlyIn1);
+        section(options.folder1, plan.onlyIn1, "Phase 3/4: Reporting ");
     if (copiesFrom2(options.direction) && !plan.onlyIn2.isEmpty())
-        section(options.folder2, plan.onlyIn2);
+        section(options.folder2, plan.onlyIn2, "Phase 4/4: Reporting ");
     if (result.isEmpty())
         return report;   // nothing to show on the sides the direction copies from
     QString text = FormatText("List of the additional files in\n%s\nand\n%s\nand there are %d files\n\n",

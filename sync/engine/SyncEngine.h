@@ -98,7 +98,10 @@ struct SyncPlan {
 /// seconds of modification time more than 5 seconds apart) replaces the older one where the
 /// direction allows; present on one side, copied to the other when the one-side flag is set and
 /// the direction allows. Excluded extensions and folders whose names begin with "." are left
-/// out on both sides. progress (may be null) gets a step per file scanned and per path decided.
+/// out on both sides. progress (may be null) gets the progress window's texts: the phase
+/// "Counting # of files to process..." with a step per file scanned ("Processing \n<name>..."),
+/// then the phase "Analyzing files to sync..." with a step per file of folder 1 ("Processing\n"
+/// and its relative path).
 SyncPlan PlanSync(FileSystem& fs, const SyncOptions& options, ProgressSink* progress = nullptr);
 
 /// A text the dialog shows after a preview or a run.
@@ -117,8 +120,24 @@ struct SyncReport {
 /// most maximum of them listed.
 SyncReport OverwritePreview(const SyncOptions& options, const SyncPlan& plan, int maximum = 200);
 /// "Show me what they are &Now!": the files present in one folder only, on the sides the
-/// direction copies from. An Error report when a folder does not exist.
-SyncReport OneSidePreview(const SyncOptions& options, const SyncPlan& plan, int maximum = 200);
+/// direction copies from. An Error report when a folder does not exist. status (may be null)
+/// gets a step per file reported: "Phase 3/4: Reporting " (folder 1's) or "Phase 4/4:
+/// Reporting " (folder 2's) and the shortened path.
+SyncReport OneSidePreview(const SyncOptions& options, const SyncPlan& plan, int maximum = 200,
+                          ProgressSink* status = nullptr);
+
+/// PlanSync and OverwritePreview, with the texts of the dialog's status line for status (may be
+/// null): the phase "Phase 1/4: Scanning both folders..." while both folders are scanned, a
+/// step "Phase 2/4: Processing " + the shortened path per file of folder 1 and "Phase 3/4:
+/// Processing " per file of folder 2, the phase "Comparing the scanned result...", then a step
+/// "Phase 4/4: Comparing " per path. Files of excluded extensions get no step.
+SyncReport PreviewOverwrites(FileSystem& fs, const SyncOptions& options, ProgressSink* status = nullptr,
+                             int maximum = 200);
+/// PlanSync and OneSidePreview, with the status line's texts: "Phase 1/4: Scanning both
+/// folders..." while scanning, a step "Phase 2/4: Processing " + the shortened path per file of
+/// folder 1, then OneSidePreview's reporting steps.
+SyncReport FindOneSideFiles(FileSystem& fs, const SyncOptions& options, ProgressSink* status = nullptr,
+                            int maximum = 200);
 
 /// Result of SyncFolders when a folder is missing (nothing done).
 inline constexpr int kSyncFoldersMissing = -1;

@@ -444,28 +444,28 @@ bool CSyncMergeDir::CheckFolders()
 
 void CSyncMergeDir::OnPreviewOverwrites()
 {
-    ShowPreview(OverwritePreview);
+    ShowPreview(PreviewOverwrites);
 }
 
 void CSyncMergeDir::OnPreviewOneSide()
 {
-    ShowPreview(OneSidePreview);
+    ShowPreview(FindOneSideFiles);
 }
 
 // Both previews are made from the plan a synchronisation with the current controls would follow,
 // made on a worker while the status line shows its progress.
-void CSyncMergeDir::ShowPreview(SyncReport (*preview)(const SyncOptions&, const SyncPlan&, int))
+void CSyncMergeDir::ShowPreview(SyncReport (*preview)(FileSystem&, const SyncOptions&, ProgressSink*, int))
 {
     UpdateData(true);
     if (!CheckFolders())
         return;
     const SyncOptions options = CurrentOptions();
-    SyncPlan plan;
+    SyncReport report;
     SyncStatusLineView status([this](const QString& text) { m_pStatus->setText(text); });
     setEnabled(false);
-    RunOnWorker([&](ProgressSink& sink) { plan = PlanSync(m_fs, options, &sink); }, status);
+    RunOnWorker([&](ProgressSink& sink) { report = preview(m_fs, options, &sink, 200); }, status);
     setEnabled(true);
-    ShowReport(preview(options, plan, 200), this);
+    ShowReport(report, this);
 }
 
 void CSyncMergeDir::OnResetExtensions()

@@ -32,10 +32,10 @@
 #include <memory>
 
 struct SyncOptions;
-struct SyncPlan;
 struct SyncReport;
 class CDropEdit;
 class FileSystem;
+class ProgressSink;
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
@@ -87,7 +87,7 @@ public:
     void OnOptionChanged();
     void OnPreviewOverwrites();
     void OnPreviewOneSide();
-    void ShowPreview(SyncReport (*preview)(const SyncOptions&, const SyncPlan&, int));
+    void ShowPreview(SyncReport (*preview)(FileSystem&, const SyncOptions&, ProgressSink*, int));
     void OnResetExtensions();
     void OnViewBackupFolder();
     void OnBackupListChanged();

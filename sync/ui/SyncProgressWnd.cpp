@@ -55,7 +55,7 @@ void SyncStatusLineView::ShowPhase(const QString& text, bool /*restart*/)
 void SyncStatusLineView::ShowStep(qint64 /*pos*/, const QString& text)
 {
     if (!text.isEmpty())
-        m_setText(ShortenPathForStatus(text));
+        m_setText(text);
 }
 
 void SyncStatusLineView::End()

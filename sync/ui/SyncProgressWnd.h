@@ -29,8 +29,8 @@ private:
     bool m_bCancelled = false;
 };
 
-/// Progress of the previews in the dialog's status line: the phase, then each step's text
-/// shortened to its last 55 characters; cleared at the end.
+/// Progress of the previews in the dialog's status line: the phase, then each step's text as
+/// the engine words it (the path in it already shortened); cleared at the end.
 class SyncStatusLineView : public SyncProgressView {
 public:
     /// setText shows a text in the status line.

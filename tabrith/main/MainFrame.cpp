@@ -300,6 +300,8 @@ void CMainFrame::CreateMenusAndToolBar()
     for (int command : std::initializer_list<int>{ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_FIND, ID_EDIT_FIND_NEXT, ID_EDIT_FIND_PREVIOUS,
                         ID_INCREMENTAL_FORWARD, ID_INCREMENTAL_BACKWARD, ID_EDIT_REPLACE, ID_GOTO_LINE})
         MenuAt({edit})->addAction(Action(command));
+    for (int command : {ID_EDIT_LOWERCASE, ID_EDIT_UPPERCASE, ID_EDIT_CAPITALIZE})
+        MenuAt({edit, QStringLiteral("Ad&vanced")})->addAction(Action(command));
     MenuAt({edit})->addSeparator();
     for (int command : {ID_L2R, ID_R2L, ID_COPY_L2R_ADVANCE, ID_COPY_R2L_ADVANCE})
         MenuAt({edit})->addAction(Action(command));

@@ -9,6 +9,9 @@
 #include <span>
 
 enum TabrithPaneCommandId : int {
+    ID_EDIT_LOWERCASE = 21303,
+    ID_EDIT_UPPERCASE = 21304,
+    ID_EDIT_CAPITALIZE = 21305,
     ID_REFRESH = 32787,
     ID_PREVDIFF = 32832,
     ID_NEXTDIFF = 32833,

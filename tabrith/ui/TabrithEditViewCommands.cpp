@@ -1,6 +1,7 @@
 // The commands of the compare pane: navigation and copy across, colour options, clipboard with
-// the sides' read-only switches, undo and redo by the pane that made the change, the rescan after
-// edits, tab size, read-only switches, next pane, go to line, close, Escape and the context menu.
+// the sides' read-only switches, case changes, undo and redo by the pane that made the change, the
+// rescan after edits, tab size, read-only switches, next pane, go to line, close, Escape and the
+// context menu.
 #include "tabrith/ui/LocationView.h"
 #include "tabrith/ui/TabrithEditView.h"
 
@@ -94,6 +95,10 @@ bool CTabrithEditView::OnCommand(int id)
     case ID_CONTEXT_PASTE: OnPaste(); return true;
     case ID_EDIT_UNDO: OnUndoRedo(true); return true;
     case ID_EDIT_REDO: OnUndoRedo(false); return true;
+    // The editing view's case changes; a read-only side's buffer refuses them.
+    case ID_EDIT_LOWERCASE: ChangeCase(UndoActionLowercase); return true;
+    case ID_EDIT_UPPERCASE: ChangeCase(UndoActionUppercase); return true;
+    case ID_EDIT_CAPITALIZE: ChangeCase(UndoActionCapitalize); return true;
     case ID_READONLY_LEFT:
     case ID_READONLY_RIGHT:
     case ID_READONLY_BOTH:
@@ -168,6 +173,9 @@ PaneCommandState CTabrithEditView::GetCommandState(int id) const
             state.enabled = !IsSideReadOnly(m_isLeft != 0) && CanPaste();
         break;
     }
+    case ID_EDIT_LOWERCASE:
+    case ID_EDIT_UPPERCASE:
+    case ID_EDIT_CAPITALIZE: state.enabled = textSelected; break;
     case ID_EDIT_UNDO: {
         const int position = m_document->GetUndoPanePosition();
         state.enabled = position > 0 && !IsSideReadOnly(m_document->GetUndoPanes()[size_t(position - 1)] != 0);

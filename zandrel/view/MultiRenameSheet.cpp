@@ -132,6 +132,7 @@ void CMultiRenameSheet::buildPages()
             page->texts << QString();
         }
         page->ruleLabel = new QLabel(label, page->widget);
+        page->ruleLabel->setObjectName(QStringLiteral("ruleLabel"));
         page->ruleText = new QLineEdit(page->widget);
         page->ruleText->setObjectName(QStringLiteral("ruleText"));
         connect(page->ruleText, &QLineEdit::textEdited, this, &CMultiRenameSheet::onRuleTextEdited);

@@ -186,10 +186,13 @@ void CConfig::OnCheckNow()
     quint32 notify = 0;
     if (!Exchange(updates, notify))
         return;
-    const int r = m_app.CheckUpdateAvailability(false);
+    // The check runs on a worker under a progress window with Cancel; this dialog stays painted.
+    const int r = m_app.CheckUpdateAvailability(false, this, true);
     const CUpdateCheck& check = m_app.Check();
     const unsigned info = MB_OK | MB_ICONINFORMATION;
     switch (r) {
+    case kUpdateCancelled:
+        return;
     case kUpdateNone:
         AppMessageBox(QStringLiteral("NO update is available..."), info, 0, UpdateText::kTitle);
         return;

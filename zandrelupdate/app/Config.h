@@ -1,7 +1,8 @@
 #pragma once
 // CConfig: the settings dialog ("Zandrel Updates Configuration"): check interval, reminder
 // interval (minutes, 5 to 360), when to check (at intervals, at start only, never), the LogAlways
-// box, Defaults, Check Now, OK and Cancel. While it is open it holds a lock in the private
+// box, Defaults, Check Now (the check on a worker under a progress window with Cancel), OK and
+// Cancel. While it is open it holds a lock in the private
 // temporary folder, by which a second "config" start knows that it is open.
 #include <QtWidgets/QDialog>
 

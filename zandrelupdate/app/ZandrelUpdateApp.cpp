@@ -75,10 +75,18 @@ void CZandrelUpdateApp::DeleteLogIfOff()
         DeleteLogFile();
 }
 
-int CZandrelUpdateApp::Perform(bool ask)
+int CZandrelUpdateApp::CheckUpdateAvailability(bool download, QWidget* progressOwner, bool showProgress)
 {
+    if (!m_check->BeginCheck(download))
+        return kUpdateNone;
+    return m_run.Run(*m_check, download, progressOwner, showProgress ? UpdateText::kTitle : QString());
+}
+
+int CZandrelUpdateApp::Perform(bool ask, bool showProgress)
+{
+    const int r = CheckUpdateAvailability(true, nullptr, showProgress);
     const PerformContext context{m_patchProgram, m_prefix, m_forced, m_settings.logAlways, {}};
-    return PerformUpdate(*m_check, context, ask);
+    return PerformFoundUpdate(*m_check, context, ask, r);
 }
 
 int CZandrelUpdateApp::RunBackground()

@@ -6,6 +6,7 @@
 // On this system "administrator" means being allowed to install: the user may write the suite's
 // installed prefix and the folder that holds it (the installation switches the prefix by a
 // rename there). The texts of the resource library are built into the program.
+#include "zandrelupdate/app/UpdateCheckRun.h"
 #include "zandrelupdate/core/UpdateCheck.h"
 #include "zandrelupdate/core/UpdatePerform.h"
 #include "zandrelupdate/core/UpdateSettings.h"
@@ -16,6 +17,8 @@
 #include <QtCore/QStringList>
 
 #include <memory>
+
+class QWidget;
 
 class CZandrelUpdateApp {
 public:
@@ -29,8 +32,15 @@ public:
     StartResult InitInstance(const QStringList& args);
 
     void LoadSettings();
-    int CheckUpdateAvailability(bool download) { return m_check->CheckUpdateAvailability(download); }
-    int Perform(bool ask);
+    /// CheckUpdateAvailability: its network part on a worker (CUpdateCheckRun) while this thread
+    /// handles its events; with showProgress a progress window with Cancel (owned by
+    /// progressOwner) shows meanwhile, and a cancelled check gives kUpdateCancelled.
+    int CheckUpdateAvailability(bool download, QWidget* progressOwner = nullptr, bool showProgress = false);
+    /// OnPerform: a downloading check as CheckUpdateAvailability runs it, then the question and
+    /// the start of the installation.
+    int Perform(bool ask, bool showProgress = false);
+    /// The check running on its worker, to be cancelled by a command that comes meanwhile.
+    CUpdateCheckRun& CheckRun() { return m_run; }
 
     UpdateSettings& Settings() { return m_settings; }
     const UpdateSettingsKey& SettingsKey() const { return m_key; }
@@ -60,6 +70,7 @@ private:
     UpdateSettingsKey m_key;
     UpdateSettings m_settings;
     std::unique_ptr<CUpdateCheck> m_check;
+    CUpdateCheckRun m_run;
 };
 
 /// Whether this user may install into prefix (write the prefix and its parent folder).

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -67,7 +68,7 @@ CZandrelUpdateDlg::CZandrelUpdateDlg(CZandrelUpdateApp& app)
     m_channel = new CUpdateInstanceChannel(this);
     connect(m_channel, &CUpdateInstanceChannel::ConfigRequested, this, [this] {
         LogPrintf("Invoking /config while ZandrelUpdate is running...");
-        OnConfiguration();
+        OnCommand(kSettingsCommand);
     });
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
@@ -124,6 +125,14 @@ void CZandrelUpdateDlg::OnTrayNotify(QSystemTrayIcon::ActivationReason reason)
 
 void CZandrelUpdateDlg::OnCommand(int command)
 {
+    if (m_app.CheckRun().IsRunning()) {
+        // A background check gives way; the settings' own Check Now, which the user asked for,
+        // is let finish.
+        m_pendingCommand = command;
+        if (!m_settingsOpen)
+            m_app.CheckRun().Cancel();
+        return;
+    }
     switch (command) {
     case kInstallPatches:
     case kInstallUpgrade:
@@ -145,7 +154,11 @@ void CZandrelUpdateDlg::OnConfiguration()
     m_settingsOpenedFromTray = true;
     // The background window never shows: the dialog stands on its own on the screen.
     CConfig config(nullptr, m_app, true);
-    if (config.RunModal() != IDOK)
+    m_settingsOpen = true;
+    const int answer = config.RunModal();
+    m_settingsOpen = false;
+    RunPendingCommand();
+    if (answer != IDOK)
         return;
     const UpdateSettings& settings = m_app.Settings();
     m_scheduler->OnSettingsChanged(
@@ -157,7 +170,10 @@ void CZandrelUpdateDlg::StartTimer(int id, quint32 intervalMs)
     QTimer*& timer = m_timers[id];
     if (!timer) {
         timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [this, id] { m_scheduler->OnTimer(id); });
+        connect(timer, &QTimer::timeout, this, [this, id] {
+            if (!m_app.CheckRun().IsRunning() && !m_settingsOpen)
+                m_scheduler->OnTimer(id);
+        });
     }
     timer->start(int(std::min<quint32>(intervalMs, quint32(std::numeric_limits<int>::max()))));
 }
@@ -170,12 +186,24 @@ void CZandrelUpdateDlg::StopTimer(int id)
 
 int CZandrelUpdateDlg::Check()
 {
-    return m_app.CheckUpdateAvailability(true);
+    const int r = m_app.CheckUpdateAvailability(true);
+    RunPendingCommand();
+    return r;
 }
 
 int CZandrelUpdateDlg::Perform()
 {
-    return m_app.Perform(true);
+    // The user is about to be asked: what the check does meanwhile is shown, with Cancel.
+    const int r = m_app.Perform(true, true);
+    RunPendingCommand();
+    return r;
+}
+
+void CZandrelUpdateDlg::RunPendingCommand()
+{
+    const int command = std::exchange(m_pendingCommand, 0);
+    if (command != 0)
+        QTimer::singleShot(0, this, [this, command] { OnCommand(command); });
 }
 
 bool CZandrelUpdateDlg::IsPatchRunning()

@@ -4,6 +4,12 @@
 // run all the same and a found update waits for the next start or the settings), the tray menu,
 // and the local channel on which a "config" start asks it for the settings. Its state machine is
 // CUpdateScheduler.
+//
+// Checks run on a worker (CUpdateCheckRun) while this window goes on taking events. One check
+// runs at a time: a timer that comes due while one runs, or while the settings are open, is let
+// pass (the next one checks); a command of the tray menu or a settings request that comes while
+// one runs is carried out as soon as it has ended, and stops it first unless it is the settings'
+// Check Now.
 #include "zandrelupdate/core/UpdateScheduler.h"
 
 #include <QtCore/QEventLoop>
@@ -51,6 +57,10 @@ public:
     void EndDialog() override;
 
 private:
+    /// After a check or the settings: the command that came meanwhile, on the next turn of the
+    /// event loop.
+    void RunPendingCommand();
+
     CZandrelUpdateApp& m_app;
     std::unique_ptr<CUpdateScheduler> m_scheduler;
     QMap<int, QTimer*> m_timers;
@@ -60,5 +70,8 @@ private:
     QIcon m_icon130;
     QEventLoop m_loop;
     bool m_settingsOpenedFromTray = false;
+    bool m_settingsOpen = false;
+    /// A command that came while a check ran, carried out when it has ended; 0 for none.
+    int m_pendingCommand = 0;
     bool m_ended = false;
 };

@@ -4,6 +4,7 @@
 #include "zandrelupdate/core/UpdatesList.h"
 #include "zandrelupdate/core/VersionCompare.h"
 
+#include "Common/feedback/ProgressSink.h"
 #include "Common/log/LogSetup.h"
 #include "Common/log/ProgramLog.h"
 #include "platform/FileRead.h"
@@ -80,30 +81,75 @@ void CUpdateCheck::Fail(const QString& text)
     LogPrintf("ERROR: %s", text);
 }
 
+bool CUpdateCheck::Cancelled() const
+{
+    return m_progress && m_progress->IsCancelled();
+}
+
+void CUpdateCheck::ShowPhase(const QString& text) const
+{
+    if (m_progress) {
+        m_progress->SetText(text);
+        m_progress->SetRange(0, 0, 1);
+        m_progress->SetPos(0);
+    }
+}
+
+net::HttpsOptions CUpdateCheck::Https() const
+{
+    net::HttpsOptions options = m_context.https;
+    if (ProgressSink* sink = m_progress) {
+        options.cancelled = [sink] { return sink->IsCancelled(); };
+        options.progress = [sink](qint64 done, qint64 total) {
+            if (total > 0)
+                sink->SetRange(0, total, 1);
+            sink->SetPos(done);
+        };
+    }
+    return options;
+}
+
 int CUpdateCheck::CheckUpdateAvailability(bool download)
 {
+    return BeginCheck(download) ? FinishCheck(download) : kUpdateNone;
+}
+
+bool CUpdateCheck::BeginCheck(bool download)
+{
     if (m_context.isProcessRunning && m_context.isProcessRunning(kPatchProcessWord))
-        return kUpdateNone;
+        return false;
     if (download && m_context.reloadSettings)
         m_context.reloadSettings();
     m_lastError.clear();
-    const QString url = m_context.downloadUrl + kUpdatesListName;
     LogEmptyLine();
     LogEmptyLine();
     LogStamped(QStringLiteral("Checking Update availablity..."));
+    return true;
+}
+
+int CUpdateCheck::FinishCheck(bool download)
+{
+    const QString url = m_context.downloadUrl + kUpdatesListName;
     QString localPath;
     const int result = ReadUrl(url, localPath) ? EvaluateUpdatesList(localPath, download) : kUpdateListUnreadable;
+    if (Cancelled()) {
+        m_lastError = QStringLiteral("The check was cancelled.");
+        LogPrintf("INFO: The check was cancelled by the user.");
+        return kUpdateCancelled;
+    }
     m_lastResult = result;
     return result;
 }
 
 bool CUpdateCheck::ReadUrl(const QString& url, QString& localPath)
 {
+    ShowPhase(QStringLiteral("Reading the list of updates from\n%1...").arg(url));
     QByteArray bytes;
     QByteArray signature;
     QString error;
-    if (!net::HttpsFetchBytes(url, m_context.https, kMaxListBytes, bytes, &error)
-        || !net::HttpsFetchBytes(SignatureFileName(url), m_context.https, kMaxSignatureBytes, signature, &error)) {
+    const net::HttpsOptions https = Https();
+    if (!net::HttpsFetchBytes(url, https, kMaxListBytes, bytes, &error)
+        || !net::HttpsFetchBytes(SignatureFileName(url), https, kMaxSignatureBytes, signature, &error)) {
         LogPrintf("ERROR: INTERNET Exception During URL read...");
         Fail(error);
         return false;
@@ -186,18 +232,39 @@ int CUpdateCheck::EvaluateUpdatesList(const QString& localPath, bool download)
         m_newVersions = {{kRegisteredVersionValue, m_offeredVersion}};
         if (!download)
             return kUpdateUpgrade;
-        if (!DownloadFile(kSetupFileName, m_context.downloadUrl, m_context.downloadFolder))
-            return kUpdateDownloadFailed;
-        m_archives = {m_context.downloadFolder + QLatin1Char('/') + kSetupFileName};
-        return kUpdateUpgrade;
+        return FetchListed(list, kSetupFileName, m_offeredVersion) ? kUpdateUpgrade : kUpdateDownloadFailed;
     }
     if (rc < 0) {
+        // An earlier release's list, signed as it was then, must not take the installation back
+        // nor hide what a newer list offers: it is refused as a list that cannot be used.
         LogPrintf("INFO: No Upgrade or Update Needed... SKipping ComponentVersions comparison...");
-        return kUpdateNone;
+        m_foundUpdateText.clear();
+        Fail(QStringLiteral("The updates list offers version %1, older than the installed version %2: a list of an "
+                            "earlier release is not used.")
+                 .arg(m_offeredVersion, installed));
+        return kUpdateListUnreadable;
     }
     LogPrintf("INFO: No upgrade... Still need to check update");
     m_foundUpdateText.clear();
     return EvaluateComponents(list, download);
+}
+
+bool CUpdateCheck::FetchListed(const UpdatesList& list, const QString& name, const QString& version)
+{
+    QString problem;
+    const std::optional<UpdateFile> file = FindUpdateFile(list, name, &problem);
+    if (!file) {
+        Fail(problem);
+        return false;
+    }
+    if (zandrelupdate::CompareVersionStrings(file->version, version) != 0) {
+        Fail(QStringLiteral("The updates list names %1 at version %2, not %3: it is not downloaded.").arg(name, file->version, version));
+        return false;
+    }
+    if (!DownloadFile(*file, m_context.downloadUrl, m_context.downloadFolder))
+        return false;
+    m_archives.append(UpdateArchive{m_context.downloadFolder + QLatin1Char('/') + name, file->size, file->sha256});
+    return true;
 }
 
 int CUpdateCheck::EvaluateComponents(const UpdatesList& list, bool download)
@@ -211,6 +278,8 @@ int CUpdateCheck::EvaluateComponents(const UpdatesList& list, bool download)
     bool needed = false;
     bool allFetched = true;
     for (const QString& name : plat::Registry::enumValues(RegRoot::LocalMachine, kInstalledVersionKey)) {
+        if (Cancelled())
+            break;
         plat::RegValue value;
         plat::Registry::queryValue(RegRoot::LocalMachine, kInstalledVersionKey, name, value);
         const QString component = name.left(259);
@@ -240,14 +309,9 @@ int CUpdateCheck::EvaluateComponents(const UpdatesList& list, bool download)
         LogPrintf("\t\tUpdate Needed");
         needed = true;
         const QString line = QStringLiteral("\n%1 (%2)").arg(component, offered);
-        const QString archive = ComponentArchiveName(component, offered);
-        if (!download) {
+        if (!download || FetchListed(list, ComponentArchiveName(component, offered), offered)) {
             m_foundUpdateText += line;
             m_newVersions.append({component, offered});
-        } else if (DownloadFile(archive, m_context.downloadUrl, m_context.downloadFolder)) {
-            m_foundUpdateText += line;
-            m_newVersions.append({component, offered});
-            m_archives.append(m_context.downloadFolder + QLatin1Char('/') + archive);
         } else {
             allFetched = false;
         }
@@ -264,47 +328,44 @@ int CUpdateCheck::EvaluateComponents(const UpdatesList& list, bool download)
     return kUpdateDownloadFailed;
 }
 
-bool CUpdateCheck::DownloadFile(const QString& fileName, const QString& baseUrl, const QString& folder)
+bool CUpdateCheck::DownloadFile(const UpdateFile& file, const QString& baseUrl, const QString& folder)
 {
+    // The name comes from the installed components and the list's versions: it stays a name in
+    // the download folder.
+    if (!IsPlainFileName(file.name)) {
+        Fail(QStringLiteral("\"%1\" is not a file name: it is not downloaded.").arg(file.name));
+        return false;
+    }
     QString problem;
     if (!MakePrivateFolder(folder, problem)) {
         Fail(problem);
         return false;
     }
-    LogPrintf("Downloding %s/%s...", folder, fileName);
-    const QString url = baseUrl + fileName;
-    const QString target = folder + QLatin1Char('/') + fileName;
-    const QString signatureTarget = SignatureFileName(target);
+    LogPrintf("Downloding %s/%s...", folder, file.name);
+    const QString url = baseUrl + file.name;
+    const QString target = folder + QLatin1Char('/') + file.name;
+    ShowPhase(QStringLiteral("Downloading %1...").arg(file.name));
 
+    const net::HttpsOptions https = Https();
     net::RemoteFileInfo info;
     QString error;
-    if (!net::HttpsQueryInfo(url, m_context.https, info, &error) || info.size < 0 || info.lastModified < 0) {
+    if (!net::HttpsQueryInfo(url, https, info, &error) || info.size < 0 || info.lastModified < 0) {
         LogPrintf("Fail to download: Source info not available. ");
         Fail(error.isEmpty() ? QStringLiteral("The server gives no size or time for %1").arg(url) : error);
         return false;
     }
-    // The signature is fetched afresh every time: a copy is reused only while it still verifies.
-    QByteArray signature;
-    if (!net::HttpsFetchBytes(SignatureFileName(url), m_context.https, kMaxSignatureBytes, signature, &error)) {
-        LogPrintf("Fail to download: Internet connection error. ");
-        Fail(error);
+    if (info.size != file.size) {
+        Fail(QStringLiteral("The server gives %1 bytes for %2, the updates list %3: it is not downloaded.")
+                 .arg(info.size)
+                 .arg(file.name)
+                 .arg(file.size));
         return false;
     }
-    plat::PartFile signatureFile;
-    if (signatureFile.create(folder) != 0 || signatureFile.write(signature) != 0) {
-        Fail(QStringLiteral("%1 cannot be written: %2").arg(signatureTarget, signatureFile.errorText()));
-        return false;
-    }
-    if (::rename(plat::encodePath(signatureFile.path()).constData(), plat::encodePath(signatureTarget).constData()) != 0) {
-        Fail(QStringLiteral("%1 cannot be written: %2").arg(signatureTarget, QString::fromLocal8Bit(strerror(errno))));
-        return false;
-    }
-    signatureFile.release();
 
     qint64 localTime = 0;
     const qint64 localSize = FileSize(target, &localTime);
-    if (localSize == info.size && std::abs(localTime - info.lastModified) <= kReuseSeconds
-        && VerifySignedFile(target, m_context.publicKey, nullptr)) {
+    if (localSize == file.size && std::abs(localTime - info.lastModified) <= kReuseSeconds
+        && CheckDownloadedFile({target, file.size, file.sha256}).isEmpty()) {
         LogPrintf("Downloaded: Using the existing instance. ");
         return true;
     }
@@ -315,30 +376,22 @@ bool CUpdateCheck::DownloadFile(const QString& fileName, const QString& baseUrl,
         Fail(QStringLiteral("A file cannot be made in %1: %2").arg(folder, part.errorText()));
         return false;
     }
-    if (!net::HttpsDownloadToFile(url, m_context.https, part.path(), &error)) {
+    if (m_progress)
+        m_progress->SetRange(0, file.size, 1);
+    if (!net::HttpsDownloadToFile(url, https, part.path(), {file.size, file.sha256}, &error)) {
         LogPrintf("Fail to download: Internet connection error. ");
-        RemoveFile(signatureTarget);
-        Fail(error);
-        return false;
-    }
-    QByteArray content;
-    if (!plat::readWholeFile(part.path(), content, &error)
-        || !VerifyUpdateSignature(content, signature, m_context.publicKey, &error)) {
         RemoveFile(target);
-        RemoveFile(signatureTarget);
-        Fail(QStringLiteral("%1 was deleted: %2").arg(fileName, error));
+        Fail(error);
         return false;
     }
     if (!SetFileTime(part.path(), info.lastModified)) {
         LogError(errno, "Setting filetime for %s", target);
         RemoveFile(target);
-        RemoveFile(signatureTarget);
         Fail(QStringLiteral("%1 cannot be stored: %2").arg(target, QString::fromLocal8Bit(strerror(errno))));
         return false;
     }
     if (::rename(plat::encodePath(part.path()).constData(), plat::encodePath(target).constData()) != 0) {
         Fail(QStringLiteral("%1 cannot be stored: %2").arg(target, QString::fromLocal8Bit(strerror(errno))));
-        RemoveFile(signatureTarget);
         return false;
     }
     part.release();

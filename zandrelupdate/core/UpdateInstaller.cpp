@@ -1,7 +1,6 @@
 #include "zandrelupdate/core/UpdateInstaller.h"
 
 #include "zandrelupdate/core/UpdateNames.h"
-#include "zandrelupdate/core/UpdateSignature.h"
 
 #include "Common/files/FolderCopy.h"
 #include "Common/log/ProgramLog.h"
@@ -93,15 +92,13 @@ bool InstallUpdate(const InstallRequest& request, QString* errorText, const Inst
     }
     RemoveStaleWorkFolders(prefix);
 
-    for (const QString& archive : request.archives) {
-        QString reason;
-        if (!Allowed(faultHook, "verify") || !VerifySignedFile(archive, request.publicKey, &reason)) {
-            if (reason.isEmpty())
-                reason = QStringLiteral("%1 cannot be read.").arg(archive);
-            ::unlink(plat::encodePath(archive).constData());
-            ::unlink(plat::encodePath(SignatureFileName(archive)).constData());
+    for (const UpdateArchive& archive : request.archives) {
+        const QString reason = Allowed(faultHook, "verify") ? CheckDownloadedFile(archive)
+                                                            : QStringLiteral("%1 cannot be read.").arg(archive.path);
+        if (!reason.isEmpty()) {
+            ::unlink(plat::encodePath(archive.path).constData());
             SetError(errorText, QStringLiteral("The update was not installed and %1 was deleted: %2")
-                                    .arg(QFileInfo(archive).fileName(), reason));
+                                    .arg(QFileInfo(archive.path).fileName(), reason));
             return false;
         }
     }
@@ -121,11 +118,11 @@ bool InstallUpdate(const InstallRequest& request, QString* errorText, const Inst
 
     if (!request.upgrade && (!Allowed(faultHook, "copy") || !XCopyDirectory(prefix, workFolder, false)))
         return giveUp(QStringLiteral("The installed suite cannot be copied for the update."));
-    for (const QString& archive : request.archives) {
+    for (const UpdateArchive& archive : request.archives) {
         QString problem;
         if (!Allowed(faultHook, "unpack"))
-            return giveUp(QStringLiteral("%1 cannot be unpacked.").arg(QFileInfo(archive).fileName()));
-        if (!Unpack(archive, workFolder, problem))
+            return giveUp(QStringLiteral("%1 cannot be unpacked.").arg(QFileInfo(archive.path).fileName()));
+        if (!Unpack(archive.path, workFolder, problem))
             return giveUp(problem);
     }
     if (QDir(workFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))

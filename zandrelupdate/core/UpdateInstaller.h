@@ -1,9 +1,9 @@
 #pragma once
 // Installing downloaded archives into the suite's installed prefix, so that a failed or
 // interrupted installation leaves the old suite working:
-//  1. every archive is verified against its signature right before it is used (from a folder
-//     only this user can write); one that fails is deleted with its signature and nothing else
-//     happens;
+//  1. every archive is checked right before it is used (from a folder only this user can
+//     write): it must have the size and SHA-256 that the signed updates list gives it
+//     (UpdateFiles.h); one that fails is deleted and nothing else happens;
 //  2. a work folder is made beside the prefix (".<prefix name>.update-XXXXXX", the same file
 //     system): an upgrade unpacks its archive there, patches unpack theirs over a copy of the
 //     prefix;
@@ -16,6 +16,8 @@
 // Work folders left by an installation that was killed are removed at the start of the next.
 //
 // Archives are tar archives (plain or compressed), unpacked by the system's tar.
+#include "zandrelupdate/core/UpdateFiles.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QPair>
 #include <QtCore/QString>
@@ -25,10 +27,9 @@
 
 struct InstallRequest {
     QString prefix;
-    QStringList archives;
+    QList<UpdateArchive> archives;
     /// True: the one archive is the whole product; false: component archives over the prefix.
     bool upgrade = false;
-    QByteArray publicKey;
     /// Values to record after the switch (RegisteredVersion or component names -> versions).
     QList<QPair<QString, QString>> versions;
 };

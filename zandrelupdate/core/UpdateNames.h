@@ -5,17 +5,19 @@
 
 /// Results of a check (UpdateCheckResult).
 enum UpdateCheckResult : int {
-    kUpdateListUnreadable = -2,  ///< the updates list cannot be read from the server (or its signature fails)
+    kUpdateListUnreadable = -2,  ///< the updates list cannot be read from the server, its signature fails, or it
+                                 ///< offers less than what is installed
     kUpdateDisabled = -1,        ///< disabled by the list, or the installed version is unknown
     kUpdateNone = 0,             ///< nothing to install (also: the patch program runs)
     kUpdatePatches = 1,          ///< newer components (with downloads: all their archives fetched and verified)
     kUpdateUpgrade = 2,          ///< a newer product (with downloads: its archive fetched and verified)
-    kUpdateDownloadFailed = -3,  ///< an update was found but a needed download or its signature failed
+    kUpdateDownloadFailed = -3,  ///< an update was found but a needed download failed or is not the file listed
+    kUpdateCancelled = -4,       ///< the user stopped the check: nothing is concluded
     kUpdateStillRunning = 99,    ///< forced mode only: the installation was still running after the wait
 };
 
 inline const QString kUpdatesListName = QStringLiteral("updateslist.ini");
-/// The whole product's archive (on this system a signed tar archive of the installed prefix).
+/// The whole product's archive (on this system a tar archive of the installed prefix).
 inline const QString kSetupFileName = QStringLiteral("zandrel_setup.exe");
 /// The program that installs archives into the prefix.
 inline const QString kPatchProgramName = QStringLiteral("ZandrelPatch");

@@ -1,6 +1,5 @@
 #include "zandrelupdate/core/UpdatePerform.h"
 
-#include "zandrelupdate/core/UpdateSignature.h"
 #include "zandrelupdate/core/UpdateTexts.h"
 
 #include "Common/feedback/Messages.h"
@@ -18,17 +17,24 @@ QStringList PatchProgramArguments(const CUpdateCheck& check, const QString& pref
     QStringList args{QStringLiteral("-PREFIX:") + prefix};
     if (upgrade)
         args << QStringLiteral("-UPGRADE");
-    args << QStringLiteral("-KEY:") + QString::fromLatin1(check.Context().publicKey.toHex());
+    const QList<UpdateArchive> archives = check.DownloadedArchives();
+    for (const UpdateArchive& archive : archives)
+        args << QStringLiteral("-EXPECT:%1:%2").arg(archive.size).arg(QString::fromLatin1(archive.sha256.toHex()));
     for (const auto& [name, version] : check.NewVersions())
         args << QStringLiteral("-VERSION:%1=%2").arg(name, version);
     args << QStringLiteral("--");
-    args << check.DownloadedArchives();
+    for (const UpdateArchive& archive : archives)
+        args << archive.path;
     return args;
 }
 
 int PerformUpdate(CUpdateCheck& check, const PerformContext& context, bool ask)
 {
-    const int r = check.CheckUpdateAvailability(true);
+    return PerformFoundUpdate(check, context, ask, check.CheckUpdateAvailability(true));
+}
+
+int PerformFoundUpdate(CUpdateCheck& check, const PerformContext& context, bool ask, int r)
+{
     switch (r) {
     case kUpdateNone:
         LogPrintf("ZandrelUpdate detects NO update is available...");
@@ -38,6 +44,9 @@ int PerformUpdate(CUpdateCheck& check, const PerformContext& context, bool ask)
         return r;
     case kUpdateDownloadFailed:
         LogPrintf("ZandrelUpdate failed to download the update: %s", check.LastError());
+        return r;
+    case kUpdateCancelled:
+        LogPrintf("ZandrelUpdate's check was cancelled.");
         return r;
     case kUpdateDisabled:
         LogPrintf("ZandrelUpdate is disabled on the server.");
@@ -89,13 +98,12 @@ int PerformUpdate(CUpdateCheck& check, const PerformContext& context, bool ask)
     if (!ask || AppMessageBox(question, MB_YESNO | MB_ICONQUESTION, 0, UpdateText::kTitle) == IDYES) {
         LogPrintf("Launching setup...");
         QString problem;
-        for (const QString& archive : check.DownloadedArchives()) {
-            if (!problem.isEmpty())
+        for (const UpdateArchive& archive : check.DownloadedArchives()) {
+            problem = CheckDownloadedFile(archive);
+            if (!problem.isEmpty()) {
+                ::unlink(plat::encodePath(archive.path).constData());
+                problem = QStringLiteral("%1 was deleted: %2").arg(archive.path, problem);
                 break;
-            if (!VerifySignedFile(archive, check.Context().publicKey, &problem)) {
-                ::unlink(plat::encodePath(archive).constData());
-                ::unlink(plat::encodePath(SignatureFileName(archive)).constData());
-                problem = QStringLiteral("%1 was deleted: %2").arg(archive, problem);
             }
         }
         if (problem.isEmpty()) {

@@ -72,6 +72,9 @@ void CUpdateScheduler::OnTimer(int id)
 void CUpdateScheduler::OnCheckTimer()
 {
     const int r = m_host.Check();
+    // A check stopped for a command of the user concludes nothing: the timer goes on as it was.
+    if (r == kUpdateCancelled)
+        return;
     m_lastResult = r;
     if (m_ended)
         return;
@@ -140,8 +143,11 @@ void CUpdateScheduler::OnNotifyTimer()
         Start(kCheckTimer, m_settings.updatesIntervalMs);
         return;
     }
-    if (m_lastResult != kUpdateUpgrade)
-        m_lastResult = m_host.Check();
+    if (m_lastResult != kUpdateUpgrade) {
+        const int r = m_host.Check();
+        if (r != kUpdateCancelled)
+            m_lastResult = r;
+    }
     LogPrintf("Still waiting for the user to click the systray icon...");
     m_host.FlashTrayIcon();
 }
@@ -155,7 +161,9 @@ void CUpdateScheduler::OnInstall()
     LogPrintf("The user just clicked \"Install\".");
     LogPrintf("ZandrelUpdate will re-scan availability of Updates for verification...");
     LogEmptyLine();
-    m_lastResult = m_host.Perform();
+    const int r = m_host.Perform();
+    if (r != kUpdateCancelled)
+        m_lastResult = r;
     if (m_settings.uacOn) {
         End();
         return;

@@ -13,9 +13,10 @@ public:
     /// A periodic timer: fires every intervalMs until stopped.
     virtual void StartTimer(int id, quint32 intervalMs) = 0;
     virtual void StopTimer(int id) = 0;
-    /// CheckUpdateAvailability with downloads.
+    /// CheckUpdateAvailability with downloads; kUpdateCancelled when a command of the user
+    /// stopped it (the scheduler then goes on as before the check).
     virtual int Check() = 0;
-    /// OnPerform with the question.
+    /// OnPerform with the question; kUpdateCancelled as for Check.
     virtual int Perform() = 0;
     virtual bool IsPatchRunning() = 0;
     virtual void ShowTrayIcon() = 0;

@@ -1,11 +1,8 @@
 #include "zandrelupdate/core/UpdateSignature.h"
 
-#include "platform/FileRead.h"
 #include "platform/PathEncoding.h"
 
 #include <sodium.h>
-
-#include <QtCore/QFileInfo>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,18 +19,6 @@ bool SodiumReady()
 {
     static const bool ready = sodium_init() >= 0;
     return ready;
-}
-
-// Reads a regular file whole; nullopt when it cannot be.
-std::optional<QByteArray> ReadWhole(const QString& path, QString* errorText)
-{
-    QString reason;
-    QByteArray bytes;
-    if (!plat::readWholeFile(path, bytes, &reason)) {
-        SetError(errorText, QStringLiteral("%1 cannot be read: %2").arg(path, reason));
-        return std::nullopt;
-    }
-    return bytes;
 }
 
 } // namespace
@@ -106,25 +91,4 @@ QString CheckPrivateFolder(const QString& folder)
     if (st.st_mode & (S_IWGRP | S_IWOTH))
         return QStringLiteral("%1 may be written by other users.").arg(folder);
     return {};
-}
-
-bool VerifySignedFile(const QString& path, const QByteArray& publicKey, QString* errorText)
-{
-    const QString folderProblem = CheckPrivateFolder(QFileInfo(path).absolutePath());
-    if (!folderProblem.isEmpty()) {
-        SetError(errorText, QStringLiteral("%1 is not checked: %2").arg(path, folderProblem));
-        return false;
-    }
-    const std::optional<QByteArray> content = ReadWhole(path, errorText);
-    if (!content)
-        return false;
-    const std::optional<QByteArray> signature = ReadWhole(SignatureFileName(path), errorText);
-    if (!signature)
-        return false;
-    QString reason;
-    if (!VerifyUpdateSignature(*content, *signature, publicKey, &reason)) {
-        SetError(errorText, QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), reason));
-        return false;
-    }
-    return true;
 }

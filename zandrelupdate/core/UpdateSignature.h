@@ -1,9 +1,10 @@
 #pragma once
-// Signatures of what the updater downloads. Every file the server offers ("updateslist.ini",
-// the set-up archive, the component archives) comes with a detached Ed25519 signature in a file
-// of the same name followed by ".sig" (the 64 signature bytes, nothing else), made with the
-// suite publisher's secret key. A file is used only while its signature verifies under the
-// public key of the settings (value "PublicKey", 64 hex digits; the built-in key when missing).
+// The signature of the updates list. "updateslist.ini" comes with a detached Ed25519 signature
+// in a file of the same name followed by ".sig" (the 64 signature bytes, nothing else), made
+// with the suite publisher's secret key; the list is used only while its signature verifies
+// under the public key of the settings (value "PublicKey", 64 hex digits; the built-in key when
+// missing). The list names every other file with its size and SHA-256 (UpdateFiles.h), so the
+// files it names need no signature of their own.
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
@@ -24,11 +25,7 @@ std::optional<QByteArray> UpdatePublicKeyFromSetting(const QString& hexText);
 bool VerifyUpdateSignature(const QByteArray& content, const QByteArray& signature, const QByteArray& publicKey,
                            QString* errorText);
 
-/// Verifies the file at path against the signature file beside it (SignatureFileName). The
-/// file's folder must be a folder of this user that no one else may write: a file that others
-/// could swap after the check is refused. False with the reason otherwise.
-bool VerifySignedFile(const QString& path, const QByteArray& publicKey, QString* errorText);
-
 /// "" when folder is a real folder (not a link) of this user, closed to writes of group and
-/// others; else the reason.
+/// others (so a file checked there cannot be swapped by anyone else before it is used); else
+/// the reason.
 QString CheckPrivateFolder(const QString& folder);

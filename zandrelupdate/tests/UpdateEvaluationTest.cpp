@@ -46,8 +46,8 @@ TEST_F(UpdateEvaluation, TheUpdateSwitchAndTheVersionsDecideBeforeAnyComponent)
         {"[Zandrel]\nUpdate=yes\nVersion=6.2\n", "6.1", kUpdateUpgrade, "yes enables, newer product is an upgrade"},
         {"[Zandrel]\nUpdate=1\n", "6.1", kUpdateDisabled, "no offered version"},
         {"[Zandrel]\nUpdate=1\nVersion=6.2\n", "", kUpdateDisabled, "installed version unknown"},
-        {"[Zandrel]\nUpdate=Y\nVersion=6.0\n[ComponentVersions]\nTolvery.exe=9.0\n", "6.1", kUpdateNone,
-         "an older list looks at no component"},
+        {"[Zandrel]\nUpdate=Y\nVersion=6.0\n[ComponentVersions]\nTolvery.exe=9.0\n", "6.1", kUpdateListUnreadable,
+         "a list older than the installation is refused, its components unread"},
     };
     for (const auto& c : cases) {
         RegisterInstalled(QString::fromLatin1(c.installed), {{QStringLiteral("Tolvery.exe"), QStringLiteral("6.1.0")}});

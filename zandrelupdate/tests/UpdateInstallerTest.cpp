@@ -3,7 +3,6 @@
 #include "UpdateTestSupport.h"
 
 #include "zandrelupdate/core/UpdateInstaller.h"
-#include "zandrelupdate/core/UpdateSignature.h"
 
 #include "platform/FileRead.h"
 #include "platform/Process.h"
@@ -12,6 +11,7 @@
 #include "testsupport/TempRegistry.h"
 #include "testsupport/TreeContents.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <csignal>
 #include <sys/stat.h>
@@ -34,22 +35,28 @@ protected:
         ::mkdir(plat::encodePath(m_downloads).constData(), 0700);
         WriteTree(m_newSuite, SuiteFiles(QStringLiteral("6.2"), 30));
         WriteTree(m_patchTree, {{QStringLiteral("bin/file1"), "patched\n"}, {QStringLiteral("share/zandrel/added"), "added\n"}});
-        SignArchive(m_newSuite, QStringLiteral("zandrel_setup.exe"));
-        SignArchive(m_patchTree, QStringLiteral("tolvery.zip"));
+        MakeArchive(m_newSuite, QStringLiteral("zandrel_setup.exe"));
+        MakeArchive(m_patchTree, QStringLiteral("tolvery.zip"));
     }
 
-    void SignArchive(const QString& tree, const QString& name)
+    void MakeArchive(const QString& tree, const QString& name)
     {
         const QString tar = m_work.file(name + QStringLiteral(".tar"));
         ASSERT_TRUE(MakeTar(tree, tar));
         ASSERT_TRUE(plat::readWholeFile(tar, m_archives[name]));
     }
 
-    // Puts the signed archive into the download folder again (a failed verification deletes it).
-    QString Archive(const QString& name)
+    // Puts the archive into the download folder again (a failed check deletes it), with the size
+    // and SHA-256 a list gives it.
+    UpdateArchive Archive(const QString& name)
     {
-        m_key.writeSigned(m_downloads + QLatin1Char('/') + name, m_archives[name]);
-        return m_downloads + QLatin1Char('/') + name;
+        WriteTree(m_downloads, {{name, m_archives[name]}});
+        return {m_downloads + QLatin1Char('/') + name, m_archives[name].size(),
+                QCryptographicHash::hash(m_archives[name], QCryptographicHash::Sha256)};
+    }
+    static QString Expect(const UpdateArchive& archive)
+    {
+        return QStringLiteral("-EXPECT:%1:%2").arg(archive.size).arg(QString::fromLatin1(archive.sha256.toHex()));
     }
 
     void FreshPrefix(int files)
@@ -73,7 +80,6 @@ protected:
     QString m_newSuite = m_work.file(QStringLiteral("new"));
     QString m_patchTree = m_work.file(QStringLiteral("patch"));
     QString m_downloads = m_work.file(QStringLiteral("downloads"));
-    SigningKey m_key;
     QMap<QString, QByteArray> m_archives;
 };
 
@@ -91,7 +97,6 @@ TEST_F(UpdateInstaller, AFaultAtAnyStepLeavesTheOldSuiteWhole)
         const InstallRequest request{m_prefix,
                                      {Archive(upgrade ? QStringLiteral("zandrel_setup.exe") : QStringLiteral("tolvery.zip"))},
                                      upgrade,
-                                     m_key.publicKey(),
                                      {}};
         QMap<QString, QByteArray> after = before;
         if (upgrade) {
@@ -122,14 +127,13 @@ TEST_F(UpdateInstaller, KillingTheInstallationAnywhereLeavesAWorkingSuite)
     QMap<QString, QByteArray> patched = oldSuite;
     patched.insert(QStringLiteral("/bin/file1"), "patched\n");
     patched.insert(QStringLiteral("/share/zandrel/added"), "added\n");
-    const QString key = QString::fromLatin1(m_key.publicKey().toHex());
     int killedBefore = 0;
     int killedAfter = 0;
     for (int round = 0; round < 12; ++round) {
-        const QString archive = Archive(QStringLiteral("tolvery.zip"));
+        const UpdateArchive archive = Archive(QStringLiteral("tolvery.zip"));
         plat::ChildProcess patch;
         ASSERT_TRUE(patch.start(QStringLiteral(ZANDRELPATCH_EXE),
-                                {QStringLiteral("-PREFIX:") + m_prefix, QStringLiteral("-KEY:") + key, QStringLiteral("--"), archive}));
+                                {QStringLiteral("-PREFIX:") + m_prefix, Expect(archive), QStringLiteral("--"), archive.path}));
         QThread::usleep(unsigned(random() % 60000));
         ::kill(patch.pid(), SIGKILL);
         patch.waitForFinished();
@@ -147,8 +151,9 @@ TEST_F(UpdateInstaller, KillingTheInstallationAnywhereLeavesAWorkingSuite)
 
     // The next installation clears what the killed ones left and completes.
     plat::ChildProcess patch;
-    ASSERT_TRUE(patch.start(QStringLiteral(ZANDRELPATCH_EXE), {QStringLiteral("-PREFIX:") + m_prefix, QStringLiteral("-KEY:") + key,
-                                                               QStringLiteral("--"), Archive(QStringLiteral("tolvery.zip"))}));
+    const UpdateArchive archive = Archive(QStringLiteral("tolvery.zip"));
+    ASSERT_TRUE(patch.start(QStringLiteral(ZANDRELPATCH_EXE),
+                            {QStringLiteral("-PREFIX:") + m_prefix, Expect(archive), QStringLiteral("--"), archive.path}));
     ASSERT_TRUE(patch.waitForFinished(60000));
     EXPECT_EQ(patch.exitCode(), 0);
     EXPECT_EQ(testsupport::treeContents(m_prefix), patched);
@@ -156,28 +161,45 @@ TEST_F(UpdateInstaller, KillingTheInstallationAnywhereLeavesAWorkingSuite)
     RecordProperty("killed_after_switch", killedAfter);
 }
 
-TEST_F(UpdateInstaller, ThePatchProgramRefusesAnArchiveOfAnotherKey)
+TEST_F(UpdateInstaller, ThePatchProgramInstallsOnlyTheArchivesItIsToldOf)
 {
     FreshPrefix(5);
     const QMap<QString, QByteArray> before = testsupport::treeContents(m_prefix);
-    const QString archive = Archive(QStringLiteral("zandrel_setup.exe"));
-    plat::ChildProcess patch;
-    ASSERT_TRUE(patch.start(QStringLiteral(ZANDRELPATCH_EXE), {QStringLiteral("-PREFIX:") + m_prefix, QStringLiteral("-UPGRADE"),
-                                                               QStringLiteral("--"), archive}));
-    ASSERT_TRUE(patch.waitForFinished(60000));
-    EXPECT_EQ(patch.exitCode(), 1) << "the built-in key did not sign this archive";
-    EXPECT_EQ(testsupport::treeContents(m_prefix), before);
-    EXPECT_FALSE(QFileInfo::exists(archive));
+    struct Case {
+        const char* name;
+        std::function<QStringList(const UpdateArchive&)> expect;
+        int exitCode;
+    } const cases[] = {
+        {"another SHA-256",
+         [](const UpdateArchive& a) {
+             return QStringList{QStringLiteral("-EXPECT:%1:%2").arg(a.size).arg(QString(64, QLatin1Char('0')))};
+         },
+         1},
+        {"another size", [](const UpdateArchive& a) { return QStringList{Expect({a.path, a.size - 1, a.sha256})}; }, 1},
+        {"nothing expected", [](const UpdateArchive&) { return QStringList{}; }, 2},
+        {"a SHA-256 too short", [](const UpdateArchive& a) { return QStringList{QStringLiteral("-EXPECT:%1:abc").arg(a.size)}; }, 2},
+        {"two expected for one archive", [](const UpdateArchive& a) { return QStringList{Expect(a), Expect(a)}; }, 2},
+    };
+    for (const Case& c : cases) {
+        const UpdateArchive archive = Archive(QStringLiteral("zandrel_setup.exe"));
+        plat::ChildProcess patch;
+        ASSERT_TRUE(patch.start(QStringLiteral(ZANDRELPATCH_EXE), QStringList{QStringLiteral("-PREFIX:") + m_prefix, QStringLiteral("-UPGRADE")}
+                                                                      + c.expect(archive) + QStringList{QStringLiteral("--"), archive.path}));
+        ASSERT_TRUE(patch.waitForFinished(60000)) << c.name;
+        EXPECT_EQ(patch.exitCode(), c.exitCode) << c.name;
+        EXPECT_EQ(testsupport::treeContents(m_prefix), before) << c.name;
+        EXPECT_EQ(QFileInfo::exists(archive.path), c.exitCode == 2) << c.name << ": an archive that fails its check is deleted";
+    }
 }
 
 TEST_F(UpdateInstaller, AnArchiveInAFolderOthersMayWriteIsNotUsed)
 {
     FreshPrefix(5);
     const QMap<QString, QByteArray> before = testsupport::treeContents(m_prefix);
-    const QString archive = Archive(QStringLiteral("zandrel_setup.exe"));
+    const UpdateArchive archive = Archive(QStringLiteral("zandrel_setup.exe"));
     ::chmod(plat::encodePath(m_downloads).constData(), 0777);
     QString error;
-    EXPECT_FALSE(InstallUpdate({m_prefix, {archive}, true, m_key.publicKey(), {}}, &error));
+    EXPECT_FALSE(InstallUpdate({m_prefix, {archive}, true, {}}, &error));
     EXPECT_TRUE(error.contains(QLatin1String("may be written by other users"))) << qPrintable(error);
     EXPECT_EQ(testsupport::treeContents(m_prefix), before);
 }

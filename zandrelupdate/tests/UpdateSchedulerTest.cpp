@@ -260,6 +260,45 @@ TEST_F(UpdateScheduler, TrayCommandsAndChangedSettings)
     EXPECT_TRUE(m_dialog.ended) << "disabling in the settings ends the background program";
 }
 
+TEST_F(UpdateScheduler, ACheckStoppedForACommandConcludesNothing)
+{
+    struct Case {
+        const char* why;
+        int flag;
+        int initial;
+        std::deque<int> results;
+        quint64 minutes;       // how long the clock runs
+        bool ended;
+        int lastResult;
+        int runningTimer;
+    } const cases[] = {
+        {"checking only at start: a stopped check does not end the program", 1, kUpdateNone, {kUpdateCancelled}, 30, false,
+         kUpdateNone, kCheckTimer},
+        {"checking only at start: the next check that answers does", 1, kUpdateNone, {kUpdateCancelled, kUpdateNone}, 60, true,
+         kUpdateNone, 0},
+        {"a found update's reminder: the menu keeps the patches", 0, kUpdateNone, {kUpdatePatches, kUpdateCancelled}, 40, false,
+         kUpdatePatches, kNotifyTimer},
+        {"retries after an unreachable start: a stopped check is no attempt", 0, kUpdateListUnreadable,
+         {kUpdateListUnreadable, kUpdateCancelled}, 3, false, kUpdateListUnreadable, kCheckTimer},
+    };
+    for (const Case& c : cases) {
+        FakeDialog dialog;
+        dialog.results = c.results;
+        CUpdateScheduler scheduler(dialog, Settings(c.flag, 30, 10), c.initial);
+        scheduler.OnInitDialog();
+        dialog.Advance(scheduler, c.minutes * kMinute);
+        EXPECT_EQ(dialog.ended, c.ended) << c.why;
+        EXPECT_EQ(scheduler.LastResult(), c.lastResult) << c.why;
+        EXPECT_EQ(scheduler.RunningTimer(), c.runningTimer) << c.why;
+        if (c.initial == kUpdateListUnreadable) {
+            EXPECT_EQ(scheduler.Attempt(), 2) << c.why << ": the first tick counted, the stopped ones not";
+        }
+        TearDown();
+        ::unlink(plat::encodePath(m_logFile).constData());
+        SetUp();
+    }
+}
+
 TEST_F(UpdateScheduler, InstallWithAccountControlEndsTheDialog)
 {
     m_dialog.results = {kUpdateUpgrade};

@@ -3,11 +3,10 @@
 #include "platform/FileRead.h"
 #include "platform/FileSystem.h"
 #include "platform/PathEncoding.h"
+#include "platform/Process.h"
 #include "platform/Registry.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
-#include <QtCore/QThread>
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -36,82 +35,6 @@ void SigningKey::writeSigned(const QString& path, const QByteArray& content) con
 {
     WriteTree(QFileInfo(path).absolutePath(), {{QFileInfo(path).fileName(), content},
                                                {QFileInfo(path).fileName() + QStringLiteral(".sig"), sign(content)}});
-}
-
-namespace {
-
-void RunOpenssl(const QStringList& args, const QString& folder)
-{
-    QString error;
-    const int code = plat::runAndWait(QStringLiteral("openssl"), args, folder, &error);
-    ASSERT_EQ(code, 0) << "openssl " << qPrintable(args.join(QLatin1Char(' '))) << ": " << qPrintable(error);
-}
-
-void MakeServerCertificate(const QString& folder, const QString& name, const QString& altNames)
-{
-    WriteTree(folder, {{name + QStringLiteral(".ext"),
-                        QStringLiteral("subjectAltName=%1\nbasicConstraints=CA:FALSE\n").arg(altNames).toUtf8()}});
-    RunOpenssl({QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
-                name + QStringLiteral(".key"), QStringLiteral("-out"), name + QStringLiteral(".csr"), QStringLiteral("-subj"),
-                QStringLiteral("/CN=") + name},
-               folder);
-    RunOpenssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), name + QStringLiteral(".csr"),
-                QStringLiteral("-CA"), QStringLiteral("ca.pem"), QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
-                QStringLiteral("-CAcreateserial"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-out"),
-                name + QStringLiteral(".pem"), QStringLiteral("-extfile"), name + QStringLiteral(".ext")},
-               folder);
-}
-
-} // namespace
-
-const TestCertificates& Certificates()
-{
-    static testsupport::TempDir* dir = new testsupport::TempDir; // lives as long as the sandbox
-    static const TestCertificates made = [] {
-        const QString folder = dir->path();
-        RunOpenssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                    QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                    QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"), QStringLiteral("ca.pem"),
-                    QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=Updater Test CA")},
-                   folder);
-        MakeServerCertificate(folder, QStringLiteral("local"), QStringLiteral("DNS:localhost,IP:127.0.0.1"));
-        MakeServerCertificate(folder, QStringLiteral("other"), QStringLiteral("DNS:updates.other.example"));
-        return TestCertificates{dir->file(QStringLiteral("ca.pem")), dir->file(QStringLiteral("local.pem")),
-                                dir->file(QStringLiteral("local.key")), dir->file(QStringLiteral("other.pem")),
-                                dir->file(QStringLiteral("other.key"))};
-    }();
-    return made;
-}
-
-HttpsServer::HttpsServer(const QString& folder, const QString& cert, const QString& key)
-{
-    const QString portFile = m_dir.file(QStringLiteral("port"));
-    if (!m_process.start(QStringLiteral("python3"), {QStringLiteral(HTTPS_SERVER_SCRIPT), folder, cert, key, portFile})) {
-        ADD_FAILURE() << "python3 cannot be started: " << qPrintable(m_process.errorText());
-        return;
-    }
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 15000 && m_process.isRunning()) {
-        QByteArray text;
-        if (plat::readWholeFile(portFile, text)) {
-            m_port = text.trimmed().toInt();
-            return;
-        }
-        QThread::msleep(20);
-    }
-    ADD_FAILURE() << "the test HTTPS server did not start";
-}
-
-HttpsServer::~HttpsServer()
-{
-    m_process.terminate(2000);
-}
-
-QString HttpsServer::baseUrl() const
-{
-    return QStringLiteral("https://127.0.0.1:%1/").arg(m_port);
 }
 
 void WriteTree(const QString& root, const QMap<QString, QByteArray>& files)

@@ -1,10 +1,8 @@
 #pragma once
-// Fixtures of the updater's tests: a signing key pair of the test's own, a certificate
-// authority and server certificates made with openssl, the loopback HTTPS server
-// (https_server.py), a suite prefix with its archive, and the registry values of an installed
-// suite.
-#include "platform/Process.h"
-#include "testsupport/TempDir.h"
+// Fixtures of the updater's tests: a signing key pair of the test's own, the loopback HTTPS
+// server (testsupport/HttpsTestServer.h), a suite prefix with its archive, and the registry
+// values of an installed suite.
+#include "testsupport/HttpsTestServer.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QMap>
@@ -26,30 +24,8 @@ private:
     QByteArray m_secret;
 };
 
-/// A test authority with two server certificates: one for 127.0.0.1 and localhost, one for
-/// another host name only.
-struct TestCertificates {
-    QString caFile;
-    QString localCert, localKey;
-    QString otherHostCert, otherHostKey;
-};
-/// Made once per test program (openssl), in the sandbox.
-const TestCertificates& Certificates();
-
-/// The loopback HTTPS server on folder with the given certificate.
-class HttpsServer {
-public:
-    HttpsServer(const QString& folder, const QString& cert, const QString& key);
-    ~HttpsServer();
-    bool running() const { return m_port > 0; }
-    /// "https://127.0.0.1:<port>/"
-    QString baseUrl() const;
-
-private:
-    testsupport::TempDir m_dir;
-    plat::ChildProcess m_process;
-    int m_port = 0;
-};
+using testsupport::Certificates;
+using testsupport::HttpsServer;
 
 /// Writes the files (relative path -> content) below root.
 void WriteTree(const QString& root, const QMap<QString, QByteArray>& files);

@@ -264,7 +264,7 @@ TEST_F(HexPairTest, ASaveRemovesWhatAKilledSaveLeftAndLeavesARunningOnesFile)
     pair.LoadSide(kLeft, path);
     pair.Buffer(kLeft).Insert(0, "new ");
     pair.SetModified(kLeft, true);
-    ASSERT_TRUE(pair.SaveSide(kLeft));
+    ASSERT_EQ(pair.SaveSide(kLeft), SaveResult::Saved);
     EXPECT_EQ(Read(path), QByteArray("new old"));
     EXPECT_FALSE(QFile::exists(stale)) << "left by a save that died";
     EXPECT_TRUE(QFile::exists(running.path())) << "held by a save that runs";

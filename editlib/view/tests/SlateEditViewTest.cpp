@@ -358,6 +358,52 @@ TEST_F(EditViewTest, CaseChangesKeepTheRangeSelected)
     }
 }
 
+TEST_F(EditViewTest, CaseChangesTouchOnlyLettersAndUndoInOneStep)
+{
+    const struct {
+        const char* why;
+        std::initializer_list<const char*> lines;
+        int crlfMode;
+        TextPosition from;
+        TextPosition to;
+        int action;
+        const char* after;
+        const char* state;
+    } cases[] = {
+        {"LF line ends stay LF", {"ab\n", "cd\n", "ef"}, 1, {1, 0}, {1, 2}, UndoActionUppercase, "aB\\n|CD\\n|Ef",
+         "caret (1,0) selection (1,0)-(1,2)"},
+        {"a ghost line inside the selection stays a ghost line", {"ab\r\n", "~", "cd"}, 0, {0, 0}, {2, 2},
+         UndoActionUppercase, "AB\\r\\n|~|CD", "caret (0,0) selection (0,0)-(2,2)"},
+        {"a line end counts as white space when capitalising", {"one TWO\r\n", "three"}, 0, {0, 0}, {5, 1},
+         UndoActionCapitalize, "One Two\\r\\n|Three", "caret (0,0) selection (0,0)-(5,1)"},
+        {"the first letter of the selection is a first letter", {"aBCd"}, 0, {1, 0}, {4, 0}, UndoActionCapitalize,
+         "aBcd", "caret (1,0) selection (1,0)-(4,0)"},
+        {"a letter that becomes two moves the selection's end", {"straße ok"}, 0, {0, 0}, {6, 0},
+         UndoActionUppercase, "STRASSE ok", "caret (0,0) selection (0,0)-(7,0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        Start(c.lines, c.to, c.from, c.crlfMode);
+        const std::string before = Lines();
+        view.ChangeCase(c.action);
+        EXPECT_EQ(Lines(), c.after);
+        EXPECT_EQ(State(), c.state);
+        EXPECT_TRUE(view.Undo());
+        EXPECT_EQ(Lines(), before) << "one undo step takes the whole change back";
+        EXPECT_FALSE(buffer.CanUndo());
+    }
+}
+
+TEST_F(EditViewTest, ACaseChangeThatChangesNothingLeavesTheTextUnmodified)
+{
+    Start({"AB cd\r\n", "EF"}, {2, 0}, {0, 0});
+    view.ChangeCase(UndoActionUppercase);
+    EXPECT_EQ(Lines(), "AB cd\\r\\n|EF");
+    EXPECT_EQ(State(), "caret (2,0) selection (0,0)-(2,0)");
+    EXPECT_FALSE(buffer.CanUndo()) << "no undo step that changes nothing";
+    EXPECT_FALSE(buffer.IsModified()) << "no question to save a text that did not change";
+}
+
 TEST_F(EditViewTest, CutAndPasteGoThroughTheClipboard)
 {
     Start({"one two"}, {7, 0}, {3, 0});

@@ -1,6 +1,8 @@
-// The decisions of the engine file by file on real trees, and the previews against what the run
-// then does.
+// The decisions of the engine file by file on real trees, the previews against what the run then
+// does, and what the previews tell the status line.
 #include "sync/engine/tests/SyncFixture.h"
+
+#include "Common/feedback/ProgressSink.h"
 
 #include <QtCore/QFile>
 
@@ -199,6 +201,69 @@ TEST_F(SyncFixture, MissingFolderDoesNothing)
     EXPECT_EQ(result.result, kSyncFoldersMissing);
     EXPECT_FALSE(plat::pathExists(base));
     EXPECT_EQ(OneSidePreview(options, PlanSync(fs, options)).kind, SyncReport::Error);
+}
+
+// Records what a preview tells the dialog's status line, in order.
+class StatusRecorder : public ProgressSink {
+public:
+    QStringList texts;   // "phase: ..." and "step: ..."
+    void SetRange(qint64, qint64, quint32) override {}
+    qint64 SetPos(qint64) override { return 0; }
+    bool SetText(const QString& text) override
+    {
+        texts << QStringLiteral("phase: ") + text;
+        return true;
+    }
+    bool StepIt(const QString& text, qint64) override
+    {
+        texts << QStringLiteral("step: ") + text;
+        return false;
+    }
+    void PumpMessages(bool) override {}
+    bool IsCancelled() const override { return false; }
+    void Restart(const QString& text) override { texts << QStringLiteral("phase: ") + text; }
+};
+
+TEST_F(SyncFixture, PreviewsTellTheirPhasesAndFilesInTheStatusLine)
+{
+    // A path of more than 55 characters shows as "..." and its last 55.
+    const QString deep = QStringLiteral("deep/") + QString(60, u'n') + QStringLiteral(".txt");
+    const QString shown = QStringLiteral("...") + QString(51, u'n') + QStringLiteral(".txt");
+    Put(left, "a.txt", kNew, 60);
+    Put(right, "a.txt", kOld, 0);
+    Put(left, deep, kNew, 0);
+    Put(left, "only1.txt", kNew, 0);
+    Put(right, "only2.txt", kNew, 0);
+    Put(left, "skip.tmp", kNew, 60);
+    Put(right, "skip.tmp", kOld, 0);
+    SyncOptions options = Options();
+    options.exclude = true;
+    options.excludedExtensions = QStringLiteral("tmp");
+    const struct {
+        const char* why;
+        SyncReport (*preview)(FileSystem&, const SyncOptions&, ProgressSink*, int);
+        QStringList texts;
+    } cases[] = {
+        {"what would be overwritten", PreviewOverwrites,
+         {"phase: Phase 1/4: Scanning both folders...", "step: Phase 2/4: Processing a.txt",
+          "step: Phase 2/4: Processing " + shown, "step: Phase 2/4: Processing only1.txt",
+          "step: Phase 3/4: Processing a.txt", "step: Phase 3/4: Processing only2.txt",
+          "phase: Comparing the scanned result...", "step: Phase 4/4: Comparing a.txt",
+          "step: Phase 4/4: Comparing " + shown, "step: Phase 4/4: Comparing only1.txt",
+          "step: Phase 4/4: Comparing only2.txt"}},
+        {"what is in one folder only", FindOneSideFiles,
+         {"phase: Phase 1/4: Scanning both folders...", "step: Phase 2/4: Processing a.txt",
+          "step: Phase 2/4: Processing " + shown, "step: Phase 2/4: Processing only1.txt",
+          "step: Phase 3/4: Reporting " + shown, "step: Phase 3/4: Reporting only1.txt",
+          "step: Phase 4/4: Reporting only2.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        StatusRecorder status;
+        const SyncReport report = c.preview(fs, options, &status, 200);
+        EXPECT_EQ(status.texts, c.texts);
+        EXPECT_EQ(report.kind, SyncReport::Long);
+    }
 }
 
 // The summaries of the run's outcomes.

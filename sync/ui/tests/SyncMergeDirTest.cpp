@@ -13,6 +13,7 @@
 #include "Common/registry/RegistryHelpers.h"
 #include "Common/ui/ReportListCtrl.h"
 #include "testsupport/DialogAnswers.h"
+#include "testsupport/files/ForwardingFileSystem.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TempRegistry.h"
 #include "testsupport/TreeBuilder.h"
@@ -26,6 +27,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QThread>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -254,6 +256,72 @@ TEST_F(SyncMergeDirTest, TheOverwritePreviewExcludesWhatApplyWouldExclude)
     QDir(two.root()).removeRecursively();
     Button(*dialog, CSyncMergeDir::IDC_PREVIEW_ONE_SIDE)->click();
     EXPECT_EQ(Messages().last(), kFoldersMissing);
+}
+
+// The disk as the dialog's worker reaches it. Each time the worker reads a status or lists a
+// folder, the text of the status line is taken on the window's thread, after every text the
+// worker sent it before (each text once, blanks left out).
+class StatusLineWatch : public testsupport::ForwardingFileSystem {
+public:
+    StatusLineWatch() : ForwardingFileSystem(LocalFileSystem::Instance()) {}
+    bool Status(const QString& path, plat::FileStat& out, bool followLink) override
+    {
+        look();
+        return ForwardingFileSystem::Status(path, out, followLink);
+    }
+    int ListFolder(const QString& folder, bool followLink, std::vector<FolderEntry>& entries, bool* sawDotDot) override
+    {
+        look();
+        return ForwardingFileSystem::ListFolder(folder, followLink, entries, sawDotDot);
+    }
+
+    QLabel* status = nullptr;
+    QStringList seen;
+
+private:
+    void look()
+    {
+        if (!status || QThread::currentThread() == status->thread())
+            return;
+        QMetaObject::invokeMethod(
+            status,
+            [this] {
+                if (!status->text().isEmpty() && (seen.isEmpty() || seen.last() != status->text()))
+                    seen << status->text();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+};
+
+TEST_F(SyncMergeDirTest, PreviewsShowTheirPhasesInTheStatusLine)
+{
+    answers.always(IDOK, "CMessageBoxDialog").always(IDOK, "BigEdit");
+    one.file("a.txt", "new").mtime("a.txt", 2000000000);
+    two.file("a.txt", "old").mtime("a.txt", 1000000000);
+    one.file("only1.txt", "1");
+    two.file("only2.txt", "2");
+    StatusLineWatch disk;
+    CSyncMergeDir dialog(one.root(), two.root(), nullptr, &disk);
+    dialog.OnInitDialog();
+    disk.status = qobject_cast<QLabel*>(dialog.Control(CSyncMergeDir::IDC_STATUS));
+    // The worker reads the disk while it scans and when it compares the times of a.txt.
+    const struct {
+        int button;
+        QStringList seen;
+    } cases[] = {
+        {CSyncMergeDir::IDC_PREVIEW_OVERWRITES,
+         {"Phase 1/4: Scanning both folders...", "Phase 4/4: Comparing a.txt"}},
+        {CSyncMergeDir::IDC_PREVIEW_ONE_SIDE,
+         {"Phase 1/4: Scanning both folders...", "Phase 2/4: Processing only1.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        disk.seen.clear();
+        Button(dialog, c.button)->click();
+        EXPECT_EQ(disk.seen, c.seen);
+        EXPECT_EQ(disk.status->text(), QString()) << "cleared at the end";
+    }
+    EXPECT_EQ(Messages("BigEdit").size(), 2);
 }
 
 TEST_F(SyncMergeDirTest, ARunWithBackupsIsListedAndRestoredByTheDialog)

@@ -21,6 +21,8 @@
 
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QToolBar>
 #include <QtTest/QTest>
@@ -244,6 +246,85 @@ TEST_F(FrameTest, ACommandKeyWorksRightAfterTheEditThatEnabledIt)
         EXPECT_EQ(QString::fromUtf16(pane->GetLineChars(0), pane->GetLineLength(0)), c.firstLine);
         EXPECT_EQ(Read(left), c.leftFile);
     }
+}
+
+// The entry of a menu path as the menu bar shows it ("&Edit", "Ad&vanced", "Make &Uppercase").
+QAction* MenuEntry(CMainFrame& frame, const QStringList& path)
+{
+    QList<QAction*> entries = frame.menuBar()->actions();
+    QAction* found = nullptr;
+    for (const QString& title : path) {
+        found = nullptr;
+        for (QAction* entry : entries)
+            if (entry->text() == title)
+                found = entry;
+        if (!found)
+            return nullptr;
+        entries = found->menu() ? found->menu()->actions() : QList<QAction*>();
+    }
+    return found;
+}
+
+TEST_F(FrameTest, EditAdvancedChangesTheCaseOfTheSelectionInOneUndoStep)
+{
+    const struct {
+        const char* entry;
+        QString line;
+    } cases[] = {
+        {"Make &Lowercase", "hello world"},
+        {"Make &Uppercase", "HELLO WORLD"},
+        {"Make &Capitalize", "Hello World"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const QString leftFile = Write("left.txt", "a\nhello WORLD\nc\n");
+        CTabrithApp run;
+        ASSERT_EQ(run.InitInstance({leftFile, right}), CTabrithApp::StartResult::Run);
+        CMainFrame& frame = *run.GetMainFrame();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+        CTabrithEditView* pane = frame.GetClientArea()->GetPane(true);
+        const auto line = [&] { return QString::fromUtf16(pane->GetLineChars(1), pane->GetLineLength(1)); };
+        QAction* command = MenuEntry(frame, {"&Edit", "Ad&vanced", QString::fromLatin1(c.entry)});
+        ASSERT_TRUE(command);
+        pane->setFocus();
+        QTest::keyClick(pane, Qt::Key_Down);
+        frame.UpdateCommandStates();
+        EXPECT_FALSE(command->isEnabled()) << "nothing selected";
+        QTest::keyClick(pane, Qt::Key_End, Qt::ShiftModifier);
+        frame.UpdateCommandStates();
+        ASSERT_TRUE(command->isEnabled());
+        command->trigger();
+        EXPECT_EQ(line(), c.line);
+        TextPosition from, to;
+        pane->GetSelection(from, to);
+        EXPECT_EQ(QPoint(from.x, from.y), QPoint(0, 1));
+        EXPECT_EQ(QPoint(to.x, to.y), QPoint(11, 1)) << "the changed text stays selected";
+        QTest::keySequence(pane, QKeySequence(Qt::CTRL | Qt::Key_Z));
+        EXPECT_EQ(line(), "hello WORLD");
+        frame.UpdateCommandStates();
+        EXPECT_FALSE(frame.Action(ID_EDIT_UNDO)->isEnabled()) << "the case change was one step";
+        EXPECT_EQ(Read(leftFile), "a\nhello WORLD\nc\n");
+    }
+}
+
+TEST_F(FrameTest, ACaseChangeOnAReadOnlySideChangesNothing)
+{
+    CMainFrame& frame = Start();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    frame.Action(ID_READONLY_LEFT)->trigger();
+    CTabrithEditView* pane = frame.GetClientArea()->GetPane(true);
+    pane->setFocus();
+    QTest::keyClick(pane, Qt::Key_Down);
+    QTest::keyClick(pane, Qt::Key_End, Qt::ShiftModifier);
+    QAction* command = MenuEntry(frame, {"&Edit", "Ad&vanced", "Make &Uppercase"});
+    ASSERT_TRUE(command);
+    command->trigger();
+    EXPECT_EQ(QString::fromUtf16(pane->GetLineChars(1), pane->GetLineLength(1)), "b");
+    EXPECT_EQ(frame.DiffCounterText(), "2 Differences Found");
+    frame.Action(ID_READONLY_LEFT)->trigger();
+    command->trigger();
+    EXPECT_EQ(QString::fromUtf16(pane->GetLineChars(1), pane->GetLineLength(1)), "B") << "writable again";
+    EXPECT_EQ(frame.DiffCounterText(), "1 Difference Found") << "compared again at once";
 }
 
 TEST_F(FrameTest, TheStatusBarsFollowEachPairOpened)

@@ -16,6 +16,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QStackedWidget>
@@ -306,6 +307,35 @@ TEST_F(MultiRenameSheetTest, PagesShowTheirExamples)
         for (const QLabel* label : sheet.findChild<QStackedWidget*>()->currentWidget()->findChildren<QLabel*>())
             texts += label->text() + '\n';
         EXPECT_TRUE(texts.contains(QString::fromUtf8(c.fragment))) << c.page << " " << c.fragment;
+    }
+}
+
+TEST_F(MultiRenameSheetTest, TheRuleTextsLabelNamesWhatThePageAndVariantTake)
+{
+    CMultiRenameSheet sheet(Items({"a.txt", "b.txt"}), true, nullptr, SIDE_LEFT);
+    const struct {
+        int page;
+        int variant;
+        const char* label;
+    } cases[] = {
+        {1, 0, "Prefix:"},
+        {1, 1, "Suffix:"},
+        {2, 0, "Prefix:"},
+        {2, 1, "Extension:"},
+        {3, 0, "NEW Word(s): Leave blank to delete OLD."},
+        {3, 1, "NEW Word(s): Leave blank to delete OLD."},
+        {4, 0, "NEW Word(s): Leave blank to delete OLD."},
+        {4, 1, "NEW Word(s): Leave blank to delete OLD."},
+        {4, 2, "By: Leave blank to delete OLD."},
+        {5, 0, "New Pattern:"},
+        {5, 2, "New Pattern:"},
+    };
+    for (const auto& c : cases) {
+        sheet.findChild<QListWidget*>()->setCurrentRow(c.page - 1);
+        QWidget* page = sheet.findChild<QStackedWidget*>()->currentWidget();
+        page->findChildren<QRadioButton*>().at(c.variant)->click();
+        EXPECT_EQ(page->findChild<QLabel*>("ruleLabel")->text(), QString::fromLatin1(c.label))
+            << c.page << " " << c.variant;
     }
 }
 

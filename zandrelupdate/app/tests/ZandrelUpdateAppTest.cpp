@@ -1,17 +1,22 @@
-// The updater's widgets: the settings dialog's validation and defaults, the tray menu for each
-// check result, and the settings request between two instances of one user.
+// The updater's widgets: the settings dialog's validation and defaults, Check Now under its
+// progress window with Cancel, the background check that leaves the window thread free, the tray
+// menu for each check result, and the settings request between two instances of one user.
 #include "zandrelupdate/app/Config.h"
 #include "zandrelupdate/app/UpdateInstanceChannel.h"
 #include "zandrelupdate/app/ZandrelUpdateApp.h"
 #include "zandrelupdate/app/ZandrelUpdateDlg.h"
 
+#include "zandrelupdate/tests/UpdateTestSupport.h"
+
 #include "Common/feedback/MessageBoxConstants.h"
+#include "platform/DialogHook.h"
 #include "platform/Registry.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TempRegistry.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>
@@ -115,6 +120,95 @@ TEST_F(ZandrelUpdateWidgets, CheckOnlyLeavesTheResultInTheUsersKey)
         EXPECT_EQ(qint32(stat.number), c.expected) << c.why;
         EXPECT_TRUE(m_app->Check().LastError().contains(QLatin1String("127.0.0.1"))) << qPrintable(m_app->Check().LastError());
     }
+}
+
+TEST_F(ZandrelUpdateWidgets, CheckNowShowsItsProgressAndCancelAnswersWithinASecond)
+{
+    using updatetest::Certificates;
+    using updatetest::HttpsServer;
+    testsupport::TempDir www;
+    HttpsServer silent(www.path(), Certificates().localCert, Certificates().localKey, HttpsServer::Behaviour::Silent);
+    HttpsServer good(www.path(), Certificates().localCert, Certificates().localKey);
+    ASSERT_TRUE(silent.running() && good.running());
+    const updatetest::SigningKey key;
+    key.writeSigned(www.file(QStringLiteral("updateslist.ini")), "[Zandrel]\nUpdate=1\nVersion=6.2\n");
+    updatetest::RegisterInstalled(QStringLiteral("6.2"), {{QStringLiteral("Tolvery.exe"), QStringLiteral("6.2")}});
+    UpdateCheckContext& context = m_app->Check().Context();
+    context.https.caFile = Certificates().caFile;
+    context.publicKey = key.publicKey();
+
+    QElapsedTimer clock;
+    qint64 pressed = -1;
+    QStringList shown;
+    QStringList boxes;
+    const plat::DialogAnswerHook previous = plat::setDialogAnswerHook([&](const plat::DialogRequest& request) -> std::optional<int> {
+        if (request.kind != QLatin1String("CProgressWnd")) {
+            boxes.append(request.text);
+            return IDOK;
+        }
+        shown.append(request.text);
+        if (pressed < 0 && clock.elapsed() >= 500) {
+            pressed = clock.elapsed();
+            return IDCANCEL;
+        }
+        return std::nullopt;
+    });
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+
+    CConfig config(nullptr, *m_app, false);
+    context.downloadUrl = silent.baseUrl();
+    clock.start();
+    config.OnCheckNow();
+    const qint64 afterPress = clock.elapsed() - pressed;
+    ASSERT_GE(pressed, 0) << "the progress window with its Cancel was shown";
+    EXPECT_LT(afterPress, 1000);
+    EXPECT_GE(ticks, 10) << "the window thread went on with its events while the check waited";
+    EXPECT_TRUE(!shown.isEmpty() && shown.first().contains(QLatin1String("Reading the list of updates from\n") + silent.baseUrl()))
+        << qPrintable(shown.value(0));
+    EXPECT_EQ(boxes, QStringList()) << "a cancelled check tells nothing more";
+
+    context.downloadUrl = good.baseUrl();
+    config.OnCheckNow();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("NO update is available...")}) << "the next check against a server that answers";
+    plat::setDialogAnswerHook(previous);
+}
+
+TEST_F(ZandrelUpdateWidgets, TheBackgroundCheckLeavesTheWindowThreadFreeAndGivesWayToACommand)
+{
+    using updatetest::Certificates;
+    using updatetest::HttpsServer;
+    testsupport::TempDir www;
+    HttpsServer silent(www.path(), Certificates().localCert, Certificates().localKey, HttpsServer::Behaviour::Silent);
+    ASSERT_TRUE(silent.running());
+    // A downloading check reads the settings again: the address comes from there.
+    Registry::setValue(m_app->SettingsKey().root, m_app->SettingsKey().path, QStringLiteral("DownloadURL"),
+                       RegValue::fromString(silent.baseUrl()));
+    CZandrelUpdateDlg dialog(*m_app);
+    dialog.Scheduler().OnInitDialog();
+    ASSERT_EQ(dialog.Scheduler().RunningTimer(), kCheckTimer);
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 commanded = -1;
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+    QTimer::singleShot(500, [&] {
+        commanded = clock.elapsed();
+        dialog.OnCommand(kExitCommand);
+    });
+    dialog.Scheduler().OnTimer(kCheckTimer);
+    EXPECT_GE(commanded, 0) << "the command came while the check ran";
+    EXPECT_GE(ticks, 10) << "the window thread went on with its events while the check waited";
+    EXPECT_EQ(dialog.Scheduler().LastResult(), kUpdateNone) << "the check the command stopped concluded nothing";
+    for (int i = 0; i < 100 && !dialog.Scheduler().Ended(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(dialog.Scheduler().Ended()) << "Exit was carried out once the check had stopped";
+    EXPECT_LT(clock.elapsed() - commanded, 1000);
 }
 
 TEST(ZandrelUpdateTrayMenu, TheCommandsFollowTheLastResult)

@@ -3,6 +3,10 @@
 #include "testsupport/ProgramRun.h"
 
 #include "platform/Registry.h"
+#include "testsupport/HttpsTestServer.h"
+#include "testsupport/TempDir.h"
+
+#include <QtCore/QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +49,35 @@ TEST(ZandrelUpdateProgramTest, TheSettingsDialogTellsWhyNothingCouldBeCheckedAnd
     EXPECT_EQ(boxes[1].buttons, QStringList({"&Ok"}));
     EXPECT_EQ(boxes[1].answer, "1");
     EXPECT_EQ(StoredUpdatesFlag(), 2) << "Never, as chosen";
+}
+
+TEST(ZandrelUpdateProgramTest, CheckNowAgainstASilentServerIsCancelledAndTheDialogTakesTheNextCommand)
+{
+    testsupport::TempDir www;
+    testsupport::HttpsServer silent(www.path(), testsupport::Certificates().localCert, testsupport::Certificates().localKey,
+                                    testsupport::HttpsServer::Behaviour::Silent);
+    ASSERT_TRUE(silent.running());
+    ProgramRun run{QStringLiteral(PROGRAM_EXE)};
+    // In the run's own registry, which it makes.
+    plat::Registry::setValue(plat::RegRoot::LocalMachine, kSettingsKey, QStringLiteral("DownloadURL"),
+                             plat::RegValue::fromString(silent.baseUrl()));
+    run.answer("Cancel", "Reading the list of updates", "CProgressWnd")
+        .step("click", "Check Now")
+        .step("click", "Never (disabled)")
+        .step("click", "OK");
+    QElapsedTimer clock;
+    clock.start();
+    const ProgramRun::Outcome outcome = run.run({QStringLiteral("/config")});
+    ASSERT_TRUE(outcome.ended) << qPrintable(run.describeBoxes());
+    // The server never answers: without Cancel the check would wait out its 30-second limit.
+    EXPECT_LT(clock.elapsed(), 20000);
+    const QList<testsupport::RecordedBox> boxes = run.boxes();
+    ASSERT_EQ(boxes.size(), 2) << qPrintable(run.describeBoxes());
+    EXPECT_EQ(boxes[0].kind, "CConfig");
+    EXPECT_EQ(boxes[1].kind, "CProgressWnd");
+    EXPECT_TRUE(boxes[1].text.contains(silent.baseUrl())) << qPrintable(boxes[1].text);
+    EXPECT_EQ(boxes[1].answer, "2") << "Cancel, and no box about a failure after it";
+    EXPECT_EQ(StoredUpdatesFlag(), 2) << "the dialog took the next choice and OK";
 }
 
 TEST(ZandrelUpdateProgramTest, TheSettingsDialogCancelledThroughTheScriptChangesNothing)
