@@ -19,6 +19,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtGui/QMouseEvent>
 
 namespace {
 
@@ -129,6 +130,8 @@ protected:
         TreeBuilder(m_local.path()).file("notes.txt", remoteText("D"));
         TreeBuilder(m_remote.path())
             .file("notes.txt", remoteText("d"))
+            .file("bykey.txt", remoteText("k"))
+            .file("byclick.txt", remoteText("c"))
             .file("tool", QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0", 16) + QByteArray(64, '\0'));
         Start();
         m_view->Model().m_strTabrithPath = QStringLiteral(TABRITH_TESTRUN_EXE);
@@ -158,6 +161,38 @@ TEST_F(MosquelLaunchLoopback, EnterFetchesTheRemoteFileAndTheSavedCopyGoesBackBy
     EXPECT_EQ(ReadAll(remoteFile()), remoteText("D")) << "the site's file is the saved copy, byte for byte";
     EXPECT_EQ(ReadAll(m_local.file("notes.txt")), remoteText("D"));
     EXPECT_TRUE(Asked(answers).isEmpty()) << "nothing asked while the site's file stayed as it was";
+}
+
+TEST_F(MosquelLaunchLoopback, AFileOnlyOnTheSiteIsFetchedAndOpenedByEnterAndByDoubleClick)
+{
+    const struct {
+        const char* name;
+        bool doubleClick;
+    } cases[] = {{"bykey.txt", false}, {"byclick.txt", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        const int row = m_view->FindRow(name, TREEITEM_FILE);
+        ASSERT_GE(row, 0);
+        testsupport::ScopedEnv dump("TABRITH_TEST_DUMP", plat::encodePath(m_dumps.file(name)));
+        m_view->SelectOnlyRow(row);
+        if (c.doubleClick) {
+            const QPoint point = PointOn(row, 1);
+            const QPointF global = m_view->viewport()->mapToGlobal(QPointF(point));
+            QMouseEvent event(QEvent::MouseButtonDblClick, QPointF(point), global, Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(m_view->viewport(), &event);
+        } else {
+            PressKey(Qt::Key_Return);
+        }
+        CMosquelTextCompareJob* job = m_view->LastCompareJob();
+        ASSERT_NE(job, nullptr) << "the text compare program was started";
+        ASSERT_TRUE(waitUntilEnded(job));
+        EXPECT_TRUE(ReadAll(m_dumps.file(name)).contains("result: 0")) << ReadAll(m_dumps.file(name)).toStdString();
+        qint64 size = 0;
+        EXPECT_FALSE(GetCachedFileSize(CacheFile(name), &size)) << "no longer a placeholder";
+        EXPECT_EQ(ReadAll(CacheFile(name)), ReadAll(m_remote.path() + u'/' + name));
+    }
 }
 
 TEST_F(MosquelLaunchLoopback, ClosingWithoutSavingUploadsNothing)
