@@ -383,6 +383,8 @@ void FtpClient::resetRequest()
     m_serverSize = -1;
     m_lastSentVerb.clear();
     m_wasCancelled = false;
+    // A request the server does not answer leaves no reply of an earlier one behind.
+    m_lastReply.clear();
     m_store.active = false;
     // curl_easy_reset drops every option: set the ones of every request again.
     installTrace();

@@ -161,7 +161,8 @@ public:
     /// the verification result of OpenSSL (exposed for the tests); empty for a code that is no
     /// refusal of a certificate.
     static QString certificateRefusal(int curlCode, long verifyResult, const QString& server);
-    /// The server's last answer line (CR and LF removed), as the trace showed it.
+    /// The server's last answer line (CR and LF removed), as the trace showed it; empty when the
+    /// last request got no answer.
     QString lastReply() const { return m_lastReply; }
     /// Connections opened since open(): more than one means the first was lost and made anew.
     int connectionsMade() const { return m_connections; }

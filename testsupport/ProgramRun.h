@@ -50,6 +50,9 @@ public:
     ProgramRun& answer(const QString& result, const QString& fragment = {}, const QString& kind = {});
     /// A step after the start: key, type, click, focus, action, wait, waitfor, quit.
     ProgramRun& step(const QString& verb, const QString& argument = {});
+    /// Forgets the answers and steps given so far, for the next run of the same program on the
+    /// same folders and settings.
+    void clearScript() { m_script.clear(); }
 
     struct Outcome {
         bool started = false;

@@ -163,6 +163,10 @@ std::unique_ptr<CStartScript> CStartScript::FromEnvironment()
     const QByteArray recordFile = qgetenv("ZANDREL_BOX_RECORD");
     if (scriptFile.isEmpty() && recordFile.isEmpty())
         return nullptr;
+    // The script is this program's: a program it starts (the text compare program opened from a
+    // row) would otherwise run the same steps and take the answers meant for this one.
+    qunsetenv("ZANDREL_START_SCRIPT");
+    qunsetenv("ZANDREL_BOX_RECORD");
     QString text;
     if (!scriptFile.isEmpty()) {
         QFile file(plat::decodePath(scriptFile));

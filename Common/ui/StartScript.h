@@ -48,7 +48,8 @@ public:
         QStringList fields;
     };
 
-    /// The script of this process's environment, null when neither variable is set.
+    /// The script of this process's environment, null when neither variable is set. Both
+    /// variables are taken out of the environment: the programs this one starts get no script.
     static std::unique_ptr<CStartScript> FromEnvironment();
     /// A script from text (the lines of ZANDREL_START_SCRIPT) and a record file (may be empty).
     CStartScript(const QString& scriptText, const QString& recordFile);

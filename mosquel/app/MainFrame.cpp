@@ -169,6 +169,7 @@ void CMainFrame::createMenusAndBars()
     QAction* disconnectAction = addCommand(action, QStringLiteral("&Disconnect FTP"), QKeySequence(Qt::CTRL | Qt::Key_D), [this] { OnDisconnectFtp(); });
     QAction* refresh = addCommand(action, QStringLiteral("Soft &Refresh"), QKeySequence(Qt::Key_F5),
                                   [this] { m_pView->AutoRefresh(); });
+    refresh->setToolTip(QStringLiteral("Soft Refresh (F5)"));
     QMenu* timer = action->addMenu(QStringLiteral("&Timer"));
     addCommand(timer, QStringLiteral("&Start/Stop timer"), {}, [this] { ToggleAutoRefresh(true); });
     QAction* interval = addCommand(timer, QStringLiteral("&Change Timer Interval..."), {}, [this] { OnChangeTimerInterval(); });
@@ -206,7 +207,7 @@ void CMainFrame::createMenusAndBars()
         about.DoModal();
     });
 
-    QToolBar* main = addToolBar(QStringLiteral("Main"));
+    QToolBar* main = m_pMainBar = addToolBar(QStringLiteral("Main"));
     main->setObjectName(QStringLiteral("mainToolBar"));
     main->addAction(connectAction);
     main->addAction(disconnectAction);
@@ -222,7 +223,8 @@ void CMainFrame::createMenusAndBars()
         auto* bar = new QToolBar(side == 0 ? QStringLiteral("Local folder") : QStringLiteral("FTP folder"), this);
         bar->setObjectName(side == 0 ? QStringLiteral("localBar") : QStringLiteral("ftpBar"));
         bar->setMovable(false);
-        QAction* reload = bar->addAction(side == 0 ? QStringLiteral("Reload") : QStringLiteral("Reload"));
+        QAction* reload = bar->addAction(QStringLiteral("Reload"));
+        reload->setToolTip(side == 0 ? QStringLiteral("Reload Left-view") : QStringLiteral("Reload Right-view"));
         m_combo[side] = new CDropCombo(bar);
         m_combo[side]->setEditable(true);
         m_combo[side]->setObjectName(side == 0 ? QStringLiteral("localCombo") : QStringLiteral("ftpCombo"));
@@ -241,6 +243,7 @@ void CMainFrame::createMenusAndBars()
         if (side == 0) {
             m_pBrowse = new QPushButton(QStringLiteral("..."), bar);
             m_pBrowse->setFixedSize(24, 22);
+            m_pBrowse->setToolTip(QStringLiteral("Browse local folder"));
             bar->addWidget(m_pBrowse);
             connect(m_pBrowse, &QPushButton::clicked, this, [this] { SelectLocalFolder(); });
         }

@@ -26,6 +26,7 @@ class QPushButton;
 class QSplitter;
 class CTransferListView;
 class QTimer;
+class QToolBar;
 class CFtpSite;
 
 /// The registry key of the local folder history.
@@ -143,6 +144,7 @@ private:
     unsigned m_nInterval = 120;
     qint64 m_nArmedAt = 0;
     QAction* m_modeActions[3] = {nullptr, nullptr, nullptr};
+    QToolBar* m_pMainBar = nullptr;
     /// The menus and bar buttons of the view's commands.
     void createCommandActions();
     std::vector<std::pair<int, QAction*>> m_commandActions;

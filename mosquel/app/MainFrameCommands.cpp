@@ -46,8 +46,10 @@ void CMainFrame::createCommandActions()
         [view] { view->CopySelectedItems(1); });
     add(edit, nullptr, CMosquelView::CmdDownload, QStringLiteral("&Download\tAlt+Left"), QKeySequence(Qt::ALT | Qt::Key_Left),
         [view] { view->CopySelectedItems(0); });
-    add(edit, nullptr, CMosquelView::CmdPaste, QStringLiteral("&Paste\tCtrl+V"), QKeySequence(Qt::CTRL | Qt::Key_V),
-        [view] { view->OnPaste(); });
+    QAction* paste = add(edit, m_pMainBar, CMosquelView::CmdPaste, QStringLiteral("&Paste\tCtrl+V"),
+                         QKeySequence(Qt::CTRL | Qt::Key_V), [view] { view->OnPaste(); });
+    paste->setIconText(QStringLiteral("Paste"));
+    paste->setToolTip(QStringLiteral("Paste (Ctrl+V)"));
     add(edit, nullptr, CMosquelView::CmdCopyHighlighted, QStringLiteral("Copy Highlighted Strings to Clipboard"), {},
         [view] { view->OnEditCopyHighlighted(); });
 
@@ -97,7 +99,8 @@ void CMainFrame::createCommandActions()
     add(nullptr, ftpBar, CMosquelView::CmdDownloadSelected, QStringLiteral("Download selected items from FTP site"), {},
         [view] { view->CopySelectedItems(0); });
     add(nullptr, ftpBar, CMosquelView::CmdDownloadToCache, QStringLiteral("Download to cache location"), {},
-        [view] { view->DownloadSelectedToCache(); });
+        [view] { view->DownloadSelectedToCache(); })
+        ->setToolTip(QStringLiteral("Download selected items to cache location for diff"));
 
     // The queue reports to the view's jobs; its Resubmit runs rows again.
     m_pView->SetTransferQueue(&m_transfers);

@@ -312,6 +312,17 @@ int CFtpTransfer::receive(FtpConnectionPtr& connection, int rowId, const QString
             userCancelled = true;
             break;
         }
+        // The server refused the file before its first byte (a reply of 500 or more to its
+        // opening, as for a file that is gone): it cannot be opened, and trying again would
+        // not change that.
+        const QString reply = TraceLines::withoutLineBreaks(connection->lastReply()).left(255);
+        if (bytes == 0 && reply.startsWith(u'5')) {
+            Trace(TraceError, reply);
+            Trace(TraceError, QStringLiteral("Unable to open remote file %1").arg(plat::displayPath(remotePath)));
+            logLine("SingleDownloadEx::[%ld] leaving - Unable to open remote file %s...", threadId(), remotePath);
+            internetError = true;
+            break;
+        }
         // The connection failed during the transfer: once more from the first byte.
         const QString error = TraceLines::withoutLineBreaks(connection->errorText()).left(255);
         if (++retransfers > 1 || !m_session.CheckFtpConnection(connection) || ::ftruncate(file.get(), 0) != 0
@@ -999,8 +1010,9 @@ bool CFtpTransfer::removeContents(FtpConnectionPtr& connection, const QString& f
     }
     if (!connection)
         return false;
+    // Each file by its full path, sent in the folder, as one batch after the sub-folders.
     for (const QString& name : names) {
-        if (!connection->command(folder, QStringLiteral("DELE ") + name)) {
+        if (!connection->command(folder, QStringLiteral("DELE ") + folder + name)) {
             Trace(TraceError, QStringLiteral("Unable to delete %1: %2")
                                   .arg(plat::displayPath(folder + name), TraceLines::withoutLineBreaks(connection->lastReply())));
             whole = false;

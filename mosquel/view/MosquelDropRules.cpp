@@ -46,6 +46,8 @@ DropCheck CheckDrop(const DropInput& in)
     if (in.paths.isEmpty() || in.side < 0 || in.side > 1)
         return {};
     if (!in.sideHasRoot) {
+        if (in.barHasText || (in.ownDrag && in.side == 0))
+            return refuse(DestinationEmptyText(), kErrorCopying);
         if (in.side == 1)
             return refuse(QStringLiteral("In order to drag-and-drop file/folder on FTP view, you must connect to FTP "
                                          "server first."));
@@ -94,6 +96,11 @@ QString CopyKindOperation(CopyKind kind)
     case CopyKind::LocalMove: break;
     }
     return {};
+}
+
+QString DestinationEmptyText()
+{
+    return QStringLiteral("Can't copy since the destination view is empty.");
 }
 
 QString SameFolderRefusal(const QString& stem)

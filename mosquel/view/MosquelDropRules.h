@@ -22,6 +22,7 @@ struct DropCheck {
 struct DropInput {
     int side = -1;               ///< side under the point: 0 local, 1 the site; -1 outside both
     bool sideHasRoot = false;    ///< that side shows a folder
+    bool barHasText = false;     ///< that side's folder bar holds a text (it may name a folder the side lost)
     bool listHasRows = false;
     bool ownDrag = false;        ///< a drag of this view's own rows
     QStringList paths;           ///< the dropped items
@@ -32,8 +33,13 @@ struct DropInput {
     bool copy = true;            ///< false: a move (the drop menu's Move Here)
 };
 
-/// The check of a drop of paths at a point of the list.
+/// The check of a drop of paths at a point of the list. On a side that shows no folder: the
+/// site's side asks for a connection first, the local side takes one folder from elsewhere as
+/// its root; a side whose folder bar still names a folder, and the view's own rows dragged to
+/// the local side, have nowhere to copy to (DestinationEmptyText).
 DropCheck CheckDrop(const DropInput& in);
+/// The refusal of a copy onto a side that shows no folder.
+QString DestinationEmptyText();
 
 /// The check of a paste of the clipboard's files into destinationFolder on side (no selected
 /// row, or no files: nothing; a folder pasted into itself or below itself: refused).

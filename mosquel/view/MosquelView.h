@@ -40,6 +40,9 @@ public:
     int m_nFtpTransferMode = 0;
     void LoadMosquelSettings();
     void SaveMosquelSettings();
+    /// The version columns follow "FileVersion"; the model reads versions on both sides
+    /// whatever they show.
+    bool ShowsVersionColumn() const override { return m_nFileVersion == 1; }
 
     // ---- The FTP session ---------------------------------------------------------------
     CFtpSession& Session() { return m_session; }
@@ -102,6 +105,12 @@ public:
     /// Fetches the remote file of a placeholder in the cache (the size question from 5,000,000
     /// bytes, a progress window, no transfer row): 1 done, 0 refused or cancelled, -1 failed.
     int DownloadPlaceholder(const QString& cachePath, qint64 size);
+    /// The end of Link Folders/Files. Two folders: both on the site are refused; both local open
+    /// in the folder compare program; one of each become the two roots, the remote one listed
+    /// into the cache first ("Sorry. Failed to download cache files for the ftp view.
+    /// Aborting..." when that fails). Two files: a second one that is only a placeholder is
+    /// fetched first (DownloadPlaceholder), then LaunchForItem.
+    void OnLinkItemsPicked(const QString& first, const QString& second, bool folders, int side) override;
     /// True when path lies in the connection's cache folder.
     bool IsInCache(const QString& path) const;
     /// The cache path of a record's right side ("" when it has none).
@@ -237,10 +246,19 @@ public:
     /// follow, the site's rename is taken back (or, failing that, the folder is listed again at
     /// its next opening), so that the two never disagree. error receives the text to show.
     bool RenameRemoteItem(struct_TreeItem* item, const QString& newName, QString* error);
-    /// Deletes the selected rows' items on side (0 local, 1 the site and the cache, 2 both).
-    /// A remote delete that fails leaves the item and adds a failed "DELETE" row. The failures
-    /// are shown at the end.
+    /// Deletes the selected rows' items on side (0 local, 1 the site and the cache, 2 both),
+    /// after one question: string 178 when a selected folder has entries on a side deleted,
+    /// else DeleteQuestion(side); anything but Yes deletes nothing. A remote delete that fails
+    /// leaves the item and adds a failed "DELETE" row. The failures are shown at the end.
     void DeleteSelectedItems(int side);
+    /// The question before items are deleted on side, which nothing brings back.
+    static QString DeleteQuestion(int side);
+    /// The side a command acts on: -1 when the selection names nothing (or the question is
+    /// cancelled), the one side that names something without a question, else the answer of
+    /// CWhichViewQuestion in mode command (2 Left and Right, 3 all three) with prompt. oneItem
+    /// looks at the first selected row only; without allowTop a ".." at the top of a side (the
+    /// file system's root on the left, the site's "/" on the right) names nothing.
+    int AskWhichView(int command, bool oneItem, bool allowTop, const QString& prompt);
 
     // ---- Worker jobs (MosquelViewJobs.cpp) ---------------------------------------------------
     /// The most transfers that run at once; more wait in the queue as "Waiting...".

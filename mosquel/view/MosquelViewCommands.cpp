@@ -15,6 +15,7 @@
 #include "Common/files/FolderTree.h"
 #include "Common/log/ProgramLog.h"
 #include "Common/text/PrintfFormat.h"
+#include "Common/ui/WhichViewQuestion.h"
 #include "platform/PathEncoding.h"
 
 #include <QtCore/QDir>
@@ -345,6 +346,35 @@ bool CMosquelView::RenameItemSide(int row, int side, const QString& newName)
 
 // ---- Delete -----------------------------------------------------------------------------------
 
+int CMosquelView::AskWhichView(int command, bool oneItem, bool allowTop, const QString& prompt)
+{
+    bool named[2] = {false, false};
+    for (const struct_TreeItem* item : selectedItems()) {
+        for (int side = 0; side < 2; ++side) {
+            if (ItemHasSide(item, side) && !item->strName.isEmpty() && (allowTop || !isTopDotDot(item, side)))
+                named[side] = true;
+        }
+        if (oneItem)
+            break;
+    }
+    if (!named[0] && !named[1])
+        return -1;
+    if (!named[0] || !named[1])
+        return named[0] ? 0 : 1;
+    CWhichViewQuestion question(this, prompt, command);
+    if (question.DoModal() != IDOK)
+        return -1;
+    return question.GetAnswer();
+}
+
+QString CMosquelView::DeleteQuestion(int side)
+{
+    const QString where = side == 0   ? QStringLiteral("from the local folder")
+                          : side == 1 ? QStringLiteral("from the FTP site")
+                                      : QStringLiteral("from both the local folder and the FTP site");
+    return QStringLiteral("Are you sure you want to delete the selected item(s) %1?\nThey cannot be restored.").arg(where);
+}
+
 void CMosquelView::DeleteSelectedItems(int side)
 {
     LogPrintf("DeleteSelectedItems::[%ld] entering... with %d side to DEL", 0L, side);
@@ -363,14 +393,18 @@ void CMosquelView::DeleteSelectedItems(int side)
         LogPrintf("DeleteSelectedItems: cancelling DELETE process...");
         return;
     }
-    if (FileOps().HasFolderWithEntries(selected, side)
-        && AppMessageBox(QStringLiteral("At least one item is a folder.\nAre you sure you want to delete the selected "
-                                        "item(s) including the folder?"),
-                         MB_YESNO | MB_ICONQUESTION | MBF_REMEMBER_QUESTION)
-               != IDYES)
-        return;
     if ((side == 1 || side == 2) && !IsConnected())
         return;
+    // Nothing deleted here comes back (no undo, the site keeps no copy): one question first,
+    // the folder's when a folder with entries goes.
+    const QString question = FileOps().HasFolderWithEntries(selected, side)
+                                 ? QStringLiteral("At least one item is a folder.\nAre you sure you want to delete the "
+                                                  "selected item(s) including the folder?")
+                                 : DeleteQuestion(side);
+    if (AppMessageBox(question, MB_YESNO | MB_ICONQUESTION | MBF_REMEMBER_QUESTION) != IDYES) {
+        LogPrintf("DeleteSelectedItems: cancelling DELETE process...");
+        return;
+    }
 
     BeginWaitCursor();
     StopTimers();

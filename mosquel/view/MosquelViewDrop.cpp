@@ -15,6 +15,7 @@
 #include "Common/log/ProgramLog.h"
 #include "Common/text/FileTextFormat.h"
 #include "platform/PathEncoding.h"
+#include "Common/ui/DropCombo.h"
 
 #include <QtCore/QMimeData>
 #include <QtWidgets/QApplication>
@@ -65,6 +66,8 @@ bool CMosquelView::DropMimeData(const QMimeData* data, const QPoint& point)
     in.side = GetSideFromX(point.x());
     RootFolders* r = roots();
     in.sideHasRoot = r && (in.side == 0 || in.side == 1) && !r->m_strFiles[in.side].isEmpty();
+    if ((in.side == 0 || in.side == 1) && GetMainFrame() && GetMainFrame()->PathCombo(in.side))
+        in.barHasText = !GetMainFrame()->PathCombo(in.side)->currentText().trimmed().isEmpty();
     const int rows = ListModel()->RowCount();
     in.listHasRows = rows > 0;
     in.ownDrag = data && data->hasFormat(QStringLiteral("application/x-") + m_cfItems);

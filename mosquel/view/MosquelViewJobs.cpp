@@ -17,6 +17,7 @@
 #include "Common/files/FolderTree.h"
 #include "Common/log/ProgramLog.h"
 #include "Common/text/PrintfFormat.h"
+#include "Common/text/StringTable.h"
 #include "platform/PathEncoding.h"
 
 #include <QtCore/QCoreApplication>
@@ -29,6 +30,8 @@
 using foldercompare::kDotDot;
 
 namespace {
+
+constexpr int kDifferentLevelsString = 157;
 
 QString withSlash(const QString& folder)
 {
@@ -285,8 +288,25 @@ void CMosquelView::CopySelectedItems(int direction)
 
 void CMosquelView::DownloadSelectedToCache()
 {
+    LogPrintf("CacheSelectedItems: entering...");
     if (!m_pTransfers || !IsConnected() || !IsCopyToEnabled(1))
         return;
+    // The items go into their own cache folders: they must all come from one folder level.
+    const std::vector<struct_TreeItem*> selected = selectedItems();
+    for (const struct_TreeItem* item : selected) {
+        if (item->strName == kDotDot) {
+            LogPrintf("CacheSelectedItems: cancelling CACHE process...");
+            return;
+        }
+        if (item->nIndent != selected.front()->nIndent) {
+            AppMessageBox(LoadResString(kDifferentLevelsString,
+                                        QStringLiteral("Multi-selected items to copy have the different folder levels.\n"
+                                                       "Please select the items in the same folder and try again.")),
+                          MB_ICONERROR | MBF_REMEMBER_MESSAGE);
+            LogPrintf("CacheSelectedItems: cancelling COPY process...");
+            return;
+        }
+    }
     std::vector<CopyJob> jobs;
     if (!prepareCopyJobs(0, true, jobs))
         return;

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int kMultipleItemsString = 187;
+constexpr int kDeleteSideString = 188;
 
 bool isFolderItem(const struct_TreeItem* item)
 {
@@ -133,9 +134,18 @@ bool CMosquelView::OnMosquelKeyDown(QKeyEvent* event)
             }
         }
         break;
-    case Qt::Key_Delete:
-        DeleteSelectedItems(shift ? 1 : ctrl ? 0 : 2);
+    case Qt::Key_Delete: {
+        // Without Ctrl or Shift the side is asked (both only when both have the items).
+        const int side = shift ? 1
+                         : ctrl ? 0
+                                : AskWhichView(3, false, false,
+                                               LoadResString(kDeleteSideString, QStringLiteral("Please select which side of "
+                                                                                               "the selected item(s) to "
+                                                                                               "delete.")));
+        if (side >= 0)
+            DeleteSelectedItems(side);
         break;
+    }
     case Qt::Key_R:
         if (ctrl && item && !isFolderItem(item))
             LaunchResourceCompare(KeySidePath(first, 0), KeySidePath(first, 1));

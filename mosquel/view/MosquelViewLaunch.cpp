@@ -10,10 +10,12 @@
 #include "Common/feedback/Messages.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/log/ProgramLog.h"
+#include "Common/system/SiblingPrograms.h"
 #include "Common/text/TextEncoding.h"
 #include "Common/ui/ProgressWnd.h"
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
+#include "platform/Process.h"
 
 namespace {
 
@@ -184,4 +186,62 @@ CMosquelTextCompareJob* CMosquelView::StartTextCompareThread(const QString& path
     if (path.isEmpty())
         return nullptr;
     return StartTextCompareJob(path, QString());
+}
+
+void CMosquelView::OnLinkItemsPicked(const QString& first, const QString& second, bool folders, int side)
+{
+    const auto onSite = [this](const QString& path) {
+        return !path.isEmpty() && (path == m_session.m_strCacheFolder || IsInCache(path));
+    };
+    if (folders) {
+        const bool firstRemote = onSite(first);
+        const bool secondRemote = onSite(second);
+        if (firstRemote && secondRemote) {
+            AppMessageBox(QStringLiteral("You cannot link two FTP folders.\nAt least one folder must be in Left-view, i.e. "
+                                         "Local folder.\n\nLinking folders is ignored."),
+                          MB_ICONERROR);
+            return;
+        }
+        if (!firstRemote && !secondRemote) {
+            const QString zandrel = GetZandrelPath();
+            QString error;
+            if (zandrel.isEmpty() || !plat::startDetached(zandrel, plat::siblingArguments({}, {first, second}), {}, &error))
+                LogPrintf("Reason for failure of launching Zandrel: %s", error);
+            return;
+        }
+        // One local folder and one remote: the remote one is listed and shown as the right
+        // root beside the local one as the left root.
+        RootFolders* r = roots();
+        if (!r)
+            return;
+        const QString local = firstRemote ? second : first;
+        const QString remote = GetFtpPathFromLocalPath(firstRemote ? first : second, m_session.m_strCacheFolder, true);
+        const QString before = r->m_strFiles[0];
+        r->m_strFiles[0] = local;
+        if (!ScanFtpFolder(remote)) {
+            r->m_strFiles[0] = before;
+            AppMessageBox(QStringLiteral("Sorry. Failed to download cache files for the ftp view. Aborting..."),
+                          MB_ICONERROR);
+            return;
+        }
+        if (GetMainFrame()) {
+            GetMainFrame()->AddFolderToHistory(local, 0);
+            GetMainFrame()->AddFolderToHistory(m_strRemoteRoot, 1);
+        }
+        return;
+    }
+    qint64 size = 0;
+    if (side == 1 && GetCachedFileSize(second, &size)) {
+        const QString shown = plat::displayPath(GetFtpPathFromLocalPath(second, m_session.m_strCacheFolder, false));
+        const int result = DownloadPlaceholder(second, size);
+        if (result == -1) {
+            AppMessageBox(QStringLiteral("Downloading ") + shown + QStringLiteral(" failed."), MB_ICONERROR);
+            return;
+        }
+        if (result != 1) {
+            AppMessageBox(QStringLiteral("Downloading ") + shown + QStringLiteral(" cancelled."), MB_ICONINFORMATION);
+            return;
+        }
+    }
+    LaunchForItem(first, second);
 }

@@ -6,6 +6,7 @@
 #include "zandrel/model/TreeItem.h"
 #include "zandrel/ops/FileOpsRules.h"
 #include "zandrel/ops/FolderFileOps.h"
+#include "zandrel/view/PropertiesDlg.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/feedback/Messages.h"
@@ -110,7 +111,10 @@ bool CMosquelView::BuildContextMenu(QMenu& menu, const QPoint& point)
             menu.addAction(QStringLiteral("&Advanced Resource file options...\tCtrl+R"), this,
                            [this, p, q] { LaunchResourceCompare(p, q); });
         menu.addSeparator();
-        menu.addAction(QStringLiteral("Properties"), this, [this] { OnProperties(0); });
+        menu.addAction(QStringLiteral("Properties"), this, [this] {
+            CAttribChanges dialog(0, this, nullptr, CAttribChanges::Form::FtpCompare);
+            dialog.DoModal();
+        });
     }
     return true;
 }

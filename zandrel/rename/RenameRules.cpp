@@ -36,8 +36,10 @@ void SplitItem(const RenameItem& item, QString& base, QString& extension)
     }
 }
 
-QString DelimiterFailure(const char* lead, int found, int count, QChar d)
+QString DelimiterFailure(const char* lead, int found, int count, QChar d, bool namesDelimiter)
 {
+    if (!namesDelimiter)
+        return QString::fromLatin1(lead) + QStringLiteral("%1 out of %2 delimiter(s) found.").arg(found).arg(count);
     return QString::fromLatin1(lead) + QStringLiteral("%1 out of %2 delimiter(s) '%3' found.").arg(found).arg(count).arg(d);
 }
 
@@ -116,8 +118,9 @@ RuleResult ApplyDelimiter(const DelimiterRule& rule, const RenameItem& item)
         return RuleResult::Failure(QStringLiteral("ERROR!!! No delimiter."), QStringLiteral(": No delimiter.\n"));
     const QChar d = rule.delimiter.at(0);
     const auto fail = [&](int found) {
-        return RuleResult::Failure(DelimiterFailure("ERROR!!! ", found, rule.count, d),
-                                   DelimiterFailure(": Can't rename since ", found, rule.count, d) + QLatin1Char('\n'));
+        return RuleResult::Failure(DelimiterFailure("ERROR!!! ", found, rule.count, d, rule.namesDelimiter),
+                                   DelimiterFailure(": Can't rename since ", found, rule.count, d, rule.namesDelimiter)
+                                       + QLatin1Char('\n'));
     };
     if (rule.count < 1)
         return fail(0);

@@ -63,6 +63,9 @@ struct DelimiterRule {
     QString delimiter;   ///< its first character is used; empty is an error
     int count = 1;       ///< N
     QString newWord;
+    /// The failure texts name the delimiter ("1 out of 2 delimiter(s) '_' found."); the FTP
+    /// compare program's pages leave it out ("1 out of 2 delimiter(s) found.").
+    bool namesDelimiter = true;
 };
 /// "st", "nd", "rd" or "th" for the count label.
 QString OrdinalEnding(int count);

@@ -37,6 +37,8 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    /// Rows can be dragged (the view starts the drag of its selected rows).
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     /// A row for a record: applies the record's image rule to both sides and keeps the texts.
     static Row MakeRow(struct_TreeItem* item);

@@ -368,6 +368,12 @@ void CMultiRenameSheet::SetActivePage(int page)
     refresh();
 }
 
+void CMultiRenameSheet::SetDelimiterNamedInFailures(bool named)
+{
+    m_bNamesDelimiter = named;
+    refresh();
+}
+
 QString CMultiRenameSheet::PreviewText() const
 {
     return m_preview->toPlainText();
@@ -400,7 +406,8 @@ RenameRuleSet CMultiRenameSheet::ruleSet() const
     const Page* p2 = m_pages[1];
     set.newNameExt = {p2->choice, p2->texts.at(0), p2->texts.at(1), m_startText->text()};
     const Page* p3 = m_pages[2];
-    set.delimiter = {p3->choice, m_delimText[p3->choice]->text(), m_delimCount[p3->choice]->value(), p3->texts.at(p3->choice)};
+    set.delimiter = {p3->choice, m_delimText[p3->choice]->text(), m_delimCount[p3->choice]->value(), p3->texts.at(p3->choice),
+                     m_bNamesDelimiter};
     const Page* p4 = m_pages[3];
     set.specificWord = {p4->choice, m_oldText[p4->choice]->text(), p4->texts.at(p4->choice)};
     const Page* p5 = m_pages[4];
@@ -666,7 +673,8 @@ bool RenameSelectedItems(CZandrelView& view, ViewSide side)
     return RenameSelectedItems(view, side, nullptr, nullptr);
 }
 
-bool RenameSelectedItems(CZandrelView& view, ViewSide side, RenameRunResult* run, QList<MultiRenameSource>* sources)
+bool RenameSelectedItems(CZandrelView& view, ViewSide side, RenameRunResult* run, QList<MultiRenameSource>* sources,
+                         bool namesDelimiter)
 {
     QItemSelectionModel* selection = view.selectionModel();
     if (!selection || (side != SIDE_LEFT && side != SIDE_RIGHT))
@@ -691,6 +699,7 @@ bool RenameSelectedItems(CZandrelView& view, ViewSide side, RenameRunResult* run
         return false;
     }
     CMultiRenameSheet sheet(items, files != 0, &view.m_undo, side, &view);
+    sheet.SetDelimiterNamedInFailures(namesDelimiter);
     const bool accepted = sheet.DoModal() == QDialog::Accepted;
     if (run)
         *run = sheet.LastRun();

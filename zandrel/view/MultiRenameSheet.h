@@ -46,6 +46,9 @@ public:
     int DoModal();
 
     int ActivePage() const { return m_page; }   ///< 1 to 5
+    /// Whether page 3's failure texts name the delimiter (on by default; the FTP compare
+    /// program's pages leave it out).
+    void SetDelimiterNamedInFailures(bool named);
     void SetActivePage(int page);
     QString PreviewText() const;
     const QList<MultiRenameSource>& Items() const { return m_items; }
@@ -70,6 +73,7 @@ private:
     CUndoEngine* m_engine;
     ViewSide m_side;
     bool m_bSameExtension = true;
+    bool m_bNamesDelimiter = true;
     int m_page = 1;
     bool m_bRefreshing = false;
     RenameRunResult m_lastRun;
@@ -100,5 +104,7 @@ void StandAloneMultiRename(const QStringList& paths);
 /// The view's multiple rename of its selected rows on side: two or more, all files or all
 /// folders (a mix is refused with a message). Returns true when the sheet was opened.
 bool RenameSelectedItems(CZandrelView& view, ViewSide side);
-/// The same; run (when given) receives the outcome of the run, items the items in its order.
-bool RenameSelectedItems(CZandrelView& view, ViewSide side, RenameRunResult* run, QList<MultiRenameSource>* items);
+/// The same; run (when given) receives the outcome of the run, items the items in its order;
+/// namesDelimiter as SetDelimiterNamedInFailures.
+bool RenameSelectedItems(CZandrelView& view, ViewSide side, RenameRunResult* run, QList<MultiRenameSource>* items,
+                         bool namesDelimiter = true);

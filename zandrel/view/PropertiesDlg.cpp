@@ -64,10 +64,11 @@ QString versionNumber(quint32 ms, quint32 ls)
 
 } // namespace
 
-CAttribChanges::CAttribChanges(int side, CZandrelView* owner, ProgressSink* progress)
+CAttribChanges::CAttribChanges(int side, CZandrelView* owner, ProgressSink* progress, Form form)
     : QDialog(owner), m_pReadOnly(new QCheckBox(QStringLiteral("&Read-only"), this)),
-      m_pHidden(new QCheckBox(QStringLiteral("&Hidden"), this)), m_nSide(side), m_pOwner(owner), m_pProgress(progress),
-      m_pSummary(new QPlainTextEdit(this)), m_pSize(new QLabel(this)), m_pLocation(new QLabel(this))
+      m_pHidden(new QCheckBox(QStringLiteral("&Hidden"), this)), m_nSide(side), m_form(form), m_pOwner(owner),
+      m_pProgress(progress), m_pSummary(new QPlainTextEdit(this)), m_pSubFolderNote(new QLabel(this)),
+      m_pSize(new QLabel(this)), m_pLocation(new QLabel(this))
 {
     setWindowTitle(QStringLiteral("Properties"));
     m_pReadOnly->setTristate(true);
@@ -82,13 +83,16 @@ CAttribChanges::CAttribChanges(int side, CZandrelView* owner, ProgressSink* prog
     auto* layout = new QGridLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Summary:"), this), 0, 0, Qt::AlignTop);
     layout->addWidget(m_pSummary, 0, 1);
-    layout->addWidget(new QLabel(QStringLiteral("Size:"), this), 1, 0);
-    layout->addWidget(m_pSize, 1, 1);
-    layout->addWidget(new QLabel(QStringLiteral("Location:"), this), 2, 0);
-    layout->addWidget(m_pLocation, 2, 1);
-    layout->addWidget(m_pReadOnly, 3, 1);
-    layout->addWidget(m_pHidden, 4, 1);
-    layout->addWidget(buttons, 5, 0, 1, 2);
+    // The FTP form's note stands under the summary; the folder compare's is part of it.
+    layout->addWidget(m_pSubFolderNote, 1, 1);
+    m_pSubFolderNote->setVisible(m_form == Form::FtpCompare);
+    layout->addWidget(new QLabel(QStringLiteral("Size:"), this), 2, 0);
+    layout->addWidget(m_pSize, 2, 1);
+    layout->addWidget(new QLabel(QStringLiteral("Location:"), this), 3, 0);
+    layout->addWidget(m_pLocation, 3, 1);
+    layout->addWidget(m_pReadOnly, 4, 1);
+    layout->addWidget(m_pHidden, 5, 1);
+    layout->addWidget(buttons, 6, 0, 1, 2);
 }
 
 CAttribChanges::AttributeState CAttribChanges::MergeState(AttributeState state, bool set)
@@ -218,19 +222,27 @@ bool CAttribChanges::OnInitDialog()
         }
         merge(path, folder);
     }
-    if (m_nFiles == 1 && m_nFolders == 0) {
+    const QString counts = QStringLiteral("%1 Files, %2 Folders").arg(m_nFiles).arg(m_nFolders);
+    const QString note = QStringLiteral("This list includes the files in the selected sub-folder(s).");
+    m_strSubFolderNote.clear();
+    if (m_form == Form::FtpCompare) {
+        m_strSummary = counts;
+        if (m_bFolderSelected)
+            m_strSubFolderNote = note;
+    } else if (m_nFiles == 1 && m_nFolders == 0) {
         m_strSummary = singleFile;
         const QString ext = singleFile.mid(singleFile.lastIndexOf(QLatin1Char('.')) + 1).toLower();
         if (singleFile.contains(QLatin1Char('.'))
             && (ext == QLatin1String("exe") || ext == QLatin1String("dll") || ext == QLatin1String("ocx")))
             m_strSummary += versionSummary(m_selected.front().path());
     } else {
-        m_strSummary = QStringLiteral("%1 Files, %2 Folders").arg(m_nFiles).arg(m_nFolders);
+        m_strSummary = counts;
         if (m_bFolderSelected)
-            m_strSummary += QStringLiteral("\r\n\r\nThis list includes the files in the selected sub-folder(s).");
+            m_strSummary += QStringLiteral("\r\n\r\n") + note;
     }
     m_strSize = FormatTotalSizeText(m_nTotalSize);
     m_pSummary->setPlainText(m_strSummary);
+    m_pSubFolderNote->setText(m_strSubFolderNote);
     m_pSize->setText(m_strSize);
     m_pLocation->setText(plat::displayPath(m_strLocation));
     m_nInitReadOnly = m_nReadOnly;

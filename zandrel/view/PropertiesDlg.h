@@ -9,6 +9,10 @@
 // ".": it is shown, not settable, so its box is read-only. OK writes a changed read-only state
 // to every selected file and every file below the selected folders, leaving out folders whose
 // names begin with "." and what lies in them.
+//
+// The FTP compare program shows the dialog in a form of its own (Form::FtpCompare): the summary
+// is always the two counts, also for one file (no name, no version text), and the note about
+// sub-folders stands on a line of its own below it.
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtWidgets/QDialog>
@@ -25,9 +29,12 @@ public:
     /// the check states.
     using AttributeState = int;
 
+    /// The program whose form of the dialog is shown.
+    enum class Form { FolderCompare, FtpCompare };
+
     /// progress: the progress window of an operation under way (null: none), stepped once per
     /// item counted or written.
-    CAttribChanges(int side, CZandrelView* owner, ProgressSink* progress = nullptr);
+    CAttribChanges(int side, CZandrelView* owner, ProgressSink* progress = nullptr, Form form = Form::FolderCompare);
 
     /// Fills the texts and boxes, then runs the dialog through the dialog answer hook. OK (from
     /// the button or the hook) applies the boxes.
@@ -44,6 +51,8 @@ public:
 
     // Shown texts and states, as the dialog's controls hold them.
     QString m_strSummary;
+    /// The FTP form's note under the summary ("" when no folder was selected).
+    QString m_strSubFolderNote;
     QString m_strSize;
     QString m_strLocation;
     AttributeState m_nInitReadOnly = -1;
@@ -66,6 +75,7 @@ private:
     QString versionSummary(const QString& path) const;
 
     int m_nSide;
+    Form m_form;
     CZandrelView* m_pOwner;
     ProgressSink* m_pProgress;
     QList<Selected> m_selected;
@@ -78,6 +88,7 @@ private:
     AttributeState m_nHidden = -1;
     bool m_bApplied = false;
     QPlainTextEdit* m_pSummary;
+    QLabel* m_pSubFolderNote;
     QLabel* m_pSize;
     QLabel* m_pLocation;
 };

@@ -251,7 +251,7 @@ std::vector<ListColumn> CZandrelView::shownColumns() const
     };
     const Kind kinds[] = {
         {true, ListColumnKind::Name, IDS_HEADER_FILENAME, u"Filename", 0},
-        {m_model.m_nShowVersion == 1, ListColumnKind::Version, IDS_HEADER_VERSION, u"Version", kVersionWidth},
+        {ShowsVersionColumn(), ListColumnKind::Version, IDS_HEADER_VERSION, u"Version", kVersionWidth},
         {m_nShowTimestamp == 1, ListColumnKind::Time, IDS_HEADER_TIMESTAMP, u"Timestamp", timeWidth},
         {m_model.m_nShowSize == 1, ListColumnKind::Size, IDS_HEADER_SIZE, u"Size", kSizeWidth},
     };
@@ -343,7 +343,7 @@ bool CZandrelView::IsTimestampColumn(int column) const
 {
     if (m_nShowTimestamp != 1 || m_nColumnsPerSide <= 0)
         return false;
-    return column % m_nColumnsPerSide == 1 + (m_model.m_nShowVersion == 1 ? 1 : 0);
+    return column % m_nColumnsPerSide == 1 + (ShowsVersionColumn() ? 1 : 0);
 }
 
 void CZandrelView::UpdateStatusPanes()

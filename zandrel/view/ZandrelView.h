@@ -32,6 +32,7 @@
 
 class CZandrelDoc;
 class QMenu;
+class QDrag;
 class QMimeData;
 struct DisplayFilter;
 struct struct_TreeItem;
@@ -138,6 +139,9 @@ public:
     void RenumberListItems();
     /// True when the column is a time-stamp column of either side.
     bool IsTimestampColumn(int column) const override;
+    /// Whether each side shows a version column (the model's "FileVersion" here; a program
+    /// that reads versions for its compare whatever the columns show says so itself).
+    virtual bool ShowsVersionColumn() const { return m_model.m_nShowVersion == 1; }
     /// Column layout and the status bar panes for the present half width.
     void UpdateStatusPanes();
     /// The side (0 left, 1 right) of a viewport x position.
@@ -262,6 +266,10 @@ public:
     void BeginLinkItems();
     /// One pick at a viewport point; a point on no usable cell beeps and the pick goes on.
     void PickLinkItem(const QPoint& point);
+    /// The end of a pick: two folders (or files) picked, first and second by their full paths,
+    /// the second on side of its row. Here the folders open in a new window of this program,
+    /// the files in the text compare (or the program of their kind).
+    virtual void OnLinkItemsPicked(const QString& first, const QString& second, bool folders, int side);
     void EndLinkPick();
     bool IsLinkPicking() const { return m_bLinkPickLeft || m_bLinkPickRight; }
 
@@ -373,6 +381,10 @@ public:
     /// After a drag of this view's rows from side: intoOtherProgram when another program took
     /// the copy. The folder view does nothing more.
     virtual void OnRowDragEnded(const QStringList& paths, int side, bool intoOtherProgram);
+    /// How a drag of the rows runs: by default QDrag::exec (copy only). Tests put a function in
+    /// place that delivers the drag's events where a user would drop; an empty one goes back.
+    using RowDragRunner = std::function<Qt::DropAction(QDrag& drag)>;
+    static void SetRowDragRunner(RowDragRunner runner);
     /// Carries out a drop of data at a viewport point; true when something was done.
     virtual bool DropMimeData(const QMimeData* data, const QPoint& point);
     /// A drag over a row within one row's height of the viewport's top (bottom) edge scrolls

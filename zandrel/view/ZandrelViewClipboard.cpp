@@ -7,10 +7,12 @@
 #include "zandrel/model/FolderCompareTexts.h"
 #include "zandrel/model/TreeItem.h"
 
+#include "Common/feedback/MessageBoxConstants.h"
 #include "Common/feedback/Messages.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/log/ProgramLog.h"
 #include "Common/text/FileTextFormat.h"
+#include "Common/text/StringTable.h"
 #include "Common/text/TextEncoding.h"
 #include "Common/ui/Clipboard.h"
 #include "Common/ui/DropCombo.h"
@@ -18,6 +20,7 @@
 #include "Common/ui/WhichViewQuestion.h"
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
+#include "platform/ProcessHook.h"
 
 #include <QtCore/QMimeData>
 #include <QtCore/QTimer>
@@ -35,6 +38,66 @@ using foldercompare::kDotDot;
 
 namespace {
 
+plat::ProcessHook<CZandrelView::RowDragRunner>& rowDragRunner()
+{
+    static plat::ProcessHook<CZandrelView::RowDragRunner> hook;
+    return hook;
+}
+
+// While the view's rows are dragged, the rest of its window takes them too, as the main
+// window of the program takes dropped files: a drop there ends the drag as a copy that went
+// nowhere, which the view then refuses. A widget of the window that takes drops itself (a
+// path bar) gets them as before.
+class WindowDropCatcher : public QObject {
+public:
+    WindowDropCatcher(QWidget* window, QString format)
+        : m_window(window), m_format(std::move(format)), m_acceptedBefore(window && window->acceptDrops())
+    {
+        if (!m_window)
+            return;
+        m_window->setAcceptDrops(true);
+        m_window->installEventFilter(this);
+    }
+    ~WindowDropCatcher() override
+    {
+        if (!m_window)
+            return;
+        m_window->removeEventFilter(this);
+        m_window->setAcceptDrops(m_acceptedBefore);
+    }
+    /// A drop of the rows landed on the window outside any widget that takes drops.
+    bool Caught() const { return m_bCaught; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_window)
+            return false;
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (!drop->mimeData() || !drop->mimeData()->hasFormat(m_format))
+                return false;
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            if (event->type() == QEvent::Drop)
+                m_bCaught = true;
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget* m_window;
+    QString m_format;
+    bool m_acceptedBefore;
+    bool m_bCaught = false;
+};
+
+constexpr int kDestinationEmptyString = 9037;
 const QString kUriList = QStringLiteral("text/uri-list");
 const QString kCopiedFiles = QStringLiteral("x-special/gnome-copied-files");
 
@@ -277,7 +340,18 @@ void CZandrelView::startRowDrag(bool rightButton)
     m_bRightButtonDrag = rightButton;
     auto* drag = new QDrag(this);
     drag->setMimeData(MakeFilesMimeData(paths, side, rows));
-    const Qt::DropAction action = drag->exec(Qt::CopyAction, Qt::CopyAction);
+    Qt::DropAction action = Qt::IgnoreAction;
+    bool invalidArea = false;
+    {
+        WindowDropCatcher catcher(window() != this ? window() : nullptr, QStringLiteral("application/x-") + m_cfItems);
+        const RowDragRunner runner = rowDragRunner().get();
+        action = runner ? runner(*drag) : drag->exec(Qt::CopyAction, Qt::CopyAction);
+        invalidArea = catcher.Caught();
+    }
+    if (invalidArea) {
+        AppMessageBox(QStringLiteral("You dropped the item(s) on the invalid area."), MB_ICONERROR);
+        action = Qt::IgnoreAction;
+    }
     // A drop in this program has a target widget; one in another program has none.
     const bool intoOtherProgram = action == Qt::CopyAction && !drag->target();
     OnRowDragEnded(paths, side, intoOtherProgram);
@@ -286,6 +360,11 @@ void CZandrelView::startRowDrag(bool rightButton)
     m_bRightButtonDrag = false;
     m_nDropHiliteRow = -1;
     viewport()->update();
+}
+
+void CZandrelView::SetRowDragRunner(RowDragRunner runner)
+{
+    rowDragRunner().set(std::move(runner));
 }
 
 void CZandrelView::OnRowDragEnded(const QStringList& paths, int side, bool intoOtherProgram)
@@ -460,6 +539,13 @@ bool CZandrelView::DropMimeData(const QMimeData* data, const QPoint& point)
         return false;
     const bool ownDrag = data->hasFormat(QStringLiteral("application/x-") + m_cfItems);
     if (roots->m_strFiles[side].isEmpty()) {
+        // The rows copied to a side that shows no folder have nowhere to go.
+        if (ownDrag) {
+            AppMessageBox(LoadResString(kDestinationEmptyString,
+                                        QStringLiteral("Can't copy since the destination view is empty.")),
+                          MB_ICONERROR, 0, QStringLiteral("Error Copying File or Folder"));
+            return false;
+        }
         if (paths.size() > 1) {
             AppMessageBox(QStringLiteral("Multiple items aren't allowed to drop on the empty view.\nDrop only one "
                                          "folder item."),

@@ -624,12 +624,18 @@ void CZandrelView::PickLinkItem(const QPoint& point)
     m_strLinkRight = path;
     const QString first = m_strLinkLeft;
     EndLinkPick();
-    if (folder) {
+    OnLinkItemsPicked(first, path, folder, side);
+}
+
+void CZandrelView::OnLinkItemsPicked(const QString& first, const QString& second, bool folders, int side)
+{
+    Q_UNUSED(side);
+    if (folders) {
         QString error;
-        if (!plat::startDetached(m_strModulePath, plat::siblingArguments({}, {first, path}), {}, &error))
+        if (!plat::startDetached(m_strModulePath, plat::siblingArguments({}, {first, second}), {}, &error))
             AppMessageBox(QStringLiteral("Zandrel could not be started:\n%1\n%2").arg(m_strModulePath, error),
                           MB_ICONERROR);
     } else {
-        CompareTwoFiles(first, path);
+        CompareTwoFiles(first, second);
     }
 }

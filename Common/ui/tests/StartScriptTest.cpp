@@ -1,6 +1,7 @@
 #include "Common/ui/StartScript.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
@@ -98,4 +99,23 @@ TEST(StartScript, ResultsByNameOrNumberAndBadLinesRecorded)
     CStartScript script(QStringLiteral("answer\tMaybe\t\t\njump\there\n# a comment\nkey\tDelete\n"), record);
     EXPECT_TRUE(script.HasSteps());
     EXPECT_EQ(RecordLines(record), QStringList({"script-error\tanswer\\tMaybe\\t\\t", "script-error\tjump\\there"}));
+}
+
+TEST(StartScript, TheEnvironmentsScriptIsNotPassedOnToStartedPrograms)
+{
+    testsupport::TempDir dir;
+    const QString scriptFile = dir.file(QStringLiteral("script"));
+    const QString record = dir.file(QStringLiteral("record"));
+    testsupport::writeFile(scriptFile, "key\tReturn\n");
+    testsupport::ScopedEnv scriptVariable("ZANDREL_START_SCRIPT", scriptFile.toUtf8());
+    testsupport::ScopedEnv recordVariable("ZANDREL_BOX_RECORD", record.toUtf8());
+
+    const std::unique_ptr<CStartScript> script = CStartScript::FromEnvironment();
+    ASSERT_TRUE(script);
+    EXPECT_TRUE(script->HasSteps());
+    script->Answer(Box(QStringLiteral("Recorded"), MB_OK));
+    EXPECT_EQ(RecordLines(record).size(), 1);
+    EXPECT_FALSE(qEnvironmentVariableIsSet("ZANDREL_START_SCRIPT")) << "a started program would run the same steps";
+    EXPECT_FALSE(qEnvironmentVariableIsSet("ZANDREL_BOX_RECORD"));
+    EXPECT_FALSE(CStartScript::FromEnvironment());
 }

@@ -6,6 +6,7 @@
 #include "mosquel/ftp/tests/LoopbackSite.h"
 #include "mosquel/ftp/testserver/FtpTestServer.h"
 #include "mosquel/ftp/ui/CConnectDlg.h"
+#include "mosquel/ftp/ui/CTraceView.h"
 #include "mosquel/view/MosquelView.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
@@ -22,12 +23,21 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
+#include <QtGui/QCursor>
+#include <QtGui/QDrag>
+#include <QtGui/QDropEvent>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSplitter>
+#include <QtWidgets/QToolBar>
 
 namespace {
 
@@ -279,6 +289,70 @@ TEST_F(MosquelAppTest, TheSiteManagerAddsWebTextExtensionsThroughTheFrame)
     dialog.m_pExtensions->click();
     EXPECT_EQ(answers.unusedAnswers(), 0);
     ASSERT_EQ(answers.seen().size(), 1);
+}
+
+TEST_F(MosquelAppTest, TheBarsButtonsShowTheirTips)
+{
+    CMainFrame frame;
+    frame.show();
+    // What the pointer resting on each button of the bars shows (the tip a button shows is
+    // its own; its action's tip when it stands for an action). A button that does not fit
+    // shows the same tip in the bar's extension.
+    QStringList shown;
+    for (QToolBar* bar : frame.findChildren<QToolBar*>()) {
+        for (QAbstractButton* button : bar->findChildren<QAbstractButton*>())
+            shown << button->toolTip();
+    }
+    for (const char* tip : {"Soft Refresh (F5)", "Paste (Ctrl+V)", "Set this folder on Top", "Delete selected item(s)",
+                            "Upload the selected item(s)", "Delete selected items on FTP site",
+                            "Download selected items from FTP site", "Download selected items to cache location for diff",
+                            "Reload Left-view", "Reload Right-view", "Browse local folder"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(tip))) << tip << " among: " << shown.join(u'|').toStdString();
+    frame.close();
+}
+
+TEST_F(MosquelAppTest, RowsDroppedOnTheWindowOutsideTheListAreRefused)
+{
+    TempDir dir;
+    TreeBuilder(dir.path()).file("a.txt", "a");
+    CMainFrame frame;
+    frame.show();
+    ASSERT_TRUE(frame.OpenDocument(dir.path()));
+    CMosquelView* view = frame.View();
+    const int row = view->FindRow(QStringLiteral("a.txt"), 1);
+    ASSERT_GE(row, 0);
+    testsupport::DialogAnswers answers;
+    answers.always(IDOK, QStringLiteral("CMessageBoxDialog"));
+    int drags = 0;
+    // The pointer lets the row go over the trace pane.
+    CZandrelView::SetRowDragRunner([&](QDrag& drag) {
+        ++drags;
+        QWidget* pane = frame.TracePane();
+        const QPoint at = pane->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, drag.mimeData(), Qt::LeftButton, {});
+        QApplication::sendEvent(pane, &enter);
+        if (!enter.isAccepted())
+            return Qt::IgnoreAction;
+        QDropEvent drop(at, Qt::CopyAction, drag.mimeData(), Qt::LeftButton, {});
+        QApplication::sendEvent(pane, &drop);
+        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    });
+    const QPoint at = view->visualRect(view->ListModel()->index(row, 0)).center();
+    QCursor::setPos(view->viewport()->mapToGlobal(at));
+    for (const auto& [type, point, buttons] :
+         {std::tuple{QEvent::MouseButtonPress, at, Qt::MouseButtons(Qt::LeftButton)},
+          std::tuple{QEvent::MouseMove, at + QPoint(1, 0), Qt::MouseButtons(Qt::LeftButton)},
+          std::tuple{QEvent::MouseMove, at + QPoint(QApplication::startDragDistance() + 4, 0), Qt::MouseButtons(Qt::LeftButton)},
+          std::tuple{QEvent::MouseButtonRelease, at, Qt::MouseButtons()}}) {
+        QMouseEvent event(type, QPointF(point), QPointF(view->viewport()->mapToGlobal(point)),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &event);
+    }
+    CZandrelView::SetRowDragRunner({});
+    EXPECT_EQ(drags, 1) << "the mouse started a drag";
+    ASSERT_EQ(answers.seen().size(), 1);
+    EXPECT_EQ(answers.seen().front().text, QStringLiteral("You dropped the item(s) on the invalid area."));
+    frame.close();
 }
 
 } // namespace

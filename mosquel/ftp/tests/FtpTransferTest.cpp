@@ -395,6 +395,26 @@ TEST_F(TransferTest, SiteOperations)
     EXPECT_FALSE(transfer.IsFtpFileExist(main(), QStringLiteral("/site/none")));
 }
 
+TEST_F(TransferTest, DeletingAFolderSendsEachFileByItsFullPathAfterItsSubFolders)
+{
+    TreeBuilder(remote.path()).file(QStringLiteral("d/x"), "x").file(QStringLiteral("d/y"), "y").file(QStringLiteral("d/s/z"), "z");
+    // The commands as they went to the server.
+    QStringList sent;
+    main()->setTraceHook([&](net::TraceDirection direction, const QString& line) {
+        if (direction == net::TraceDirection::Sent && (line.startsWith(QStringLiteral("DELE ")) || line.startsWith(QStringLiteral("RMD "))))
+            sent << line;
+    });
+    ASSERT_TRUE(transfer.RemoveFtpDir(main(), QStringLiteral("/d"))) << traceText(trace).toStdString();
+    EXPECT_FALSE(QDir(remote.path() + QStringLiteral("/d")).exists());
+    const QString all = sent.join(u'|');
+    ASSERT_EQ(sent.size(), 5) << all.toStdString();
+    EXPECT_EQ(sent.mid(0, 2), (QStringList{QStringLiteral("DELE /d/s/z"), QStringLiteral("RMD /d/s/")})) << all.toStdString();
+    QStringList files = sent.mid(2, 2);
+    files.sort();
+    EXPECT_EQ(files, (QStringList{QStringLiteral("DELE /d/x"), QStringLiteral("DELE /d/y")})) << all.toStdString();
+    EXPECT_EQ(sent.last(), QStringLiteral("RMD /d/")) << all.toStdString();
+}
+
 TEST_F(TransferTest, DeletingAFolderNeverFollowsALinkOut)
 {
     const QString outside = remote.path() + QStringLiteral("/keep");

@@ -639,10 +639,56 @@ void CConnectDlg::OnRemoveSite()
     UpdateCommands();
 }
 
+void CConnectDlg::StoreShownSite()
+{
+    // A site typed without a profile name is kept under its host.
+    if (m_strProfileName.trimmed().isEmpty()) {
+        m_strProfileName = m_strHost.trimmed();
+        m_pProfileName->setText(m_strProfileName);
+    }
+    const int index = m_sites.find(m_strProfileName);
+    CFtpSite site = index >= 0 ? m_sites.sites()[size_t(index)] : CFtpSite();
+    CopyValuesInto(site);
+    CSiteList::Edit result = CSiteList::Edit::Done;
+    int stored = index;
+    if (index < 0)
+        result = m_sites.AddSite(site, &stored);
+    else if (!(site == m_sites.sites()[size_t(index)]))
+        result = m_sites.SaveSite(index, site);
+    if (stored < 0) {
+        if (result == CSiteList::Edit::SaveFailed)
+            ReportSaveFailure();
+        return;
+    }
+    // The stored site is the list's selection: the caller reads it (GetSite), the next opening
+    // shows it.
+    QListWidgetItem* entry = nullptr;
+    for (int row = 0; row < m_pSiteList->count(); ++row) {
+        if (m_pSiteList->item(row)->data(kIndexRole).toInt() == stored)
+            entry = m_pSiteList->item(row);
+    }
+    if (entry && entry->text() != m_strProfileName) {
+        const QSignalBlocker blocker(m_pSiteList);
+        delete m_pSiteList->takeItem(m_pSiteList->row(entry));
+        entry = nullptr;
+    }
+    if (!entry)
+        entry = AddListEntry(m_strProfileName, stored);
+    SelectRow(m_pSiteList->row(entry));
+    WriteProfileInt(kSettings, kLastSelectedSite, SelectedRow());
+    if (result == CSiteList::Edit::Done)
+        m_bModified = false;
+    else
+        ReportSaveFailure();
+}
+
 bool CConnectDlg::OnConnect()
 {
     if (m_pHost->text().isEmpty() || !UpdateData(true))
         return false;
+    // Whatever was pressed before (Add with the fields still empty, edits without Save), the
+    // site shown in the fields is the one the list keeps.
+    StoreShownSite();
     m_bTaken = true;
     accept();
     return true;

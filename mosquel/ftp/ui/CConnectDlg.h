@@ -1,12 +1,12 @@
 #pragma once
 // The site manager (dialog 1146, "FTP - Site Manager"): the stored sites of SitesData.bin in a
 // sorted list, the fields of the chosen site, Add, Save and Remove on CSiteList's rules, and
-// Connect, which ends the dialog with IDOK; the caller then reads the dialog's public values
-// (or GetSite()) whether they were saved or not.
+// Connect, which stores the site the fields show (whatever was pressed before) and ends the
+// dialog with IDOK; the caller then reads the dialog's public values (or GetSite()).
 //
-// The list is read when the dialog is built and rewritten after every Add, Save and Remove. A
-// list that cannot be read or saved is reported in a message box (the sites typed stay in the
-// dialog), since a silent failure would lose them. A profile name that another site has
+// The list is read when the dialog is built and rewritten after every Add, Save and Remove and
+// on Connect. A list that cannot be read or saved is reported in a message box (the sites typed
+// stay in the dialog), since a silent failure would lose them. A profile name that another site has
 // (case ignored) is refused on Add and on Save alike. The port must lie in 1 to 65535.
 //
 // The password edit masks with "*". It shows the password plainly only for an anonymous login
@@ -88,9 +88,14 @@ public:
     void OnAddSite();
     void OnSaveSite();
     void OnRemoveSite();
-    /// "&Connect": reads the controls and ends the dialog with IDOK; false when a value was
-    /// refused (the dialog stays open).
+    /// "&Connect" (also OK through the answer hook and a double click on an entry): reads the
+    /// controls, stores the site they show (StoreShownSite) and ends the dialog with IDOK;
+    /// false when a value was refused (the dialog stays open).
     bool OnConnect();
+    /// Stores the site the fields show under its profile name (its host when the name is
+    /// empty): a stored site of that name (case ignored) takes the values, else it is added; it
+    /// becomes the selected entry. A failed save is reported.
+    void StoreShownSite();
 
     /// Reads the controls into the values (true) or shows the values (false). Reading fails,
     /// with a message and the focus on the field, when a number field holds no integer or the

@@ -18,6 +18,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QMimeData>
 #include <QtCore/QUrl>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 
 #include <functional>
 #include <memory>
@@ -66,6 +68,22 @@ protected:
         m_server.reset();
     }
 
+    /// A key pressed on the list, as the keyboard sends it.
+    void PressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(m_view.get(), &event);
+    }
+    /// A left click on a viewport point of the list, as the mouse sends it.
+    void Click(const QPoint& point)
+    {
+        const QPointF global = m_view->viewport()->mapToGlobal(QPointF(point));
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(point), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_view->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(point), global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(m_view->viewport(), &release);
+    }
     /// A viewport point on a row's name cell of side.
     QPoint PointOn(int row, int side) const
     {

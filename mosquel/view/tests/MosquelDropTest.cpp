@@ -61,6 +61,17 @@ TEST(CheckDrop, EveryRefusalAndWhatIsDoneOtherwise)
         {"several items on the empty left side", drop(0, false, {"/x/a", "/x/b"}), DropStep::Refuse, kMultipleOnEmpty, {}},
         {"one folder on the empty left side", drop(0, false, {"/x/a"}, true), DropStep::OpenAsLeftRoot, {}, {}},
         {"one file on the empty left side", drop(0, false, {"/x/a.txt"}), DropStep::Ignore, {}, {}},
+        {"the view's own rows onto the empty left side", drop(0, false, {"/c/a"}, true, true, {}, true), DropStep::Refuse,
+         DestinationEmptyText(), "Error Copying File or Folder"},
+        {"the view's own rows onto the right side without a site", drop(1, false, {"/l/a"}, true, true, {}, true),
+         DropStep::Refuse, kConnectFirst, {}},
+        {"a side whose folder bar still names the folder it lost",
+         [] {
+             DropInput in = drop(0, false, {"/x/a"}, true);
+             in.barHasText = true;
+             return in;
+         }(),
+         DropStep::Refuse, DestinationEmptyText(), "Error Copying File or Folder"},
         {"outside both sides", drop(-1, true, {"/x/a.txt"}), DropStep::Ignore, {}, {}},
         {"nothing dropped", drop(0, true, {}), DropStep::Ignore, {}, {}},
         {"a folder from elsewhere onto a left file row", drop(0, true, {"/x/a"}, true, false), DropStep::OpenAsLeftRoot,
@@ -201,6 +212,23 @@ TEST_F(MosquelDropLoopback, DropsOnTheViewAreRefusedWithTheirTexts)
         std::unique_ptr<QMimeData> data(filesData(c.paths));
         EXPECT_EQ(BoxesOf([&] { EXPECT_FALSE(m_view->DropMimeData(data.get(), PointOn(c.row, c.side))); }), c.boxes)
             << c.what;
+    }
+}
+
+TEST_F(MosquelDropLoopback, RowsDraggedToALocalSideThatShowsNoFolderAreNotCopied)
+{
+    Start();
+    m_view->OnInitialUpdate();   // as the frame sets the view up: its rows' drags are known as its own
+    // The local folder is no longer the left root (it went from the disk); the site's rows stay.
+    m_doc->GetRootFolders().m_strFiles[0].clear();
+    for (const char* name : {"down.txt", "rbox"}) {
+        const int row = m_view->FindRow(QString::fromUtf8(name), QByteArray(name).contains('.') ? TREEITEM_FILE : TREEITEM_FOLDER);
+        ASSERT_GE(row, 0) << name;
+        std::unique_ptr<QMimeData> data(m_view->MakeFilesMimeData({CacheFile(QString::fromUtf8(name))}, 1, {row}));
+        EXPECT_EQ(BoxesOf([&] { EXPECT_FALSE(m_view->DropMimeData(data.get(), PointOn(row, 0))); }),
+                  QStringList{DestinationEmptyText()})
+            << name;
+        EXPECT_TRUE(m_doc->GetRootFolders().m_strFiles[0].isEmpty()) << name << ": no root made of a dragged folder";
     }
 }
 

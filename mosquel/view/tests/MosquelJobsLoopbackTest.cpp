@@ -841,9 +841,11 @@ TEST_F(JobsFixture, DeleteRefusesDotDotAndParentChildAndKeepsWhatTheSiteKept)
         EXPECT_TRUE(QFileInfo::exists(m_remote.path() + "/d/inner.txt"));
     }
 
-    // Files only: no question. The site lost r.txt behind the view's back: its delete fails,
-    // the row stays with a failed DELETE row to resubmit; f.txt goes on both sides.
+    // Files only: the one question of a delete, not the folder's. The site lost r.txt behind
+    // the view's back: its delete fails, the row stays with a failed DELETE row to resubmit;
+    // f.txt goes on both sides.
     ASSERT_TRUE(QFile::remove(m_remote.path() + "/r.txt"));
+    answers.answer(IDYES, {}, CMosquelView::DeleteQuestion(2));
     answers.answer(IDOK, {}, QStringLiteral("The following operation(s) failed:"));
     select({"f.txt", "r.txt"});
     m_view->DeleteSelectedItems(2);

@@ -8,6 +8,7 @@
 #include "zandrel/view/Launcher.h"
 
 #include "testsupport/TreeBuilder.h"
+#include "Common/ui/WhichViewQuestion.h"
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QFileInfo>
@@ -112,28 +113,6 @@ TEST_F(MosquelKeys, EachKeyDoesItsActionOrShowsItsBox)
          }},
         {"Insert on a file does nothing", {"pair.txt"}, Qt::Key_Insert, Qt::NoModifier, {},
          [this] { EXPECT_EQ(LeftRoot(), m_local.path()); }},
-        {"Shift+Delete deletes on the site and its cache only", {"pair.txt"}, Qt::Key_Delete, Qt::ShiftModifier, {},
-         [this] {
-             EXPECT_FALSE(QFileInfo::exists(m_remote.file("pair.txt")));
-             EXPECT_FALSE(QFileInfo::exists(CacheFile("pair.txt")));
-             EXPECT_TRUE(QFileInfo::exists(m_local.file("pair.txt")));
-         }},
-        {"Ctrl+Delete deletes the local file only", {"pair.txt"}, Qt::Key_Delete, Qt::ControlModifier, {},
-         [this] {
-             EXPECT_FALSE(QFileInfo::exists(m_local.file("pair.txt")));
-             EXPECT_TRUE(QFileInfo::exists(m_remote.file("pair.txt")));
-         }},
-        {"Ctrl+Shift+Delete: Shift wins", {"pair.txt"}, Qt::Key_Delete, Qt::ShiftModifier | Qt::ControlModifier, {},
-         [this] {
-             EXPECT_FALSE(QFileInfo::exists(m_remote.file("pair.txt")));
-             EXPECT_TRUE(QFileInfo::exists(m_local.file("pair.txt")));
-         }},
-        {"Delete deletes both sides, the site too", {"pair.txt"}, Qt::Key_Delete, Qt::NoModifier, {},
-         [this] {
-             EXPECT_FALSE(QFileInfo::exists(m_remote.file("pair.txt")));
-             EXPECT_FALSE(QFileInfo::exists(m_local.file("pair.txt")));
-             EXPECT_LT(Row("pair.txt"), 0);
-         }},
         {"F12 alone does nothing", {"run.sh"}, Qt::Key_F12, Qt::NoModifier, {}, none},
         {"Ctrl+F12 asks before opening a program", {"run.sh"}, Qt::Key_F12, Qt::ControlModifier,
          {LaunchQuestionText(m_local.file("run.sh"))}, none},
@@ -183,6 +162,68 @@ TEST_F(MosquelKeys, EachKeyDoesItsActionOrShowsItsBox)
     Select({"dir", "pair.txt"});
     EXPECT_TRUE(BoxesOf([&] { Press(Qt::Key_Left, Qt::NoModifier); }).isEmpty());
     EXPECT_LT(m_view->FindRow("l.txt", TREEITEM_FILE), 0);
+}
+
+TEST_F(MosquelKeys, DeleteAsksTheSideAndConfirmsBeforeAnythingGoes)
+{
+    const QString side = QStringLiteral("Please select which side of the selected item(s) to delete.");
+    const QString local = CMosquelView::DeleteQuestion(0);
+    const QString site = CMosquelView::DeleteQuestion(1);
+    const QString both = CMosquelView::DeleteQuestion(2);
+    const QString folder =
+        QStringLiteral("At least one item is a folder.\nAre you sure you want to delete the selected item(s) including "
+                       "the folder?");
+    constexpr int kBoth = CWhichViewQuestion::IDC_BOTH;
+    constexpr int kLeft = CWhichViewQuestion::IDC_LEFT;
+    struct Case {
+        const char* what;
+        QStringList selection;
+        Qt::KeyboardModifiers modifiers;
+        int sideAnswer;   ///< the side question's answer (when it is asked)
+        int answer;       ///< the delete question's answer
+        QStringList boxes;
+        bool localGone, remoteGone;
+    } cases[] = {
+        {"Delete asks the side; Both and Yes delete both", {"pair.txt"}, Qt::NoModifier, kBoth, IDYES, {side, both}, true, true},
+        {"Delete: Both and No delete nothing", {"pair.txt"}, Qt::NoModifier, kBoth, IDNO, {side, both}, false, false},
+        {"Delete: Cancel at the side question asks nothing more", {"pair.txt"}, Qt::NoModifier, IDCANCEL, IDYES, {side}, false, false},
+        {"Delete: Left and Yes delete the local file only", {"pair.txt"}, Qt::NoModifier, kLeft, IDYES, {side, local}, true, false},
+        {"Delete on a local-only file: no side question", {"mine.txt"}, Qt::NoModifier, kBoth, IDYES, {local}, true, false},
+        {"Shift+Delete confirms, then the site and its cache only", {"pair.txt"}, Qt::ShiftModifier, kBoth, IDYES, {site}, false, true},
+        {"Shift+Delete: No deletes nothing", {"pair.txt"}, Qt::ShiftModifier, kBoth, IDNO, {site}, false, false},
+        {"Ctrl+Delete confirms, then the local file only", {"pair.txt"}, Qt::ControlModifier, kBoth, IDYES, {local}, true, false},
+        {"Ctrl+Shift+Delete: Shift wins", {"pair.txt"}, Qt::ShiftModifier | Qt::ControlModifier, kBoth, IDYES, {site}, false, true},
+        {"a folder with entries: its own question only", {"dir"}, Qt::ShiftModifier, kBoth, IDYES, {folder}, false, true},
+    };
+    for (const Case& c : cases) {
+        TreeBuilder(m_local.path()).file("pair.txt", "left\n").file("mine.txt", "m\n").file("dir/l.txt", "l\n");
+        TreeBuilder(m_remote.path()).file("pair.txt", "right\n").file("dir/r.txt", "r\n");
+        m_doc->GetRootFolders().m_strFiles[0] = m_local.path();
+        ASSERT_TRUE(m_view->ScanFtpFolder(QStringLiteral("/"))) << c.what;
+        ASSERT_TRUE(m_view->RefreshFromServer()) << c.what;
+        Select(c.selection);
+        const QString name = c.selection.front();
+        testsupport::DialogAnswers answers;
+        answers.always(c.sideAnswer, QStringLiteral("CWhichViewQuestion")).always(c.answer, QStringLiteral("CMessageBoxDialog"));
+        Press(Qt::Key_Delete, c.modifiers);
+        EXPECT_EQ(Asked(answers), c.boxes) << c.what;
+        EXPECT_EQ(!QFileInfo::exists(m_local.file(name)), c.localGone) << c.what;
+        const bool remoteHad = name != u"mine.txt";
+        if (remoteHad) {
+            EXPECT_EQ(!QFileInfo::exists(m_remote.file(name)), c.remoteGone) << c.what;
+            EXPECT_EQ(!QFileInfo::exists(CacheFile(name)), c.remoteGone) << c.what << ": the cache follows the site";
+        }
+    }
+}
+
+TEST_F(MosquelKeys, DeleteSelectedItemsOnTheSiteAsksToo)
+{
+    TreeBuilder(m_remote.path()).file("theirs.txt", "t\n");
+    Select({"theirs.txt"});
+    EXPECT_EQ(BoxesOf([&] { m_view->DeleteSelectedItems(1); }, IDNO), QStringList{CMosquelView::DeleteQuestion(1)});
+    EXPECT_TRUE(QFileInfo::exists(m_remote.file("theirs.txt")));
+    EXPECT_EQ(BoxesOf([&] { m_view->DeleteSelectedItems(1); }, IDYES), QStringList{CMosquelView::DeleteQuestion(1)});
+    EXPECT_FALSE(QFileInfo::exists(m_remote.file("theirs.txt")));
 }
 
 TEST_F(MosquelKeys, CtrlRComparesThePairAsResources)

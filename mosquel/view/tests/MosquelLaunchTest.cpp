@@ -16,8 +16,10 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtGui/QMouseEvent>
 
 namespace {
 
@@ -128,6 +130,8 @@ protected:
         TreeBuilder(m_local.path()).file("notes.txt", remoteText("D"));
         TreeBuilder(m_remote.path())
             .file("notes.txt", remoteText("d"))
+            .file("bykey.txt", remoteText("k"))
+            .file("byclick.txt", remoteText("c"))
             .file("tool", QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0", 16) + QByteArray(64, '\0'));
         Start();
         m_view->Model().m_strTabrithPath = QStringLiteral(TABRITH_TESTRUN_EXE);
@@ -157,6 +161,38 @@ TEST_F(MosquelLaunchLoopback, EnterFetchesTheRemoteFileAndTheSavedCopyGoesBackBy
     EXPECT_EQ(ReadAll(remoteFile()), remoteText("D")) << "the site's file is the saved copy, byte for byte";
     EXPECT_EQ(ReadAll(m_local.file("notes.txt")), remoteText("D"));
     EXPECT_TRUE(Asked(answers).isEmpty()) << "nothing asked while the site's file stayed as it was";
+}
+
+TEST_F(MosquelLaunchLoopback, AFileOnlyOnTheSiteIsFetchedAndOpenedByEnterAndByDoubleClick)
+{
+    const struct {
+        const char* name;
+        bool doubleClick;
+    } cases[] = {{"bykey.txt", false}, {"byclick.txt", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        const int row = m_view->FindRow(name, TREEITEM_FILE);
+        ASSERT_GE(row, 0);
+        testsupport::ScopedEnv dump("TABRITH_TEST_DUMP", plat::encodePath(m_dumps.file(name)));
+        m_view->SelectOnlyRow(row);
+        if (c.doubleClick) {
+            const QPoint point = PointOn(row, 1);
+            const QPointF global = m_view->viewport()->mapToGlobal(QPointF(point));
+            QMouseEvent event(QEvent::MouseButtonDblClick, QPointF(point), global, Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(m_view->viewport(), &event);
+        } else {
+            PressKey(Qt::Key_Return);
+        }
+        CMosquelTextCompareJob* job = m_view->LastCompareJob();
+        ASSERT_NE(job, nullptr) << "the text compare program was started";
+        ASSERT_TRUE(waitUntilEnded(job));
+        EXPECT_TRUE(ReadAll(m_dumps.file(name)).contains("result: 0")) << ReadAll(m_dumps.file(name)).toStdString();
+        qint64 size = 0;
+        EXPECT_FALSE(GetCachedFileSize(CacheFile(name), &size)) << "no longer a placeholder";
+        EXPECT_EQ(ReadAll(CacheFile(name)), ReadAll(m_remote.path() + u'/' + name));
+    }
 }
 
 TEST_F(MosquelLaunchLoopback, ClosingWithoutSavingUploadsNothing)
@@ -231,6 +267,64 @@ TEST_F(MosquelLaunchLoopback, AProgramFromTheSiteIsNeverOpenedWithoutAQuestionEv
                   & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther),
               QFile::Permissions{})
         << "a file from the site gets no exec bits";
+}
+
+TEST_F(MosquelLaunchLoopback, AFileGoneFromTheSiteCannotBeOpenedAndNothingStarts)
+{
+    testsupport::ScopedEnv dump("TABRITH_TEST_DUMP", plat::encodePath(m_dumps.file("dump")));
+    QFile::remove(remoteFile());   // listed, then gone from the site
+    m_view->SelectOnlyRow(m_view->FindRow(QStringLiteral("notes.txt"), TREEITEM_FILE));
+    EXPECT_TRUE(BoxesOf([&] { PressKey(Qt::Key_Return); }).isEmpty());
+    EXPECT_EQ(ftptest::countLines(m_view->Trace(), QStringLiteral("Unable to open remote file /notes.txt")), 1)
+        << ftptest::traceText(m_view->Trace()).toStdString();
+    EXPECT_EQ(ftptest::countLines(m_view->Trace(), QStringLiteral("Re-transfering")), 0) << "a refused file is not tried again";
+    EXPECT_EQ(m_view->LastCompareJob(), nullptr) << "no program started";
+    EXPECT_FALSE(QFile::exists(m_dumps.file("dump")));
+}
+
+// ---- Link Folders/Files ------------------------------------------------------------------------
+
+class MosquelLinkLoopback : public LoopbackViewFixture {
+protected:
+    void SetUp() override
+    {
+        TreeBuilder(m_local.path()).file("lone/a.txt", "a\n").file("ltwo/b.txt", "b\n");
+        TreeBuilder(m_remote.path()).file("rone/c.txt", "c\n").file("rtwo/d.txt", "d\n");
+        Start();
+    }
+    /// Link Folders/Files from the menu, then a click on each of two folder rows.
+    QStringList Link(const char* first, int firstSide, const char* second, int secondSide)
+    {
+        return BoxesOf([&] {
+            m_view->OnLinkFoldersFiles();
+            Click(PointOn(m_view->FindRow(QString::fromUtf8(first), TREEITEM_FOLDER), firstSide));
+            Click(PointOn(m_view->FindRow(QString::fromUtf8(second), TREEITEM_FOLDER), secondSide));
+        });
+    }
+    QString LeftRoot() const { return m_doc->GetRootFolders().m_strFiles[0]; }
+};
+
+TEST_F(MosquelLinkLoopback, TwoFolderPicksAreLinkedByWhereTheyLie)
+{
+    EXPECT_EQ(Link("rone", 1, "rtwo", 1),
+              QStringList{QStringLiteral("You cannot link two FTP folders.\nAt least one folder must be in Left-view, "
+                                         "i.e. Local folder.\n\nLinking folders is ignored.")});
+    EXPECT_FALSE(m_view->IsLinkPicking()) << "the second pick ends the link mode";
+    EXPECT_EQ(m_view->RemoteRoot(), QStringLiteral("/"));
+
+    // The remote folder went from the site after it was listed: its listing fails.
+    ASSERT_TRUE(QDir(m_remote.file("rtwo")).removeRecursively());
+    EXPECT_EQ(Link("lone", 0, "rtwo", 1),
+              QStringList{QStringLiteral("Sorry. Failed to download cache files for the ftp view. Aborting...")});
+    EXPECT_EQ(LeftRoot(), m_local.path()) << "the roots stay";
+    EXPECT_EQ(m_view->RemoteRoot(), QStringLiteral("/"));
+
+    // A local and a remote folder become the two roots.
+    EXPECT_TRUE(Link("lone", 0, "rone", 1).isEmpty());
+    EXPECT_EQ(LeftRoot(), m_local.file("lone"));
+    EXPECT_EQ(m_view->RemoteRoot(), QStringLiteral("/rone"));
+    EXPECT_GE(m_view->FindRow(QStringLiteral("a.txt"), TREEITEM_FILE), 0);
+    EXPECT_GE(m_view->FindRow(QStringLiteral("c.txt"), TREEITEM_FILE), 0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "mosquel/view/MosquelView.h"
 #include "mosquel/view/tests/LoopbackViewFixture.h"
 
+#include "mosquel/ftp/TransferQueue.h"
 #include "zandrel/model/TreeItem.h"
 
 #include "Common/registry/AppProfile.h"
@@ -10,6 +11,7 @@
 
 #include <QtGui/QClipboard>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QMenu>
 
 namespace {
@@ -133,6 +135,83 @@ TEST_F(MosquelMenuLoopback, TheMultipleRenameOnTheSiteSideRenamesOnTheSiteAndNee
     EXPECT_EQ(ReadAll(CacheFile("x_theirs.txt")), "t\n");
     EXPECT_EQ(ReadAll(m_local.file("pair.txt")), "left\n") << "the other side keeps its name";
     EXPECT_GE(Row("x_theirs.txt"), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MosquelMenuLoopback, PropertiesCountTheItemsAlsoForOneFile)
+{
+    ASSERT_TRUE(m_view->ExpandRow(Row("both", TREEITEM_FOLDER)));
+    struct Case {
+        const char* name;
+        int type;
+        const char* summary;
+    } cases[] = {
+        {"pair.txt", TREEITEM_FILE, "1 Files, 0 Folders"},
+        {"both", TREEITEM_FOLDER, "1 Files, 1 Folders"},
+    };
+    for (const Case& c : cases) {
+        const int row = Row(c.name, c.type);
+        ASSERT_GE(row, 0) << c.name;
+        m_view->SelectOnlyRow(row);
+        QMenu menu;
+        ASSERT_TRUE(m_view->BuildContextMenu(menu, PointOn(row, 0)));
+        QAction* properties = nullptr;
+        for (QAction* action : menu.actions()) {
+            if (action->text() == QStringLiteral("Properties"))
+                properties = action;
+        }
+        ASSERT_NE(properties, nullptr) << c.name;
+        testsupport::DialogAnswers answers;
+        answers.answer(QDialog::Rejected, QStringLiteral("CAttribChanges"));
+        properties->trigger();
+        ASSERT_EQ(answers.seen().size(), 1) << c.name;
+        EXPECT_EQ(answers.seen().front().text, QString::fromUtf8(c.summary)) << c.name;
+    }
+}
+
+TEST_F(MosquelMenuLoopback, TheDelimiterPageCountsDelimitersWithoutNamingThem)
+{
+    TreeBuilder(m_remote.path()).file("OLD_Last_Word", "1\n").file("One_Two_Three", "2\n");
+    ASSERT_TRUE(m_view->RefreshFromServer());
+    WriteProfileInt("MultiRenamePP", "LastPP", 2);
+    WriteProfileInt("MultiRenamePP", "PP3MultiRenameOptions", 0);
+    WriteProfileString("MultiRenamePP", "PP3LastLastWordDelim", "_");
+    WriteProfileInt("MultiRenamePP", "PP3LastOpt3LastDelim", 3);
+    WriteProfileString("MultiRenamePP", "PP3LastOpt3Prefix", "x-");
+    m_view->SelectOnlyRow(Row("OLD_Last_Word"));
+    m_view->selectionModel()->select(m_view->ListModel()->index(Row("One_Two_Three"), 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // Shift+F2: the rename of the site's side; two rows open the sheet.
+    testsupport::DialogAnswers answers;
+    answers.answer(QDialog::Rejected, QStringLiteral("CMultiRenameSheet"));
+    PressKey(Qt::Key_F2, Qt::ShiftModifier);
+    ASSERT_EQ(answers.seen().size(), 1);
+    const QString preview = answers.seen().front().text;
+    EXPECT_EQ(preview.count(QStringLiteral("ERROR!!! 2 out of 3 delimiter(s) found.")), 2) << preview.toStdString();
+    EXPECT_FALSE(preview.contains(u'\'')) << preview.toStdString();
+}
+
+TEST_F(MosquelMenuLoopback, DownloadToTheCacheTakesItemsOfOneFolderLevelOnly)
+{
+    ASSERT_TRUE(m_view->ExpandRow(Row("both", TREEITEM_FOLDER)));
+    m_view->SelectOnlyRow(Row("theirs.txt"));
+    m_view->selectionModel()->select(m_view->ListModel()->index(Row("r.txt"), 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QMenu menu;
+    ASSERT_TRUE(m_view->BuildContextMenu(menu, PointOn(Row("theirs.txt"), 1)));
+    QAction* download = nullptr;
+    for (QAction* action : menu.actions()) {
+        if (action->text() == QStringLiteral("Download to Cache Location"))
+            download = action;
+    }
+    ASSERT_NE(download, nullptr);
+    EXPECT_EQ(BoxesOf([&] { download->trigger(); }),
+              QStringList{QStringLiteral("Multi-selected items to copy have the different folder levels.\nPlease select "
+                                         "the items in the same folder and try again.")});
+    EXPECT_TRUE(m_view->TransferQueue()->snapshot().empty()) << "no job started";
 }
 
 } // namespace

@@ -11,6 +11,10 @@
 #include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
 #include <QtGui/QDropEvent>
+#include <QtWidgets/QStatusBar>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QDrag>
+#include <QtGui/QCursor>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollBar>
@@ -20,6 +24,7 @@
 #include "Common/ui/WhichViewQuestion.h"
 
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -37,6 +42,34 @@ protected:
         auto* data = new QMimeData;
         data->setData("text/uri-list", text);
         return data;
+    }
+    // A drag of a row as the mouse starts it: the button pressed on the row's cell and the
+    // pointer moved beyond the drag distance.
+    static void dragRow(CZandrelView& view, int row, int side, Qt::MouseButton button = Qt::LeftButton)
+    {
+        const QPoint at = cellPoint(view, row, side);
+        QCursor::setPos(view.viewport()->mapToGlobal(at));
+        const auto send = [&](QEvent::Type type, const QPoint& point, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, QPointF(point), QPointF(view.viewport()->mapToGlobal(point)),
+                              type == QEvent::MouseMove ? Qt::NoButton : button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(view.viewport(), &event);
+        };
+        send(QEvent::MouseButtonPress, at, button);
+        send(QEvent::MouseMove, at + QPoint(1, 0), button);
+        send(QEvent::MouseMove, at + QPoint(QApplication::startDragDistance() + 4, 0), button);
+        send(QEvent::MouseButtonRelease, at + QPoint(QApplication::startDragDistance() + 4, 0), Qt::NoButton);
+    }
+    // Drops the dragged data on a point of widget, as the pointer let go over it; the drop's
+    // action.
+    static Qt::DropAction dropOn(QWidget* widget, const QPoint& at, QDrag& drag)
+    {
+        QDragEnterEvent enter(at, Qt::CopyAction, drag.mimeData(), Qt::LeftButton, {});
+        QApplication::sendEvent(widget, &enter);
+        if (!enter.isAccepted())
+            return Qt::IgnoreAction;
+        QDropEvent drop(at, Qt::CopyAction, drag.mimeData(), Qt::LeftButton, {});
+        QApplication::sendEvent(widget, &drop);
+        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
     }
     // A file whose name is given as bytes (not always valid UTF-8).
     static void writeRawName(const QByteArray& path)
@@ -159,6 +192,59 @@ TEST_F(ClipboardDropTest, DropsOnAViewWithoutRoot)
     ASSERT_TRUE(view.DropMimeData(single.get(), QPoint(view.viewport()->width() - 5, 5)));
     EXPECT_EQ(frame->GetRootFolders().m_strFiles[0], outside.path("one"));
     EXPECT_GE(RowOf(view, "x.txt"), 0);
+}
+
+TEST_F(ClipboardDropTest, RowsDraggedToASideWithoutFolderHaveNowhereToGo)
+{
+    left.file("a.txt", "a").folder("sub");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame, false));
+    CZandrelView& view = View(*frame);
+    answers.always(IDOK, "CMessageBoxDialog");
+    for (const char* name : {"a.txt", "sub"}) {
+        const int row = RowOf(view, name);
+        std::unique_ptr<QMimeData> data(view.MakeFilesMimeData({left.path(name)}, 0, {row}));
+        EXPECT_FALSE(view.DropMimeData(data.get(), cellPoint(view, row, 1))) << name;
+    }
+    EXPECT_EQ(Seen(answers), QStringList({"CMessageBoxDialog: Can't copy since the destination view is empty.",
+                                          "CMessageBoxDialog: Can't copy since the destination view is empty."}));
+    ASSERT_EQ(answers.seen().size(), 2);
+    EXPECT_EQ(answers.seen().front().title, "Error Copying File or Folder");
+    EXPECT_TRUE(frame->GetRootFolders().m_strFiles[1].isEmpty()) << "a dragged folder does not become the right root";
+}
+
+TEST_F(ClipboardDropTest, RowsDroppedOnTheWindowOutsideTheListAreRefused)
+{
+    left.file("a.txt", "a");
+    right.file("b.txt", "b");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    answers.always(IDOK, "CMessageBoxDialog");
+    struct Case {
+        const char* what;
+        QWidget* widget;
+        QPoint at;
+        QStringList boxes;
+    } cases[] = {
+        {"the status bar", frame->statusBar(), frame->statusBar()->rect().center(),
+         {"CMessageBoxDialog: You dropped the item(s) on the invalid area."}},
+        {"the dragged row itself", view.viewport(), cellPoint(view, RowOf(view, "a.txt"), 0), {}},
+    };
+    for (const Case& c : cases) {
+        int drags = 0;
+        CZandrelView::SetRowDragRunner([&](QDrag& drag) {
+            ++drags;
+            return dropOn(c.widget, c.at, drag);
+        });
+        const int before = int(answers.seen().size());
+        dragRow(view, RowOf(view, "a.txt"), 0);
+        CZandrelView::SetRowDragRunner({});
+        EXPECT_EQ(drags, 1) << c.what << ": the mouse started a drag";
+        EXPECT_EQ(Seen(answers).mid(before), c.boxes) << c.what;
+    }
+    EXPECT_FALSE(QFile::exists(right.path("a.txt"))) << "a drop on the status bar copies nothing";
+    EXPECT_TRUE(QFile::exists(left.path("a - Copy.txt"))) << "a drop on its own row copies it beside itself";
 }
 
 TEST_F(ClipboardDropTest, AFolderDroppedOnAnExistingFolderAsksOpenOrCopy)

@@ -1,6 +1,8 @@
 // The built Mosquel as a user starts it (testsupport/ProgramRun.h): its boxes recorded and
 // answered through the start-up's script, the files and settings on disk checked afterwards.
 #include "mosquel/ftp/FtpSite.h"
+#include "mosquel/ftp/tests/LoopbackSite.h"
+#include "mosquel/ftp/testserver/FtpTestServer.h"
 
 #include "testsupport/ProgramRun.h"
 #include "testsupport/TempDir.h"
@@ -10,6 +12,7 @@
 #include "platform/Registry.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +77,113 @@ TEST_F(MosquelProgramTest, AnAddressThatIsNoFtpSiteIsToldAndTheTimerQuestionIsAs
     EXPECT_EQ(boxes[2].buttons, QStringList({"&Yes", "&No"}));
     EXPECT_EQ(boxes[2].answer, "6");
     EXPECT_EQ(StoredAutoRefreshOff(), 1) << "the answer took effect in the settings file";
+    EXPECT_EQ(local.read("local.txt"), "here\n");
+}
+
+// ---- A loopback FTP site -------------------------------------------------------------------
+
+class MosquelSiteProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        local.file("local.txt", "here\n");
+        // A remote-only text file big enough for the size question, and one to delete.
+        QByteArray big;
+        for (int i = 0; big.size() < 5200000; ++i)
+            big += "line " + QByteArray::number(i) + " of the remote file\n";
+        remote.file("big.txt", big).file("gone.txt", "to be deleted\n");
+        QString why;
+        server = FtpTestServer::startReal(remote.root(), ftptest::kLogin, ftptest::kPassword, 0, &why);
+        ASSERT_TRUE(server) << why.toStdString();
+        // The text compare program: its test variant, which notes what it showed and ends by
+        // itself. The program under test runs as a user runs it, without the test mode the
+        // variant needs, so a small launcher gives it that.
+        const QString launcher = dir.file("tabrith");
+        testsupport::writeFile(launcher, "#!/bin/sh\nZANDREL_TESTING=1 TABRITH_TEST_DUMP='" + plat::encodePath(DumpFile())
+                                             + "' exec '" + QByteArrayLiteral(TABRITH_TESTRUN_EXE) + "' \"$@\"\n");
+        ASSERT_TRUE(QFile::setPermissions(launcher, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        run.registerProgram(QStringLiteral("Tabrith.exe"), launcher);
+    }
+    QString DumpFile() const { return dir.file("tabrith-dump"); }
+    QString CacheFile(const QString& name) const
+    {
+        return run.dataHome() + QStringLiteral("/Mosquel/Session/127.0.0.1;") + ftptest::kLogin + u'/' + name;
+    }
+
+    testsupport::TempDir dir;
+    testsupport::TreeBuilder local{dir.file("local")};
+    testsupport::TreeBuilder remote{dir.file("remote")};
+    std::unique_ptr<FtpTestServer> server;
+    ProgramRun run{QStringLiteral(PROGRAM_EXE)};
+};
+
+TEST_F(MosquelSiteProgramTest, AStoredSiteIsConnectedARemoteFileOpensAfterTheSizeQuestionAndADeleteAsks)
+{
+    // First start: the site typed into the site manager, Add pressed before its fields were
+    // filled; Connect stores it.
+    run.step("key", "Ctrl+T")
+        .step("click", "Add")
+        .step("focus", "Profile Name:")
+        .step("type", "loopback")
+        .step("focus", "Host Address:")
+        .step("type", "127.0.0.1")
+        .step("focus", "Login:")
+        .step("type", ftptest::kLogin)
+        .step("focus", "Password:")
+        .step("type", ftptest::kPassword)
+        .step("focus", "Port:")
+        .step("key", "Ctrl+A")
+        .step("type", QString::number(server->port()))
+        .step("click", "Use PASV Mode")
+        .step("click", "Connect")
+        .step("wait", "3000")
+        .step("quit");
+    ProgramRun::Outcome outcome = run.run({local.root()});
+    ASSERT_TRUE(outcome.ended) << qPrintable(run.describeBoxes());
+    CSiteList stored(run.dataHome() + QStringLiteral("/Mosquel/SitesData.bin"));
+    ASSERT_TRUE(stored.SerializeSites(false)) << qPrintable(stored.errorText());
+    ASSERT_EQ(stored.sites().size(), 1u) << qPrintable(run.otherRecordLines().join(u'\n'));
+    EXPECT_EQ(stored.sites()[0].m_strProfileName, QStringLiteral("loopback"));
+    EXPECT_EQ(stored.sites()[0].m_nPort, server->port());
+
+    // Second start: the stored site connected; Enter on the remote-only file asks the size
+    // question, fetches it and opens it in the text compare program; Delete on the file that is
+    // only on the site asks before it goes.
+    run.clearScript();
+    run.answer("Yes", "Mosquel will download it first")
+        .answer("Yes", "Are you sure you want to delete")
+        .step("key", "Ctrl+T")
+        .step("click", "Connect")
+        .step("wait", "5000")
+        .step("key", "Down")
+        .step("key", "Return")
+        .step("waitfor", "Mosquel will download it first")
+        .step("wait", "5000")
+        .step("key", "Down")
+        .step("key", "Delete")
+        .step("waitfor", "Are you sure you want to delete")
+        .step("wait", "1500")
+        .step("quit");
+    outcome = run.run({local.root()});
+    ASSERT_TRUE(outcome.ended) << qPrintable(run.describeBoxes());
+    const QList<testsupport::RecordedBox> boxes = run.boxes();
+    QStringList asked;
+    for (const testsupport::RecordedBox& box : boxes)
+        asked << box.kind + QStringLiteral(": ") + (box.text.isEmpty() ? box.title : box.text.section(u'\n', 0, 0))
+                     + QStringLiteral(" -> ") + box.answer;
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("CConnectDlg: FTP - Site Manager -> shown"),
+                                  QStringLiteral("CMessageBoxDialog: The file you want to open is %1 bytes. -> 6")
+                                      .arg(QFile(remote.path("big.txt")).size()),
+                                  QStringLiteral("CMessageBoxDialog: Are you sure you want to delete the selected "
+                                                 "item(s) from the FTP site? -> 6")}))
+        << qPrintable(run.describeBoxes() + run.otherRecordLines().join(u'\n'));
+    EXPECT_EQ(testsupport::readFile(CacheFile(QStringLiteral("big.txt"))), remote.read("big.txt"))
+        << "the remote file was fetched whole into the cache";
+    const QByteArray shown = testsupport::readFile(DumpFile());
+    EXPECT_TRUE(shown.contains("result: 0") && shown.contains("start: shown") && shown.contains("big.txt"))
+        << "the fetched file was shown in the text compare program: " << shown.toStdString();
+    EXPECT_FALSE(QFile::exists(remote.path("gone.txt"))) << "deleted on the site after the question";
+    EXPECT_TRUE(QFile::exists(remote.path("big.txt")));
     EXPECT_EQ(local.read("local.txt"), "here\n");
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QtCore/QFile>
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
@@ -410,7 +412,8 @@ TEST_F(CConnectDlgTest, ConnectEndsTheDialogWithTheTypedValues)
         EXPECT_EQ(site.m_bPassive, 1);
         EXPECT_EQ(site.m_nReserved, 77) << "the reserved number goes along unchanged";
         EXPECT_EQ(dlg.m_nCacheSize, 25);
-        EXPECT_EQ(ReadSites(path)[0].m_nCacheLimit, 10 * 1024) << "Connect saves nothing";
+        EXPECT_EQ(ReadSites(path)[0].m_nCacheLimit, 25 * 1024) << "Connect stores the site shown";
+        EXPECT_EQ(ReadSites(path)[0].m_nReserved, 77);
     }
     {
         DialogAnswers answers;
@@ -425,6 +428,63 @@ TEST_F(CConnectDlgTest, ConnectEndsTheDialogWithTheTypedValues)
         emit dlg.m_pSiteList->itemDoubleClicked(item);
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
         EXPECT_EQ(dlg.m_strHost, QStringLiteral("ftp.example.org"));
+    }
+}
+
+TEST_F(CConnectDlgTest, ConnectStoresTheSiteTheFieldsShowWhateverWasPressedBefore)
+{
+    struct Case {
+        const char* what;
+        std::vector<CFtpSite> before;
+        std::function<void(CConnectDlg&)> steps;
+        QString name;
+        QString host;
+    } cases[] = {
+        {"Add pressed before the fields were filled", {},
+         [](CConnectDlg& dlg) {
+             dlg.m_pAdd->click();
+             Fill(dlg, QStringLiteral("mine"), QStringLiteral("ftp.example.org"));
+         },
+         QStringLiteral("mine"), QStringLiteral("ftp.example.org")},
+        {"no Add at all", {}, [](CConnectDlg& dlg) { Fill(dlg, QStringLiteral("mine"), QStringLiteral("ftp.example.org")); },
+         QStringLiteral("mine"), QStringLiteral("ftp.example.org")},
+        {"no profile name: the host names it", {},
+         [](CConnectDlg& dlg) { Fill(dlg, QString(), QStringLiteral("ftp.example.org")); },
+         QStringLiteral("ftp.example.org"), QStringLiteral("ftp.example.org")},
+        {"a stored site edited without Save", {Site(QStringLiteral("s"), QStringLiteral("old.example.org"))},
+         [](CConnectDlg& dlg) { Type(dlg.m_pHost, QStringLiteral("new.example.org")); },
+         QStringLiteral("s"), QStringLiteral("new.example.org")},
+        {"Add, then the host changed", {},
+         [](CConnectDlg& dlg) {
+             Fill(dlg, QStringLiteral("mine"), QStringLiteral("a.example.org"));
+             dlg.m_pAdd->click();
+             Type(dlg.m_pHost, QStringLiteral("b.example.org"));
+         },
+         QStringLiteral("mine"), QStringLiteral("b.example.org")},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const QString path = dir.file("SitesData.bin");
+        WriteSites(path, c.before);
+        WriteProfileInt(QStringLiteral("Settings"), QStringLiteral("LastSelectedSite"), 0);
+        {
+            DialogAnswers answers;
+            answers.answer(IDOK, QStringLiteral("CConnectDlg"));
+            CConnectDlg dlg(QString(), nullptr, path);
+            c.steps(dlg);
+            EXPECT_EQ(dlg.DoModal(), IDOK) << c.what;
+            EXPECT_EQ(dlg.GetSite().m_strHost, c.host) << c.what;
+            EXPECT_EQ(answers.seen().size(), 1) << c.what << ": nothing but the dialog was asked";
+        }
+        // As after a restart: the list holds the site as it was shown.
+        CConnectDlg again(QString(), nullptr, path);
+        EXPECT_EQ(ListTexts(again), QStringList{c.name}) << c.what;
+        const std::vector<CFtpSite> sites = ReadSites(path);
+        ASSERT_EQ(sites.size(), 1u) << c.what;
+        EXPECT_EQ(sites[0].m_strHost, c.host) << c.what;
+        EXPECT_EQ(sites[0].m_strLogin, c.before.empty() ? QStringLiteral("joe") : QStringLiteral("user")) << c.what;
+        EXPECT_EQ(sites[0].m_strPassword, c.before.empty() ? QStringLiteral("pw") : QStringLiteral("secret")) << c.what;
+        EXPECT_EQ(again.m_pHost->text(), c.host) << c.what << ": the stored site is the one shown next time";
     }
 }
 
