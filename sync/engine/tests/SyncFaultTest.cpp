@@ -11,6 +11,7 @@
 #include "testsupport/WithoutRootFileAccess.h"
 #include "testsupport/files/ForwardingFileSystem.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QRandomGenerator>
 
