@@ -51,6 +51,7 @@
 #include "zandrel/model/FolderCompareModel.h"
 #include "zandrel/model/TreeItem.h"
 
+#include "bench/BenchSupport.h"
 #include "platform/PathEncoding.h"
 
 #include <QtCore/QDir>
@@ -61,9 +62,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -156,19 +159,24 @@ public:
     void SelectOnlyRow(int) override {}
 };
 
-bool writeFile(const QByteArray& path, qint64 size, time_t mtime)
+bool writeBytes(const QByteArray& path, const char* bytes, size_t size, time_t mtime)
 {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    char buffer[256];
-    for (qint64 i = 0; i < size && i < qint64(sizeof buffer); ++i)
-        buffer[i] = static_cast<char>('a' + i % 26);
-    bool ok = ::write(fd, buffer, static_cast<size_t>(size)) == size;
+    bool ok = ::write(fd, bytes, size) == ssize_t(size);
     const struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
     ok = ::futimens(fd, times) == 0 && ok;
     ::close(fd);
     return ok;
+}
+
+bool writeFile(const QByteArray& path, qint64 size, time_t mtime)
+{
+    char buffer[256];
+    for (qint64 i = 0; i < size && i < qint64(sizeof buffer); ++i)
+        buffer[i] = static_cast<char>('a' + i % 26);
+    return writeBytes(path, buffer, static_cast<size_t>(size), mtime);
 }
 
 // File i lives at d<i/10000 %10>/d<..>/d<..>/d<i/10 %10>/file<i>.dat: five levels, ten folders per
@@ -193,6 +201,50 @@ bool buildTrees(const QString& leftRoot, const QString& rightRoot, int files, bo
             const qint64 fileSize = differs && i % 20 == 3 ? size + 1 : size;
             const time_t mtime = differs && i % 20 == 13 ? kBaseTime + 120 : kBaseTime;
             if (!writeFile(plat::encodePath(root + folder + name), fileSize, mtime))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The trees of small files met outside the bench's own: files per side of 100 to 2,100 bytes
+// in folders on three levels, 36 x 10 x 28 below the root for 100,000 files (10,477 folders a
+// side, the root counted, as find counts them; other counts scale the top level), about ten
+// files a folder at the bottom. Of the names, one in 51 is a file only on the left and one in 51
+// only on the right; of the pairs, three in 49 differ in one byte at an equal size and time
+// (only the content tells them apart: 6,000 of 98,000 pairs), the others are equal.
+bool buildSmallFileTrees(const QString& leftRoot, const QString& rightRoot, int files)
+{
+    const int top = std::max(1, int(std::lround(36.0 * files / 100000)));
+    const int leaves = top * 10 * 28;
+    const int names = files + files / 50;   // pairs, left only and right only
+    for (int leaf = 0; leaf < leaves; ++leaf) {
+        for (const QString& root : {leftRoot, rightRoot}) {
+            if (!QDir().mkpath(root + QStringLiteral("/t%1/m%2/f%3").arg(leaf / 280).arg(leaf / 28 % 10).arg(leaf % 28)))
+                return false;
+        }
+    }
+    std::vector<char> bytes;
+    int pair = 0;
+    for (int k = 0; k < names; ++k) {
+        const int leaf = int(qint64(k) * leaves / names);
+        const QString path = QStringLiteral("/t%1/m%2/f%3/s%4.bin").arg(leaf / 280).arg(leaf / 28 % 10).arg(leaf % 28).arg(k);
+        const bool leftOnly = k % 51 == 17;
+        const bool rightOnly = k % 51 == 34;
+        const bool differs = !leftOnly && !rightOnly && pair++ % 49 % 16 == 5;   // 5, 21, 37 of 49
+        bench::Numbers numbers(0x5eed0000ull + std::uint64_t(k));
+        const size_t size = 100 + size_t(numbers.below(2001));
+        bytes.resize(size);
+        for (char& byte : bytes)
+            byte = static_cast<char>(numbers.next());
+        const size_t changed = size_t(numbers.below(int(size)));
+        for (int side = 0; side < 2; ++side) {
+            if ((side == 0 && rightOnly) || (side == 1 && leftOnly))
+                continue;
+            if (side == 1 && differs)
+                bytes[changed] = static_cast<char>(bytes[changed] ^ 0x5a);
+            const QString root = side == 0 ? leftRoot : rightRoot;
+            if (!writeBytes(plat::encodePath(root + path), bytes.data(), size, kBaseTime))
                 return false;
         }
     }
@@ -456,6 +508,181 @@ void coldCache(const std::string& l, const std::string& r, const QString& leftRo
     printRow("model, default settings, cold", model.seconds, model.cpu, diff.wall, note);
 }
 
+// Holds this thread, and the threads and child processes it starts from now on, to the first
+// two processors it may run on: a machine of two cores, as `taskset -c 0,1` makes one. False
+// when it may run on fewer than three (the figures before are those of two cores already).
+bool holdToTwoCores(cpu_set_t& before)
+{
+    if (::sched_getaffinity(0, sizeof before, &before) != 0 || CPU_COUNT(&before) < 3)
+        return false;
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &before)) {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    }
+    return ::sched_setaffinity(0, sizeof two, &two) == 0;
+}
+
+double loadAverage()
+{
+    double load[1] = {0};
+    return ::getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+enum class Shape { Own, Small };
+
+// The figures the goals are held to, again: diff -rq, the model's default settings on the pool
+// and on one thread, and the expand-all of the model and of the program, side by side.
+void headlineFigures(const std::string& l, const std::string& r, const QString& leftRoot, const QString& rightRoot,
+                     const QString& sandbox)
+{
+    const Cost diff = bestOf({"diff", "-rq", l, r}, 3);
+    printRow("diff -rq (reads every byte of every pair)", diff, diff.wall);
+    char note[128];
+    const LoadResult byDefault = timeLoad(leftRoot, rightRoot, {2, 0, 0, 0});
+    std::snprintf(note, sizeof note, "(%.2f x diff -rq's processor time)", byDefault.cpu / diff.cpu);
+    printRow("model, default settings", byDefault.seconds, byDefault.cpu, diff.wall, note);
+    const LoadResult serial = timeLoad(leftRoot, rightRoot, {2, 0, 0, 1});
+    std::snprintf(note, sizeof note, "(%.2f x diff -rq)", serial.seconds / diff.wall);
+    printRow("model, default settings, one thread", serial.seconds, serial.cpu, diff.wall, note);
+    LoadResult expandAll;
+    ProgramResult program;
+    for (int run = 0; run < kRuns; ++run) {
+        const LoadResult model = timeLoad(leftRoot, rightRoot, {2, 0, kFilterAnyDifferent, 0}, 1);
+        if (model.seconds < expandAll.seconds)
+            expandAll = model;
+        expandAll.cpu = std::min(expandAll.cpu, model.cpu);
+        const ProgramResult once = timeProgram(sandbox, leftRoot, rightRoot, 1);
+        if (program.seconds < 0 || (once.seconds >= 0 && once.seconds < program.seconds))
+            program = {once.seconds, program.cpu, once.rows, program.peakKb};
+        program.cpu = std::min(program.cpu, once.cpu);
+    }
+    printRow("model, expand-all, differences shown", expandAll.seconds, expandAll.cpu, diff.wall);
+    std::snprintf(note, sizeof note, "(%.2f x the model's; cpu of the whole process)", program.seconds / expandAll.seconds);
+    printRow("Zandrel, expand-all, differences shown", program.seconds, program.cpu, diff.wall, note);
+    std::printf("  one thread against diff -rq: %.2f x its wall time; the worker pool: %.2f x its processor time; "
+                "the program's expand-all: %.2f x the model's (load average %.1f)\n",
+                serial.seconds / diff.wall, byDefault.cpu / diff.cpu, program.seconds / expandAll.seconds,
+                loadAverage());
+}
+
+// Builds one shape of trees of files per side below base, prints every figure on them, and the
+// goals' figures again on two cores; false when the trees cannot be made.
+bool measureShape(const QString& base, const QString& sandbox, int files, Shape shape, bool flat)
+{
+    const QString folder = base + QStringLiteral("/%1-%2").arg(files).arg(shape == Shape::Own ? "own" : "small");
+    const QString leftRoot = folder + QStringLiteral("/L");
+    const QString rightRoot = folder + QStringLiteral("/R");
+    if (shape == Shape::Own)
+        std::printf("\n%d files per side of 20 to 119 bytes, %s (10 %% differing, 2 %% one-sided)\n", files,
+                    flat ? "flat (one folder per side)" : "five levels, ten entries per folder");
+    else
+        std::printf("\n%d files per side of 100 to 2,100 bytes in three levels of folders, about ten files a folder "
+                    "(6 %% of the pairs differing in content at an equal size, 2 %% one-sided)\n",
+                    files);
+    std::printf("  load average %.1f\n", loadAverage());
+    std::fflush(stdout);
+    if (!(shape == Shape::Own ? buildTrees(leftRoot, rightRoot, files, flat)
+                              : buildSmallFileTrees(leftRoot, rightRoot, files))) {
+        std::fprintf(stderr, "could not build the trees\n");
+        return false;
+    }
+    const std::string l = plat::encodePath(leftRoot).toStdString();
+    const std::string r = plat::encodePath(rightRoot).toStdString();
+    const std::vector<std::string> find = {"find", l, r, "-printf", "%s %T@\n"};
+    runChild(find);   // warms the cache
+
+    const Cost floorCost = bestOf(find, 1);
+    const double floor = floorCost.wall;
+    printRow("find (both trees)", floorCost, floor);
+    const Cost rsync = bestOf({"rsync", "-rn", "-i", "--delete", l + "/", r + "/"}, 1);
+    if (rsync.measured())
+        printRow("rsync -rn -i --delete", rsync, floor);
+    else
+        std::printf("  rsync -rn -i --delete: not run (tools/setup.sh: zandrel_install_bench_packages)\n");
+    const Cost diff = bestOf({"diff", "-rq", l, r}, 3);
+    printRow("diff -rq (reads every byte of every pair)", diff, floor);
+
+    char note[128];
+    const LoadResult bySize = timeLoad(leftRoot, rightRoot, {0, 1, 0, 0});
+    note[0] = 0;
+    if (rsync.measured())
+        std::snprintf(note, sizeof note, "(%.2f x rsync)", bySize.seconds / rsync.wall);
+    printRow("model, compare by size and time", bySize.seconds, bySize.cpu, floor, note);
+    const LoadResult byDefault = timeLoad(leftRoot, rightRoot, {2, 0, 0, 0});
+    std::snprintf(note, sizeof note, "(%.2f x diff -rq)", byDefault.seconds / diff.wall);
+    printRow("model, default settings", byDefault.seconds, byDefault.cpu, floor, note);
+    const LoadResult serial = timeLoad(leftRoot, rightRoot, {2, 0, 0, 1});
+    std::snprintf(note, sizeof note, "(%.2f x diff -rq)", serial.seconds / diff.wall);
+    printRow("model, default settings, one thread", serial.seconds, serial.cpu, floor, note);
+    const LoadResult byPath = timeLoad(leftRoot, rightRoot, {2, 0, 0, 1, false, true});
+    std::snprintf(note, sizeof note, "(%.2f x diff -rq)", byPath.seconds / diff.wall);
+    printRow("  the same, each file opened by its full path", byPath.seconds, byPath.cpu, floor, note);
+    const LoadResult byPathPool = timeLoad(leftRoot, rightRoot, {2, 0, 0, 0, false, true});
+    std::snprintf(note, sizeof note, "(%.2f x diff -rq)", byPathPool.seconds / diff.wall);
+    printRow("  worker pool, each file opened by its full path", byPathPool.seconds, byPathPool.cpu, floor, note);
+    const LoadResult lookFirst = timeLoad(leftRoot, rightRoot, {2, 0, 0, 1, true});
+    std::snprintf(note, sizeof note, "(%.2f x diff -rq)", lookFirst.seconds / diff.wall);
+    printRow("  the same, a status call before each open", lookFirst.seconds, lookFirst.cpu, floor, note);
+    const LoadResult lookFirstPool = timeLoad(leftRoot, rightRoot, {2, 0, 0, 0, true});
+    std::snprintf(note, sizeof note, "(%.2f x diff -rq)", lookFirstPool.seconds / diff.wall);
+    printRow("  worker pool, a status call before each open", lookFirstPool.seconds, lookFirstPool.cpu, floor,
+             note);
+    // The model and the program take turns, so that both meet the machine in the same state.
+    LoadResult expandAll;
+    ProgramResult program;
+    for (int run = 0; run < kRuns; ++run) {
+        const LoadResult model = timeLoad(leftRoot, rightRoot, {2, 0, kFilterAnyDifferent, 0}, 1);
+        if (model.seconds < expandAll.seconds)
+            expandAll = model;
+        expandAll.cpu = std::min(expandAll.cpu, model.cpu);
+        const ProgramResult once = timeProgram(sandbox, leftRoot, rightRoot, 1);
+        if (program.seconds < 0 || (once.seconds >= 0 && once.seconds < program.seconds))
+            program = {once.seconds, program.cpu, once.rows, program.peakKb};
+        program.peakKb = std::max(program.peakKb, once.peakKb);
+        program.cpu = std::min(program.cpu, once.cpu);
+    }
+    printRow("model, expand-all, differences shown", expandAll.seconds, expandAll.cpu, floor);
+    std::snprintf(note, sizeof note, "(%.2f x the model's; cpu of the whole process)", program.seconds / expandAll.seconds);
+    printRow("Zandrel, expand-all, differences shown", program.seconds, program.cpu, floor, note);
+    std::printf("  one thread against diff -rq: %.2f x its wall time; the worker pool: %.2f x its processor time\n",
+                serial.seconds / diff.wall, byDefault.cpu / diff.cpu);
+    std::printf("  page faults of a load at the default settings: %ld on one thread, %ld on the worker pool\n",
+                serial.pageFaults, byDefault.pageFaults);
+    coldCache(l, r, leftRoot, rightRoot);
+
+    const QString emptyRoot = base + QStringLiteral("/empty");
+    QDir().mkpath(emptyRoot + QStringLiteral("/L"));
+    QDir().mkpath(emptyRoot + QStringLiteral("/R"));
+    const ProgramResult idle = timeProgram(sandbox, emptyRoot + QStringLiteral("/L"), emptyRoot + QStringLiteral("/R"));
+    const double records = double(bySize.records);
+    std::printf("  records %zu (rows shown by the program: %d); statuses: %d identical, %d different, %d left only, "
+                "%d right only\n",
+                bySize.records, program.rows, byDefault.same, byDefault.different, byDefault.leftOnly,
+                byDefault.rightOnly);
+    std::printf("  memory: model %.0f B a record (%.0f B with the checksums of the default settings kept); Zandrel "
+                "peak %.0f MB, %.0f B a record over its %.0f MB at rest\n",
+                double(bySize.heapBytes) / records, double(byDefault.heapBytes) / records, program.peakKb / 1024.0,
+                double(program.peakKb - idle.peakKb) * 1024.0 / records, idle.peakKb / 1024.0);
+
+    cpu_set_t before;
+    if (holdToTwoCores(before)) {
+        std::printf("  on two cores (as under taskset -c 0,1; the worker pool takes as many threads), load average "
+                    "%.1f:\n",
+                    loadAverage());
+        std::fflush(stdout);
+        headlineFigures(l, r, leftRoot, rightRoot, sandbox);
+        ::sched_setaffinity(0, sizeof before, &before);
+    }
+    std::fflush(stdout);
+    QDir(folder).removeRecursively();
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -475,31 +702,51 @@ int main(int argc, char** argv)
                 settings.byPath = true;
             else if (std::strcmp(argv[arg], "--look-ahead") == 0 && arg + 1 < argc - 2)
                 settings.lookAhead = std::atoll(argv[++arg]);
+            else if (std::strcmp(argv[arg], "--default") == 0)
+                settings.filterFlags = 0;
             else
                 break;
         }
         if (arg != argc - 2) {
-            std::fprintf(stderr, "bench_folder_load --model [--workers N] [--look-ahead N] [--cold] [--look-first] [--by-path] LEFT RIGHT\n");
+            std::fprintf(stderr, "bench_folder_load --model [--workers N] [--look-ahead N] [--cold] [--look-first] [--by-path] [--default] LEFT RIGHT\n");
             return 2;
         }
         const LoadResult model = timeLoad(plat::decodePath(argv[arg]), plat::decodePath(argv[arg + 1]), settings, 1, cold);
         std::printf("%.6f s, cpu %.6f s, %zu records\n", model.seconds, model.cpu, model.records);
         return 0;
     }
+    if (argc == 5 && std::strcmp(argv[1], "--make") == 0) {
+        const long files = std::strtol(argv[3], nullptr, 10);
+        const QString folder = plat::decodePath(argv[4]);
+        const bool small = std::strcmp(argv[2], "small") == 0;
+        if ((!small && std::strcmp(argv[2], "own") != 0) || files <= 0) {
+            std::fprintf(stderr, "bench_folder_load --make own|small FILES FOLDER\n");
+            return 2;
+        }
+        const bool made = small ? buildSmallFileTrees(folder + QStringLiteral("/L"), folder + QStringLiteral("/R"), int(files))
+                                : buildTrees(folder + QStringLiteral("/L"), folder + QStringLiteral("/R"), int(files), false);
+        return made ? 0 : 1;
+    }
     std::vector<int> sizes;
     bool flat = false;
     bool large = false;
+    std::vector<Shape> shapes = {Shape::Own, Shape::Small};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--flat") == 0)
             flat = true;
         else if (std::strcmp(argv[i], "--large") == 0)
             large = true;
+        else if (std::strcmp(argv[i], "--own") == 0)
+            shapes = {Shape::Own};
+        else if (std::strcmp(argv[i], "--small-files") == 0)
+            shapes = {Shape::Small};
         else {
             char* end = nullptr;
             const long files = std::strtol(argv[i], &end, 10);
             if (end == argv[i] || *end != '\0' || files <= 0) {
-                std::fprintf(stderr, "bench_folder_load [--flat] [--large] [FILES...]\n"
-                                     "bench_folder_load --model [--workers N] [--look-ahead N] [--cold] [--look-first] [--by-path] LEFT RIGHT\n");
+                std::fprintf(stderr, "bench_folder_load [--own | --small-files] [--flat] [--large] [FILES...]\n"
+                                     "bench_folder_load --model [--workers N] [--look-ahead N] [--cold] [--look-first] [--by-path] [--default] LEFT RIGHT\n"
+                                     "bench_folder_load --make own|small FILES FOLDER\n");
                 return 2;
             }
             sizes.push_back(int(files));
@@ -509,6 +756,8 @@ int main(int argc, char** argv)
         sizes = {100000};
     if (large)
         sizes.push_back(400000);
+    if (flat)
+        shapes = {Shape::Own};
 
     QTemporaryDir base(QDir::tempPath() + QStringLiteral("/zandrel-bench-XXXXXX"));
     if (!base.isValid()) {
@@ -517,97 +766,12 @@ int main(int argc, char** argv)
     }
     const QString sandbox = base.path() + QStringLiteral("/home");
 
-    std::printf("layout: %s; %ld cores\n", flat ? "flat (one folder per side)" : "five levels, ten entries per folder",
-                ::sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("%ld cores\n", ::sysconf(_SC_NPROCESSORS_ONLN));
     for (int files : sizes) {
-        const QString leftRoot = base.path() + QStringLiteral("/%1/L").arg(files);
-        const QString rightRoot = base.path() + QStringLiteral("/%1/R").arg(files);
-        std::printf("\n%d files per side (10 %% differing, 2 %% one-sided)\n", files);
-        std::fflush(stdout);
-        if (!buildTrees(leftRoot, rightRoot, files, flat)) {
-            std::fprintf(stderr, "could not build the trees\n");
-            return 1;
+        for (Shape shape : shapes) {
+            if (!measureShape(base.path(), sandbox, files, shape, flat))
+                return 1;
         }
-        const std::string l = plat::encodePath(leftRoot).toStdString();
-        const std::string r = plat::encodePath(rightRoot).toStdString();
-        const std::vector<std::string> find = {"find", l, r, "-printf", "%s %T@\n"};
-        runChild(find);   // warms the cache
-
-        const Cost floorCost = bestOf(find, 1);
-        const double floor = floorCost.wall;
-        printRow("find (both trees)", floorCost, floor);
-        const Cost rsync = bestOf({"rsync", "-rn", "-i", "--delete", l + "/", r + "/"}, 1);
-        if (rsync.measured())
-            printRow("rsync -rn -i --delete", rsync, floor);
-        else
-            std::printf("  rsync -rn -i --delete: not run (tools/setup.sh: zandrel_install_bench_packages)\n");
-        const Cost diff = bestOf({"diff", "-rq", l, r}, 3);
-        printRow("diff -rq (reads every byte of every pair)", diff, floor);
-
-        char note[128];
-        const LoadResult bySize = timeLoad(leftRoot, rightRoot, {0, 1, 0, 0});
-        note[0] = 0;
-        if (rsync.measured())
-            std::snprintf(note, sizeof note, "(%.2f x rsync)", bySize.seconds / rsync.wall);
-        printRow("model, compare by size and time", bySize.seconds, bySize.cpu, floor, note);
-        const LoadResult byDefault = timeLoad(leftRoot, rightRoot, {2, 0, 0, 0});
-        std::snprintf(note, sizeof note, "(%.2f x diff -rq)", byDefault.seconds / diff.wall);
-        printRow("model, default settings", byDefault.seconds, byDefault.cpu, floor, note);
-        const LoadResult serial = timeLoad(leftRoot, rightRoot, {2, 0, 0, 1});
-        std::snprintf(note, sizeof note, "(%.2f x diff -rq)", serial.seconds / diff.wall);
-        printRow("model, default settings, one thread", serial.seconds, serial.cpu, floor, note);
-        const LoadResult byPath = timeLoad(leftRoot, rightRoot, {2, 0, 0, 1, false, true});
-        std::snprintf(note, sizeof note, "(%.2f x diff -rq)", byPath.seconds / diff.wall);
-        printRow("  the same, each file opened by its full path", byPath.seconds, byPath.cpu, floor, note);
-        const LoadResult byPathPool = timeLoad(leftRoot, rightRoot, {2, 0, 0, 0, false, true});
-        std::snprintf(note, sizeof note, "(%.2f x diff -rq)", byPathPool.seconds / diff.wall);
-        printRow("  worker pool, each file opened by its full path", byPathPool.seconds, byPathPool.cpu, floor, note);
-        const LoadResult lookFirst = timeLoad(leftRoot, rightRoot, {2, 0, 0, 1, true});
-        std::snprintf(note, sizeof note, "(%.2f x diff -rq)", lookFirst.seconds / diff.wall);
-        printRow("  the same, a status call before each open", lookFirst.seconds, lookFirst.cpu, floor, note);
-        const LoadResult lookFirstPool = timeLoad(leftRoot, rightRoot, {2, 0, 0, 0, true});
-        std::snprintf(note, sizeof note, "(%.2f x diff -rq)", lookFirstPool.seconds / diff.wall);
-        printRow("  worker pool, a status call before each open", lookFirstPool.seconds, lookFirstPool.cpu, floor,
-                 note);
-        // The model and the program take turns, so that both meet the machine in the same state.
-        LoadResult expandAll;
-        ProgramResult program;
-        for (int run = 0; run < kRuns; ++run) {
-            const LoadResult model = timeLoad(leftRoot, rightRoot, {2, 0, kFilterAnyDifferent, 0}, 1);
-            if (model.seconds < expandAll.seconds)
-                expandAll = model;
-            expandAll.cpu = std::min(expandAll.cpu, model.cpu);
-            const ProgramResult once = timeProgram(sandbox, leftRoot, rightRoot, 1);
-            if (program.seconds < 0 || (once.seconds >= 0 && once.seconds < program.seconds))
-                program = {once.seconds, program.cpu, once.rows, program.peakKb};
-            program.peakKb = std::max(program.peakKb, once.peakKb);
-            program.cpu = std::min(program.cpu, once.cpu);
-        }
-        printRow("model, expand-all, differences shown", expandAll.seconds, expandAll.cpu, floor);
-        std::snprintf(note, sizeof note, "(%.2f x the model's; cpu of the whole process)", program.seconds / expandAll.seconds);
-        printRow("Zandrel, expand-all, differences shown", program.seconds, program.cpu, floor, note);
-        std::printf("  one thread against diff -rq: %.2f x its wall time; the worker pool: %.2f x its processor time\n",
-                    serial.seconds / diff.wall, byDefault.cpu / diff.cpu);
-        std::printf("  page faults of a load at the default settings: %ld on one thread, %ld on the worker pool\n",
-                    serial.pageFaults, byDefault.pageFaults);
-        coldCache(l, r, leftRoot, rightRoot);
-
-        const QString emptyRoot = base.path() + QStringLiteral("/empty");
-        QDir().mkpath(emptyRoot + QStringLiteral("/L"));
-        QDir().mkpath(emptyRoot + QStringLiteral("/R"));
-        const ProgramResult idle = timeProgram(sandbox, emptyRoot + QStringLiteral("/L"),
-                                               emptyRoot + QStringLiteral("/R"));
-        const double records = double(bySize.records);
-        std::printf("  records %zu (rows shown by the program: %d); statuses: %d identical, %d different, %d left only, "
-                    "%d right only\n",
-                    bySize.records, program.rows, byDefault.same, byDefault.different, byDefault.leftOnly,
-                    byDefault.rightOnly);
-        std::printf("  memory: model %.0f B a record (%.0f B with the checksums of the default settings kept); Zandrel "
-                    "peak %.0f MB, %.0f B a record over its %.0f MB at rest\n",
-                    double(bySize.heapBytes) / records, double(byDefault.heapBytes) / records, program.peakKb / 1024.0,
-                    double(program.peakKb - idle.peakKb) * 1024.0 / records, idle.peakKb / 1024.0);
-        std::fflush(stdout);
-        QDir(base.path() + QStringLiteral("/%1").arg(files)).removeRecursively();
     }
     return 0;
 }

@@ -1,23 +1,29 @@
-// bench_sync: a one-way synchronisation (folder 1 to folder 2, backups on) of a tree of 10,000
-// files, 1 GiB in all, by default, where half of folder 1's files are newer than folder 2's and
-// the other half the same, against `rsync -a --update` of the same two trees in the same run.
-// Prints the best wall time and processor time of each and the ratio of the engine's time to
-// rsync's (goal: at most 1.2).
+// bench_sync: a one-way synchronisation (folder 1 to folder 2) of a tree of 10,000 files, 1 GiB
+// in all, by default, where half of folder 1's files are newer than folder 2's and the other
+// half the same, with backups and without, against `rsync -a --update` of the same two trees in
+// the same run. Prints each round's times side by side, the best wall time and processor time
+// of each, the ratio of the engine's time to rsync's (goal: at most 1.2) and the ratio of the
+// time without backups to the time with them (goal: at most 1.0).
 //
-// The two take turns, three times each, each on a fresh copy of folder 2 made before it (not
-// timed) and after a sync, so that neither pays for writing back the other's data. The engine
-// also writes a backup of every file it overwrites; rsync keeps none.
+// The three take turns, three rounds of each (the order of the two syncs swaps every round),
+// each on a fresh copy of folder 2 made before it (not timed) and after a sync, so that none
+// pays for writing back another's data. With backups the engine also keeps every file it
+// overwrites; rsync keeps none. The old content of an overwritten file that is not kept is
+// released as part of the run that overwrote it, whoever's it is: rsync's, the sync's without
+// backups, and with backups when the backups are removed (not timed).
 //
 //   bench_sync [files (default 10000)] [MiB in all (default 1024)]
 //
 // The trees, the registry and the backups live in a temporary folder below $TMPDIR that is
-// removed at the end.
+// removed at the end. The figures are printed once with every core of the machine and once more
+// under `taskset -c 0,1` (BenchTwoCores.h).
 #include "Common/files/LocalFileSystem.h"
 #include "sync/engine/SyncBackupStore.h"
 #include "sync/engine/SyncEngine.h"
 
 #include "bench/BenchSandbox.h"
 #include "bench/BenchSupport.h"
+#include "bench/BenchTwoCores.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
@@ -116,50 +122,80 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    double rsyncTime = 1e9, rsyncCpu = 1e9, syncTime = 1e9, syncCpu = 1e9;
+    struct Best {
+        double wall = 1e9;
+        double cpu = 1e9;
+    };
+    Best rsyncBest, withBest, withoutBest;
     bool same = true;
-    int overwritten = 0;
-    for (int run = 0; run < kRuns && same; ++run) {
+    int overwritten[2] = {0, 0};
+    const auto freshTwo = [&] {
         // Only one copy of folder 2 at a time, so that the disk holds the least.
+        QDir(two).removeRecursively();
         if (!buildSide(two, files, mib << 20, true)) {
             std::fprintf(stderr, "could not build folder 2\n");
-            return 1;
+            std::exit(1);
         }
         ::sync();
+    };
+    const auto engine = [&](bool backup, Best& best, int& count) {
+        freshTwo();
+        SyncOptions options;
+        options.folder1 = one;
+        options.folder2 = two;
+        options.backup = backup;
+        options.direction = kSyncOneToTwo;
+        SyncBackupStore store(LocalFileSystem::Instance(), backups);
+        double wall = 1e9, cpu = 1e9;
+        const Timing syncRun(RUSAGE_SELF);
+        const SyncResult result = SyncFolders(LocalFileSystem::Instance(), store, options);
+        syncRun.done(wall, cpu);
+        best.wall = std::min(best.wall, wall);
+        best.cpu = std::min(best.cpu, cpu);
+        count = result.overwritten;
+        same = same && result.result == (backup ? files / 2 : 0) && result.failures.isEmpty() && sameTrees(one, two);
+        QDir(backups).removeRecursively();
+        return wall;
+    };
+
+    bench::PrintCoresHeading();
+    std::printf("%6s %12s %16s %19s\n", "round", "rsync s", "with backups s", "without backups s");
+    for (int run = 0; run < kRuns && same; ++run) {
+        freshTwo();
+        double rsyncWall = 1e9, rsyncCpu = 1e9;
         const Timing rsyncRun(RUSAGE_CHILDREN);
         const int rsyncExit = QProcess::execute(QStringLiteral("rsync"),
                                                 {QStringLiteral("-a"), QStringLiteral("--update"), one + u'/', two + u'/'});
-        rsyncRun.done(rsyncTime, rsyncCpu);
+        rsyncRun.done(rsyncWall, rsyncCpu);
         if (rsyncExit != 0) {
             std::fprintf(stderr, "rsync -a --update failed (is rsync installed?)\n");
             return 1;
         }
+        rsyncBest.wall = std::min(rsyncBest.wall, rsyncWall);
+        rsyncBest.cpu = std::min(rsyncBest.cpu, rsyncCpu);
         same = sameTrees(one, two);
-        QDir(two).removeRecursively();
 
-        if (!buildSide(two, files, mib << 20, true)) {
-            std::fprintf(stderr, "could not build folder 2\n");
-            return 1;
+        double withWall = 0, withoutWall = 0;
+        if (run % 2 == 0) {
+            withWall = engine(true, withBest, overwritten[0]);
+            withoutWall = engine(false, withoutBest, overwritten[1]);
+        } else {
+            withoutWall = engine(false, withoutBest, overwritten[1]);
+            withWall = engine(true, withBest, overwritten[0]);
         }
-        SyncOptions options;
-        options.folder1 = one;
-        options.folder2 = two;
-        options.backup = true;
-        options.direction = kSyncOneToTwo;
-        SyncBackupStore store(LocalFileSystem::Instance(), backups);
-        ::sync();
-        const Timing syncRun(RUSAGE_SELF);
-        const SyncResult result = SyncFolders(LocalFileSystem::Instance(), store, options);
-        syncRun.done(syncTime, syncCpu);
-        overwritten = result.overwritten;
-        same = same && result.result == files / 2 && sameTrees(one, two);
-        QDir(two).removeRecursively();
-        QDir(backups).removeRecursively();
+        std::printf("%6d %12.3f %16.3f %19.3f\n", run + 1, rsyncWall, withWall, withoutWall);
+        std::fflush(stdout);
     }
+    QDir(two).removeRecursively();
     std::printf("rsync -a --update: %.3f s (processor %.3f s)\n"
-                "sync, with backups: %.3f s (processor %.3f s), %d files overwritten (result %s)\n"
-                "ratio sync/rsync: %.2f wall, %.2f processor (goal: at most 1.2 wall)\n",
-                rsyncTime, rsyncCpu, syncTime, syncCpu, overwritten, same ? "identical" : "DIFFERS",
-                syncTime / rsyncTime, syncCpu / rsyncCpu);
-    return same ? 0 : 1;
+                "sync, with backups: %.3f s (processor %.3f s), %d files overwritten\n"
+                "sync, without backups: %.3f s (processor %.3f s), %d files overwritten (results %s)\n"
+                "ratio sync with backups/rsync: %.2f wall, %.2f processor (goal: at most 1.2 wall)\n"
+                "ratio sync without backups/rsync: %.2f wall, %.2f processor (goal: at most 1.2 wall)\n"
+                "ratio without backups/with backups: %.2f wall, %.2f processor (goal: at most 1.0 wall)\n\n",
+                rsyncBest.wall, rsyncBest.cpu, withBest.wall, withBest.cpu, overwritten[0], withoutBest.wall,
+                withoutBest.cpu, overwritten[1], same ? "identical" : "DIFFER", withBest.wall / rsyncBest.wall,
+                withBest.cpu / rsyncBest.cpu, withoutBest.wall / rsyncBest.wall, withoutBest.cpu / rsyncBest.cpu,
+                withoutBest.wall / withBest.wall, withoutBest.cpu / withBest.cpu);
+    return bench::AlsoOnTwoCores(argv, same ? 0 : 1);
 }

@@ -10,9 +10,20 @@
 // writes a million files to the disk; the reports go to a temporary folder below $TMPDIR.
 // Each figure is the best of five runs, in wall-clock time and in the processor time of the
 // process (which a loaded machine disturbs less).
+//
+// Memory: before the timed runs, each layout's report is written once with the resident
+// high-water mark reset before it, and the bench prints what was resident with the comparison
+// loaded (the records, the list and the in-memory trees), the peak while the report was
+// written and the difference, which is what writing the report adds (goal: at most 50 MB at
+// any number of rows).
+//
+// The figures are printed once with every core of the machine and once more under
+// `taskset -c 0,1` (BenchTwoCores.h).
 #include "zandrel/report/TextReport.h"
 
 #include "bench/BenchSandbox.h"
+#include "bench/BenchSupport.h"
+#include "bench/BenchTwoCores.h"
 
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/FolderCompareHost.h"
@@ -29,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -105,10 +117,14 @@ struct Figures {
     long rows = 0;
     Times build[2];   // normal text, spreadsheet
     Times write[2];
+    long long loadedBytes = 0;      // resident with the comparison loaded
+    long long loadPeakBytes = 0;    // the peak of the load
+    long long writePeakBytes[2] = {0, 0};   // the peak while the report was written
 };
 
 Figures Measure(long wanted, const QString& outFolder)
 {
+    bench::ResetPeakBytes();
     testsupport::MemoryFileSystem fs;
     BuildTrees(fs, wanted);
     RowsHost host;
@@ -138,16 +154,25 @@ Figures Measure(long wanted, const QString& outFolder)
 
     Figures figures;
     figures.rows = long(source.rows.size());
+    const QString path = outFolder + QStringLiteral("/report.txt");
+    const auto write = [&](int option) {
+        if (!WriteReport(path, source, option, TE_UTF8, 0, columns)) {
+            std::fprintf(stderr, "the report could not be written\n");
+            std::exit(1);
+        }
+    };
+    // Before anything else has been built, so that no text of an earlier run is resident.
+    figures.loadPeakBytes = bench::ProcStatusBytes("VmHWM:");
+    figures.loadedBytes = bench::ProcStatusBytes("VmRSS:");
+    for (int layout = 0; layout < 2; ++layout) {
+        bench::ResetPeakBytes();
+        write(6 + layout);
+        figures.writePeakBytes[layout] = bench::ProcStatusBytes("VmHWM:");
+    }
     for (int layout = 0; layout < 2; ++layout) {
         const int option = 6 + layout;
         figures.build[layout] = bestOf([&] { (void)BuildReportText(source, option, 0, columns).size(); });
-        const QString path = outFolder + QStringLiteral("/report.txt");
-        figures.write[layout] = bestOf([&] {
-            if (!WriteReport(path, source, option, TE_UTF8, 0, columns)) {
-                std::fprintf(stderr, "the report could not be written\n");
-                std::exit(1);
-            }
-        });
+        figures.write[layout] = bestOf([&] { write(option); });
     }
     return figures;
 }
@@ -168,17 +193,36 @@ int main(int argc, char** argv)
     }
     // The model reads its settings: from a registry of the run's own.
     bench::UseSandbox(out.path());
+    bench::PrintCoresHeading();
     std::printf("text report of a folder comparison, ms per 1,000 rows (best of %d)\n", kRuns);
     std::printf("%10s  %-12s %10s %10s %12s %12s\n", "rows", "layout", "build", "build cpu", "build+write",
                 "b+w cpu");
     const auto perThousand = [](double seconds, long count) { return seconds * 1e6 / double(count); };
+    const auto mb = [](long long bytes) { return double(bytes) / 1e6; };
+    std::vector<Figures> all;
     for (const long scale : {1L, 10L}) {
         const Figures f = Measure(rows * scale, out.path());
+        all.push_back(f);
         for (int layout = 0; layout < 2; ++layout) {
             std::printf("%10ld  %-12s %10.3f %10.3f %12.3f %12.3f\n", f.rows, layout == 0 ? "normal" : "spreadsheet",
                         perThousand(f.build[layout].wall, f.rows), perThousand(f.build[layout].cpu, f.rows),
                         perThousand(f.write[layout].wall, f.rows), perThousand(f.write[layout].cpu, f.rows));
         }
+        std::fflush(stdout);
     }
-    return 0;
+    std::printf("\nresident memory, MB (the report written as UTF-8)\n");
+    std::printf("%10s  %-12s %12s %12s %14s %12s\n", "rows", "layout", "loaded", "load peak", "writing peak",
+                "added");
+    bool withinGoal = true;
+    for (const Figures& f : all) {
+        for (int layout = 0; layout < 2; ++layout) {
+            const long long added = f.writePeakBytes[layout] - f.loadedBytes;
+            withinGoal = withinGoal && added <= 50'000'000;
+            std::printf("%10ld  %-12s %12.1f %12.1f %14.1f %12.1f\n", f.rows, layout == 0 ? "normal" : "spreadsheet",
+                        mb(f.loadedBytes), mb(f.loadPeakBytes), mb(f.writePeakBytes[layout]), mb(added));
+        }
+    }
+    std::printf("(added: the writing peak less what was resident before it; goal at most 50 MB: %s)\n\n",
+                withinGoal ? "met" : "MISSED");
+    return bench::AlsoOnTwoCores(argv, 0);
 }

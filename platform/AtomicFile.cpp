@@ -37,6 +37,12 @@ bool syncFolder(const QString& folder)
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText)
 {
+    return writeFileAtomically(path, [&](const AtomicFilePieceWriter& write) { return write(bytes); }, errorText);
+}
+
+bool writeFileAtomically(const QString& path, const std::function<bool(const AtomicFilePieceWriter&)>& produce,
+                         QString* errorText)
+{
     // Replacing a symbolic link would cut it; the file it points at is replaced instead.
     QString target = path;
     struct stat st;
@@ -59,10 +65,17 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
         setError(errorText, temp.errorText());
         return false;
     }
-    if (temp.write(bytes) != 0) {
+    bool writeFailed = false;
+    const bool produced = produce([&](const QByteArray& piece) {
+        writeFailed = writeFailed || temp.write(piece) != 0;
+        return !writeFailed;
+    });
+    if (writeFailed) {
         setError(errorText, temp.errorText());
         return false;
     }
+    if (!produced)
+        return false;
     if (::fchmod(temp.fd(), mode) != 0 || ::fsync(temp.fd()) != 0) {
         setError(errorText, qt_error_string(errno));
         return false;

@@ -6,6 +6,7 @@
 #include "platform/RenameNoReplace.h"
 #include "platform/FileSystem.h"
 #include "platform/PartFile.h"
+#include "platform/base/LateClose.h"
 #include "platform/UniqueFd.h"
 
 
@@ -192,9 +193,17 @@ int CopyEntryReplacingAt(int sourceFolderFd, const QByteArray& source, int targe
     // left is as short as can be.
     if (options.forMove && !unchangedSince(sourceFolderFd, source, st))
         return kSourceChangedError;
-    if (::renameat(targetFolderFd, temp.name().constData(), targetFolderFd, target.constData()) != 0)
-        return errno;
+    // The file replaced is held through the rename and let go on the closing thread: freeing
+    // its blocks there costs more than the copy did, and need not hold up the next file.
+    const int replaced = plat::holdEntryAt(targetFolderFd, target.constData());
+    if (::renameat(targetFolderFd, temp.name().constData(), targetFolderFd, target.constData()) != 0) {
+        err = errno;
+        if (replaced >= 0)
+            ::close(replaced);
+        return err;
+    }
     temp.release();
+    plat::closeLate(replaced);
     return 0;
 }
 

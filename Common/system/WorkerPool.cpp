@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <sched.h>
 
 WorkerPool::WorkerPool(int workers, Order order) : m_workers(std::max(1, workers)), m_order(order) {}
 
@@ -19,8 +20,13 @@ WorkerPool::~WorkerPool()
 
 int WorkerPool::DefaultWorkers()
 {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(static_cast<int>(cores), 1, kMaxWorkers);
+    // The processors this thread may run on: a process held to two cores (taskset, a container's
+    // share) gains nothing from a thread for every core of the machine, only their switching.
+    cpu_set_t allowed;
+    int cores = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
+    if (cores <= 0)
+        cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores, 1, kMaxWorkers);
 }
 
 void WorkerPool::Submit(std::function<void()> task)

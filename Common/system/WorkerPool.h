@@ -30,7 +30,8 @@ public:
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    /// The workers of a pool made without a count: the machine's cores, at most kMaxWorkers.
+    /// The workers of a pool made without a count: the cores the calling thread may run on (its
+    /// affinity mask; the machine's cores where that cannot be read), at most kMaxWorkers.
     static int DefaultWorkers();
     static constexpr int kMaxWorkers = 8;
 

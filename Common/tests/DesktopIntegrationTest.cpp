@@ -90,10 +90,11 @@ TEST(DesktopIntegrationTest, MimeDefaultsChangeOnlyOurOwnLinesAndComeBackByteFor
         EXPECT_EQ(DI::MimeDefaultsOf(id), QStringList({"text/x-csrc"})) << c.name;
 
         ASSERT_TRUE(DI::SetMimeDefaults(id, {})) << c.name;
-        if (QByteArray(c.name) == "already ours")
+        if (QByteArray(c.name) == "already ours") {
             EXPECT_EQ(ReadFile(list), "<missing>") << "our own lines alone leave no file";
-        else
+        } else {
             EXPECT_EQ(ReadFile(list), c.original.isEmpty() ? QByteArray("<missing>") : c.original) << c.name;
+        }
     }
 }
 

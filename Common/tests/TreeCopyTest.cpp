@@ -108,10 +108,11 @@ TEST(LocalTreeCopy, RandomTreesWithFaultsLoseNothing)
         bool anyFault = false;
         for (const SourceFile& file : files)
             anyFault = anyFault || file.unreadable || file.blocked;
-        if (stopSaid)
+        if (stopSaid) {
             EXPECT_EQ(result, ECANCELED);
-        else
+        } else {
             EXPECT_EQ(result, anyFault ? EIO : 0);
+        }
 
         // Every file told before the stop was copied unless it had a fault; the one the stop came
         // at and every one not told was not.

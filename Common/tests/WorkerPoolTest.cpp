@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <sched.h>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -222,5 +223,35 @@ TEST(WorkerPool, TasksQueuedWhileTheWorkersSleepEachWakeOne)
         }
         pool.WaitAll();
         EXPECT_EQ(metAll.load(), 3) << "round " << round;
+    }
+}
+
+TEST(WorkerPool, DefaultWorkersFollowTheCoresTheThreadMayRunOn)
+{
+    // A thread held to fewer cores than the machine has (as taskset holds a program) gets a
+    // pool of that many workers, not one for every core of the machine.
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    std::vector<int> cores;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all))
+            cores.push_back(cpu);
+    }
+    const struct Case {
+        size_t allowed;
+    } cases[] = {{1}, {2}, {cores.size()}};
+    for (const Case& c : cases) {
+        if (c.allowed > cores.size())
+            continue;
+        int workers = -1;
+        std::thread([&] {
+            cpu_set_t some;
+            CPU_ZERO(&some);
+            for (size_t i = 0; i < c.allowed; ++i)
+                CPU_SET(cores[i], &some);
+            if (::sched_setaffinity(0, sizeof some, &some) == 0)
+                workers = WorkerPool::DefaultWorkers();
+        }).join();
+        EXPECT_EQ(workers, std::min<int>(int(c.allowed), WorkerPool::kMaxWorkers)) << c.allowed << " cores allowed";
     }
 }

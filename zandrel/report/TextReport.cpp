@@ -9,6 +9,7 @@
 #include "platform/PathEncoding.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -51,6 +52,13 @@ QString tabs(int count)
     return count > 0 ? QString(count, u'\t') : QString();
 }
 
+/// Text is handed on in pieces of whole lines of about this many characters, so that writing a
+/// report holds one piece at a time whatever the number of rows.
+constexpr qsizetype kPieceLength = 32 * 1024;
+
+/// Receives the report's text a piece at a time; false stops the report.
+using ReportTextSink = std::function<bool(const QString& piece)>;
+
 class ReportWriter {
 public:
     ReportWriter(const ReportSource& source, int diffOption, int filenameOption, const ReportColumns& columns)
@@ -62,8 +70,10 @@ public:
             m_maxIndent = std::max(m_maxIndent, item->nIndent);
     }
 
-    QString Text()
+    /// Hands the whole text to sink, in pieces that end at line ends. False when sink said stop.
+    bool Write(const ReportTextSink& sink)
     {
+        m_text.reserve(kPieceLength + 1024);
         writeHeader();
         for (const struct_TreeItem* item : m_source.rows) {
             if (item->strName == foldercompare::kDotDot)
@@ -72,11 +82,21 @@ public:
                 writeFolder(item);
             else
                 writeFile(item);
+            if (m_text.size() >= kPieceLength && !handOn(sink))
+                return false;
         }
-        return m_text;
+        return m_text.isEmpty() || handOn(sink);
     }
 
 private:
+    bool handOn(const ReportTextSink& sink)
+    {
+        const bool more = sink(m_text);
+        // Emptied but not let go: the next piece is written into the same room.
+        m_text.resize(0);
+        return more;
+    }
+
     void writeHeader()
     {
         const QString left = plat::displayPath(m_source.leftRoot);
@@ -290,7 +310,12 @@ private:
 
 QString BuildReportText(const ReportSource& source, int diffOption, int filenameOption, const ReportColumns& columns)
 {
-    return ReportWriter(source, diffOption, filenameOption, columns).Text();
+    QString text;
+    ReportWriter(source, diffOption, filenameOption, columns).Write([&](const QString& piece) {
+        text += piece;
+        return true;
+    });
+    return text;
 }
 
 QByteArray EncodeReportText(const QString& text, int diffOption, TextEncoding encoding)
@@ -303,12 +328,25 @@ bool WriteReport(const QString& path, const ReportSource& source, int diffOption
 {
     if (path.isEmpty())
         return false;
-    const QString text = BuildReportText(source, diffOption, filenameOption, columns);
-    const QByteArray bytes = EncodeReportText(text, diffOption, encoding);
-    if (bytes.isEmpty() && !text.isEmpty())
-        return false;
+    // Written row by row as the rows are read: the file takes a piece of text at a time, so the
+    // report holds no more than a piece in memory, whatever the length of the list.
     QString error;
-    if (!plat::writeFileAtomically(path, bytes, &error)) {
+    const bool written = plat::writeFileAtomically(
+        path,
+        [&](const plat::AtomicFilePieceWriter& write) {
+            if (!write(EncodeReportText(QString(), diffOption, encoding)))
+                return false;
+            return ReportWriter(source, diffOption, filenameOption, columns).Write([&](const QString& piece) {
+                const QByteArray bytes = EncodeText(encoding, piece, false);
+                if (bytes.isEmpty()) {
+                    error = QStringLiteral("The text cannot be written in the encoding");
+                    return false;
+                }
+                return write(bytes);
+            });
+        },
+        &error);
+    if (!written) {
         LogPrintf("Cannot write the output result to [%s]: %s", path, error);
         return false;
     }

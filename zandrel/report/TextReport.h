@@ -40,9 +40,10 @@ QString BuildReportText(const ReportSource& source, int diffOption, int filename
 /// text never does.
 QByteArray EncodeReportText(const QString& text, int diffOption, TextEncoding encoding);
 
-/// COutputFormat::WriteReport: builds the report and writes it to path, whole, through a
-/// temporary file in the same folder that then replaces path, so that a failed write leaves
-/// any earlier file as it was. Logs "Saved the output result to [path]". False for an empty
-/// path and when the file cannot be written.
+/// COutputFormat::WriteReport: writes the report to path row by row as it reads the rows (the
+/// bytes of BuildReportText and EncodeReportText, never the whole text in memory), through a
+/// temporary file in the same folder that replaces path only once complete, so that a failed
+/// write leaves any earlier file as it was. Logs "Saved the output result to [path]". False for
+/// an empty path and when the file cannot be written.
 bool WriteReport(const QString& path, const ReportSource& source, int diffOption, TextEncoding encoding,
                  int filenameOption, const ReportColumns& columns);

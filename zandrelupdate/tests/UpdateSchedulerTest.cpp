@@ -222,8 +222,9 @@ TEST_F(UpdateScheduler, CheckingOnlyAtStartEndsOrAsksAtTheFirstAnswer)
         EXPECT_EQ(dialog.ended, c.ended) << c.line;
         EXPECT_EQ(dialog.performs, c.performs) << c.line;
         EXPECT_TRUE(Log().contains(QLatin1String(c.line))) << c.line;
-        if (c.performs)
+        if (c.performs) {
             EXPECT_EQ(scheduler.RunningTimer(), 0) << "after asking no timer runs again";
+        }
         // The dialog's end closed the log: the next case starts a fresh one.
         TearDown();
         ::unlink(plat::encodePath(m_logFile).constData());

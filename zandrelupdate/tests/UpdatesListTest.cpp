@@ -32,10 +32,11 @@ TEST(UpdatesList, LookupsFollowTheProfileRules)
     for (const LookupCase& c : cases) {
         const UpdatesList list = UpdatesList::Parse(QByteArray(c.text));
         const std::optional<QString> value = list.Value(QString::fromLatin1(c.section), QString::fromLatin1(c.key));
-        if (!c.expected)
+        if (!c.expected) {
             EXPECT_FALSE(value.has_value()) << c.why;
-        else
+        } else {
             EXPECT_EQ(value.value_or(QStringLiteral("<missing>")), QString::fromUtf8(c.expected)) << c.why;
+        }
     }
 }
 

@@ -397,16 +397,18 @@ TEST_F(HexPairTest, ASaveReplacesOnlyTheFileThatWasLoadedUnlessTheUserAgrees)
         EXPECT_TRUE(text.contains(path)) << qPrintable(text);
         EXPECT_EQ(Read(outside), QByteArray("secret"));
         EXPECT_EQ(Read(path + ".moved"), Exists(path + ".moved") ? QByteArray("0123") : QByteArray());
-        if (!atPath.isEmpty())
+        if (!atPath.isEmpty()) {
             EXPECT_EQ(Read(path), atPath);
+        }
         EXPECT_TRUE(pair.IsModified(kLeft));
         EXPECT_EQ(Entries(dir.path()).filter(".part"), QStringList()) << "no temporary file";
 
         // The user's yes: the file the path leads to now gets the bytes.
         ASSERT_EQ(pair.SaveSide(kLeft, &text, true), SaveResult::Saved) << qPrintable(text);
         EXPECT_EQ(Read(c.yesWritesOutside ? outside : path), QByteArray("X123"));
-        if (!c.yesWritesOutside)
+        if (!c.yesWritesOutside) {
             EXPECT_EQ(Read(outside), QByteArray("secret"));
+        }
         EXPECT_EQ(IsLink(path), c.yesWritesOutside);
         EXPECT_FALSE(Exists(outside + ".none"));
         EXPECT_FALSE(pair.IsModified(kLeft));
@@ -539,8 +541,9 @@ TEST_F(HexPairTest, ASparseFileIsSavedWithItsHolesInBoundedMemory)
     const long long before = PeakResident();
     QString text;
     ASSERT_EQ(pair.SaveSide(kLeft, &text), SaveResult::Saved) << qPrintable(text);
-    if (peakKnown && before > 0)
+    if (peakKnown && before > 0) {
         EXPECT_LT(PeakResident() - before, 64ll << 20) << "memory stays bounded";
+    }
 
     struct stat status {};
     ASSERT_EQ(::stat(plat::encodePath(path).constData(), &status), 0);

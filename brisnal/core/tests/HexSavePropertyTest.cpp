@@ -96,8 +96,9 @@ void WriteSparseFile(const QString& path, const QByteArray& bytes)
     constexpr qsizetype kBlock = 4096;
     for (qsizetype at = 0; at < bytes.size(); at += kBlock) {
         const QByteArray block = bytes.mid(at, kBlock);
-        if (block.count('\0') != block.size())
+        if (block.count('\0') != block.size()) {
             ASSERT_EQ(::pwrite(fd, block.constData(), size_t(block.size()), at), block.size());
+        }
     }
     ASSERT_EQ(::ftruncate(fd, bytes.size()), 0);
     ::close(fd);
@@ -189,8 +190,9 @@ void RunSequence(quint32 seed)
             break;
         case Fault::Cut:
             ASSERT_EQ(::truncate(Enc(path).constData(), off_t(random.bounded(quint32(onDisk.size() + 1)))), 0);
-            if (ReadFile(path).size() == onDisk.size())
+            if (ReadFile(path).size() == onDisk.size()) {
                 ASSERT_EQ(::truncate(Enc(path).constData(), off_t(onDisk.size() + 1)), 0);
+            }
             break;
         case Fault::Extended: {
             const int fd = ::open(Enc(path).constData(), O_WRONLY | O_APPEND);
@@ -201,8 +203,9 @@ void RunSequence(quint32 seed)
         case Fault::WrittenInPlace: {
             // Another program's write, dated so that it shows even within the clock's tick.
             const int fd = ::open(Enc(path).constData(), O_WRONLY);
-            if (!onDisk.isEmpty())
+            if (!onDisk.isEmpty()) {
                 ASSERT_EQ(::pwrite(fd, "w", 1, off_t(random.bounded(quint32(onDisk.size())))), 1);
+            }
             const timespec times[2] = {{::time(nullptr) - 7200, 0}, {::time(nullptr) - 7200, 0}};
             ASSERT_EQ(::futimens(fd, times), 0);
             ::close(fd);

@@ -99,10 +99,11 @@ TEST_F(TextViewTest, CookieCacheMatchesAFreshParseAfterEditsAboveTheScreen)
         paint();
         ASSERT_GT(view.KnownCookieCount(), 60);
         int endLine = 0, endChar = 0;
-        if (edit.endLine >= 0)
+        if (edit.endLine >= 0) {
             ASSERT_TRUE(buffer.DeleteText(&view, edit.startLine, edit.startChar, edit.endLine, edit.endChar));
-        else
+        } else {
             ASSERT_TRUE(buffer.InsertText(&view, edit.startLine, edit.startChar, QStringView(edit.text), endLine, endChar));
+        }
         paint();
         const std::vector<quint32> expected = cookiesFromScratch(buffer, view.CurrentTextType());
         ASSERT_EQ(int(expected.size()), view.GetLineCount());

@@ -388,8 +388,9 @@ TEST_F(CacheBuildTest, StandInsAreFilesOfTheirOwn)
     EXPECT_EQ(inodes.size(), 40u) << "one inode per stand-in";
     TreeBuilder(session.m_strCacheFolder).file(QStringLiteral("f0"), "written into");
     for (const QString& name : cachedNames()) {
-        if (name != u"f0")
+        if (name != u"f0") {
             EXPECT_EQ(GetFileSize64(cached(name)), 0) << qPrintable(name);
+        }
     }
     EXPECT_EQ(CountPlaceholders(session.m_strCacheFolder), 40);
     EXPECT_EQ(DeletePlaceholders(cached(QStringLiteral("f1"))), 1);

@@ -69,8 +69,9 @@ TEST(FtpListingTest, LinesOfTheUnixLongForm)
             continue;
         EXPECT_EQ(entry.name, QString::fromUtf8(c.name)) << c.why;
         EXPECT_EQ(int(entry.kind), int(c.kind)) << c.why;
-        if (result == ListLineResult::Entry)
+        if (result == ListLineResult::Entry) {
             EXPECT_EQ(entry.size, c.size) << c.why;
+        }
         EXPECT_EQ(result == ListLineResult::Refused, !why.isEmpty()) << c.why;
     }
 }
@@ -178,8 +179,9 @@ TEST(FtpListingTest, TwelveDigitTimeTexts)
                 reader.read(before, "5", "13:45", time12, &seconds);
             const bool dated = reader.read(c.month, c.day, c.yearOrTime, time12, &seconds);
             EXPECT_EQ(dated ? QString::fromLatin1(time12, 12) : QString(), QString::fromLatin1(c.text)) << c.why;
-            if (dated)
+            if (dated) {
                 EXPECT_EQ(seconds, ParseListDate(c.month, c.day, c.yearOrTime, c.now)) << c.why;
+            }
         }
     }
 }

@@ -336,8 +336,9 @@ TEST_F(HostilePeerTest, CancelEndsTheWaitOnASilentServerWithinASecond)
         site.m_nRetries = 3;
         site.m_nRetryDelay = 10;
         session.ClearCancel();
-        if (c.connectFirst)
+        if (c.connectFirst) {
             ASSERT_TRUE(session.ConnectFtp(site, nullptr)) << allTrace().toStdString();
+        }
         CFtpCacheBuilder builder(session);
         std::atomic<bool> done{false};
         int result = 99;
@@ -356,8 +357,9 @@ TEST_F(HostilePeerTest, CancelEndsTheWaitOnASilentServerWithinASecond)
         worker.join();
         EXPECT_LT(waited, 1000);
         EXPECT_NE(result, 1);
-        if (c.connectFirst)
+        if (c.connectFirst) {
             EXPECT_FALSE(PathExists(cache() + QStringLiteral("/a.txt"))) << "a cancelled listing leaves the cache alone";
+        }
         session.ClearCancel();
     }
     // The session goes on: a later connection to a server that answers works.

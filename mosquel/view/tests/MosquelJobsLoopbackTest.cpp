@@ -472,10 +472,11 @@ TEST_F(JobsFixture, DroppedDataConnectionsNeverLeaveAPartialFile)
         for (const QString& name : downs) {
             before[name] = content[name];
             const QString path = localRoot() + u'/' + name;
-            if (status[name] == u"Completed")
+            if (status[name] == u"Completed") {
                 EXPECT_EQ(TreeBuilder(localRoot()).read(name), content[name]) << name.toStdString();
-            else
+            } else {
                 EXPECT_FALSE(QFileInfo::exists(path)) << name.toStdString() << " partial";
+            }
             // The cache copy is whole whatever happened.
             EXPECT_EQ(TreeBuilder(cacheFolder).read(name), content[name]) << name.toStdString();
             // No temporary file is left beside it.

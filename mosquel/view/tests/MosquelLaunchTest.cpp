@@ -196,8 +196,9 @@ TEST_F(MosquelLaunchLoopback, ARemoteFileChangedMeanwhileIsOverwrittenOnlyOnYes)
         EXPECT_EQ(answers.unusedAnswers(), 0) << "the question was asked (answer " << c.answer << ")";
         EXPECT_EQ(ReadAll(remoteFile()), c.siteAfter) << "answer " << c.answer;
         EXPECT_EQ(job->Uploaded().size(), c.answer == IDYES ? 1 : 0);
-        if (c.answer == IDNO)
+        if (c.answer == IDNO) {
             EXPECT_EQ(ReadAll(cacheFile()), remoteText("D")) << "the saved copy stays in the cache";
+        }
     }
 }
 

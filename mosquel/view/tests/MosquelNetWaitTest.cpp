@@ -108,8 +108,9 @@ TEST_F(MosquelNetWait, WhatAListingCouldNotTakeInIsToldInABox)
         const QStringList boxes = BoxesOf([&] { m_view->ConnectToSite(ftptest::siteFor(hostile->port()), &message); });
         ASSERT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
         EXPECT_TRUE(boxes.first().contains(QLatin1String(c.told))) << boxes.first().toStdString();
-        if (c.behaviour == FtpTestServer::Behaviour::Normal)
+        if (c.behaviour == FtpTestServer::Behaviour::Normal) {
             EXPECT_TRUE(boxes.first().contains(QString(240, u'L'))) << "the box names the entry";
+        }
         m_view->DisconnectFtp();
     }
 }

@@ -99,10 +99,11 @@ TEST_F(OtherReadersTest, UnrecognisedLineAsksOnce)
         RcsList list;
         EXPECT_EQ(ReadKeyValueFile(path, ";", "=", RcsOptMerge, list), c.result);
         EXPECT_EQ(answers.seen().size(), 1);
-        if (c.result == -1)
+        if (c.result == -1) {
             EXPECT_TRUE(list.isEmpty());
-        else
+        } else {
             EXPECT_EQ(list.size(), 5);
+        }
     }
 }
 

@@ -91,8 +91,9 @@ TEST(RcsListTest, FoldedCompareAndHashAgreeWithCaseFoldedTexts)
         const QString a = text(), b = text();
         const int expected = sign(a.toCaseFolded().compare(b.toCaseFolded()));
         ASSERT_EQ(sign(CompareFolded(a, b)), expected) << a.toStdString() << " / " << b.toStdString();
-        if (expected == 0)
+        if (expected == 0) {
             ASSERT_EQ(HashFolded(a), HashFolded(b)) << a.toStdString() << " / " << b.toStdString();
+        }
     }
     // Hashing two texts one after the other keeps them apart.
     EXPECT_NE(HashFolded(u"b", HashFolded(u"a")), HashFolded(u"", HashFolded(u"ab")));

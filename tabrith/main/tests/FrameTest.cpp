@@ -279,7 +279,7 @@ TEST_F(FrameTest, EditAdvancedChangesTheCaseOfTheSelectionInOneUndoStep)
         SCOPED_TRACE(c.entry);
         const QString leftFile = Write("left.txt", "a\nhello WORLD\nc\n");
         CTabrithApp run;
-        ASSERT_EQ(run.InitInstance({leftFile, right}), CTabrithApp::StartResult::Run);
+        ASSERT_EQ(StartProgram(run, {leftFile, right}), StartResult::Run());
         CMainFrame& frame = *run.GetMainFrame();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
         CTabrithEditView* pane = frame.GetClientArea()->GetPane(true);

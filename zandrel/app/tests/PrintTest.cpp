@@ -238,8 +238,9 @@ TEST_F(PrintTest, ThePreviewShowsThePagesOfThePrint)
     answers.answer(QDialog::Accepted, "QPrintDialog");
     ASSERT_TRUE(view.OnFilePrint());
     ASSERT_GT(previewPages, 1) << "250 rows take more than a page";
-    if (testsupport::havePdfTools())
+    if (testsupport::havePdfTools()) {
         EXPECT_EQ(testsupport::renderedPdfPages(dir.file(QStringLiteral("printed.pdf"))), previewPages);
+    }
 }
 
 TEST_F(PrintTest, TheCommandsNeedALeftRootAndOnlyDifferencesADifference)

@@ -203,10 +203,11 @@ TEST_F(ParallelLoad, ListingsBegunAheadServeOnlyTheLoadTheyWereBegunFor)
         const int before = source.listings.load();
         EXPECT_EQ(LoadWith(8), c.wholeTree ? wholeTree : oneLevel);
         const int byTheLoad = source.listings.load() - before;
-        if (c.taken)
+        if (c.taken) {
             EXPECT_EQ(byTheLoad, 0) << "the load lists nothing of its own";
-        else
+        } else {
             EXPECT_GT(byTheLoad, 0);
+        }
         // The next load finds nothing left over.
         source.listings = 0;
         EXPECT_EQ(LoadWith(8), c.wholeTree ? wholeTree : oneLevel);

@@ -12,6 +12,7 @@
 #include "testsupport/ScopedAnsiCodePage.h"
 #include "testsupport/TempDir.h"
 
+#include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -349,6 +350,49 @@ TEST(TextReport, AFailedWriteLeavesTheEarlierFile)
     QByteArray replaced;
     ASSERT_TRUE(plat::readWholeFile(path, replaced));
     EXPECT_TRUE(replaced.startsWith("1st DIR [/l] vs 2nd DIR [/r]")) << replaced.constData();
+}
+
+// A report far longer than one piece of what is written at a time: the file is the text built
+// whole, encoded whole, in every encoding and with or without the byte-order mark, and a disk
+// that fills at any point leaves the earlier report and no temporary file.
+TEST(TextReport, ALongReportIsWrittenPieceByPieceAsTheWholeTextWouldBe)
+{
+    testsupport::ScopedAnsiCodePage ansi(1252);
+    HandRows rows;
+    for (int i = 0; i < 3000; ++i) {
+        rows.add({kFile, i % 4, 1 + i % 3, QStringLiteral("file-%1-\u00e9\u00e8.txt").arg(i), QStringLiteral("/left/a"),
+                  i % 5 == 0 ? QString() : QStringLiteral("/right/b")});
+    }
+    testsupport::TempDir dir;
+    for (int option : {6, 7}) {
+        const QString text = BuildReportText(rows.Source(), option, 0, AllColumns());
+        ASSERT_GT(text.size(), 200000);
+        for (int encoding = 0; encoding < 4; ++encoding) {
+            const QString path = dir.file(QStringLiteral("report-%1-%2.txt").arg(option).arg(encoding));
+            ASSERT_TRUE(WriteReport(path, rows.Source(), option, TextEncoding(encoding), 0, AllColumns()));
+            QByteArray written;
+            ASSERT_TRUE(plat::readWholeFile(path, written));
+            EXPECT_EQ(written, EncodeReportText(text, option, TextEncoding(encoding)))
+                << "option " << option << ", encoding " << encoding;
+        }
+    }
+
+    const QString path = dir.file(QStringLiteral("report.txt"));
+    QRandomGenerator random(20261216);
+    for (int round = 0; round < 12; ++round) {
+        ASSERT_TRUE(plat::writeFileAtomically(path, "earlier report"));
+        const int encoding = int(random.bounded(4));
+        {
+            FileSizeLimit limit(rlim_t(random.bounded(1, 200000)));
+            EXPECT_FALSE(WriteReport(path, rows.Source(), 6, TextEncoding(encoding), 0, AllColumns())) << round;
+        }
+        QByteArray kept;
+        ASSERT_TRUE(plat::readWholeFile(path, kept));
+        EXPECT_EQ(kept, "earlier report") << round;
+    }
+    std::vector<FolderEntry> entries;
+    ListFolderEntries(dir.path(), false, entries);
+    EXPECT_EQ(entries.size(), 9u) << "the eight reports and the earlier one, no temporary file";
 }
 
 } // namespace

@@ -86,11 +86,13 @@ TEST_F(ViewPdfTest, TheViewerShowsWhatTheDesktopCannotAndTheUserHearsWhenNothing
         EXPECT_EQ(m_started.value(0), "opener " + pdf) << c.why;
         EXPECT_EQ(started, c.started) << c.why;
         EXPECT_EQ(m_answers.seen().size() - seenBefore, c.messages) << c.why << qPrintable(Messages().join("\n--\n"));
-        if (c.messages > 0)
+        if (c.messages > 0) {
             EXPECT_TRUE(m_answers.seen()[seenBefore].text.endsWith("Therefore, it will be opened with Tolvery."));
-        if (!c.shown)
+        }
+        if (!c.shown) {
             EXPECT_EQ(m_answers.seen().last().text, pdf + " could not be shown: the desktop has no program for PDF "
                                                           "files, and Tolvery could not open it either.");
+        }
     }
 }
 

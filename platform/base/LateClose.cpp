@@ -1,0 +1,85 @@
+#include "platform/base/LateClose.h"
+
+#include <condition_variable>
+#include <deque>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace plat {
+
+namespace {
+
+class LateCloser {
+public:
+    void add(int fd)
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_started) {
+            // Detached: at the end of the process the kernel closes whatever still waits.
+            std::thread([this] { run(); }).detach();
+            m_started = true;
+        }
+        m_room.wait(lock, [this] { return m_waiting.size() < size_t(kLateCloseLimit); });
+        m_waiting.push_back(fd);
+        m_work.notify_one();
+    }
+
+    void waitUntilEmpty()
+    {
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [this] { return m_waiting.empty() && !m_closing; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_work.wait(lock, [this] { return !m_waiting.empty(); });
+            const int fd = m_waiting.front();
+            m_waiting.pop_front();
+            m_closing = true;
+            lock.unlock();
+            ::close(fd);
+            lock.lock();
+            m_closing = false;
+            m_room.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_work;
+    std::condition_variable m_room;
+    std::deque<int> m_waiting;
+    bool m_closing = false;
+    bool m_started = false;
+};
+
+LateCloser& closer()
+{
+    // Never destroyed: the closing thread may still wait on it while the process ends.
+    static LateCloser* const instance = new LateCloser;
+    return *instance;
+}
+
+} // namespace
+
+int holdEntryAt(int folderFd, const char* name)
+{
+    return ::openat(folderFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+}
+
+void closeLate(int fd)
+{
+    if (fd >= 0)
+        closer().add(fd);
+}
+
+void waitForLateCloses()
+{
+    closer().waitUntilEmpty();
+}
+
+} // namespace plat

@@ -1,0 +1,26 @@
+#pragma once
+// Closing a descriptor late, on a thread of its own.
+//
+// A file replaced by a rename loses its last name there, and the kernel frees its blocks inside
+// that rename: for a file of some hundred kilobytes this costs more than copying its
+// replacement. A descriptor held on the old file keeps it alive past the rename; closed on a
+// background thread, it frees the blocks there, while the caller goes on to the next file.
+// Nothing is kept: the old content is gone from the folder at the rename, and the blocks are
+// freed at the latest when the process ends.
+
+namespace plat {
+
+/// Opens the entry name of the folder folderFd (never following a link) for nothing but holding
+/// it: -1 when there is none. To be handed to closeLate or closed.
+int holdEntryAt(int folderFd, const char* name);
+
+/// Closes fd on the closing thread. At most kLateCloseLimit descriptors wait at a time: past
+/// that the call waits until one has been closed, so that a long run of replacements never
+/// holds more descriptors than that. fd < 0 is ignored.
+void closeLate(int fd);
+constexpr int kLateCloseLimit = 64;
+
+/// Waits until every descriptor handed to closeLate so far has been closed.
+void waitForLateCloses();
+
+} // namespace plat
