@@ -8,6 +8,9 @@
 #include "platform/Registry.h"
 #include "platform/UniqueFd.h"
 
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QThread>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,7 +30,12 @@ ProgramRun::ProgramRun(const QString& program) : m_program(program)
         ::mkdir(plat::encodePath(m_dir.file(QString::fromLatin1(sub))).constData(), 0700);
 }
 
-ProgramRun::~ProgramRun() = default;
+ProgramRun::~ProgramRun()
+{
+    // A test that stopped half-way leaves no program running behind it.
+    if (m_outcome.started && m_child.isRunning())
+        m_child.terminate(1000);
+}
 
 void ProgramRun::registerProgram(const QString& programFile, const QString& path) const
 {
@@ -50,15 +58,22 @@ ProgramRun& ProgramRun::step(const QString& verb, const QString& argument)
 
 ProgramRun::Outcome ProgramRun::run(const QStringList& args, int timeoutMs)
 {
-    Outcome outcome;
+    if (!start(args))
+        return m_outcome;
+    return finish(timeoutMs);
+}
+
+bool ProgramRun::start(const QStringList& args)
+{
+    m_outcome = {};
     const QString record = m_dir.file(kRecordFile);
     ::unlink(plat::encodePath(record).constData());
     writeFile(m_dir.file(kScriptFile), (m_script.join(u'\n') + u'\n').toUtf8());
 
     const QString output = m_dir.file(kOutputFile);
-    const plat::UniqueFd outputFd(::open(plat::encodePath(output).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    m_outputFd.reset(::open(plat::encodePath(output).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     plat::ProcessOptions options;
-    options.outputFd = outputFd.get();
+    options.outputFd = m_outputFd.get();
     const auto put = [&](const char* name, const QString& value) {
         options.environment << QString::fromLatin1(name) + u'=' + value;
     };
@@ -76,18 +91,37 @@ ProgramRun::Outcome ProgramRun::run(const QStringList& args, int timeoutMs)
     // program as it would under the unit tests.
     options.environment << QStringLiteral("ZANDREL_TESTING");
 
-    plat::ChildProcess child;
-    outcome.started = child.start(m_program, args, options);
-    if (!outcome.started) {
-        outcome.output = child.errorText();
-        return outcome;
+    m_child = plat::ChildProcess();
+    m_outcome.started = m_child.start(m_program, args, options);
+    if (!m_outcome.started)
+        m_outcome.output = m_child.errorText();
+    return m_outcome.started;
+}
+
+ProgramRun::Outcome ProgramRun::finish(int timeoutMs)
+{
+    if (!m_outcome.started)
+        return m_outcome;
+    m_outcome.ended = m_child.waitForFinished(timeoutMs);
+    if (!m_outcome.ended)
+        m_child.terminate(1000);
+    m_outcome.exitCode = m_child.exitCode();
+    m_outputFd.reset();
+    m_outcome.output = QString::fromUtf8(readFile(m_dir.file(kOutputFile)));
+    return m_outcome;
+}
+
+bool ProgramRun::waitForRecord(const QString& fragment, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (QString::fromUtf8(readFile(m_dir.file(kRecordFile))).contains(fragment))
+            return true;
+        if (!m_outcome.started || !m_child.isRunning() || clock.elapsed() >= timeoutMs)
+            return false;
+        QThread::msleep(20);
     }
-    outcome.ended = child.waitForFinished(timeoutMs);
-    if (!outcome.ended)
-        child.terminate(1000);
-    outcome.exitCode = child.exitCode();
-    outcome.output = QString::fromUtf8(readFile(output));
-    return outcome;
 }
 
 QStringList ProgramRun::recordFields(const QString& line) const
@@ -106,8 +140,10 @@ QList<RecordedBox> ProgramRun::boxes() const
         if (fields.value(0) != u"box")
             continue;
         const QString buttons = fields.value(4);
+        bool timed = false;
+        const qint64 at = fields.value(6).toLongLong(&timed);
         boxes.append({fields.value(1), fields.value(2), fields.value(3),
-                      buttons.isEmpty() ? QStringList() : buttons.split(u'|'), fields.value(5)});
+                      buttons.isEmpty() ? QStringList() : buttons.split(u'|'), fields.value(5), timed ? at : -1});
     }
     return boxes;
 }
@@ -116,9 +152,11 @@ QStringList ProgramRun::otherRecordLines() const
 {
     QStringList lines;
     for (const QString& line : QString::fromUtf8(readFile(m_dir.file(kRecordFile))).split(u'\n', Qt::SkipEmptyParts)) {
-        const QStringList fields = recordFields(line);
-        if (fields.value(0) != u"box")
-            lines << fields.join(u'\t');
+        QStringList fields = recordFields(line);
+        if (fields.value(0) == u"box")
+            continue;
+        fields.removeLast(); // the time
+        lines << fields.join(u'\t');
     }
     return lines;
 }

@@ -12,6 +12,9 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/TempRegistry.h"
 
+#include "platform/Process.h"
+#include "platform/UniqueFd.h"
+
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -27,6 +30,8 @@ struct RecordedBox {
     /// The answer: a result ("6") when a line of the script gave it, "default <n>" for a box no
     /// line answered, "shown" for a dialog that showed itself.
     QString answer;
+    /// When it was asked for: milliseconds since the program read its script.
+    qint64 atMs = -1;
 };
 
 class ProgramRun {
@@ -48,7 +53,7 @@ public:
     /// The next box whose kind (empty: any) matches and whose text or title holds fragment
     /// (empty: any) gets result (a button name, "Yes", or a number).
     ProgramRun& answer(const QString& result, const QString& fragment = {}, const QString& kind = {});
-    /// A step after the start: key, type, click, focus, action, wait, waitfor, quit.
+    /// A step after the start: key, type, click, focus, action, wait, waitfor, waitfile, quit.
     ProgramRun& step(const QString& verb, const QString& argument = {});
     /// Forgets the answers and steps given so far, for the next run of the same program on the
     /// same folders and settings.
@@ -63,11 +68,19 @@ public:
     /// Runs the program on args and waits up to timeoutMs for it to end; one still running then
     /// is killed. The script and the record start afresh for each run.
     Outcome run(const QStringList& args, int timeoutMs = 60000);
+    /// The same in two halves, for a test that acts while the program runs (between them, e.g.
+    /// after waitForRecord, then letting a "waitfile" step go on): start returns once the
+    /// program was started (false: it could not be, finish says why), finish waits for its end.
+    bool start(const QStringList& args);
+    Outcome finish(int timeoutMs = 60000);
+    /// Waits up to timeoutMs for a line of the record that holds fragment (a step the program
+    /// took, a box it asked); false when none came or the program ended first.
+    bool waitForRecord(const QString& fragment, int timeoutMs = 30000);
 
     /// The boxes of the last run, in the order asked.
     QList<RecordedBox> boxes() const;
     /// The record's lines that are not boxes ("step", "step-failed", "script-error"), fields
-    /// joined by tabs.
+    /// joined by tabs, without their time.
     QStringList otherRecordLines() const;
     /// The boxes as "kind: text -> answer" lines, for failure messages.
     QString describeBoxes() const;
@@ -76,6 +89,9 @@ private:
     QStringList recordFields(const QString& line) const;
 
     TempDir m_dir;
+    plat::ChildProcess m_child;
+    plat::UniqueFd m_outputFd;
+    Outcome m_outcome;
     TempRegistry m_registry;
     QString m_program;
     QStringList m_script;

@@ -116,15 +116,22 @@ bool TypeText(QWidget* window, const QString& text)
     return true;
 }
 
-bool ClickButton(QWidget* window, const QString& caption)
+/// The visible, enabled button of window with that caption, or null.
+QAbstractButton* FindButton(QWidget* window, const QString& caption)
 {
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
-        if (button->isVisible() && button->isEnabled() && Caption(button->text()) == caption) {
-            button->click();
-            return true;
-        }
+        if (button->isVisible() && button->isEnabled() && Caption(button->text()) == caption)
+            return button;
     }
-    return false;
+    return nullptr;
+}
+
+bool ClickButton(QWidget* window, const QString& caption)
+{
+    QAbstractButton* button = FindButton(window, caption);
+    if (button)
+        button->click();
+    return button != nullptr;
 }
 
 bool FocusField(QWidget* window, const QString& name)
@@ -144,15 +151,22 @@ bool FocusField(QWidget* window, const QString& name)
     return true;
 }
 
-bool TriggerAction(QWidget* window, const QString& caption)
+/// The enabled action of window with that text, or null.
+QAction* FindAction(QWidget* window, const QString& caption)
 {
     for (QAction* action : ActionsOf(window)) {
-        if (action->isEnabled() && !action->isSeparator() && Caption(action->text()) == caption) {
-            action->trigger();
-            return true;
-        }
+        if (action->isEnabled() && !action->isSeparator() && Caption(action->text()) == caption)
+            return action;
     }
-    return false;
+    return nullptr;
+}
+
+bool TriggerAction(QWidget* window, const QString& caption)
+{
+    QAction* action = FindAction(window, caption);
+    if (action)
+        action->trigger();
+    return action != nullptr;
 }
 
 } // namespace
@@ -180,6 +194,7 @@ std::unique_ptr<CStartScript> CStartScript::FromEnvironment()
 
 CStartScript::CStartScript(const QString& scriptText, const QString& recordFile) : m_recordFile(recordFile)
 {
+    m_clock.start();
     for (const QString& text : scriptText.split(u'\n', Qt::SkipEmptyParts)) {
         QStringList fields = text.split(u'\t');
         for (QString& field : fields)
@@ -192,7 +207,7 @@ CStartScript::CStartScript(const QString& scriptText, const QString& recordFile)
                 continue;
             }
             m_answers.append({*result, line.fields.value(1), line.fields.value(2)});
-        } else if (QStringList{"key", "type", "click", "focus", "action", "wait", "waitfor", "quit"}.contains(line.verb)) {
+        } else if (QStringList{"key", "type", "click", "focus", "action", "wait", "waitfor", "waitfile", "quit"}.contains(line.verb)) {
             m_steps.append(line);
         } else if (!line.verb.startsWith(u'#')) {
             Record({QStringLiteral("script-error"), text});
@@ -249,6 +264,8 @@ std::optional<int> CStartScript::Answer(const plat::DialogRequest& request)
         if (!line.fragment.isEmpty() && !request.text.contains(line.fragment) && !request.title.contains(line.fragment))
             continue;
         line.used = true;
+        if (isProgress)
+            m_askedTexts << request.title + u'\n' + request.text;
         Record(QStringList{QStringLiteral("box")} + described + QStringList{QString::number(line.result)});
         return line.result;
     }
@@ -275,7 +292,7 @@ void CStartScript::Record(const QStringList& fields)
 {
     if (m_recordFile.isEmpty())
         return;
-    const QByteArray line = (RecordLine(fields) + u'\n').toUtf8();
+    const QByteArray line = (RecordLine(fields + QStringList{QString::number(m_clock.elapsed())}) + u'\n').toUtf8();
     const int fd = ::open(plat::encodePath(m_recordFile).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
@@ -301,6 +318,36 @@ bool CStartScript::WaitingFor(const QString& fragment) const
     return true;
 }
 
+bool CStartScript::Awaited(const Line& step) const
+{
+    if (step.verb == u"waitfor")
+        return WaitingFor(step.fields.value(0));
+    if (step.verb == u"waitfile")
+        return ::access(plat::encodePath(step.fields.value(0)).constData(), F_OK) != 0;
+    if (step.verb == u"wait")
+        return false;
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible() && modal->objectName() == u"CProgressWnd")
+        return true;
+    // A button or command that is not there yet (a run still going on hides its button) is
+    // waited for, as the user waits for it.
+    QWidget* window = ActiveWindow();
+    if (step.verb == u"click")
+        return !window || !FindButton(window, step.fields.value(0));
+    if (step.verb == u"action")
+        return !window || !FindAction(window, step.fields.value(0));
+    return false;
+}
+
+bool CStartScript::MustWait(const Line& step, qint64 now)
+{
+    if (!Awaited(step))
+        return false;
+    if (m_waitUntil == 0)
+        m_waitUntil = now + kWaitForLimitMs;
+    return now < m_waitUntil;
+}
+
 void CStartScript::RunNextStep()
 {
     if (m_nextStep >= m_steps.size())
@@ -311,16 +358,14 @@ void CStartScript::RunNextStep()
     }
     const Line& step = m_steps.at(m_nextStep);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (step.verb == u"waitfor") {
-        if (m_waitUntil == 0)
-            m_waitUntil = now + kWaitForLimitMs;
-        if (WaitingFor(step.fields.value(0)) && now < m_waitUntil) {
-            QTimer::singleShot(kPollMs, [this] { RunNextStep(); });
-            return;
-        }
-        if (WaitingFor(step.fields.value(0)))
+    if (MustWait(step, now)) {
+        QTimer::singleShot(kPollMs, [this] { RunNextStep(); });
+        return;
+    }
+    m_waitUntil = 0;
+    if (step.verb == u"waitfor" || step.verb == u"waitfile") {
+        if (Awaited(step))
             Record({QStringLiteral("step-failed"), step.verb, step.fields.value(0)});
-        m_waitUntil = 0;
         ++m_nextStep;
         QTimer::singleShot(kStepGapMs, [this] { RunNextStep(); });
         return;

@@ -4,7 +4,8 @@
 // from two environment variables:
 //
 //   ZANDREL_BOX_RECORD   a file to which every box and dialog is appended as it is asked for,
-//                        one line each (RecordLine).
+//                        one line each (RecordLine), its last field the milliseconds since the
+//                        script was read (so a test can tell how soon one thing followed another).
 //   ZANDREL_START_SCRIPT a file of lines, fields separated by a tab:
 //     answer <result> <kind> <fragment>  the first box not answered yet whose kind (empty: any)
 //                        matches and whose text or title holds fragment (empty: any) is answered
@@ -21,10 +22,16 @@
 //                        buddy), else to the widget of that object name.
 //     action <text>      the enabled action with that text ("&" and the key after a tab left out).
 //     wait <ms>          lets the program run that long.
-//     waitfor <fragment> waits until a box whose text holds fragment was asked (30 s at most).
+//     waitfor <fragment> waits until a box whose text holds fragment was asked (30 s at most); a
+//                        progress window counts once a line has answered it.
+//     waitfile <path>    waits until a file exists at path (30 s at most): the test made it, after
+//                        it changed something the program must meet as it is then.
 //     quit               closes every window, as the user closing them.
 //   The steps run in order once the program's start has returned or a modal dialog waits for
-//   the user (a dialog program runs inside its start).
+//   the user (a dialog program runs inside its start). A step that acts on a window waits while
+//   a modal progress window is up, as the user can only wait or press its Cancel then (which
+//   answer lines do), and a click or action step waits for its button or action to be there and
+//   enabled (a run hides its button until it ends); each 30 s at most, then it is tried as it is.
 //
 // A box that no answer line takes: a box with only OK is answered OK; a question is never
 // answered yes: it gets its Cancel button, else No, else Abort; either way the record marks it
@@ -33,6 +40,7 @@
 // when a line answers them. A step that finds nothing to act on is recorded as "step-failed".
 #include "platform/DialogHook.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -66,7 +74,8 @@ public:
     void StartSteps(std::function<bool()> ready);
     bool HasSteps() const { return !m_steps.isEmpty(); }
 
-    /// A record line: the fields joined by tabs, each with "\\", tab and line ends escaped.
+    /// A record line: the fields joined by tabs, each with "\\", tab and line ends escaped (the
+    /// time is one of the fields Record adds).
     static QString RecordLine(const QStringList& fields);
 
 private:
@@ -81,7 +90,13 @@ private:
     /// Runs one step; false when it found nothing to act on.
     bool RunStep(const Line& step);
     bool WaitingFor(const QString& fragment) const;
+    /// Whether what the step waits for is still to come (a box, a file, the end of a modal
+    /// progress window).
+    bool Awaited(const Line& step) const;
+    /// Whether the step must wait; false once its 30 s are over (m_waitUntil marks them).
+    bool MustWait(const Line& step, qint64 now);
 
+    QElapsedTimer m_clock;
     QString m_recordFile;
     QList<Answerline> m_answers;
     QList<Line> m_steps;

@@ -1,5 +1,7 @@
 #include "brisnal/app/HexEditCtrl.h"
 
+#include "platform/PathEncoding.h"
+
 #include "Common/feedback/Messages.h"
 #include "Common/log/ProgramLog.h"
 #include "Common/ui/Clipboard.h"
@@ -346,7 +348,7 @@ int CHexEditCtrl::HeaderChars(int side) const
 
 QString CHexEditCtrl::HeaderText(int side) const
 {
-    const QString& path = m_strPath[side];
+    const QString path = plat::displayPath(m_strPath[side]);
     if (path.isEmpty() || m_nEffDataPerLine == 0)
         return QString();
     const int maxChars = HeaderChars(side);

@@ -1,5 +1,7 @@
 #include "brisnal/app/MainFrame.h"
 
+#include "platform/PathEncoding.h"
+
 #include "brisnal/app/BrisnalView.h"
 #include "brisnal/app/UnicodeHexConversionDlg.h"
 
@@ -207,8 +209,8 @@ void CMainFrame::SetEditModePane(const QString& text)
 
 QString CMainFrame::BuildTitle() const
 {
-    const QString left = plat::fileName(m_pView->m_strPath[0]);
-    const QString right = plat::fileName(m_pView->m_strPath[1]);
+    const QString left = plat::displayPath(plat::fileName(m_pView->m_strPath[0]));
+    const QString right = plat::displayPath(plat::fileName(m_pView->m_strPath[1]));
     QString names;
     if (left.isEmpty() && right.isEmpty())
         names = QStringLiteral("Untitled");

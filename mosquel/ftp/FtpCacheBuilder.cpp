@@ -9,6 +9,7 @@
 #include "Common/files/FileHelpers.h"
 #include "Common/files/FolderTree.h"
 #include "platform/FileInfo.h"
+#include "platform/PartFile.h"
 #include "platform/PathEncoding.h"
 #include "platform/UniqueFd.h"
 
@@ -221,33 +222,30 @@ int CFtpCacheBuilder::DownloadIntoFile(FtpConnectionPtr& connection, const QStri
     if (!connection)
         return -1;
     const qsizetype slash = localPath.lastIndexOf(u'/');
-    QByteArray pattern = plat::encodePath(localPath.left(slash + 1) + kPlaceholderPrefix + QStringLiteral("tmpXXXXXX"));
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
+    // The suite's temporary file of a write under way: one left by a killed run is removed by the
+    // next write into the folder, and the cache's view never lists it.
+    plat::PartFile part;
+    if (part.create(slash > 0 ? localPath.left(slash) : QStringLiteral("/")) != 0)
         return -1;
-    plat::UniqueFd file(fd);
     bool writeFailed = false;
     const int result = connection->download(
         remotePath, transferType == 1,
         [&](const char* data, size_t size) {
-            size_t done = 0;
-            while (done < size) {
-                const ssize_t n = ::write(file.get(), data + done, size - done);
-                if (n <= 0) {
-                    writeFailed = true;
-                    return false;
-                }
-                done += size_t(n);
+            if (part.write(QByteArray::fromRawData(data, qsizetype(size))) != 0) {
+                writeFailed = true;
+                return false;
             }
             return true;
         },
         expectedSize);
-    if (result == 1 && !writeFailed)
-        ::fchmod(file.get(), ModeForReplacing(localPath, 0600)); // a replaced copy keeps its mode
-    const bool closed = ::close(file.release()) == 0;
-    if (result == 1 && !writeFailed && closed && ::rename(pattern.constData(), plat::encodePath(localPath).constData()) == 0)
-        return 1;
-    ::unlink(pattern.constData());
+    if (result == 1 && !writeFailed) {
+        ::fchmod(part.fd(), ModeForReplacing(localPath, 0600)); // a replaced copy keeps its mode
+        if (::rename(plat::encodePath(part.path()).constData(), plat::encodePath(localPath).constData()) == 0) {
+            part.release();
+            return 1;
+        }
+    }
+    part.remove();
     return writeFailed ? -1 : result == 1 ? -1 : result;
 }
 

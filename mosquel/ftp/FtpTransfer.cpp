@@ -9,6 +9,8 @@
 #include "Common/files/FileHelpers.h"
 #include "Common/files/FolderTree.h"
 #include "Common/log/ProgramLog.h"
+#include "platform/FileRead.h"
+#include "platform/PartFile.h"
 #include "platform/PathEncoding.h"
 #include "platform/UniqueFd.h"
 
@@ -97,26 +99,27 @@ bool setFileTime(const QString& path, qint64 seconds)
 /// Copies source to target through the name staging, the copy's times set to modified (seconds
 /// since the epoch; 0 or less: left as the copy made them) before it takes target's name. The
 /// target's folder is made when missing. False leaves target as it was and no staging file.
-bool copyIntoPlace(const QString& source, const QString& staging, const QString& target, qint64 modified)
+bool copyIntoPlace(const QString& source, const QString& target, qint64 modified)
 {
     plat::UniqueFd in(::open(plat::encodePath(source).constData(), O_RDONLY | O_CLOEXEC));
     struct stat st;
     if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    const QByteArray stagingBytes = plat::encodePath(staging);
-    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW;
-    plat::UniqueFd out(::open(stagingBytes.constData(), flags, st.st_mode & 0777));
-    if (out.get() < 0 && errno == ENOENT && QDir().mkpath(folderOf(target)))
-        out.reset(::open(stagingBytes.constData(), flags, st.st_mode & 0777));
-    if (out.get() < 0)
+    // Staged in the suite's temporary file of a write under way beside the target.
+    plat::PartFile staging;
+    int error = staging.create(folderOf(target));
+    if (error == ENOENT && QDir().mkpath(folderOf(target)))
+        error = staging.create(folderOf(target));
+    if (error != 0)
         return false;
+    const int out = staging.fd();
     bool ok = true;
     bool inKernel = true;
     char buffer[16384];
     for (qint64 done = 0;;) {
         ssize_t n;
         if (inKernel) {
-            n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, 1 << 20, 0);
+            n = ::copy_file_range(in.get(), nullptr, out, nullptr, 1 << 20, 0);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 || (n == 0 && done == 0)) { // refused, or a file that tells no size: read it
@@ -126,7 +129,7 @@ bool copyIntoPlace(const QString& source, const QString& staging, const QString&
                     break;
                 }
                 inKernel = false;
-                if (::lseek(in.get(), done, SEEK_SET) != done || ::lseek(out.get(), done, SEEK_SET) != done) {
+                if (::lseek(in.get(), done, SEEK_SET) != done || ::lseek(out, done, SEEK_SET) != done) {
                     ok = false;
                     break;
                 }
@@ -136,7 +139,7 @@ bool copyIntoPlace(const QString& source, const QString& staging, const QString&
             n = ::read(in.get(), buffer, sizeof buffer);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n < 0 || (n > 0 && !writeAll(out.get(), buffer, size_t(n)))) {
+            if (n < 0 || (n > 0 && !writeAll(out, buffer, size_t(n)))) {
                 ok = false;
                 break;
             }
@@ -150,19 +153,21 @@ bool copyIntoPlace(const QString& source, const QString& staging, const QString&
         times[0].tv_sec = time_t(modified);
         times[0].tv_nsec = 0;
         times[1] = times[0];
-        ok = ::futimens(out.get(), times) == 0;
+        ok = ::futimens(out, times) == 0;
     }
-    ok = ::close(out.release()) == 0 && ok;
-    if (ok && ::rename(stagingBytes.constData(), plat::encodePath(target).constData()) == 0)
+    // The copy gets the source's mode, as a file created with it would (less the umask).
+    ok = ok && ::fchmod(out, st.st_mode & 0777 & (plat::newFileMode() | 0111)) == 0;
+    if (ok && ::rename(plat::encodePath(staging.path()).constData(), plat::encodePath(target).constData()) == 0) {
+        staging.release();
         return true;
-    ::unlink(stagingBytes.constData());
+    }
     return false;
 }
 
 bool isBookkeepingName(const QString& name)
 {
     return name.startsWith(QStringLiteral("$diff"), Qt::CaseInsensitive)
-        || name.startsWith(kPlaceholderPrefix, Qt::CaseInsensitive);
+        || name.startsWith(kPlaceholderPrefix, Qt::CaseInsensitive) || plat::isPartFileName(name);
 }
 
 /// The reason of the last system error as text.
@@ -560,31 +565,29 @@ int CFtpTransfer::DownloadFile(FtpConnectionPtr& connection, int rowId, const QS
     // The temporary file lies beside the target, so that the final rename never copies.
     const QString folder = folderOf(localPath);
     QDir().mkpath(folder);
-    QByteArray pattern = plat::encodePath(folder + u'/' + kPlaceholderPrefix + QStringLiteral("tmpXXXXXX"));
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
+    // The suite's temporary file of a write under way, held while the download fills it: one
+    // left by a killed run is removed by the next write into the folder.
+    plat::PartFile part;
+    if (part.create(folder) != 0) {
         Trace(TraceError, QStringLiteral("Unable to create file %1").arg(plat::displayPath(nameOf(localPath))));
         return -1;
     }
-    ::close(fd);
-    const QString temporary = plat::decodePath(pattern);
+    const QString temporary = part.path();
     logLine("DownloadFile::[%ld] calling SingleDownloadEx(to %s)", threadId(), temporary);
     int result = receive(connection, rowId, remotePath, temporary, remoteSize, transferMode);
     logLine("DownloadFile::[%ld] SingleDownloadEx returned %d...", threadId(), result);
-    if (result != 1) {
-        DeleteFileForce(temporary);
+    if (result != 1)
         return result;
-    }
     if (m_receivedTime > 0)
         setFileTime(temporary, m_receivedTime);
     // The file it replaces keeps its mode; a new one in the cache stays the user's alone.
     const bool inCache = !m_session.m_strCacheFolder.isEmpty() && localPath.startsWith(m_session.m_strCacheFolder + u'/');
-    ::chmod(pattern.constData(), ModeForReplacing(localPath, inCache ? 0600 : -1));
-    if (::rename(pattern.constData(), plat::encodePath(localPath).constData()) != 0) {
+    ::fchmod(part.fd(), ModeForReplacing(localPath, inCache ? 0600 : -1));
+    if (::rename(plat::encodePath(temporary).constData(), plat::encodePath(localPath).constData()) != 0) {
         Trace(TraceError, QStringLiteral("Unable to create file %1").arg(plat::displayPath(nameOf(localPath))));
-        DeleteFileForce(temporary);
         return -1;
     }
+    part.release();
     DeletePlaceholders(localPath);
     return 1;
 }
@@ -613,9 +616,8 @@ int CFtpTransfer::UploadFile(FtpConnectionPtr& connection, int rowId, const QStr
     }
     if (cachePath != localPath) {
         // The cache gets the content, and the server's time, through a temporary name too.
-        const QString staging = cachePath + QStringLiteral(".") + kPlaceholderPrefix + QStringLiteral("tmp");
         const bool fresh = !m_freshCache.isEmpty() && cachePath.startsWith(m_freshCache + u'/');
-        if (copyIntoPlace(localPath, staging, cachePath, modified)) {
+        if (copyIntoPlace(localPath, cachePath, modified)) {
             if (!fresh) // a scan of the folder per file would make a large folder's upload quadratic
                 DeletePlaceholders(cachePath);
         }

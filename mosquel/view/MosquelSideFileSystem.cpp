@@ -1,6 +1,7 @@
 #include "mosquel/view/MosquelSideFileSystem.h"
 
 #include "mosquel/ftp/FtpCache.h"
+#include "platform/PartFile.h"
 #include "Common/files/LocalFileSystem.h"
 #include "platform/FileInfo.h"
 #include "platform/PathEncoding.h"
@@ -28,6 +29,10 @@ struct PlaceholderFacts {
 
 bool IsMosquelHiddenName(const QString& name)
 {
+    // A write under way (a download, a cache copy) stands beside its target as the suite's
+    // temporary file until it takes the target's name.
+    if (name.startsWith(u'.') && plat::isPartFileName(name))
+        return true;
     // Asked for every entry of every listing, and most names hold no "$" at all: the search
     // without regard to case runs only for those that do.
     if (!name.contains(u'$'))

@@ -22,7 +22,8 @@
 /// The version text of a remote file that is only a placeholder in the cache.
 inline const QString kUnknownVersion = QStringLiteral("UNKNOWN");
 
-/// True for a name the compare never lists: it holds "$mosquel" or "$diffundo" (case ignored).
+/// True for a name the compare never lists: it holds "$mosquel" or "$diffundo" (case ignored), or
+/// it is the suite's temporary file of a write under way (platform/PartFile.h).
 bool IsMosquelHiddenName(const QString& name);
 
 /// The placeholder of an empty cache file: the path of "$mosquel<name>;<size>;<time12>" beside

@@ -20,7 +20,19 @@ void CDropEdit::OnDropFiles(const QStringList& paths)
         return;
     struct stat st {};
     if (::stat(plat::encodePath(paths.first()).constData(), &st) == 0 && (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)))
-        setText(paths.first());
+        SetPath(paths.first());
+}
+
+void CDropEdit::SetPath(const QString& path)
+{
+    m_path = path;
+    setText(plat::displayPath(path));
+}
+
+QString CDropEdit::Path() const
+{
+    const QString shown = text();
+    return shown == plat::displayPath(m_path) ? m_path : shown;
 }
 
 void CDropEdit::dragEnterEvent(QDragEnterEvent* event)

@@ -328,8 +328,8 @@ void CRondavyDlg::UpdateControls()
 
 void CRondavyDlg::UpdateData()
 {
-    m_strRcs1 = m_pRcs1->text().trimmed();
-    m_strRcs2 = m_pRcs2->text().trimmed();
+    m_strRcs1 = m_pRcs1->Path().trimmed();
+    m_strRcs2 = m_pRcs2->Path().trimmed();
     for (int i = 0; i < 5; ++i)
         if (m_pOperation[i]->isChecked())
             m_nOperation = i;
@@ -340,8 +340,8 @@ void CRondavyDlg::UpdateData()
 
 void CRondavyDlg::ShowData()
 {
-    m_pRcs1->setText(m_strRcs1);
-    m_pRcs2->setText(m_strRcs2);
+    m_pRcs1->SetPath(m_strRcs1);
+    m_pRcs2->SetPath(m_strRcs2);
     m_pKeepRcs1Only->setChecked(m_bKeepRcs1Only);
     m_pDisplayObsolete->setChecked(m_bDisplayObsolete);
     UpdateControls();

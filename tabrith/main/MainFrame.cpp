@@ -1,5 +1,7 @@
 #include "tabrith/main/MainFrame.h"
 
+#include "platform/PathEncoding.h"
+
 #include "tabrith/main/TabrithApp.h"
 #include "tabrith/main/TabrithCommandLine.h"
 
@@ -137,7 +139,8 @@ CMainFrame::CMainFrame(CTabrithApp& app) : m_app(app)
     m_area = new CTabrithClientArea(m_doc, central);
     layout->addWidget(m_area, 1);
     setCentralWidget(central);
-    m_area->SetTitleHandler([this](const QString& title) { setWindowTitle(title); });
+    // The title names the files: a name byte that is not UTF-8 shows as its escape.
+    m_area->SetTitleHandler([this](const QString& title) { setWindowTitle(plat::displayPath(title)); });
     m_area->SetViewsUpdatedHandler([this] { UpdateAllViews(); });
     m_area->SetFrameCommandHandler([this](int command) { OnCommand(command); });
     m_area->GetPane(true)->SetStatusSink(&m_leftStatus);

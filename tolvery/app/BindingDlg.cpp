@@ -1,5 +1,7 @@
 #include "tolvery/app/BindingDlg.h"
 
+#include "platform/FileInfo.h"
+
 #include "zandrel/report/ui/PdfRenditionSteps.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
@@ -233,7 +235,8 @@ void cPDFBindDlg::OnGeneratePDF()
     WriteProfileString(kSection, QStringLiteral("SurroundString2"), m_pSurround2->text());
     const QString output = m_pOutput->text().trimmed();
     // An existing PDF is the user's: it is replaced only after a yes.
-    if (!output.isEmpty() && QFileInfo(output).isFile()
+    plat::FileStat existing;
+    if (!output.isEmpty() && plat::statPath(output, existing) && !existing.isDir
         && AppMessageBox(FormatString("The following output file already exists:\n%s\n\nDo you want to overwrite it?",
                                       output),
                          MB_YESNO | MB_ICONQUESTION)

@@ -6,6 +6,7 @@
 #include "Common/feedback/Messages.h"
 #include "Common/log/ProgramLog.h"
 #include "Common/ui/ProgressWnd.h"
+#include "platform/PathEncoding.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QGuiApplication>
@@ -17,6 +18,11 @@ CTolveryDoc::~CTolveryDoc()
 {
     m_pdf->close();
     delete m_pdf;
+}
+
+QString CTolveryDoc::GetTitle() const
+{
+    return plat::displayPath(m_strPath);
 }
 
 bool CTolveryDoc::OnOpenDocument(const QString& path, QString* errorText)
@@ -49,7 +55,8 @@ bool CTolveryDoc::OnOpenDocument(const QString& path, QString* errorText)
         pdfPath = m_workPdf.path();
     }
     m_strPdfPath = pdfPath;
-    if (m_pdf->load(pdfPath) != QPdfDocument::Error::None) {
+    m_pdfName = std::make_unique<plat::PlainNameLink>(pdfPath);
+    if (m_pdf->load(m_pdfName->path()) != QPdfDocument::Error::None) {
         *errorText = FormatString("%s cannot be shown: its PDF does not open.", path);
         LogPrintf("%s", *errorText);
         return false;

@@ -1,10 +1,14 @@
 #pragma once
 // CTolveryDoc: one document window's document: the document's full path (its title) and the
 // PDF the window shows: the document itself when it is a PDF, else its conversion in a work
-// file of the private temporary folder, removed with the document.
+// file of the private temporary folder, removed with the document. The title shows the path as
+// the suite shows names (a byte that is not UTF-8 as "\xFE").
+#include "platform/PlainNameLink.h"
 #include "platform/TempFolder.h"
 
 #include <QtCore/QString>
+
+#include <memory>
 
 class QPdfDocument;
 
@@ -20,7 +24,7 @@ public:
     bool OnOpenDocument(const QString& path, QString* errorText);
 
     const QString& GetPathName() const { return m_strPath; }
-    QString GetTitle() const { return m_strPath; }
+    QString GetTitle() const;
     /// The PDF shown (owned by the document).
     QPdfDocument* Pdf() const { return m_pdf; }
     /// The file of the PDF shown.
@@ -30,5 +34,8 @@ private:
     QString m_strPath;
     QString m_strPdfPath;
     plat::TempFile m_workPdf;
+    /// The name the PDF is loaded under, for as long as it is shown (Qt's PDF reader takes a
+    /// path as UTF-8 text).
+    std::unique_ptr<plat::PlainNameLink> m_pdfName;
     QPdfDocument* m_pdf;
 };

@@ -7,6 +7,7 @@
 #include "Common/text/TextFile.h"
 #include "platform/CommandTemplate.h"
 #include "platform/PathEncoding.h"
+#include "platform/PlainNameLink.h"
 #include "platform/Process.h"
 #include "platform/TempFolder.h"
 
@@ -270,7 +271,11 @@ int xup_PS2PDF(const QString& gsPath, const QString& psPath, const QString& pdfP
     }
     work.close();
     DeleteFileForce(pdfPath);
-    const QStringList arguments = GsArgumentsForPdf(templateText, templateSource, psPath, work.path());
+    // Ghostscript reads its arguments as UTF-8 and drops the bytes that are not.
+    const plat::PlainNameLink input(AsOperand(psPath));
+    if (!input.errorText().isEmpty())
+        LogPrintf("xup_PS2PDF::Error: no link to hand %s to Ghostscript: %s", psPath, input.errorText());
+    const QStringList arguments = GsArgumentsForPdf(templateText, templateSource, input.path(), work.path());
     LogPrintf("xup_PS2PDF:: Calling CreateProcess() with %s...", CommandLineText(gsPath, arguments));
     const GsRun run = RunGhostscript(gsPath, arguments);
     if (run.code == 11) {
@@ -348,9 +353,13 @@ int GsConvertFile(const QString& gsPath, const QString& device, const QString& i
     if (!work.create(QStringLiteral("PSTMP"), QStringLiteral(".out")))
         return fail(13, FormatString("no work file: %s", work.errorText()));
     work.close();
+    // Ghostscript reads its arguments as UTF-8 and drops the bytes that are not.
+    const plat::PlainNameLink operand(AsOperand(input));
+    if (!operand.errorText().isEmpty())
+        return fail(13, FormatString("no link to hand %s to Ghostscript: %s", input, operand.errorText()));
     const QStringList arguments{kSafer, QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
                                 QStringLiteral("-sDEVICE=") + device, QStringLiteral("-sOutputFile=") + work.path(),
-                                QStringLiteral("-f"), AsOperand(input)};
+                                QStringLiteral("-f"), operand.path()};
     LogPrintf("GsConvertFile:: Running %s...", CommandLineText(gsPath, arguments));
     const GsRun run = RunGhostscript(gsPath, arguments, pump);
     if (run.code == 11)

@@ -13,6 +13,7 @@
 #include "Common/log/ProgramLog.h"
 #include "Common/registry/RegistryHelpers.h"
 #include "Common/system/SiblingPrograms.h"
+#include "platform/PathEncoding.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
 
@@ -581,8 +582,9 @@ void CZandrelView::RestartTimers()
 
 void CZandrelView::SetStatusPaneText(int pane, const QString& text)
 {
+    // The panes show the roots' paths: a name byte that is not UTF-8 shows as its escape.
     if (m_pFrame)
-        m_pFrame->SetStatusPaneText(pane, text);
+        m_pFrame->SetStatusPaneText(pane, plat::displayPath(text));
 }
 
 void CZandrelView::SetPathBarsRedraw(bool redraw)

@@ -5,7 +5,16 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QThread>
+#include <QtGui/QAction>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QWidget>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -14,10 +23,59 @@ plat::DialogRequest Box(const QString& text, unsigned style, const QString& titl
     return {.kind = QStringLiteral("CMessageBoxDialog"), .title = title, .text = text, .style = style};
 }
 
+/// One line of the record without its time.
+QString WithoutTime(const QString& line)
+{
+    return line.left(line.lastIndexOf(u'\t'));
+}
+
+/// The time a line of the record ends with; -1 when it has none.
+qint64 TimeOf(const QString& line)
+{
+    bool ok = false;
+    const qint64 ms = line.mid(line.lastIndexOf(u'\t') + 1).toLongLong(&ok);
+    return ok ? ms : -1;
+}
+
+/// The record's lines without their times, each of which must be there and none earlier than
+/// the one before.
 QStringList RecordLines(const QString& file)
 {
-    return QString::fromUtf8(testsupport::readFile(file)).split(u'\n', Qt::SkipEmptyParts);
+    QStringList lines;
+    qint64 last = 0;
+    for (const QString& line : QString::fromUtf8(testsupport::readFile(file)).split(u'\n', Qt::SkipEmptyParts)) {
+        const qint64 ms = TimeOf(line);
+        EXPECT_GE(ms, last) << "every line ends with its time, in order: " << qPrintable(line);
+        last = ms;
+        lines << WithoutTime(line);
+    }
+    return lines;
 }
+
+/// Handles the events until done says so or limitMs went by; done's last answer.
+bool RunEventsUntil(const std::function<bool()>& done, int limitMs = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < limitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return done();
+}
+
+/// A top-level window with one action "Go" that counts its triggers, for the steps to act on.
+struct GoWindow {
+    GoWindow()
+    {
+        QAction* go = new QAction(QStringLiteral("&Go"), &window);
+        QObject::connect(go, &QAction::triggered, [this] { ++triggered; });
+        window.addAction(go);
+        window.show();
+    }
+    QWidget window;
+    int triggered = 0;
+};
 
 } // namespace
 
@@ -118,4 +176,73 @@ TEST(StartScript, TheEnvironmentsScriptIsNotPassedOnToStartedPrograms)
     EXPECT_FALSE(qEnvironmentVariableIsSet("ZANDREL_START_SCRIPT")) << "a started program would run the same steps";
     EXPECT_FALSE(qEnvironmentVariableIsSet("ZANDREL_BOX_RECORD"));
     EXPECT_FALSE(CStartScript::FromEnvironment());
+}
+
+TEST(StartScript, AStepOnAWindowWaitsWhileAModalProgressWindowIsUp)
+{
+    testsupport::TempDir dir;
+    const QString record = dir.file(QStringLiteral("record"));
+    GoWindow main;
+    QWidget progress;
+    progress.setObjectName(QStringLiteral("CProgressWnd"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.show();
+    CStartScript script(QStringLiteral("answer\tCancel\tCProgressWnd\tWorking\nwaitfor\tWorking\naction\tGo\n"), record);
+    script.StartSteps([] { return true; });
+
+    RunEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(main.triggered, 0) << "nothing to act on before the progress window was answered";
+    EXPECT_EQ(script.Answer({.kind = QStringLiteral("CProgressWnd"), .title = QStringLiteral("Zandrel"),
+                             .text = QStringLiteral("Working..."), .buttons = {QStringLiteral("Cancel")}}),
+              IDCANCEL);
+    RunEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(main.triggered, 0) << "the step waits while the progress window is up";
+
+    progress.hide();
+    EXPECT_TRUE(RunEventsUntil([&] { return main.triggered == 1; })) << "and acts once it is gone";
+    const QStringList lines = QString::fromUtf8(testsupport::readFile(record)).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(RecordLines(record), QStringList({"box\tCProgressWnd\tZandrel\tWorking...\tCancel\t2", "step\taction\tGo"}));
+    EXPECT_GE(TimeOf(lines[1]) - TimeOf(lines[0]), 250) << "the step came after the progress window went";
+}
+
+TEST(StartScript, WaitStepsGoOnWhenTheirBoxOrFileCameOrTheirTimeIsUp)
+{
+    testsupport::TempDir dir;
+    const QString record = dir.file(QStringLiteral("record"));
+    const QString flag = dir.file(QStringLiteral("swapped"));
+    GoWindow main;
+    CStartScript script(QStringLiteral("waitfile\t") + flag + QStringLiteral("\naction\tGo\nwaitfor\tSure?\naction\tGo\n"),
+                        record);
+    script.StartSteps([] { return true; });
+
+    RunEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(main.triggered, 0) << "the file is not there yet";
+    testsupport::writeFile(flag, "1");
+    EXPECT_TRUE(RunEventsUntil([&] { return main.triggered == 1; }));
+    RunEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(main.triggered, 1) << "no box was asked yet";
+    script.Answer(Box(QStringLiteral("Sure?"), MB_YESNO));
+    EXPECT_TRUE(RunEventsUntil([&] { return main.triggered == 2; }));
+    EXPECT_EQ(RecordLines(record), QStringList({"step\taction\tGo", "box\tCMessageBoxDialog\tZandrel\tSure?\t\tdefault 7",
+                                                "step\taction\tGo"}));
+}
+
+TEST(StartScript, AClickWaitsForItsButtonToBeThereAndEnabled)
+{
+    GoWindow main;
+    auto* again = new QPushButton(QStringLiteral("&Again"), &main.window);
+    int clicked = 0;
+    QObject::connect(again, &QPushButton::clicked, [&] { ++clicked; });
+    again->hide();
+    CStartScript script(QStringLiteral("click\tAgain\naction\tGo\n"), QString());
+    script.StartSteps([] { return true; });
+
+    RunEventsUntil([] { return false; }, 300);
+    again->show();
+    again->setEnabled(false);
+    RunEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(clicked, 0) << "hidden, then disabled: as a run that is still going on shows it";
+    again->setEnabled(true);
+    EXPECT_TRUE(RunEventsUntil([&] { return main.triggered == 1; }));
+    EXPECT_EQ(clicked, 1);
 }

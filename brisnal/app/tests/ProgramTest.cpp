@@ -189,6 +189,16 @@ TEST_F(ProgramTest, TheTitleNamesTheFilesThatAreThere)
     EXPECT_EQ(Frame().windowTitle(), QStringLiteral("r.bin - Brisnal/Editor"));
 }
 
+TEST_F(ProgramTest, ANameByteThatIsNotUtf8ShowsAsItsEscapeInTheTitleAndTheHeader)
+{
+    ASSERT_EQ(Start({}), StartResult::Run());
+    const QString path = Write(plat::decodePath("r\xFE.bin"), "r");
+    View().LoadFile(0, path);
+    EXPECT_EQ(Frame().windowTitle(), QStringLiteral("r\\xFE.bin - Brisnal/Editor"));
+    EXPECT_TRUE(View().HexCtrl()->HeaderText(0).endsWith(QStringLiteral("r\\xFE.bin")))
+        << qPrintable(View().HexCtrl()->HeaderText(0));
+}
+
 TEST_F(ProgramTest, TheStoredPlacementTakesTheWidthOfTheModeAndTheBytesPerLine)
 {
     WriteProfileString("Settings", "WindowPos", "0,1,-1,-1,-1,-1,10,20,5000,420");

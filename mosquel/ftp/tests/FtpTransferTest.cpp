@@ -12,6 +12,7 @@
 #include "Common/feedback/ProgressSink.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/registry/AppProfile.h"
+#include "platform/PartFile.h"
 #include "platform/PathEncoding.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <map>
 
@@ -465,6 +467,44 @@ TEST_F(TransferTest, FolderDownloadFillsTheCacheAndAFailedListingMovesNothing)
     EXPECT_EQ(transfer.DownloadDir(main(), -1, QStringLiteral("/site/docs/"), &count, -1, true, true), -1);
     EXPECT_TRUE(QFile::exists(cached + QStringLiteral("/a.bin")));
     EXPECT_EQ(treeOf(session.m_strCacheFolder + QStringLiteral("/site")).filter(QStringLiteral("$mosquelbu")), QStringList());
+}
+
+// Every write into a folder (a download, the builder's download of a small file, the cache's copy
+// of an uploaded file) goes through the suite's temporary file: one that a killed run left there
+// is taken away, and nothing but the target stays.
+TEST_F(TransferTest, WritesGoThroughTheSuitesTemporaryFileAndTakeStaleOnesAway)
+{
+    const QString stale = QStringLiteral(".zandrel-00000000000000aa.part");
+    const QByteArray top = TreeBuilder(remote.path()).read(QStringLiteral("site/top.txt"));
+    TreeBuilder(local.path()).file(QStringLiteral("up.txt"), "uploaded words");
+    const struct {
+        const char* what;
+        QString folder;
+        std::function<bool()> write;
+        QString target;
+        QByteArray content;
+    } cases[] = {
+        {"download", local.path() + QStringLiteral("/down"),
+         [&] { return transfer.DownloadFile(main(), -1, QStringLiteral("/site/top.txt"), local.path() + QStringLiteral("/down/top.txt"), -1, 2) == 1; },
+         QStringLiteral("top.txt"), top},
+        {"download of a small file into the cache", local.path() + QStringLiteral("/small"),
+         [&] { return CFtpCacheBuilder::DownloadIntoFile(main(), QStringLiteral("/site/top.txt"), local.path() + QStringLiteral("/small/top.txt"), top.size(), 2) == 1; },
+         QStringLiteral("top.txt"), top},
+        {"the cache's copy of an upload", session.m_strCacheFolder + QStringLiteral("/site"),
+         [&] { return transfer.UploadFile(main(), -1, local.path() + QStringLiteral("/up.txt"), QStringLiteral("/site/up.txt"), -1, 2) == 1; },
+         QStringLiteral("up.txt"), "uploaded words"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TreeBuilder(c.folder).file(stale, "left by a killed write");
+        plat::forgetPartFileFoldersForTests();
+        ASSERT_TRUE(c.write()) << traceText(trace).toStdString();
+        EXPECT_EQ(testsupport::readFile(c.folder + u'/' + c.target), c.content);
+        const QStringList names = treeOf(c.folder);
+        EXPECT_FALSE(names.contains(stale)) << "the stale one went: " << names.join(u' ').toStdString();
+        EXPECT_TRUE(names.filter(QStringLiteral("tmp")).isEmpty()) << "no temporary name of its own: " << names.join(u' ').toStdString();
+        EXPECT_TRUE(names.filter(QStringLiteral(".part")).isEmpty()) << "nothing of the write stays";
+    }
 }
 
 // --- broken connections ---------------------------------------------------------------------

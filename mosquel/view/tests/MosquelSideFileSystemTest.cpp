@@ -54,6 +54,30 @@ TEST(MosquelSideFileSystem, BookkeepingNamesAreHiddenOnBothSides)
     }
 }
 
+TEST(MosquelSideFileSystem, TheSuitesTemporaryFilesOfWritesUnderWayAreHidden)
+{
+    TempDir dir;
+    TreeBuilder(dir.path())
+        .file("a.txt", "x")
+        .file(".zandrel-0123456789abcdef.part", "a download under way")
+        .symlink(".zandrel-0123456789abcdef.link", "a.txt")
+        .file(".zandrel-notes", "a dot-file of the user's stays")
+        .file(".zandrel-0123456789abcdef.part.txt", "so does a name that only begins like one");
+    const QStringList shown{".zandrel-0123456789abcdef.part.txt", ".zandrel-notes", "a.txt"};
+    for (MosquelSideFileSystem* fs : {new MosquelSideFileSystem(), new MosquelSideFileSystem(dir.path())}) {
+        std::vector<FolderEntry> entries;
+        ASSERT_EQ(fs->ListFolder(dir.path(), true, entries, nullptr), 0);
+        QStringList listed = names(entries);
+        listed.sort();
+        EXPECT_EQ(listed, shown) << fs->IsCacheSide();
+        QStringList plain;
+        ASSERT_EQ(fs->ListFolder(dir.path(), plain), 0);
+        plain.sort();
+        EXPECT_EQ(plain, shown);
+        delete fs;
+    }
+}
+
 TEST(MosquelSideFileSystem, APlaceholderGivesItsSizeTimeAndTheUnknownVersion)
 {
     TempDir dir;

@@ -15,6 +15,7 @@
 #include "testsupport/StartedPrograms.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TempRegistry.h"
+#include "testsupport/TreeBuilder.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -231,6 +232,32 @@ TEST_F(RondavyDlgTest, DropTakesTheFirstExistingPath)
     EXPECT_EQ(edit.text(), m_dir.file("de.rc"));
     edit.OnDropFiles({m_dir.path()});
     EXPECT_EQ(edit.text(), m_dir.path());
+}
+
+TEST_F(RondavyDlgTest, APathWithAByteThatIsNotUtf8ShowsItsEscapeAndStaysThePath)
+{
+    const QString odd = m_dir.file(plat::decodePath("d\xFE.rc"));
+    testsupport::writeFile(odd, "STRINGTABLE\r\nBEGIN\r\n IDS_A \"Hallo\"\r\nEND\r\n");
+    const QString shown = m_dir.path() + QStringLiteral("/d\\xFE.rc");
+
+    CDropEdit edit;
+    edit.OnDropFiles({odd});
+    EXPECT_EQ(edit.text(), shown) << "shown as the suite shows names";
+    EXPECT_EQ(edit.Path(), odd) << "and read back as the file dropped";
+    edit.setText(m_dir.file("en.rc"));
+    EXPECT_EQ(edit.Path(), m_dir.file("en.rc")) << "a typed path as typed";
+
+    CRondavyDlg dialog;
+    dialog.m_strRcs1 = odd;
+    dialog.m_strRcs2 = m_dir.file("en.rc");
+    dialog.ShowData();
+    EXPECT_EQ(dialog.m_pRcs1->text(), shown);
+    dialog.UpdateData();
+    EXPECT_EQ(dialog.m_strRcs1, odd);
+    dialog.m_nDisplayMode = 1;
+    dialog.m_nOperation = 1;
+    EXPECT_TRUE(dialog.CheckInputs()) << "the file is found";
+    QFile::remove(dialog.m_strOutput);
 }
 
 TEST_F(RondavyDlgTest, SettingsAreKept)

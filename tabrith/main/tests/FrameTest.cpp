@@ -16,8 +16,10 @@
 #include "Common/registry/RegistryInt.h"
 #include "Common/ui/StatusWaitCursor.h"
 #include "platform/CodePage.h"
+#include "platform/PathEncoding.h"
 #include "platform/Registry.h"
 #include "testsupport/ScopedAnsiCodePage.h"
+#include "testsupport/TreeBuilder.h"
 
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
@@ -39,6 +41,14 @@ protected:
     }
     CTabrithApp app;
 };
+
+TEST_F(FrameTest, TheTitleShowsANameByteThatIsNotUtf8AsItsEscape)
+{
+    const QString odd = dir.file(plat::decodePath("l\xFE.txt"));
+    testsupport::writeFile(odd, "one\n");
+    ASSERT_EQ(StartProgram(app, {odd, right}), StartResult::Run());
+    EXPECT_EQ(app.GetMainFrame()->windowTitle(), "l\\xFE.txt - right.txt");
+}
 
 TEST_F(FrameTest, TheStatusBarCountsAndFollowsTheDifferences)
 {

@@ -8,9 +8,11 @@
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/system/SiblingPrograms.h"
+#include "platform/PathEncoding.h"
 #include "platform/Registry.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/TreeBuilder.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -103,6 +105,20 @@ TEST_F(TolveryBindingDlgTest, AnExistingPdfIsKeptWhenTheUserSaysNo)
     EXPECT_FALSE(dialog.m_bDone) << "the dialog stays open";
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(existing.readAll(), "the user's own file");
+}
+
+TEST_F(TolveryBindingDlgTest, AnExistingPdfNamedWithAByteThatIsNotUtf8IsAskedForToo)
+{
+    // Qt's file classes would look for another name and find nothing to ask about.
+    const QString existing = m_dir.file(plat::decodePath("k\xFE.pdf"));
+    testsupport::writeFile(existing, "the user's own file");
+    m_answers.answer(IDNO, "CMessageBoxDialog", "already exists");
+    tolvery::cPDFBindDlg dialog(nullptr, m_dir.file("tree"), false);
+    dialog.m_pOutput->setText(existing);
+    dialog.m_pGenerate->click();
+    EXPECT_FALSE(dialog.m_bDone) << "the dialog stays open";
+    EXPECT_EQ(m_answers.unusedAnswers(), 0) << "the question was asked";
+    EXPECT_EQ(testsupport::readFile(existing), "the user's own file");
 }
 
 } // namespace

@@ -17,11 +17,13 @@
 #include "Common/feedback/Messages.h"
 #include "Common/registry/AppProfile.h"
 #include "Common/system/SiblingPrograms.h"
+#include "platform/PathEncoding.h"
 #include "platform/Registry.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/PdfPages.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/TreeBuilder.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -130,6 +132,19 @@ TEST_F(ProgramTest, TwoDocumentsTileSideBySideUntilAThirdIsOpened)
     ASSERT_TRUE(frame.OpenDocument(m_dir.file("third.pdf")));
     EXPECT_FALSE(app.m_line.tileVertically) << "a third document stops the re-tiling";
     EXPECT_TRUE(app.m_line.document1.isEmpty());
+}
+
+TEST_F(ProgramTest, ADocumentNamedWithAByteThatIsNotUtf8OpensAndItsTitleShowsTheEscape)
+{
+    const QString odd = m_dir.file(plat::decodePath("p\xFE.pdf"));
+    testsupport::writeFile(odd, testsupport::readFile(m_dir.file("left.pdf")));
+    CTolveryApp& app = Start({odd});
+    const QList<CFChildFrm*> frames = app.GetMainFrame()->Frames();
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_EQ(frames[0]->windowTitle(), m_dir.path() + QStringLiteral("/p\\xFE.pdf"));
+    EXPECT_EQ(frames[0]->GetDocument().GetPathName(), odd);
+    ASSERT_NE(frames[0]->GetDocument().Pdf(), nullptr);
+    EXPECT_EQ(frames[0]->GetDocument().Pdf()->pageCount(), 2) << "the file itself was read";
 }
 
 TEST(TolveryFrames, ResizesReTileOnlyBeyondFiftyPixelsWithBothDocuments)

@@ -184,6 +184,19 @@ TEST_F(FrameTest, AFolderNameByteThatIsNotUtf8ShowsAsItsEscapeAndOpensTheFolderI
     EXPECT_EQ(frame->GetRootFolders().m_strFiles[0], folder) << "reload opens the folder shown";
 }
 
+TEST_F(FrameTest, TheStatusBarShowsANameByteThatIsNotUtf8AsItsEscape)
+{
+    const QString name = plat::decodePath("q\xFE");
+    left.file(name + "/a", "1");
+    right.file(name + "/a", "2");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(frame->OpenDocument(left.path(name)));
+    ASSERT_TRUE(frame->OpenDocument(right.path(name)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->StatusPaneText(1), left.root() + QStringLiteral("/q\\xFE"));
+    EXPECT_EQ(frame->StatusPaneText(2), right.root() + QStringLiteral("/q\\xFE"));
+}
+
 TEST_F(FrameTest, ReloadOpensTheComboTextIntoItsSlot)
 {
     for (testsupport::TreeBuilder* side : {&left, &right})

@@ -4,10 +4,12 @@
 #include "zandrel/report/Ghostscript.h"
 
 #include "platform/PathEncoding.h"
+#include "platform/TempFolder.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/PdfPages.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/TreeBuilder.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -123,6 +125,50 @@ TEST_F(GhostscriptTest, ConvertsPostScriptToPdfWhateverThePathHolds)
     ASSERT_EQ(pages.size(), 1);
     EXPECT_TRUE(pages[0].contains(QStringLiteral("Quarterly figures of Tolvery"))) << pages[0].toStdString();
     EXPECT_TRUE(QFile::exists(ps)) << "the caller decides about the PostScript";
+}
+
+TEST_F(GhostscriptTest, NamesWhoseBytesAreNotUtf8ReachGhostscriptWhole)
+{
+    if (!testsupport::havePdfTools())
+        GTEST_SKIP() << "poppler-utils missing";
+    // Ghostscript drops such bytes from its arguments: "p\xFE.ps" would be read as "p.ps", which
+    // here is another document, so a wrong file read shows in the pages' text.
+    const struct {
+        const char* input;
+        const char* output;
+        const char* why;
+    } cases[] = {
+        {"p\xFE.ps", "out.pdf", "the PostScript's name"},
+        {"d\xFE/p.ps", "d\xFE/out.pdf", "a folder of both"},
+        {"p.ps", "q\xFE.pdf", "the PDF's name"},
+    };
+    testsupport::writeFile(m_dir.file("p.ps"), PostScriptPage("Another document"));
+    testsupport::writeFile(m_dir.file(plat::decodePath("d\xFE/p.ps")), PostScriptPage("Another document"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString ps = m_dir.file(plat::decodePath(c.input));
+        const QString pdf = m_dir.file(plat::decodePath(c.output));
+        testsupport::writeFile(ps, PostScriptPage("Words of the right file"));
+        ASSERT_EQ(xup_PS2PDF(m_gs, ps, pdf), 1);
+        // The text tool is handed a plain name: the test's own reading must not lose the byte.
+        const QString plain = m_dir.file(QStringLiteral("written.pdf"));
+        testsupport::writeFile(plain, testsupport::readFile(pdf));
+        const QStringList pages = testsupport::pdfPageTexts(plain);
+        ASSERT_EQ(pages.size(), 1);
+        EXPECT_TRUE(pages[0].contains(QStringLiteral("Words of the right file"))) << pages[0].toStdString();
+
+        // Back to PostScript from a PDF whose name holds the byte.
+        const QString back = pdf + QStringLiteral(".ps");
+        QString error;
+        ASSERT_EQ(xup_PDF2PS(m_gs, pdf, back, &error), 1) << error.toStdString();
+        EXPECT_TRUE(testsupport::readFile(back).startsWith("%!PS"));
+        testsupport::writeFile(m_dir.file("p.ps"), PostScriptPage("Another document"));
+    }
+    QStringList left;
+    for (const QString& name : QDir(plat::privateTempFolder()).entryList(QDir::Files | QDir::System))
+        if (name.startsWith(QStringLiteral("link_")))
+            left << name;
+    EXPECT_TRUE(left.isEmpty()) << "no link stays behind: " << left.join(u' ').toStdString();
 }
 
 TEST_F(GhostscriptTest, AFailedRunIsNoSuccessAndLeavesThePostScriptWithoutOverwriting)

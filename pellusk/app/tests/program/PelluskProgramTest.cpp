@@ -29,7 +29,8 @@ TEST_F(PelluskProgramTest, ReplacingWithNothingAsksFirstAndThenRemovesTheText)
         .step("click", "Replace with:")
         .step("click", "Replace all")
         .step("waitfor", "is empty")
-        .step("wait", "3000")
+        // The replace ends with the note on its backups: quitting before it would cut the run.
+        .step("waitfor", "The backup file(s)")
         .step("quit");
     const ProgramRun::Outcome outcome = run.run({folder.root()});
     ASSERT_TRUE(outcome.ended) << qPrintable(run.describeBoxes());
@@ -46,6 +47,38 @@ TEST_F(PelluskProgramTest, ReplacingWithNothingAsksFirstAndThenRemovesTheText)
     EXPECT_EQ(boxes[1].answer, "default 1");
     EXPECT_EQ(folder.read("a.txt"), " bar\n");
     EXPECT_EQ(folder.read("b.txt"), "nothing\n");
+}
+
+TEST_F(PelluskProgramTest, EachRunUsesTheTextsShownWhenItsButtonWasPressed)
+{
+    folder.file("a.txt", "foo foobar\n").file("b.txt", "foobar only\n").file("c.txt", "bar\n");
+    // Find all twice for "foo", then "bar" typed after what the box shows, Replace with ticked
+    // and "X" typed there, Replace all. Each click waits until the run before it has ended.
+    run.step("focus", "Find what:")
+        .step("type", "foo")
+        .step("click", "Find all")
+        .step("click", "Find all")
+        .step("focus", "Find what:")
+        .step("type", "bar")
+        .step("click", "Replace with:")
+        .step("focus", "replaceText")
+        .step("type", "X")
+        .step("click", "Replace all")
+        .step("waitfor", "The backup file(s)")
+        .step("quit");
+    const ProgramRun::Outcome outcome = run.run({folder.root()});
+    ASSERT_TRUE(outcome.ended) << qPrintable(run.describeBoxes());
+    EXPECT_EQ(outcome.exitCode, 0) << qPrintable(outcome.output);
+    EXPECT_TRUE(run.otherRecordLines().filter("step-failed").isEmpty()) << qPrintable(run.describeBoxes());
+
+    // "foobar" replaced: the search text was kept by the second Find all ("bar" alone would
+    // have been replaced had it been emptied) and was not put back to the first run's "foo".
+    EXPECT_EQ(folder.read("a.txt"), "foo X\n");
+    EXPECT_EQ(folder.read("b.txt"), "X only\n");
+    EXPECT_EQ(folder.read("c.txt"), "bar\n");
+    const QList<testsupport::RecordedBox> boxes = run.boxes();
+    ASSERT_EQ(boxes.size(), 1) << qPrintable(run.describeBoxes());
+    EXPECT_TRUE(boxes[0].text.startsWith("The backup file(s) in ")) << qPrintable(boxes[0].text);
 }
 
 } // namespace
