@@ -3,7 +3,7 @@
 #include "mosquel/app/MosquelCommon.h"
 #include "mosquel/app/MosquelDoc.h"
 #include "mosquel/ftp/FtpCache.h"
-#include "mosquel/ftp/tests/LoopbackSite.h"
+#include "mosquel/ftp/testserver/LoopbackSite.h"
 #include "mosquel/ftp/testserver/FtpTestServer.h"
 #include "mosquel/ftp/ui/CConnectDlg.h"
 #include "mosquel/ftp/ui/CTraceView.h"

@@ -5,7 +5,7 @@
 #include "mosquel/ftp/FtpSession.h"
 #include "mosquel/ftp/TraceLines.h"
 #include "mosquel/ftp/testserver/FtpTestServer.h"
-#include "mosquel/ftp/tests/LoopbackSite.h"
+#include "mosquel/ftp/testserver/LoopbackSite.h"
 
 #include "Common/feedback/ProgressSink.h"
 #include "Common/files/DirEntries.h"

@@ -9,7 +9,7 @@
 #include "mosquel/ftp/FtpTransfer.h"
 #include "mosquel/ftp/TraceLines.h"
 #include "mosquel/ftp/testserver/FtpTestServer.h"
-#include "mosquel/ftp/tests/LoopbackSite.h"
+#include "mosquel/ftp/testserver/LoopbackSite.h"
 
 #include "Common/files/DirEntries.h"
 #include "Common/files/FileHelpers.h"

@@ -3,7 +3,7 @@
 // tests that drive the view: the trees are made by each test's SetUp before Start.
 #include "mosquel/view/MosquelView.h"
 
-#include "mosquel/ftp/tests/LoopbackSite.h"
+#include "mosquel/ftp/testserver/LoopbackSite.h"
 #include "mosquel/ftp/testserver/FtpTestServer.h"
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/ZandrelDoc.h"

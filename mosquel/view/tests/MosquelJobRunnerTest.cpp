@@ -4,7 +4,7 @@
 
 #include "mosquel/ftp/TraceLines.h"
 #include "mosquel/ftp/TransferQueue.h"
-#include "mosquel/ftp/tests/LoopbackSite.h"
+#include "mosquel/ftp/testserver/LoopbackSite.h"
 
 #include "Common/registry/AppProfile.h"
 #include "testsupport/TempDir.h"

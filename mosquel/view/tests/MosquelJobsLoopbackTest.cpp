@@ -7,7 +7,7 @@
 
 #include "mosquel/ftp/FtpCache.h"
 #include "mosquel/ftp/TransferQueue.h"
-#include "mosquel/ftp/tests/LoopbackSite.h"
+#include "mosquel/ftp/testserver/LoopbackSite.h"
 #include "mosquel/ftp/testserver/FtpTestServer.h"
 #include "net/FtpClient.h"
 #include "zandrel/model/DisplayFilter.h"

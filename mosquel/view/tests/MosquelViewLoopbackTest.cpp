@@ -6,7 +6,7 @@
 
 #include "mosquel/ftp/FtpCache.h"
 #include "mosquel/ftp/FtpListing.h"
-#include "mosquel/ftp/tests/LoopbackSite.h"
+#include "mosquel/ftp/testserver/LoopbackSite.h"
 #include "mosquel/ftp/testserver/FtpTestServer.h"
 #include "zandrel/model/DisplayFilter.h"
 #include "zandrel/model/TreeItem.h"

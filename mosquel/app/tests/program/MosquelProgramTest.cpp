@@ -1,7 +1,7 @@
 // The built Mosquel as a user starts it (testsupport/ProgramRun.h): its boxes recorded and
 // answered through the start-up's script, the files and settings on disk checked afterwards.
 #include "mosquel/ftp/FtpSite.h"
-#include "mosquel/ftp/tests/LoopbackSite.h"
+#include "mosquel/ftp/testserver/LoopbackSite.h"
 #include "mosquel/ftp/testserver/FtpTestServer.h"
 
 #include "testsupport/ProgramRun.h"
