@@ -106,8 +106,10 @@ int CopyEntryReplacing(const QByteArray& src, const QByteArray& target, const Co
     return CopyEntryReplacingAt(from.folder.get(), from.name, to.folder.get(), to.name, options);
 }
 
-int CopyEntryReplacingAt(int sourceFolderFd, const QByteArray& source, int targetFolderFd, const QByteArray& target,
-                         const CopyEntryOptions& options)
+namespace {
+
+int copyEntryReplacingAtOnce(int sourceFolderFd, const QByteArray& source, int targetFolderFd, const QByteArray& target,
+                             const CopyEntryOptions& options)
 {
     // The open looks at the kind first and never opens a FIFO or a device; the status it hands
     // back is the descriptor's. Most entries are files, so a link is the one looked at twice.
@@ -205,6 +207,19 @@ int CopyEntryReplacingAt(int sourceFolderFd, const QByteArray& source, int targe
     temp.release();
     plat::closeLate(replaced);
     return 0;
+}
+
+} // namespace
+
+int CopyEntryReplacingAt(int sourceFolderFd, const QByteArray& source, int targetFolderFd, const QByteArray& target,
+                         const CopyEntryOptions& options)
+{
+    const int err = copyEntryReplacingAtOnce(sourceFolderFd, source, targetFolderFd, target, options);
+    // The files replaced before this one give their room back on the closing thread: on a disk
+    // that filled meanwhile the copy is tried once more after they have.
+    if ((err == ENOSPC || err == EDQUOT) && plat::waitForLateCloses())
+        return copyEntryReplacingAtOnce(sourceFolderFd, source, targetFolderFd, target, options);
+    return err;
 }
 
 int MoveEntryReplacing(const QByteArray& source, const QByteArray& target)

@@ -26,10 +26,12 @@ public:
         m_work.notify_one();
     }
 
-    void waitUntilEmpty()
+    bool waitUntilEmpty()
     {
         std::unique_lock lock(m_mutex);
+        const bool pending = !m_waiting.empty() || m_closing;
         m_room.wait(lock, [this] { return m_waiting.empty() && !m_closing; });
+        return pending;
     }
 
 private:
@@ -77,9 +79,9 @@ void closeLate(int fd)
         closer().add(fd);
 }
 
-void waitForLateCloses()
+bool waitForLateCloses()
 {
-    closer().waitUntilEmpty();
+    return closer().waitUntilEmpty();
 }
 
 } // namespace plat

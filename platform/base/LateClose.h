@@ -20,7 +20,8 @@ int holdEntryAt(int folderFd, const char* name);
 void closeLate(int fd);
 constexpr int kLateCloseLimit = 64;
 
-/// Waits until every descriptor handed to closeLate so far has been closed.
-void waitForLateCloses();
+/// Waits until every descriptor handed to closeLate so far has been closed. True when one was
+/// still open: a write that found the disk full may find room now.
+bool waitForLateCloses();
 
 } // namespace plat
