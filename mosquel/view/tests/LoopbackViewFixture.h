@@ -3,6 +3,7 @@
 // tests that drive the view: the trees are made by each test's SetUp before Start.
 #include "mosquel/view/MosquelView.h"
 
+#include "mosquel/ftp/FtpCache.h"
 #include "mosquel/ftp/testserver/LoopbackSite.h"
 #include "mosquel/ftp/testserver/FtpTestServer.h"
 #include "zandrel/model/DisplayFilter.h"
@@ -10,6 +11,7 @@
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "testsupport/DialogAnswers.h"
+#include "testsupport/Sandbox.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +68,9 @@ protected:
         m_doc.reset();
         m_view.reset();
         m_server.reset();
+        // The cache of the site outlives the view: the next test's site, listed within the same
+        // second with files of the same sizes, would find this test's files current there.
+        testsupport::removeTree(GetSessionCacheRoot());
     }
 
     /// A key pressed on the list, as the keyboard sends it.
