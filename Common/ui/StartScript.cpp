@@ -306,7 +306,7 @@ void CStartScript::StartSteps(std::function<bool()> ready)
     if (m_steps.isEmpty() || m_ready)
         return;
     m_ready = std::move(ready);
-    QTimer::singleShot(0, [this] { RunNextStep(); });
+    QTimer::singleShot(0, &m_timers, [this] { RunNextStep(); });
 }
 
 bool CStartScript::WaitingFor(const QString& fragment) const
@@ -353,13 +353,13 @@ void CStartScript::RunNextStep()
     if (m_nextStep >= m_steps.size())
         return;
     if (m_ready && !m_ready()) {
-        QTimer::singleShot(kPollMs, [this] { RunNextStep(); });
+        QTimer::singleShot(kPollMs, &m_timers, [this] { RunNextStep(); });
         return;
     }
     const Line& step = m_steps.at(m_nextStep);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (MustWait(step, now)) {
-        QTimer::singleShot(kPollMs, [this] { RunNextStep(); });
+        QTimer::singleShot(kPollMs, &m_timers, [this] { RunNextStep(); });
         return;
     }
     m_waitUntil = 0;
@@ -367,17 +367,17 @@ void CStartScript::RunNextStep()
         if (Awaited(step))
             Record({QStringLiteral("step-failed"), step.verb, step.fields.value(0)});
         ++m_nextStep;
-        QTimer::singleShot(kStepGapMs, [this] { RunNextStep(); });
+        QTimer::singleShot(kStepGapMs, &m_timers, [this] { RunNextStep(); });
         return;
     }
     ++m_nextStep;
     if (step.verb == u"wait") {
-        QTimer::singleShot(step.fields.value(0).toInt(), [this] { RunNextStep(); });
+        QTimer::singleShot(step.fields.value(0).toInt(), &m_timers, [this] { RunNextStep(); });
         return;
     }
     // The next step is due before this one runs: a step that opens a modal dialog returns only
     // when the dialog closes, and the steps after it are what closes it.
-    QTimer::singleShot(kStepGapMs, [this] { RunNextStep(); });
+    QTimer::singleShot(kStepGapMs, &m_timers, [this] { RunNextStep(); });
     Record({QStringLiteral("step"), step.verb, step.fields.value(0)});
     if (!RunStep(step))
         Record({QStringLiteral("step-failed"), step.verb, step.fields.value(0)});

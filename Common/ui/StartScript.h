@@ -42,6 +42,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QList>
+#include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -104,4 +105,6 @@ private:
     std::function<bool()> m_ready;
     QStringList m_askedTexts;
     qint64 m_waitUntil = 0;
+    /// The context of the step timers: they go with the script, never calling a script gone.
+    QObject m_timers;
 };

@@ -246,3 +246,22 @@ TEST(StartScript, AClickWaitsForItsButtonToBeThereAndEnabled)
     EXPECT_TRUE(RunEventsUntil([&] { return main.triggered == 1; }));
     EXPECT_EQ(clicked, 1);
 }
+
+TEST(StartScript, AScriptGoneBeforeItsNextStepLeavesNothingDue)
+{
+    // A script's steps are paced by timers; one ended with steps still due must take them
+    // along, or they would run on a script that is gone.
+    testsupport::TempDir dir;
+    GoWindow main;
+    int ready = 0;
+    {
+        CStartScript script(QStringLiteral("wait\t100\naction\tGo\naction\tGo\n"), dir.file(QStringLiteral("record")));
+        script.StartSteps([&] {
+            ++ready;
+            return true;
+        });
+    }
+    RunEventsUntil([] { return false; }, 400);
+    EXPECT_EQ(ready, 0) << "a step of a script gone ran";
+    EXPECT_EQ(main.triggered, 0);
+}
