@@ -7,7 +7,7 @@
 
 #include "Common/registry/AppProfile.h"
 #include "Common/registry/RegistryHelpers.h"
-#include "zandrel/app/tests/DialogDriver.h"
+#include "testsupport/ui/DialogDriver.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>

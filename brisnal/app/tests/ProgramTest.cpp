@@ -11,7 +11,7 @@
 #include "Common/registry/AppProfile.h"
 #include "Common/registry/WindowPlacement.h"
 #include "platform/PathEncoding.h"
-#include "zandrel/app/tests/DialogDriver.h"
+#include "testsupport/ui/DialogDriver.h"
 
 #include <QtCore/QMimeData>
 #include <QtCore/QUrl>

@@ -8,7 +8,7 @@
 #include "platform/PathEncoding.h"
 #include "testsupport/SmallFileSystem.h"
 #include "testsupport/WithoutRootFileAccess.h"
-#include "zandrel/app/tests/DialogDriver.h"
+#include "testsupport/ui/DialogDriver.h"
 
 #include <QtGui/QAction>
 #include <QtWidgets/QFileDialog>

@@ -18,7 +18,7 @@
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
-#include "zandrel/app/tests/DialogDriver.h"
+#include "testsupport/ui/DialogDriver.h"
 #include "zandrel/view/AutoRefreshIntervalDlg.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 #include "platform/PathEncoding.h"
 #include "platform/Registry.h"
 #include "testsupport/DialogAnswers.h"
-#include "zandrel/report/tests/PerforceStandIn.h"
+#include "testsupport/PerforceStandIn.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/StartedPrograms.h"
 #include "testsupport/TempDir.h"

@@ -1,7 +1,7 @@
 // The display filter dialog: choices stored under their names, read back by a new dialog and by
 // the start-up, the list filtered by them, the extension-field check, Reset, and the reload
 // rules.
-#include "DialogDriver.h"
+#include "testsupport/ui/DialogDriver.h"
 #include "ZandrelTestSupport.h"
 
 #include "Common/registry/AppProfile.h"

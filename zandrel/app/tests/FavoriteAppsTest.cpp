@@ -1,6 +1,6 @@
 // Favourite programs: the stored list and its edits, the entry picked, and the start of a
 // picked command, which hands the file's path to the program as one argument whatever it holds.
-#include "DialogDriver.h"
+#include "testsupport/ui/DialogDriver.h"
 #include "ZandrelTestSupport.h"
 
 #include "Common/registry/AppProfile.h"

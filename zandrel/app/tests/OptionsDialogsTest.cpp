@@ -1,6 +1,6 @@
 // The option dialogs: Preferences (what OK hands the view and which follow-ups it asks for, a
 // colour that stays after Cancel), the shell-menu switches, and the auto-refresh interval.
-#include "DialogDriver.h"
+#include "testsupport/ui/DialogDriver.h"
 #include "ZandrelTestSupport.h"
 
 #include "Common/registry/AppProfile.h"

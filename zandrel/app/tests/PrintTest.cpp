@@ -3,7 +3,7 @@
 // through the dialog answer hook; the commands' enabled states.
 #include "ZandrelTestSupport.h"
 
-#include "DialogDriver.h"
+#include "testsupport/ui/DialogDriver.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/registry/AppProfile.h"

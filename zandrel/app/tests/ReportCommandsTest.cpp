@@ -5,7 +5,7 @@
 #include "ZandrelTestSupport.h"
 
 #include "zandrel/report/TextReport.h"
-#include "zandrel/report/tests/PerforceStandIn.h"
+#include "testsupport/PerforceStandIn.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/registry/AppProfile.h"

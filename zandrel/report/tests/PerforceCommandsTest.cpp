@@ -1,6 +1,6 @@
 #include "zandrel/report/PerforceCommands.h"
 
-#include "zandrel/report/tests/PerforceStandIn.h"
+#include "testsupport/PerforceStandIn.h"
 #include "zandrel/report/tests/ReportFixture.h"
 
 #include "zandrel/model/TreeItem.h"

@@ -6,7 +6,7 @@
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/registry/AppProfile.h"
 #include "testsupport/DialogAnswers.h"
-#include "zandrel/app/tests/DialogDriver.h"
+#include "testsupport/ui/DialogDriver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "zandrel/report/ui/Perforce.h"
 
-#include "zandrel/report/tests/PerforceStandIn.h"
+#include "testsupport/PerforceStandIn.h"
 #include "zandrel/report/tests/ReportFixture.h"
 
 #include "zandrel/model/TreeItem.h"

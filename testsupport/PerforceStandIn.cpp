@@ -1,4 +1,4 @@
-#include "zandrel/report/tests/PerforceStandIn.h"
+#include "testsupport/PerforceStandIn.h"
 
 #include "platform/FileRead.h"
 #include "platform/FileSystem.h"
