@@ -474,6 +474,27 @@ ProgramResult timeProgram(const QString& sandbox, const QString& left, const QSt
     return best;
 }
 
+// The model's expand-all with differences shown and the program's own, taking turns kRuns
+// times so that both meet the machine in the same state: the best of each, the program's
+// largest peak.
+void timeExpandAll(const QString& sandbox, const QString& leftRoot, const QString& rightRoot, LoadResult& expandAll,
+                   ProgramResult& program)
+{
+    expandAll = LoadResult();
+    program = ProgramResult();
+    for (int run = 0; run < kRuns; ++run) {
+        const LoadResult model = timeLoad(leftRoot, rightRoot, {2, 0, kFilterAnyDifferent, 0}, 1);
+        if (model.seconds < expandAll.seconds)
+            expandAll = model;
+        expandAll.cpu = std::min(expandAll.cpu, model.cpu);
+        const ProgramResult once = timeProgram(sandbox, leftRoot, rightRoot, 1);
+        if (program.seconds < 0 || (once.seconds >= 0 && once.seconds < program.seconds))
+            program = {once.seconds, program.cpu, once.rows, program.peakKb};
+        program.peakKb = std::max(program.peakKb, once.peakKb);
+        program.cpu = std::min(program.cpu, once.cpu);
+    }
+}
+
 void printRow(const char* what, double secondsTaken, double cpu, double floor, const char* note = "")
 {
     std::printf("  %-44s %8.3f s %6.2f  cpu %7.3f s %s\n", what, secondsTaken, secondsTaken / floor, cpu, note);
@@ -551,16 +572,7 @@ void headlineFigures(const std::string& l, const std::string& r, const QString& 
     printRow("model, default settings, one thread", serial.seconds, serial.cpu, diff.wall, note);
     LoadResult expandAll;
     ProgramResult program;
-    for (int run = 0; run < kRuns; ++run) {
-        const LoadResult model = timeLoad(leftRoot, rightRoot, {2, 0, kFilterAnyDifferent, 0}, 1);
-        if (model.seconds < expandAll.seconds)
-            expandAll = model;
-        expandAll.cpu = std::min(expandAll.cpu, model.cpu);
-        const ProgramResult once = timeProgram(sandbox, leftRoot, rightRoot, 1);
-        if (program.seconds < 0 || (once.seconds >= 0 && once.seconds < program.seconds))
-            program = {once.seconds, program.cpu, once.rows, program.peakKb};
-        program.cpu = std::min(program.cpu, once.cpu);
-    }
+    timeExpandAll(sandbox, leftRoot, rightRoot, expandAll, program);
     printRow("model, expand-all, differences shown", expandAll.seconds, expandAll.cpu, diff.wall);
     std::snprintf(note, sizeof note, "(%.2f x the model's; cpu of the whole process)", program.seconds / expandAll.seconds);
     printRow("Zandrel, expand-all, differences shown", program.seconds, program.cpu, diff.wall, note);
@@ -632,20 +644,9 @@ bool measureShape(const QString& base, const QString& sandbox, int files, Shape 
     std::snprintf(note, sizeof note, "(%.2f x diff -rq)", lookFirstPool.seconds / diff.wall);
     printRow("  worker pool, a status call before each open", lookFirstPool.seconds, lookFirstPool.cpu, floor,
              note);
-    // The model and the program take turns, so that both meet the machine in the same state.
     LoadResult expandAll;
     ProgramResult program;
-    for (int run = 0; run < kRuns; ++run) {
-        const LoadResult model = timeLoad(leftRoot, rightRoot, {2, 0, kFilterAnyDifferent, 0}, 1);
-        if (model.seconds < expandAll.seconds)
-            expandAll = model;
-        expandAll.cpu = std::min(expandAll.cpu, model.cpu);
-        const ProgramResult once = timeProgram(sandbox, leftRoot, rightRoot, 1);
-        if (program.seconds < 0 || (once.seconds >= 0 && once.seconds < program.seconds))
-            program = {once.seconds, program.cpu, once.rows, program.peakKb};
-        program.peakKb = std::max(program.peakKb, once.peakKb);
-        program.cpu = std::min(program.cpu, once.cpu);
-    }
+    timeExpandAll(sandbox, leftRoot, rightRoot, expandAll, program);
     printRow("model, expand-all, differences shown", expandAll.seconds, expandAll.cpu, floor);
     std::snprintf(note, sizeof note, "(%.2f x the model's; cpu of the whole process)", program.seconds / expandAll.seconds);
     printRow("Zandrel, expand-all, differences shown", program.seconds, program.cpu, floor, note);

@@ -376,25 +376,20 @@ void PartFile::release()
     unlinkOwn();
     // A duplicate of the descriptor may outlive this (a caller's pin): the lock goes now.
     unhold();
-    m_fd = -1;
-    m_name.clear();
-    if (m_ownsFolder)
-        ::close(m_folderFd);
-    m_ownsFolder = false;
-    m_folderFd = -1;
+    forget();
 }
 
 void PartFile::remove()
 {
-    if (m_fd < 0) {
-        if (m_ownsFolder)
-            ::close(m_folderFd);
-        m_ownsFolder = false;
-        m_folderFd = -1;
-        return;
+    if (m_fd >= 0) {
+        unlinkOwn();
+        unhold();
     }
-    unlinkOwn();
-    unhold();
+    forget();
+}
+
+void PartFile::forget()
+{
     m_fd = -1;
     m_name.clear();
     if (m_ownsFolder)

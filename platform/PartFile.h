@@ -64,6 +64,8 @@ private:
     int open(int folderFd);
     void unlinkOwn();
     void unhold();
+    /// Lets go of the descriptor (closed or handed on already) and of the folder it owns.
+    void forget();
 
     int m_folderFd = -1;
     bool m_ownsFolder = false;

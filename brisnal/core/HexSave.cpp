@@ -26,22 +26,10 @@ SaveResult Fail(SaveReport& report, int error, const QString& reason)
     return SaveResult::Failed;
 }
 
-/// The temporary file a save writes before it is renamed over the target named name in folder.
 /// The temporary file of a save, in the folder open on folderFd: 0 or the errno.
 int CreateSaveTemp(plat::PartFile& temp, int folderFd)
 {
     return temp.createAt(folderFd);
-}
-
-MappedFile::Stamp StampOf(const struct stat& status)
-{
-    MappedFile::Stamp stamp;
-    stamp.device = quint64(status.st_dev);
-    stamp.inode = quint64(status.st_ino);
-    stamp.size = qint64(status.st_size);
-    stamp.modified = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-    stamp.valid = true;
-    return stamp;
 }
 
 /// Writes count bytes at offset of fd. 0 or the errno of the failure.
@@ -218,7 +206,7 @@ SaveResult SaveBytes(const PieceBuffer& bytes, const QString& path, const Mapped
             return true;
         if (!expected->valid)
             return !exists;
-        return exists && S_ISREG(status.st_mode) && expected->SameFile(StampOf(status));
+        return exists && S_ISREG(status.st_mode) && expected->SameFile(MappedFile::StampOf(status));
     };
 
     struct stat status {};

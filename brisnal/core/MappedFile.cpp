@@ -73,10 +73,15 @@ bool MappedFile::Open(const QString& path, QString* errorText)
 
 MappedFile::Stamp MappedFile::StampOf(int fd)
 {
-    Stamp stamp;
     struct stat status {};
     if (fd < 0 || ::fstat(fd, &status) != 0)
-        return stamp;
+        return Stamp();
+    return StampOf(status);
+}
+
+MappedFile::Stamp MappedFile::StampOf(const struct ::stat& status)
+{
+    Stamp stamp;
     stamp.device = quint64(status.st_dev);
     stamp.inode = quint64(status.st_ino);
     stamp.size = qint64(status.st_size);

@@ -11,6 +11,8 @@
 
 #include <vector>
 
+struct stat;
+
 namespace brisnal {
 
 class MappedFile {
@@ -27,6 +29,8 @@ public:
     };
     /// The stamp of a file descriptor (valid false when fstat fails).
     static Stamp StampOf(int fd);
+    /// The stamp of a file's status as stat gives it.
+    static Stamp StampOf(const struct ::stat& status);
 
     MappedFile() = default;
     ~MappedFile();
