@@ -208,15 +208,7 @@ bool CMosquelView::ConnectToSite(const CFtpSite& site, QString* message)
         reportListingProblems();
         return false;
     }
-    m_strRemoteRoot = folder.size() > 1 && folder.endsWith(u'/') ? folder.chopped(1) : folder;
-    if (RootFolders* r = roots()) {
-        r->m_strFiles[1] = cachePath;
-        if (r->m_nNextFile < 1)
-            r->m_nNextFile = 1;
-        LoadAndFillList(r->m_strFiles[0], r->m_strFiles[1]);
-    }
-    reportListingProblems();
-    return true;
+    return showRemoteRoot(folder, cachePath);
 }
 
 void CMosquelView::DisconnectFtp()
@@ -245,6 +237,19 @@ int CMosquelView::scanWork(const QString& folder, ProgressSink& progress)
     return listIntoCache(folder, false, &progress);
 }
 
+bool CMosquelView::showRemoteRoot(const QString& folder, const QString& cachePath)
+{
+    m_strRemoteRoot = folder.size() > 1 && folder.endsWith(u'/') ? folder.chopped(1) : folder;
+    if (RootFolders* r = roots()) {
+        r->m_strFiles[1] = cachePath;
+        if (r->m_nNextFile < 1)
+            r->m_nNextFile = 1;
+        LoadAndFillList(r->m_strFiles[0], r->m_strFiles[1]);
+    }
+    reportListingProblems();
+    return true;
+}
+
 bool CMosquelView::ScanFtpFolder(const QString& remoteFolder)
 {
     const QString folder = normalisedRemoteFolder(remoteFolder);
@@ -268,16 +273,7 @@ bool CMosquelView::ScanFtpFolder(const QString& remoteFolder)
         reportListingProblems();
         return false;
     }
-    m_strRemoteRoot = folder.size() > 1 && folder.endsWith(u'/') ? folder.chopped(1) : folder;
-    RootFolders* r = roots();
-    if (r) {
-        r->m_strFiles[1] = cachePath;
-        if (r->m_nNextFile < 1)
-            r->m_nNextFile = 1;
-        LoadAndFillList(r->m_strFiles[0], r->m_strFiles[1]);
-    }
-    reportListingProblems();
-    return true;
+    return showRemoteRoot(folder, cachePath);
 }
 
 bool CMosquelView::GoToTypedFtpFolder(const QString& text)

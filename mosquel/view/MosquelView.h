@@ -305,6 +305,9 @@ private:
     /// Lists remoteFolder (ending in "/") into the cache; the builder's result. Runs on the
     /// network worker (runNetworkWork).
     int listIntoCache(const QString& remoteFolder, bool force, ProgressSink* progress);
+    /// Shows the listed remote folder (its cache image cachePath) as the root of the right side,
+    /// and tells what the listing could not take in. True.
+    bool showRemoteRoot(const QString& folder, const QString& cachePath);
     /// The remote folders below parent that are shown open (to be listed again by a refresh).
     void collectOpenFolders(struct_TreeItem* parent, QStringList& folders) const;
     /// Runs work on a worker thread while the progress window waits with Cancel (the window

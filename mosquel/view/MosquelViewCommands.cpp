@@ -15,7 +15,6 @@
 #include "Common/files/FolderTree.h"
 #include "Common/log/ProgramLog.h"
 #include "Common/text/PrintfFormat.h"
-#include "Common/ui/WhichViewQuestion.h"
 #include "platform/PathEncoding.h"
 
 #include <QtCore/QDir>
@@ -357,14 +356,7 @@ int CMosquelView::AskWhichView(int command, bool oneItem, bool allowTop, const Q
         if (oneItem)
             break;
     }
-    if (!named[0] && !named[1])
-        return -1;
-    if (!named[0] || !named[1])
-        return named[0] ? 0 : 1;
-    CWhichViewQuestion question(this, prompt, command);
-    if (question.DoModal() != IDOK)
-        return -1;
-    return question.GetAnswer();
+    return askSideOfNamed(named, command, prompt);
 }
 
 QString CMosquelView::DeleteQuestion(int side)

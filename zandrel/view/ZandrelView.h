@@ -585,6 +585,9 @@ private:
 protected:
     /// The records of the selected rows in list order.
     std::vector<struct_TreeItem*> selectedItems() const;
+    /// AskWhichSide's answer once it is known which sides carry names: the one side that does,
+    /// -1 for none, else the user's choice (-1 when cancelled).
+    int askSideOfNamed(const bool named[2], int command, const QString& prompt);
     /// The folder a new item goes into for the selected row on side ("" when none).
     QString targetFolderOfSelection(int side, struct_TreeItem** place);
 

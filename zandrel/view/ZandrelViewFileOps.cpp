@@ -440,6 +440,11 @@ int CZandrelView::AskWhichSide(int command, bool singleRow, bool keepRootDots, c
         if (singleRow)
             break;
     }
+    return askSideOfNamed(named, command, prompt);
+}
+
+int CZandrelView::askSideOfNamed(const bool named[2], int command, const QString& prompt)
+{
     if (!named[0] && !named[1])
         return -1;
     if (!named[0] || !named[1])
