@@ -5,6 +5,7 @@
 
 #include "platform/Paths.h"
 
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QThread>
 
@@ -33,6 +34,20 @@ QStringList Dump(const struct_TreeItem* parent, const std::vector<struct_TreeIte
     for (const struct_TreeItem* row : rows)
         lines << QStringLiteral("row ") + QString::number(row->nItem) + u' ' + row->strName;
     return lines;
+}
+
+// The folders a lister of the whole tree lists: the root and every folder below it that is
+// neither a link nor an undo backup.
+int ListedFolderCount(const QString& root)
+{
+    int count = 1;
+    QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!IsUndoBackupFileName(it.fileName()))
+            count += ListedFolderCount(path);
+    }
+    return count;
 }
 
 class ParallelLoad : public ModelFixture {
@@ -170,7 +185,12 @@ TEST_F(ParallelLoad, ListingsBegunAheadServeOnlyTheLoadTheyWereBegunFor)
     model.SetWorkerCount(8);
     model.m_bReadWholeTree = true;
     const QStringList wholeTree = LoadWith(8);
-    const int foldersOfBothSides = source.listings.exchange(0);
+    source.listings = 0;
+    // Every folder below the roots but the undo backups and the links. A load of its own may
+    // stop before it lists the three below "onlyBackup", which it never merges; a head start
+    // left to run lists them all.
+    const int foldersOfBothSides = ListedFolderCount(left.root()) + ListedFolderCount(right.root());
+    const int foldersMerged = foldersOfBothSides - 3;
     model.m_bReadWholeTree = false;
     const QStringList oneLevel = LoadWith(8);
     source.listings = 0;
@@ -212,7 +232,8 @@ TEST_F(ParallelLoad, ListingsBegunAheadServeOnlyTheLoadTheyWereBegunFor)
         source.listings = 0;
         EXPECT_EQ(LoadWith(8), c.wholeTree ? wholeTree : oneLevel);
         if (c.wholeTree) {
-            EXPECT_EQ(source.listings.load(), foldersOfBothSides);
+            EXPECT_GE(source.listings.load(), foldersMerged);
+            EXPECT_LE(source.listings.load(), foldersOfBothSides);
         }
     }
 }
