@@ -9,6 +9,10 @@
 //
 // On a machine of fewer than three cores the figures of the first run are those of two cores
 // already: no second run is made, and the heading says how many cores the run had.
+//
+// The second run gets the environment the first one was started with, not the one its sandbox
+// made (BenchSandbox.h points HOME and TMPDIR into a folder that the first run removes): it makes
+// a sandbox of its own.
 
 #include <sched.h>
 #include <spawn.h>
@@ -20,11 +24,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 extern char** environ;
 
 namespace bench {
+
+/// The environment as the program was started, taken before main() runs.
+inline const std::vector<std::string>& StartEnvironment()
+{
+    static const std::vector<std::string> taken = [] {
+        std::vector<std::string> variables;
+        for (char** variable = environ; *variable; ++variable)
+            variables.emplace_back(*variable);
+        return variables;
+    }();
+    return taken;
+}
+inline const bool g_startEnvironmentTaken = !StartEnvironment().empty();
 
 /// True in the run that AlsoOnTwoCores started.
 inline bool OnTwoCores()
@@ -68,7 +86,7 @@ inline int AlsoOnTwoCores(char** argv, int firstResult)
     if (OnTwoCores() || firstResult != 0)
         return firstResult;
     if (AllowedCores() < 3) {
-        std::printf("(%d cores: these are the figures on two cores)\n", AllowedCores());
+        std::printf("(this run had %d cores: no second run on two)\n", AllowedCores());
         return firstResult;
     }
     // The program by its own path: argv[0] may be a name that the search path would not find.
@@ -81,13 +99,13 @@ inline int AlsoOnTwoCores(char** argv, int firstResult)
     for (char** arg = argv + 1; *arg; ++arg)
         args.push_back(*arg);
     args.push_back(nullptr);
-    // The environment is handed over whole, with the mark: the benchmark may run threads, so
-    // nothing is changed between a fork and the exec.
+    // The environment is made before the spawn, with the mark: the benchmark may run threads,
+    // so nothing is changed between a fork and the exec.
     static char mark[] = "ZANDREL_BENCH_TWO_CORES=1";
     std::vector<char*> environment;
-    for (char** variable = environ; *variable; ++variable) {
-        if (std::strncmp(*variable, mark, std::strlen("ZANDREL_BENCH_TWO_CORES=")) != 0)
-            environment.push_back(*variable);
+    for (const std::string& variable : StartEnvironment()) {
+        if (variable.compare(0, std::strlen("ZANDREL_BENCH_TWO_CORES="), "ZANDREL_BENCH_TWO_CORES=") != 0)
+            environment.push_back(const_cast<char*>(variable.c_str()));
     }
     environment.push_back(mark);
     environment.push_back(nullptr);
