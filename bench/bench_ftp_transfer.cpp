@@ -18,8 +18,8 @@
 // Everything lives in a temporary folder below $TMPDIR that is removed at the end; the server
 // is the tests' loopback pyftpdlib server.
 //
-// Without --only, the figures are printed once with every core of the machine and once more under
-// `taskset -c 0,1` (BenchTwoCores.h).
+// Without --only, the figures are printed once with every core of the machine and once more
+// under `taskset -c 0,1` (BenchTwoCores.h).
 #include "mosquel/ftp/FtpCacheBuilder.h"
 #include "mosquel/ftp/FtpSession.h"
 #include "mosquel/ftp/FtpTransfer.h"
