@@ -9,6 +9,9 @@
 // ours, and the ratio (goal: at most 1.5).
 //
 //   bench_mosquel_compare [files (default 10000)]
+//
+// The figures are printed once with every core of the machine and once more under
+// `taskset -c 0,1` (BenchTwoCores.h).
 #include "mosquel/ftp/FtpCache.h"
 #include "mosquel/ftp/testserver/FtpTestServer.h"
 #include "mosquel/view/MosquelView.h"
@@ -21,6 +24,7 @@
 
 #include "bench/BenchSandbox.h"
 #include "bench/FtpBenchSupport.h"
+#include "bench/BenchTwoCores.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -127,6 +131,7 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Varrick"));
     QCoreApplication::setApplicationName(QStringLiteral("Mosquel"));
     const int files = argc > 1 ? std::atoi(argv[1]) : 10000;
+    bench::PrintCoresHeading();
     const QString local = base.path() + QStringLiteral("/tree");
     if (!bench::MakeFtpBenchTree(local, files, kFolders)) {
         std::fprintf(stderr, "could not make the tree\n");
@@ -162,5 +167,5 @@ int main(int argc, char** argv)
                 files, kFolders, rows, uncompared);
     std::printf("  ours: %.3f s (processor %.3f s)   curl listing + find: %.3f s   ratio: %.2f (goal <= 1.5)\n", ours, cpu,
                 theirs, ours / theirs);
-    return 0;
+    return bench::AlsoOnTwoCores(argv, 0);
 }

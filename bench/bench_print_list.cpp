@@ -9,12 +9,16 @@
 // columns the view shows by default. The registry and the temporary files live in a temporary
 // folder removed at the end; the PDF work file is removed after each run. Each figure is the
 // best of three runs.
+//
+// The figures are printed once with every core of the machine and once more under
+// `taskset -c 0,1` (BenchTwoCores.h).
 #include "zandrel/report/ui/PrintListCtrl.h"
 #include "zandrel/view/FolderListModel.h"
 #include "zandrel/view/ZandrelImageList.h"
 #include "zandrel/model/TreeItem.h"
 
 #include "bench/BenchSandbox.h"
+#include "bench/BenchTwoCores.h"
 #include "platform/PathEncoding.h"
 
 #include <QtCore/QTemporaryDir>
@@ -142,6 +146,7 @@ int main(int argc, char** argv)
     bench::UseSandbox(sandbox.path());
     QApplication app(argc, argv);
 
+    bench::PrintCoresHeading();
     std::printf("PDF of the folder list (both sides, every row), best of %d runs\n", kRuns);
     std::printf("%10s %10s %12s %14s %12s\n", "rows", "seconds", "ms/1000 rows", "PDF bytes", "ratio");
     double perThousandAtOne = 0;
@@ -156,5 +161,5 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     std::printf("(ratio: time per 1,000 rows against the first list; about 1 when the cost grows with the rows)\n");
-    return 0;
+    return bench::AlsoOnTwoCores(argv, 0);
 }
