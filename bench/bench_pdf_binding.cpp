@@ -5,10 +5,10 @@
 // and by the processor time of this process and the children it waited for.
 //
 //   bench_pdf_binding [documents] [rounds]   (50 documents and 1 round by default)
-#include "zandrel/report/DocumentConverter.h"
-#include "zandrel/report/DocumentToPdf.h"
-#include "zandrel/report/Ghostscript.h"
-#include "zandrel/report/PdfBinding.h"
+#include "rendition/DocumentConverter.h"
+#include "rendition/DocumentToPdf.h"
+#include "rendition/Ghostscript.h"
+#include "rendition/PdfBinding.h"
 
 #include "BenchSandbox.h"
 #include "platform/Process.h"

@@ -7,7 +7,7 @@
 //   bench_tolvery [pages]   (100 by default)
 #include "tolvery/testdocs/TestDocuments.h"
 
-#include "zandrel/report/DocumentConverter.h"
+#include "rendition/DocumentConverter.h"
 
 #include "BenchSandbox.h"
 #include "platform/Process.h"

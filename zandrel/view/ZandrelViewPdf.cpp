@@ -3,8 +3,8 @@
 // Rendition, through the report library's one-document and binding dialogs.
 #include "zandrel/view/ZandrelView.h"
 
-#include "zandrel/report/ui/PDFBindDlg.h"
-#include "zandrel/report/ui/PDFFromSingleFile.h"
+#include "rendition/ui/PDFBindDlg.h"
+#include "rendition/ui/PDFFromSingleFile.h"
 #include "zandrel/view/FolderViewFrame.h"
 
 #include "Common/log/ProgramLog.h"
