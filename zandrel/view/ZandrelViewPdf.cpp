@@ -1,6 +1,6 @@
 // CZandrelView: the PDF rendition of the compared documents themselves: Render to PDF on the
 // selected items (context menu, Ctrl/Shift+F8, the program's "-PDF") and Action > Custom PDF
-// Rendition, through the report library's one-document and binding dialogs.
+// Rendition, through the one-document and binding dialogs of the rendition library.
 #include "zandrel/view/ZandrelView.h"
 
 #include "rendition/ui/PDFBindDlg.h"

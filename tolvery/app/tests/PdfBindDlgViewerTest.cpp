@@ -4,6 +4,7 @@
 #include "rendition/Ghostscript.h"
 #include "rendition/ui/PDFBindDlg.h"
 #include "rendition/ui/PDFFromSingleFile.h"
+#include "rendition/ui/PdfRenditionSteps.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/system/SiblingPrograms.h"
