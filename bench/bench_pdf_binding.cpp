@@ -8,10 +8,10 @@
 //
 // The figures are printed once with every core of the machine and once more under
 // `taskset -c 0,1` (BenchTwoCores.h).
-#include "zandrel/report/DocumentConverter.h"
-#include "zandrel/report/DocumentToPdf.h"
-#include "zandrel/report/Ghostscript.h"
-#include "zandrel/report/PdfBinding.h"
+#include "rendition/DocumentConverter.h"
+#include "rendition/DocumentToPdf.h"
+#include "rendition/Ghostscript.h"
+#include "rendition/PdfBinding.h"
 
 #include "BenchSandbox.h"
 #include "BenchTwoCores.h"

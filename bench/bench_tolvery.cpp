@@ -10,7 +10,7 @@
 // `taskset -c 0,1` (BenchTwoCores.h).
 #include "tolvery/testdocs/TestDocuments.h"
 
-#include "zandrel/report/DocumentConverter.h"
+#include "rendition/DocumentConverter.h"
 
 #include "BenchSandbox.h"
 #include "BenchTwoCores.h"

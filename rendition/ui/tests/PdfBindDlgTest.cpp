@@ -1,32 +1,25 @@
 // The binding dialog driven offscreen through the dialog answer hook: checks that keep the
-// dialog open with the user's list, the move buttons, a real run whose PDF is offered and
-// opened (with the viewer when the desktop's opener cannot start), and Cancel in the progress
-// window leaving no output.
-#include "zandrel/report/ui/PDFBindDlg.h"
+// dialog open with the user's list, the shared run's stored choices, the move buttons, and
+// Cancel in the progress window leaving no output. The runs that open or render with the
+// document viewer are tested with the viewer program (tolvery/app/tests).
+#include "rendition/ui/PDFBindDlg.h"
 
-#include "zandrel/report/PdfBinding.h"
-#include "zandrel/report/ui/PdfRenditionSteps.h"
-#include "zandrel/report/ui/PDFFromSingleFile.h"
-#include "zandrel/report/Ghostscript.h"
+#include "rendition/PdfBinding.h"
+#include "rendition/ui/PdfRenditionSteps.h"
+#include "rendition/Ghostscript.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/registry/AppProfile.h"
-#include "Common/system/SiblingPrograms.h"
 #include "Common/ui/FileDropListCtrl.h"
-#include "platform/Process.h"
-#include "platform/Registry.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QStandardPaths>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
 
 namespace {
 
@@ -36,21 +29,8 @@ protected:
     {
         if (psu_FindGhostscript().isEmpty())
             GTEST_SKIP() << "Ghostscript is missing";
-        plat::Registry::setValue(plat::RegRoot::LocalMachine, AppPathsKey(QStringLiteral("Tolvery.exe")), QString(),
-                             plat::RegValue::fromString(QStringLiteral(TOLVERY_EXE)));
         for (const char* name : {"docs/first.pdf", "docs/second.pdf", "docs/third.pdf"})
             WritePdf(m_dir.file(name));
-        m_previousHook = plat::setProcessStartHook([this](const plat::StartedProcess& started) {
-            if (started.detached) {
-                m_started << started.program + " " + started.arguments.join(' ');
-                m_pids << started.pid;
-            }
-        });
-    }
-    void TearDown() override
-    {
-        plat::setProcessStartHook(m_previousHook);
-        SetDesktopOpenerForTests({});
     }
 
     void WritePdf(const QString& path)
@@ -90,9 +70,6 @@ protected:
 
     testsupport::TempDir m_dir;
     testsupport::DialogAnswers m_answers;
-    QStringList m_started;
-    QList<pid_t> m_pids;
-    plat::ProcessStartHookFn m_previousHook;
 };
 
 TEST_F(PdfBindDlgTest, ChecksThatFailKeepTheDialogAndItsList)
@@ -217,24 +194,6 @@ TEST_F(PdfBindDlgTest, MoveButtonsMoveOneConsecutiveBlock)
     EXPECT_EQ(gapMessages, 1);
 }
 
-TEST_F(PdfBindDlgTest, GenerateWritesTheBoundPdfAndOpensItWithTheViewerWhenTheOpenerFails)
-{
-    SetDesktopOpenerForTests(m_dir.file("no-such-opener"));
-    m_answers.answer(IDYES, "CMessageBoxDialog", "Rendering to PDF was successful")
-        .answer(IDOK, "CMessageBoxDialog", "Therefore, it will be opened with Tolvery.")
-        .always(IDOK, "CProgressWnd");
-    cPDFBindDlg dialog(nullptr, Docs(), false, true);
-    const QString out = m_dir.file("result/bound.pdf");
-    dialog.m_pOutput->setText(out);
-    dialog.m_pGenerate->click();
-    EXPECT_TRUE(dialog.m_bDone);
-    EXPECT_GT(QFileInfo(out).size(), 0);
-    EXPECT_EQ(m_answers.unusedAnswers(), 0) << qPrintable(MessageTexts().join("\n--\n"));
-    EXPECT_EQ(m_started, QStringList{QStringLiteral(TOLVERY_EXE) + " " + out}) << "opened with the viewer";
-    for (pid_t pid : m_pids)
-        ::kill(pid, SIGTERM); // the viewer's window would stay open
-}
-
 TEST_F(PdfBindDlgTest, CancelInTheProgressWindowLeavesNoOutput)
 {
     m_answers.answer(IDCANCEL, "CProgressWnd", "second.pdf")
@@ -249,31 +208,6 @@ TEST_F(PdfBindDlgTest, CancelInTheProgressWindowLeavesNoOutput)
     EXPECT_FALSE(QFile::exists(out));
     ASSERT_FALSE(MessageTexts().isEmpty());
     EXPECT_TRUE(MessageTexts().last().contains("error code[-22]")) << qPrintable(MessageTexts().last());
-}
-
-TEST_F(PdfBindDlgTest, SingleFileDialogProposesTheNameAndRendersWithTheViewer)
-{
-    struct Case {
-        const char* document;
-        const char* proposed;
-    } cases[] = {
-        {"docs/report.v2.txt", "report.v2.pdf"},
-        {"docs/.hidden", ".hidden.pdf"},
-        {"docs/first.pdf", "first.pdf"},
-    };
-    for (const Case& c : cases) {
-        cPDFFromSingleFile dialog(m_dir.file(c.document), QStringLiteral(TOLVERY_EXE), nullptr);
-        EXPECT_EQ(QFileInfo(dialog.m_pOutput->text()).fileName(), c.proposed);
-    }
-    cPDFFromSingleFile dialog(m_dir.file("docs/first.pdf"), QStringLiteral(TOLVERY_EXE), nullptr);
-    EXPECT_EQ(dialog.ViewerArguments("/o/x.pdf", true),
-              (QStringList{"-PDF", m_dir.file("docs/first.pdf"), "-OUT:/o/x.pdf", "-KEEPPS"}));
-    const QString out = m_dir.file("single/first.pdf");
-    dialog.m_pOutput->setText(out);
-    m_answers.answer(IDNO, "CMessageBoxDialog", "Rendering to PDF was successful");
-    EXPECT_TRUE(dialog.OnOK());
-    EXPECT_GT(QFileInfo(out).size(), 0);
-    EXPECT_EQ(m_answers.unusedAnswers(), 0);
 }
 
 } // namespace

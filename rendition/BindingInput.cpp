@@ -1,4 +1,4 @@
-#include "zandrel/report/BindingInput.h"
+#include "rendition/BindingInput.h"
 
 #include "Common/feedback/Messages.h"
 #include "Common/log/ProgramLog.h"

@@ -1,7 +1,7 @@
-#include "zandrel/report/DocumentToPdf.h"
+#include "rendition/DocumentToPdf.h"
 
-#include "zandrel/report/DocumentConverter.h"
-#include "zandrel/report/Ghostscript.h"
+#include "rendition/DocumentConverter.h"
+#include "rendition/Ghostscript.h"
 
 #include "Common/feedback/Messages.h"
 #include "Common/files/FileHelpers.h"

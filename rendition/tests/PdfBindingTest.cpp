@@ -2,9 +2,9 @@
 // the outline read back with qpdf (titles, nesting, the page each entry lands on), documents
 // that fail to convert left out with the counts still right, and Cancel (between documents or
 // while the converter runs) leaving no output.
-#include "zandrel/report/PdfBinding.h"
+#include "rendition/PdfBinding.h"
 
-#include "zandrel/report/Ghostscript.h"
+#include "rendition/Ghostscript.h"
 
 #include "Common/feedback/ProgressSink.h"
 #include "platform/PathEncoding.h"

@@ -1,6 +1,6 @@
 // A binding input text file is the user's (or someone else's) text: any bytes must parse line
 // by line and check without a fault, and a line's code must be one of the known ones.
-#include "zandrel/report/BindingInput.h"
+#include "rendition/BindingInput.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "zandrel/report/Ghostscript.h"
+#include "rendition/Ghostscript.h"
 
 #include "Common/feedback/Messages.h"
 #include "Common/files/FileHelpers.h"

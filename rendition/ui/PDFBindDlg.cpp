@@ -1,7 +1,7 @@
-#include "zandrel/report/ui/PDFBindDlg.h"
+#include "rendition/ui/PDFBindDlg.h"
 
-#include "zandrel/report/ui/OivtDownload.h"
-#include "zandrel/report/ui/PdfRenditionSteps.h"
+#include "rendition/ui/OivtDownload.h"
+#include "rendition/ui/PdfRenditionSteps.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/feedback/Messages.h"

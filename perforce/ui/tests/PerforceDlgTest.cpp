@@ -1,9 +1,6 @@
-#include "zandrel/report/ui/Perforce.h"
+#include "perforce/ui/Perforce.h"
 
 #include "testsupport/PerforceStandIn.h"
-#include "zandrel/report/tests/ReportFixture.h"
-
-#include "zandrel/model/TreeItem.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/registry/AppProfile.h"
@@ -22,22 +19,18 @@
 
 namespace {
 
-using reporttest::HandRows;
 using reporttest::PerforceStandIn;
 
 const QString kSettings = QStringLiteral("Settings");
 
 class PerforceDlgTest : public ::testing::Test {
 protected:
-    PerforceDlgTest()
-    {
-        rows.add({TREEITEM_FILE, STATUS_FILE_DIFF, 1, QStringLiteral("a.c"), QStringLiteral("/l"), QStringLiteral("/r")})
-            .add({TREEITEM_FILE, STATUS_FILE_LEFT, 1, QStringLiteral("b.c"), QStringLiteral("/l"), QString()});
-    }
+    /// The dialog on the files of one side of a list where a.c is on both sides and b.c on the
+    /// left only.
     std::unique_ptr<Perforce> Dialog(int side, bool checkOut)
     {
-        auto dialog = std::make_unique<Perforce>(rows.Source().rows, side, checkOut,
-                                                 [this](const QString& path) { viewed << path; });
+        const QStringList files[2] = {{QStringLiteral("/l/a.c"), QStringLiteral("/l/b.c")}, {QStringLiteral("/r/a.c")}};
+        auto dialog = std::make_unique<Perforce>(files[side], checkOut, [this](const QString& path) { viewed << path; });
         dialog->OnInitDialog();
         return dialog;
     }
@@ -67,7 +60,6 @@ protected:
     testsupport::DialogAnswers answers;
     testsupport::ScopedEnv noClient{"P4CLIENT", ""};
     PerforceStandIn p4;
-    HandRows rows;
     QStringList viewed;
 };
 

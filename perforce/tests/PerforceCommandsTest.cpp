@@ -1,9 +1,6 @@
-#include "zandrel/report/PerforceCommands.h"
+#include "perforce/PerforceCommands.h"
 
 #include "testsupport/PerforceStandIn.h"
-#include "zandrel/report/tests/ReportFixture.h"
-
-#include "zandrel/model/TreeItem.h"
 
 #include "Common/log/ProgramLog.h"
 #include "Common/registry/AppProfile.h"
@@ -23,7 +20,6 @@
 
 namespace {
 
-using reporttest::HandRows;
 using reporttest::PerforceStandIn;
 
 /// The program log written to a file of the test's own while it lives.
@@ -84,20 +80,15 @@ protected:
     PerforceStandIn p4;
 };
 
-// One call per file with exactly these arguments, the connection in the environment; rows
-// absent on the chosen side are left out.
-TEST_F(PerforceRunTest, ACheckOutEditsEachFileOfTheSideOnce)
+// One call per file with exactly these arguments, the connection in the environment; a name
+// that is not valid UTF-8 and one that looks like shell syntax or a variable reach p4 as they are.
+TEST_F(PerforceRunTest, ACheckOutEditsEachFileOnce)
 {
-    HandRows rows;
     const QString odd = plat::decodePath(QByteArray("q\xFE $(x);&.txt"));
-    rows.add({TREEITEM_FILE, STATUS_FILE_DIFF, 1, QStringLiteral("a b.txt"), QStringLiteral("/l/d"), QStringLiteral("/r/d")})
-        .add({TREEITEM_FILE, STATUS_FILE_RIGHT, 1, QStringLiteral("right-only"), QString(), QStringLiteral("/r/d")})
-        .add({TREEITEM_FILE, STATUS_FILE_LEFT, 1, odd, QStringLiteral("/l/%P4USER%"), QString()});
     PerforceJob job;
     job.connection = Connection();
     job.checkOut = true;
-    job.files = PerforceFiles(rows.Source().rows, 0);
-    EXPECT_EQ(job.files, (QStringList{QStringLiteral("/l/d/a b.txt"), QStringLiteral("/l/%P4USER%/") + odd}));
+    job.files = {QStringLiteral("/l/d/a b.txt"), QStringLiteral("/l/%P4USER%/") + odd};
     const std::vector<PerforceCallResult> results = Run(job);
     ASSERT_EQ(results.size(), 2u);
     for (const PerforceCallResult& result : results) {
@@ -113,8 +104,6 @@ TEST_F(PerforceRunTest, ACheckOutEditsEachFileOfTheSideOnce)
         EXPECT_EQ(call.environment, ConnectionLines());
     EXPECT_EQ(Output(), "p4 stand-in: edit done\np4 stand-in: edit done\n");
     EXPECT_TRUE(qgetenv("P4PASSWD").isNull()) << "the password is in the child's environment only";
-
-    EXPECT_EQ(PerforceFiles(rows.Source().rows, 1), (QStringList{QStringLiteral("/r/d/a b.txt"), QStringLiteral("/r/d/right-only")}));
 }
 
 TEST_F(PerforceRunTest, ACheckInSubmitsEachFileWithTheOptionsAndTheDescriptionAsTyped)

@@ -1,6 +1,6 @@
 // Showing a written PDF: the desktop's opener judged by how it ends, the suite's viewer when it
 // cannot show the file, and a message when nothing can.
-#include "zandrel/report/ui/PdfRenditionSteps.h"
+#include "rendition/ui/PdfRenditionSteps.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/system/SiblingPrograms.h"

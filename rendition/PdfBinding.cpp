@@ -1,9 +1,9 @@
-#include "zandrel/report/PdfBinding.h"
+#include "rendition/PdfBinding.h"
 
-#include "zandrel/report/BindingInput.h"
-#include "zandrel/report/DocumentConverter.h"
-#include "zandrel/report/DocumentToPdf.h"
-#include "zandrel/report/Ghostscript.h"
+#include "rendition/BindingInput.h"
+#include "rendition/DocumentConverter.h"
+#include "rendition/DocumentToPdf.h"
+#include "rendition/Ghostscript.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/feedback/Messages.h"

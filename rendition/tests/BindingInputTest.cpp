@@ -1,7 +1,7 @@
 // The binding input text file: each kind of line, titles and comments, relative paths that
 // resolve against the file's own folder or RELPATH (never the current folder), and the check
 // that reports the first bad line only.
-#include "zandrel/report/BindingInput.h"
+#include "rendition/BindingInput.h"
 
 #include "testsupport/TempDir.h"
 

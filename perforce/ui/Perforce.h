@@ -1,22 +1,22 @@
 #pragma once
-// Perforce: "Perforce Check-out & Check-in" for the folder list's selected files. The dialog
+// Perforce: "Perforce Check-out & Check-in" for the files a program has selected. The dialog
 // collects the connection (workspace, port, user, password) and, for a check-in, the submit
-// options and description; OK runs p4 once per selected file present on the chosen side
-// (PerforceCommands.h), one call after the other on a thread of their own, so that the program
-// does not wait for them. Their output is collected in a file of the private temporary folder,
-// which is opened for the user when the last call has ended. The connection values are
-// remembered (the password sealed), so that the next use needs only OK.
+// options and description; OK runs p4 once per file (PerforceCommands.h), one call after the
+// other on a thread of their own, so that the program does not wait for them. Their output is
+// collected in a file of the private temporary folder, which is opened for the user when the
+// last call has ended. The connection values are remembered (the password sealed), so that the
+// next use needs only OK.
 //
-// DoModal asks the dialog answer hook first (kind "Perforce", id 379); an answer of IDOK takes
-// the values the controls hold, as the OK button does.
-#include "zandrel/report/PerforceCommands.h"
+// DoModal asks the dialog answer hook first (kind "Perforce", the id the program gives: 379 for
+// the folder compare, 1263 for the search in files); an answer of IDOK takes the values the
+// controls hold, as the OK button does.
+#include "perforce/PerforceCommands.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QThread>
 #include <QtWidgets/QDialog>
 
 #include <functional>
-#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -26,12 +26,8 @@ class Perforce : public QDialog {
 public:
     /// Opens the file that holds the calls' output.
     using ViewFile = std::function<void(const QString& path)>;
-    /// rows: the owner view's selected rows in list order; side 0 left, 1 right; checkOut 1
-    /// check-out ("p4 edit"), 0 check-in ("p4 submit").
-    Perforce(std::vector<const struct_TreeItem*> rows, int side, bool checkOut, ViewFile viewOutput,
-             QWidget* parent = nullptr);
-    /// The same for a list of full paths (a program that lists files, not tree items); the
-    /// dialog answer hook is told templateId.
+    /// files: the full paths of the selected files in list order; checkOut 1 check-out
+    /// ("p4 edit"), 0 check-in ("p4 submit"); the dialog answer hook is told templateId.
     Perforce(QStringList files, bool checkOut, ViewFile viewOutput, QWidget* parent = nullptr, int templateId = 1263);
 
     /// IDOK when OK started the calls, else IDCANCEL.
@@ -50,7 +46,6 @@ public:
     /// The calls OK started, while they run (tests wait for them); null before.
     QThread* Run() const { return m_pRun; }
 
-    int m_nSide;
     bool m_bCheckOut;
     QString m_strWorkspace;
     QString m_strWorkspaceEnv;
@@ -67,10 +62,8 @@ private:
     QStringList workspaceList() const;
     void startRun(PerforceJob job);
 
-    std::vector<const struct_TreeItem*> m_rows;
-    QStringList m_files;          // the paths of the second constructor
-    bool m_bFileList = false;
-    int m_nTemplateId = 379;
+    QStringList m_files;
+    int m_nTemplateId;
     ViewFile m_viewOutput;
     bool m_bTaken = false;
     QPointer<QThread> m_pRun;

@@ -1,6 +1,6 @@
-#include "zandrel/report/ui/OivtDownload.h"
+#include "rendition/ui/OivtDownload.h"
 
-#include "zandrel/report/DocumentConverter.h"
+#include "rendition/DocumentConverter.h"
 
 #include "Common/system/Shortcuts.h"
 #include "Common/ui/StaticLink.h"

@@ -1,6 +1,6 @@
 // The notice of the missing document converter: its texts, its link, and that it is shown only
 // while the converter is missing.
-#include "zandrel/report/ui/OivtDownload.h"
+#include "rendition/ui/OivtDownload.h"
 
 #include "Common/ui/StaticLink.h"
 #include "testsupport/DialogAnswers.h"

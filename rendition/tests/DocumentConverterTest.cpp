@@ -1,5 +1,5 @@
 // Whether the document converter is installed: its program found on the search path or not.
-#include "zandrel/report/DocumentConverter.h"
+#include "rendition/DocumentConverter.h"
 
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"

@@ -1,4 +1,4 @@
-#include "zandrel/report/ui/Perforce.h"
+#include "perforce/ui/Perforce.h"
 
 #include "Common/feedback/Messages.h"
 #include "Common/log/ProgramLog.h"
@@ -31,9 +31,8 @@ QLineEdit* editOf(QWidget* parent, const char* name)
 
 } // namespace
 
-Perforce::Perforce(std::vector<const struct_TreeItem*> rows, int side, bool checkOut, ViewFile viewOutput,
-                   QWidget* parent)
-    : QDialog(parent), m_nSide(side), m_bCheckOut(checkOut), m_rows(std::move(rows)),
+Perforce::Perforce(QStringList files, bool checkOut, ViewFile viewOutput, QWidget* parent, int templateId)
+    : QDialog(parent), m_bCheckOut(checkOut), m_files(std::move(files)), m_nTemplateId(templateId),
       m_viewOutput(std::move(viewOutput))
 {
     setWindowTitle(QStringLiteral("Perforce Check-out & Check-in"));
@@ -91,14 +90,6 @@ Perforce::Perforce(std::vector<const struct_TreeItem*> rows, int side, bool chec
     connect(m_pWorkspace, &QComboBox::activated, this, [this](int index) { OnWorkspaceSelected(index); });
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
-}
-
-Perforce::Perforce(QStringList files, bool checkOut, ViewFile viewOutput, QWidget* parent, int templateId)
-    : Perforce({}, -1, checkOut, std::move(viewOutput), parent)
-{
-    m_files = std::move(files);
-    m_bFileList = true;
-    m_nTemplateId = templateId;
 }
 
 int Perforce::DoModal()
@@ -214,7 +205,7 @@ void Perforce::OnOK()
         AppMessageBox(QStringLiteral("At least one of the strings is empty. Cannot contiue!"), MB_ICONEXCLAMATION);
         return;
     }
-    job.files = m_bFileList ? m_files : PerforceFiles(m_rows, m_nSide);
+    job.files = m_files;
     const PerforceConnection connection = job.connection;
     if (!job.files.isEmpty())
         startRun(std::move(job));

@@ -1,7 +1,7 @@
-#include "zandrel/report/ui/PDFFromSingleFile.h"
+#include "rendition/ui/PDFFromSingleFile.h"
 
-#include "zandrel/report/ui/OivtDownload.h"
-#include "zandrel/report/ui/PdfRenditionSteps.h"
+#include "rendition/ui/OivtDownload.h"
+#include "rendition/ui/PdfRenditionSteps.h"
 
 #include "Common/ui/FilePicker.h"
 #include "Common/feedback/MessageBoxConstants.h"

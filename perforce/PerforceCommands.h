@@ -1,17 +1,16 @@
 #pragma once
-// Perforce check-out and check-in of the folder list's selected files without the dialog: the
-// connection values and their settings (section "Settings"), and the runs of the command-line
-// client "p4". Each file is one call of p4, started with an argument list (never through a
-// shell or a script, so no character of a name, a workspace or a description is taken for
-// syntax), with the connection in the child's environment only: P4CLIENT, P4PORT, P4USER and
-// P4PASSWD. The password is stored only sealed (Common/system/SealedSecret.h) and is never
-// logged.
+// Perforce check-out and check-in of a list of files without the dialog: the connection values
+// and their settings (section "Settings"), and the runs of the command-line client "p4". The
+// files come as full paths; a program that lists something else (the folder compare's rows)
+// turns its selection into paths itself. Each file is one call of p4, started with an argument
+// list (never through a shell or a script, so no character of a name, a workspace or a
+// description is taken for syntax), with the connection in the child's environment only:
+// P4CLIENT, P4PORT, P4USER and P4PASSWD. The password is stored only sealed
+// (Common/system/SealedSecret.h) and is never logged.
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #include <vector>
-
-struct struct_TreeItem;
 
 struct PerforceConnection {
     QString workspace;   ///< P4CLIENT
@@ -53,10 +52,6 @@ void MoveWorkspaceToTop(QStringList& workspaces, const QString& workspace);
 /// The value of a connection variable in this program's environment: "" when it is unset,
 /// empty, or holds its own name in percent signs (an expansion that found nothing).
 QString PerforceEnvironmentValue(const QString& name);
-
-/// The files the commands name: for each selected row in list order its full path on side,
-/// rows absent on that side left out.
-QStringList PerforceFiles(const std::vector<const struct_TreeItem*>& rows, int side);
 
 /// The arguments of the p4 call for one file: "edit" and the file for a check-out; for a
 /// check-in "submit", the submit options split at blanks, "-d", the description and the file.

@@ -1,6 +1,4 @@
-#include "zandrel/report/PerforceCommands.h"
-
-#include "zandrel/model/TreeItem.h"
+#include "perforce/PerforceCommands.h"
 
 #include "Common/log/ProgramLog.h"
 #include "Common/registry/AppProfile.h"
@@ -109,16 +107,6 @@ QString PerforceEnvironmentValue(const QString& name)
     if (value.isEmpty() || value.compare(u'%' + name + u'%', Qt::CaseInsensitive) == 0)
         return {};
     return value;
-}
-
-QStringList PerforceFiles(const std::vector<const struct_TreeItem*>& rows, int side)
-{
-    QStringList files;
-    for (const struct_TreeItem* item : rows) {
-        if (ItemHasSide(item, side))
-            files.append(ItemFullPath(item, side));
-    }
-    return files;
 }
 
 QStringList PerforceArguments(bool checkOut, const QString& submitOptions, const QString& description,

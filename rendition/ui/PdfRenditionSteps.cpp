@@ -1,7 +1,7 @@
-#include "zandrel/report/ui/PdfRenditionSteps.h"
+#include "rendition/ui/PdfRenditionSteps.h"
 
-#include "zandrel/report/BindingInput.h"
-#include "zandrel/report/PdfBinding.h"
+#include "rendition/BindingInput.h"
+#include "rendition/PdfBinding.h"
 
 #include "Common/ui/FilePicker.h"
 #include "Common/feedback/MessageBoxConstants.h"

@@ -1,4 +1,4 @@
-#include "zandrel/report/DocumentConverter.h"
+#include "rendition/DocumentConverter.h"
 
 #include <QtCore/QStandardPaths>
 

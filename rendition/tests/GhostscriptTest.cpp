@@ -1,7 +1,7 @@
 // Ghostscript runs: the argument list made from a template (sandbox always on, paths whole),
 // which "_gsrc" is trusted, real PostScript-to-PDF and PDF-to-PostScript conversions, failures
 // that must not count as success, and the PostScript copy that never overwrites a user's file.
-#include "zandrel/report/Ghostscript.h"
+#include "rendition/Ghostscript.h"
 
 #include "platform/PathEncoding.h"
 #include "platform/TempFolder.h"
