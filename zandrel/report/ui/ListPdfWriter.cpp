@@ -60,6 +60,28 @@ void AppendHex(std::string& out, quint32 value, int digits)
         out.push_back(hex[(value >> shift) & 0xF]);
 }
 
+/// A byte of a literal string: the delimiters, the escape and line ends escaped.
+void AppendStringByte(std::string& out, quint32 byte)
+{
+    switch (byte) {
+    case '(':
+    case ')':
+    case '\\':
+        out.push_back('\\');
+        out.push_back(char(byte));
+        break;
+    case '\r':
+        out.append("\\r");
+        break;
+    case '\n':
+        out.append("\\n");
+        break;
+    default:
+        out.push_back(char(byte));
+        break;
+    }
+}
+
 /// A colour as three fractions for rg or RG.
 void AppendColor(std::string& out, QRgb rgb)
 {
@@ -181,9 +203,12 @@ struct CListPdfWriter::CharGlyph {
     /// Drawn with the cache; otherwise a text holding it is shaped whole.
     bool plain = false;
     bool known = false;
-    /// The PDF font and code of the glyph (for a plain character).
+    /// The PDF font and code of the glyph and its width there (for a plain character).
     int resource = 0;
     quint32 code = 0;
+    qreal width = 0;
+    /// Where its ink lies from its origin on the baseline (y downwards).
+    QRectF ink;
 };
 
 /// Characters below this are looked up in a table rather than a hash (as are pairs of them).
@@ -306,6 +331,7 @@ void CListPdfWriter::EnsurePage()
     m_page.reserve(1 << 20);
     m_strokeSet = false;
     m_fillSet = false;
+    m_textResource = -1;
     // Device units from the paint rectangle's top left, y downwards, as a QPdfWriter lays them.
     // Where the paint rectangle starts, as QPdfWriter places it: its device pixels in points.
     const qreal scale = 72.0 / m_resolution;
@@ -491,6 +517,8 @@ const CListPdfWriter::CharGlyph& CListPdfWriter::CharInfo(Font& font, char32_t c
             UseGlyph(info.face, info.glyph, QString::fromUcs4(&c, 1), info.advance, placed);
             info.resource = placed.resource;
             info.code = placed.code;
+            info.width = placed.width;
+            info.ink = runs[0].rawFont().boundingRect(info.glyph);
         }
     }
     if (c < kTableChars)
@@ -533,10 +561,12 @@ qreal CListPdfWriter::PairKerning(Font& font, char32_t a, char32_t b, bool& shap
 void CListPdfWriter::UseGlyph(int faceIndex, quint32 glyph, const QString& characters, qreal advance, Glyph& placed)
 {
     Face& face = *m_faces[size_t(faceIndex)];
-    if (face.advances.emplace(glyph, advance).second && !characters.isEmpty())
+    const auto noted = face.advances.emplace(glyph, advance).first;
+    if (!characters.isEmpty())
         face.characters.emplace(glyph, characters);
-    else if (!characters.isEmpty() && !face.characters.count(glyph))
-        face.characters.emplace(glyph, characters);
+    // The pen moves by the width the font's table gives, rounded as it is written there.
+    const qreal size = face.size > 0 ? face.size : 1;
+    placed.width = std::round(noted->second / size * 1000.0 * 1000.0) / 1000.0 / 1000.0 * size;
     if (face.trueType) {
         if (face.cidResource < 0) {
             m_pdfFonts.push_back({faceIndex, NewObject(), false, {}});
@@ -595,6 +625,9 @@ qreal CListPdfWriter::Layout(Font& font, const QString& text, std::vector<Glyph>
         placed.x = x;
         placed.resource = info.resource;
         placed.code = info.code;
+        placed.width = info.width;
+        placed.blank = c == U' ';
+        placed.ink = info.ink;
         glyphs.push_back(placed);
         x += info.advance;
         previous = c;
@@ -693,9 +726,34 @@ void CListPdfWriter::DrawText(int fontIndex, const QColor& color, const QRect& r
     else if (alignment & Qt::AlignHCenter)
         xOffset = (rect.width() - width) / 2;
     const QRectF bounds(rect.x() + xOffset, rect.y() + yOffset, width, height);
-    const bool clip = !QRectF(rect).contains(bounds);
     const qreal left = rect.x() + xOffset;
     const qreal baseline = rect.y() + yOffset + ascent;
+    // Qt clips a text whose line passes its rectangle; where no glyph's ink reaches past it,
+    // the clip would cut nothing and is left out.
+    bool clip = !QRectF(rect).contains(bounds);
+    if (clip && !complex) {
+        clip = false;
+        for (const Glyph& glyph : glyphs) {
+            if (glyph.blank)
+                continue;
+            const QRectF ink = glyph.ink.translated(left + glyph.x, baseline + glyph.y);
+            if (ink.left() < rect.x() || ink.right() > rect.x() + rect.width() || ink.top() < rect.y()
+                || ink.bottom() > rect.y() + rect.height()) {
+                clip = true;
+                break;
+            }
+        }
+    }
+
+    // Blanks before and after the text show nothing: the glyphs between are placed on their own.
+    size_t first = 0;
+    size_t end = glyphs.size();
+    while (first < end && glyphs[first].blank)
+        ++first;
+    while (end > first && glyphs[end - 1].blank)
+        --end;
+    if (first == end)
+        return;
 
     EnsurePage();
     const QRgb rgb = color.rgb();
@@ -716,6 +774,7 @@ void CListPdfWriter::DrawText(int fontIndex, const QColor& color, const QRect& r
         AppendInt(m_page, rect.height());
         m_page.append(" re W n\n");
     }
+    const int fontBefore = m_textResource;
     if (complex) {
         m_page.append("/Span <</ActualText ");
         m_page.append(TextString(text));
@@ -727,26 +786,30 @@ void CListPdfWriter::DrawText(int fontIndex, const QColor& color, const QRect& r
     qreal pen = 0;
     qreal lineY = std::numeric_limits<qreal>::quiet_NaN();
     qreal size = 1;
-    for (const Glyph& glyph : glyphs) {
+    for (size_t index = first; index < end; ++index) {
+        const Glyph& glyph = glyphs[index];
         const PdfFont& pdfFont = m_pdfFonts[size_t(glyph.resource)];
         const Face& face = *m_faces[size_t(pdfFont.face)];
         const qreal x = left + glyph.x;
         const qreal y = baseline + glyph.y;
         if (glyph.resource != resource) {
             if (open)
-                m_page.append(">] TJ\n");
+                m_page.append(")] TJ\n");
             open = false;
             resource = glyph.resource;
             size = face.size > 0 ? face.size : 1;
-            m_page.append("/F");
-            AppendInt(m_page, resource);
-            m_page.push_back(' ');
-            AppendReal(m_page, size);
-            m_page.append(" Tf\n");
+            if (resource != m_textResource) {
+                m_page.append("/F");
+                AppendInt(m_page, resource);
+                m_page.push_back(' ');
+                AppendReal(m_page, size);
+                m_page.append(" Tf\n");
+                m_textResource = resource;
+            }
         }
         if (y != lineY) {
             if (open)
-                m_page.append(">] TJ\n");
+                m_page.append(")] TJ\n");
             open = false;
             m_page.append("1 0 0 -1 ");
             AppendReal(m_page, x);
@@ -757,29 +820,31 @@ void CListPdfWriter::DrawText(int fontIndex, const QColor& color, const QRect& r
             pen = x;
         }
         if (!open) {
-            m_page.append("[<");
+            m_page.append("[(");
             open = true;
         }
         // The next glyph's place against where the last one's width left the pen.
         const qreal adjust = std::round((pen - x) / size * 1000.0 * 1000.0) / 1000.0;
         if (adjust != 0) {
-            m_page.append("> ");
+            m_page.append(") ");
             AppendReal(m_page, adjust);
-            m_page.append(" <");
+            m_page.append(" (");
         }
-        AppendHex(m_page, glyph.code, pdfFont.type3 ? 2 : 4);
-        const auto advance = face.advances.find(pdfFont.type3 ? pdfFont.glyphs[glyph.code] : glyph.code);
-        const qreal glyphWidth = advance != face.advances.end() ? advance->second : 0;
-        // The pen moves by the width the font's table gives, rounded as it is written there.
-        pen = x + std::round(glyphWidth / size * 1000.0 * 1000.0) / 1000.0 / 1000.0 * size;
+        if (!pdfFont.type3)
+            AppendStringByte(m_page, (glyph.code >> 8) & 0xFF);
+        AppendStringByte(m_page, glyph.code & 0xFF);
+        pen = x + glyph.width;
     }
     if (open)
-        m_page.append(">] TJ\n");
+        m_page.append(")] TJ\n");
     m_page.append("ET\n");
     if (complex)
         m_page.append("EMC\n");
-    if (clip)
+    if (clip) {
         m_page.append("Q\n");
+        // The font set inside the clip ended with it.
+        m_textResource = fontBefore;
+    }
 }
 
 std::string CListPdfWriter::ToUnicodeMap(const std::map<quint32, QString>& map) const
@@ -919,7 +984,13 @@ void CListPdfWriter::WriteFonts()
             std::string proc;
             AppendReal(proc, width(glyph));
             proc.append(" 0 d0\n");
-            const QPainterPath path = face.raw.pathForGlyph(glyph);
+            // A stand-in face (no font has the character) draws each glyph as a filled box, as
+            // Qt draws it; a real face draws the glyph's outline.
+            QPainterPath path;
+            if (face.raw.fontTable("head").isEmpty())
+                path.addRect(face.raw.boundingRect(glyph));
+            else
+                path = face.raw.pathForGlyph(glyph);
             const qreal unit = 1000.0 / size;
             const auto point = [&](const QPointF& at) {
                 AppendReal(proc, at.x() * unit);
@@ -944,7 +1015,8 @@ void CListPdfWriter::WriteFonts()
                     i += 2;
                 }
             }
-            proc.append(path.fillRule() == Qt::OddEvenFill ? "f*\n" : "f\n");
+            // Glyph outlines fill by winding, as Qt fills them.
+            proc.append("f\n");
             const int object = NewObject();
             WriteStream(object, {}, proc);
             procs.push_back(object);

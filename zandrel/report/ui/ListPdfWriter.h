@@ -84,6 +84,9 @@ private:
         quint32 code = 0;   ///< its code there
         qreal x = 0;        ///< from the text's start
         qreal y = 0;        ///< from the baseline, downwards
+        qreal width = 0;    ///< the width the PDF font gives it
+        bool blank = false; ///< a blank of a text laid out from the cache
+        QRectF ink;         ///< where its ink lies from its origin (laid out from the cache)
     };
     /// A font as the page refers to it: a CID font of a TrueType face, or one Type 3 font of
     /// up to 256 glyphs of a face without TrueType outlines.
@@ -137,6 +140,8 @@ private:
     QRgb m_fillColor = 0;
     bool m_strokeSet = false;
     bool m_fillSet = false;
+    /// The PDF font the page's text state has; -1 for none.
+    int m_textResource = -1;
 
     std::unique_ptr<QPaintDevice> m_measure;
     std::vector<std::unique_ptr<Font>> m_fonts;

@@ -7,11 +7,20 @@
 #include "testsupport/TempDir.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QStandardPaths>
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QImage>
 #include <QtGui/QPageSize>
+#include <QtGui/QPainter>
+#include <QtGui/QPdfWriter>
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -51,6 +60,297 @@ TEST(ListPdfWriterTest, TextsMeasureAsQtMeasuresThemOnAPdfPage)
             // Measured again from the cache, the same.
             EXPECT_NEAR(writer.TextWidth(id, string), metrics.horizontalAdvance(string), 0.01)
                 << family << ": " << string.toStdString();
+        }
+    }
+}
+
+/// The first page of the PDF at path rendered at dpi; a null image when pdftoppm fails.
+QImage RenderFirstPage(const QString& path, int dpi)
+{
+    testsupport::TempDir pages;
+    QProcess tool;
+    tool.start(QStandardPaths::findExecutable(QStringLiteral("pdftoppm")),
+               {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                QStringLiteral("1"), QStringLiteral("-png"), path, pages.file(QStringLiteral("page"))});
+    if (!tool.waitForFinished(120000) || tool.exitCode() != 0)
+        return {};
+    const QStringList files = QDir(pages.path()).entryList({QStringLiteral("page*.png")}, QDir::Files);
+    return files.isEmpty() ? QImage() : QImage(pages.file(files.first())).convertToFormat(QImage::Format_RGB32);
+}
+
+/// Pixels of a and b (of one size) whose colours differ by more than a quarter in any channel.
+int DifferentPixels(const QImage& a, const QImage& b)
+{
+    int different = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            different += std::abs(qRed(p) - qRed(q)) > 64 || std::abs(qGreen(p) - qGreen(q)) > 64
+                         || std::abs(qBlue(p) - qBlue(q)) > 64;
+        }
+    }
+    return different;
+}
+
+/// One page of a table: frames, rules, fills, an image and texts in every alignment, some too
+/// wide for their cells, in two fonts; drawn by the writer or by a QPainter.
+struct TablePage {
+    QFont list = PixelFont("Arial", 56);
+    QFont footer = PixelFont("Times New Roman", 56);
+    QImage icon;
+
+    TablePage() : icon(16, 16, QImage::Format_ARGB32)
+    {
+        icon.fill(Qt::transparent);
+        QPainter dc(&icon);
+        dc.fillRect(2, 2, 12, 12, QColor(200, 120, 0));
+        dc.fillRect(5, 5, 6, 6, Qt::black);
+    }
+
+    struct Cell {
+        QRect rect;
+        Qt::Alignment alignment;
+        const char16_t* text;
+        QColor color;
+    };
+    std::vector<Cell> Cells() const
+    {
+        std::vector<Cell> cells;
+        const Qt::Alignment alignments[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter};
+        int y = 300;
+        for (size_t i = 0; i < std::size(kTexts); ++i, y += 64) {
+            cells.push_back({QRect(100, y, 1500, 60), alignments[i % 3], kTexts[i], QColor(255, 0, 0)});
+            cells.push_back({QRect(1700, y, 300, 60), alignments[(i + 1) % 3], kTexts[i], QColor(0, 155, 0)});
+        }
+        return cells;
+    }
+
+    void Draw(CListPdfWriter& pdf) const
+    {
+        const int listFont = pdf.AddFont(list);
+        const int footerFont = pdf.AddFont(footer);
+        pdf.FillRect(QRect(0, 0, 3000, 180), QColor(230, 230, 255));
+        pdf.DrawRect(Qt::black, QRect(0, 0, 2999, 180));
+        pdf.DrawText(footerFont, Qt::black, QRect(2, 60, 2995, 60), Qt::AlignHCenter, QStringLiteral("/left vs /right"));
+        for (const Cell& cell : Cells()) {
+            pdf.DrawLine(QColor(198, 198, 198), cell.rect.left() - 2, cell.rect.top() - 3, cell.rect.left() - 2,
+                         cell.rect.bottom() + 1);
+            pdf.DrawText(listFont, cell.color, cell.rect, cell.alignment, QString::fromUtf16(cell.text));
+        }
+        pdf.DrawImage(QRect(20, 300, 60, 60), icon, 1);
+        pdf.DrawImage(QRect(20, 364, 60, 60), icon, 1);
+    }
+
+    void Draw(QPainter& dc) const
+    {
+        dc.fillRect(QRect(0, 0, 3000, 180), QColor(230, 230, 255));
+        QPen pen(Qt::black);
+        pen.setWidth(0);
+        dc.setPen(pen);
+        dc.drawRect(QRect(0, 0, 2999, 180));
+        dc.setFont(footer);
+        dc.drawText(QRect(2, 60, 2995, 60), Qt::TextSingleLine | Qt::AlignVCenter | Qt::AlignHCenter,
+                    QStringLiteral("/left vs /right"));
+        dc.setFont(list);
+        for (const Cell& cell : Cells()) {
+            QPen grid(QColor(198, 198, 198));
+            grid.setWidth(0);
+            dc.setPen(grid);
+            dc.drawLine(cell.rect.left() - 2, cell.rect.top() - 3, cell.rect.left() - 2, cell.rect.bottom() + 1);
+            QPen text(cell.color);
+            text.setWidth(0);
+            dc.setPen(text);
+            dc.drawText(cell.rect, Qt::TextSingleLine | Qt::AlignVCenter | cell.alignment, QString::fromUtf16(cell.text));
+        }
+        dc.drawImage(QRect(20, 300, 60, 60), icon);
+        dc.drawImage(QRect(20, 364, 60, 60), icon);
+    }
+};
+
+TEST(ListPdfWriterTest, APageLooksAsQPainterDrawsItOnAPdfWriter)
+{
+    if (!testsupport::havePdfTools())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    testsupport::TempDir dir;
+    const TablePage table;
+    {
+        QPdfWriter writer(dir.file(QStringLiteral("qt.pdf")));
+        writer.setResolution(600);
+        writer.setPageLayout(A4());
+        QPainter dc(&writer);
+        table.Draw(dc);
+    }
+    {
+        QFile file(dir.file(QStringLiteral("ours.pdf")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        CListPdfWriter pdf(file, A4(), 600);
+        table.Draw(pdf);
+        ASSERT_TRUE(pdf.Finish());
+    }
+    const QImage qt = RenderFirstPage(dir.file(QStringLiteral("qt.pdf")), 150);
+    const QImage ours = RenderFirstPage(dir.file(QStringLiteral("ours.pdf")), 150);
+    ASSERT_FALSE(qt.isNull());
+    ASSERT_EQ(qt.size(), ours.size()) << "the same page size";
+    // Texts two units (half a pixel here) off their baseline already differ in about 2,000
+    // pixels; what differs in place is about 500: edges of glyphs where Qt's clip of a cell cuts
+    // into a pixel, and the glyphs' and the icon's smoothing.
+    EXPECT_LT(DifferentPixels(qt, ours), 1000);
+}
+
+/// The text pdftotext reads from the PDF at path, without its blanks and line ends.
+QString ExtractedText(const QString& path)
+{
+    QProcess tool;
+    tool.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")), {path, QStringLiteral("-")});
+    if (!tool.waitForFinished(120000) || tool.exitCode() != 0)
+        return QStringLiteral("(pdftotext failed)");
+    QString text = QString::fromUtf8(tool.readAllStandardOutput());
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    return text;
+}
+
+QString WithoutBlanks(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+TEST(ListPdfWriterTest, TextsInEveryScriptCanBeExtracted)
+{
+    if (!testsupport::havePdfTools())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    testsupport::TempDir dir;
+    QFile file(dir.file(QStringLiteral("scripts.pdf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    CListPdfWriter pdf(file, A4(), 600);
+    const int font = pdf.AddFont(PixelFont("Arial", 56));
+    // Left to right: laid out from the cache, or shaped whole (Devanagari) and carried as the
+    // text's actual text.
+    const char16_t* const texts[] = {u"file0000001.dat", u"σχέδιο0000010.dat", u"отчёт0000003.dat",
+                                     u"报告文件0000017.dat", u"レポート0000038.dat", u"रिपोर्ट0000045.dat",
+                                     u"office (a\\b) fi"};
+    int y = 0;
+    for (const char16_t* text : texts)
+        pdf.DrawText(font, Qt::black, QRect(0, y += 100, 3000, 60), Qt::AlignLeft, QString::fromUtf16(text));
+    ASSERT_TRUE(pdf.Finish());
+    file.close();
+    const QString extracted = ExtractedText(file.fileName());
+    for (const char16_t* text : texts)
+        EXPECT_TRUE(extracted.contains(WithoutBlanks(QString::fromUtf16(text)))) << QString::fromUtf16(text).toStdString();
+}
+
+/// A device that accepts budget bytes and then fails every write.
+class FailingDevice : public QIODevice {
+public:
+    explicit FailingDevice(qint64 budget) : m_budget(budget) { open(QIODevice::WriteOnly); }
+    QByteArray m_data;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        if (qint64(m_data.size()) + length > m_budget)
+            return -1;
+        m_data.append(data, length);
+        return length;
+    }
+
+private:
+    qint64 m_budget;
+};
+
+/// Draws a random document: pages of random lines, boxes, images and texts in random fonts;
+/// returns the texts drawn.
+QStringList DrawRandomDocument(CListPdfWriter& pdf, std::mt19937& random)
+{
+    const int fonts[] = {pdf.AddFont(PixelFont("Arial", 56)), pdf.AddFont(PixelFont("Times New Roman", 40))};
+    // Characters whose glyph numbers fall on every byte value, "(", ")" and "\\" among them.
+    QString alphabet = QStringLiteral("()\\ .-_~!#$%&'*+,;=@[]^`{}0123456789");
+    for (char16_t c = u'A'; c <= u'z'; ++c)
+        alphabet += QChar(c);
+    for (char16_t c = 0xC0; c <= 0x17F; ++c)
+        alphabet += QChar(c);
+    for (char16_t c = 0x391; c <= 0x3C9; ++c)
+        alphabet += QChar(c);
+    for (char16_t c = 0x410; c <= 0x44F; ++c)
+        alphabet += QChar(c);
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(QColor(10, 200, 30, 128));
+    QStringList drawn;
+    const int pages = std::uniform_int_distribution<int>(1, 3)(random);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            pdf.NewPage();
+        const int operations = std::uniform_int_distribution<int>(0, 40)(random);
+        for (int i = 0; i < operations; ++i) {
+            std::uniform_int_distribution<int> coordinate(0, 3000);
+            const QRect rect(coordinate(random), coordinate(random), coordinate(random) / 2 + 1, 60);
+            switch (std::uniform_int_distribution<int>(0, 4)(random)) {
+            case 0:
+                pdf.DrawLine(QColor(random() % 256, random() % 256, random() % 256), rect.left(), rect.top(), rect.right(),
+                             rect.bottom());
+                break;
+            case 1:
+                pdf.DrawRect(Qt::black, rect);
+                break;
+            case 2:
+                pdf.FillRect(rect, QColor(random() % 256, random() % 256, random() % 256));
+                break;
+            case 3:
+                pdf.DrawImage(rect, icon, 7);
+                break;
+            default: {
+                QString text;
+                const int length = std::uniform_int_distribution<int>(1, 24)(random);
+                for (int c = 0; c < length; ++c)
+                    text += alphabet[std::uniform_int_distribution<int>(0, int(alphabet.size()) - 1)(random)];
+                // Wide enough for the text: a cut text would not be found whole.
+                pdf.DrawText(fonts[random() % 2], Qt::black, QRect(rect.left() / 4, rect.top(), 2000, 60), Qt::AlignLeft,
+                             text);
+                drawn << text;
+                break;
+            }
+            }
+        }
+    }
+    return drawn;
+}
+
+TEST(ListPdfWriterTest, RandomDocumentsReadBackWholeAndAFailedWriteIsNeverAWrittenPdf)
+{
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    testsupport::TempDir dir;
+    for (int round = 0; round < 12; ++round) {
+        // A whole document: every text it drew reads back from it.
+        const unsigned documentSeed = unsigned(random());
+        std::mt19937 drawing(documentSeed);
+        QFile file(dir.file(QStringLiteral("random%1.pdf").arg(round)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QStringList drawn;
+        qint64 size = 0;
+        {
+            CListPdfWriter pdf(file, A4(), 600);
+            drawn = DrawRandomDocument(pdf, drawing);
+            ASSERT_TRUE(pdf.Finish()) << "round " << round;
+            size = file.size();
+        }
+        file.close();
+        if (testsupport::havePdfTools()) {
+            const QString extracted = ExtractedText(file.fileName());
+            for (const QString& text : drawn)
+                EXPECT_TRUE(extracted.contains(WithoutBlanks(text))) << "round " << round << ": " << text.toStdString();
+        }
+
+        // The same document on a device that fails after a random number of bytes.
+        for (int fault = 0; fault < 4; ++fault) {
+            const qint64 budget = std::uniform_int_distribution<qint64>(0, size - 1)(random);
+            FailingDevice device(budget);
+            std::mt19937 again(documentSeed);
+            CListPdfWriter pdf(device, A4(), 600);
+            DrawRandomDocument(pdf, again);
+            EXPECT_FALSE(pdf.Finish()) << "round " << round << ": failed after " << budget << " of " << size << " bytes";
         }
     }
 }
