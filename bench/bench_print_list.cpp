@@ -3,10 +3,13 @@
 // the time per 1,000 rows of each: the cost must grow no faster than the rows.
 //
 //   bench_print_list [rows (default 10000)]
+//   bench_print_list --keep PATH [rows]   writes the PDF of that list to PATH once, untimed
+//                                        (to compare the pages of two builds)
 //
 // The list is the folder view's list model over records made in memory (folders of twenty
 // files, shown open; one file in ten different, one in twenty on one side only), with the
-// columns the view shows by default. The registry and the temporary files live in a temporary
+// columns the view shows by default; one file name in seven is in another script (Cyrillic,
+// Greek, Chinese, Arabic, Hebrew, Japanese, Hindi), as names from other languages come. The registry and the temporary files live in a temporary
 // folder removed at the end; the PDF work file is removed after each run. Each figure is the
 // best of three runs.
 //
@@ -21,6 +24,8 @@
 #include "bench/BenchTwoCores.h"
 #include "platform/PathEncoding.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 
@@ -29,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +42,11 @@ namespace {
 
 constexpr int kRuns = 3;
 constexpr int kFilesPerFolder = 20;
+/// The most a PDF of the list may take per 1,000 rows.
+constexpr double kGoalMsPerThousand = 20.0;
+
+/// Name stems of the files named in another script.
+const char16_t* const kOtherScripts[] = {u"отчёт", u"σχέδιο", u"报告文件", u"تقرير", u"דוח", u"レポート", u"रिपोर्ट"};
 
 struct List {
     std::unique_ptr<struct_TreeItem> root{NewTreeItem()};
@@ -74,7 +85,9 @@ void Fill(List& list, int rows)
         ++made;
         for (int i = 0; i < kFilesPerFolder && made < rows; ++i, ++made) {
             const int status = made % 20 == 0 ? STATUS_FILE_LEFT : made % 10 == 0 ? STATUS_FILE_DIFF : STATUS_FILE_SAME;
-            AddRecord(folder, QStringLiteral("file%1.dat").arg(made, 7, 10, QLatin1Char('0')), TREEITEM_FILE, status, 2);
+            const QString stem = made % 7 == 3 ? QString::fromUtf16(kOtherScripts[(made / 7) % std::size(kOtherScripts)])
+                                               : QStringLiteral("file");
+            AddRecord(folder, stem + QStringLiteral("%1.dat").arg(made, 7, 10, QLatin1Char('0')), TREEITEM_FILE, status, 2);
             for (int side = 0; side < 2; ++side) {
                 folder->bHasChildren[side] = true;
                 folder->bExpanded[side] = true;
@@ -102,22 +115,30 @@ struct Run {
     long long bytes = 0;
 };
 
-/// The best of three PDFs of a list of rows rows.
-Run TimePdf(int rows)
+/// The printer set as the folder view sets it.
+void SetUp(CPrintListCtrl& ctrl, const List& list)
 {
-    List list;
-    Fill(list, rows);
-    CPrintListCtrl ctrl;
     ctrl.m_pList = &list.model;
     ctrl.m_imageList = CreateZandrelImageList();
     ctrl.m_nFontSize = 9;
     ctrl.m_nFooterFontSize = 9;
     ctrl.m_strFooterFont = QStringLiteral("Times New Roman");
     ctrl.m_bRowRule = true;
+}
+
+constexpr char16_t kTitle[] = u"/left/tree vs /right/tree";
+
+/// The best of three PDFs of a list of rows rows.
+Run TimePdf(int rows)
+{
+    List list;
+    Fill(list, rows);
+    CPrintListCtrl ctrl;
+    SetUp(ctrl, list);
     Run best{1e30, 0};
     for (int run = 0; run < kRuns; ++run) {
         const auto start = std::chrono::steady_clock::now();
-        const QString path = ctrl.PrintToPostScriptFile(nullptr, true, QStringLiteral("/left/tree vs /right/tree"), 0);
+        const QString path = ctrl.PrintToPostScriptFile(nullptr, true, QString::fromUtf16(kTitle), 0);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (path.isEmpty()) {
             std::fprintf(stderr, "bench_print_list: the PDF of %d rows was not written\n", rows);
@@ -133,11 +154,33 @@ Run TimePdf(int rows)
     return best;
 }
 
+/// The PDF of a list of rows rows, moved to target: 0, or 1 when it was not written.
+int KeepPdf(int rows, const QString& target)
+{
+    List list;
+    Fill(list, rows);
+    CPrintListCtrl ctrl;
+    SetUp(ctrl, list);
+    const QString path = ctrl.PrintToPostScriptFile(nullptr, true, QString::fromUtf16(kTitle), 0);
+    QFile::remove(target);
+    if (path.isEmpty() || !QFile::copy(path, target)) {
+        std::fprintf(stderr, "bench_print_list: the PDF of %d rows was not written to %s\n", rows,
+                     plat::encodePath(target).constData());
+        return 1;
+    }
+    QFile::remove(path);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int rows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+    const bool keep = argc > 2 && std::string_view(argv[1]) == "--keep";
+    const int rowsArg = keep ? 3 : 1;
+    const int rows = argc > rowsArg ? std::max(1, std::atoi(argv[rowsArg])) : 10000;
+    // The target is taken as given, before the sandbox changes the working folders' meaning.
+    const QString keptPdf = keep ? QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath() : QString();
     QTemporaryDir sandbox;
     if (!sandbox.isValid()) {
         std::fprintf(stderr, "bench_print_list: no temporary folder\n");
@@ -145,10 +188,12 @@ int main(int argc, char** argv)
     }
     bench::UseSandbox(sandbox.path());
     QApplication app(argc, argv);
+    if (keep)
+        return KeepPdf(rows, keptPdf);
 
     bench::PrintCoresHeading();
     std::printf("PDF of the folder list (both sides, every row), best of %d runs\n", kRuns);
-    std::printf("%10s %10s %12s %14s %12s\n", "rows", "seconds", "ms/1000 rows", "PDF bytes", "ratio");
+    std::printf("%10s %10s %12s %14s %12s %10s\n", "rows", "seconds", "ms/1000 rows", "PDF bytes", "ratio", "vs goal");
     double perThousandAtOne = 0;
     for (const int factor : {1, 10}) {
         const int count = rows * factor;
@@ -156,10 +201,12 @@ int main(int argc, char** argv)
         const double perThousand = run.seconds * 1000.0 * 1000.0 / count;
         if (factor == 1)
             perThousandAtOne = perThousand;
-        std::printf("%10d %10.3f %12.2f %14lld %12.2f\n", count, run.seconds, perThousand, run.bytes,
-                    perThousandAtOne > 0 ? perThousand / perThousandAtOne : 0.0);
+        std::printf("%10d %10.3f %12.2f %14lld %12.2f %10.2f\n", count, run.seconds, perThousand, run.bytes,
+                    perThousandAtOne > 0 ? perThousand / perThousandAtOne : 0.0, perThousand / kGoalMsPerThousand);
         std::fflush(stdout);
     }
-    std::printf("(ratio: time per 1,000 rows against the first list; about 1 when the cost grows with the rows)\n");
+    std::printf("(ratio: time per 1,000 rows against the first list, about 1 when the cost grows with the rows;\n"
+                " vs goal: time per 1,000 rows against the goal of %.0f ms, at most 1 when it is met)\n",
+                kGoalMsPerThousand);
     return bench::AlsoOnTwoCores(argv, 0);
 }

@@ -1,5 +1,7 @@
 #include "zandrel/report/ui/PrintListCtrl.h"
 
+#include "zandrel/report/ui/ListPdfWriter.h"
+
 #include "zandrel/report/PrintListSource.h"
 #include "zandrel/model/TreeItem.h"
 
@@ -10,10 +12,10 @@
 #include "platform/ui/ModalDialog.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QHash>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
-#include <QtGui/QPdfWriter>
 #include <QtGui/QScreen>
 #include <QtPrintSupport/QPageSetupDialog>
 #include <QtPrintSupport/QPrinter>
@@ -29,30 +31,6 @@ constexpr int kPdfResolution = 600;
 constexpr int kMeasuredTextLength = 255;
 
 const QString kFramingBlanks = QStringLiteral("  ");
-
-/// The expand box of a folder's name cell: filled white, framed, with "+" for a closed side and
-/// "-" for an open one.
-class CExpandBox {
-public:
-    CExpandBox(const QRect& box, int arm) : m_box(box), m_arm(arm) {}
-
-    void Draw(QPainter& dc, const QPen& frame, const QPen& sign, bool expanded) const
-    {
-        dc.fillRect(m_box, Qt::white);
-        dc.setPen(frame);
-        dc.setBrush(Qt::NoBrush);
-        dc.drawRect(m_box.adjusted(0, 0, -1, -1));
-        dc.setPen(sign);
-        const QPoint centre = m_box.center();
-        dc.drawLine(centre.x() - m_arm, centre.y(), centre.x() + m_arm, centre.y());
-        if (!expanded)
-            dc.drawLine(centre.x(), centre.y() - m_arm, centre.x(), centre.y() + m_arm);
-    }
-
-private:
-    QRect m_box;
-    int m_arm;
-};
 
 QPen Pen(const QColor& color)
 {
@@ -78,6 +56,144 @@ int ScreenDpiY()
 }
 
 constexpr int kTextFlags = Qt::TextSingleLine | Qt::AlignVCenter;
+
+} // namespace
+
+class CPrintListCtrl::Canvas {
+public:
+    enum class FontRole { Header, List, Footer };
+
+    virtual ~Canvas() = default;
+    virtual void SetFont(FontRole role) = 0;
+    /// text as MakeShortString fits it to width less margin in the current font.
+    virtual QString ShortString(const QString& text, int width, int margin) = 0;
+    virtual void Line(const QPen& pen, int x1, int y1, int x2, int y2) = 0;
+    /// The frame of rect as QPainter::drawRect draws it without a brush.
+    virtual void Frame(const QPen& pen, const QRect& rect) = 0;
+    virtual void Fill(const QRect& rect, const QColor& color) = 0;
+    /// text in one line, vertically centred in rect, in the current font.
+    virtual void Text(const QPen& pen, const QRect& rect, Qt::Alignment alignment, const QString& text) = 0;
+    virtual void Pixmap(const QRect& target, const QPixmap& pixmap) = 0;
+};
+
+/// The page routines on a QPainter: printing and print preview.
+class CPrintListCtrl::PainterCanvas final : public Canvas {
+public:
+    PainterCanvas(QPainter& dc, const Job& job) : m_dc(dc), m_job(job) {}
+
+    void SetFont(FontRole role) override
+    {
+        m_dc.setFont(role == FontRole::Header ? m_job.fontHeader
+                     : role == FontRole::List ? m_job.fontList
+                                              : m_job.fontFooter);
+    }
+    QString ShortString(const QString& text, int width, int margin) override
+    {
+        return MakeShortString(m_dc.fontMetrics(), text, width, margin);
+    }
+    void Line(const QPen& pen, int x1, int y1, int x2, int y2) override
+    {
+        m_dc.setPen(pen);
+        m_dc.drawLine(x1, y1, x2, y2);
+    }
+    void Frame(const QPen& pen, const QRect& rect) override
+    {
+        m_dc.setPen(pen);
+        m_dc.setBrush(Qt::NoBrush);
+        m_dc.drawRect(rect);
+    }
+    void Fill(const QRect& rect, const QColor& color) override { m_dc.fillRect(rect, color); }
+    void Text(const QPen& pen, const QRect& rect, Qt::Alignment alignment, const QString& text) override
+    {
+        m_dc.setPen(pen);
+        m_dc.drawText(rect, kTextFlags | alignment, text);
+    }
+    void Pixmap(const QRect& target, const QPixmap& pixmap) override { m_dc.drawPixmap(target, pixmap); }
+
+private:
+    QPainter& m_dc;
+    const Job& m_job;
+};
+
+/// The page routines on the PDF writer: the PDF of the list.
+class CPrintListCtrl::PdfCanvas final : public Canvas {
+public:
+    PdfCanvas(CListPdfWriter& writer, const Job& job)
+        : m_writer(writer),
+          m_fonts{writer.AddFont(job.fontHeader), writer.AddFont(job.fontList), writer.AddFont(job.fontFooter)}
+    {
+    }
+
+    /// Width of text in the list font, rounded as QFontMetrics rounds it.
+    int ListTextWidth(const QString& text) { return qRound(m_writer.TextWidth(m_fonts[1], text)); }
+
+    void SetFont(FontRole role) override { m_font = m_fonts[int(role)]; }
+    QString ShortString(const QString& text, int width, int margin) override
+    {
+        // As MakeShortString, with the widths of the writer's fonts.
+        const auto advance = [&](const QString& part) { return qRound(m_writer.TextWidth(m_font, part)); };
+        if (text.isEmpty() || advance(text) + margin <= width)
+            return text;
+        static const QString dots = QStringLiteral("...");
+        const int dotsWidth = advance(dots);
+        qsizetype keep = 1;
+        for (qsizetype length = text.size() - 1; length >= 1; --length) {
+            if (advance(text.left(length)) + dotsWidth + margin <= width) {
+                keep = length;
+                break;
+            }
+        }
+        return text.left(keep) + dots;
+    }
+    void Line(const QPen& pen, int x1, int y1, int x2, int y2) override
+    {
+        m_writer.DrawLine(pen.color(), x1, y1, x2, y2);
+    }
+    void Frame(const QPen& pen, const QRect& rect) override { m_writer.DrawRect(pen.color(), rect); }
+    void Fill(const QRect& rect, const QColor& color) override { m_writer.FillRect(rect, color); }
+    void Text(const QPen& pen, const QRect& rect, Qt::Alignment alignment, const QString& text) override
+    {
+        m_writer.DrawText(m_font, pen.color(), rect, alignment, text);
+    }
+    void Pixmap(const QRect& target, const QPixmap& pixmap) override
+    {
+        const qint64 key = pixmap.cacheKey();
+        auto image = m_images.find(key);
+        if (image == m_images.end())
+            image = m_images.insert(key, pixmap.toImage());
+        m_writer.DrawImage(target, image.value(), key);
+    }
+
+private:
+    CListPdfWriter& m_writer;
+    int m_fonts[3];
+    int m_font = 0;
+    QHash<qint64, QImage> m_images;
+};
+
+namespace {
+
+/// The expand box of a folder's name cell: filled white, framed, with "+" for a closed side and
+/// "-" for an open one.
+class CExpandBox {
+public:
+    CExpandBox(const QRect& box, int arm) : m_box(box), m_arm(arm) {}
+
+    template <class Canvas>
+    void Draw(Canvas& dc, const QPen& frame, const QPen& sign, bool expanded) const
+    {
+        dc.Fill(m_box, Qt::white);
+        dc.Frame(frame, m_box.adjusted(0, 0, -1, -1));
+        const QPoint centre = m_box.center();
+        dc.Line(sign, centre.x() - m_arm, centre.y(), centre.x() + m_arm, centre.y());
+        if (!expanded)
+            dc.Line(sign, centre.x(), centre.y() - m_arm, centre.x(), centre.y() + m_arm);
+    }
+
+private:
+    QRect m_box;
+    int m_arm;
+};
 
 } // namespace
 
@@ -114,13 +230,18 @@ int CPrintListCtrl::GetFontHeight(const QFont& font)
 
 int CPrintListCtrl::GetColumnTextWidth(const QPaintDevice& device, int column) const
 {
+    const QFontMetrics metrics(m_job.fontList, &device);
+    return columnTextWidth([&](const QString& text) { return metrics.horizontalAdvance(text); }, column);
+}
+
+int CPrintListCtrl::columnTextWidth(const TextMeasure& measure, int column) const
+{
     if (!m_pList || column < 0 || column >= m_pList->PrintColumnCount())
         return -1;
-    const QFontMetrics metrics(m_job.fontList, &device);
-    int widest = metrics.horizontalAdvance(m_pList->PrintHeading(column));
+    int widest = measure(m_pList->PrintHeading(column));
     const int rows = m_pList->PrintRowCount();
     for (int row = 0; row < rows; ++row)
-        widest = std::max(widest, metrics.horizontalAdvance(m_pList->PrintCellText(row, column).left(kMeasuredTextLength)));
+        widest = std::max(widest, measure(m_pList->PrintCellText(row, column).left(kMeasuredTextLength)));
     return widest;
 }
 
@@ -139,7 +260,7 @@ bool CPrintListCtrl::PreparePrinting(const QString& title)
     return true;
 }
 
-int CPrintListCtrl::beginJob(const QPaintDevice& device, Road road)
+void CPrintListCtrl::beginJob(const QPaintDevice& device, Road road)
 {
     m_job.road = road;
     const auto font = [&](const QString& face, int size) {
@@ -161,18 +282,17 @@ int CPrintListCtrl::beginJob(const QPaintDevice& device, Road road)
     m_job.penFrame = Pen(Qt::black);
 
     m_job.V = device.height();
-    return layOutColumns(device, device.width());
 }
 
-int CPrintListCtrl::layOutColumns(const QPaintDevice& device, int pageWidth)
+int CPrintListCtrl::layOutColumns(const TextMeasure& measure, int pageWidth)
 {
     m_job.W = pageWidth;
-    const int x = QFontMetrics(m_job.fontList, &device).horizontalAdvance(QStringLiteral("X"));
+    const int x = measure(QStringLiteral("X"));
     m_job.widths.assign(size_t(m_job.nColumns), 0);
     m_job.alignments.assign(size_t(m_job.nColumns), Qt::AlignLeft);
     m_job.headings.clear();
     for (int column = 0; column < m_job.nColumns; ++column) {
-        m_job.widths[size_t(column)] = GetColumnTextWidth(device, column) + 2 * x;
+        m_job.widths[size_t(column)] = columnTextWidth(measure, column) + 2 * x;
         m_job.alignments[size_t(column)] = HorizontalAlignment(m_pList->PrintAlignment(column));
         m_job.headings << m_pList->PrintHeading(column);
     }
@@ -194,7 +314,10 @@ void CPrintListCtrl::BeginPrinting(QPainter& dc)
 {
     if (!m_bPrepared || !dc.device())
         return;
-    beginJob(*dc.device(), Road::Printer);
+    const QPaintDevice& device = *dc.device();
+    beginJob(device, Road::Printer);
+    const QFontMetrics metrics(m_job.fontList, &device);
+    layOutColumns([&](const QString& text) { return metrics.horizontalAdvance(text); }, device.width());
     PrintPageGeometry geometry;
     geometry.H = GetFontHeight(m_job.fontHeader);
     geometry.L = GetFontHeight(m_job.fontList);
@@ -206,10 +329,17 @@ void CPrintListCtrl::BeginPrinting(QPainter& dc)
     m_rows.m_nRowsPerPage = geometry.RowsPerPage();
 }
 
-bool CPrintListCtrl::PrintPage(QPainter& dc, int page)
+bool CPrintListCtrl::PrintPage(QPainter& painter, int page)
 {
     if (!m_bPrepared || page < 1 || page > m_rows.PageCount())
         return false;
+    PainterCanvas dc(painter, m_job);
+    printPage(dc, page);
+    return true;
+}
+
+void CPrintListCtrl::printPage(Canvas& dc, int page)
+{
     const int headerBottom = PrintHeader(dc, 0, page);
     int y = PrintColumnHeadings(dc, headerBottom - 1);
     const int F = GetFontHeight(m_job.fontFooter);
@@ -224,7 +354,6 @@ bool CPrintListCtrl::PrintPage(QPainter& dc, int page)
             break;
         y = next;
     }
-    return true;
 }
 
 void CPrintListCtrl::EndPrinting()
@@ -276,12 +405,9 @@ QString CPrintListCtrl::PrintToPostScriptFile(QWidget* owner, bool bothSides, co
     if (!PreparePrinting(title))
         return {};
 
-    QPdfWriter writer(&file);
-    writer.setTitle(title);
-    writer.setCreator(QStringLiteral("Zandrel"));
-    writer.setResolution(kPdfResolution);
-    writer.setPageLayout(Printer().pageLayout());
-    const int total = beginJob(writer, Road::Pdf);
+    // Nothing is written before the first page: a new print set-up may still change the layout.
+    auto writer = std::make_unique<CListPdfWriter>(file, Printer().pageLayout(), kPdfResolution);
+    const int total = beginPdfJob(*writer);
     if (m_bBothSides && total > m_job.W) {
         const QString question =
             QStringLiteral("The selected page width is not wide enough to print both views.\nYou may want to adjust "
@@ -290,10 +416,12 @@ QString CPrintListCtrl::PrintToPostScriptFile(QWidget* owner, bool bothSides, co
                            "truncated.");
         if (AppMessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES) {
             PrintSetup(owner);
-            writer.setPageLayout(Printer().pageLayout());
-            beginJob(writer, Road::Pdf);
+            writer = std::make_unique<CListPdfWriter>(file, Printer().pageLayout(), kPdfResolution);
+            beginPdfJob(*writer);
         }
     }
+    writer->SetTitle(title);
+    writer->SetCreator(QStringLiteral("Zandrel"));
 
     PdfPageGeometry geometry;
     geometry.H = GetFontHeight(m_job.fontHeader);
@@ -301,17 +429,13 @@ QString CPrintListCtrl::PrintToPostScriptFile(QWidget* owner, bool bothSides, co
     geometry.F = GetFontHeight(m_job.fontFooter);
     geometry.V = m_job.V;
 
-    QPainter dc;
-    if (!dc.begin(&writer)) {
-        EndPrinting();
-        return {};
-    }
+    PdfCanvas dc(*writer, m_job);
     int pages = 0;
     int y = 0;
     bool pageOpen = false;
     const auto startPage = [&] {
         if (pages > 0)
-            writer.newPage();
+            writer->NewPage();
         ++pages;
         y = PrintColumnHeadings(dc, PrintHeader(dc, 0, pages));
         PrintFooter(dc, geometry.FooterTop(), pages);
@@ -330,7 +454,7 @@ QString CPrintListCtrl::PrintToPostScriptFile(QWidget* owner, bool bothSides, co
     }
     if (pages == 0)
         startPage();
-    const bool written = dc.end();
+    const bool written = writer->Finish() && file.flush();
     EndPrinting();
     file.close();
     output.close();
@@ -339,19 +463,27 @@ QString CPrintListCtrl::PrintToPostScriptFile(QWidget* owner, bool bothSides, co
     return output.release();
 }
 
-int CPrintListCtrl::PrintHeader(QPainter& dc, int y, int page)
+int CPrintListCtrl::beginPdfJob(CListPdfWriter& writer)
+{
+    // The fonts of the job are made on the writer's measuring device first; the columns are then
+    // measured with the writer's own text widths, which are those of QFontMetrics there.
+    beginJob(writer.MeasuringDevice(), Road::Pdf);
+    const int listFont = writer.AddFont(m_job.fontList);
+    return layOutColumns([&](const QString& text) { return qRound(writer.TextWidth(listFont, text)); }, writer.Width());
+}
+
+int CPrintListCtrl::PrintHeader(Canvas& dc, int y, int page)
 {
     const int H = GetFontHeight(m_job.fontHeader);
     const int W = m_job.W;
     // The box holds the three lines of the header font.
     const QRect box(0, y, W, 3 * H);
     if (m_bHeaderBack)
-        dc.fillRect(box, m_crHeaderBack);
-    dc.setFont(m_job.fontHeader);
-    dc.setPen(m_job.penFrame);
+        dc.Fill(box, m_crHeaderBack);
+    dc.SetFont(Canvas::FontRole::Header);
     const auto line = [&](int number, Qt::Alignment alignment, const QString& text) {
         if (!text.isEmpty())
-            dc.drawText(QRect(2, y + number * H, W - 5, H), kTextFlags | alignment, text);
+            dc.Text(m_job.penFrame, QRect(2, y + number * H, W - 5, H), alignment, text);
     };
     if (m_bFooter) {
         if (m_bCustomHeader[0])
@@ -363,59 +495,51 @@ int CPrintListCtrl::PrintHeader(QPainter& dc, int y, int page)
         line(2, Qt::AlignRight, PrintHeaderTimeText(m_job.printTime));
     }
     line(1, Qt::AlignHCenter, m_strTitle);
-    dc.setBrush(Qt::NoBrush);
-    dc.drawRect(QRect(0, y, W - 1, 3 * H));
+    dc.Frame(m_job.penFrame, QRect(0, y, W - 1, 3 * H));
     return y + 3 * H + 20;
 }
 
-void CPrintListCtrl::gridLine(QPainter& dc, int x, int top, int bottom)
+void CPrintListCtrl::gridLine(Canvas& dc, int x, int top, int bottom)
 {
-    dc.setPen(m_job.penGrid);
-    dc.drawLine(x, top, x, bottom);
+    dc.Line(m_job.penGrid, x, top, x, bottom);
 }
 
-int CPrintListCtrl::PrintColumnHeadings(QPainter& dc, int y)
+int CPrintListCtrl::PrintColumnHeadings(Canvas& dc, int y)
 {
     const int L = GetFontHeight(m_job.fontList);
     const int W = m_job.W;
-    dc.setFont(m_job.fontList);
-    dc.setPen(m_job.penFrame);
-    dc.drawLine(0, y - 3, W, y - 3);
+    dc.SetFont(Canvas::FontRole::List);
+    dc.Line(m_job.penFrame, 0, y - 3, W, y - 3);
     int end = 0;
     for (const PrintedColumn& column : PrintedColumns(m_job.widths, W, m_bClip)) {
         const int width = m_job.widths[size_t(column.column)];
         if (m_bGrid)
             gridLine(dc, column.column == 0 ? column.x : column.x - 2, y - 2, y + L + 4);
-        dc.setPen(m_job.penFrame);
-        const QString text = MakeShortString(dc.fontMetrics(), kFramingBlanks + m_job.headings[column.column] + kFramingBlanks,
-                                             width, 2);
-        dc.drawText(QRect(column.x, y, width, L), kTextFlags | m_job.alignments[size_t(column.column)], text);
+        const QString text = dc.ShortString(kFramingBlanks + m_job.headings[column.column] + kFramingBlanks, width, 2);
+        dc.Text(m_job.penFrame, QRect(column.x, y, width, L), m_job.alignments[size_t(column.column)], text);
         end = column.x + width;
     }
     if (m_bGrid && end > 0)
         gridLine(dc, std::min(end, W - 1), y - 2, y + L + 4);
-    dc.setPen(m_job.penFrame);
-    dc.drawLine(0, y + L + 3, W, y + L + 3);
+    dc.Line(m_job.penFrame, 0, y + L + 3, W, y + L + 3);
     return y + L + 4;
 }
 
-void CPrintListCtrl::PrintFooter(QPainter& dc, int y, int page)
+void CPrintListCtrl::PrintFooter(Canvas& dc, int y, int page)
 {
     const int F = GetFontHeight(m_job.fontFooter);
     const int W = m_job.W;
     // F + 4 high from y: the frame's lower edge is the page's last line.
     const QRect box(0, y, W - 1, F + 3);
     if (m_bFooterBack)
-        dc.fillRect(box, m_crFooterBack);
-    dc.setFont(m_job.fontFooter);
-    dc.setPen(m_job.penFrame);
-    dc.drawText(QRect(2, y, W / 2 - 2, F + 4), kTextFlags | Qt::AlignLeft, PrintFooterText(page));
-    dc.drawText(QRect(W / 2, y, W / 2 - 3, F + 4), kTextFlags | Qt::AlignRight, PrintFooterTimeText(m_job.printTime));
-    dc.setBrush(Qt::NoBrush);
-    dc.drawRect(box);
+        dc.Fill(box, m_crFooterBack);
+    dc.SetFont(Canvas::FontRole::Footer);
+    dc.Text(m_job.penFrame, QRect(2, y, W / 2 - 2, F + 4), Qt::AlignLeft, PrintFooterText(page));
+    dc.Text(m_job.penFrame, QRect(W / 2, y, W / 2 - 3, F + 4), Qt::AlignRight, PrintFooterTimeText(m_job.printTime));
+    dc.Frame(m_job.penFrame, box);
 }
 
-int CPrintListCtrl::drawTree(QPainter& dc, const QRect& cell, const struct_TreeItem* item, int side, int sideRight)
+int CPrintListCtrl::drawTree(Canvas& dc, const QRect& cell, const struct_TreeItem* item, int side, int sideRight)
 {
     const int unit = m_job.nIndent;
     const int indent = std::max(0, item->nIndent);
@@ -433,24 +557,24 @@ int CPrintListCtrl::drawTree(QPainter& dc, const QRect& cell, const struct_TreeI
         return record;
     };
 
-    dc.setPen(m_job.penTree);
+    const QPen& tree = m_job.penTree;
     if (indent >= 1) {
         const int x = levelX(indent);
         const int horizontalEnd = std::min(iconX, sideRight);
         if (horizontalEnd > x)
-            dc.drawLine(x, middle, horizontalEnd, middle);
+            dc.Line(tree, x, middle, horizontalEnd, middle);
         const struct_TreeItem* last = lastSibling(item);
         if (!last || last == item) {
-            dc.drawLine(x, top, x, middle);
+            dc.Line(tree, x, top, x, middle);
         } else {
             const bool firstOfList = indent == 1 && (!item->pPrev || item->pPrev->strName == QStringLiteral(".."));
-            dc.drawLine(x, firstOfList ? middle : top, x, bottom);
+            dc.Line(tree, x, firstOfList ? middle : top, x, bottom);
         }
         for (const struct_TreeItem* ancestor = item->pParent; ancestor && !ancestor->strName.isEmpty();
              ancestor = ancestor->pParent) {
             const struct_TreeItem* lastOfLevel = lastSibling(ancestor);
             if (ancestor->nIndent >= 1 && lastOfLevel && lastOfLevel->nItem > item->nItem)
-                dc.drawLine(levelX(ancestor->nIndent), top, levelX(ancestor->nIndent), bottom);
+                dc.Line(tree, levelX(ancestor->nIndent), top, levelX(ancestor->nIndent), bottom);
         }
     }
 
@@ -461,25 +585,22 @@ int CPrintListCtrl::drawTree(QPainter& dc, const QRect& cell, const struct_TreeI
     if (indent >= 1 && item->bHasChildren[side]) {
         const QRect box(levelX(indent) - boxSize / 2, middle - boxSize / 2, boxSize, boxSize);
         CExpandBox(box, arm).Draw(dc, m_job.penBoxFrame, m_job.penSign, item->bExpanded[side]);
-        if (item->bExpanded[side]) {
-            dc.setPen(m_job.penTree);
-            dc.drawLine(childX, cell.top() + (cell.height() + unit) / 2, childX, bottom);
-        }
+        if (item->bExpanded[side])
+            dc.Line(tree, childX, cell.top() + (cell.height() + unit) / 2, childX, bottom);
     } else if (item->bExpanded[1 - side] && item->bHasChildren[1 - side]) {
-        dc.setPen(m_job.penTree);
-        dc.drawLine(childX, cell.top() + (cell.height() + unit) / 2, childX, bottom);
+        dc.Line(tree, childX, cell.top() + (cell.height() + unit) / 2, childX, bottom);
     }
 
     // The icon, as high as the row's text.
     const int image = item->nImage[side];
     if (image >= 0 && size_t(image) < m_imageList.size() && iconX + unit <= sideRight) {
         const int iconY = cell.top() + (cell.height() + 4) / 2 - unit / 2;
-        dc.drawPixmap(QRect(iconX, iconY, unit, unit), m_imageList[size_t(image)]);
+        dc.Pixmap(QRect(iconX, iconY, unit, unit), m_imageList[size_t(image)]);
     }
     return std::min(iconX + unit + unit / 4, sideRight);
 }
 
-int CPrintListCtrl::PrintItemRow(QPainter& dc, int y, int row, int bottom)
+int CPrintListCtrl::PrintItemRow(Canvas& dc, int y, int row, int bottom)
 {
     const int L = GetFontHeight(m_job.fontList);
     if (bottom < y + L)
@@ -489,8 +610,7 @@ int CPrintListCtrl::PrintItemRow(QPainter& dc, int y, int row, int bottom)
     const struct_TreeItem* item = m_pList->PrintRowItem(row);
     const quint32 rgb = PrintRowColor(item);
     const QPen textPen = Pen(QColor(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)));
-    dc.setFont(m_job.fontList);
-    const QFontMetrics metrics = dc.fontMetrics();
+    dc.SetFont(Canvas::FontRole::List);
     int end = 0;
     for (const PrintedColumn& column : PrintedColumns(m_job.widths, W, m_bClip)) {
         const int width = m_job.widths[size_t(column.column)];
@@ -502,21 +622,17 @@ int CPrintListCtrl::PrintItemRow(QPainter& dc, int y, int row, int bottom)
         if (side >= 0 && item) {
             const int textLeft = drawTree(dc, cell, item, side, cell.right());
             const QRect label(textLeft, y, cell.right() - textLeft, L);
-            dc.setPen(textPen);
-            dc.drawText(label, kTextFlags | Qt::AlignLeft, MakeShortString(metrics, text, label.width(), 2));
+            dc.Text(textPen, label, Qt::AlignLeft, dc.ShortString(text, label.width(), 2));
         } else {
-            dc.setPen(textPen);
-            dc.drawText(cell, kTextFlags | m_job.alignments[size_t(column.column)],
-                        MakeShortString(metrics, kFramingBlanks + text + kFramingBlanks, width, 2));
+            dc.Text(textPen, cell, m_job.alignments[size_t(column.column)],
+                    dc.ShortString(kFramingBlanks + text + kFramingBlanks, width, 2));
         }
         end = column.x + width;
     }
     if (m_bGrid && end > 0)
         gridLine(dc, std::min(end, W - 1), y - 3, y + L + 1);
     y += L;
-    if (m_bRowRule) {
-        dc.setPen(m_job.penGrid);
-        dc.drawLine(0, y + 2, W, y + 2);
-    }
+    if (m_bRowRule)
+        dc.Line(m_job.penGrid, 0, y + 2, W, y + 2);
     return y + 4;
 }

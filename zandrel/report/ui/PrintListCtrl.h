@@ -5,9 +5,13 @@
 // print time. Two roads:
 //  - printing and print preview: PreparePrinting, BeginPrinting, PrintPage for each page and
 //    EndPrinting, run by Print on the printer the print dialog or the preview gives;
-//  - the PDF of the list: PrintToPostScriptFile prints the whole list in one pass through Qt's
-//    PDF writer into a work file of the private temporary folder, which the caller moves to
-//    where the user wants it. No system printer is involved and none is changed.
+//  - the PDF of the list: PrintToPostScriptFile prints the whole list in one pass through the
+//    list's own PDF writer (CListPdfWriter: the pages QPainter would draw on a QPdfWriter of the
+//    same layout, written at a fraction of the cost) into a work file of the private temporary
+//    folder, which the caller moves to where the user wants it. No system printer is involved
+//    and none is changed.
+// Both roads draw through one set of page routines on a canvas: a QPainter's for printing, the
+// PDF writer's for the PDF.
 // The rows printed are the list's rows less the ".." row and, when both sides are printed,
 // the files the status filter leaves out; the pages are counted over those rows alone.
 //
@@ -22,9 +26,11 @@
 #include <QtGui/QPen>
 #include <QtGui/QPixmap>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+class CListPdfWriter;
 class CPrintListSource;
 class QPaintDevice;
 class QPainter;
@@ -142,23 +148,35 @@ private:
         Road road = Road::Printer;
     };
 
-    /// Starts a job on device: fonts scaled to it, pens of the road, the column layout for
-    /// its page width; returns the columns' total width before the free space was shared.
-    int beginJob(const QPaintDevice& device, Road road);
+    /// What the page routines draw on: a QPainter, or the PDF writer.
+    class Canvas;
+    class PainterCanvas;
+    class PdfCanvas;
+    /// Width of a text in the list font, as QFontMetrics::horizontalAdvance gives it.
+    using TextMeasure = std::function<int(const QString&)>;
+
+    /// Starts a job on device: fonts scaled to it, pens of the road, the page height.
+    void beginJob(const QPaintDevice& device, Road road);
+    /// beginJob for the PDF writer and the column layout measured with its fonts; returns the
+    /// columns' total width before the free space was shared.
+    int beginPdfJob(CListPdfWriter& writer);
     /// The column layout for page width W; returns the columns' total before the free space.
-    int layOutColumns(const QPaintDevice& device, int pageWidth);
+    int layOutColumns(const TextMeasure& measure, int pageWidth);
+    /// Widest of the column's heading and its cells' texts as measure gives them.
+    int columnTextWidth(const TextMeasure& measure, int column) const;
     /// The rows the job prints, in list order.
     std::vector<int> printedRows() const;
 
-    int PrintHeader(QPainter& dc, int y, int page);
-    int PrintColumnHeadings(QPainter& dc, int y);
-    void PrintFooter(QPainter& dc, int y, int page);
+    void printPage(Canvas& dc, int page);
+    int PrintHeader(Canvas& dc, int y, int page);
+    int PrintColumnHeadings(Canvas& dc, int y);
+    void PrintFooter(Canvas& dc, int y, int page);
     /// One row at y on a page whose rows end at bottom: y of the next row, or -1 when the row
     /// does not fit.
-    int PrintItemRow(QPainter& dc, int y, int row, int bottom);
+    int PrintItemRow(Canvas& dc, int y, int row, int bottom);
     /// Tree lines, expand box and icon of side in the cell; returns x where its text starts.
-    int drawTree(QPainter& dc, const QRect& cell, const struct_TreeItem* item, int side, int sideRight);
-    void gridLine(QPainter& dc, int x, int top, int bottom);
+    int drawTree(Canvas& dc, const QRect& cell, const struct_TreeItem* item, int side, int sideRight);
+    void gridLine(Canvas& dc, int x, int top, int bottom);
 
     std::unique_ptr<QPrinter> m_pPrinter;
     bool m_bLandscape = false;

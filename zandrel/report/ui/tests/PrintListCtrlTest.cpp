@@ -284,6 +284,22 @@ TEST_F(PrintListCtrlTest, ThePdfOfTheListIsAPrivateWorkFileWithEveryRowOnce)
     ::unlink(path.toUtf8().constData());
 }
 
+TEST_F(PrintListCtrlTest, NamesInOtherScriptsCanBeReadFromThePdfOfTheList)
+{
+    // Names the cache of characters lays out, and one shaped whole (Devanagari).
+    const char16_t* const names[] = {u"σχέδιο.dat", u"отчёт.txt", u"报告文件.doc", u"レポート.xls", u"रिपोर्ट.pdf"};
+    for (const char16_t* name : names)
+        list.Add(nullptr, QString::fromUtf16(name), TREEITEM_FILE, STATUS_FILE_DIFF);
+    const QString path = ctrl.PrintToPostScriptFile(nullptr, true, QStringLiteral("title"), PRINT_ALL_ROWS);
+    ASSERT_FALSE(path.isEmpty());
+    if (testsupport::havePdfTools()) {
+        const QStringList texts = testsupport::pdfPageTexts(path);
+        for (const char16_t* name : names)
+            EXPECT_EQ(Occurrences(texts, QString::fromUtf16(name)), 2) << QString::fromUtf16(name).toStdString() << " on each side";
+    }
+    ::unlink(path.toUtf8().constData());
+}
+
 TEST_F(PrintListCtrlTest, AWorkFileNameTakenByALinkIsNeverWrittenThrough)
 {
     list.Add(nullptr, QStringLiteral("row"), TREEITEM_FILE, STATUS_FILE_DIFF);
