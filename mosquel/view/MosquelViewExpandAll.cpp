@@ -66,6 +66,7 @@ void CMosquelView::showListAheadProgress(CProgressWnd& window, const QString& fo
 {
     if (!m_pListAhead)
         return;
+    window.SetCountUnits(QStringLiteral("folders"), QStringLiteral("folders"));
     window.SetRange(0, qMax(1, m_pListAhead->KnownCount()), 1);
     window.StepTo(m_pListAhead->DoneCount(), folder);
 }
