@@ -54,7 +54,9 @@ CFtpListAhead::CFtpListAhead(CFtpSession& main, ITraceSink* trace, int connectio
 
 CFtpListAhead::~CFtpListAhead()
 {
-    Cancel();
+    // After Finish nothing is left to cancel (and the main session's cancel stays clear).
+    if (!WaitForWorkers(0))
+        Cancel();
     Finish();
 }
 
@@ -149,7 +151,9 @@ void CFtpListAhead::Cancel()
     std::lock_guard<std::mutex> lock(m_lock);
     for (const auto& worker : m_workers)
         worker->session.RequestCancel();
-    if (m_mainTaken)
+    // Only while a worker still lists on it: a request left on the main session would stop the
+    // window's next use of it.
+    if (m_mainTaken && m_listing > 0)
         m_main.RequestCancel();
     m_changed.notify_all();
 }

@@ -154,15 +154,18 @@ TEST_F(FtpListAheadTest, ExtraLoginsRefusedFallBackToTheMainConnection)
 {
     // The main connection is in; every further log-in of this site is refused.
     main.m_site.m_strPassword = QStringLiteral("not-the-password");
-    CFtpListAhead ahead(main, &trace, 3, 10240, 0, kTextFileExtensions);
-    ahead.Queue(allFolders());
-    for (const QString& folder : allFolders())
-        EXPECT_EQ(waitFor(ahead, folder), 1) << trace.text().toStdString();
-    ahead.Finish();
-    EXPECT_EQ(ahead.ConnectionsOpened(), 0);
-    EXPECT_EQ(ahead.LoginsFailed(), 3);
-    EXPECT_TRUE(ahead.UsedMainConnection());
+    {
+        CFtpListAhead ahead(main, &trace, 3, 10240, 0, kTextFileExtensions);
+        ahead.Queue(allFolders());
+        for (const QString& folder : allFolders())
+            EXPECT_EQ(waitFor(ahead, folder), 1) << trace.text().toStdString();
+        ahead.Finish();
+        EXPECT_EQ(ahead.ConnectionsOpened(), 0);
+        EXPECT_EQ(ahead.LoginsFailed(), 3);
+        EXPECT_TRUE(ahead.UsedMainConnection());
+    }
     EXPECT_TRUE(main.m_pFtpConnection) << "the main connection stays";
+    EXPECT_FALSE(main.IsCancelRequested()) << "the main session is left ready for its next request";
 }
 
 TEST(FtpListAheadCancel, CancelEndsAListingTheServerNeverAnswers)
