@@ -1,18 +1,48 @@
 #pragma once
-// The same benchmark on two cores: a later machine may have only two, so a benchmark prints its
-// figures once as it was started and once more under `taskset -c 0,1`, by running itself again
-// with the same arguments there. The second run is told apart by the environment variable
-// ZANDREL_BENCH_TWO_CORES, so it does not start a third.
+// The same benchmark on two cores: a later machine may have only two, so every benchmark that is
+// held to a goal prints its figures once as it was started and once more on two cores.
+//
+// Most run themselves again with the same arguments under `taskset -c 0,1` (AlsoOnTwoCores); the
+// second run is told apart by the environment variable ZANDREL_BENCH_TWO_CORES, so it does not
+// start a third. A benchmark whose inputs take minutes to make holds itself to two cores for its
+// last figures instead (HoldToTwoCores), on the inputs it made once.
+//
+// On a machine of fewer than three cores the figures of the first run are those of two cores
+// already: no second run is made, and the heading says how many cores the run had.
+//
+// The second run gets the environment the first one was started with, not the one its sandbox
+// made (BenchSandbox.h points HOME and TMPDIR into a folder that the first run removes): it makes
+// a sandbox of its own.
 
+#include <sched.h>
+#include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
+extern char** environ;
+
 namespace bench {
+
+/// The environment as the program was started, taken before main() runs.
+inline const std::vector<std::string>& StartEnvironment()
+{
+    static const std::vector<std::string> taken = [] {
+        std::vector<std::string> variables;
+        for (char** variable = environ; *variable; ++variable)
+            variables.emplace_back(*variable);
+        return variables;
+    }();
+    return taken;
+}
+inline const bool g_startEnvironmentTaken = !StartEnvironment().empty();
 
 /// True in the run that AlsoOnTwoCores started.
 inline bool OnTwoCores()
@@ -21,44 +51,101 @@ inline bool OnTwoCores()
     return mark && *mark;
 }
 
-/// The heading of a run's figures: which cores it had.
+/// The processors this process may run on (what taskset left it), at least 1.
+inline int AllowedCores()
+{
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return int(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    return std::max(1, CPU_COUNT(&allowed));
+}
+
+/// The load average of the last minute, -1 when the system does not give it.
+inline double LoadAverage()
+{
+    double load[1] = {0};
+    return ::getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+/// The heading of a run's figures: which cores it had, and the machine's load as it starts.
 inline void PrintCoresHeading()
 {
-    std::printf("== %s ==\n", OnTwoCores() ? "two cores (taskset -c 0,1)" : "all cores of the machine");
+    if (OnTwoCores())
+        std::printf("== two cores (taskset -c 0,1), load average %.2f ==\n", LoadAverage());
+    else
+        std::printf("== all cores of the machine (%d), load average %.2f ==\n", AllowedCores(), LoadAverage());
     std::fflush(stdout);
 }
 
 /// Runs argv again under `taskset -c 0,1`, its output going where this run's goes, and returns
-/// its exit code when firstResult is 0, else firstResult; in the run it started (or when it
-/// cannot be started) returns firstResult as it is.
+/// its exit code when firstResult is 0, else firstResult. In the run it started, and on a
+/// machine of fewer than three cores, returns firstResult as it is. Returns 127 when taskset
+/// cannot be started, so that missing figures do not pass for a full run.
 inline int AlsoOnTwoCores(char** argv, int firstResult)
 {
     if (OnTwoCores() || firstResult != 0)
         return firstResult;
+    if (AllowedCores() < 3) {
+        std::printf("(this run had %d cores: no second run on two)\n", AllowedCores());
+        return firstResult;
+    }
     // The program by its own path: argv[0] may be a name that the search path would not find.
     char self[4096];
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0)
         return firstResult;
     self[length] = '\0';
+    std::vector<char*> args = {const_cast<char*>("taskset"), const_cast<char*>("-c"), const_cast<char*>("0,1"), self};
+    for (char** arg = argv + 1; *arg; ++arg)
+        args.push_back(*arg);
+    args.push_back(nullptr);
+    // The environment is made before the spawn, with the mark: the benchmark may run threads,
+    // so nothing is changed between a fork and the exec.
+    static char mark[] = "ZANDREL_BENCH_TWO_CORES=1";
+    std::vector<char*> environment;
+    for (const std::string& variable : StartEnvironment()) {
+        if (variable.compare(0, std::strlen("ZANDREL_BENCH_TWO_CORES="), "ZANDREL_BENCH_TWO_CORES=") != 0)
+            environment.push_back(const_cast<char*>(variable.c_str()));
+    }
+    environment.push_back(mark);
+    environment.push_back(nullptr);
     std::fflush(stdout);
     std::fflush(stderr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setenv("ZANDREL_BENCH_TWO_CORES", "1", 1);
-        std::vector<char*> args = {const_cast<char*>("taskset"), const_cast<char*>("-c"), const_cast<char*>("0,1")};
-        args.push_back(self);
-        for (char** arg = argv + 1; *arg; ++arg)
-            args.push_back(*arg);
-        args.push_back(nullptr);
-        ::execvp("taskset", args.data());
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, "taskset", nullptr, nullptr, args.data(), environment.data()) != 0) {
         std::fprintf(stderr, "taskset could not be started: no figures on two cores\n");
-        ::_exit(127);
+        return 127;
     }
     int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+    if (::waitpid(pid, &status, 0) != pid)
         return 1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+/// Holds the calling thread, and the threads and child processes it starts from now on, to the
+/// first two processors it may run on: a machine of two cores, as `taskset -c 0,1` makes one.
+/// before receives the processors it had, for LetGoOfTwoCores. False when it may run on fewer
+/// than three (the figures before are those of two cores already) or the hold failed.
+inline bool HoldToTwoCores(cpu_set_t& before)
+{
+    if (::sched_getaffinity(0, sizeof before, &before) != 0 || CPU_COUNT(&before) < 3)
+        return false;
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &before)) {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    }
+    return ::sched_setaffinity(0, sizeof two, &two) == 0;
+}
+
+/// Gives the calling thread back the processors HoldToTwoCores took from it.
+inline void LetGoOfTwoCores(const cpu_set_t& before)
+{
+    ::sched_setaffinity(0, sizeof before, &before);
 }
 
 } // namespace bench

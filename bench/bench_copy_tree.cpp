@@ -14,6 +14,9 @@
 //
 // The tree, the registry and the program's temporary files live in a temporary folder below
 // $TMPDIR that is removed at the end; the window is drawn offscreen.
+//
+// The figures are printed once with every core of the machine and once more under
+// `taskset -c 0,1` (BenchTwoCores.h).
 #include "zandrel/app/MainFrame.h"
 #include "zandrel/view/ZandrelView.h"
 #include "zandrel/model/DisplayFilter.h"
@@ -21,6 +24,7 @@
 
 #include "bench/BenchSandbox.h"
 #include "bench/BenchSupport.h"
+#include "bench/BenchTwoCores.h"
 #include "bench/ui/BenchZandrelApp.h"
 
 #include <QtCore/QDir>
@@ -114,6 +118,7 @@ int main(int argc, char** argv)
     const QString rightRoot = base.path() + QStringLiteral("/R");
     const QString cpTarget = base.path() + QStringLiteral("/CP");
     const QString tree = QStringLiteral("/tree");
+    bench::PrintCoresHeading();
     std::printf("building a tree of %d files, %lld MiB...\n", files, static_cast<long long>(mib));
     std::fflush(stdout);
     if (!buildTree(leftRoot + tree, files, mib << 20) || !QDir().mkpath(cpTarget)) {
@@ -169,5 +174,5 @@ int main(int argc, char** argv)
                 "Copy to Right: %.3f s (processor %.3f s) (copy %s)\n"
                 "ratio cp/view: %.2f wall, %.2f processor (1.0 = as fast as cp -a)\n",
                 cpTime, cpCpu, viewTime, viewCpu, same ? "identical" : "DIFFERS", cpTime / viewTime, cpCpu / viewCpu);
-    return same ? 0 : 1;
+    return bench::AlsoOnTwoCores(argv, same ? 0 : 1);
 }

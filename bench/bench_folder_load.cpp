@@ -52,6 +52,7 @@
 #include "zandrel/model/TreeItem.h"
 
 #include "bench/BenchSupport.h"
+#include "bench/BenchTwoCores.h"
 #include "platform/PathEncoding.h"
 
 #include <QtCore/QDir>
@@ -529,31 +530,6 @@ void coldCache(const std::string& l, const std::string& r, const QString& leftRo
     printRow("model, default settings, cold", model.seconds, model.cpu, diff.wall, note);
 }
 
-// Holds this thread, and the threads and child processes it starts from now on, to the first
-// two processors it may run on: a machine of two cores, as `taskset -c 0,1` makes one. False
-// when it may run on fewer than three (the figures before are those of two cores already).
-bool holdToTwoCores(cpu_set_t& before)
-{
-    if (::sched_getaffinity(0, sizeof before, &before) != 0 || CPU_COUNT(&before) < 3)
-        return false;
-    cpu_set_t two;
-    CPU_ZERO(&two);
-    int taken = 0;
-    for (int cpu = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
-        if (CPU_ISSET(cpu, &before)) {
-            CPU_SET(cpu, &two);
-            ++taken;
-        }
-    }
-    return ::sched_setaffinity(0, sizeof two, &two) == 0;
-}
-
-double loadAverage()
-{
-    double load[1] = {0};
-    return ::getloadavg(load, 1) == 1 ? load[0] : -1;
-}
-
 enum class Shape { Own, Small };
 
 // The figures the goals are held to, again: diff -rq, the model's default settings on the pool
@@ -579,7 +555,7 @@ void headlineFigures(const std::string& l, const std::string& r, const QString& 
     std::printf("  one thread against diff -rq: %.2f x its wall time; the worker pool: %.2f x its processor time; "
                 "the program's expand-all: %.2f x the model's (load average %.1f)\n",
                 serial.seconds / diff.wall, byDefault.cpu / diff.cpu, program.seconds / expandAll.seconds,
-                loadAverage());
+                bench::LoadAverage());
 }
 
 // Builds one shape of trees of files per side below base, prints every figure on them, and the
@@ -596,7 +572,7 @@ bool measureShape(const QString& base, const QString& sandbox, int files, Shape 
         std::printf("\n%d files per side of 100 to 2,100 bytes in three levels of folders, about ten files a folder "
                     "(6 %% of the pairs differing in content at an equal size, 2 %% one-sided)\n",
                     files);
-    std::printf("  load average %.1f\n", loadAverage());
+    std::printf("  load average %.1f\n", bench::LoadAverage());
     std::fflush(stdout);
     if (!(shape == Shape::Own ? buildTrees(leftRoot, rightRoot, files, flat)
                               : buildSmallFileTrees(leftRoot, rightRoot, files))) {
@@ -671,13 +647,13 @@ bool measureShape(const QString& base, const QString& sandbox, int files, Shape 
                 double(program.peakKb - idle.peakKb) * 1024.0 / records, idle.peakKb / 1024.0);
 
     cpu_set_t before;
-    if (holdToTwoCores(before)) {
+    if (bench::HoldToTwoCores(before)) {
         std::printf("  on two cores (as under taskset -c 0,1; the worker pool takes as many threads), load average "
                     "%.1f:\n",
-                    loadAverage());
+                    bench::LoadAverage());
         std::fflush(stdout);
         headlineFigures(l, r, leftRoot, rightRoot, sandbox);
-        ::sched_setaffinity(0, sizeof before, &before);
+        bench::LetGoOfTwoCores(before);
     }
     std::fflush(stdout);
     QDir(folder).removeRecursively();

@@ -14,6 +14,9 @@
 //
 // The remote tree (sparse files), the cache and the settings live in a temporary folder below
 // $TMPDIR that is removed at the end. The server is the loopback pyftpdlib server of the tests.
+//
+// The figures are printed once with every core of the machine and once more under
+// `taskset -c 0,1` (BenchTwoCores.h).
 #include "mosquel/ftp/FtpCache.h"
 #include "mosquel/ftp/FtpCacheBuilder.h"
 #include "mosquel/ftp/FtpSession.h"
@@ -25,6 +28,7 @@
 
 #include "bench/BenchSandbox.h"
 #include "bench/FtpBenchSupport.h"
+#include "bench/BenchTwoCores.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -150,6 +154,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int files = argc > 1 ? std::atoi(argv[1]) : 10000;
+    bench::PrintCoresHeading();
     QTemporaryDir base(bench::SandboxTemplate());
     if (!bench::UseSandbox(base))
         return 1;
@@ -200,5 +205,5 @@ int main(int argc, char** argv)
                 ours, oursCpu, g_listingThreadSeconds, g_connectSeconds, clientOnly);
     std::printf("  curl: %.3f s, processor %.3f s\n", theirs, theirsCpu);
     std::printf("  ratio: %.2f (goal <= 1.2)\n", ours / theirs);
-    return 0;
+    return bench::AlsoOnTwoCores(argv, 0);
 }

@@ -17,6 +17,9 @@
 //
 // Everything lives in a temporary folder below $TMPDIR that is removed at the end; the server
 // is the tests' loopback pyftpdlib server.
+//
+// Without --only, the figures are printed once with every core of the machine and once more
+// under `taskset -c 0,1` (BenchTwoCores.h).
 #include "mosquel/ftp/FtpCacheBuilder.h"
 #include "mosquel/ftp/FtpSession.h"
 #include "mosquel/ftp/FtpTransfer.h"
@@ -29,6 +32,7 @@
 #include "bench/BenchSandbox.h"
 #include "bench/FtpBenchSupport.h"
 #include "bench/BenchSupport.h"
+#include "bench/BenchTwoCores.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -177,6 +181,8 @@ int main(int argc, char** argv)
             only = argv[i + 1];
     }
     auto wanted = [&](const char* line) { return only.empty() || only == line; };
+    if (only.empty())
+        bench::PrintCoresHeading();
     QTemporaryDir base(bench::SandboxTemplate());
     if (!bench::UseSandbox(base))
         return 1;
@@ -297,5 +303,7 @@ int main(int argc, char** argv)
         report("small files upload", smallUp[0], smallUp[1]);
     if (failures)
         std::printf("%d transfer(s) or checks failed\n", failures);
-    return failures ? 1 : 0;
+    if (!only.empty())   // a line for a profiler
+        return failures ? 1 : 0;
+    return bench::AlsoOnTwoCores(argv, failures ? 1 : 0);
 }

@@ -11,7 +11,11 @@
 // before opening, after opening the pair, after reading one screen of bytes at the end of each
 // file, and after the compare with its anonymous (heap) and file-backed (mapped page cache) parts,
 // to show that opening costs what is shown, not the files' size.
+//
+// The figures are printed once with every core of the machine and once more under
+// `taskset -c 0,1` (BenchTwoCores.h).
 #include "BenchSupport.h"
+#include "BenchTwoCores.h"
 
 #include "brisnal/core/HexPair.h"
 #include "platform/PathEncoding.h"
@@ -144,6 +148,7 @@ int main(int argc, char** argv)
     const std::string left = folder + "/bench_hex_left." + std::to_string(::getpid());
     const std::string right = folder + "/bench_hex_right." + std::to_string(::getpid());
     const std::string cmpOutput = folder + "/bench_hex_cmp." + std::to_string(::getpid());
+    bench::PrintCoresHeading();
     std::printf("writing two files of %lld MiB that differ in %d places into %s\n", mib, places, folder.c_str());
     if (!WritePair(left, right, bytes, places)) {
         std::fprintf(stderr, "cannot write the pair\n");
@@ -208,5 +213,5 @@ int main(int argc, char** argv)
     ::unlink(left.c_str());
     ::unlink(right.c_str());
     ::unlink(cmpOutput.c_str());
-    return 0;
+    return bench::AlsoOnTwoCores(argv, 0);
 }

@@ -20,8 +20,12 @@
 // on it (the paint at the far end in the parser's pane), not at every paint. Each step shows
 // its wall-clock time and the processor time of the process; most of what an open costs is the
 // first touch of the memory it fills (the decoded text alone is twice the file's size).
+//
+// The figures are printed once with every core of the machine and once more under
+// `taskset -c 0,1` (BenchTwoCores.h).
 #include "bench/BenchSandbox.h"
 #include "bench/BenchSupport.h"
+#include "bench/BenchTwoCores.h"
 
 #include "tabrith/app/options/TabrithOptions.h"
 #include "tabrith/ui/TabrithClientArea.h"
@@ -130,6 +134,7 @@ int main(int argc, char** argv)
         writeFile(shortPath, line.left(60) + "\nsecond line\nthird line\n");
     }
     const long long fileBytes = qsizetype(megabytes) * 1000 * 1000;
+    bench::PrintCoresHeading();
     std::printf("long file: one line of %lld bytes; short file: 3 lines\n", fileBytes);
 
     {
@@ -227,5 +232,5 @@ int main(int argc, char** argv)
         report("  again", paint(view), before, fileBytes);
     }
     std::printf("goal: peak at most 3 x the file, open in seconds\n");
-    return 0;
+    return bench::AlsoOnTwoCores(argv, 0);
 }

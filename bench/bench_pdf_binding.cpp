@@ -5,12 +5,16 @@
 // and by the processor time of this process and the children it waited for.
 //
 //   bench_pdf_binding [documents] [rounds]   (50 documents and 1 round by default)
-#include "zandrel/report/DocumentConverter.h"
-#include "zandrel/report/DocumentToPdf.h"
-#include "zandrel/report/Ghostscript.h"
-#include "zandrel/report/PdfBinding.h"
+//
+// The figures are printed once with every core of the machine and once more under
+// `taskset -c 0,1` (BenchTwoCores.h).
+#include "rendition/DocumentConverter.h"
+#include "rendition/DocumentToPdf.h"
+#include "rendition/Ghostscript.h"
+#include "rendition/PdfBinding.h"
 
 #include "BenchSandbox.h"
+#include "BenchTwoCores.h"
 #include "platform/Process.h"
 
 #include <QtCore/QCoreApplication>
@@ -130,6 +134,7 @@ int main(int argc, char** argv)
             code = result;
         skippedCount += skipped.size();
     };
+    bench::PrintCoresHeading();
     std::printf("documents: %d small text documents in 5 folders, %d round(s)\n", count, rounds);
     std::printf("%-38s %9s %9s   %9s %9s   %s\n", "round", "alone s", "cpu s", "binding s", "cpu s",
                 "ratio wall, cpu (goal <= 1.2x)");
@@ -158,5 +163,5 @@ int main(int argc, char** argv)
                 bindingsTotal.cpu, bindingsTotal.wall / alonesTotal.wall, bindingsTotal.cpu / alonesTotal.cpu, worst);
     std::printf("ps_RenderPDF: code %d, %lld skipped%s\n", code, (long long)skippedCount,
                 ok ? "" : "  (a baseline run failed)");
-    return ok && code == 1 && skippedCount == 0 ? 0 : 1;
+    return bench::AlsoOnTwoCores(argv, ok && code == 1 && skippedCount == 0 ? 0 : 1);
 }

@@ -13,8 +13,12 @@
 // Goals: at most 1.0 times grep's wall-clock time for the word and 1.5 times for the
 // expression. Both sides match case (grep's default) and report every matching line: grep
 // writes them to a pipe that the benchmark reads, the job builds each file's matched lines.
+//
+// A full run prints its figures once with every core of the machine and once more under
+// `taskset -c 0,1` (BenchTwoCores.h).
 #include "BenchSandbox.h"
 #include "BenchSupport.h"
+#include "BenchTwoCores.h"
 
 #include "Common/files/FolderTree.h"
 #include "Common/system/WorkerPool.h"
@@ -207,6 +211,10 @@ int main(int argc, char** argv)
     }
     bench::UseSandbox(plat::decodePath(QByteArray::fromStdString(base)) + QStringLiteral("/sandbox"));
     const std::string root = options.tree.empty() ? base + "/tree" : options.tree;
+    // A run for a profiler (one search, the job alone, a tree kept for later) is made once.
+    const bool forProfiler = !options.only.empty() || options.jobOnly || options.keep;
+    if (!forProfiler)
+        bench::PrintCoresHeading();
     int status = 0;
     if (options.tree.empty()) {
         ::mkdir(root.c_str(), 0755);
@@ -266,5 +274,5 @@ int main(int argc, char** argv)
     } else {
         DeleteDirectory(plat::decodePath(QByteArray::fromStdString(base)));
     }
-    return status;
+    return forProfiler ? status : bench::AlsoOnTwoCores(argv, status);
 }

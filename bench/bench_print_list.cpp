@@ -11,8 +11,10 @@
 // columns the view shows by default; one file name in seven is in another script (Cyrillic,
 // Greek, Chinese, Arabic, Hebrew, Japanese, Hindi), as names from other languages come. The registry and the temporary files live in a temporary
 // folder removed at the end; the PDF work file is removed after each run. Each figure is the
-// best of three runs. The figures are printed once with the machine's cores and once more on
-// two cores (taskset -c 0,1).
+// best of three runs.
+//
+// The figures are printed once with every core of the machine and once more under
+// `taskset -c 0,1` (BenchTwoCores.h).
 #include "zandrel/report/ui/PrintListCtrl.h"
 #include "zandrel/view/FolderListModel.h"
 #include "zandrel/view/ZandrelImageList.h"

@@ -24,12 +24,16 @@
 //       values, merge, extract or display
 // A run of the first part that passes ZANDREL_BENCH_LIMIT seconds (300 by default) is ended
 // and shown as such.
+//
+// A full run and --formats print their figures once with every core of the machine and once
+// more under `taskset -c 0,1` (BenchTwoCores.h).
 #include "rondavy/core/RcsEngine.h"
 #include "rondavy/core/RcsHelpers.h"
 #include "rondavy/core/RcsSourceText.h"
 
 #include "bench/BenchSandbox.h"
 #include "bench/BenchSupport.h"
+#include "bench/BenchTwoCores.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "platform/DialogHook.h"
@@ -655,9 +659,10 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc > 1 && std::string(argv[1]) == "--formats") {
+        bench::PrintCoresHeading();
         FormatGrowth();
         LargeInputs();
-        return 0;
+        return bench::AlsoOnTwoCores(argv, 0);
     }
     if (argc > 2 && std::string(argv[1]) == "--compare-once") {
         const int n = std::max(100, std::atoi(argv[2]));
@@ -672,6 +677,7 @@ int main(int argc, char** argv)
         Phases(base.path(), std::max(100, std::atoi(argv[2])));
         return 0;
     }
+    bench::PrintCoresHeading();
     FormatGrowth();
     LargeInputs();
     const int n = argc > 1 ? std::max(100, std::atoi(argv[1])) : 50000;
@@ -693,5 +699,5 @@ int main(int argc, char** argv)
                     AllowedRatio(n, 10 * n));
         std::fflush(stdout);
     }
-    return 0;
+    return bench::AlsoOnTwoCores(argv, 0);
 }

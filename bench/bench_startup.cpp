@@ -17,7 +17,11 @@
 // process's end, and the ratios of each program to the bare window of its own first size with
 // a line of text (the floor of the goal), and to the empty one. --shots saves each program's
 // painted window as a PNG in FOLDER, to see what the probe saw.
+//
+// The figures are printed once with every core of the machine and once more under
+// `taskset -c 0,1` (BenchTwoCores.h).
 #include "bench/BenchSandbox.h"
+#include "bench/BenchTwoCores.h"
 
 #include "platform/PathEncoding.h"
 
@@ -221,6 +225,7 @@ int main(int argc, char** argv)
     writeTexts(data + QStringLiteral("/left.txt"), data + QStringLiteral("/right.txt"));
     const auto path = [&](const char* name) { return plat::encodePath(data + QLatin1String(name)).toStdString(); };
 
+    bench::PrintCoresHeading();
     std::vector<Program> programs = {
         {"bare 900x600", {ZANDREL_STARTUP_BARE}},
         {"bare 1000x700", {ZANDREL_STARTUP_BARE, "1000", "700"}},
@@ -263,5 +268,5 @@ int main(int argc, char** argv)
         printRatio(p, programs[std::size_t(p.textFloor)], " (goal: at most 1.5x)");
         printRatio(p, programs[std::size_t(p.emptyFloor)], " (an empty window: no text, no fonts)");
     }
-    return 0;
+    return bench::AlsoOnTwoCores(argv, 0);
 }

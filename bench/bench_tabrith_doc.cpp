@@ -26,7 +26,11 @@
 // Peak memory is the resident high-water mark of the child above its size before the step;
 // the largest of the runs is printed, and the open's against the two files' size. The option store is not registered: the document runs with the options' defaults and
 // no registry is read or written.
+//
+// The figures are printed once with every core of the machine and once more under
+// `taskset -c 0,1` (BenchTwoCores.h).
 #include "bench/BenchSupport.h"
+#include "bench/BenchTwoCores.h"
 #include "tabrith/app/doc/TabrithDoc.h"
 
 #include <QtCore/QFile>
@@ -222,6 +226,7 @@ int main(int argc, char** argv)
     const QString left = dir.filePath("left.txt");
     const QString right = dir.filePath("right.txt");
     const long long bytes = writePair(left, right, lines);
+    bench::PrintCoresHeading();
     std::printf("pair: %d lines, %.1f MB together; best of %d runs\n", lines, bytes / 1e6, runs);
 
     // The three steps take turns, each in objects of its own made before and destroyed after
@@ -308,5 +313,5 @@ int main(int argc, char** argv)
         std::printf("edit + rescan on %d lines: mean %.1f ms (processor %.1f ms), worst %.1f ms over %d (target < 100)\n",
                     editLines, total / edits, cpu / edits, worst, edits);
     }
-    return 0;
+    return bench::AlsoOnTwoCores(argv, 0);
 }

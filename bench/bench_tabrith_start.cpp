@@ -9,8 +9,12 @@
 // command line with the open of the pair (compare and ghost lines included), then the show and
 // the paint. The best and the mean of --runs starts (default 5) are printed; the goal is below
 // one second at release level.
+//
+// The figures are printed once with every core of the machine and once more under
+// `taskset -c 0,1` (BenchTwoCores.h).
 #include "bench/BenchSandbox.h"
 #include "bench/BenchSupport.h"
+#include "bench/BenchTwoCores.h"
 
 #include "tabrith/main/MainFrame.h"
 #include "tabrith/main/TabrithApp.h"
@@ -75,6 +79,7 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--runs") == 0)
             runs = std::max(1, std::atoi(argv[i + 1]));
     }
+    bench::PrintCoresHeading();
     QTemporaryDir base;
     if (!base.isValid())
         return 1;
@@ -114,5 +119,5 @@ int main(int argc, char** argv)
     std::printf("%d lines a side: best %.1f ms, mean %.1f ms over %d starts (QApplication itself %.1f ms); goal "
                 "under 1000 ms\n",
                 lines, best, sum / runs, runs, applicationMs);
-    return 0;
+    return bench::AlsoOnTwoCores(argv, 0);
 }

@@ -27,7 +27,11 @@
 // and beside it that of this program started with --engine, the same compare through the
 // engine's Qt front end (CDiffDriver), whose process loads Qt Core as the text compare program
 // does.
+//
+// The figures are printed once with every core of the machine and once more under
+// `taskset -c 0,1` (BenchTwoCores.h).
 #include "bench/BenchSupport.h"
+#include "bench/BenchTwoCores.h"
 #include "platform/PathEncoding.h"
 #include "tabrith/engine/DiffDriver.h"
 
@@ -481,6 +485,7 @@ int main(int argc, char** argv)
         return 1;
     }
     ::setenv("TMPDIR", plat::encodePath(base.path()).constData(), 1);
+    bench::PrintCoresHeading();
     const bool haveGit = haveProgram("git");
     if (!haveGit)
         std::printf("git not found: its columns stay empty\n");
@@ -516,7 +521,7 @@ int main(int argc, char** argv)
     printHeader(runs);
     if (files.size() == 2) {
         measurePair("given pair", files[0], files[1], runs, haveGit);
-        return 0;
+        return bench::AlsoOnTwoCores(argv, 0);
     }
     const QString left = base.path() + QStringLiteral("/left.txt");
     const QString right = base.path() + QStringLiteral("/right.txt");
@@ -530,5 +535,5 @@ int main(int argc, char** argv)
         }
         measurePair(pairMakers()[i].name, left, right, runs, haveGit);
     }
-    return 0;
+    return bench::AlsoOnTwoCores(argv, 0);
 }

@@ -5,11 +5,15 @@
 // set up as the program sets up its own, so the second ratio is the program's own cost.
 //
 //   bench_tolvery [pages]   (100 by default)
+//
+// The figures are printed once with every core of the machine and once more under
+// `taskset -c 0,1` (BenchTwoCores.h).
 #include "tolvery/testdocs/TestDocuments.h"
 
-#include "zandrel/report/DocumentConverter.h"
+#include "rendition/DocumentConverter.h"
 
 #include "BenchSandbox.h"
+#include "BenchTwoCores.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
 
@@ -96,6 +100,7 @@ int main(int argc, char** argv)
     const QString programOut = base.path() + QStringLiteral("/program.pdf");
     const QStringList programArgs{QStringLiteral("-PDF"), document, QStringLiteral("-OUT:") + programOut};
 
+    bench::PrintCoresHeading();
     bool ok = true;
     // One warm-up each: profiles made, files in the page cache.
     TimeRun(QStringLiteral(TOLVERY_EXE), programArgs, &ok);
@@ -119,5 +124,5 @@ int main(int argc, char** argv)
     std::printf("soffice --convert-to pdf, warm profile   %7.2f s   ratio Tolvery/alone %.2fx\n", plain, program / plain);
     std::printf("soffice --convert-to pdf, profile as ours %6.2f s   ratio Tolvery/alone %.2fx (goal <= 1.2x)\n", seeded,
                 program / seeded);
-    return allOk && programPages == pages ? 0 : 1;
+    return bench::AlsoOnTwoCores(argv, allOk && programPages == pages ? 0 : 1);
 }

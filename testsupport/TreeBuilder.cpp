@@ -50,10 +50,15 @@ void writeFile(const QString& path, const QByteArray& content)
 
 QByteArray readFile(const QString& path)
 {
+    return readFile(path, QByteArray());
+}
+
+QByteArray readFile(const QString& path, const QByteArray& whenUnreadable)
+{
     const plat::UniqueFd fd(::open(plat::encodePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     QByteArray content;
     if (fd.get() < 0 || plat::readFromDescriptor(fd.get(), -1, content) != 0)
-        return {};
+        return whenUnreadable;
     return content;
 }
 

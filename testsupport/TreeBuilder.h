@@ -63,5 +63,8 @@ private:
 void writeFile(const QString& path, const QByteArray& content);
 /// The whole content of the file at path ("" when it cannot be read).
 QByteArray readFile(const QString& path);
+/// The whole content of the file at path, or whenUnreadable (a marker such as "<missing>") for a
+/// test that must tell an empty file from none.
+QByteArray readFile(const QString& path, const QByteArray& whenUnreadable);
 
 } // namespace testsupport

@@ -1,6 +1,11 @@
 #include "Common/files/FileSystem.h"
 
+#include "Common/feedback/ProgressSink.h"
+#include "Common/files/FolderTree.h"
+#include "platform/PathEncoding.h"
 #include "platform/Paths.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -70,4 +75,292 @@ private:
 std::unique_ptr<OpenedFolder> FileSystem::OpenFolderForFiles(const QString& folder)
 {
     return std::make_unique<FolderByPath>(*this, folder);
+}
+
+// ---- Tree calls over the primitive calls -------------------------------------------------------
+
+namespace {
+
+// The chunk a folder copy tells its progress after.
+constexpr qint64 kCopyChunk = 1 << 20;
+
+bool isSubfolder(const FolderEntry& entry)
+{
+    return entry.isFolder && !entry.isLink;
+}
+
+bool startsWithNoCase(const QString& name, const char* prefix)
+{
+    return name.startsWith(QLatin1StringView(prefix), Qt::CaseInsensitive);
+}
+
+// True when path is top or lies below it, by the text of the two (both full paths).
+bool isAtOrBelow(const QString& path, const QString& top)
+{
+    const QString p = plat::normalizePath(path), t = plat::normalizePath(top);
+    return p == t || t == QStringLiteral("/") || p.startsWith(t + u'/');
+}
+
+// The entries counted below folder (its listing read already) as CountEntries counts them.
+void countBelow(FileSystem& fs, const QString& folder, const std::vector<FolderEntry>& entries, bool recursive,
+                const std::atomic<bool>* stop, qint64& count)
+{
+    for (const FolderEntry& entry : entries) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return;
+        if (isSubfolder(entry)) {
+            ++count;
+            const QString sub = plat::joinPath(folder, entry.name);
+            std::vector<FolderEntry> below;
+            if (recursive && fs.ListFolder(sub, false, below, nullptr) == 0)
+                countBelow(fs, sub, below, recursive, stop, count);
+        } else if (!IsMarkerFileName(plat::encodePath(entry.name))) {
+            ++count;
+        }
+    }
+}
+
+qint64 sizeBelow(FileSystem& fs, const QString& folder, const std::vector<FolderEntry>& entries, qint64& count,
+                 bool recursive, bool countFolders)
+{
+    qint64 size = 0;
+    for (const FolderEntry& entry : entries) {
+        const QString path = plat::joinPath(folder, entry.name);
+        if (isSubfolder(entry)) {
+            if (countFolders)
+                ++count;
+            std::vector<FolderEntry> below;
+            if (recursive && fs.ListFolder(path, false, below, nullptr) == 0)
+                size += sizeBelow(fs, path, below, count, recursive, countFolders);
+        } else if (!IsMarkerFileName(plat::encodePath(entry.name))) {
+            ++count;
+            // A listing tells what a link leads to; the link itself holds its target's text.
+            plat::FileStat st;
+            size += entry.isLink ? (fs.Status(path, st, false) ? st.size : 0) : entry.size;
+        }
+    }
+    return size;
+}
+
+// An item with its own status (a link not followed).
+struct StatedItem {
+    QString path;
+    plat::FileStat st;
+};
+
+bool isCopyOfOne(const plat::FileStat& item, const QList<StatedItem>& originals)
+{
+    return std::any_of(originals.begin(), originals.end(), [&](const StatedItem& other) {
+        return other.st.isDir == item.isDir && other.st.isSymlink == item.isSymlink && other.st.size == item.size
+               && other.st.modified == item.modified;
+    });
+}
+
+bool holdsOnlyCopies(FileSystem& fs, const QString& folder, const QList<StatedItem>& originals)
+{
+    QStringList names;
+    if (fs.ListFolder(folder, names) != 0)
+        return false;
+    for (const QString& name : names) {
+        if (IsUndoBackupFileName(name))
+            continue;
+        QList<StatedItem> below;
+        for (const StatedItem& original : originals) {
+            StatedItem other{plat::joinPath(original.path, name), {}};
+            if (original.st.isDir && !original.st.isSymlink && fs.Status(other.path, other.st, false))
+                below.append(other);
+        }
+        const QString path = plat::joinPath(folder, name);
+        plat::FileStat st;
+        if (!fs.Status(path, st, false))
+            return false;
+        if (st.isDir ? !holdsOnlyCopies(fs, path, below) : !isCopyOfOne(st, below))
+            return false;
+    }
+    return true;
+}
+
+// One folder copy under way: what CopyTree counts and tells.
+struct TreeCopyRun {
+    FileSystem& fs;
+    bool skipMarkers;
+    const TreeCopyProgressFn& progress;
+    const ProgressSink* window;
+    int copied = 0;
+    int failed = 0;
+    qint64 files = 0;
+    qint64 bytes = 0;
+    bool stopped = false;
+
+    // Copies the entries of the folder from (its listing read already) into the folder to.
+    void copyEntries(const QString& from, const std::vector<FolderEntry>& entries, const QString& to)
+    {
+        for (const FolderEntry& entry : entries) {
+            // As on the disk, a pressed Cancel ends the copy after the entry under way.
+            if (!stopped && window && window->IsCancelled() && copied + failed > 0)
+                stopped = true;
+            if (stopped)
+                return;
+            const QString source = plat::joinPath(from, entry.name), target = plat::joinPath(to, entry.name);
+            if (isSubfolder(entry))
+                copyFolder(source, target);
+            else
+                copyFile(entry, source, target);
+        }
+    }
+
+    void copyFolder(const QString& source, const QString& target)
+    {
+        const int made = fs.MakeFolder(target);
+        if (made != 0 && (made != EEXIST || fs.Kind(target) != 0)) {
+            ++failed;
+            return;
+        }
+        std::vector<FolderEntry> entries;
+        if (fs.ListFolder(source, false, entries, nullptr) != 0) {
+            ++failed;
+            return;
+        }
+        copyEntries(source, entries, target);
+        fs.CopyFolderAttributes(source, target);
+    }
+
+    void copyFile(const FolderEntry& entry, const QString& source, const QString& target)
+    {
+        if (skipMarkers && (startsWithNoCase(entry.name, "$diff") || startsWithNoCase(entry.name, "$mosquel")))
+            return;
+        if (progress && progress({files, bytes, entry.name})) {
+            stopped = true;
+            return;
+        }
+        // A big file is told between its chunks too, and a stop there keeps none of it.
+        const qint64 size = entry.isRegular ? entry.size : 0;
+        for (qint64 done = kCopyChunk; progress && done < size; done += kCopyChunk) {
+            if (progress({files, bytes + done, entry.name})) {
+                stopped = true;
+                return;
+            }
+        }
+        if (fs.CopyFile(source, target) != 0) {
+            ++failed;
+            return;
+        }
+        ++copied;
+        ++files;
+        bytes += size;
+    }
+};
+
+} // namespace
+
+bool FileSystem::FolderHasItems(const QString& folder, int& error)
+{
+    error = 0;
+    if (folder.endsWith(u':'))
+        return true;
+    if (folder.isEmpty())
+        return false;
+    std::vector<FolderEntry> entries;
+    error = ListFolder(folder, true, entries, nullptr);
+    return error == 0 && ListingHasItems(entries);
+}
+
+qint64 FileSystem::CountEntries(const QString& folder, bool recursive, const std::atomic<bool>* stop)
+{
+    std::vector<FolderEntry> entries;
+    if (ListFolder(folder, true, entries, nullptr) != 0)
+        return 0;
+    qint64 count = 0;
+    countBelow(*this, folder, entries, recursive, stop, count);
+    return count;
+}
+
+qint64 FileSystem::FolderSize(const QString& folder, qint64& count, bool recursive, bool countFolders)
+{
+    std::vector<FolderEntry> entries;
+    if (ListFolder(folder, true, entries, nullptr) != 0)
+        return 0;
+    return sizeBelow(*this, folder, entries, count, recursive, countFolders);
+}
+
+int FileSystem::RemoveTree(const QString& path)
+{
+    if (Kind(path) != 0)
+        return RemoveFile(path);
+    plat::FileStat st;
+    if (Status(path, st, false) && (st.mode & 0700) != 0700)
+        MakeEmptiable(path);
+    std::vector<FolderEntry> entries;
+    if (const int err = ListFolder(path, false, entries, nullptr))
+        return err;
+    int result = 0;
+    for (const FolderEntry& entry : entries) {
+        const QString sub = plat::joinPath(path, entry.name);
+        const int err = isSubfolder(entry) ? RemoveTree(sub) : RemoveFile(sub);
+        if (err && !result)
+            result = err;
+    }
+    return result ? result : RemoveFolder(path);
+}
+
+int FileSystem::RemoveFolderWithoutFiles(const QString& path)
+{
+    const int kind = Kind(path);
+    if (kind < 0)
+        return 0;
+    if (kind != 0)
+        return ENOTDIR;
+    std::vector<FolderEntry> entries;
+    if (const int err = ListFolder(path, false, entries, nullptr))
+        return err;
+    int result = 0;
+    for (const FolderEntry& entry : entries) {
+        const int err = isSubfolder(entry) ? RemoveFolderWithoutFiles(plat::joinPath(path, entry.name)) : ENOTEMPTY;
+        if (err && !result)
+            result = err;
+    }
+    return result ? result : RemoveFolder(path);
+}
+
+int FileSystem::CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,
+                         const TreeCopyProgressFn& progress, const ProgressSink* window)
+{
+    TreeCopyRun run{*this, skipMarkers, progress, window};
+    bool all = false;
+    plat::FileStat source;
+    std::vector<FolderEntry> entries;
+    if (Status(from, source, true) && source.isDir && !to.isEmpty() && !isAtOrBelow(to, from)
+        && ListFolder(from, true, entries, nullptr) == 0) {
+        const int made = MakeFolder(to);
+        plat::FileStat target;
+        if (made == 0 || (made == EEXIST && Status(to, target, true) && target.isDir)) {
+            run.copyEntries(from, entries, to);
+            // A folder made for the copy gets its source's attributes once it is filled.
+            if (made == 0)
+                CopyFolderAttributes(from, to);
+            if (progress && !run.stopped)
+                progress({run.files, run.bytes, QString()});
+            all = run.failed == 0 && !run.stopped;
+        }
+    }
+    plat::FileStat left;
+    if (partial)
+        *partial = !all && (run.copied > 0 || (!to.isEmpty() && Status(to, left, true) && left.isDir));
+    if (all)
+        return 0;
+    return run.stopped ? ECANCELED : EIO;
+}
+
+bool FileSystem::HoldsOnlyCopiesOf(const QString& item, const QStringList& originals)
+{
+    plat::FileStat st;
+    if (!Status(item, st, false))
+        return false;
+    QList<StatedItem> found;
+    for (const QString& original : originals) {
+        StatedItem other{original, {}};
+        if (!original.isEmpty() && Status(original, other.st, false))
+            found.append(other);
+    }
+    return st.isDir ? holdsOnlyCopies(*this, item, found) : isCopyOfOne(st, found);
 }

@@ -4,6 +4,13 @@
 // local disk is LocalFileSystem; a test hands the model or the engine an in-memory one
 // (testsupport/MemoryFileSystem), and a remote side brings its own.
 //
+// The calls fall in two kinds. The primitive calls (status, listings, opening a file for
+// reading, making and removing one folder or file, a rename, one file's copy, times) are what a
+// side must give. The tree calls (counts and sizes below a folder, a tree's copy and removal,
+// the removal of empty folders, the comparison with originals) are written once above the
+// primitive calls here; a side overrides one only where it can do the same work safer or cheaper in one go (the
+// local disk walks a tree by open folders, so that a link swapped in meanwhile is never passed).
+//
 // Every int result is 0 or an errno unless said otherwise. Paths are full paths with "/". The
 // model calls one file system from several worker threads at once: an implementation keeps no
 // state between calls that is not locked. The calls work on whole folders and files (a listing
@@ -125,14 +132,15 @@ public:
     /// 0, or the errno of a folder that cannot be read.
     virtual int ListFolder(const QString& folder, QStringList& names) = 0;
     /// FolderHasItemsQuick of folder, error receiving the errno of a folder that cannot be
-    /// looked into (else 0).
-    virtual bool FolderHasItems(const QString& folder, int& error) = 0;
+    /// looked into (else 0). A tree call.
+    virtual bool FolderHasItems(const QString& folder, int& error);
     /// CountFolderEntries of folder (0 when it cannot be listed); stop (may be null) ends the
-    /// count early once set.
-    virtual qint64 CountEntries(const QString& folder, bool recursive, const std::atomic<bool>* stop) = 0;
-    /// GetFolderSize of folder: the bytes of the files below it, count receiving the number of
-    /// entries counted (folders too with countFolders); never through a link below it.
-    virtual qint64 FolderSize(const QString& folder, qint64& count, bool recursive, bool countFolders) = 0;
+    /// count early once set. A tree call.
+    virtual qint64 CountEntries(const QString& folder, bool recursive, const std::atomic<bool>* stop);
+    /// GetFolderSize of folder: the bytes of the files below it (a link counts as the bytes of
+    /// its target's text), count receiving the number of entries counted (folders too with
+    /// countFolders); never through a link below it. A tree call.
+    virtual qint64 FolderSize(const QString& folder, qint64& count, bool recursive, bool countFolders);
     /// Opens path for reading; null with error (an errno value) when it cannot be opened or is
     /// no regular file (a folder, a pipe, a device), which is told from its status before any
     /// open. A symbolic link is read as the file it leads to (the listing shows that file's size
@@ -172,11 +180,29 @@ public:
     virtual int MoveNoReplace(const QString& from, const QString& to) = 0;
     /// Removes a file or link; 0 when it is gone (also when it was missing).
     virtual int RemoveFile(const QString& path) = 0;
-    /// Removes a folder with everything in it; 0 when it is gone (also when it was missing).
-    virtual int RemoveTree(const QString& path) = 0;
+    /// Gives the owner the rights to list and empty the folder at path (never through a link),
+    /// as the removal of a tree does where the folder's own bits keep its owner out; 0 when it
+    /// has them. ENOSYS from a side that overrides every tree call that needs it.
+    virtual int MakeEmptiable(const QString& path)
+    {
+        Q_UNUSED(path);
+        return ENOSYS;
+    }
+    /// Removes a folder with everything in it, as its owner may (whatever the bits of the
+    /// folders below); 0 when it is gone (also when it was missing). A tree call.
+    virtual int RemoveTree(const QString& path);
+    /// Removes one empty folder (never a link): 0 when it is gone (also when it was missing),
+    /// ENOTEMPTY when something is in it, ENOTDIR when path is no folder. ENOSYS from a side
+    /// that overrides every tree call that needs it.
+    virtual int RemoveFolder(const QString& path)
+    {
+        Q_UNUSED(path);
+        return ENOSYS;
+    }
     /// Removes a folder and the folders below it only while no file (or link) is anywhere below
-    /// it: ENOTEMPTY otherwise (empty folders below may be gone then); 0 when missing.
-    virtual int RemoveFolderWithoutFiles(const QString& path) = 0;
+    /// it: ENOTEMPTY otherwise (empty folders below may be gone then); 0 when missing. A tree
+    /// call.
+    virtual int RemoveFolderWithoutFiles(const QString& path);
     /// Copies a file over to (replacing what is there), keeping its modification time and
     /// permission bits; a symbolic link is copied as a link; folders missing above to are made.
     /// to shows the copy only when complete.
@@ -206,9 +232,12 @@ public:
     /// ENOSPC, EIO... when one was not, ECANCELED when progress stopped it (*partial: something
     /// was copied all the same). progress (may be empty) is told how far the copy is; once the
     /// Cancel of window (the progress window of the running operation, may be null) is pressed,
-    /// the copy ends after the entry under way.
+    /// the copy ends after the entry under way. A tree call: folders are made, files (and links)
+    /// copied one by one with CopyFile, and each folder given its source's attributes once
+    /// filled; a big file is told between its chunks before it is copied, and a stop there
+    /// copies none of it.
     virtual int CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,
-                         const TreeCopyProgressFn& progress, const ProgressSink* window) = 0;
+                         const TreeCopyProgressFn& progress, const ProgressSink* window);
     /// Makes one folder (its parent must exist); EEXIST when the name is taken.
     virtual int MakeFolder(const QString& path) = 0;
     /// Gives the folder to the permission bits and times of the folder from.
@@ -220,6 +249,6 @@ public:
     /// the same place below one of originals; for a file (or link): true when it is a copy of
     /// one of originals. A copy has the same kind, size and modification time (copies keep the
     /// time). False when one is not (put there or changed since), or a folder cannot be read.
-    /// Undo backups ("$diffundo..." entries) below a folder are left out.
-    virtual bool HoldsOnlyCopiesOf(const QString& item, const QStringList& originals) = 0;
+    /// Undo backups ("$diffundo..." entries) below a folder are left out. A tree call.
+    virtual bool HoldsOnlyCopiesOf(const QString& item, const QStringList& originals);
 };

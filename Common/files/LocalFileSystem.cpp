@@ -11,6 +11,7 @@
 #include "platform/FileInfo.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderCursor.h"
+#include "platform/FolderRemoval.h"
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
 #include "platform/RenameNoReplace.h"
@@ -215,10 +216,28 @@ int LocalFileSystem::RemoveFile(const QString& path)
     return DeleteFileForce(path) ? 0 : errnoOr(EIO);
 }
 
+int LocalFileSystem::MakeEmptiable(const QString& path)
+{
+    const plat::UniqueFd folder(plat::openFolderToEmpty(AT_FDCWD, plat::encodePath(path).constData()));
+    struct stat st;
+    if (folder.get() < 0 || ::fstat(folder.get(), &st) != 0)
+        return errno;
+    if ((st.st_mode & S_IRWXU) == S_IRWXU)
+        return 0;
+    return ::fchmod(folder.get(), (st.st_mode & 07777) | S_IRWXU) == 0 ? 0 : errno;
+}
+
 int LocalFileSystem::RemoveTree(const QString& path)
 {
     errno = 0;
     return DeleteDirectory(path) ? 0 : errnoOr(EIO);
+}
+
+int LocalFileSystem::RemoveFolder(const QString& path)
+{
+    if (::rmdir(plat::encodePath(path).constData()) == 0 || errno == ENOENT)
+        return 0;
+    return errno == EEXIST ? ENOTEMPTY : errno;
 }
 
 int LocalFileSystem::RemoveFolderWithoutFiles(const QString& path)

@@ -28,7 +28,9 @@ public:
 
     int MoveNoReplace(const QString& from, const QString& to) override;
     int RemoveFile(const QString& path) override;
+    int MakeEmptiable(const QString& path) override;
     int RemoveTree(const QString& path) override;
+    int RemoveFolder(const QString& path) override;
     int RemoveFolderWithoutFiles(const QString& path) override;
     int CopyFile(const QString& from, const QString& to) override;
     int CopyFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,

@@ -20,12 +20,6 @@ namespace Registry = plat::Registry;
 
 namespace {
 
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 } // namespace
 
 TEST(DesktopIntegrationTest, ExtensionRule)
@@ -82,7 +76,7 @@ TEST(DesktopIntegrationTest, MimeDefaultsChangeOnlyOurOwnLinesAndComeBackByteFor
         if (!c.original.isEmpty())
             testsupport::writeFile(list, c.original);
         ASSERT_TRUE(DI::SetMimeDefaults(id, {"text/plain", "text/x-csrc"})) << c.name;
-        EXPECT_EQ(ReadFile(list), c.expected) << c.name;
+        EXPECT_EQ(testsupport::readFile(list, "<missing>"), c.expected) << c.name;
         EXPECT_EQ(DI::MimeDefaultsOf(id), QStringList({"text/plain", "text/x-csrc"})) << c.name;
 
         // Fewer types: only the line of the type dropped changes.
@@ -91,9 +85,9 @@ TEST(DesktopIntegrationTest, MimeDefaultsChangeOnlyOurOwnLinesAndComeBackByteFor
 
         ASSERT_TRUE(DI::SetMimeDefaults(id, {})) << c.name;
         if (QByteArray(c.name) == "already ours") {
-            EXPECT_EQ(ReadFile(list), "<missing>") << "our own lines alone leave no file";
+            EXPECT_EQ(testsupport::readFile(list, "<missing>"), "<missing>") << "our own lines alone leave no file";
         } else {
-            EXPECT_EQ(ReadFile(list), c.original.isEmpty() ? QByteArray("<missing>") : c.original) << c.name;
+            EXPECT_EQ(testsupport::readFile(list, "<missing>"), c.original.isEmpty() ? QByteArray("<missing>") : c.original) << c.name;
         }
     }
 }

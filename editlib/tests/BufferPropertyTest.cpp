@@ -17,6 +17,7 @@
 #include "BufferTestUtil.h"
 
 #include "testsupport/TempDir.h"
+#include "testsupport/TreeBuilder.h"
 
 #include <QtCore/QFile>
 
@@ -35,12 +36,6 @@ int envNumber(const char* name, int fallback)
     bool ok = false;
     const int value = qEnvironmentVariableIntValue(name, &ok);
     return ok && value > 0 ? value : fallback;
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 /// The text and its history as undo steps: states[k] is the text after k steps of the kept
@@ -115,7 +110,7 @@ public:
     {
         const QByteArray bytes = randomFile();
         const QString path = m_dir.file(u"start.txt"_qs);
-        writeFile(path, bytes);
+        testsupport::writeFile(path, bytes);
         m_format = ReadTextFile(m_buffer, path, -1, 1252).format;
         ASSERT_FALSE(m_buffer.IsModified());
         m_model.text = realText(m_buffer);
@@ -124,7 +119,7 @@ public:
         m_loaded = m_model.text;
         // Written back unedited, the file is the same bytes.
         ASSERT_TRUE(WriteTextFile(m_buffer, m_dir.file(u"same.txt"_qs), -1, m_format));
-        ASSERT_EQ(readBytes(m_dir.file(u"same.txt"_qs)), bytes);
+        ASSERT_EQ(testsupport::readFile(m_dir.file(u"same.txt"_qs)), bytes);
 
         const int limits[] = {CSlateTextBuffer::kDefaultUndoLimit, 5, 12};
         m_model.limit = limits[below(3)];
@@ -155,13 +150,6 @@ public:
 
 private:
     int below(int n) { return int(m_random() % unsigned(n)); }
-
-    static void writeFile(const QString& path, const QByteArray& bytes)
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(file.write(bytes), bytes.size());
-    }
 
     QString randomText(int maxPieces)
     {
@@ -290,7 +278,7 @@ private:
         ASSERT_EQ(realText(reread), m_model.text);
         const QString second = m_dir.file(u"again.txt"_qs);
         ASSERT_TRUE(WriteTextFile(reread, second, -1, load.format));
-        ASSERT_EQ(readBytes(second), readBytes(first));
+        ASSERT_EQ(testsupport::readFile(second), testsupport::readFile(first));
     }
 
     void doStep()

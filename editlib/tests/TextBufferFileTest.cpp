@@ -21,12 +21,6 @@ using testsupport::TreeBuilder;
 
 constexpr int kWesternCodePage = 1252;
 
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
 QByteArray utf16(const QString& text, bool bigEndian)
 {
     QByteArray out;
@@ -115,7 +109,7 @@ TEST(TextBufferFile, AnUneditedBufferIsWrittenBackByteForByte)
         buffer.AddGhostLines(nullptr, buffer.GetLineCount());
         QString error;
         ASSERT_TRUE(WriteTextFile(buffer, dir.file(u"out.txt"_qs), -1, load.format, &error)) << error.toStdString();
-        EXPECT_EQ(readBytes(dir.file(u"out.txt"_qs)), c.bytes);
+        EXPECT_EQ(testsupport::readFile(dir.file(u"out.txt"_qs), "<unreadable>"), c.bytes);
     }
 }
 
@@ -146,7 +140,7 @@ TEST(TextBufferFile, ALineOfMegabytesReadsAndWritesBackWhole)
         EXPECT_EQ(longest, line.size());
         QString error;
         ASSERT_TRUE(WriteTextFile(buffer, dir.file(u"out.txt"_qs), -1, load.format, &error)) << error.toStdString();
-        EXPECT_EQ(readBytes(dir.file(u"out.txt"_qs)), c.bytes);
+        EXPECT_EQ(testsupport::readFile(dir.file(u"out.txt"_qs), "<unreadable>"), c.bytes);
     }
 }
 
@@ -158,9 +152,9 @@ TEST(TextBufferFile, WritingInAModeGivesEveryLineThatLineEnd)
     const TextFileLoad load = ReadTextFile(buffer, dir.file(u"in.txt"_qs), 1, kWesternCodePage);
     EXPECT_EQ(buffer.GetCRLFMode(), 1);
     ASSERT_TRUE(WriteTextFile(buffer, dir.file(u"lf.txt"_qs), 1, load.format));
-    EXPECT_EQ(readBytes(dir.file(u"lf.txt"_qs)), QByteArray("a\nb\nc\nd"));
+    EXPECT_EQ(testsupport::readFile(dir.file(u"lf.txt"_qs), "<unreadable>"), QByteArray("a\nb\nc\nd"));
     ASSERT_TRUE(WriteTextFile(buffer, dir.file(u"crlf.txt"_qs), 0, load.format));
-    EXPECT_EQ(readBytes(dir.file(u"crlf.txt"_qs)), QByteArray("a\r\nb\r\nc\r\nd"));
+    EXPECT_EQ(testsupport::readFile(dir.file(u"crlf.txt"_qs), "<unreadable>"), QByteArray("a\r\nb\r\nc\r\nd"));
 }
 
 TEST(TextBufferFile, GhostLinesAfterTheLastRealLineEndNothing)
@@ -169,7 +163,7 @@ TEST(TextBufferFile, GhostLinesAfterTheLastRealLineEndNothing)
     CGhostTextBuffer buffer;
     edittest::fill(buffer, {"a\n", "~", "b\n", "", "~", "~"});
     ASSERT_TRUE(WriteTextFile(buffer, dir.file(u"out.txt"_qs), -1, TextFileFormat()));
-    EXPECT_EQ(readBytes(dir.file(u"out.txt"_qs)), QByteArray("a\nb\n"));
+    EXPECT_EQ(testsupport::readFile(dir.file(u"out.txt"_qs), "<unreadable>"), QByteArray("a\nb\n"));
 }
 
 TEST(TextBufferFile, CharactersThatCannotBeHeldAreReported)

@@ -58,6 +58,7 @@ void CMainFrame::createCommandActions()
     add(viewMenu, nullptr, CMosquelView::CmdRefresh, QStringLiteral("&Refresh\tCtrl+F5"), QKeySequence(Qt::CTRL | Qt::Key_F5),
         [view] { view->OnRefresh(); });
     add(viewMenu, nullptr, CMosquelView::CmdRefresh, QStringLiteral("Res&can Folders"), {}, [view] { view->OnRefresh(); });
+    add(viewMenu, nullptr, CMosquelView::CmdExpandAll, QStringLiteral("E&xpand All Folders"), {}, [view] { view->ExpandAll(); });
     viewMenu->addSeparator();
     add(viewMenu, nullptr, CMosquelView::CmdNextDiff, QStringLiteral("&Next Diff\tAlt+Down"),
         QKeySequence(Qt::ALT | Qt::Key_Down), [view] { view->OnViewNextDiff(); });

@@ -492,6 +492,8 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
             made.dummiesOwed = descends;
             MakeCacheFolder(cacheFolder, remotePath, !descends, &made.fresh);
             listed.insert(nameBytes + '/');
+            if (entry.kind == ListEntryKind::Link)
+                m_links << remotePath + u'/';
             if (entry.kind == ListEntryKind::Folder && checkPlaceholders) {
                 if (!descends) {
                     m_session.Trace(TraceError, QStringLiteral("\"%1\" lies too deep; not listed.").arg(plat::displayPath(remotePath)));

@@ -92,7 +92,12 @@ public:
     {
         m_refused.clear();
         m_lastListingError.clear();
+        m_links.clear();
     }
+    /// The remote paths (ending in "/") of the entries listed as links by the listings since
+    /// the last ClearProblems(): made as folders in the cache, never descended. A listing of a
+    /// whole tree leaves them closed, as the builder's own descent does.
+    const QStringList& ListedLinks() const { return m_links; }
     /// With on, a listing that is not descended sets the range of its progress to the sum of
     /// the listed files' sizes before its files are taken (the steps are bytes).
     void SetRangeFromListing(bool on) { m_rangeFromListing = on; }
@@ -116,6 +121,7 @@ private:
     bool m_listingFailed = false; ///< the last GetFtpListing got an error, not an empty folder
     QStringList m_refused;
     QString m_lastListingError;
+    QStringList m_links;
     bool m_rangeFromListing = false;
     Downloader m_download;
     int m_transferMode = 0;

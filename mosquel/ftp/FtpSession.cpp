@@ -87,6 +87,16 @@ bool CFtpSession::sleepUnlessCancelled(int seconds)
 
 CFtpSession::~CFtpSession() = default;
 
+void CFtpSession::ShareSiteOf(const CFtpSession& other)
+{
+    m_site = other.m_site;
+    m_strServer = other.m_strServer;
+    m_strCacheFolder = other.m_strCacheFolder;
+    m_bSessionOpen = true;
+    m_tls = other.m_tls;
+    m_trustFile = other.m_trustFile;
+}
+
 QString CFtpSession::Trace(int kind, const QString& text) const
 {
     return m_trace ? m_trace->AddTraceLine(kind, text) : TraceLines::withoutLineBreaks(text);

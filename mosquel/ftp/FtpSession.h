@@ -42,6 +42,11 @@ public:
     void SetTls(net::FtpTls tls) { m_tls = tls; }
     /// The certificates a TLS server must chain to instead of the system's store (tests).
     void SetTrustFile(const QString& pemFile) { m_trustFile = pemFile; }
+    net::FtpTls Tls() const { return m_tls; }
+    const QString& TrustFile() const { return m_trustFile; }
+    /// Takes the site, server, cache folder and TLS wishes of other (a connection of its own to
+    /// the same site that other is connected to); no connection is opened.
+    void ShareSiteOf(const CFtpSession& other);
 
     /// Cancel of the work under way on another thread: the connection attempts, the waits
     /// between them and the request on every connection this session opened stop within a

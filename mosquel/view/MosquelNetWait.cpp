@@ -119,12 +119,74 @@ CMosquelNetWait::CMosquelNetWait(QWidget* parent, CFtpSession& session)
 {
 }
 
-int CMosquelNetWait::Run(const QString& text, const std::function<int(ProgressSink& progress)>& work)
+CMosquelNetWait::~CMosquelNetWait()
+{
+    if (m_window)
+        End();
+}
+
+void CMosquelNetWait::Begin(const QString& text, std::function<void()> onCancel)
 {
     m_cancelled = false;
     m_cancelToEndMs = -1;
+    m_shown = false;
+    m_onCancel = std::move(onCancel);
     m_session.ClearCancel();
+    m_window = std::make_unique<CProgressWnd>(m_parent, QStringLiteral("Mosquel"), true, true);
+    m_window->SetCountUnits(QStringLiteral("Bytes"), QStringLiteral("KBytes"));
+    m_window->Begin(-1, text, 1, true);
+    m_running.start();
+}
+
+void CMosquelNetWait::WaitUntil(const std::function<bool(int ms)>& ready, const std::function<void(CProgressWnd& window)>& show)
+{
+    // Short waits: the events of the window thread are handled between them.
+    while (!ready(15))
+        Pump(show);
+}
+
+void CMosquelNetWait::Pump(const std::function<void(CProgressWnd& window)>& show)
+{
+    CProgressWnd& window = *m_window;
+    if (!m_shown) {
+        // Work that ends at once (most listings) shows no window; until it shows, the window
+        // thread paints but takes no input, which the window would keep away.
+        if (m_running.elapsed() < kShowAfterMs) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            return;
+        }
+        window.Show();
+        m_shown = true;
+    }
+    if (show)
+        show(window);
+    if (!window.IsCancelled())
+        window.PumpMessages(); // also asks the dialog answer hook of the tests
+    else
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (window.IsCancelled() && !m_cancelled) {
+        m_cancelled = true;
+        m_sinceCancel.start();
+        if (m_onCancel)
+            m_onCancel();
+        window.SetText(QStringLiteral("Cancelling..."));
+    }
+}
+
+void CMosquelNetWait::End()
+{
+    if (m_cancelled)
+        m_cancelToEndMs = m_sinceCancel.elapsed();
+    if (m_window)
+        m_window->Hide();
+    m_window.reset();
+    m_session.ClearCancel();
+}
+
+int CMosquelNetWait::Run(const QString& text, const std::function<int(ProgressSink& progress)>& work)
+{
     CFtpSession& session = m_session;
+    Begin(text, [&session] { session.RequestCancel(); });
     WorkerProgress progress([&session] { return session.IsCancelRequested(); });
 
     std::mutex lock;
@@ -138,47 +200,13 @@ int CMosquelNetWait::Run(const QString& text, const std::function<int(ProgressSi
         done = true;
         ended.notify_all();
     });
-
-    CProgressWnd window(m_parent, QStringLiteral("Mosquel"), true, true);
-    window.SetCountUnits(QStringLiteral("Bytes"), QStringLiteral("KBytes"));
-    window.Begin(-1, text, 1, true);
-    QElapsedTimer running;
-    running.start();
-    bool shown = false;
-    QElapsedTimer sinceCancel;
-    for (;;) {
-        {
+    WaitUntil(
+        [&](int ms) {
             std::unique_lock<std::mutex> guard(lock);
-            // Short waits: the events of the window thread are handled between them.
-            if (ended.wait_for(guard, std::chrono::milliseconds(15), [&] { return done; }))
-                break;
-        }
-        if (!shown) {
-            // Work that ends at once (most listings) shows no window; until it shows, the
-            // window thread paints but takes no input, which the window would keep away.
-            if (running.elapsed() < kShowAfterMs) {
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                continue;
-            }
-            window.Show();
-            shown = true;
-        }
-        progress.ShowIn(window);
-        if (!window.IsCancelled())
-            window.PumpMessages(); // also asks the dialog answer hook of the tests
-        else
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (window.IsCancelled() && !m_cancelled) {
-            m_cancelled = true;
-            sinceCancel.start();
-            m_session.RequestCancel();
-            window.SetText(QStringLiteral("Cancelling..."));
-        }
-    }
+            return ended.wait_for(guard, std::chrono::milliseconds(ms), [&] { return done; });
+        },
+        [&](CProgressWnd& window) { progress.ShowIn(window); });
     worker.join();
-    if (m_cancelled)
-        m_cancelToEndMs = sinceCancel.elapsed();
-    window.Hide();
-    m_session.ClearCancel();
+    End();
     return result;
 }

@@ -15,9 +15,11 @@
 // and the tree quiet meanwhile (the progress window is modal, timers are stopped by the caller).
 #include "Common/feedback/ProgressSink.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QString>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class CFtpSession;
@@ -61,6 +63,7 @@ class CMosquelNetWait {
 public:
     /// parent owns the progress window; session is the one whose work can be cancelled.
     CMosquelNetWait(QWidget* parent, CFtpSession& session);
+    ~CMosquelNetWait();
 
     /// Runs work on a worker thread and returns work's result once it has ended. Work that
     /// lasts more than a quarter of a second gets the progress window (text as its first line,
@@ -68,7 +71,21 @@ public:
     /// handles every event but input.
     /// The session's cancel request is cleared before the work starts.
     int Run(const QString& text, const std::function<int(ProgressSink& progress)>& work);
-    /// Whether Cancel was pressed during the last Run.
+    /// Waits for work that runs on threads of its own (the listing ahead of an expand-all), in
+    /// several waits under one progress window: Begin starts the clock (the window shows once the
+    /// whole has lasted a quarter of a second), WaitUntil handles the window thread's events until
+    /// ready(ms) is true (ready itself waits at most ms milliseconds for its work), End hides the
+    /// window. show brings the window up to date between the waits. The first press of Cancel
+    /// calls onCancel, which must make the work end within a second; the wait goes on until
+    /// ready says so. The session's cancel request is cleared by Begin and End.
+    void Begin(const QString& text, std::function<void()> onCancel);
+    void WaitUntil(const std::function<bool(int ms)>& ready, const std::function<void(CProgressWnd& window)>& show);
+    void End();
+    /// Between the waits of Begin and End: the window's events once (the window shown when the
+    /// whole has lasted long enough), so that it paints what came meanwhile and takes Cancel.
+    void Pump(const std::function<void(CProgressWnd& window)>& show);
+
+    /// Whether Cancel was pressed during the last Run (or since the last Begin).
     bool WasCancelled() const { return m_cancelled; }
     /// Milliseconds from the press of Cancel to the end of the wait in the last Run (-1: no
     /// Cancel).
@@ -79,4 +96,9 @@ private:
     CFtpSession& m_session;
     bool m_cancelled = false;
     qint64 m_cancelToEndMs = -1;
+    std::unique_ptr<CProgressWnd> m_window;
+    std::function<void()> m_onCancel;
+    QElapsedTimer m_running;
+    QElapsedTimer m_sinceCancel;
+    bool m_shown = false;
 };

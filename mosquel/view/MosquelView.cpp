@@ -153,14 +153,19 @@ int CMosquelView::runNetworkWork(const QString& text, const std::function<int(Pr
 
 void CMosquelView::reportListingProblems()
 {
+    reportListingProblems(m_cacheBuilder.ListingError(), m_cacheBuilder.RefusedEntries());
+}
+
+void CMosquelView::reportListingProblems(const QString& listingError, const QStringList& refused)
+{
     if (m_bNetCancelled)
         return;
-    if (!m_cacheBuilder.ListingError().isEmpty())
-        AppMessageBox(FormatText("The remote folder could not be listed:\n%s", m_cacheBuilder.ListingError()), MB_ICONERROR);
-    if (!m_cacheBuilder.RefusedEntries().isEmpty())
+    if (!listingError.isEmpty())
+        AppMessageBox(FormatText("The remote folder could not be listed:\n%s", listingError), MB_ICONERROR);
+    if (!refused.isEmpty())
         AppMessageBox(FormatText("These remote entries cannot be kept in the cache, so they are not shown (their names "
                                  "are too long for the cache's file system):\n%s",
-                                 m_cacheBuilder.RefusedEntries().join(u'\n')),
+                                 refused.join(u'\n')),
                       MB_ICONWARNING);
 }
 
@@ -371,13 +376,20 @@ bool CMosquelView::PrepareFolderRead(struct_TreeItem* item)
     if (IsFolderUpdated(cacheFolder))
         return true;
     const QString remote = ItemFtpPath(item) + item->strName;
-    const int result = runNetworkWork(QStringLiteral("Scanning ") + plat::displayPath(remote) + QStringLiteral("..."),
-                                      [&](ProgressSink& progress) {
-                                          if (!m_session.CheckFtpConnection(m_session.m_pFtpConnection))
-                                              return -1;
-                                          return listIntoCache(remote, false, &progress);
-                                      });
-    reportListingProblems();
+    int result = -1;
+    if (m_pListAhead) {
+        // Expand-all: the folder is listed ahead on a connection of its own; its problems are
+        // told once, when the whole is done.
+        result = waitForListAhead(remote);
+    } else {
+        result = runNetworkWork(QStringLiteral("Scanning ") + plat::displayPath(remote) + QStringLiteral("..."),
+                                [&](ProgressSink& progress) {
+                                    if (!m_session.CheckFtpConnection(m_session.m_pFtpConnection))
+                                        return -1;
+                                    return listIntoCache(remote, false, &progress);
+                                });
+        reportListingProblems();
+    }
     if (result == -99) {
         // The remote folder is empty: only the local side has anything to open.
         item->bHasChildren[1] = false;

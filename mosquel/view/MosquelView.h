@@ -21,6 +21,7 @@
 
 #include <memory>
 
+class CFtpListAhead;
 class CTransferQueue;
 
 class CMosquelView : public CZandrelView {
@@ -75,6 +76,16 @@ public:
     bool ExpandRow(int row);
     /// Collapses the folder of a row.
     void CollapseRow(int row);
+    /// Expand All Folders: every closed folder of the list opened with every folder below it,
+    /// as opening them one by one would show them (rows, statuses and the cache alike). The
+    /// remote folders are listed ahead on connections of their own (ListAheadConnections) while
+    /// the window shows each folder as its listing is in; one progress window with Cancel for
+    /// the whole (what was shown stays). False when nothing was opened.
+    bool ExpandAll();
+    /// Ctrl+Right: the folder of a row opened with every folder below it, as ExpandAll.
+    bool ExpandTree(int row);
+    /// How many connections of their own the listing ahead of ExpandAll opens (1 to 4).
+    int m_nListAheadConnections = 4;
     /// The row of the record whose name and kind match at depth (level 1 is the top), searched
     /// in the rows; -1 when none.
     int FindRow(const QString& name, int type) const;
@@ -211,6 +222,7 @@ public:
         CmdFtpFolderBox = 32931,
         CmdReloadLeft = 32932,
         CmdReloadRight = 32933,
+        CmdExpandAll = 32946,
         CmdCopyHighlighted = 57634,
     };
     /// Whether the command can run now (the menus and bars grey it out otherwise).
@@ -319,6 +331,20 @@ private:
     /// After a listing: its failure, and the remote entries the cache could not hold, told in
     /// message boxes (a cancelled listing tells nothing).
     void reportListingProblems();
+    void reportListingProblems(const QString& listingError, const QStringList& refused);
+    /// The folders opened one after the other in tree order, each with its sub-folders first,
+    /// the remote ones listed ahead (ExpandAll, ExpandTree).
+    bool expandTrees(const std::vector<struct_TreeItem*>& folders);
+    /// Whether expand-all opens this folder: not "..", closed, and with entries on a side (a
+    /// folder of the top level is opened as the Right key opens it, its entries untested).
+    bool opensInExpandAll(const struct_TreeItem* item) const;
+    /// The remote folder (ending in "/") of a record's right side; empty when it has none.
+    QString remoteFolderOf(const struct_TreeItem* item) const;
+    /// The result of the listing ahead of remoteFolder, waited for under the expand-all's
+    /// progress window (listed next when it was not queued).
+    int waitForListAhead(const QString& remoteFolder);
+    /// The expand-all's progress window brought up to date (folders listed of those known).
+    void showListAheadProgress(class CProgressWnd& window, const QString& folder) const;
     /// A move within the site of CopyFilesDirsTo: the site renames first, then the cache
     /// follows; a refusal of the site leaves a failed "RENAME" row. True when moved.
     bool moveWithinSite(const QString& source, const QString& destination, bool isFolder);
@@ -355,6 +381,10 @@ private:
     CMosquelTextCompareJob* m_pCompareJob = nullptr;
     /// While network work runs on its worker (runNetworkWork): the ends of jobs wait here.
     bool m_bNetWaiting = false;
+    /// While an expand-all runs: its listing ahead and its wait, which PrepareFolderRead uses
+    /// instead of a listing of its own.
+    CFtpListAhead* m_pListAhead = nullptr;
+    class CMosquelNetWait* m_pExpandWait = nullptr;
     bool m_bNetCancelled = false;
     std::vector<std::pair<JobOutcome, bool>> m_deferredJobEnds;
 

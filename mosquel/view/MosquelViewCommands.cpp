@@ -83,6 +83,8 @@ bool CMosquelView::IsCommandEnabled(int command) const
     case CmdRefresh:
     case CmdSoftRefresh:
         return leftRoot || rightRoot;
+    case CmdExpandAll:
+        return ListModel()->RowCount() > 0;
     case CmdConnectFtp:
         return leftRoot;
     case CmdPaste:

@@ -102,8 +102,12 @@ bool CMosquelView::OnMosquelKeyDown(QKeyEvent* event)
     switch (key) {
     case Qt::Key_Left:
     case Qt::Key_Right:
-        // One remote folder is listed per key: the whole site is never read at once.
-        HandleArrowKey(first, key, false);
+        // Ctrl+Right opens the folder with every folder below it (listed ahead on connections
+        // of their own); otherwise one remote folder is listed per key.
+        if (key == Qt::Key_Right && ctrl && isFolderItem(item) && !item->bExpanded[0] && !item->bExpanded[1])
+            ExpandTree(first);
+        else
+            HandleArrowKey(first, key, false);
         break;
     case Qt::Key_Up:
     case Qt::Key_Down:

@@ -8,7 +8,7 @@
 #include "pellusk/core/match/ContentMatch.h"
 #include "pellusk/core/match/EncodedTextFile.h"
 
-#include "zandrel/report/ui/Perforce.h"
+#include "perforce/ui/Perforce.h"
 
 #include "Common/feedback/Messages.h"
 #include "Common/files/DirEntries.h"

@@ -6,6 +6,7 @@
 #include "platform/PartFile.h"
 #include "platform/PathEncoding.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/TreeBuilder.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -27,12 +28,6 @@ namespace {
 QByteArray native(const QString& path)
 {
     return plat::encodePath(path);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 bool exists(const QString& path)
@@ -119,7 +114,7 @@ TEST_F(PartFileTest, ANewPartFileIsHiddenPrivateHeldAndGoneUnlessItTookItsName)
     const int pin = ::dup(part.fd());
     ASSERT_EQ(::rename(native(part.path()).constData(), native(target).constData()), 0);
     part.release();
-    EXPECT_EQ(readFile(target), "new");
+    EXPECT_EQ(testsupport::readFile(target, "<missing>"), "new");
     EXPECT_EQ(::flock(pin, LOCK_EX | LOCK_NB), 0) << "a duplicate of the descriptor keeps no lock";
     ::close(pin);
     EXPECT_EQ(partNames(m_dir.path()), QStringList());
@@ -161,7 +156,7 @@ TEST_F(PartFileTest, TheNextWriteRemovesWhatDeadWritersLeftAndNothingElse)
     EXPECT_TRUE(QFileInfo(folderNamedLikeOne).isDir());
     EXPECT_TRUE(QFileInfo(linkNamedLikeOne).isSymLink()) << "a planted link is never opened as ours";
     EXPECT_TRUE(exists(userFile));
-    EXPECT_EQ(readFile(folder + QStringLiteral("/written")), "content");
+    EXPECT_EQ(testsupport::readFile(folder + QStringLiteral("/written"), "<missing>"), "content");
 
     guard.remove();
     EXPECT_FALSE(exists(guardedLink)) << "the guard takes its link along";
@@ -269,7 +264,7 @@ TEST_F(PartFileTest, KilledWritersNeverCostTheTargetAndLeaveNothingThatStays)
         if (planted) {
             EXPECT_FALSE(exists(stale));
         }
-        const QByteArray seen = readFile(target);
+        const QByteArray seen = testsupport::readFile(target, "<missing>");
         EXPECT_TRUE(seen == current || (stopAt >= Renamed && seen == next)) << "stopped at step " << stopAt;
 
         // kill -9: nothing of the writer's runs on.
@@ -279,7 +274,7 @@ TEST_F(PartFileTest, KilledWritersNeverCostTheTargetAndLeaveNothingThatStays)
         ASSERT_TRUE(WIFSIGNALED(status));
         if (stopAt >= Renamed)
             current = next;
-        EXPECT_EQ(readFile(target), current) << "the target is whole, old or new";
+        EXPECT_EQ(testsupport::readFile(target, "<missing>"), current) << "the target is whole, old or new";
 
         // The next write into the folder takes away what it left; the target stays.
         plat::forgetPartFileFoldersForTests();
@@ -292,7 +287,7 @@ TEST_F(PartFileTest, KilledWritersNeverCostTheTargetAndLeaveNothingThatStays)
         }
         EXPECT_FALSE(exists(partPath)) << "stopped at step " << stopAt;
         EXPECT_EQ(partNames(folder), QStringList());
-        EXPECT_EQ(readFile(target), current);
+        EXPECT_EQ(testsupport::readFile(target, "<missing>"), current);
     }
 }
 

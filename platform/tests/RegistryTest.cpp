@@ -62,12 +62,7 @@ QString text(RegRoot root, const QString& key, const QString& name)
     return query(root, key, name).text;
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
+using testsupport::readFile;
 using testsupport::writeFile;
 
 // Names, values and texts that a careless file format would lose.
@@ -171,7 +166,7 @@ TEST_F(RegistryTest, EveryKindOfValueComesBackFromTheFile)
     EXPECT_EQ(Registry::enumKeys(CU, S("Software")), (QStringList{S("Empty key"), trickyKey}));
     EXPECT_EQ(query(CU, QString(), S("At the top")), RegValue::fromDWord(5));
 
-    const QByteArray file = readFile(Registry::hiveFile(CU));
+    const QByteArray file = readFile(Registry::hiveFile(CU), "<missing>");
     EXPECT_TRUE(file.startsWith(kHeader)) << "the file names its format";
     EXPECT_TRUE(file.contains("\n\"Plain\"=sz:\"hello\"\n")) << "simple values read as plain text";
     EXPECT_TRUE(file.contains(S("Grüße 日本").toUtf8())) << "non-ASCII stays readable";
@@ -451,7 +446,7 @@ TEST_F(RegistryTest, MalformedHiveIsKeptAsideAndReadAsEmpty)
     auto asides = [&] {
         QList<QByteArray> contents;
         for (const QString& name : QDir(folder).entryList({S("HKCU.reg.bad-*")}, QDir::Files, QDir::Name))
-            contents << readFile(folder + u'/' + name);
+            contents << readFile(folder + u'/' + name, "<missing>");
         return contents;
     };
 
@@ -492,7 +487,7 @@ TEST_F(RegistryTest, WriteBelowARegularFileIsDenied)
     EXPECT_EQ(Registry::setValue(CU, S("K"), S("v"), RegValue::fromDWord(1)), RegAccessDenied);
     EXPECT_EQ(Registry::createKey(CU, S("K")), RegAccessDenied);
     EXPECT_FALSE(Registry::keyExists(CU, S("K")));
-    EXPECT_EQ(readFile(blocker), "x");
+    EXPECT_EQ(readFile(blocker, "<missing>"), "x");
     EXPECT_FALSE(log.lines().isEmpty());
 }
 
@@ -727,7 +722,7 @@ TEST(RegistryLinks, AHiveThatIsALinkIsWrittenThroughAndStaysALink)
 
         EXPECT_EQ(linkTarget(hive), linkTo) << c.why << ": the link was replaced";
         EXPECT_TRUE(QFileInfo(target).isFile() && !QFileInfo(target).isSymLink()) << c.why;
-        const reg::ParseResult inTarget = reg::parseHive(readFile(target));
+        const reg::ParseResult inTarget = reg::parseHive(readFile(target, "<missing>"));
         ASSERT_TRUE(inTarget.error.isEmpty()) << c.why;
         ASSERT_NE(inTarget.top.find({S("New")}), nullptr) << c.why << ": the target did not get the write";
         EXPECT_EQ(*inTarget.top.find({S("New")})->value(S("x")), RegValue::fromDWord(3)) << c.why;
@@ -845,10 +840,10 @@ TEST_F(RegistryTest, AHiveOverTheSizeLimitIsSetAsideAndNoWriteMakesOne)
     big.clear();
 
     ASSERT_EQ(Registry::setValue(CU, S("K"), S("small"), RegValue::fromDWord(1)), RegOk);
-    const QByteArray before = readFile(file);
+    const QByteArray before = readFile(file, "<missing>");
     EXPECT_EQ(Registry::setValue(CU, S("K"), S("huge"), RegValue::fromBinary(QByteArray(reg::kMaxHiveSize / 3 + 1, 'x'))),
               RegAccessDenied);
-    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(readFile(file, "<missing>"), before);
     Registry::resetCache();
     EXPECT_EQ(Registry::enumValues(CU, S("K")), QStringList{S("small")});
 }
@@ -952,7 +947,7 @@ TEST_F(RegistryTest, WritesInABatchAnswerAsAloneAndOnlyThisThreadSeesThemEarly)
     ASSERT_EQ(Registry::setValue(CU, S("P\\Child"), S("v"), RegValue::fromDWord(1)), RegOk);
     ASSERT_EQ(Registry::createKey(CU, S("P\\Other")), RegOk);
     const QString file = Registry::hiveFile(CU);
-    const QByteArray before = readFile(file);
+    const QByteArray before = readFile(file, "<missing>");
     {
         RegistryBatch batch;
         const struct {
@@ -973,7 +968,7 @@ TEST_F(RegistryTest, WritesInABatchAnswerAsAloneAndOnlyThisThreadSeesThemEarly)
             EXPECT_EQ(s.write(), s.rc) << s.why;
         EXPECT_EQ(query(CU, S("P"), S("n")), RegValue::fromDWord(7)) << "this thread reads its batch";
         EXPECT_EQ(Registry::enumKeys(CU, S("P")), QStringList{S("Other")});
-        EXPECT_EQ(readFile(file), before) << "the file waits for the end";
+        EXPECT_EQ(readFile(file, "<missing>"), before) << "the file waits for the end";
         RegValue seenByAnother;
         std::thread([&] { Registry::queryValue(CU, S("P"), S("n"), seenByAnother); }).join();
         EXPECT_EQ(seenByAnother.type, RegType::None) << "another thread reads the file";

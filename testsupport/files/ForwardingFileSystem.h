@@ -45,7 +45,9 @@ public:
 
     int MoveNoReplace(const QString& from, const QString& to) override { return m_inner.MoveNoReplace(from, to); }
     int RemoveFile(const QString& path) override { return m_inner.RemoveFile(path); }
+    int MakeEmptiable(const QString& path) override { return m_inner.MakeEmptiable(path); }
     int RemoveTree(const QString& path) override { return m_inner.RemoveTree(path); }
+    int RemoveFolder(const QString& path) override { return m_inner.RemoveFolder(path); }
     int RemoveFolderWithoutFiles(const QString& path) override { return m_inner.RemoveFolderWithoutFiles(path); }
     int CopyFile(const QString& from, const QString& to) override { return m_inner.CopyFile(from, to); }
     int CopyFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,

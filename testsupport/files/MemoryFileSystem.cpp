@@ -1,7 +1,5 @@
 #include "testsupport/files/MemoryFileSystem.h"
 
-#include "Common/feedback/ProgressSink.h"
-#include "Common/files/FolderTree.h"
 #include "platform/PathEncoding.h"
 
 #include <algorithm>
@@ -27,8 +25,6 @@ namespace {
 using Node = MemoryFileSystem::Node;
 
 constexpr int kMaxLinks = 40;
-// The chunk a folder copy tells its progress after.
-constexpr qint64 kCopyChunk = 1 << 20;
 
 plat::FileTime now()
 {
@@ -47,12 +43,6 @@ bool below(const QByteArray& path, const QByteArray& top)
     if (top.isEmpty())
         return false;
     return path == top || top == "/" || path.startsWith(top.endsWith('/') ? top : top + '/');
-}
-
-bool startsWithNoCase(const QByteArray& name, const char* prefix)
-{
-    const qsizetype length = static_cast<qsizetype>(qstrlen(prefix));
-    return name.size() >= length && qstrnicmp(name.constData(), prefix, length) == 0;
 }
 
 // The identity of a node as a status gives it.
@@ -470,68 +460,6 @@ int MemoryFileSystem::ListFolder(const QString& folder, QStringList& names)
     return 0;
 }
 
-bool MemoryFileSystem::FolderHasItems(const QString& folder, int& error)
-{
-    error = 0;
-    if (folder.endsWith(u':'))
-        return true;
-    if (folder.isEmpty())
-        return false;
-    std::vector<FolderEntry> entries;
-    error = ListFolder(folder, true, entries, nullptr);
-    return error == 0 && ListingHasItems(entries);
-}
-
-qint64 MemoryFileSystem::CountEntries(const QString& folder, bool recursive, const std::atomic<bool>* stop)
-{
-    std::lock_guard lock(m_mutex);
-    const Found at = find(folder, true);
-    if (!at.node || at.node->type != Node::Folder || faultAt(at.path) || !(at.node->mode & 0400))
-        return 0;
-    qint64 count = 0;
-    std::function<void(const NodePtr&, const QByteArray&)> walk = [&](const NodePtr& node, const QByteArray& path) {
-        for (const auto& [name, child] : node->children) {
-            if (stop && stop->load(std::memory_order_relaxed))
-                return;
-            if (child->type == Node::Folder) {
-                ++count;
-                const QByteArray sub = childPath(path, name);
-                if (recursive && (child->mode & 0400) && !faultAt(sub))
-                    walk(child, sub);
-            } else if (!IsMarkerFileName(name)) {
-                ++count;
-            }
-        }
-    };
-    walk(at.node, at.path);
-    return count;
-}
-
-qint64 MemoryFileSystem::FolderSize(const QString& folder, qint64& count, bool recursive, bool countFolders)
-{
-    std::lock_guard lock(m_mutex);
-    const Found at = find(folder, true);
-    if (!at.node || at.node->type != Node::Folder || faultAt(at.path) || !(at.node->mode & 0400))
-        return 0;
-    std::function<qint64(const NodePtr&, const QByteArray&)> walk = [&](const NodePtr& node, const QByteArray& path) {
-        qint64 size = 0;
-        for (const auto& [name, child] : node->children) {
-            if (child->type == Node::Folder) {
-                if (countFolders)
-                    ++count;
-                const QByteArray sub = childPath(path, name);
-                if (recursive && (child->mode & 0400) && !faultAt(sub))
-                    size += walk(child, sub);
-            } else if (!IsMarkerFileName(name)) {
-                ++count;
-                size += child->content.size();
-            }
-        }
-        return size;
-    };
-    return walk(at.node, at.path);
-}
-
 std::unique_ptr<OpenedFile> MemoryFileSystem::OpenForRead(const QString& path, int& error)
 {
     std::lock_guard lock(m_mutex);
@@ -594,81 +522,35 @@ int MemoryFileSystem::RemoveFile(const QString& path)
     return 0;
 }
 
-int MemoryFileSystem::removeTree(const NodePtr& folder, const QByteArray& path)
+int MemoryFileSystem::MakeEmptiable(const QString& path)
 {
-    int result = 0;
-    for (auto it = folder->children.begin(); it != folder->children.end();) {
-        const QByteArray sub = childPath(path, it->first);
-        // Forced, as the owner may: the folders' own permission bits do not stop it.
-        int err = faultAt(sub);
-        if (!err && below(sub, m_readOnly))
-            err = EROFS;
-        if (!err && it->second->type == Node::Folder)
-            err = removeTree(it->second, sub);
-        if (err) {
-            if (!result)
-                result = err;
-            ++it;
-            continue;
-        }
-        release(it->second->type == Node::File ? it->second->content.size() : 0);
-        it = folder->children.erase(it);
-        folder->modified = now();
-    }
-    return result;
+    std::lock_guard lock(m_mutex);
+    const Found at = find(path, false);
+    if (!at.node)
+        return at.error ? at.error : ENOENT;
+    if (at.node->type != Node::Folder)
+        return ENOTDIR;
+    if (const int fault = faultAt(at.path))
+        return fault;
+    if (below(at.path, m_readOnly))
+        return EROFS;
+    at.node->mode |= 0700;
+    at.node->changed = now();
+    return 0;
 }
 
-int MemoryFileSystem::RemoveTree(const QString& path)
+int MemoryFileSystem::RemoveFolder(const QString& path)
 {
     std::lock_guard lock(m_mutex);
     const Found at = find(path, false);
     if (!at.node)
         return at.error == ENOTDIR ? ENOTDIR : 0;
-    if (const int err = canChange(at))
-        return err;
-    if (at.node->type == Node::Folder) {
-        if (const int err = removeTree(at.node, at.path))
-            return err;
-    } else {
-        release(at.node->type == Node::File ? at.node->content.size() : 0);
-    }
-    at.parent->children.erase(at.name);
-    at.parent->modified = now();
-    return 0;
-}
-
-int MemoryFileSystem::removeFoldersWithoutFiles(const NodePtr& folder, const QByteArray& path)
-{
-    int result = 0;
-    for (auto it = folder->children.begin(); it != folder->children.end();) {
-        const QByteArray sub = childPath(path, it->first);
-        int err = it->second->type == Node::Folder ? removeFoldersWithoutFiles(it->second, sub) : ENOTEMPTY;
-        if (!err && (faultAt(sub) || !(folder->mode & 0200)))
-            err = faultAt(sub) ? faultAt(sub) : EACCES;
-        if (err) {
-            if (!result)
-                result = err;
-            ++it;
-            continue;
-        }
-        it = folder->children.erase(it);
-        folder->modified = now();
-    }
-    return result;
-}
-
-int MemoryFileSystem::RemoveFolderWithoutFiles(const QString& path)
-{
-    std::lock_guard lock(m_mutex);
-    const Found at = find(path, false);
-    if (!at.node)
-        return 0;
     if (at.node->type != Node::Folder)
         return ENOTDIR;
-    if (const int err = removeFoldersWithoutFiles(at.node, at.path))
-        return err;
     if (const int err = canChange(at))
         return err;
+    if (!at.node->children.empty())
+        return ENOTEMPTY;
     at.parent->children.erase(at.name);
     at.parent->modified = now();
     return 0;
@@ -717,128 +599,6 @@ int MemoryFileSystem::CopyFile(const QString& from, const QString& to)
     target.parent->children[target.name] = copy;
     target.parent->modified = now();
     return 0;
-}
-
-int MemoryFileSystem::copyTree(const NodePtr& from, const QByteArray& fromPath, const NodePtr& to,
-                               const QByteArray& toPath, bool skipMarkers, int& copied, int& failed, qint64& files,
-                               qint64& bytes, const TreeCopyProgressFn& progress, const ProgressSink* window,
-                               bool& stopped)
-{
-    for (const auto& [name, child] : from->children) {
-        // As on the disk, a pressed Cancel ends the copy after the entry under way.
-        if (!stopped && window && window->IsCancelled() && copied + failed > 0)
-            stopped = true;
-        if (stopped)
-            return 0;
-        const QByteArray source = childPath(fromPath, name), target = childPath(toPath, name);
-        if (child->type == Node::Folder) {
-            NodePtr folder;
-            const auto there = to->children.find(name);
-            if (there != to->children.end() && there->second->type == Node::Folder) {
-                folder = there->second;
-            } else if (there != to->children.end() || faultAt(target) || !(to->mode & 0200)
-                       || below(target, m_readOnly)) {
-                ++failed;
-                continue;
-            } else {
-                folder = newNode(Node::Folder);
-                to->children[name] = folder;
-            }
-            if (faultAt(source) || !(child->mode & 0400)) {
-                ++failed;
-                continue;
-            }
-            copyTree(child, source, folder, target, skipMarkers, copied, failed, files, bytes, progress, window, stopped);
-            folder->mode = child->mode;
-            folder->modified = child->modified;
-            continue;
-        }
-        if (skipMarkers && (startsWithNoCase(name, "$diff") || startsWithNoCase(name, "$mosquel")))
-            continue;
-        if (progress && progress({files, bytes, plat::decodePath(name)})) {
-            stopped = true;
-            return 0;
-        }
-        const auto there = to->children.find(name);
-        int err = faultAt(source) ? faultAt(source) : faultAt(target);
-        if (!err && child->type == Node::File && !(child->mode & 0400))
-            err = EACCES;
-        if (!err && (!(to->mode & 0200)))
-            err = EACCES;
-        if (!err && below(target, m_readOnly))
-            err = EROFS;
-        if (!err && there != to->children.end() && there->second->type == Node::Folder)
-            err = EISDIR;
-        if (!err && child->type == Node::File)
-            err = reserve(child->content.size());
-        if (err) {
-            ++failed;
-            continue;
-        }
-        // A big file is told between its chunks too, and a stop there keeps none of it.
-        for (qint64 done = kCopyChunk; progress && child->type == Node::File && done < child->content.size();
-             done += kCopyChunk) {
-            if (progress({files, bytes + done, plat::decodePath(name)})) {
-                release(child->content.size());
-                stopped = true;
-                return 0;
-            }
-        }
-        if (there != to->children.end() && there->second->type == Node::File)
-            release(there->second->content.size());
-        NodePtr copy = newNode(child->type);
-        copy->content = child->content;
-        copy->mode = child->mode;
-        copy->modified = child->modified;
-        to->children[name] = copy;
-        ++copied;
-        ++files;
-        if (child->type == Node::File)
-            bytes += child->content.size();
-    }
-    return 0;
-}
-
-int MemoryFileSystem::CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,
-                               const TreeCopyProgressFn& progress, const ProgressSink* window)
-{
-    std::lock_guard lock(m_mutex);
-    bool all = false, some = false, stopped = false;
-    const Found source = find(from, true);
-    Found target = find(to, true);
-    if (source.node && source.node->type == Node::Folder && !to.isEmpty() && !below(target.path, source.path)
-        && !faultAt(source.path) && (source.node->mode & 0400)) {
-        int err = target.error;
-        if (!err && !target.node) {
-            err = canChange(target);
-            if (!err) {
-                NodePtr made = newNode(Node::Folder);
-                made->mode = source.node->mode;
-                made->modified = source.node->modified;
-                target.parent->children[target.name] = made;
-                target.node = made;
-            }
-        } else if (!err && target.node->type != Node::Folder) {
-            err = ENOTDIR;
-        }
-        if (!err) {
-            int copied = 0, failed = 0;
-            qint64 files = 0, bytes = 0;
-            copyTree(source.node, source.path, target.node, target.path, skipMarkers, copied, failed, files, bytes,
-                     progress, window, stopped);
-            if (progress && !stopped)
-                progress({files, bytes, QString()});
-            all = failed == 0 && !stopped;
-            some = copied > 0;
-        }
-    }
-    if (partial) {
-        const NodePtr left = target.path.isEmpty() ? nullptr : findBytes(target.path, false, 0).node;
-        *partial = !all && (some || (left && left->type == Node::Folder));
-    }
-    if (all)
-        return 0;
-    return stopped ? ECANCELED : EIO;
 }
 
 int MemoryFileSystem::MakeFolder(const QString& path)
@@ -891,58 +651,6 @@ int MemoryFileSystem::SetTimes(const QString& path, plat::FileTime accessed, pla
     at.node->modified = modified;
     at.node->changed = now();
     return 0;
-}
-
-bool MemoryFileSystem::holdsOnlyCopies(const NodePtr& folder, const QList<NodePtr>& originals) const
-{
-    if (!(folder->mode & 0400))
-        return false;
-    for (const auto& [name, child] : folder->children) {
-        if (IsUndoBackupFileName(plat::decodePath(name)))
-            continue;
-        QList<NodePtr> below;
-        for (const NodePtr& original : originals) {
-            if (original->type != Node::Folder)
-                continue;
-            const auto found = original->children.find(name);
-            if (found != original->children.end())
-                below.append(found->second);
-        }
-        if (child->type == Node::Folder) {
-            if (!holdsOnlyCopies(child, below))
-                return false;
-            continue;
-        }
-        const NodePtr& entry = child;   // a lambda cannot capture a structured binding everywhere
-        const bool copy = std::any_of(below.begin(), below.end(), [&](const NodePtr& other) {
-            return other->type == entry->type && other->content.size() == entry->content.size()
-                   && other->modified == entry->modified;
-        });
-        if (!copy)
-            return false;
-    }
-    return true;
-}
-
-bool MemoryFileSystem::HoldsOnlyCopiesOf(const QString& item, const QStringList& originals)
-{
-    std::lock_guard lock(m_mutex);
-    const Found at = find(item, false);
-    if (!at.node)
-        return false;
-    QList<NodePtr> found;
-    for (const QString& original : originals) {
-        if (original.isEmpty())
-            continue;
-        if (const Found other = find(original, false); other.node)
-            found.append(other.node);
-    }
-    if (at.node->type == Node::Folder)
-        return holdsOnlyCopies(at.node, found);
-    return std::any_of(found.begin(), found.end(), [&](const NodePtr& other) {
-        return other->type == at.node->type && other->content.size() == at.node->content.size()
-               && other->modified == at.node->modified;
-    });
 }
 
 } // namespace testsupport

@@ -12,7 +12,8 @@
 //   FailPath(path, errno)    every call that reaches path (or below it) fails with errno
 //
 // The permission bits hold for every caller (there is no root here). Calls are locked: the model
-// reads through it from several threads.
+// reads through it from several threads. The tree calls (copies, counts, sizes) are the file
+// system's own, written over the calls here.
 #include "Common/files/FileSystem.h"
 
 #include "testsupport/TreeBuilder.h"
@@ -59,24 +60,18 @@ public:
     int ListFolder(const QString& folder, bool followLink, std::vector<FolderEntry>& entries,
                    bool* sawDotDot) override;
     int ListFolder(const QString& folder, QStringList& names) override;
-    bool FolderHasItems(const QString& folder, int& error) override;
-    qint64 CountEntries(const QString& folder, bool recursive, const std::atomic<bool>* stop) override;
-    qint64 FolderSize(const QString& folder, qint64& count, bool recursive, bool countFolders) override;
     std::unique_ptr<OpenedFile> OpenForRead(const QString& path, int& error) override;
     /// Always empty: no program file here carries a version.
     QString FileVersionText(const QString& path, bool productVersion) override;
 
     int MoveNoReplace(const QString& from, const QString& to) override;
     int RemoveFile(const QString& path) override;
-    int RemoveTree(const QString& path) override;
-    int RemoveFolderWithoutFiles(const QString& path) override;
+    int MakeEmptiable(const QString& path) override;
+    int RemoveFolder(const QString& path) override;
     int CopyFile(const QString& from, const QString& to) override;
-    int CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,
-                 const TreeCopyProgressFn& progress, const ProgressSink* window) override;
     int MakeFolder(const QString& path) override;
     int CopyFolderAttributes(const QString& from, const QString& to) override;
     int SetTimes(const QString& path, plat::FileTime accessed, plat::FileTime modified) override;
-    bool HoldsOnlyCopiesOf(const QString& item, const QStringList& originals) override;
 
     struct Node;
 
@@ -100,12 +95,6 @@ private:
     void release(qint64 bytes);
     qint64 bytesBelow(const NodePtr& node) const;
     NodePtr newNode(int type) const;
-    int copyTree(const NodePtr& from, const QByteArray& fromPath, const NodePtr& to, const QByteArray& toPath,
-                 bool skipMarkers, int& copied, int& failed, qint64& files, qint64& bytes,
-                 const TreeCopyProgressFn& progress, const ProgressSink* window, bool& stopped);
-    int removeTree(const NodePtr& folder, const QByteArray& path);
-    int removeFoldersWithoutFiles(const NodePtr& folder, const QByteArray& path);
-    bool holdsOnlyCopies(const NodePtr& folder, const QList<NodePtr>& originals) const;
     void listNode(const NodePtr& folder, const QByteArray& path, std::vector<FolderEntry>& entries) const;
 
     mutable std::recursive_mutex m_mutex;

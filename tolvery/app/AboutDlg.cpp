@@ -1,6 +1,6 @@
 #include "tolvery/app/AboutDlg.h"
 
-#include "zandrel/report/Ghostscript.h"
+#include "rendition/Ghostscript.h"
 
 #include "Common/feedback/Messages.h"
 #include "platform/ui/ModalDialog.h"

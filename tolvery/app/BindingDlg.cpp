@@ -2,7 +2,7 @@
 
 #include "platform/FileInfo.h"
 
-#include "zandrel/report/ui/PdfRenditionSteps.h"
+#include "rendition/ui/PdfRenditionSteps.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/feedback/Messages.h"

@@ -1,7 +1,7 @@
 #include "tolvery/app/MainFrame.h"
 
 #include "tolvery/app/BindingDlg.h"
-#include "zandrel/report/Ghostscript.h"
+#include "rendition/Ghostscript.h"
 
 #include "tolvery/app/AboutDlg.h"
 #include "tolvery/app/ChildFrame.h"

@@ -2,9 +2,9 @@
 
 #include "tolvery/app/MainFrame.h"
 
-#include "zandrel/report/DocumentConverter.h"
-#include "zandrel/report/Ghostscript.h"
-#include "zandrel/report/ui/OivtDownload.h"
+#include "rendition/DocumentConverter.h"
+#include "rendition/Ghostscript.h"
+#include "rendition/ui/OivtDownload.h"
 
 #include "Common/feedback/Messages.h"
 #include "Common/files/FileHelpers.h"

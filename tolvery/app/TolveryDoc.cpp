@@ -1,7 +1,7 @@
 #include "tolvery/app/TolveryDoc.h"
 
 #include "tolvery/app/TolveryApp.h"
-#include "zandrel/report/DocumentToPdf.h"
+#include "rendition/DocumentToPdf.h"
 
 #include "Common/feedback/Messages.h"
 #include "Common/log/ProgramLog.h"

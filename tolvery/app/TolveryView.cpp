@@ -4,8 +4,8 @@
 #include "tolvery/app/TolveryApp.h"
 #include "tolvery/app/TolveryDoc.h"
 
-#include "zandrel/report/Ghostscript.h"
-#include "zandrel/report/ui/PdfRenditionSteps.h"
+#include "rendition/Ghostscript.h"
+#include "rendition/ui/PdfRenditionSteps.h"
 
 #include "Common/ui/FilePicker.h"
 #include "Common/feedback/Messages.h"

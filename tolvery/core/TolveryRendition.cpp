@@ -2,7 +2,7 @@
 
 #include "tolvery/core/TolveryCommandLine.h"
 
-#include "zandrel/report/Ghostscript.h"
+#include "rendition/Ghostscript.h"
 
 #include "Common/feedback/Messages.h"
 #include "Common/files/FileHelpers.h"

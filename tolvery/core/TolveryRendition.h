@@ -10,7 +10,7 @@
 // No output is ever written over the document itself, and an existing output file is removed
 // before a run, so a failed run never leaves an old file that a caller could take for its
 // result.
-#include "zandrel/report/DocumentToPdf.h"
+#include "rendition/DocumentToPdf.h"
 
 #include <QtCore/QString>
 

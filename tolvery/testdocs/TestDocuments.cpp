@@ -1,6 +1,6 @@
 #include "tolvery/testdocs/TestDocuments.h"
 
-#include "zandrel/report/Ghostscript.h"
+#include "rendition/Ghostscript.h"
 
 #include <QtCore/QFile>
 

@@ -1,10 +1,10 @@
 // CZandrelView: the PDF rendition of the compared documents themselves: Render to PDF on the
 // selected items (context menu, Ctrl/Shift+F8, the program's "-PDF") and Action > Custom PDF
-// Rendition, through the report library's one-document and binding dialogs.
+// Rendition, through the one-document and binding dialogs of the rendition library.
 #include "zandrel/view/ZandrelView.h"
 
-#include "zandrel/report/ui/PDFBindDlg.h"
-#include "zandrel/report/ui/PDFFromSingleFile.h"
+#include "rendition/ui/PDFBindDlg.h"
+#include "rendition/ui/PDFFromSingleFile.h"
 #include "zandrel/view/FolderViewFrame.h"
 
 #include "Common/log/ProgramLog.h"

@@ -5,7 +5,7 @@
 #include "zandrel/view/FolderListModel.h"
 #include "zandrel/view/ZandrelImageList.h"
 #include "zandrel/model/RootFolders.h"
-#include "zandrel/report/ui/PdfRenditionSteps.h"
+#include "rendition/ui/PdfRenditionSteps.h"
 
 #include "Common/ui/FilePicker.h"
 #include "Common/feedback/Messages.h"

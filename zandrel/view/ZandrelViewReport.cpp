@@ -1,10 +1,12 @@
 // The folder view's text report and Perforce commands: the view hands its rows and roots to
-// the dialogs of zandrel/report and opens what they produce in the text compare program.
+// the report dialog of zandrel/report and the paths of its selected rows to the Perforce
+// dialog, and opens what they produce in the text compare program.
 #include "zandrel/view/ZandrelView.h"
 
 #include "zandrel/model/RootFolders.h"
+#include "zandrel/view/PerforceFiles.h"
 #include "zandrel/report/ui/OutputFormat.h"
-#include "zandrel/report/ui/Perforce.h"
+#include "perforce/ui/Perforce.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QMenu>
@@ -38,10 +40,10 @@ void CZandrelView::OnPerforce(int side, bool checkOut)
     for (const int row : SelectedRows())
         rows.push_back(items.at(row));
     QPointer<CZandrelView> view(this);
-    Perforce dialog(std::move(rows), side, checkOut, [view](const QString& output) {
+    Perforce dialog(PerforceFiles(rows, side), checkOut, [view](const QString& output) {
         if (view)
             view->ViewThisFile(output);
-    }, this);
+    }, this, 379);
     dialog.DoModal();
 }
 

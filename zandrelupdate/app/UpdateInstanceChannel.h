@@ -1,12 +1,17 @@
 #pragma once
 // How a "config" start asks the background instance to open its settings: the background
-// instance listens on a local socket in the user's private temporary folder
-// ("ZandrelUpdate.instance"), takes the request only from a peer of its own user id and answers
-// one byte, '1'. Nothing is broadcast.
+// instance listens on a local socket (platform/LocalSocket.h) in the user's private temporary
+// folder ("ZandrelUpdate.instance"), takes the request only from a peer of its own user id and
+// answers one byte, '1'. Nothing is broadcast. The listener runs in the program's event loop and
+// never waits on a peer.
+#include "platform/LocalSocket.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
-class QLocalServer;
+#include <memory>
+
+class QSocketNotifier;
 
 /// The socket's path; "" when the private temporary folder cannot be had.
 QString UpdateInstanceSocketPath();
@@ -19,8 +24,10 @@ class CUpdateInstanceChannel : public QObject {
 
 public:
     explicit CUpdateInstanceChannel(QObject* parent = nullptr);
+    ~CUpdateInstanceChannel() override;
 
-    /// Listens at path (a socket file left by an instance that no longer answers is replaced).
+    /// Listens at path (a socket file left by an instance that no longer answers is replaced;
+    /// false while another instance answers there).
     bool Listen(const QString& path);
 
 signals:
@@ -28,6 +35,9 @@ signals:
     void ConfigRequested();
 
 private:
+    class Peer;
     void OnNewConnection();
-    QLocalServer* m_server;
+
+    plat::LocalListener m_listener;
+    std::unique_ptr<QSocketNotifier> m_notifier;
 };

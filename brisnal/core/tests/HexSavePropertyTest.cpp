@@ -11,6 +11,7 @@
 #include "platform/PathEncoding.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WithoutRootFileAccess.h"
+#include "testsupport/TreeBuilder.h"
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QMap>
@@ -27,14 +28,6 @@ namespace {
 QByteArray Enc(const QString& path)
 {
     return plat::encodePath(path);
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    const int fd = ::open(Enc(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
-    ::close(fd);
 }
 
 QByteArray ReadFile(const QString& path)
@@ -154,11 +147,11 @@ void RunSequence(quint32 seed)
     QDir().mkpath(dir.file("outside"));
     const QString path = dir.file("work/s.bin");
     const QString outside = dir.file("outside/secret");
-    WriteFile(outside, "secret");
+    testsupport::writeFile(outside, "secret");
 
     bool sparse = false;
     QByteArray model = RandomContent(random, sparse);
-    sparse ? WriteSparseFile(path, model) : WriteFile(path, model);
+    sparse ? WriteSparseFile(path, model) : testsupport::writeFile(path, model);
     HexPair pair;
     ASSERT_TRUE(pair.LoadSide(kLeft, path));
 
@@ -175,7 +168,7 @@ void RunSequence(quint32 seed)
         case Fault::Swapped:
             ::unlink(Enc(path + ".old").constData());
             ASSERT_EQ(::rename(Enc(path).constData(), Enc(path + ".old").constData()), 0);
-            WriteFile(path, "put in its place");
+            testsupport::writeFile(path, "put in its place");
             break;
         case Fault::LinkOutside:
         case Fault::LinkNowhere:
@@ -267,7 +260,7 @@ void RunSequence(quint32 seed)
             // Start again from a plain file at the name, as a user who opens the file again.
             ::unlink(Enc(path).constData());
             model = RandomContent(random, sparse);
-            sparse ? WriteSparseFile(path, model) : WriteFile(path, model);
+            sparse ? WriteSparseFile(path, model) : testsupport::writeFile(path, model);
             ASSERT_TRUE(pair.LoadSide(kLeft, path));
         }
     }

@@ -7,6 +7,7 @@
 
 #include "Common/log/ProgramLog.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/TreeBuilder.h"
 
 #include <QtCore/QFile>
 
@@ -33,12 +34,6 @@ private:
     QString m_oldFile;
     bool m_oldEnabled;
 };
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 TEST(RegexBudget, HostilePatternsOnTenThousandAsEndWithinTheBudget)
 {
@@ -67,7 +62,7 @@ TEST(RegexBudget, ExhaustedBudgetIsNoMatchWithALogLine)
     RegexMatch match;
     EXPECT_EQ(MatchRegex(*regex, QString(40, u'a'), 0, match, 1), RegexOutcome::BudgetExhausted);
     EXPECT_EQ(match.start[0], -1);
-    EXPECT_TRUE(ReadAll(logFile).contains("Regular expression: gave up")) << ReadAll(logFile).toStdString();
+    EXPECT_TRUE(testsupport::readFile(logFile).contains("Regular expression: gave up")) << testsupport::readFile(logFile).toStdString();
 }
 
 TEST(RegexBudget, BudgetCountsEveryAttemptOfOneSearch)

@@ -73,13 +73,17 @@ std::unique_ptr<FtpTestServer> FtpTestServer::start(const QStringList& arguments
 }
 
 std::unique_ptr<FtpTestServer> FtpTestServer::startReal(const QString& root, const QString& login, const QString& password,
-                                                       int port, QString* why)
+                                                       int port, QString* why, const Options& options)
 {
     // The credentials go through a file the server reads and deletes, never its arguments.
     const QString credentials = writeWorkFile((login + u'\n' + password + u'\n').toUtf8());
     QStringList arguments{QStringLiteral("real"), QStringLiteral("--root"), root, QStringLiteral("--credentials"), credentials};
     if (port > 0)
         arguments << QStringLiteral("--port") << QString::number(port);
+    if (options.delayMs > 0)
+        arguments << QStringLiteral("--delay-ms") << QString::number(options.delayMs);
+    for (const QString& folder : options.unlistable)
+        arguments << QStringLiteral("--unlistable") << folder;
     return start(arguments, why);
 }
 
@@ -90,7 +94,7 @@ QString FtpTestServer::tlsFile(const QString& name)
 }
 
 std::unique_ptr<FtpTestServer> FtpTestServer::startScripted(Behaviour behaviour, const QByteArray& listing, QString* why,
-                                                           const QString& certificate)
+                                                           const QString& certificate, int delayMs)
 {
     static const char* const names[] = {"normal",     "silent",      "droplist",    "dropretr",  "dropretronce",
                                          "random",     "dropretrtwice", "shortstor", "randommlst", "shortstormlst",
@@ -101,6 +105,8 @@ std::unique_ptr<FtpTestServer> FtpTestServer::startScripted(Behaviour behaviour,
                           QStringLiteral("--listing"), listingFile};
     if (!certificate.isEmpty())
         arguments << QStringLiteral("--cert") << certificate;
+    if (delayMs > 0)
+        arguments << QStringLiteral("--delay-ms") << QString::number(delayMs);
     auto server = start(arguments, why);
     if (server)
         server->m_workFile = listingFile;

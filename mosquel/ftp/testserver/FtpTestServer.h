@@ -4,10 +4,20 @@
 // chooses. The server runs as a child process of this object and ends with it.
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <memory>
 
 class QProcess;
+
+/// How the real server serves besides its tree.
+struct FtpTestServerOptions {
+    /// A slow link: every reply and the first byte of every data connection this many
+    /// milliseconds late (0: none).
+    int delayMs = 0;
+    /// Folders below the root (relative paths) whose LIST the server refuses.
+    QStringList unlistable;
+};
 
 class FtpTestServer {
 public:
@@ -36,6 +46,8 @@ public:
         Tls,
     };
 
+    using Options = FtpTestServerOptions;
+
     ~FtpTestServer();
     FtpTestServer(const FtpTestServer&) = delete;
     FtpTestServer& operator=(const FtpTestServer&) = delete;
@@ -43,11 +55,13 @@ public:
     /// pyftpdlib serving root for login/password, on port (0: a free one). Null when the server
     /// could not start (why says).
     static std::unique_ptr<FtpTestServer> startReal(const QString& root, const QString& login, const QString& password,
-                                                    int port = 0, QString* why = nullptr);
+                                                    int port = 0, QString* why = nullptr,
+                                                    const Options& options = Options());
     /// The scripted server; every LIST answers listing. certificate: for Tls, the PEM file with
     /// the certificate and key the server shows (tlsFile() names the test certificates).
     static std::unique_ptr<FtpTestServer> startScripted(Behaviour behaviour, const QByteArray& listing,
-                                                        QString* why = nullptr, const QString& certificate = QString());
+                                                        QString* why = nullptr, const QString& certificate = QString(),
+                                                        int delayMs = 0);
     /// A file of the test certificates beside the server ("authority.pem" the authority that
     /// signed "good.pem", "expired.pem" and "other-host.pem"; "self-signed.pem" stands alone).
     static QString tlsFile(const QString& name);

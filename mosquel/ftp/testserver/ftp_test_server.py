@@ -29,6 +29,11 @@
               tls      answer AUTH TLS with 234 and show the certificate of --cert (a PEM
                        with its key); nothing is served after the handshake
 Both listen on 127.0.0.1 and print "PORT <n>" on the first line of output.
+  --delay-ms N  a slow link: every reply, and the first byte sent on every data connection,
+            goes N milliseconds late (each connection on a thread of its own, so that the
+            waits of one hold up no other).
+  --unlistable FOLDER  (real, repeatable) LIST of that folder below --root is refused (550),
+            as a folder the user may enter but not read.
 """
 import argparse
 import os
@@ -37,6 +42,7 @@ import ssl
 import sys
 import random
 import threading
+import time
 
 
 def run_real(args):
@@ -50,13 +56,48 @@ def run_real(args):
     os.remove(args.credentials)
     authorizer = DummyAuthorizer()
     authorizer.add_user(login, password, args.root, perm="elradfmwMT")
+    for folder in args.unlistable or []:
+        authorizer.override_perm(login, os.path.join(args.root, folder), perm="eradfmwMT")
     handler = FTPHandler
+    delay = args.delay_ms / 1000.0
+    if delay > 0:
+        from pyftpdlib.handlers import DTPHandler
+
+        class SlowDTP(DTPHandler):
+            def _first_byte_late(self):
+                if not getattr(self, "_delayed", False):
+                    self._delayed = True
+                    time.sleep(delay)
+
+            def push(self, data):
+                self._first_byte_late()
+                DTPHandler.push(self, data)
+
+            def push_with_producer(self, producer):
+                self._first_byte_late()
+                DTPHandler.push_with_producer(self, producer)
+
+        class SlowHandler(FTPHandler):
+            dtp_handler = SlowDTP
+
+            def respond(self, resp, logfun=None):
+                time.sleep(delay)
+                if logfun is None:
+                    FTPHandler.respond(self, resp)
+                else:
+                    FTPHandler.respond(self, resp, logfun)
+
+        handler = SlowHandler
     handler.authorizer = authorizer
     handler.banner = "loopback test server"
     handler.permit_foreign_addresses = False
     # Names travel as bytes: a name that is not UTF-8 reaches the disk unchanged.
     handler.unicode_errors = "surrogateescape"
-    server = FTPServer(("127.0.0.1", args.port), handler)
+    if delay > 0:
+        from pyftpdlib.servers import ThreadedFTPServer
+        server = ThreadedFTPServer(("127.0.0.1", args.port), handler)
+    else:
+        server = FTPServer(("127.0.0.1", args.port), handler)
     server.max_cons = 256
     print("PORT %d" % server.socket.getsockname()[1], flush=True)
     server.serve_forever(handle_exit=True)
@@ -77,6 +118,7 @@ class Scripted:
         self.retr_count = 0
         self.stor_count = 0
         self.random = random.Random(48)
+        self.delay = args.delay_ms / 1000.0
 
     def breaks(self):
         with self.lock:
@@ -119,6 +161,8 @@ class Scripted:
             return cwd.rstrip("/") + "/" + name
 
         def reply(text):
+            if self.delay > 0:
+                time.sleep(self.delay)
             out.write(text.encode("utf-8", "surrogateescape") + b"\r\n")
             out.flush()
 
@@ -129,6 +173,8 @@ class Scripted:
             d, _ = passive.accept()
             passive.close()
             passive = None
+            if self.delay > 0:
+                time.sleep(self.delay)  # the first byte of the data connection comes late
             return d
 
         reply("220 scripted test server")
@@ -325,6 +371,8 @@ def main():
     parser.add_argument("--listing")
     parser.add_argument("--behaviour", default="normal")
     parser.add_argument("--cert")
+    parser.add_argument("--delay-ms", type=int, default=0)
+    parser.add_argument("--unlistable", action="append")
     args = parser.parse_args()
     if args.mode == "real":
         run_real(args)

@@ -9,6 +9,7 @@
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "platform/PathEncoding.h"
+#include "testsupport/TreeBuilder.h"
 
 #include <QtCore/QDir>
 
@@ -28,7 +29,7 @@ protected:
     QString Write(const char* name, const QByteArray& text, bool crlf = true)
     {
         const QString path = m_dir.file(name);
-        WriteBytes(path, crlf ? CrLf(text) : text);
+        testsupport::writeFile(path, crlf ? CrLf(text) : text);
         return path;
     }
     int Compare(const QString& one, const QString& two, std::uint32_t option)
@@ -39,7 +40,7 @@ protected:
     {
         return MergeResourceFiles(reference, target, ";", "=", m_out, option | kDialog);
     }
-    QString Output() const { return QString::fromUtf8(ReadBytes(m_out)); }
+    QString Output() const { return QString::fromUtf8(testsupport::readFile(m_out)); }
 
     FixedClock m_clock;
     testsupport::TempDir m_dir;
@@ -164,17 +165,17 @@ TEST_F(CompareMergeTest, ResxCopyNeverReplacesAnotherFileUnasked)
 {
     const QString one = Write("1.resx", "<root>\n<data name=\"a\"><value>x</value></data>\n</root>\n");
     const QString copy = m_dir.file("1_utf8.resx");
-    WriteBytes(copy, "someone else's file");
+    testsupport::writeFile(copy, "someone else's file");
     {
         testsupport::DialogAnswers answers;
         answers.answer(IDNO, "CMessageBoxDialog", "already exists");
         EXPECT_EQ(Compare(one, one, RcsOptMissingIds), 0);
-        EXPECT_EQ(ReadBytes(copy), "someone else's file");
+        EXPECT_EQ(testsupport::readFile(copy), "someone else's file");
     }
     testsupport::DialogAnswers answers;
     answers.answer(IDYES, "CMessageBoxDialog", "already exists");
     EXPECT_EQ(Compare(one, one, RcsOptMissingIds), 0);
-    EXPECT_TRUE(ReadBytes(copy).startsWith("<root>"));
+    EXPECT_TRUE(testsupport::readFile(copy).startsWith("<root>"));
     // The copy that is there now is the one this run would write: no question any more.
     EXPECT_EQ(Compare(one, one, RcsOptMissingIds), 0);
 }
@@ -288,8 +289,8 @@ TEST_F(CompareMergeTest, ProcessedFilesFollowOneRule)
         const QString target = Write(("de" + name).toLatin1().constData(), f.target);
         m_out = m_dir.file("o" + name);
         Merge(reference, target, RcsOptMerge | RcsOptRcs1Extras);
-        EXPECT_TRUE(ReadBytes(GetProcessedFileName1(m_out)).contains("TGT")) << f.name;
-        EXPECT_TRUE(ReadBytes(GetProcessedFileName2(m_out)).contains("REF")) << f.name;
+        EXPECT_TRUE(testsupport::readFile(GetProcessedFileName1(m_out)).contains("TGT")) << f.name;
+        EXPECT_TRUE(testsupport::readFile(GetProcessedFileName2(m_out)).contains("REF")) << f.name;
     }
 }
 
@@ -331,16 +332,16 @@ TEST_F(CompareMergeTest, OutputInPiecesWritesWhatOneWriteWould)
     for (const bool crlf : {false, true}) {
         for (const bool rewrite : {false, true}) {
             const QString one = m_dir.file("one.txt"), pieces = m_dir.file("pieces.txt");
-            WriteBytes(one, "old\n");
-            WriteBytes(pieces, "old\n");
+            testsupport::writeFile(one, "old\n");
+            testsupport::writeFile(pieces, "old\n");
             ASSERT_TRUE(AppendAnsiText(one, whole, crlf, rewrite));
             RcsAnsiOutput out(pieces, crlf, rewrite);
             // Text added a character at a time, so that a piece could end at any one of them.
             for (const QChar c : whole)
                 out += QString(c);
             ASSERT_TRUE(out.finish());
-            EXPECT_EQ(ReadBytes(pieces), ReadBytes(one)) << crlf << rewrite;
-            EXPECT_GT(ReadBytes(one).size(), 2 << 18);   // written in several pieces
+            EXPECT_EQ(testsupport::readFile(pieces), testsupport::readFile(one)) << crlf << rewrite;
+            EXPECT_GT(testsupport::readFile(one).size(), 2 << 18);   // written in several pieces
         }
     }
     // Nothing added still makes the file; a folder in the way is an error.
@@ -368,7 +369,7 @@ TEST_F(CompareMergeTest, OutputsAreTheUsersAloneAndNeverFollowALink)
     const QString planted = m_dir.file("planted.txt");
     ASSERT_TRUE(QFile::link(victim, planted));
     EXPECT_EQ(MergeResourceFiles(reference, target, ";", "=", planted, RcsOptMerge | kDialog), 10);
-    EXPECT_EQ(ReadBytes(victim), CrLf("keep"));
+    EXPECT_EQ(testsupport::readFile(victim), CrLf("keep"));
 }
 
 } // namespace

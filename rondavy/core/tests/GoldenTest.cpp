@@ -6,6 +6,7 @@
 
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/TreeBuilder.h"
 
 #include <QtCore/QDir>
 #include <gtest/gtest.h>
@@ -69,11 +70,11 @@ TEST_P(GoldenTest, OutputsMatchTheCheckedFiles)
     const QString ext = QString::fromLatin1(c.extension);
     const QString target = dir.file(QStringLiteral("de.") + ext);
     const QString reference = dir.file(QStringLiteral("en.") + ext);
-    const QByteArray targetBytes = ReadBytes(GoldenDir() + QStringLiteral("/de.") + ext);
-    const QByteArray referenceBytes = ReadBytes(GoldenDir() + QStringLiteral("/en.") + ext);
+    const QByteArray targetBytes = testsupport::readFile(GoldenDir() + QStringLiteral("/de.") + ext);
+    const QByteArray referenceBytes = testsupport::readFile(GoldenDir() + QStringLiteral("/en.") + ext);
     ASSERT_FALSE(targetBytes.isEmpty());
-    WriteBytes(target, targetBytes);
-    WriteBytes(reference, referenceBytes);
+    testsupport::writeFile(target, targetBytes);
+    testsupport::writeFile(reference, referenceBytes);
     const QString output = dir.file(QStringLiteral("out.") + ext);
 
     const std::uint32_t options = c.options | kDialog;
@@ -84,8 +85,8 @@ TEST_P(GoldenTest, OutputsMatchTheCheckedFiles)
     EXPECT_EQ(result, 1) << c.name;
 
     // Inputs are never written.
-    EXPECT_EQ(ReadBytes(target), targetBytes);
-    EXPECT_EQ(ReadBytes(reference), referenceBytes);
+    EXPECT_EQ(testsupport::readFile(target), targetBytes);
+    EXPECT_EQ(testsupport::readFile(reference), referenceBytes);
 
     const bool update = qEnvironmentVariableIsSet("RONDAVY_UPDATE_GOLDEN");
     const QString expectedDir = GoldenDir() + QStringLiteral("/expected/");
@@ -95,17 +96,17 @@ TEST_P(GoldenTest, OutputsMatchTheCheckedFiles)
     } outputs[] = {{output, ".out"}, {GetProcessedFileName1(output), "_1.out"}, {GetProcessedFileName2(output), "_2.out"}};
     for (const auto& o : outputs) {
         const QString expectedPath = expectedDir + QString::fromLatin1(c.name) + QString::fromLatin1(o.suffix);
-        QByteArray produced = ReadBytes(o.produced);
+        QByteArray produced = testsupport::readFile(o.produced);
         produced.replace(dir.path().toUtf8(), "<DIR>");
         if (update) {
             QDir().mkpath(expectedDir);
             if (produced.isEmpty())
                 QFile::remove(expectedPath);
             else
-                WriteBytes(expectedPath, produced);
+                testsupport::writeFile(expectedPath, produced);
             continue;
         }
-        const QByteArray expected = ReadBytes(expectedPath);
+        const QByteArray expected = testsupport::readFile(expectedPath);
         EXPECT_EQ(produced, expected) << c.name << o.suffix;
     }
 }

@@ -7,6 +7,7 @@
 #include "testsupport/TempDir.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
+#include "testsupport/TreeBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ protected:
     QString Write(const char* name, const QByteArray& text)
     {
         const QString path = m_dir.file(name);
-        WriteBytes(path, CrLf(text));
+        testsupport::writeFile(path, CrLf(text));
         return path;
     }
     testsupport::TempDir m_dir;
@@ -43,11 +44,11 @@ TEST_F(OtherReadersTest, LinesOfPlainAsciiAreThoseOfDecodedText)
                                    QByteArray(" z\0\r\n", 5)};
     for (const QByteArray& text : contents) {
         const QString plain = m_dir.file("plain.rc"), marked = m_dir.file("marked.rc");
-        WriteBytes(plain, text);
-        WriteBytes(marked, "\xef\xbb\xbf" + text);
+        testsupport::writeFile(plain, text);
+        testsupport::writeFile(marked, "\xef\xbb\xbf" + text);
         EXPECT_EQ(lines(plain), lines(marked)) << text.toHex().toStdString();
     }
-    WriteBytes(m_dir.file("plain.rc"), "a\r\r\nb\r\n  c  \r");
+    testsupport::writeFile(m_dir.file("plain.rc"), "a\r\r\nb\r\n  c  \r");
     EXPECT_EQ(lines(m_dir.file("plain.rc")), (QStringList{"a|a", "b|b", "  c  |c"}));
 }
 
@@ -205,7 +206,7 @@ TEST_F(OtherReadersTest, ResxEntries)
     EXPECT_TRUE(text.sorted.contains("  <data name=\"b\" xml:space=\"preserve\">\r\n    <value />\r\n  </data>\r\n"));
 
     const QString empty = m_dir.file("empty.resx");
-    WriteBytes(empty, {});
+    testsupport::writeFile(empty, {});
     RcsList none;
     EXPECT_EQ(ReadResxFile(empty, none, text), 10);
 }

@@ -7,6 +7,7 @@
 #include "platform/PathEncoding.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/TreeBuilder.h"
 
 #include <QtCore/QDir>
 #include <gtest/gtest.h>
@@ -49,8 +50,8 @@ struct OneRun {
     void writeInputs() const
     {
         const QString golden = QStringLiteral(RONDAVY_GOLDEN_DIR);
-        WriteBytes(target(), ReadBytes(golden + QStringLiteral("/de.") + ext));
-        WriteBytes(reference(), ReadBytes(golden + QStringLiteral("/en.") + ext));
+        testsupport::writeFile(target(), testsupport::readFile(golden + QStringLiteral("/de.") + ext));
+        testsupport::writeFile(reference(), testsupport::readFile(golden + QStringLiteral("/en.") + ext));
     }
     int operator()() const
     {
@@ -94,20 +95,20 @@ TEST(OutputLinkTest, NoOutputOfAnyRunIsWrittenThroughALinkAndEveryRefusalFailsTh
                     QDir().mkpath(dir.file(QStringLiteral("run")));
                     QDir().mkpath(dir.file(QStringLiteral("outside")));
                     const QString victim = dir.file(QStringLiteral("outside/victim"));
-                    WriteBytes(victim, "keep");
+                    testsupport::writeFile(victim, "keep");
                     const QString nowhere = dir.file(QStringLiteral("outside/nowhere"));
                     OneRun planted{dir.file(QStringLiteral("run")), run.ext, run.options};
                     planted.writeInputs();
-                    const QByteArray target = ReadBytes(planted.target());
-                    const QByteArray reference = ReadBytes(planted.reference());
+                    const QByteArray target = testsupport::readFile(planted.target());
+                    const QByteArray reference = testsupport::readFile(planted.reference());
                     ASSERT_EQ(::symlink(plat::encodePath(dangling ? nowhere : victim).constData(),
                                         plat::encodePath(planted.folder + u'/' + output).constData()),
                               0);
                     EXPECT_EQ(planted(), 10);
-                    EXPECT_EQ(ReadBytes(victim), QByteArray("keep"));
+                    EXPECT_EQ(testsupport::readFile(victim), QByteArray("keep"));
                     EXPECT_FALSE(QFile::exists(nowhere));
-                    EXPECT_EQ(ReadBytes(planted.target()), target);
-                    EXPECT_EQ(ReadBytes(planted.reference()), reference);
+                    EXPECT_EQ(testsupport::readFile(planted.target()), target);
+                    EXPECT_EQ(testsupport::readFile(planted.reference()), reference);
                     ++checked;
                 }
             }

@@ -3,6 +3,7 @@
 #include "rondavy/core/tests/RcsTestUtil.h"
 
 #include "testsupport/TempDir.h"
+#include "testsupport/TreeBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ protected:
     QList<Item> Read(const QByteArray& script, std::uint32_t options = RcsOptMissingIds)
     {
         const QString path = m_dir.file("x.rc");
-        WriteBytes(path, CrLf(script));
+        testsupport::writeFile(path, CrLf(script));
         m_list.clear();
         EXPECT_EQ(ReadRcFile(path, options, m_list), 1);
         return Items(m_list);

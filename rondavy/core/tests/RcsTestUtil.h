@@ -1,27 +1,12 @@
 #pragma once
-// Small helpers of the resource compare tests: files written and read as bytes, a fixed clock
-// for the texts that carry the date.
+// Small helpers of the resource compare tests: a fixed clock for the texts that carry the date.
 #include "rondavy/core/RcsHelpers.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
-#include <QtCore/QFile>
 #include <QtCore/QString>
 
 namespace rcstest {
-
-inline QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(bytes);
-}
 
 /// Lines given with LF, written with CR LF.
 inline QByteArray CrLf(QByteArray text)

@@ -5,6 +5,7 @@
 #include "rondavy/core/tests/RcsTestUtil.h"
 
 #include "testsupport/TempDir.h"
+#include "testsupport/TreeBuilder.h"
 
 #include <QtCore/QStringEncoder>
 #include <gtest/gtest.h>
@@ -36,13 +37,13 @@ QByteArray Utf16Le(const QByteArray& utf8)
 TEST(RoundTripTest, MergeWithItselfGivesTheFileBack)
 {
     const RoundTrip cases[] = {
-        {"en.mc", ReadBytes(GoldenFile("en.mc")), 5},
-        {"de.mc", ReadBytes(GoldenFile("de.mc")), 5},
-        {"en.mtx", ReadBytes(GoldenFile("en.mtx")), 5},
-        {"en.ini", ReadBytes(GoldenFile("en.ini")), 5,
-         ReadBytes(GoldenFile("en.ini")).replace("Greeting = Hello", "Greeting= Hello")},
-        {"de.ini", ReadBytes(GoldenFile("de.ini")), 5,
-         ReadBytes(GoldenFile("de.ini")).replace("Greeting = Hallo", "Greeting= Hallo")},
+        {"en.mc", testsupport::readFile(GoldenFile("en.mc")), 5},
+        {"de.mc", testsupport::readFile(GoldenFile("de.mc")), 5},
+        {"en.mtx", testsupport::readFile(GoldenFile("en.mtx")), 5},
+        {"en.ini", testsupport::readFile(GoldenFile("en.ini")), 5,
+         testsupport::readFile(GoldenFile("en.ini")).replace("Greeting = Hello", "Greeting= Hello")},
+        {"de.ini", testsupport::readFile(GoldenFile("de.ini")), 5,
+         testsupport::readFile(GoldenFile("de.ini")).replace("Greeting = Hallo", "Greeting= Hallo")},
         // Indentation, blanks around the delimiter, empty values, unknown extension with its
         // own delimiter, LF line ends.
         {"odd.ips", "  ; indented comment\n[S]\n  k  =  v  x\nempty=\n\n[T]\nz=1\n", 5,
@@ -57,11 +58,11 @@ TEST(RoundTripTest, MergeWithItselfGivesTheFileBack)
     for (const RoundTrip& c : cases) {
         testsupport::TempDir dir;
         const QString path = dir.file(c.name);
-        WriteBytes(path, c.bytes);
+        testsupport::writeFile(path, c.bytes);
         const QString output = dir.file("out.txt");
         const int result = MergeResourceFiles(path, path, ";", "=", output, RcsOptMerge | RcsOptRcs1Extras | 0xC00);
         EXPECT_EQ(result, 1) << c.name;
-        const QByteArray out = ReadBytes(output);
+        const QByteArray out = testsupport::readFile(output);
         const bool wide = c.bytes.startsWith("\xff\xfe");
         QByteArray body = c.back.isEmpty() ? c.bytes : c.back;
         if (wide) {
@@ -88,18 +89,18 @@ TEST(RoundTripTest, ResxSortedCopyAndMergeKeepACanonicalFile)
                                    "  <data name=\"b\">\r\n    <value />\r\n    <comment>c</comment>\r\n  </data>\r\n"
                                    "</root>\r\n";
     const QString path = dir.file("c.resx");
-    WriteBytes(path, canonical);
+    testsupport::writeFile(path, canonical);
     const QString output = dir.file("out.resx");
     // Nothing changes: the merge says so and writes nothing.
     EXPECT_EQ(MergeResourceFiles(path, path, ";", "=", output, RcsOptMerge | 0xC00), 0);
-    EXPECT_EQ(ReadBytes(dir.file("c_utf8.resx")), canonical);
+    EXPECT_EQ(testsupport::readFile(dir.file("c_utf8.resx")), canonical);
     // One translated value: the reference comes back with that value alone changed.
     QByteArray translated = canonical;
     translated.replace("<value>x</value>", "<value>y</value>");
     const QString target = dir.file("t.resx");
-    WriteBytes(target, translated);
+    testsupport::writeFile(target, translated);
     EXPECT_EQ(MergeResourceFiles(path, target, ";", "=", output, RcsOptMerge | 0xC00), 1);
-    EXPECT_EQ(ReadBytes(output), translated);
+    EXPECT_EQ(testsupport::readFile(output), translated);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TempRegistry.h"
+#include "testsupport/TreeBuilder.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -50,16 +51,10 @@ protected:
     QString write(const QString& name, const QByteArray& bytes)
     {
         const QString path = dir.file(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
+        testsupport::writeFile(path, bytes);
         return path;
     }
-    static QByteArray read(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
+    static QByteArray read(const QString& path) { return testsupport::readFile(path, "<missing>"); }
     /// Opens the pair; fails the test when it does not open.
     void open(CTabrithDoc& doc, const QString& left, const QString& right)
     {

@@ -6,6 +6,7 @@
 #include "editlib/buffer/GhostTextBuffer.h"
 #include "platform/CodePage.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/TreeBuilder.h"
 
 #include <QtCore/QFile>
 #include <QtWidgets/QApplication>
@@ -17,12 +18,6 @@
 using tabrithdialogs::ScriptedDialogs;
 
 namespace {
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 // The dialog of the running save: chooses a name and an encoding, then confirms.
 ScriptedDialogs::Step Choose(const QString& path, int encoding, int answer = IDOK)
@@ -91,7 +86,7 @@ TEST(FileDialogExTest, SavingWritesTheFileInTheChosenEncoding)
         ASSERT_TRUE(SaveAsWithEncoding(nullptr, buffer, path, format)) << c.encoding;
         EXPECT_EQ(path, target);
         EXPECT_EQ(format.encoding, c.encoding);
-        EXPECT_EQ(ReadFile(target).toHex(' '), c.bytes.toHex(' ')) << c.encoding;
+        EXPECT_EQ(testsupport::readFile(target, "<missing>").toHex(' '), c.bytes.toHex(' ')) << c.encoding;
     }
 
     // Cancelled: nothing written, path and format as they were.
@@ -102,7 +97,7 @@ TEST(FileDialogExTest, SavingWritesTheFileInTheChosenEncoding)
     EXPECT_FALSE(SaveAsWithEncoding(nullptr, buffer, path, format));
     EXPECT_EQ(path, dir.file("in.txt"));
     EXPECT_EQ(format.encoding, kEncodingUtf8);
-    EXPECT_EQ(ReadFile(dir.file("never.txt")), "<missing>");
+    EXPECT_EQ(testsupport::readFile(dir.file("never.txt"), "<missing>"), "<missing>");
     plat::setSystemAnsiCodePage(previousCodePage);
 }
 

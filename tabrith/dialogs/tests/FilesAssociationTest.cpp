@@ -30,12 +30,6 @@ using tabrithdialogs::ScriptedDialogs;
 
 namespace {
 
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 QString Value(const QString& key, const QString& name = QString(), RegRoot root = RegRoot::ClassesRoot)
 {
     RegValue value;
@@ -122,7 +116,7 @@ TEST_F(FilesAssociationTest, OpenListAppliedThenEmptiedLeavesTheHomeAsItWas)
     EXPECT_EQ(Value(".txt", "DefaultBackup"), "txtfile");
     EXPECT_EQ(Value(".c"), "Tabrith.exe");
     EXPECT_EQ(DI::MimeDefaultsOf("varrick-tabrith.desktop"), QStringList({"text/plain", "text/x-csrc"}));
-    EXPECT_TRUE(ReadFile(registry.configHome() + "/mimeapps.list").contains("text/plain=varrick-tabrith.desktop;gedit.desktop;"));
+    EXPECT_TRUE(testsupport::readFile(registry.configHome() + "/mimeapps.list", "<missing>").contains("text/plain=varrick-tabrith.desktop;gedit.desktop;"));
     plat::DesktopEntry entry;
     ASSERT_TRUE(plat::readDesktopFile(data.file("applications/varrick-tabrith.desktop"), entry));
     EXPECT_EQ(entry.mimeTypes, QStringList({"text/x-csrc", "text/plain"}));
@@ -203,7 +197,7 @@ TEST_F(FilesAssociationTest, ViewListGetsTheEditVerbAndTheFileManagerAction)
     EXPECT_EQ(Value(".bat"), "batfile");
     EXPECT_EQ(Value("batfile\\shell\\editWithTabrith\\command"), command);
     EXPECT_EQ(Stored(DI::kExtsForView), "html;bat;");
-    const QByteArray menu = ReadFile(data.file("kio/servicemenus/varrick-tabrith-edit.desktop"));
+    const QByteArray menu = testsupport::readFile(data.file("kio/servicemenus/varrick-tabrith-edit.desktop"), "<missing>");
     EXPECT_TRUE(menu.contains("MimeType=text/html;application/x-bat;\n")) << menu.constData();
     EXPECT_TRUE(QFileInfo(data.file("nautilus/scripts/Edit with Tabrith")).isExecutable());
 

@@ -5,6 +5,7 @@
 #include "ReadSnapshot.h"
 
 #include "testsupport/TempDir.h"
+#include "testsupport/TreeBuilder.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -88,13 +89,6 @@ protected:
     const QString left = dir.file(QStringLiteral("left.txt"));
     const QString right = dir.file(QStringLiteral("right.txt"));
 
-    static void write(const QString& path, const QByteArray& bytes)
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(f.write(bytes), bytes.size());
-    }
-
     /// Reads the pair both ways under o and reports where they differ, or that the pair was
     /// not read in windows although it is text.
     std::string mismatch(const QByteArray& l, const QByteArray& r, const EngineOptions& o)
@@ -156,8 +150,8 @@ TEST_F(LineReaderWindows, GivesWhatTheWholeReadGives)
     };
     const std::vector<EngineOptions> optionSets = allOptionSets();
     for (const Case& c : cases) {
-        write(left, c.left);
-        write(right, c.right);
+        testsupport::writeFile(left, c.left);
+        testsupport::writeFile(right, c.right);
         for (std::int64_t window : {1, 3, 8, 4096}) {
             ScopedStreamSettings settings(tinyWindows(window));
             for (const EngineOptions& o : optionSets) {
@@ -189,8 +183,8 @@ TEST_F(LineReaderWindows, RandomPairsWithSharedStartsAndEnds)
             l.chop(1);
         if (below(4) == 0 && !r.isEmpty())
             r.chop(1);
-        write(left, l);
-        write(right, r);
+        testsupport::writeFile(left, l);
+        testsupport::writeFile(right, r);
         ScopedStreamSettings settings(tinyWindows(1 + below(12)));
         const EngineOptions& o = optionSets[size_t(below(int(optionSets.size())))];
         const std::string why = mismatch(l, r, o);
@@ -217,11 +211,11 @@ TEST_F(LineReaderWindows, AFileChangedBetweenThePassesIsReadWhole)
         const QByteArray other = QByteArray(base).replace("middle", "MIDDLE");
         const QByteArray changed = c.newSize <= base.size() ? base.left(c.newSize)
                                                             : base + QByteArray(c.newSize - base.size(), 'z');
-        write(left, base);
-        write(right, other);
+        testsupport::writeFile(left, base);
+        testsupport::writeFile(right, other);
         EngineStreamSettings s = tinyWindows(4);
         const QString path = c.changeLeft ? left : right;
-        s.betweenPasses = [&] { write(path, changed); };
+        s.betweenPasses = [&] { testsupport::writeFile(path, changed); };
         ScopedStreamSettings settings(s);
         ScopedEngineOptions placed{EngineOptions{}};
         const RunSnapshot expected = c.changeLeft ? takeRunOfBytes(changed, other) : takeRunOfBytes(base, changed);
@@ -243,8 +237,8 @@ TEST_F(LineReaderWindows, OnlyTheLinesBetweenTheIdenticalStartAndEndHoldMemory)
     }
     const QByteArray l = start + "left middle\n" + end;
     const QByteArray r = start + "right middle\nand more\n" + end;
-    write(left, l);
-    write(right, r);
+    testsupport::writeFile(left, l);
+    testsupport::writeFile(right, r);
     ScopedEngineOptions placed{EngineOptions{}};
     const RunSnapshot expected = takeRunOfBytes(l, r);
 
@@ -288,8 +282,8 @@ TEST_F(LineReaderWindows, LongLinesHashedAsTheyAreReadGiveWhatTheWholeReadGives)
     };
     const std::vector<EngineOptions> optionSets = allOptionSets();
     for (const Case& c : cases) {
-        write(left, c.left);
-        write(right, c.right);
+        testsupport::writeFile(left, c.left);
+        testsupport::writeFile(right, c.right);
         for (std::int64_t window : {1, 5, 4096}) {
             EngineStreamSettings s = tinyWindows(window);
             s.streamedLineBytes = 12;
@@ -322,8 +316,8 @@ TEST_F(LineReaderWindows, LongLinesHashedAsTheyAreReadGiveWhatTheWholeReadGives)
         const QByteArray shared = text(40);
         const QByteArray l = text(10) + shared + text(40);
         const QByteArray r = text(10) + shared + text(40);
-        write(left, l);
-        write(right, r);
+        testsupport::writeFile(left, l);
+        testsupport::writeFile(right, r);
         EngineStreamSettings s = tinyWindows(1 + below(12));
         s.streamedLineBytes = 2 + below(10);
         ScopedStreamSettings settings(s);
@@ -341,8 +335,8 @@ TEST_F(LineReaderWindows, ALongLineIsNeverHeldWhole)
     while (line.size() < 24 * 1024 * 1024)
         line += "value = value * 31 + text[" + QByteArray::number(line.size()) + "];\t";
     const QByteArray shortFile = "value\nsecond line\n";
-    write(left, line);
-    write(right, shortFile);
+    testsupport::writeFile(left, line);
+    testsupport::writeFile(right, shortFile);
     ScopedEngineOptions placed{EngineOptions{}};
     const RunSnapshot expected = takeRunOfBytes(line, shortFile);
 
@@ -376,7 +370,7 @@ TEST_F(LineReaderWindows, FilesThatCannotBeReadFailAsInAWholeRead)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_TRUE(f.resize(kMaxEngineFileSize));   // sparse: no disk space used
     }
-    write(right, "text\n");
+    testsupport::writeFile(right, "text\n");
     struct Case {
         QString path;
         EngineFailure kind;

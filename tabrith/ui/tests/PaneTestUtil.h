@@ -8,6 +8,7 @@
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TempRegistry.h"
+#include "testsupport/TreeBuilder.h"
 
 #include <QtCore/QFile>
 #include <QtWidgets/QApplication>
@@ -23,9 +24,7 @@ protected:
     QString write(const QString& name, const QByteArray& bytes)
     {
         const QString path = dir.file(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
+        testsupport::writeFile(path, bytes);
         return path;
     }
 

@@ -287,6 +287,33 @@ TEST_P(FileSystemContract, AFolderWithoutWritePermissionRefusesChanges)
     EXPECT_EQ(fs.Kind(P("a/sub")), -1);
 }
 
+// One empty folder goes by itself, never a link or a folder with something in it; a tree goes
+// whatever the bits of the folders in it, as its owner may remove it.
+TEST_P(FileSystemContract, FoldersGoOneByOneOrAsATree)
+{
+    struct Case {
+        const char* path;
+        int result;
+        int kindAfter;
+    } const folders[] = {
+        {"a/empty", 0, -1}, {"a/nothing", 0, -1}, {"a/sub", ENOTEMPTY, 0}, {"a/one.txt", ENOTDIR, 1},
+        {"a/toSub", ENOTDIR, 1},
+    };
+    for (const Case& c : folders) {
+        EXPECT_EQ(fs.RemoveFolder(P(c.path)), c.result) << c.path;
+        EXPECT_EQ(fs.Kind(P(c.path)), c.kindAfter) << c.path;
+    }
+    EXPECT_EQ(fs.Kind(P("a/sub/two.txt")), 1) << "the folder a link leads to stays";
+
+    testsupport::WithoutRootFileAccess noRoot;
+    for (const unsigned int mode : {0555u, 0300u, 0100u, 0u}) {
+        SCOPED_TRACE(mode);
+        side.tree().file("t/sub/deep/three.txt", "3").file("t/sub/four.txt", "4").mode("t/sub/deep", mode).mode("t/sub", mode);
+        EXPECT_EQ(fs.RemoveTree(P("t")), 0);
+        EXPECT_EQ(fs.Kind(P("t")), -1);
+    }
+}
+
 // Copies below two roots never pass a link, on either side: the source's way, the target's
 // way and the target's place. The missing folders above the target are made; a link at the
 // target's place is replaced, not written through. A kept file is a second name where the disk

@@ -5,8 +5,8 @@
 // no output. The real office converter runs here: each document is converted once.
 #include "tolvery/testdocs/TestDocuments.h"
 
-#include "zandrel/report/DocumentConverter.h"
-#include "zandrel/report/Ghostscript.h"
+#include "rendition/DocumentConverter.h"
+#include "rendition/Ghostscript.h"
 
 #include "Common/log/ProgramLog.h"
 #include "Common/system/SiblingPrograms.h"

@@ -3,8 +3,8 @@
 // yes.
 #include "tolvery/app/BindingDlg.h"
 
-#include "zandrel/report/Ghostscript.h"
-#include "zandrel/report/PdfBinding.h"
+#include "rendition/Ghostscript.h"
+#include "rendition/PdfBinding.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/system/SiblingPrograms.h"

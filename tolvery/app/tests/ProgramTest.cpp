@@ -11,8 +11,8 @@
 #include "tolvery/app/TolveryView.h"
 #include "tolvery/testdocs/TestDocuments.h"
 
-#include "zandrel/report/DocumentConverter.h"
-#include "zandrel/report/Ghostscript.h"
+#include "rendition/DocumentConverter.h"
+#include "rendition/Ghostscript.h"
 
 #include "Common/feedback/Messages.h"
 #include "Common/registry/AppProfile.h"

@@ -3,13 +3,13 @@
 // PostScript documents taken without the converter, a profile folder of its own per run, the
 // time limit and cancelling, the PostScript printing and the batch run's outputs and failures.
 // The real converter runs in the program's tests (tolvery/app/tests/BatchTest.cpp).
-#include "zandrel/report/DocumentToPdf.h"
+#include "rendition/DocumentToPdf.h"
 #include "tolvery/core/TolveryCommandLine.h"
 #include "tolvery/core/TolveryRendition.h"
 
 #include "tolvery/testdocs/TestDocuments.h"
 
-#include "zandrel/report/Ghostscript.h"
+#include "rendition/Ghostscript.h"
 
 #include "Common/files/FileHelpers.h"
 #include "platform/TempFolder.h"
