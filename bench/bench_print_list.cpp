@@ -1,6 +1,6 @@
-// bench_print_list: how long the PDF of the folder list takes (CPrintListCtrl through Qt's PDF
-// writer, both sides, every row), for a list of 10,000 rows and one of ten times as many, with
-// the time per 1,000 rows of each: the cost must grow no faster than the rows.
+// bench_print_list: how long the PDF of the folder list takes (CPrintListCtrl through the
+// list's own PDF writer, both sides, every row), for a list of 10,000 rows and one of ten times
+// as many, with the time per 1,000 rows of each: the cost must grow no faster than the rows.
 //
 //   bench_print_list [rows (default 10000)]
 //   bench_print_list --keep PATH [rows]   writes the PDF of that list to PATH once, untimed
@@ -9,9 +9,9 @@
 // The list is the folder view's list model over records made in memory (folders of twenty
 // files, shown open; one file in ten different, one in twenty on one side only), with the
 // columns the view shows by default; one file name in seven is in another script (Cyrillic,
-// Greek, Chinese, Arabic, Hebrew, Japanese, Hindi), as names from other languages come. The registry and the temporary files live in a temporary
-// folder removed at the end; the PDF work file is removed after each run. Each figure is the
-// best of three runs.
+// Greek, Chinese, Arabic, Hebrew, Japanese, Hindi), as names from other languages come. The
+// registry and the temporary files live in a temporary folder removed at the end; the PDF work
+// file is removed after each run. Each figure is the best of three runs.
 //
 // The figures are printed once with every core of the machine and once more under
 // `taskset -c 0,1` (BenchTwoCores.h).
