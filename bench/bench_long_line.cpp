@@ -27,7 +27,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/BenchTwoCores.h"
 
-#include "tabrith/app/options/TabrithOptions.h"
+#include "tabrith/core/options/TabrithOptions.h"
 #include "tabrith/ui/TabrithClientArea.h"
 
 #include "Common/ui/MessageBoxDialog.h"

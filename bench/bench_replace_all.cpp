@@ -12,7 +12,7 @@
 // Each run checks the number of replacements and that the Undo gave the text back byte for
 // byte. The registry lives in a temporary folder.
 #include "editlib/buffer/GhostTextBuffer.h"
-#include "editlib/view/SlateEditView.h"
+#include "editlib/ui/SlateEditView.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>

@@ -31,7 +31,7 @@
 // `taskset -c 0,1` (BenchTwoCores.h).
 #include "bench/BenchSupport.h"
 #include "bench/BenchTwoCores.h"
-#include "tabrith/app/doc/TabrithDoc.h"
+#include "tabrith/core/doc/TabrithDoc.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>

@@ -16,8 +16,8 @@
 #include "bench/BenchSupport.h"
 #include "bench/BenchTwoCores.h"
 
-#include "tabrith/main/MainFrame.h"
-#include "tabrith/main/TabrithApp.h"
+#include "tabrith/app/MainFrame.h"
+#include "tabrith/app/TabrithApp.h"
 
 #include "Common/ui/MessageBoxDialog.h"
 

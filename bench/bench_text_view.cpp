@@ -12,7 +12,7 @@
 //   - a scroll from top to bottom one screen per frame on a freshly attached view: mean and
 //     worst frame.
 // The colour table reads its colours from a registry in a temporary folder.
-#include "editlib/view/SlateTextView.h"
+#include "editlib/ui/SlateTextView.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>

@@ -10,7 +10,7 @@
 // ("0.001234 0.001200 17"); a failure goes to stderr with exit code 2. The pairs of the
 // benchmark are 8-bit text, so no UCS-2 conversion is installed (the document's converts a
 // UCS-2 side first).
-#include "tabrith/engine/core/DiffDriverCore.h"
+#include "tabrith/engine/base/DiffDriverCore.h"
 
 #include <chrono>
 #include <cstdio>

@@ -7,13 +7,13 @@
 // runs the engine, turns every change into a DiffRangeInfo block and records the
 // DiffRunStatus of the run.
 //
-// The run itself is DiffDriverCore's (tabrith/engine/core/), which works on the file system's
+// The run itself is DiffDriverCore's (tabrith/engine/base/), which works on the file system's
 // bytes without Qt; this class only carries paths and texts across (plat::encodePath and
 // decodePath), so a name that is not valid UTF-8 reads in a failure text as its path does.
 //
 // Failures never show anything: CompareFiles returns 0, GetLastFailure says why, and the
 // error callback (when set) receives the text.
-#include "tabrith/engine/core/DiffDriverCore.h"
+#include "tabrith/engine/base/DiffDriverCore.h"
 
 #include <QtCore/QString>
 

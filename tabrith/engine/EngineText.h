@@ -3,7 +3,7 @@
 // the file system's bytes (plat::encodePath), and its failure texts come back through
 // plat::decodePath, so that a path's bytes that are not valid UTF-8 read as they do in the
 // path's own text.
-#include "tabrith/engine/core/LineReader.h"
+#include "tabrith/engine/base/LineReader.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>

@@ -5,8 +5,8 @@
 #include "tabrith/ui/LocationView.h"
 
 #include "editlib/buffer/LineFlags.h"
-#include "tabrith/app/doc/DiffTextBuffer.h"
-#include "tabrith/app/options/TabrithOptions.h"
+#include "tabrith/core/doc/DiffTextBuffer.h"
+#include "tabrith/core/options/TabrithOptions.h"
 
 #include "Common/ui/StatusWaitCursor.h"
 

@@ -13,8 +13,8 @@
 #include "tabrith/ui/PaneCommands.h"
 
 #include "editlib/buffer/CompareDocumentLink.h"
-#include "editlib/view/GhostTextView.h"
-#include "tabrith/app/doc/TabrithDoc.h"
+#include "editlib/ui/GhostTextView.h"
+#include "tabrith/core/doc/TabrithDoc.h"
 
 #include <QtCore/QTimer>
 

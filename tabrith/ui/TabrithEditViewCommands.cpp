@@ -7,10 +7,10 @@
 
 #include "editlib/buffer/LineFlags.h"
 #include "editlib/buffer/UndoRecords.h"
-#include "tabrith/app/doc/DiffTextBuffer.h"
-#include "tabrith/app/options/TabrithOptions.h"
+#include "tabrith/core/doc/DiffTextBuffer.h"
+#include "tabrith/core/options/TabrithOptions.h"
 
-#include "editlib/view/GotoDlg.h"
+#include "editlib/ui/GotoDlg.h"
 #include "platform/DialogHook.h"
 
 #include <QtGui/QClipboard>

@@ -9,7 +9,7 @@
 // back overwritten and lines of a few bytes on hashed as they are read: the run must come out
 // exactly as on the bytes given in memory.
 #include "platform/PathEncoding.h"
-#include "tabrith/engine/core/EditScript.h"
+#include "tabrith/engine/base/EditScript.h"
 #include "tabrith/engine/LineDiff.h"
 #include "tabrith/engine/tests/ReadSnapshot.h"
 

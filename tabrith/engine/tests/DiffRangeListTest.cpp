@@ -1,5 +1,5 @@
 // The difference list: indexes, the chain of significant blocks and the pane-line searches.
-#include "tabrith/engine/core/DiffRangeList.h"
+#include "tabrith/engine/base/DiffRangeList.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Runs the engine on bytes held in memory, for the engine's own tests. (The fixtures of the
 // tests on inputs that are no regular file and on exhausted memory are in testsupport/.)
 #include "tabrith/engine/EngineText.h"
-#include "tabrith/engine/core/EditScript.h"
+#include "tabrith/engine/base/EditScript.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>

@@ -1,5 +1,5 @@
 // Reading, splitting and classing the lines of two files, and the option-aware line compare.
-#include "tabrith/engine/core/LineReader.h"
+#include "tabrith/engine/base/LineReader.h"
 #include "tabrith/engine/EngineText.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // the same bytes (from paths in windows, and given in memory) can be held against each other.
 // Used by the engine's tests and by its fuzz target.
 #include "tabrith/engine/EngineText.h"
-#include "tabrith/engine/core/EditScript.h"
+#include "tabrith/engine/base/EditScript.h"
 #include "textfile/base/RegularFileInput.h"
 
 #include <QtCore/QByteArray>

@@ -3,7 +3,7 @@
 // temporary registry and scripted answers for message boxes.
 #include "tabrith/ui/TabrithClientArea.h"
 
-#include "tabrith/app/options/TabrithOptions.h"
+#include "tabrith/core/options/TabrithOptions.h"
 
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"
