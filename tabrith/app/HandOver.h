@@ -10,15 +10,10 @@
 //
 // A message is a 32-bit big-endian byte count followed by a QDataStream of a QStringList; the
 // answer is one byte, '1' when the command line was taken.
-#include "Common/system/PeerCredentials.h"
-#include "platform/LocalSocket.h"
+#include "Common/system/LocalRequestServer.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
-
-#include <memory>
-
-class QSocketNotifier;
 
 /// Larger messages are refused: a command line of two paths and a line switch is far smaller.
 constexpr quint32 kMaxHandOverBytes = 256 * 1024;
@@ -48,7 +43,7 @@ public:
     /// later program listens there now).
     void Close();
     /// How long a peer may take to send its whole message before it is dropped (5 s).
-    void SetReadTimeout(int ms) { m_readTimeoutMs = ms; }
+    void SetReadTimeout(int ms) { m_server.SetReadTimeout(ms); }
 
 signals:
     /// The arguments a peer handed over (the program name not included): "-LINE:" when it was
@@ -56,13 +51,5 @@ signals:
     void CommandLineReceived(const QStringList& args);
 
 private:
-    class Peer;
-    void OnNewConnection();
-    void OnMessage(const QStringList& args);
-
-    plat::LocalListener m_listener;
-    std::unique_ptr<QSocketNotifier> m_notifier;
-    /// Parent of the peers still sending (each deletes itself once answered or dropped).
-    std::unique_ptr<QObject> m_peers;
-    int m_readTimeoutMs = 5000;
+    CLocalRequestServer m_server;
 };

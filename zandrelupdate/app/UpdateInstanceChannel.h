@@ -4,14 +4,10 @@
 // folder ("ZandrelUpdate.instance"), takes the request only from a peer of its own user id and
 // answers one byte, '1'. Nothing is broadcast. The listener runs in the program's event loop and
 // never waits on a peer.
-#include "platform/LocalSocket.h"
+#include "Common/system/LocalRequestServer.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
-
-#include <memory>
-
-class QSocketNotifier;
 
 /// The socket's path; "" when the private temporary folder cannot be had.
 QString UpdateInstanceSocketPath();
@@ -35,9 +31,5 @@ signals:
     void ConfigRequested();
 
 private:
-    class Peer;
-    void OnNewConnection();
-
-    plat::LocalListener m_listener;
-    std::unique_ptr<QSocketNotifier> m_notifier;
+    CLocalRequestServer m_server;
 };
