@@ -11,6 +11,10 @@ namespace plat {
 
 namespace {
 
+// Freeing a file's blocks mostly waits on the disk (a discard of the freed range on a disk
+// mounted with discard), so a few closes at once keep it busier than one.
+constexpr int kClosingThreads = 8;
+
 class LateCloser {
 public:
     void add(int fd)
@@ -18,7 +22,8 @@ public:
         std::unique_lock lock(m_mutex);
         if (!m_started) {
             // Detached: at the end of the process the kernel closes whatever still waits.
-            std::thread([this] { run(); }).detach();
+            for (int i = 0; i < kClosingThreads; ++i)
+                std::thread([this] { run(); }).detach();
             m_started = true;
         }
         m_room.wait(lock, [this] { return m_waiting.size() < size_t(kLateCloseLimit); });
@@ -29,8 +34,8 @@ public:
     bool waitUntilEmpty()
     {
         std::unique_lock lock(m_mutex);
-        const bool pending = !m_waiting.empty() || m_closing;
-        m_room.wait(lock, [this] { return m_waiting.empty() && !m_closing; });
+        const bool pending = !m_waiting.empty() || m_closing > 0;
+        m_room.wait(lock, [this] { return m_waiting.empty() && m_closing == 0; });
         return pending;
     }
 
@@ -42,11 +47,11 @@ private:
             m_work.wait(lock, [this] { return !m_waiting.empty(); });
             const int fd = m_waiting.front();
             m_waiting.pop_front();
-            m_closing = true;
+            ++m_closing;
             lock.unlock();
             ::close(fd);
             lock.lock();
-            m_closing = false;
+            --m_closing;
             m_room.notify_all();
         }
     }
@@ -55,7 +60,7 @@ private:
     std::condition_variable m_work;
     std::condition_variable m_room;
     std::deque<int> m_waiting;
-    bool m_closing = false;
+    int m_closing = 0;
     bool m_started = false;
 };
 

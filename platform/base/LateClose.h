@@ -1,10 +1,12 @@
 #pragma once
-// Closing a descriptor late, on a thread of its own.
+// Closing a descriptor late, on closing threads of the process's own.
 //
 // A file replaced by a rename loses its last name there, and the kernel frees its blocks inside
 // that rename: for a file of some hundred kilobytes this costs more than copying its
 // replacement. A descriptor held on the old file keeps it alive past the rename; closed on a
-// background thread, it frees the blocks there, while the caller goes on to the next file.
+// background thread, it frees the blocks there, while the caller goes on to the next file. The
+// free mostly waits on the disk (on a disk mounted with discard, for the discard of the freed
+// range), so several closing threads free several files at once.
 // Nothing is kept: the old content is gone from the folder at the rename, and the blocks are
 // freed at the latest when the process ends.
 
