@@ -16,7 +16,7 @@ namespace plat {
 /// it: -1 when there is none. To be handed to closeLate or closed.
 int holdEntryAt(int folderFd, const char* name);
 
-/// Closes fd on the closing thread. At most kLateCloseLimit descriptors wait at a time: past
+/// Closes fd on a closing thread. At most kLateCloseLimit descriptors wait at a time: past
 /// that the call waits until one has been closed, so that a long run of replacements never
 /// holds more descriptors than that. fd < 0 is ignored.
 void closeLate(int fd);
