@@ -4,6 +4,8 @@
 
 #include "tabrith/app/HandOver.h"
 
+#include "Common/system/PeerCredentials.h"
+
 #include "platform/LocalSocket.h"
 #include "platform/PathEncoding.h"
 #include "testsupport/TempDir.h"
