@@ -15,6 +15,10 @@ const char* FaultyFileSystem::CallName(FsCall call)
     case FsCall::MakeFolder: return "MakeFolder";
     case FsCall::FolderAttributes: return "FolderAttributes";
     case FsCall::SetTimes: return "SetTimes";
+    case FsCall::CreateTemp: return "CreateTemp";
+    case FsCall::Write: return "Write";
+    case FsCall::Finish: return "Finish";
+    case FsCall::RenameOver: return "RenameOver";
     case FsCall::CopyTree: return "CopyTree";
     case FsCall::RemoveTree: return "RemoveTree";
     case FsCall::RemoveFolders: return "RemoveFolders";
@@ -41,6 +45,32 @@ private:
     FaultyFileSystem& m_fs;
 };
 
+class FaultyFileSystem::Temporary final : public TemporaryFile {
+public:
+    Temporary(FaultyFileSystem& fs, std::unique_ptr<TemporaryFile> inner) : m_fs(fs), m_inner(std::move(inner)) {}
+    QString Path() const override { return m_inner->Path(); }
+    int Write(const QByteArray& bytes) override
+    {
+        bool failed = true;
+        const int error = m_fs.faulty(FsCall::Write, Path(), {}, [&] {
+            failed = false;
+            return m_inner->Write(bytes);
+        });
+        if (failed)
+            m_inner->Write(bytes.left(bytes.size() / 2));
+        return error;
+    }
+    int Finish(quint32 mode, const std::int64_t* timesNs) override
+    {
+        return m_fs.faulty(FsCall::Finish, Path(), {}, [&] { return m_inner->Finish(mode, timesNs); });
+    }
+    void Keep() override { m_inner->Keep(); }
+
+private:
+    FaultyFileSystem& m_fs;
+    std::unique_ptr<TemporaryFile> m_inner;
+};
+
 int FaultyFileSystem::faulty(FsCall call, const QString& path, const QString& to, const std::function<int()>& doIt)
 {
     FsCallInfo info;
@@ -62,6 +92,24 @@ int FaultyFileSystem::faulty(FsCall call, const QString& path, const QString& to
         return fault.error;
     const int error = doIt();
     return error ? error : fault.error;
+}
+
+std::unique_ptr<TemporaryFile> FaultyFileSystem::CreateTemporaryFile(const QString& folder, int& error)
+{
+    std::unique_ptr<TemporaryFile> made;
+    error = faulty(FsCall::CreateTemp, folder, {}, [&] {
+        int innerError = 0;
+        made = m_inner.CreateTemporaryFile(folder, innerError);
+        return innerError;
+    });
+    if (error != 0)
+        return nullptr;   // one made all the same is removed with it
+    return std::make_unique<Temporary>(*this, std::move(made));
+}
+
+int FaultyFileSystem::RenameOver(const QString& from, const QString& to)
+{
+    return faulty(FsCall::RenameOver, from, to, [&] { return m_inner.RenameOver(from, to); });
 }
 
 int FaultyFileSystem::MoveNoReplace(const QString& from, const QString& to)

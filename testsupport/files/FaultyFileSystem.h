@@ -8,11 +8,12 @@
 //
 // The test's function `before` is asked before each call that changes the disk (MakeFolder,
 // MoveNoReplace, RemoveFile, RemoveFolder, MakeEmptiable, CopyFile, CopyFileBelow,
-// KeepFileBelow, CopyFolderAttributes, SetTimes), with the calls numbered from 0 in the order
-// made and the outermost tree call each is made in. It may act on the disk itself and returns
-// the fault: an errno to fail with before anything is done, or with `done` the call made all
-// the same and then told failed (a late error: a failed close or sync). Reading calls are never
-// failed. Calls that change the disk come from one thread at a time (reading calls from any).
+// KeepFileBelow, CopyFolderAttributes, SetTimes, CreateTemporaryFile, a temporary file's Write
+// and Finish, RenameOver), with the calls numbered from 0 in the order made and the outermost
+// tree call each is made in. It may act on the disk itself and returns the fault: an errno to
+// fail with before anything is done (a Write first writes half its bytes, as on a disk that
+// fills up), or with `done` the call made all the same and then told failed (a late error: a
+// failed close or sync). Reading calls are never failed. Calls that change the disk come from one thread at a time (reading calls from any).
 #include "Common/files/FileSystem.h"
 
 #include <QtCore/QString>
@@ -35,6 +36,10 @@ enum class FsCall {
     MakeFolder,
     FolderAttributes,
     SetTimes,
+    CreateTemp,
+    Write,
+    Finish,
+    RenameOver,
     CopyTree,
     RemoveTree,
     RemoveFolders,
@@ -106,6 +111,12 @@ public:
         return m_inner.FileVersionText(path, productVersion);
     }
 
+    int ItemStamp(const QString& path, plat::FileStamp& stamp, quint32& type) override
+    {
+        return m_inner.ItemStamp(path, stamp, type);
+    }
+    std::unique_ptr<TemporaryFile> CreateTemporaryFile(const QString& folder, int& error) override;
+    int RenameOver(const QString& from, const QString& to) override;
     int MoveNoReplace(const QString& from, const QString& to) override;
     int RemoveFile(const QString& path) override;
     int MakeEmptiable(const QString& path) override;
@@ -133,6 +144,8 @@ protected:
 private:
     /// Notes a tree call for the calls made in it while it runs.
     class InTree;
+    /// A temporary file of the inner file system whose writes ask too.
+    class Temporary;
 
     FileSystem& m_inner;
     int m_treeDepth = 0;

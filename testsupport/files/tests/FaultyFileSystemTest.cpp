@@ -2,7 +2,10 @@
 // stops part way where its Nth call fails, and a failure is named by the outermost call.
 #include "testsupport/files/FaultyFileSystem.h"
 #include "testsupport/files/MemoryFileSystem.h"
+#include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
+
+#include "Common/files/LocalFileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +142,48 @@ TEST_F(FaultyFileSystemTest, ATreeCallStopsWhereItsCallFails)
     ASSERT_EQ(seen.size(), 1);
     EXPECT_FALSE(seen[0].inTree());
     EXPECT_EQ(faulty.failures.last(), "RemoveFile " + P("src/a"));
+}
+
+// A new file beside its target: a write that fails leaves half its bytes, as on a full disk,
+// and the file goes with its object unless it was kept under its target's name.
+TEST(FaultyFileSystemOnDisk, ATemporaryFileFailsItsWriteHalfWay)
+{
+    testsupport::TempDir dir;
+    FaultyFileSystem faulty(LocalFileSystem::Instance());
+    QList<FsCallInfo> seen;
+    faulty.before = [&](const FsCallInfo& call) {
+        seen.append(call);
+        return FsFault{call.call == FsCall::Write && call.number == 1 ? ENOSPC : 0};
+    };
+    int error = -1;
+    std::unique_ptr<TemporaryFile> temp = faulty.CreateTemporaryFile(dir.path(), error);
+    ASSERT_EQ(error, 0);
+    ASSERT_TRUE(temp);
+    EXPECT_EQ(temp->Write("abcdef"), ENOSPC);
+    EXPECT_EQ(testsupport::readFile(temp->Path()), QByteArray("abc"));
+    EXPECT_EQ(faulty.failures, QStringList{"Write " + temp->Path()});
+    temp.reset();
+    QStringList names;
+    LocalFileSystem::Instance().ListFolder(dir.path(), names);
+    EXPECT_EQ(names, QStringList()) << "a temporary file not kept is removed";
+
+    const QString target = dir.file("target");
+    testsupport::writeFile(target, "old");
+    temp = faulty.CreateTemporaryFile(dir.path(), error);
+    ASSERT_TRUE(temp);
+    EXPECT_EQ(temp->Write("new"), 0);
+    EXPECT_EQ(temp->Finish(0644, nullptr), 0);
+    EXPECT_EQ(faulty.RenameOver(temp->Path(), target), 0);
+    temp->Keep();
+    temp.reset();
+    EXPECT_EQ(testsupport::readFile(target), QByteArray("new"));
+    ASSERT_EQ(seen.size(), 6);
+    const FsCall calls[] = {FsCall::CreateTemp, FsCall::Write, FsCall::CreateTemp, FsCall::Write, FsCall::Finish,
+                            FsCall::RenameOver};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(seen[i].call, calls[i]) << i;
+    EXPECT_EQ(seen[0].path, dir.path()) << "a temporary file is asked about by its folder";
+    EXPECT_EQ(seen[5].to, target);
 }
 
 } // namespace
