@@ -6,10 +6,11 @@
 //
 // The calls fall in two kinds. The primitive calls (status, listings, opening a file for
 // reading, making and removing one folder or file, a rename, one file's copy, times, a new file
-// written beside its target and renamed over it) are what a side must give. The tree calls (counts and sizes below a folder, a tree's copy and removal,
-// the removal of empty folders, the comparison with originals) are written once above the
-// primitive calls here; a side overrides one only where it can do the same work safer or cheaper in one go (the
-// local disk walks a tree by open folders, so that a link swapped in meanwhile is never passed).
+// written beside its target and renamed over it) are what a side must give. The tree calls
+// (counts and sizes below a folder, a tree's copy and removal, the removal of empty folders,
+// the comparison with originals) are written once above the primitive calls here; a side
+// overrides one only where it can do the same work safer or cheaper in one go (the local disk
+// walks a tree by open folders, so that a link swapped in meanwhile is never passed).
 //
 // Every int result is 0 or an errno unless said otherwise. Paths are full paths with "/". The
 // model calls one file system from several worker threads at once: an implementation keeps no
