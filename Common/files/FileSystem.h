@@ -5,11 +5,12 @@
 // (testsupport/MemoryFileSystem), and a remote side brings its own.
 //
 // The calls fall in two kinds. The primitive calls (status, listings, opening a file for
-// reading, making and removing one folder or file, a rename, one file's copy, times) are what a
-// side must give. The tree calls (counts and sizes below a folder, a tree's copy and removal,
-// the removal of empty folders, the comparison with originals) are written once above the
-// primitive calls here; a side overrides one only where it can do the same work safer or cheaper in one go (the
-// local disk walks a tree by open folders, so that a link swapped in meanwhile is never passed).
+// reading, making and removing one folder or file, a rename, one file's copy, times, a new file
+// written beside its target and renamed over it) are what a side must give. The tree calls
+// (counts and sizes below a folder, a tree's copy and removal, the removal of empty folders,
+// the comparison with originals) are written once above the primitive calls here; a side
+// overrides one only where it can do the same work safer or cheaper in one go (the local disk
+// walks a tree by open folders, so that a link swapped in meanwhile is never passed).
 //
 // Every int result is 0 or an errno unless said otherwise. Paths are full paths with "/". The
 // model calls one file system from several worker threads at once: an implementation keeps no
@@ -18,11 +19,13 @@
 #include "Common/files/FolderEntries.h"
 #include "platform/FileInfo.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -82,6 +85,25 @@ public:
     }
 };
 
+/// A new file written beside its target before it is renamed over it (RenameOver): on the
+/// disk a part file (platform/PartFile.h: created exclusively with mode 0600, held while it
+/// lives, its kind of name told apart from a user's files). Removed when destroyed unless Keep
+/// was called once it took its target's name.
+class TemporaryFile {
+public:
+    virtual ~TemporaryFile() = default;
+    /// Its full path.
+    virtual QString Path() const = 0;
+    /// Writes all of bytes after what was written before: 0 or the errno.
+    virtual int Write(const QByteArray& bytes) = 0;
+    /// Gives it the permission bits mode and, when timesNs is given, the access and modification
+    /// times timesNs[0] and [1] (Unix time in nanoseconds); then syncs it to the disk, so that
+    /// every write has been told. 0 or the errno.
+    virtual int Finish(quint32 mode, const std::int64_t* timesNs) = 0;
+    /// It has taken its target's name: nothing is removed.
+    virtual void Keep() = 0;
+};
+
 /// How far a folder copy is: the files (and links) copied so far, their bytes together with the
 /// part of the file under way that is through, and the name of that file (empty at the end).
 struct TreeCopyProgress {
@@ -104,6 +126,16 @@ public:
     /// The status of path, of what a link leads to when followLink (a dangling link is then
     /// missing). False, with out.exists false, when path is missing.
     virtual bool Status(const QString& path, plat::FileStat& out, bool followLink) = 0;
+    /// The stamp of path itself (a symbolic link not followed: the link's own) and its type
+    /// (st_mode & S_IFMT): 0, or the errno (ENOENT: missing). ENOSYS from a side that has no
+    /// stamps.
+    virtual int ItemStamp(const QString& path, plat::FileStamp& stamp, quint32& type)
+    {
+        Q_UNUSED(path);
+        Q_UNUSED(type);
+        stamp = {};
+        return ENOSYS;
+    }
     /// PathExists through this file system: false for an empty or missing path, true for
     /// anything that exists (a dangling link included).
     bool Exists(const QString& path) { return Kind(path) >= 0; }
@@ -178,6 +210,22 @@ public:
     /// (ENOTEMPTY for what came in), the rest of the item is at to, and the program log names
     /// what stayed.
     virtual int MoveNoReplace(const QString& from, const QString& to) = 0;
+    /// A new empty temporary file in folder, exclusively made (TemporaryFile); null with error
+    /// (an errno) when it cannot be made. ENOSYS from a side that has none.
+    virtual std::unique_ptr<TemporaryFile> CreateTemporaryFile(const QString& folder, int& error)
+    {
+        Q_UNUSED(folder);
+        error = ENOSYS;
+        return nullptr;
+    }
+    /// Renames the file from over to, replacing what is there, in one step that leaves to
+    /// either old or new, and syncs the folder of to. 0 or the errno (ENOSYS: not here).
+    virtual int RenameOver(const QString& from, const QString& to)
+    {
+        Q_UNUSED(from);
+        Q_UNUSED(to);
+        return ENOSYS;
+    }
     /// Removes a file or link; 0 when it is gone (also when it was missing).
     virtual int RemoveFile(const QString& path) = 0;
     /// Gives the owner the rights to list and empty the folder at path (never through a link),

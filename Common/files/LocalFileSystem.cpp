@@ -11,7 +11,9 @@
 #include "platform/FileInfo.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderCursor.h"
+#include "platform/FileRead.h"
 #include "platform/FolderRemoval.h"
+#include "platform/PartFile.h"
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
 #include "platform/RenameNoReplace.h"
@@ -178,7 +180,76 @@ private:
     qint64 m_bytes = 0;
 };
 
+// A part file beside its target, written through its own descriptor.
+class LocalTemporaryFile final : public TemporaryFile {
+public:
+    plat::PartFile part;
+
+    QString Path() const override { return part.path(); }
+    int Write(const QByteArray& bytes) override
+    {
+        return plat::writeToDescriptor(part.fd(), bytes.constData(), bytes.size());
+    }
+    int Finish(quint32 mode, const std::int64_t* timesNs) override
+    {
+        if (::fchmod(part.fd(), mode) != 0)
+            return errno;
+        if (timesNs) {
+            struct timespec times[2];
+            for (int i = 0; i < 2; ++i) {
+                times[i].tv_sec = timesNs[i] / 1000000000;
+                times[i].tv_nsec = timesNs[i] % 1000000000;
+                if (times[i].tv_nsec < 0) {
+                    times[i].tv_nsec += 1000000000;
+                    --times[i].tv_sec;
+                }
+            }
+            if (::futimens(part.fd(), times) != 0)
+                return errno;
+        }
+        // After the sync every write has been reported; the close has nothing more to say.
+        return ::fsync(part.fd()) == 0 ? 0 : errno;
+    }
+    void Keep() override { part.release(); }
+};
+
 } // namespace
+
+int LocalFileSystem::ItemStamp(const QString& path, plat::FileStamp& stamp, quint32& type)
+{
+    stamp = {};
+    struct stat st;
+    if (::lstat(plat::encodePath(path).constData(), &st) != 0)
+        return errno;
+    stamp = {true,
+             std::uint64_t(st.st_dev),
+             std::uint64_t(st.st_ino),
+             std::int64_t(st.st_size),
+             std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+             std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+    type = st.st_mode & S_IFMT;
+    return 0;
+}
+
+std::unique_ptr<TemporaryFile> LocalFileSystem::CreateTemporaryFile(const QString& folder, int& error)
+{
+    auto file = std::make_unique<LocalTemporaryFile>();
+    error = file->part.create(folder);
+    if (error != 0)
+        return nullptr;
+    return file;
+}
+
+int LocalFileSystem::RenameOver(const QString& from, const QString& to)
+{
+    if (::rename(plat::encodePath(from).constData(), plat::encodePath(to).constData()) != 0)
+        return errno;
+    const plat::UniqueFd folder(
+        ::open(plat::encodePath(plat::parentPath(to)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0)
+        ::fsync(folder.get());
+    return 0;
+}
 
 int LocalFileSystem::MoveNoReplace(const QString& from, const QString& to)
 {

@@ -26,6 +26,9 @@ public:
     std::unique_ptr<OpenedFolder> OpenFolderForFiles(const QString& folder) override;
     QString FileVersionText(const QString& path, bool productVersion) override;
 
+    int ItemStamp(const QString& path, plat::FileStamp& stamp, quint32& type) override;
+    std::unique_ptr<TemporaryFile> CreateTemporaryFile(const QString& folder, int& error) override;
+    int RenameOver(const QString& from, const QString& to) override;
     int MoveNoReplace(const QString& from, const QString& to) override;
     int RemoveFile(const QString& path) override;
     int MakeEmptiable(const QString& path) override;

@@ -43,6 +43,15 @@ public:
         return m_inner.FileVersionText(path, productVersion);
     }
 
+    int ItemStamp(const QString& path, plat::FileStamp& stamp, quint32& type) override
+    {
+        return m_inner.ItemStamp(path, stamp, type);
+    }
+    std::unique_ptr<TemporaryFile> CreateTemporaryFile(const QString& folder, int& error) override
+    {
+        return m_inner.CreateTemporaryFile(folder, error);
+    }
+    int RenameOver(const QString& from, const QString& to) override { return m_inner.RenameOver(from, to); }
     int MoveNoReplace(const QString& from, const QString& to) override { return m_inner.MoveNoReplace(from, to); }
     int RemoveFile(const QString& path) override { return m_inner.RemoveFile(path); }
     int MakeEmptiable(const QString& path) override { return m_inner.MakeEmptiable(path); }

@@ -4,11 +4,16 @@
 #include "pellusk/core/match/EncodedTextFile.h"
 #include "pellusk/core/match/LineScan.h"
 
+#include "Common/files/LocalFileSystem.h"
+
 #include "platform/FileRead.h"
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 namespace pellusk {
@@ -26,27 +31,29 @@ void setError(QString* errorText, const QString& path, int error)
     setError(errorText, path, qt_error_string(error));
 }
 
-bool sameFile(const struct stat& a, const struct stat& b)
+// True when now is the file that was opened as original, as it was then.
+bool sameFile(const plat::FileStamp& now, const struct stat& original)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+    return now.device == std::uint64_t(original.st_dev) && now.inode == std::uint64_t(original.st_ino)
+           && now.size == std::int64_t(original.st_size)
+           && now.modifiedNs == std::int64_t(original.st_mtim.tv_sec) * 1000000000 + original.st_mtim.tv_nsec;
 }
 
 // Writes bytes to a new file beside target, then renames it over target. check (may be null)
 // is asked just before the rename; a non-zero errno from it ends the write there.
 template <typename Check>
-int writeBeside(ReplaceDisk& disk, const QString& target, const QByteArray& bytes, mode_t mode,
-                const struct timespec* times, Check&& check, QString* errorText)
+int writeBeside(FileSystem& disk, const QString& target, const QByteArray& bytes, mode_t mode,
+                const std::int64_t* timesNs, Check&& check, QString* errorText)
 {
     const QString folder = plat::parentPath(target);
-    plat::PartFile temp;
-    int error = disk.CreateTemp(folder, temp);
+    int error = 0;
+    const std::unique_ptr<TemporaryFile> temp = disk.CreateTemporaryFile(folder, error);
     if (error == 0)
-        error = disk.Write(temp, bytes);
+        error = temp->Write(bytes);
     if (error == 0)
-        error = disk.Finish(temp, mode, times);
+        error = temp->Finish(mode, timesNs);
     if (error != 0) {
-        setError(errorText, temp.isValid() ? temp.path() : folder, error);
+        setError(errorText, temp ? temp->Path() : folder, error);
         return error;
     }
     if ((error = check()) != 0) {
@@ -54,17 +61,17 @@ int writeBeside(ReplaceDisk& disk, const QString& target, const QByteArray& byte
                                                     : qt_error_string(error));
         return error;
     }
-    if ((error = disk.Rename(temp.path(), target)) != 0) {
+    if ((error = disk.RenameOver(temp->Path(), target)) != 0) {
         setError(errorText, target, error);
         return error;
     }
-    temp.release();
+    temp->Keep();
     return 0;
 }
 
 // Makes the folders from backupFolder down to the folder of backupPath, refusing anything on
 // the way that is not a folder of its own (a symbolic link would lead the backup elsewhere).
-int makeBackupFolders(ReplaceDisk& disk, const QString& backupFolder, const QString& backupPath, QString* errorText)
+int makeBackupFolders(FileSystem& disk, const QString& backupFolder, const QString& backupPath, QString* errorText)
 {
     const QString root = plat::removeTrailingSeparator(backupFolder);
     const QString folder = plat::parentPath(backupPath);
@@ -77,13 +84,14 @@ int makeBackupFolders(ReplaceDisk& disk, const QString& backupFolder, const QStr
     for (qsizetype i = -1; i < below.size(); ++i) {
         if (i >= 0)
             path += QLatin1Char('/') + below[i];
-        struct stat st;
-        int error = disk.Status(path, st);
+        plat::FileStamp stamp;
+        quint32 type = 0;
+        int error = disk.ItemStamp(path, stamp, type);
         if (error == ENOENT) {
             error = disk.MakeFolder(path);
             if (error == EEXIST)
-                error = disk.Status(path, st) == 0 && S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-        } else if (error == 0 && !S_ISDIR(st.st_mode)) {
+                error = disk.ItemStamp(path, stamp, type) == 0 && S_ISDIR(type) ? 0 : ENOTDIR;
+        } else if (error == 0 && !S_ISDIR(type)) {
             error = ENOTDIR;
         }
         if (error != 0) {
@@ -164,22 +172,25 @@ int ReplaceInFile(const QString& path, const QString& searchText, const QString&
     if (count == 0 || (options.interrupt && options.interrupt->load()))
         return 0;
 
-    ReplaceDisk& disk = options.disk ? *options.disk : ReplaceDisk::Local();
+    FileSystem& disk = options.disk ? *options.disk : LocalFileSystem::Instance();
     const mode_t mode = original.st_mode & 07777;
     const auto unchanged = [&] {
-        struct stat now;
-        const int error = disk.Status(path, now);
+        plat::FileStamp now;
+        quint32 type = 0;
+        const int error = disk.ItemStamp(path, now, type);
         return error != 0 ? error : (sameFile(now, original) ? 0 : ESTALE);
     };
     if (!options.backupPath.isEmpty()) {
         // A copy keeps the original's permission bits and times, as every copy of the suite does.
         // A file already at the backup's place is the copy an earlier run made of the original
         // (its backup folder kept): it stays, since this file holds that run's changes.
-        const struct timespec times[2] = {original.st_atim, original.st_mtim};
-        struct stat earlier;
+        const std::int64_t times[2] = {std::int64_t(original.st_atim.tv_sec) * 1000000000 + original.st_atim.tv_nsec,
+                                       std::int64_t(original.st_mtim.tv_sec) * 1000000000 + original.st_mtim.tv_nsec};
+        plat::FileStamp earlier;
+        quint32 type = 0;
         if (makeBackupFolders(disk, options.backupFolder, options.backupPath, errorText) != 0)
             return kReplaceBackupFailed;
-        if (disk.Status(options.backupPath, earlier) != 0 || !S_ISREG(earlier.st_mode)) {
+        if (disk.ItemStamp(options.backupPath, earlier, type) != 0 || !S_ISREG(type)) {
             if (writeBeside(disk, options.backupPath, file.Bytes(), mode, times, [] { return 0; }, errorText) != 0)
                 return kReplaceBackupFailed;
         }

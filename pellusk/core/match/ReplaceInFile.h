@@ -13,7 +13,7 @@
 // stays as it is. A symbolic link is not replaced (the file it leads to may lie outside the
 // folders being searched): it counts as a file that cannot be opened.
 #include "pellusk/core/match/MatchWork.h"
-#include "pellusk/core/match/ReplaceDisk.h"
+#include "Common/files/FileSystem.h"
 
 #include <QtCore/QString>
 
@@ -40,8 +40,9 @@ struct ReplaceOptions {
     /// Set by Stop: when it is set before the file is written, nothing is written and the
     /// result is 0. (Once writing has begun, the file is finished: it is one file.)
     const std::atomic<bool>* interrupt = nullptr;
-    /// Where the changes go (a test's faulty disk); null: the local disk.
-    ReplaceDisk* disk = nullptr;
+    /// Where the changes go (a test's faulty disk); null: the local disk. It needs ItemStamp,
+    /// CreateTemporaryFile and RenameOver.
+    FileSystem* disk = nullptr;
     /// The allowance of a regular expression and the search the file belongs to; the result
     /// says why a file was given up. Null: the default allowance for the file alone.
     MatchLimits* limits = nullptr;

@@ -1,12 +1,13 @@
 #include "pellusk/core/match/ContentMatch.h"
 #include "pellusk/core/match/ReplaceInFile.h"
 
-#include "FaultyReplaceDisk.h"
 #include "MatchTestFiles.h"
+#include "Common/files/LocalFileSystem.h"
 #include "platform/PathEncoding.h"
 #include "testsupport/ScopedAnsiCodePage.h"
 #include "testsupport/SmallFileSystem.h"
 #include "testsupport/WithoutRootFileAccess.h"
+#include "testsupport/files/FaultyFileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -106,15 +107,15 @@ TEST_F(ReplaceFaultTest, AFileRemovedOrChangedDuringTheRunIsNotWrittenOver)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         const QString path = files.Write("f.txt", "abc\n");
-        FaultyReplaceDisk disk;
-        disk.before = [&](int, const QString& target) {
-            if (target == files.Folder()) {   // the new content's file is made beside the file
+        testsupport::FaultyFileSystem disk(LocalFileSystem::Instance());
+        disk.before = [&](const testsupport::FsCallInfo& call) {
+            if (call.path == files.Folder()) {   // the new content's file is made beside the file
                 if (c.meanwhile.isNull())
                     ::unlink(plat::encodePath(path).constData());
                 else
                     matchtest::WriteBytes(path, c.meanwhile);
             }
-            return 0;
+            return testsupport::FsFault{};
         };
         ReplaceOptions options;
         options.backupFolder = files.Path("_$pelluskbackup");
@@ -175,10 +176,12 @@ TEST_F(ReplaceFaultTest, EveryFileIsOldOrNewWhereverAWriteFails)
         const QByteArray renewed = ReadBytes(reference);
 
         const QString path = files.Write("f.txt", old);
-        FaultyReplaceDisk disk;
+        testsupport::FaultyFileSystem disk(LocalFileSystem::Instance());
         const int faultAt = pick(8);
         const int error = errors[pick(3)];
-        disk.before = [&](int call, const QString&) { return call == faultAt ? error : 0; };
+        disk.before = [&](const testsupport::FsCallInfo& call) {
+            return testsupport::FsFault{call.number == faultAt ? error : 0};
+        };
         ReplaceOptions options;
         options.backupFolder = files.Path("_$pelluskbackup");
         options.backupPath = options.backupFolder + "/deep/f.txt";

@@ -2,7 +2,7 @@
 #include "sync/engine/tests/SyncFixture.h"
 
 #include "platform/Registry.h"
-#include "testsupport/files/ForwardingFileSystem.h"
+#include "testsupport/files/FaultyFileSystem.h"
 
 #include <sys/stat.h>
 
@@ -11,6 +11,14 @@ using namespace synctest;
 namespace {
 
 const QDateTime kNoon(QDate(2026, 3, 4), QTime(12, 0, 0));
+
+// The removal of the tree at held fails as that of a folder another program holds: none of it goes.
+void HoldFolder(testsupport::FaultyFileSystem& disk, const QString& held)
+{
+    disk.before = [held](const testsupport::FsCallInfo& call) {
+        return testsupport::FsFault{call.outer == testsupport::FsCall::RemoveTree && call.outerPath == held ? EBUSY : 0};
+    };
+}
 
 bool keyExists(const QString& stamp)
 {
@@ -111,14 +119,8 @@ TEST_F(SyncBackupStoreTest, RemoveKeepsTheKeyOfAFolderThatStays)
     const QString stamp = RunWith(kNoon, 2, QStringLiteral("a.txt"), "saved");
     const QString other = RunWith(kNoon.addDays(1), 2, QStringLiteral("a.txt"), "other");
     // The folder is held open elsewhere: its removal fails.
-    class HeldFolder : public testsupport::ForwardingFileSystem {
-    public:
-        HeldFolder(FileSystem& inner, QString held) : ForwardingFileSystem(inner), m_held(std::move(held)) {}
-        int RemoveTree(const QString& path) override { return path == m_held ? EBUSY : inner().RemoveTree(path); }
-
-    private:
-        QString m_held;
-    } held(fs, store.RunFolder(stamp));
+    testsupport::FaultyFileSystem held(fs);
+    HoldFolder(held, store.RunFolder(stamp));
     SyncBackupStore heldStore(held, base);
     EXPECT_EQ(heldStore.Remove(stamp), EBUSY);
     EXPECT_EQ(heldStore.Remove(other), 0);
@@ -165,14 +167,8 @@ TEST_F(SyncBackupStoreTest, RemovesExactlyTheOldRuns)
     const QString old2 = RunWith(kNoon.addDays(-8), 2, QStringLiteral("a"), "1");
     const QString recent1 = RunWith(kNoon.addDays(-7), 1, QStringLiteral("a"), "1");
     const QString recent2 = RunWith(kNoon.addDays(-1), 2, QStringLiteral("a"), "1");
-    class HeldFolder : public testsupport::ForwardingFileSystem {
-    public:
-        HeldFolder(FileSystem& inner, QString held) : ForwardingFileSystem(inner), m_held(std::move(held)) {}
-        int RemoveTree(const QString& path) override { return path == m_held ? EBUSY : inner().RemoveTree(path); }
-
-    private:
-        QString m_held;
-    } held(fs, store.RunFolder(stuck));
+    testsupport::FaultyFileSystem held(fs);
+    HoldFolder(held, store.RunFolder(stuck));
     SyncBackupStore heldStore(held, base);
     EXPECT_EQ(heldStore.RemoveOldRuns(kNoon), QStringList{stuck});
     QStringList left;

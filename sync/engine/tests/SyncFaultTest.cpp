@@ -9,7 +9,7 @@
 #include "platform/PathEncoding.h"
 #include "testsupport/SmallFileSystem.h"
 #include "testsupport/WithoutRootFileAccess.h"
-#include "testsupport/files/ForwardingFileSystem.h"
+#include "testsupport/files/FaultyFileSystem.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
@@ -93,19 +93,10 @@ TEST_F(SyncFaultTest, BackupDiskFillsUp)
 // The same without a mount: every backup copy fails, nothing is overwritten.
 TEST_F(SyncFaultTest, FailedBackupStopsTheOverwrite)
 {
-    class NoBackups : public testsupport::ForwardingFileSystem {
-    public:
-        using ForwardingFileSystem::ForwardingFileSystem;
-        QString base;
-        int KeepFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
-                          const QString& toRelative) override
-        {
-            if (toRoot.startsWith(base))
-                return ENOSPC;
-            return inner().KeepFileBelow(fromRoot, fromRelative, toRoot, toRelative);
-        }
-    } disk(fs);
-    disk.base = base;
+    testsupport::FaultyFileSystem disk(fs);
+    disk.before = [&](const testsupport::FsCallInfo& call) {
+        return testsupport::FsFault{call.call == testsupport::FsCall::KeepFileBelow && call.to.startsWith(base) ? ENOSPC : 0};
+    };
     NewerInOne(3, 100);
     const SyncResult result = Run(disk, Options());
     EXPECT_EQ(result.backedUp, 0);
@@ -141,19 +132,13 @@ TEST_F(SyncFaultTest, ReadOnlyTargetFolder)
 // run goes on with the others.
 TEST_F(SyncFaultTest, FileRemovedDuringTheRun)
 {
-    class Remover : public testsupport::ForwardingFileSystem {
-    public:
-        using ForwardingFileSystem::ForwardingFileSystem;
-        QString victim;
-        int CopyFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
-                          const QString& toRelative) override
-        {
-            if (fromRoot + u'/' + fromRelative == victim)
-                inner().RemoveFile(victim);
-            return inner().CopyFileBelow(fromRoot, fromRelative, toRoot, toRelative);
-        }
-    } disk(fs);
-    disk.victim = left.path("sub/f01");
+    testsupport::FaultyFileSystem disk(fs);
+    const QString victim = left.path("sub/f01");
+    disk.before = [&](const testsupport::FsCallInfo& call) {
+        if (call.call == testsupport::FsCall::CopyFileBelow && call.path == victim)
+            fs.RemoveFile(victim);
+        return testsupport::FsFault{};
+    };
     NewerInOne(3, 100);
     const SyncResult result = Run(disk, Options());
     EXPECT_EQ(result.overwritten, 2);
@@ -290,43 +275,23 @@ TEST_F(SyncFaultTest, CancelledRun)
 
 // Random trees, random decisions and random faults at the copies: nothing is lost, and restore
 // gives back both trees byte for byte. ZANDREL_SYNC_SEQUENCES runs more, ZANDREL_SYNC_SEED one.
-class RandomFaults : public testsupport::ForwardingFileSystem {
-public:
-    RandomFaults(FileSystem& inner, quint32 seed) : ForwardingFileSystem(inner), m_random(seed) {}
-    int CopyFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
-                      const QString& toRelative) override
-    {
-        return Faulty(fromRoot, fromRelative, toRoot, toRelative, false);
-    }
-    int KeepFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
-                      const QString& toRelative) override
-    {
-        return Faulty(fromRoot, fromRelative, toRoot, toRelative, true);
-    }
-
-private:
-    int Faulty(const QString& fromRoot, const QString& fromRelative, const QString& toRoot, const QString& toRelative,
-               bool keep)
-    {
-        const auto forward = [&] {
-            return keep ? inner().KeepFileBelow(fromRoot, fromRelative, toRoot, toRelative)
-                        : inner().CopyFileBelow(fromRoot, fromRelative, toRoot, toRelative);
-        };
-        switch (m_random.bounded(6)) {
+// A copy or a copy kept by a second name fails one time in six before anything is written, and
+// one time in six is done but told as failed (a late error): the run must still lose nothing.
+void FailCopiesAtRandom(testsupport::FaultyFileSystem& disk, quint32 seed)
+{
+    disk.before = [random = QRandomGenerator(seed)](const testsupport::FsCallInfo& call) mutable {
+        if (call.call != testsupport::FsCall::CopyFileBelow && call.call != testsupport::FsCall::KeepFileBelow)
+            return testsupport::FsFault{};
+        switch (random.bounded(6)) {
         case 0:
-            return m_random.bounded(2) ? ENOSPC : EIO;   // failed before anything was written
-        case 1: {
-            // Done, but told as failed (a late error): the run must still lose nothing.
-            const int err = forward();
-            return err ? err : EIO;
-        }
+            return testsupport::FsFault{random.bounded(2) ? ENOSPC : EIO};
+        case 1:
+            return testsupport::FsFault{EIO, true};
         default:
-            return forward();
+            return testsupport::FsFault{};
         }
-    }
-
-    QRandomGenerator m_random;
-};
+    };
+}
 
 TEST_F(SyncFaultTest, RandomFaultsLoseNothing)
 {
@@ -359,7 +324,8 @@ TEST_F(SyncFaultTest, RandomFaultsLoseNothing)
         options.exclude = random.bounded(2);
         options.excludedExtensions = QStringLiteral("tmp");
         const auto before1 = UserFiles(one), before2 = UserFiles(two);
-        RandomFaults disk(fs, seed);
+        testsupport::FaultyFileSystem disk(fs);
+        FailCopiesAtRandom(disk, seed);
         SyncBackupStore faulty(disk, base);
         const SyncResult result = SyncFolders(disk, faulty, options);
         EXPECT_EQ(result.result < 0, !result.failures.isEmpty());

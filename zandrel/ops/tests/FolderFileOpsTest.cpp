@@ -6,7 +6,7 @@
 #include "zandrel/model/FolderCompareTexts.h"
 #include "zandrel/model/tests/ModelTestSupport.h"
 #include "zandrel/undo/UndoEngine.h"
-#include "zandrel/undo/tests/FaultyDisk.h"
+#include "testsupport/files/FaultyDisk.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "testsupport/DialogAnswers.h"

@@ -10,8 +10,8 @@
 #include "zandrel/rename/RenameRun.h"
 
 #include "zandrel/undo/UndoEngine.h"
-#include "zandrel/undo/tests/FaultyDisk.h"
-#include "zandrel/undo/tests/TreeSnapshot.h"
+#include "testsupport/files/FaultyDisk.h"
+#include "testsupport/files/TreeSnapshot.h"
 
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"

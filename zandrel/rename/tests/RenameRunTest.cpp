@@ -4,8 +4,8 @@
 #include "zandrel/rename/RenameRun.h"
 
 #include "zandrel/undo/UndoEngine.h"
-#include "zandrel/undo/tests/FaultyDisk.h"
-#include "zandrel/undo/tests/TreeSnapshot.h"
+#include "testsupport/files/FaultyDisk.h"
+#include "testsupport/files/TreeSnapshot.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "testsupport/DialogAnswers.h"

@@ -1,7 +1,7 @@
 // The undo engine on a disk that is full or will not be written, as a normal user meets it: the
 // in-memory file system refuses the bytes past its space and every change in a read-only folder
 // or file system, with no root and no mount needed.
-#include "TreeSnapshot.h"
+#include "testsupport/files/TreeSnapshot.h"
 
 #include "zandrel/undo/UndoEngine.h"
 

@@ -1,7 +1,7 @@
 // The undo engine on a real disk and in memory: each operation and its undo and redo, and the
 // ways a failure must never lose a user's file (failures injected through FaultyDisk).
-#include "FaultyDisk.h"
-#include "TreeSnapshot.h"
+#include "testsupport/files/FaultyDisk.h"
+#include "testsupport/files/TreeSnapshot.h"
 
 #include "zandrel/undo/UndoEngine.h"
 

@@ -16,8 +16,8 @@
 // Each sequence is seeded. RunUndoSequences reads ZANDREL_UNDO_SEED=<n> (that one sequence
 // alone), ZANDREL_UNDO_SEQUENCES=<n> (how many) and ZANDREL_UNDO_FIRST_SEED=<n> (where they
 // start).
-#include "FaultyDisk.h"
-#include "TreeSnapshot.h"
+#include "testsupport/files/FaultyDisk.h"
+#include "testsupport/files/TreeSnapshot.h"
 
 #include "zandrel/undo/UndoEngine.h"
 

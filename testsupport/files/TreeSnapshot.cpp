@@ -1,13 +1,12 @@
-#include "TreeSnapshot.h"
-
-#include "zandrel/undo/UndoRecord.h"
+#include "testsupport/files/TreeSnapshot.h"
 
 #include "Common/files/DirEntries.h"
+#include "Common/files/FolderTree.h"
 #include "platform/FileSystem.h"
 #include "platform/PathEncoding.h"
+#include "platform/Paths.h"
 #include "testsupport/TreeBuilder.h"
 #include "testsupport/files/MemoryFileSystem.h"
-#include "platform/Paths.h"
 
 #include <sys/stat.h>
 
