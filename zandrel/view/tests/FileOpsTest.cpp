@@ -1,6 +1,6 @@
-// The folder view's file operations in the program: Copy to Right / Copy to Left and Delete
-// with their refusals, their undo records, their rows and their failures; paste and move, the
-// side questions, New Folder's rename and the link pick.
+// The folder view's file operations: Copy to Right / Copy to Left and Delete with their
+// refusals, their undo records, their rows and their failures; paste and move, the side
+// questions, New Folder's rename and the link pick.
 #include "FolderViewFixture.h"
 #include "StandInProgram.h"
 
