@@ -1,7 +1,7 @@
 // Favourite programs: the stored list and its edits, the entry picked, and the start of a
 // picked command, which hands the file's path to the program as one argument whatever it holds.
 #include "testsupport/ui/DialogDriver.h"
-#include "ZandrelTestSupport.h"
+#include "FolderViewFixture.h"
 
 #include "Common/registry/AppProfile.h"
 #include "zandrel/view/FavoriteApps.h"
@@ -9,6 +9,7 @@
 #include "Common/feedback/MessageBoxConstants.h"
 #include "platform/CommandTemplate.h"
 #include "platform/PathEncoding.h"
+#include "testsupport/StartedPrograms.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -19,7 +20,7 @@
 namespace zandreltest {
 namespace {
 
-class FavoriteAppsTest : public ZandrelFixture {
+class FavoriteAppsTest : public FolderViewFixture {
 protected:
     // A program in a folder with a blank in its name that writes its arguments, each ended by
     // a NUL byte, into a file.

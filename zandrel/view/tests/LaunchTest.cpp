@@ -1,7 +1,8 @@
 // Handing files to the sibling programs and outside tools: the file-pair decision, the argument
 // lists the programs receive (stand-ins registered in the test's App Paths), the question before
 // anything executable is opened, the Link Folders/Files pick, SendTo and the context menu.
-#include "ZandrelTestSupport.h"
+#include "FolderViewFixture.h"
+#include "StandInProgram.h"
 
 #include "zandrel/view/Launcher.h"
 
@@ -105,7 +106,7 @@ TEST(ExecutableToOpenTest, FindsWhatCouldRunCode)
 
 // ---- Starts from the view ---------------------------------------------------------------------
 
-class LaunchTest : public ZandrelFixture {
+class LaunchTest : public FolderViewFixture {
 protected:
     LaunchTest()
         : tabrith(dir.file("bin"), "tabrith"), tolvery(dir.file("bin"), "tolvery"), brisnal(dir.file("bin"), "brisnal"),

@@ -1,7 +1,7 @@
-// Printing the folder list from the program: the PDF of the list (All and Only Differences) of a
+// Printing the folder list from the view: the PDF of the list (All and Only Differences) of a
 // real comparison, read back with the PDF tools; the print dialog and the print preview answered
-// through the dialog answer hook; the commands' enabled states.
-#include "ZandrelTestSupport.h"
+// through the dialog answer hook.
+#include "FolderViewFixture.h"
 
 #include "testsupport/ui/DialogDriver.h"
 
@@ -11,13 +11,12 @@
 #include "platform/TempFolder.h"
 #include "testsupport/PdfPages.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtPrintSupport/QPrintPreviewDialog>
 #include <QtPrintSupport/QPrintPreviewWidget>
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QFileDialog>
-#include <QtWidgets/QMenu>
-#include <QtWidgets/QMenuBar>
 
 namespace zandreltest {
 namespace {
@@ -28,7 +27,7 @@ QString OddName()
     return QStringLiteral("oddname") + QChar(0xDC80 + (0xFE - 0x80));
 }
 
-class PrintTest : public ZandrelFixture {
+class PrintTest : public FolderViewFixture {
 protected:
     /// A comparison with every status: identical, different, one-sided files and folders, a
     /// folder on both sides shown open, and a name that is not valid UTF-8.
@@ -241,36 +240,6 @@ TEST_F(PrintTest, ThePreviewShowsThePagesOfThePrint)
     if (testsupport::havePdfTools()) {
         EXPECT_EQ(testsupport::renderedPdfPages(dir.file(QStringLiteral("printed.pdf"))), previewPages);
     }
-}
-
-TEST_F(PrintTest, TheCommandsNeedALeftRootAndOnlyDifferencesADifference)
-{
-    left.file("a.txt", "1");
-    right.file("a.txt", "1");
-    auto frame = MakeFrame();
-    CZandrelView& view = View(*frame);
-    EXPECT_FALSE(view.CanPrintList()) << "no folder loaded";
-    EXPECT_FALSE(view.OnFilePrint()) << "nothing to print (an unanswered dialog would fail the test)";
-    ASSERT_TRUE(Open(*frame));
-    EXPECT_TRUE(view.CanPrintList());
-    EXPECT_FALSE(view.CanSaveDiffsAsPDF()) << "no difference";
-    right.file("b.txt", "2");
-    frame.reset();
-    auto second = MakeFrame();
-    ASSERT_TRUE(Open(*second));
-    EXPECT_TRUE(View(*second).CanSaveDiffsAsPDF()) << "a one-sided file counts as a difference";
-
-    QMenu* file = nullptr;
-    for (QAction* menu : second->menuBar()->actions())
-        if (menu->text() == QStringLiteral("&File"))
-            file = menu->menu();
-    ASSERT_TRUE(file);
-    QStringList texts;
-    for (QAction* action : file->actions())
-        texts << action->text();
-    EXPECT_TRUE(texts.contains(QStringLiteral("&Print...\tCtrl+P")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("Print Pre&view...")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("Save Output as PD&F file")));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The Properties dialog: the size text, counting each path once, the read-only and hidden states,
 // and what OK writes (and leaves alone).
-#include "ZandrelTestSupport.h"
+#include "FolderViewFixture.h"
 
 #include "zandrel/view/PropertiesDlg.h"
 
@@ -22,7 +22,7 @@ TEST(PropertiesSizeTextTest, StatesMerge)
     EXPECT_EQ(CAttribChanges::MergeState(1, true), 1);
 }
 
-class PropertiesDlgTest : public ZandrelFixture {
+class PropertiesDlgTest : public FolderViewFixture {
 protected:
     void selectRows(CZandrelView& view, const QStringList& names)
     {

@@ -1,11 +1,11 @@
-// The folder view's keyboard and selection: jumps between differences and their enabling, the
-// keys with their selection rules, the side a command applies to, Esc, and the list commands.
-#include "ZandrelTestSupport.h"
+// The folder view's keyboard and selection: the keys with their selection rules, the jump to
+// the last difference, the side a command applies to, Esc, and Delete with Tab held.
+#include "FolderViewFixture.h"
+#include "NavigationFixture.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/ui/WhichViewQuestion.h"
 
-#include <QtGui/QAction>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollBar>
@@ -16,110 +16,7 @@
 namespace zandreltest {
 namespace {
 
-class NavigationTest : public ZandrelFixture {
-protected:
-    // One record of every status, in this row order:
-    //  0 ".."  1 onlyL (folder, left)  2 onlyR (folder, right)  3 sub (folder, both)
-    //  4 diff.txt  5 diff2.txt (different)  6 left.txt  7 right.txt  8 same.txt
-    std::unique_ptr<CMainFrame> MakeTree()
-    {
-        left.file("same.txt", "a").file("diff.txt", "aa").file("diff2.txt", "x").file("left.txt", "x");
-        left.file("onlyL/in.txt", "i").file("sub/a", "1");
-        right.file("same.txt", "a").file("diff.txt", "b").file("diff2.txt", "yy").file("right.txt", "y");
-        right.file("onlyR/in.txt", "i").file("sub/a", "1");
-        auto frame = MakeFrame();
-        EXPECT_TRUE(Open(*frame));
-        frame->activateWindow();
-        View(*frame).setFocus();
-        EXPECT_EQ(RowLines(View(*frame)),
-                  QStringList({"..|.. s2", "  onlyL| s0 +", "  |onlyR s1 +", "  sub|sub s2 + +", "  diff.txt|diff.txt s1",
-                               "  diff2.txt|diff2.txt s1", "  left.txt| s2", "  |right.txt s3",
-                               "  same.txt|same.txt s0"}));
-        return frame;
-    }
-
-    static void Select(CZandrelView& view, const std::vector<int>& rows)
-    {
-        view.DeselectAllItems();
-        view.SetSelectionMark(-1);
-        for (int row : rows)
-            view.SelectListItem(row);
-    }
-
-    // The selected rows, then "@" and the current row.
-    static QString State(const CZandrelView& view)
-    {
-        QStringList rows;
-        for (int row : view.SelectedRows())
-            rows << QString::number(row);
-        return rows.join(u',') + QStringLiteral(" @") + QString::number(view.GetSelectionMark());
-    }
-
-    QStringList Boxes() const
-    {
-        QStringList boxes;
-        for (const plat::DialogRequest& request : answers.seen())
-            boxes << request.text;
-        return boxes;
-    }
-};
-
-TEST_F(NavigationTest, JumpsBetweenDifferencesFollowTheirEnablingRules)
-{
-    auto frame = MakeTree();
-    CZandrelView& view = View(*frame);
-    struct Case {
-        std::vector<int> selected;
-        QKeyCombination key;
-        bool includeFolders;
-        QString expected;
-        const char* why;
-    } cases[] = {
-        {{}, Qt::ALT | Qt::Key_Down, true, "4 @4", "nothing selected: row 0 is the current row"},
-        {{4}, Qt::ALT | Qt::Key_Down, true, "5 @5", "the next different file"},
-        {{5}, Qt::ALT | Qt::Key_Down, true, "5 @5", "the last one selected: Next Diff is disabled"},
-        {{5}, Qt::ALT | Qt::Key_Up, true, "4 @4", "the previous different file"},
-        {{}, Qt::ALT | Qt::Key_Up, true, " @-1", "nothing before row 0: Prev Diff is disabled"},
-        {{3, 6}, Qt::CTRL | Qt::ALT | Qt::Key_Down, true, "7 @7", "forward from the last selected row"},
-        {{3, 6}, Qt::CTRL | Qt::ALT | Qt::Key_Up, true, "2 @2", "backward from the first; a one-sided folder counts"},
-        {{3}, Qt::CTRL | Qt::ALT | Qt::Key_Up, false, "3 @3", "without folders nothing precedes: disabled"},
-        {{8}, Qt::ALT | Qt::Key_Home, true, "4 @4", "first different file"},
-        {{1}, Qt::ALT | Qt::Key_End, true, "5 @5", "last different file"},
-        {{8}, Qt::CTRL | Qt::ALT | Qt::Key_Home, true, "1 @1", "first any-difference row"},
-        {{8}, Qt::CTRL | Qt::ALT | Qt::Key_Home, false, "4 @4", "without folders the first is a file"},
-        {{0}, Qt::CTRL | Qt::ALT | Qt::Key_End, true, "7 @7", "last any-difference row"},
-    };
-    for (const Case& c : cases) {
-        view.m_bIncludeFoldersForDiffs = c.includeFolders;
-        Select(view, c.selected);
-        QTest::keyClick(&view, c.key.key(), c.key.keyboardModifiers());
-        EXPECT_EQ(State(view), c.expected) << c.why;
-    }
-    EXPECT_TRUE(Boxes().isEmpty()) << Boxes().join('|').toStdString();
-}
-
-TEST_F(NavigationTest, TheJumpButtonsAreEnabledOnlyWhereThereIsSomewhereToGo)
-{
-    auto frame = MakeTree();
-    CZandrelView& view = View(*frame);
-    struct Case {
-        std::vector<int> selected;
-        bool next, prev, nextAny, prevAny;
-    } cases[] = {
-        {{}, true, false, true, false},
-        {{5}, false, true, true, true},
-        {{7}, false, true, false, true},
-        {{1}, true, false, true, false},
-    };
-    for (const Case& c : cases) {
-        Select(view, c.selected);
-        const QString at = State(view);
-        EXPECT_EQ(frame->NavigationAction(0)->isEnabled(), c.next) << qPrintable(at);
-        EXPECT_EQ(frame->NavigationAction(1)->isEnabled(), c.prev) << qPrintable(at);
-        EXPECT_EQ(frame->NavigationAction(2)->isEnabled(), c.nextAny) << qPrintable(at);
-        EXPECT_EQ(frame->NavigationAction(3)->isEnabled(), c.prevAny) << qPrintable(at);
-    }
-}
+class NavigationTest : public NavigationFixture<FolderViewFixture> {};
 
 TEST_F(NavigationTest, LastDiffOnAListWithoutDifferencesSelectsNothing)
 {
@@ -326,28 +223,6 @@ TEST_F(NavigationTest, DeleteWithTabHeldKeepsNoUndoRecordAndShiftWinsOverCtrl)
     QTest::keyClick(&view, Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(QFile::exists(left.path("diff.txt")));
     EXPECT_FALSE(QFile::exists(right.path("diff.txt")));
-}
-
-TEST_F(NavigationTest, ListCommands)
-{
-    auto frame = MakeTree();
-    CZandrelView& view = View(*frame);
-    Select(view, {4, 8});
-    const QString cells = view.SelectedRowsText();
-    const QStringList lines = cells.split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 3) << "every row ends with CR LF";
-    EXPECT_TRUE(lines[0].startsWith("diff.txt\t")) << qPrintable(lines[0]);
-    EXPECT_TRUE(lines[0].endsWith(u'\t')) << "the last cell too ends with a tab";
-    EXPECT_EQ(lines[0].count(u'\t'), view.ListModel()->columnCount());
-    EXPECT_EQ(lines[2], QString());
-
-    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(view.GetSelectedItemCount(), 9);
-
-    view.OnViewReset();
-    EXPECT_EQ(view.ListModel()->RowCount(), 0);
-    EXPECT_EQ(frame->GetRootFolders().m_nNextFile, 0);
-    EXPECT_TRUE(frame->GetRootFolders().m_strFiles[0].isEmpty() && frame->GetRootFolders().m_strFiles[1].isEmpty());
 }
 
 } // namespace

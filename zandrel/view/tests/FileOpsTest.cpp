@@ -1,7 +1,8 @@
-// The folder view's file operations in the program: Copy to Right / Copy to Left and Delete
-// with their refusals, their undo records, their rows and their failures; paste and move, the
-// side questions, New Folder's rename and the link pick.
-#include "ZandrelTestSupport.h"
+// The folder view's file operations: Copy to Right / Copy to Left and Delete with their
+// refusals, their undo records, their rows and their failures; paste and move, the side
+// questions, New Folder's rename and the link pick.
+#include "FolderViewFixture.h"
+#include "StandInProgram.h"
 
 #include "zandrel/ops/FileOpsRules.h"
 #include "zandrel/view/CopyConfirmDlg.h"
@@ -26,7 +27,7 @@ namespace {
 
 // ---- Copy to the other side and delete in the view -----------------------------------------
 
-class FileOpsViewTest : public ZandrelFixture {
+class FileOpsViewTest : public FolderViewFixture {
 protected:
     FileOpsViewTest() { RestartUndoNumbering(); }
 

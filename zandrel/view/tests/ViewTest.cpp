@@ -1,14 +1,14 @@
 // The folder view: rows of a load, expanding, collapsing and entering folders, the keys and the
-// expander box, tips, columns and the end of a session.
-#include "ZandrelTestSupport.h"
+// expander box, tips, columns, and the view in a frame of another program.
+#include "FolderViewFixture.h"
 
-#include "zandrel/view/ComboToolBar.h"
 #include "zandrel/model/ZandrelDoc.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/text/FileTextFormat.h"
 #include "Common/ui/DropCombo.h"
 #include "platform/PathEncoding.h"
+#include "platform/Registry.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -17,59 +17,13 @@
 #include <QtGui/QRegion>
 #include <QtTest/QTest>
 #include <QtWidgets/QHeaderView>
-#include <QtWidgets/QPushButton>
-#include <QtWidgets/QVBoxLayout>
 
 #include <cerrno>
 
 namespace zandreltest {
 namespace {
 
-class ViewTest : public ZandrelFixture {
-protected:
-    // Every row's record carries its row number.
-    static void ExpectNumbered(const CZandrelView& view)
-    {
-        for (int row = 0; row < view.ListModel()->RowCount(); ++row)
-            ASSERT_EQ(view.GetTreeItem(row)->nItem, row) << "row " << row;
-    }
-};
-
-TEST_F(ViewTest, LoadShowsOneRowPerRecordWithStatusesAndImages)
-{
-    left.file("same.txt", "a").file("diff.txt", "aa").file("left.txt", "x").file("onlyL/in.txt", "i").file("sub/a", "1");
-    right.file("same.txt", "a").file("diff.txt", "b").file("right.txt", "y").file("onlyR/in.txt", "i").file("sub/a", "1");
-    auto frame = MakeFrame();
-    ASSERT_TRUE(Open(*frame));
-    CZandrelView& view = View(*frame);
-    EXPECT_EQ(RowLines(view), QStringList({
-                                  "..|.. s2",
-                                  "  onlyL| s0 +",
-                                  "  |onlyR s1 +",
-                                  "  sub|sub s2 + +",
-                                  "  diff.txt|diff.txt s1",
-                                  "  left.txt| s2",
-                                  "  |right.txt s3",
-                                  "  same.txt|same.txt s0",
-                              }));
-    struct {
-        const char* name;
-        int left, right;
-    } images[] = {
-        {"onlyL", ICON_CLOSE, ICON_BLANK_DIR}, {"onlyR", ICON_BLANK_DIR, ICON_CLOSE},  {"diff.txt", ICON_DIFF, ICON_DIFF},
-        {"left.txt", ICON_1ST, ICON_BLANK_FILE}, {"right.txt", ICON_BLANK_FILE, ICON_2ND}, {"same.txt", ICON_SAME, ICON_SAME},
-    };
-    for (const auto& image : images) {
-        const struct_TreeItem* item = view.GetTreeItem(RowOf(view, QString::fromLatin1(image.name)));
-        ASSERT_TRUE(item) << image.name;
-        EXPECT_EQ(item->nImage[0], image.left) << image.name;
-        EXPECT_EQ(item->nImage[1], image.right) << image.name;
-    }
-    ExpectNumbered(view);
-    EXPECT_EQ(frame->StatusPaneText(1), left.root());
-    EXPECT_EQ(frame->StatusPaneText(2), right.root());
-    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Zandrel"));
-}
+class ViewTest : public FolderViewFixture {};
 
 TEST_F(ViewTest, EnterExpandsAndCollapsesAFolderOnBothSides)
 {
@@ -472,96 +426,11 @@ TEST_F(ViewTest, GridLinesFollowTheSetting)
     EXPECT_TRUE(View(*frame).showGrid());
 }
 
-TEST_F(ViewTest, TheRightPickerWaitsForALeftRoot)
-{
-    left.file("a", "1");
-    auto frame = MakeFrame();
-    CZandrelView& view = View(*frame);
-    EXPECT_FALSE(frame->PathBar(1)->m_wndBrowse->isEnabled());
-    view.OnOpenRightFolder();
-    EXPECT_FALSE(SawKind(answers, "BrowseForFolder")) << "no picker without a root to start from";
-
-    ASSERT_TRUE(frame->OpenDocument(left.root()));
-    EXPECT_TRUE(frame->PathBar(1)->m_wndBrowse->isEnabled());
-    answers.answer(1, "BrowseForFolder");
-    view.OnOpenRightFolder();
-    QStringList pickerStarts;
-    for (const plat::DialogRequest& request : answers.seen()) {
-        if (request.kind == QLatin1String("BrowseForFolder"))
-            pickerStarts << request.text;
-    }
-    EXPECT_EQ(pickerStarts, QStringList({left.root()})) << "the picker starts at the left root";
-    EXPECT_EQ(frame->GetRootFolders().m_strFiles[1], left.root());
-}
-
-TEST_F(ViewTest, SessionEndLeavesAWorkingView)
-{
-    for (testsupport::TreeBuilder* side : {&left, &right})
-        side->file("sub/a", "1");
-    auto frame = MakeFrame();
-    ASSERT_TRUE(Open(*frame));
-    CZandrelView& view = View(*frame);
-    view.ENTERkeyOnThisItemID(RowOf(view, "sub"));
-
-    frame->OnQueryEndSession();
-    EXPECT_EQ(view.ListModel()->RowCount(), 0) << "no row points at a freed record";
-    ASSERT_NE(view.Model().m_pRoot, nullptr);
-    EXPECT_EQ(view.Model().m_pRoot->pFirstChild, nullptr);
-
-    // The end was cancelled: the program goes on.
-    view.Model().AutoRefresh();
-    view.Model().OnRescanFolders();
-    EXPECT_EQ(RowLines(view), QStringList({"..|.. s2", "  sub|sub s2 + +"}));
-}
-
-// The folder view in a frame of another program: its own roots, document, path boxes, panes
-// and history, and no main frame of the folder compare program.
-class OtherFrame : public QWidget, public CFolderViewFrame {
-public:
-    explicit OtherFrame(const DisplayFilter& filter)
-    {
-        auto* layout = new QVBoxLayout(this);
-        for (CDropCombo*& combo : m_combos) {
-            combo = new CDropCombo(this);
-            combo->setEditable(true);
-            layout->addWidget(combo);
-        }
-        view = new CZandrelView(this, filter, this);
-        layout->addWidget(view);
-        m_doc = std::make_unique<CZandrelDoc>(view->Model());
-        view->OnInitialUpdate();
-    }
-
-    CZandrelDoc* GetActiveDocument() const override { return m_doc.get(); }
-    bool OpenDocument(const QString& path) override { return m_doc->OnOpenDocument(path); }
-    void AddFolderToHistory(const QString& path, int side) override { history << QStringLiteral("%1:%2").arg(side).arg(path); }
-    void OpenLeftFolder() override {}
-    void OpenRightFolder() override {}
-    CDropCombo* PathCombo(int side) const override { return m_combos[side]; }
-    void SetPathBarsRedraw(bool) override {}
-    void ResizePathBars(int width) override { barWidth = width; }
-    void SetStatusPaneText(int pane, const QString& text) override { panes[pane] = text; }
-    void SetStatusPaneWidths(int) override {}
-    void StopTimers() override { ++timerStops; }
-    void RestartTimers() override { ++timerRestarts; }
-
-    CZandrelView* view = nullptr;
-    QStringList history;
-    QString panes[3];
-    int barWidth = -1;
-    int timerStops = 0;
-    int timerRestarts = 0;
-
-private:
-    CDropCombo* m_combos[2] = {};
-    std::unique_ptr<CZandrelDoc> m_doc;
-};
-
 TEST_F(ViewTest, AnotherProgramsFrameHostsTheView)
 {
     left.file("same.txt", "a").file("left.txt", "l").file("sub/a", "1");
     right.file("same.txt", "a").file("sub/a", "2");
-    OtherFrame frame(filter);
+    StandInFrame frame(filter);
     frame.resize(800, 500);
     frame.show();
     QCoreApplication::processEvents();

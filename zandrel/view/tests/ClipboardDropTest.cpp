@@ -1,7 +1,8 @@
 // Items leaving and entering the folder view: the clipboard blocks in the file managers' formats
 // (checked byte for byte), paste and drops of files through the shared copy engine, drops that
-// make a root, set as root and the path bars' copy and paste.
-#include "ZandrelTestSupport.h"
+// make a root, set as root and a drag near an edge.
+#include "ClipboardDropFixture.h"
+#include "FolderViewFixture.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "platform/PathEncoding.h"
@@ -10,76 +11,19 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
-#include <QtGui/QDropEvent>
-#include <QtWidgets/QStatusBar>
-#include <QtGui/QMouseEvent>
-#include <QtGui/QDrag>
-#include <QtGui/QCursor>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollBar>
 #include <QtTest/QTest>
 
-#include "Common/ui/DropCombo.h"
 #include "Common/ui/WhichViewQuestion.h"
 
-#include <fcntl.h>
 #include <functional>
 #include <memory>
-#include <unistd.h>
 
 namespace zandreltest {
 namespace {
 
-class ClipboardDropTest : public ZandrelFixture {
-protected:
-    static QPoint cellPoint(const CZandrelView& view, int row, int side)
-    {
-        return view.visualRect(view.ListModel()->index(row, side * view.m_nColumnsPerSide)).center();
-    }
-    static QMimeData* uriList(const QByteArray& text)
-    {
-        auto* data = new QMimeData;
-        data->setData("text/uri-list", text);
-        return data;
-    }
-    // A drag of a row as the mouse starts it: the button pressed on the row's cell and the
-    // pointer moved beyond the drag distance.
-    static void dragRow(CZandrelView& view, int row, int side, Qt::MouseButton button = Qt::LeftButton)
-    {
-        const QPoint at = cellPoint(view, row, side);
-        QCursor::setPos(view.viewport()->mapToGlobal(at));
-        const auto send = [&](QEvent::Type type, const QPoint& point, Qt::MouseButtons buttons) {
-            QMouseEvent event(type, QPointF(point), QPointF(view.viewport()->mapToGlobal(point)),
-                              type == QEvent::MouseMove ? Qt::NoButton : button, buttons, Qt::NoModifier);
-            QApplication::sendEvent(view.viewport(), &event);
-        };
-        send(QEvent::MouseButtonPress, at, button);
-        send(QEvent::MouseMove, at + QPoint(1, 0), button);
-        send(QEvent::MouseMove, at + QPoint(QApplication::startDragDistance() + 4, 0), button);
-        send(QEvent::MouseButtonRelease, at + QPoint(QApplication::startDragDistance() + 4, 0), Qt::NoButton);
-    }
-    // Drops the dragged data on a point of widget, as the pointer let go over it; the drop's
-    // action.
-    static Qt::DropAction dropOn(QWidget* widget, const QPoint& at, QDrag& drag)
-    {
-        QDragEnterEvent enter(at, Qt::CopyAction, drag.mimeData(), Qt::LeftButton, {});
-        QApplication::sendEvent(widget, &enter);
-        if (!enter.isAccepted())
-            return Qt::IgnoreAction;
-        QDropEvent drop(at, Qt::CopyAction, drag.mimeData(), Qt::LeftButton, {});
-        QApplication::sendEvent(widget, &drop);
-        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
-    }
-    // A file whose name is given as bytes (not always valid UTF-8).
-    static void writeRawName(const QByteArray& path)
-    {
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::write(fd, "raw\n", 4), 4);
-        ::close(fd);
-    }
-};
+class ClipboardDropTest : public ClipboardDropFixture<FolderViewFixture> {};
 
 TEST_F(ClipboardDropTest, CopiedFilesUseTheFileManagersFormatsByteForByte)
 {
@@ -213,40 +157,6 @@ TEST_F(ClipboardDropTest, RowsDraggedToASideWithoutFolderHaveNowhereToGo)
     EXPECT_TRUE(frame->GetRootFolders().m_strFiles[1].isEmpty()) << "a dragged folder does not become the right root";
 }
 
-TEST_F(ClipboardDropTest, RowsDroppedOnTheWindowOutsideTheListAreRefused)
-{
-    left.file("a.txt", "a");
-    right.file("b.txt", "b");
-    auto frame = MakeFrame();
-    ASSERT_TRUE(Open(*frame));
-    CZandrelView& view = View(*frame);
-    answers.always(IDOK, "CMessageBoxDialog");
-    struct Case {
-        const char* what;
-        QWidget* widget;
-        QPoint at;
-        QStringList boxes;
-    } cases[] = {
-        {"the status bar", frame->statusBar(), frame->statusBar()->rect().center(),
-         {"CMessageBoxDialog: You dropped the item(s) on the invalid area."}},
-        {"the dragged row itself", view.viewport(), cellPoint(view, RowOf(view, "a.txt"), 0), {}},
-    };
-    for (const Case& c : cases) {
-        int drags = 0;
-        CZandrelView::SetRowDragRunner([&](QDrag& drag) {
-            ++drags;
-            return dropOn(c.widget, c.at, drag);
-        });
-        const int before = int(answers.seen().size());
-        dragRow(view, RowOf(view, "a.txt"), 0);
-        CZandrelView::SetRowDragRunner({});
-        EXPECT_EQ(drags, 1) << c.what << ": the mouse started a drag";
-        EXPECT_EQ(Seen(answers).mid(before), c.boxes) << c.what;
-    }
-    EXPECT_FALSE(QFile::exists(right.path("a.txt"))) << "a drop on the status bar copies nothing";
-    EXPECT_TRUE(QFile::exists(left.path("a - Copy.txt"))) << "a drop on its own row copies it beside itself";
-}
-
 TEST_F(ClipboardDropTest, AFolderDroppedOnAnExistingFolderAsksOpenOrCopy)
 {
     left.folder("dest");
@@ -327,63 +237,6 @@ TEST_F(ClipboardDropTest, SetAsRootMakesTheRowsFolderTheRoot)
     view.SetAsRoot(view.RowItems().front(), 2, "..");
     EXPECT_EQ(frame->GetRootFolders().m_strFiles[0], QFileInfo(left.root()).path());
     EXPECT_EQ(frame->GetRootFolders().m_strFiles[1], right.root());
-}
-
-TEST_F(ClipboardDropTest, PathBarCopyAndPasteTakeTheWholeText)
-{
-    auto frame = MakeFrame();
-    ASSERT_TRUE(Open(*frame));
-    CDropCombo* combo = frame->PathCombo(0);
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
-    combo->lineEdit()->setFocus();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(QApplication::focusWidget() == combo || QApplication::focusWidget() == combo->lineEdit());
-    frame->AddFolderToHistory(left.root(), 0);
-    combo->lineEdit()->setFocus();
-    combo->lineEdit()->setSelection(0, 2);
-    // The key reaches the bar's edit field first, which would copy only its selection.
-    QTest::keyClick(combo->lineEdit(), Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text(), left.root());
-
-    QApplication::clipboard()->setText("/some/where");
-    QTest::keyClick(combo->lineEdit(), Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(combo->currentText(), "/some/where");
-    EXPECT_EQ(combo->lineEdit()->selectedText(), "/some/where");
-}
-
-TEST_F(ClipboardDropTest, CopyAndPasteKeysDoNothingDuringALinkPick)
-{
-    left.file("only left.txt", "l").folder("target");
-    right.folder("target");
-    auto frame = MakeFrame();
-    ASSERT_TRUE(Open(*frame));
-    CZandrelView& view = View(*frame);
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
-    view.setFocus();
-    QCoreApplication::processEvents();
-    testsupport::TreeBuilder elsewhere(dir.file("outside"));
-    const QString outside = elsewhere.file("outside.txt", "o").path("outside.txt");
-
-    view.SelectOnlyRow(RowOf(view, "only left.txt"));
-    view.OnLinkFoldersFiles();
-    QApplication::clipboard()->setText("before");
-    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text(), "before") << "Ctrl+C during a pick";
-    view.SelectOnlyRow(RowOf(view, "target"));
-    QApplication::clipboard()->setMimeData(view.MakeFilesMimeData({outside}));
-    answers.always(CWhichViewQuestion::IDC_LEFT, "CWhichViewQuestion");
-    QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_FALSE(QFileInfo::exists(left.path("target/outside.txt"))) << "Ctrl+V during a pick";
-    EXPECT_TRUE(answers.seen().isEmpty());
-    ASSERT_TRUE(view.IsLinkPicking()) << "the keys neither act nor end the pick";
-
-    // Once the pick is over the same keys act.
-    QTest::keyClick(&view, Qt::Key_Escape);
-    ASSERT_FALSE(view.IsLinkPicking());
-    QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_TRUE(QFileInfo::exists(left.path("target/outside.txt")));
 }
 
 TEST_F(ClipboardDropTest, ADragNearAnEdgeScrollsTheListOneRow)
