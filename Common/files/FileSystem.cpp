@@ -11,7 +11,8 @@ namespace {
 
 // Walks the folders of relative below root by their own status, so that no link is passed;
 // makeMissing makes the folders that are not there. path receives root + relative.
-int checkFoldersBelow(FileSystem& fs, const QString& root, const QString& relative, bool makeMissing, QString& path)
+int checkFoldersBelow(FileSystemPrimitives& fs, const QString& root, const QString& relative, bool makeMissing,
+                      QString& path)
 {
     path = root;
     const QStringList names = relative.split(u'/', Qt::SkipEmptyParts);
@@ -38,8 +39,8 @@ int checkFoldersBelow(FileSystem& fs, const QString& root, const QString& relati
 
 } // namespace
 
-int FileSystem::CopyFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
-                              const QString& toRelative)
+int FileSystemPrimitives::CopyFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
+                                        const QString& toRelative)
 {
     QString from, to;
     if (const int err = checkFoldersBelow(*this, fromRoot, fromRelative, false, from))

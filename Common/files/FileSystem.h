@@ -116,9 +116,13 @@ struct TreeCopyProgress {
 /// kept when it is cut short between chunks, and nothing after it is copied.
 using TreeCopyProgressFn = std::function<bool(const TreeCopyProgress&)>;
 
-class FileSystem {
+/// The primitive calls of one side's file system: each reads or changes one item (a file, a
+/// link or one folder's own entry), never a tree. A side (the disk, a test's memory, a remote
+/// site's cache) is written by implementing these; callers that change single items take this
+/// narrow interface.
+class FileSystemPrimitives {
 public:
-    virtual ~FileSystem() = default;
+    virtual ~FileSystemPrimitives() = default;
 
     // ---- Reading ----------------------------------------------------------------------------
     /// -1 missing, 0 a folder, 1 anything else (a file, or a symbolic link itself).
@@ -163,16 +167,6 @@ public:
     /// The names in a folder (all but "." and ".."; a link given as the folder is not followed).
     /// 0, or the errno of a folder that cannot be read.
     virtual int ListFolder(const QString& folder, QStringList& names) = 0;
-    /// FolderHasItemsQuick of folder, error receiving the errno of a folder that cannot be
-    /// looked into (else 0). A tree call.
-    virtual bool FolderHasItems(const QString& folder, int& error);
-    /// CountFolderEntries of folder (0 when it cannot be listed); stop (may be null) ends the
-    /// count early once set. A tree call.
-    virtual qint64 CountEntries(const QString& folder, bool recursive, const std::atomic<bool>* stop);
-    /// GetFolderSize of folder: the bytes of the files below it (a link counts as the bytes of
-    /// its target's text), count receiving the number of entries counted (folders too with
-    /// countFolders); never through a link below it. A tree call.
-    virtual qint64 FolderSize(const QString& folder, qint64& count, bool recursive, bool countFolders);
     /// Opens path for reading; null with error (an errno value) when it cannot be opened or is
     /// no regular file (a folder, a pipe, a device), which is told from its status before any
     /// open. A symbolic link is read as the file it leads to (the listing shows that file's size
@@ -191,13 +185,6 @@ public:
         Q_UNUSED(listedRegular);
         return OpenForRead(path, error);
     }
-    /// The folder at path held open for OpenedFolder::OpenListedFile of its entries, which then
-    /// opens what OpenListedFile of the folder's path and the name would open. Never null: a
-    /// folder that cannot be opened gives an object that opens each file by its path (and so
-    /// tells each file's error). The default opens each file by its path through this object's
-    /// OpenListedFile; a file system that overrides OpenForRead or OpenListedFile of one that
-    /// overrides this call overrides this call too.
-    virtual std::unique_ptr<OpenedFolder> OpenFolderForFiles(const QString& folder);
     /// The "a.b.c.d" version text of a Windows program file (empty when it has none).
     virtual QString FileVersionText(const QString& path, bool productVersion) = 0;
 
@@ -236,9 +223,6 @@ public:
         Q_UNUSED(path);
         return ENOSYS;
     }
-    /// Removes a folder with everything in it, as its owner may (whatever the bits of the
-    /// folders below); 0 when it is gone (also when it was missing). A tree call.
-    virtual int RemoveTree(const QString& path);
     /// Removes one empty folder (never a link): 0 when it is gone (also when it was missing),
     /// ENOTEMPTY when something is in it, ENOTDIR when path is no folder. ENOSYS from a side
     /// that overrides every tree call that needs it.
@@ -247,10 +231,6 @@ public:
         Q_UNUSED(path);
         return ENOSYS;
     }
-    /// Removes a folder and the folders below it only while no file (or link) is anywhere below
-    /// it: ENOTEMPTY otherwise (empty folders below may be gone then); 0 when missing. A tree
-    /// call.
-    virtual int RemoveFolderWithoutFiles(const QString& path);
     /// Copies a file over to (replacing what is there), keeping its modification time and
     /// permission bits; a symbolic link is copied as a link; folders missing above to are made.
     /// to shows the copy only when complete.
@@ -275,6 +255,45 @@ public:
     {
         return CopyFileBelow(fromRoot, fromRelative, toRoot, toRelative);
     }
+    /// Makes one folder (its parent must exist); EEXIST when the name is taken.
+    virtual int MakeFolder(const QString& path) = 0;
+    /// Gives the folder to the permission bits and times of the folder from.
+    virtual int CopyFolderAttributes(const QString& from, const QString& to) = 0;
+    /// Sets the access and modification times of path (a symbolic link itself, not what it
+    /// leads to).
+    virtual int SetTimes(const QString& path, plat::FileTime accessed, plat::FileTime modified) = 0;
+};
+
+/// One side's file system: its primitive calls, and the calls on whole trees (counts, sizes, a
+/// folder held open for its files, copies and removals of trees), written once here over the
+/// primitive calls for every side. The disk overrides some of them with walks by open folders,
+/// which never follow a link swapped in meanwhile.
+class FileSystem : public FileSystemPrimitives {
+public:
+    /// FolderHasItemsQuick of folder, error receiving the errno of a folder that cannot be
+    /// looked into (else 0). A tree call.
+    virtual bool FolderHasItems(const QString& folder, int& error);
+    /// CountFolderEntries of folder (0 when it cannot be listed); stop (may be null) ends the
+    /// count early once set. A tree call.
+    virtual qint64 CountEntries(const QString& folder, bool recursive, const std::atomic<bool>* stop);
+    /// GetFolderSize of folder: the bytes of the files below it (a link counts as the bytes of
+    /// its target's text), count receiving the number of entries counted (folders too with
+    /// countFolders); never through a link below it. A tree call.
+    virtual qint64 FolderSize(const QString& folder, qint64& count, bool recursive, bool countFolders);
+    /// The folder at path held open for OpenedFolder::OpenListedFile of its entries, which then
+    /// opens what OpenListedFile of the folder's path and the name would open. Never null: a
+    /// folder that cannot be opened gives an object that opens each file by its path (and so
+    /// tells each file's error). The default opens each file by its path through this object's
+    /// OpenListedFile; a file system that overrides OpenForRead or OpenListedFile of one that
+    /// overrides this call overrides this call too.
+    virtual std::unique_ptr<OpenedFolder> OpenFolderForFiles(const QString& folder);
+    /// Removes a folder with everything in it, as its owner may (whatever the bits of the
+    /// folders below); 0 when it is gone (also when it was missing). A tree call.
+    virtual int RemoveTree(const QString& path);
+    /// Removes a folder and the folders below it only while no file (or link) is anywhere below
+    /// it: ENOTEMPTY otherwise (empty folders below may be gone then); 0 when missing. A tree
+    /// call.
+    virtual int RemoveFolderWithoutFiles(const QString& path);
     /// Copies a folder tree into to (made when missing; merged into when there). skipMarkers
     /// leaves out files whose names begin "$diff" or "$mosquel". 0 when every entry was copied;
     /// ENOSPC, EIO... when one was not, ECANCELED when progress stopped it (*partial: something
@@ -286,13 +305,6 @@ public:
     /// copies none of it.
     virtual int CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,
                          const TreeCopyProgressFn& progress, const ProgressSink* window);
-    /// Makes one folder (its parent must exist); EEXIST when the name is taken.
-    virtual int MakeFolder(const QString& path) = 0;
-    /// Gives the folder to the permission bits and times of the folder from.
-    virtual int CopyFolderAttributes(const QString& from, const QString& to) = 0;
-    /// Sets the access and modification times of path (a symbolic link itself, not what it
-    /// leads to).
-    virtual int SetTimes(const QString& path, plat::FileTime accessed, plat::FileTime modified) = 0;
     /// For a folder: true when every file (or link) anywhere below it is a copy of the entry at
     /// the same place below one of originals; for a file (or link): true when it is a copy of
     /// one of originals. A copy has the same kind, size and modification time (copies keep the

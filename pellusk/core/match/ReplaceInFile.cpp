@@ -42,7 +42,7 @@ bool sameFile(const plat::FileStamp& now, const struct stat& original)
 // Writes bytes to a new file beside target, then renames it over target. check (may be null)
 // is asked just before the rename; a non-zero errno from it ends the write there.
 template <typename Check>
-int writeBeside(FileSystem& disk, const QString& target, const QByteArray& bytes, mode_t mode,
+int writeBeside(FileSystemPrimitives& disk, const QString& target, const QByteArray& bytes, mode_t mode,
                 const std::int64_t* timesNs, Check&& check, QString* errorText)
 {
     const QString folder = plat::parentPath(target);
@@ -71,7 +71,7 @@ int writeBeside(FileSystem& disk, const QString& target, const QByteArray& bytes
 
 // Makes the folders from backupFolder down to the folder of backupPath, refusing anything on
 // the way that is not a folder of its own (a symbolic link would lead the backup elsewhere).
-int makeBackupFolders(FileSystem& disk, const QString& backupFolder, const QString& backupPath, QString* errorText)
+int makeBackupFolders(FileSystemPrimitives& disk, const QString& backupFolder, const QString& backupPath, QString* errorText)
 {
     const QString root = plat::removeTrailingSeparator(backupFolder);
     const QString folder = plat::parentPath(backupPath);
@@ -172,7 +172,7 @@ int ReplaceInFile(const QString& path, const QString& searchText, const QString&
     if (count == 0 || (options.interrupt && options.interrupt->load()))
         return 0;
 
-    FileSystem& disk = options.disk ? *options.disk : LocalFileSystem::Instance();
+    FileSystemPrimitives& disk = options.disk ? *options.disk : LocalFileSystem::Instance();
     const mode_t mode = original.st_mode & 07777;
     const auto unchanged = [&] {
         plat::FileStamp now;

@@ -42,7 +42,7 @@ struct ReplaceOptions {
     const std::atomic<bool>* interrupt = nullptr;
     /// Where the changes go (a test's faulty disk); null: the local disk. It needs ItemStamp,
     /// CreateTemporaryFile and RenameOver.
-    FileSystem* disk = nullptr;
+    FileSystemPrimitives* disk = nullptr;
     /// The allowance of a regular expression and the search the file belongs to; the result
     /// says why a file was given up. Null: the default allowance for the file alone.
     MatchLimits* limits = nullptr;
