@@ -20,22 +20,4 @@ QStringList RecordedSyncCalls(const QString& recordFile)
     return calls;
 }
 
-std::unique_ptr<CMainFrame> ZandrelFixture::MakeFrame(int width, int height)
-{
-    auto frame = std::make_unique<CMainFrame>(filter);
-    frame->resize(width, height);
-    frame->show();
-    QCoreApplication::processEvents();
-    return frame;
-}
-
-bool ZandrelFixture::Open(CMainFrame& frame, bool withRight)
-{
-    bool opened = frame.OpenDocument(left.root());
-    if (withRight)
-        opened = frame.OpenDocument(right.root()) && opened;
-    QCoreApplication::processEvents();
-    return opened;
-}
-
 } // namespace zandreltest

@@ -25,9 +25,12 @@ QStringList RecordedSyncCalls(const QString& recordFile);
 class ZandrelFixture : public FolderViewTestBase {
 protected:
     /// A main frame over the fixture's filter, shown offscreen at a fixed size.
-    std::unique_ptr<CMainFrame> MakeFrame(int width = 1000, int height = 600);
+    std::unique_ptr<CMainFrame> MakeFrame(int width = 1000, int height = 600)
+    {
+        return MakeShownFrame<CMainFrame>(width, height);
+    }
     /// Opens the left root and, when asked, the right root through the document.
-    bool Open(CMainFrame& frame, bool withRight = true);
+    bool Open(CMainFrame& frame, bool withRight = true) { return OpenRoots(frame, withRight); }
     CZandrelView& View(CMainFrame& frame) { return *frame.GetActiveView(); }
 };
 

@@ -13,9 +13,12 @@ namespace zandreltest {
 class FolderViewFixture : public FolderViewTestBase {
 protected:
     /// A stand-in frame over the fixture's filter, shown offscreen at a fixed size.
-    std::unique_ptr<StandInFrame> MakeFrame(int width = 1000, int height = 600);
+    std::unique_ptr<StandInFrame> MakeFrame(int width = 1000, int height = 600)
+    {
+        return MakeShownFrame<StandInFrame>(width, height);
+    }
     /// Opens the left root and, when asked, the right root through the document.
-    bool Open(StandInFrame& frame, bool withRight = true);
+    bool Open(StandInFrame& frame, bool withRight = true) { return OpenRoots(frame, withRight); }
     CZandrelView& View(StandInFrame& frame) { return *frame.view; }
 };
 

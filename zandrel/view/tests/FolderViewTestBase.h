@@ -12,9 +12,12 @@
 #include "testsupport/TempRegistry.h"
 #include "testsupport/TreeBuilder.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QStringList>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace zandreltest {
 
@@ -35,6 +38,27 @@ protected:
     /// Settings go to the folder compare program's keys in the temporary registry.
     FolderViewTestBase();
     ~FolderViewTestBase() override;
+
+    /// A frame of that kind over the fixture's filter, shown offscreen at a fixed size.
+    template <class Frame>
+    std::unique_ptr<Frame> MakeShownFrame(int width, int height)
+    {
+        auto frame = std::make_unique<Frame>(filter);
+        frame->resize(width, height);
+        frame->show();
+        QCoreApplication::processEvents();
+        return frame;
+    }
+    /// Opens the left root and, when asked, the right root through the frame's document.
+    template <class Frame>
+    bool OpenRoots(Frame& frame, bool withRight)
+    {
+        bool opened = frame.OpenDocument(left.root());
+        if (withRight)
+            opened = frame.OpenDocument(right.root()) && opened;
+        QCoreApplication::processEvents();
+        return opened;
+    }
 
     testsupport::TempRegistry registry;
     testsupport::TempDir dir;
