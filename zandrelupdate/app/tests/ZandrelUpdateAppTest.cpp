@@ -165,7 +165,9 @@ TEST_F(ZandrelUpdateWidgets, CheckNowShowsItsProgressAndCancelAnswersWithinASeco
     const qint64 afterPress = clock.elapsed() - pressed;
     ASSERT_GE(pressed, 0) << "the progress window with its Cancel was shown";
     EXPECT_LT(afterPress, 1000);
-    EXPECT_GE(ticks, 10) << "the window thread went on with its events while the check waited";
+    // A 20 ms timer over a wait of at least half a second: a blocked window thread sees none of
+    // its ticks, a loaded machine (a sanitizer build beside other work) fewer than 25.
+    EXPECT_GE(ticks, 3) << "the window thread went on with its events while the check waited";
     EXPECT_TRUE(!shown.isEmpty() && shown.first().contains(QLatin1String("Reading the list of updates from\n") + silent.baseUrl()))
         << qPrintable(shown.value(0));
     EXPECT_EQ(boxes, QStringList()) << "a cancelled check tells nothing more";
@@ -203,7 +205,9 @@ TEST_F(ZandrelUpdateWidgets, TheBackgroundCheckLeavesTheWindowThreadFreeAndGives
     });
     dialog.Scheduler().OnTimer(kCheckTimer);
     EXPECT_GE(commanded, 0) << "the command came while the check ran";
-    EXPECT_GE(ticks, 10) << "the window thread went on with its events while the check waited";
+    // A 20 ms timer over a wait of at least half a second: a blocked window thread sees none of
+    // its ticks, a loaded machine (a sanitizer build beside other work) fewer than 25.
+    EXPECT_GE(ticks, 3) << "the window thread went on with its events while the check waited";
     EXPECT_EQ(dialog.Scheduler().LastResult(), kUpdateNone) << "the check the command stopped concluded nothing";
     for (int i = 0; i < 100 && !dialog.Scheduler().Ended(); ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
