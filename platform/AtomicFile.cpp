@@ -5,7 +5,6 @@
 #include "platform/Paths.h"
 #include "platform/PartFile.h"
 
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -23,6 +22,8 @@ void setError(QString* errorText, const QString& text)
         *errorText = text;
 }
 
+} // namespace
+
 bool syncFolder(const QString& folder)
 {
     const int fd = ::open(encodePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -32,8 +33,6 @@ bool syncFolder(const QString& folder)
     ::close(fd);
     return ok;
 }
-
-} // namespace
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText)
 {

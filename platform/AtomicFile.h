@@ -8,6 +8,10 @@
 
 namespace plat {
 
+/// Syncs the folder itself (its entries: a rename into it, a file made or removed) to the disk.
+/// False when it cannot be opened or synced.
+bool syncFolder(const QString& folder);
+
 /// Writes a whole file atomically (temp file in the same folder, fsync, rename); the mode of
 /// a file it replaces is kept, a new file gets 0666 & ~umask. A symbolic link stays: the file
 /// it leads to is replaced.

@@ -117,17 +117,38 @@ FileTime dateTimeToFileTime(const QDateTime& dt)
     return ticks;
 }
 
+namespace {
+
+FileStamp stampOf(const struct stat& st)
+{
+    return {true,
+            std::uint64_t(st.st_dev),
+            std::uint64_t(st.st_ino),
+            std::int64_t(st.st_size),
+            std::int64_t(st.st_mtim.tv_sec) * kNanosecondsPerSecond + st.st_mtim.tv_nsec,
+            std::int64_t(st.st_ctim.tv_sec) * kNanosecondsPerSecond + st.st_ctim.tv_nsec};
+}
+
+} // namespace
+
 FileStamp fileStamp(const QString& path)
 {
     struct stat st;
     if (::stat(encodePath(path).constData(), &st) != 0)
         return {};
-    return {true,
-            std::uint64_t(st.st_dev),
-            std::uint64_t(st.st_ino),
-            std::int64_t(st.st_size),
-            std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-            std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+    return stampOf(st);
+}
+
+int itemStamp(const QString& path, FileStamp& stamp, quint32& type)
+{
+    stamp = {};
+    type = 0;
+    struct stat st;
+    if (::lstat(encodePath(path).constData(), &st) != 0)
+        return errno;
+    stamp = stampOf(st);
+    type = st.st_mode & S_IFMT;
+    return 0;
 }
 
 bool statPath(const QString& path, FileStat& out, bool followLinks)

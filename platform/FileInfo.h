@@ -57,6 +57,9 @@ struct FileStamp {
 
 /// The stamp of what path leads to; exists false (and all else 0) when it cannot be read.
 FileStamp fileStamp(const QString& path);
+/// The stamp of path itself (a symbolic link not followed) and its type (st_mode & S_IFMT): 0,
+/// or the errno with the stamp all 0.
+int itemStamp(const QString& path, FileStamp& stamp, quint32& type);
 
 /// Stats a path. followLinks = false describes a symlink itself. False when it is missing.
 bool statPath(const QString& path, FileStat& out, bool followLinks = true);

@@ -8,6 +8,7 @@
 #include "Common/files/TreeTransfer.h"
 #include "Common/log/ProgramLog.h"
 #include "Common/system/WorkerPool.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileInfo.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderCursor.h"
@@ -217,18 +218,7 @@ public:
 
 int LocalFileSystem::ItemStamp(const QString& path, plat::FileStamp& stamp, quint32& type)
 {
-    stamp = {};
-    struct stat st;
-    if (::lstat(plat::encodePath(path).constData(), &st) != 0)
-        return errno;
-    stamp = {true,
-             std::uint64_t(st.st_dev),
-             std::uint64_t(st.st_ino),
-             std::int64_t(st.st_size),
-             std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-             std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
-    type = st.st_mode & S_IFMT;
-    return 0;
+    return plat::itemStamp(path, stamp, type);
 }
 
 std::unique_ptr<TemporaryFile> LocalFileSystem::CreateTemporaryFile(const QString& folder, int& error)
@@ -244,10 +234,7 @@ int LocalFileSystem::RenameOver(const QString& from, const QString& to)
 {
     if (::rename(plat::encodePath(from).constData(), plat::encodePath(to).constData()) != 0)
         return errno;
-    const plat::UniqueFd folder(
-        ::open(plat::encodePath(plat::parentPath(to)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0)
-        ::fsync(folder.get());
+    plat::syncFolder(plat::parentPath(to));
     return 0;
 }
 
