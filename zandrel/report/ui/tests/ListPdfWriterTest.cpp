@@ -198,11 +198,18 @@ TEST(ListPdfWriterTest, APageLooksAsQPainterDrawsItOnAPdfWriter)
     EXPECT_LT(DifferentPixels(qt, ours), 1000);
 }
 
-/// The text pdftotext reads from the PDF at path, without its blanks and line ends.
-QString ExtractedText(const QString& path)
+enum class TextOrder { Reading, Drawn };
+
+/// The text pdftotext reads from the PDF at path, without its blanks and line ends. In reading
+/// order pdftotext joins a line that ends in "-" to the next one it lays out below; in the drawn
+/// order each text stands as it was drawn.
+QString ExtractedText(const QString& path, TextOrder order = TextOrder::Reading)
 {
+    QStringList arguments{path, QStringLiteral("-")};
+    if (order == TextOrder::Drawn)
+        arguments.prepend(QStringLiteral("-raw"));
     QProcess tool;
-    tool.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")), {path, QStringLiteral("-")});
+    tool.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")), arguments);
     if (!tool.waitForFinished(120000) || tool.exitCode() != 0)
         return QStringLiteral("(pdftotext failed)");
     QString text = QString::fromUtf8(tool.readAllStandardOutput());
@@ -318,7 +325,9 @@ QStringList DrawRandomDocument(CListPdfWriter& pdf, std::mt19937& random)
 
 TEST(ListPdfWriterTest, RandomDocumentsReadBackWholeAndAFailedWriteIsNeverAWrittenPdf)
 {
-    const unsigned seed = std::random_device{}();
+    // A new seed each run; ZANDREL_PDF_SEED=<n> repeats the run printed with seed n.
+    const unsigned seed = qEnvironmentVariableIsSet("ZANDREL_PDF_SEED") ? qgetenv("ZANDREL_PDF_SEED").toUInt()
+                                                                         : std::random_device{}();
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
     testsupport::TempDir dir;
@@ -338,7 +347,8 @@ TEST(ListPdfWriterTest, RandomDocumentsReadBackWholeAndAFailedWriteIsNeverAWritt
         }
         file.close();
         if (testsupport::havePdfTools()) {
-            const QString extracted = ExtractedText(file.fileName());
+            // Random texts overlap and end in "-"; in the drawn order none is joined to another.
+            const QString extracted = ExtractedText(file.fileName(), TextOrder::Drawn);
             for (const QString& text : drawn)
                 EXPECT_TRUE(extracted.contains(WithoutBlanks(text))) << "round " << round << ": " << text.toStdString();
         }
