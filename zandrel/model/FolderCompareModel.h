@@ -57,6 +57,7 @@ private:
     /// listing that ends meanwhile. A head start that is dropped stops it.
     qint64 m_count = -1;
     std::atomic<bool> m_stopCount{false};
+    std::atomic<bool> m_countDone{false};   ///< m_count is set; the thread is ending
     std::thread m_countThread;
     // Declared before the pool, destroyed after it: the pool's tasks write into them.
     std::unique_ptr<ListedFolder> m_listedLeft, m_listedRight;
@@ -301,6 +302,21 @@ private:
     /// The progress window of the running load or expansion, which the helpers below it step
     /// and ask for Cancel; null when none shows.
     LoadProgressWindow* m_pActiveProgress = nullptr;
+    /// A load that took over listings begun ahead merges while their count of the first root
+    /// still runs: whether its window shows is decided when the count arrives, at the position
+    /// the merge has reached by then.
+    struct PendingCount {
+        ListingHeadStart* counting = nullptr;   ///< null: no count pending
+        LoadProgressWindow* window = nullptr;
+        QString root;                           ///< the first root, counted
+        QString text;                           ///< the window's text for the side being merged
+        qint64 steps = 0;                       ///< the steps the window would have made so far
+    } m_pendingCount;
+    /// A step of the merge while the count is pending; true once the count has arrived and the
+    /// window shows (the step itself is then counted in its position).
+    bool stepPendingCount();
+    /// Decides the pending count's window with the count in hand (waiting for it when wait).
+    void settlePendingCount(bool wait);
     /// List rows (as numbered before a refresh began) deleted since, ascending: the row a record
     /// has now is its number less the deleted rows above it.
     std::vector<int> m_deletedRows;

@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 using namespace foldercompare;
 
@@ -189,6 +190,8 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
     std::unique_ptr<WorkerPool> pool;
     qint64 count = -1;
     const bool atTop = !root->pParent;
+    // A head start whose count still runs when the merge begins: the merge does not wait for it.
+    std::unique_ptr<ListingHeadStart> counting;
     // Listings begun ahead serve only the load they were begun for; any other drops them.
     if (std::unique_ptr<ListingHeadStart> headStart = std::move(m_headStart)) {
         if (atTop && m_bReadWholeTree && headStart->m_fs[0] == m_fs[0] && headStart->m_fs[1] == m_fs[1]
@@ -197,8 +200,12 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
             listedRight = std::move(headStart->m_listedRight);
             pool = std::move(headStart->m_pool);
             if (headStart->m_countThread.joinable()) {
-                headStart->m_countThread.join();
-                count = headStart->m_count;
+                if (headStart->m_countDone.load(std::memory_order_acquire)) {
+                    headStart->m_countThread.join();
+                    count = headStart->m_count;
+                } else {
+                    counting = std::move(headStart);
+                }
             }
         }
     }
@@ -215,7 +222,9 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
     // size of its files would decide it; the size is only needed while the count is small.
     // Without a window nothing is shown: the walk over the first tree that counts is left out.
     bool showProgress = false;
-    if (progress) {
+    if (progress && counting) {
+        m_pendingCount = {counting.get(), progress.get(), left, FormatText(textReading(), left), 0};
+    } else if (progress) {
         if (count < 0)
             count = m_fs[0]->CountEntries(left, m_bReadWholeTree, nullptr);
         showProgress = count > kProgressEntryThreshold;
@@ -242,6 +251,8 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
             listedLeft.reset();
         if (m_pActiveProgress)
             m_pActiveProgress->SetText(FormatText(textReading(), right));
+        else if (m_pendingCount.counting)
+            m_pendingCount.text = FormatText(textReading(), right);
         completed = readListedFolder(*pool, right, *listedRight, root, indent, 1, counter, m_bReadWholeTree, atTop);
     }
     // Listings never merged (below a folder the merge did not descend into, or after a cancel)
@@ -249,6 +260,12 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
     pool->Drain();
     listedLeft.reset();
     listedRight.reset();
+    // A count that has not arrived by the end of the merge is not waited for: the status pass
+    // runs without a window then, as the merge did.
+    if (m_pendingCount.counting)
+        settlePendingCount(false);
+    m_pendingCount = PendingCount();
+    counting.reset();
     if (completed) {
         beginStatusPassProgress();
         WorkerPool* const previousPool = m_pLoadPool;
@@ -444,7 +461,10 @@ ListingHeadStart::ListingHeadStart(FileSystem& leftFs, FileSystem& rightFs, cons
     m_listedRight = listAhead(*m_pool, rightFs, right, true, true, CFolderCompareModel::kLookAheadEntries);
     m_listedLeft = listAhead(*m_pool, leftFs, left, true, true, CFolderCompareModel::kLookAheadEntries);
     try {
-        m_countThread = std::thread([this] { m_count = m_fs[0]->CountEntries(m_left, true, &m_stopCount); });
+        m_countThread = std::thread([this] {
+            m_count = m_fs[0]->CountEntries(m_left, true, &m_stopCount);
+            m_countDone.store(true, std::memory_order_release);
+        });
     } catch (const std::system_error&) {
         // No thread to be had: the load counts for itself.
     }
@@ -455,6 +475,35 @@ ListingHeadStart::~ListingHeadStart()
     m_stopCount = true;
     if (m_countThread.joinable())
         m_countThread.join();
+}
+
+bool CFolderCompareModel::stepPendingCount()
+{
+    ++m_pendingCount.steps;
+    if (m_pendingCount.counting->m_countDone.load(std::memory_order_acquire))
+        settlePendingCount(true);
+    return m_pActiveProgress != nullptr;
+}
+
+void CFolderCompareModel::settlePendingCount(bool wait)
+{
+    PendingCount pending = std::exchange(m_pendingCount, PendingCount());
+    ListingHeadStart& counting = *pending.counting;
+    if (!wait && !counting.m_countDone.load(std::memory_order_acquire))
+        return;   // its head start stops it when it goes
+    counting.m_countThread.join();
+    const qint64 count = counting.m_count;
+    // As a load that counts before it merges decides it.
+    bool showProgress = count > kProgressEntryThreshold;
+    if (!showProgress) {
+        qint64 counted = 0;
+        showProgress = m_fs[0]->FolderSize(pending.root, counted, m_bReadWholeTree, true) > kProgressSizeThreshold;
+    }
+    if (!showProgress)
+        return;
+    m_pActiveProgress = pending.window;
+    m_pActiveProgress->Begin(2 * count, pending.text);
+    m_pActiveProgress->SetPos(pending.steps);
 }
 
 void CFolderCompareModel::AdoptListingHeadStart(std::unique_ptr<ListingHeadStart> headStart)
@@ -534,10 +583,12 @@ bool CFolderCompareModel::readListedFolder(WorkerPool& pool, const QString& fold
     waitForListing(pool, listed);
     if (!topLevel)
         markReadError(parent, side, folder, listed.error);
-    const bool progress = m_pActiveProgress != nullptr;
+    bool progress = m_pActiveProgress != nullptr;
     // The step line is the text, a line break and the entry's name, formatted only when shown.
-    const QString stepFormat =
-        progress ? QString(textProcessing()).replace(u'%', QStringLiteral("%%")) + QStringLiteral("\n%s") : QString();
+    const auto formatOfSteps = [] {
+        return QString(textProcessing()).replace(u'%', QStringLiteral("%%")) + QStringLiteral("\n%s");
+    };
+    QString stepFormat = progress ? formatOfSteps() : QString();
 
     // The top level starts with the ".." record of a listing that holds ".." (every folder
     // that can be listed; one that cannot has no entries at all).
@@ -547,8 +598,16 @@ bool CFolderCompareModel::readListedFolder(WorkerPool& pool, const QString& fold
     struct_TreeItem* previous = nullptr;   // the record the last entry read stands in
     for (size_t i = 0; i < listed.size(); ++i) {
         const FolderEntry entry = listed.entry(i);
-        if (progress)
+        if (!progress && m_pActiveProgress) {   // the count arrived below this folder
+            progress = true;
+            stepFormat = formatOfSteps();
+        }
+        if (progress) {
             stepProgress(stepFormat, ownedName(entry.name));   // the window keeps the text
+        } else if (m_pendingCount.counting && stepPendingCount()) {
+            progress = true;
+            stepFormat = formatOfSteps();
+        }
         if (IsUndoBackupFileName(entry.name)) {
             // an undo backup, never listed
         } else if (entry.isFolder) {

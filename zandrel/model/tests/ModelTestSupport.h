@@ -36,6 +36,7 @@ public:
         QStringList texts;
         bool cancelEnabled = true;
         bool hidden = false;
+        qint64 pos = 0;   ///< where the bar stands: set, then one further at each step
     };
     FakeProgress(Log& log, bool enableCancel, std::function<bool(const Log&)> pressCancel)
         : m_log(log), m_pressCancel(std::move(pressCancel))
@@ -46,12 +47,13 @@ public:
     {
         m_log.begun = true;
         m_log.upper = upper;
+        m_log.pos = 0;
         m_log.texts << text;
     }
     void EnableCancel(bool enable) override { m_log.cancelEnabled = enable; }
     void Hide() override { m_log.hidden = true; }
     void SetRange(qint64, qint64, quint32) override {}
-    qint64 SetPos(qint64) override { return 0; }
+    qint64 SetPos(qint64 pos) override { return std::exchange(m_log.pos, pos); }
     bool SetText(const QString& text) override
     {
         m_log.texts << text;
@@ -60,6 +62,7 @@ public:
     bool StepIt(const QString&, qint64) override
     {
         ++m_log.steps;
+        ++m_log.pos;
         const bool press = m_pressCancel && m_pressCancel(m_log);
         if (press && m_log.cancelEnabled)
             m_cancelled = true;

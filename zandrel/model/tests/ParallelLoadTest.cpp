@@ -9,6 +9,10 @@
 #include <QtCore/QFile>
 #include <QtCore/QThread>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace modeltest {
 namespace {
 
@@ -235,6 +239,132 @@ TEST_F(ParallelLoad, ListingsBegunAheadServeOnlyTheLoadTheyWereBegunFor)
             EXPECT_GE(source.listings.load(), foldersMerged);
             EXPECT_LE(source.listings.load(), foldersOfBothSides);
         }
+    }
+}
+
+// A source whose count of a tree waits until the test lets it end; the load's merge reads the
+// version of each file it merges through it, which can let the count end there.
+class GatedCountSource : public testsupport::ForwardingFileSystem {
+public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    /// At this version read the count is let end, and the read waits until it has (0: never).
+    int openAtVersionRead = 0;
+
+    qint64 CountEntries(const QString& folder, bool recursive, const std::atomic<bool>* stop) override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        // A count that is stopped before the gate opens ends as a stopped count does. A load
+        // that waited for the count would wait forever: after ten seconds the gate opens itself.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!m_open) {
+            if (stop && stop->load())
+                return -1;
+            if (std::chrono::steady_clock::now() > giveUp)
+                m_open = true;
+            m_changed.wait_for(lock, std::chrono::milliseconds(5));
+        }
+        lock.unlock();
+        const qint64 count = ForwardingFileSystem::CountEntries(folder, recursive, stop);
+        lock.lock();
+        m_counted = true;
+        m_changed.notify_all();
+        return count;
+    }
+    QString FileVersionText(const QString& path, bool productVersion) override
+    {
+        if (++m_versionReads == openAtVersionRead) {
+            Open();
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_counted; });
+            lock.unlock();
+            // The counting thread notes that it is done just after its count returns.
+            QThread::msleep(50);
+        }
+        return ForwardingFileSystem::FileVersionText(path, productVersion);
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    bool Opened()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_open;
+    }
+    bool Counted()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_counted;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+    bool m_counted = false;
+    int m_versionReads = 0;
+};
+
+TEST_F(ParallelLoad, TheMergeDoesNotWaitForTheCountOfListingsBegunAhead)
+{
+    // The program's head start also counts the first root, which decides whether the load shows
+    // a progress window. The merge starts without that count: the window shows from the step
+    // where the count arrives, standing where it would have stood, or not at all when the merge
+    // is done first; the records are the same either way.
+    BuildTrees();
+    for (int i = 0; i < 150; ++i)
+        left.sizedFile(QStringLiteral("many/m%1.dat").arg(i), 10, i);
+    filter.m_bFilterOn = true;
+    filter.m_bExpandAll = true;
+    model.m_bReadWholeTree = true;
+    model.m_nShowVersion = 1;   // a version read per merged file: the hook that lets the count end
+    host.withProgress = true;
+    const QStringList loaded = LoadWith(8);
+    const FakeProgress::Log counted = host.progress;
+    ASSERT_TRUE(counted.begun);
+    ASSERT_GT(counted.pos, 300);
+
+    struct Case {
+        int openAtVersionRead;   // 0: the count ends only after the load; -1: before it
+        bool windowShows;
+        const char* why;
+    };
+    const Case cases[] = {
+        {-1, true, "the count arrived before the load: the window shows from the start"},
+        {40, true, "the count arrives during the merge of the left side"},
+        {0, false, "the count arrives after the merge: no window"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        GatedCountSource gated(source);
+        gated.openAtVersionRead = c.openAtVersionRead;
+        UseFileSystem(model, &gated);
+        auto headStart = std::make_unique<ListingHeadStart>(gated, gated, left.root(), right.root(), 8);
+        if (c.openAtVersionRead < 0) {
+            gated.Open();
+            for (int waited = 0; waited < 1000 && !gated.Counted(); ++waited)
+                QThread::msleep(10);
+            QThread::msleep(50);
+        }
+        model.AdoptListingHeadStart(std::move(headStart));
+        EXPECT_EQ(LoadWith(8), loaded);
+        if (c.openAtVersionRead == 0) {
+            EXPECT_FALSE(gated.Opened()) << "the load ended while the count still waited";
+        }
+        gated.Open();   // the head start's count ends with the load, or is stopped
+        EXPECT_EQ(host.progress.begun, c.windowShows);
+        if (c.windowShows) {
+            EXPECT_EQ(host.progress.upper, counted.upper);
+            EXPECT_EQ(host.progress.pos, counted.pos) << "the bar ends where a counted load's ends";
+            if (c.openAtVersionRead > 0) {
+                EXPECT_LT(host.progress.steps, counted.steps) << "the window began during the merge";
+            } else {
+                EXPECT_EQ(host.progress.steps, counted.steps);
+            }
+        }
+        UseFileSystem(model, &source);
     }
 }
 
