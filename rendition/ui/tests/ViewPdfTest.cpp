@@ -12,6 +12,7 @@
 #include "testsupport/TreeBuilder.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 
 #include <gtest/gtest.h>
 
