@@ -7,9 +7,12 @@
 
 namespace {
 
+/// The system's id of the calling thread, asked once per thread: every line of the trace names
+/// it, and a transfer of many small files adds about ten lines a file.
 long threadId()
 {
-    return long(::syscall(SYS_gettid));
+    thread_local const long id = long(::syscall(SYS_gettid));
+    return id;
 }
 
 } // namespace
@@ -61,7 +64,7 @@ QString TraceLines::withoutLineBreaks(const QString& text)
 QString TraceLines::AddTraceLine(int kind, const QString& text)
 {
     const QString clean = withoutLineBreaks(text);
-    const QString line = QStringLiteral("[%1] %2").arg(threadId()).arg(clean);
+    const QString line = u'[' + QString::number(threadId()) + QStringLiteral("] ") + clean;
     TraceLine added{prefixOf(kind) + line, colorOf(kind)};
     bool removedFirst = false;
     {
