@@ -1,5 +1,6 @@
 #include "mosquel/ftp/FtpTransfer.h"
 
+#include "mosquel/ftp/CacheWriter.h"
 #include "mosquel/ftp/FtpCache.h"
 #include "mosquel/ftp/FtpListing.h"
 #include "mosquel/ftp/TraceLines.h"
@@ -639,10 +640,17 @@ int CFtpTransfer::UploadFile(FtpConnectionPtr& connection, int rowId, const QStr
         const bool fresh = !m_freshCache.isEmpty() && cachePath.startsWith(m_freshCache + u'/');
         // A folder upload reads the process's file-creation mask once, not once a file.
         const unsigned mode = m_folderFileMode >= 0 ? unsigned(m_folderFileMode) : plat::newFileMode();
-        if (copyIntoPlace(localPath, cachePath, modified, mode)) {
-            if (!fresh) // a scan of the folder per file would make a large folder's upload quadratic
-                DeletePlaceholders(cachePath);
-        }
+        auto copy = [localPath, cachePath, modified, mode, fresh] {
+            if (copyIntoPlace(localPath, cachePath, modified, mode)) {
+                if (!fresh) // a scan of the folder per file would make a large folder's upload quadratic
+                    DeletePlaceholders(cachePath);
+            }
+        };
+        // A folder upload's copies are made while its next files go up.
+        if (m_cacheWriter)
+            m_cacheWriter->post(std::move(copy));
+        else
+            copy();
     } else if (modified > 0 && GetFileSize64(cachePath) >= 0) {
         setFileTime(cachePath, modified);
     }
@@ -766,7 +774,13 @@ int CFtpTransfer::UploadDir(FtpConnectionPtr& connection, int rowId, const QStri
 
     std::vector<FailedTransfer> failures;
     m_folderFileMode = int(plat::newFileMode());
-    const int walk = uploadWalk(connection, rowId, local, remote, &failures, 0, false);
+    int walk;
+    {
+        CacheWriter writer;
+        m_cacheWriter = &writer;
+        walk = uploadWalk(connection, rowId, local, remote, &failures, 0, false);
+        m_cacheWriter = nullptr;
+    } // every copy into the cache is made
     m_madeFolder.clear();
     m_freshCache.clear();
     m_folderFileMode = -1;

@@ -24,6 +24,7 @@
 #include <functional>
 #include <vector>
 
+class CacheWriter;
 class ProgressSink;
 
 /// What a transfer needs of the transfer queue: rows found by id; -1 finds no row.
@@ -143,6 +144,8 @@ private:
     QString m_freshCache;
     /// The mode a new file gets (plat::newFileMode), read once for a folder upload (-1: not read).
     int m_folderFileMode = -1;
+    /// Makes the cache's copies of a folder upload's files (null: each is made at once).
+    CacheWriter* m_cacheWriter = nullptr;
     /// The server's time of the file the last upload placed (-1: not known).
     qint64 m_uploadedTime = -1;
     /// The server's time of the file the last receive() took (-1: not known).
