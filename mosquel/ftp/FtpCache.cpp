@@ -13,6 +13,7 @@
 #include "platform/PathEncoding.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QSet>
 
 #include <algorithm>
 
@@ -375,7 +376,26 @@ bool IsExtensionInList(const QString& fileName, const QString& extensionList)
     const qsizetype dot = fileName.lastIndexOf(u'.');
     if (dot < 0)
         return false;
-    return extensionList.contains(u';' + fileName.mid(dot + 1).toLower() + u';');
+    // Every file of a folder transfer asks about the same list: its entries are taken apart once
+    // (per thread), not searched through again for each file.
+    struct Parsed {
+        QString list;
+        QSet<QString> entries;
+    };
+    const QString extension = fileName.mid(dot + 1).toLower();
+    if (extension.contains(u';'))
+        return extensionList.contains(u';' + extension + u';');
+    thread_local Parsed parsed;
+    if (parsed.list.isNull() || parsed.list != extensionList) {
+        parsed.list = extensionList;
+        parsed.entries.clear();
+        // An entry counts with a ";" on either side: not the text before the first or after
+        // the last.
+        const QList<QStringView> pieces = QStringView(extensionList).split(u';');
+        for (qsizetype i = 1; i + 1 < pieces.size(); ++i)
+            parsed.entries.insert(pieces[i].toString());
+    }
+    return parsed.entries.contains(extension);
 }
 
 int GetFtpTransferType(const QString& fileName, const QString& extensionList, int transferMode)

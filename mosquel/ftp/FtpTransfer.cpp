@@ -1,5 +1,6 @@
 #include "mosquel/ftp/FtpTransfer.h"
 
+#include "mosquel/ftp/CacheWriter.h"
 #include "mosquel/ftp/FtpCache.h"
 #include "mosquel/ftp/FtpListing.h"
 #include "mosquel/ftp/TraceLines.h"
@@ -97,9 +98,10 @@ bool setFileTime(const QString& path, qint64 seconds)
 }
 
 /// Copies source to target through the name staging, the copy's times set to modified (seconds
-/// since the epoch; 0 or less: left as the copy made them) before it takes target's name. The
-/// target's folder is made when missing. False leaves target as it was and no staging file.
-bool copyIntoPlace(const QString& source, const QString& target, qint64 modified)
+/// since the epoch; 0 or less: left as the copy made them) before it takes target's name, its
+/// mode the source's as a file created with newFileMode would have it. The target's folder is
+/// made when missing. False leaves target as it was and no staging file.
+bool copyIntoPlace(const QString& source, const QString& target, qint64 modified, unsigned newFileMode)
 {
     plat::UniqueFd in(::open(plat::encodePath(source).constData(), O_RDONLY | O_CLOEXEC));
     struct stat st;
@@ -156,7 +158,7 @@ bool copyIntoPlace(const QString& source, const QString& target, qint64 modified
         ok = ::futimens(out, times) == 0;
     }
     // The copy gets the source's mode, as a file created with it would (less the umask).
-    ok = ok && ::fchmod(out, st.st_mode & 0777 & (plat::newFileMode() | 0111)) == 0;
+    ok = ok && ::fchmod(out, st.st_mode & 0777 & (newFileMode | 0111)) == 0;
     if (ok && ::rename(plat::encodePath(staging.path()).constData(), plat::encodePath(target).constData()) == 0) {
         staging.release();
         return true;
@@ -247,7 +249,7 @@ int CFtpTransfer::SingleDownloadEx(FtpConnectionPtr& connection, int rowId, cons
 }
 
 int CFtpTransfer::receive(FtpConnectionPtr& connection, int rowId, const QString& remotePath, const QString& localPath,
-                          qint64 expectedSize, int transferMode)
+                          qint64 expectedSize, int transferMode, int emptyFd, bool wantTime)
 {
     if (!connection) {
         Trace(TraceError, QStringLiteral("Tried to download a file, but the FTP connection was lost."));
@@ -257,20 +259,25 @@ int CFtpTransfer::receive(FtpConnectionPtr& connection, int rowId, const QString
     logLine("SingleDownloadEx::[%ld] entering...", threadId());
     if (!remotePath.contains(u'/') || !localPath.contains(u'/'))
         return -1;
-    const QString localFolder = folderOf(localPath);
-    QDir().mkpath(localFolder);
+    if (emptyFd < 0)
+        QDir().mkpath(folderOf(localPath));
     const bool ascii = GetFtpTransferType(nameOf(remotePath), m_extensions, transferMode) == 1;
     if (!m_session.CheckFtpConnection(connection))
         return -1;
-    const QByteArray localBytes = plat::encodePath(localPath);
-    // An existing file is emptied, but only when it holds something: ext4 takes the truncation
-    // of a file as the start of a rewrite in place and writes the whole new content out at
-    // close, which for a large download costs the caller that time (the empty temporary file
-    // of DownloadFile is the usual target).
-    plat::UniqueFd file(::open(localBytes.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-    struct stat existing;
-    if (file.get() >= 0 && (::fstat(file.get(), &existing) != 0 || (existing.st_size > 0 && ::ftruncate(file.get(), 0) != 0)))
-        file.reset();
+    plat::UniqueFd file;
+    if (emptyFd >= 0) {
+        // A descriptor of its own, closed below, so that a write the file system could not
+        // complete is told here as with a file opened by name.
+        file.reset(::fcntl(emptyFd, F_DUPFD_CLOEXEC, 0));
+    } else {
+        // An existing file is emptied, but only when it holds something: ext4 takes the
+        // truncation of a file as the start of a rewrite in place and writes the whole new
+        // content out at close, which for a large download costs the caller that time.
+        file.reset(::open(plat::encodePath(localPath).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        struct stat existing;
+        if (file.get() >= 0 && (::fstat(file.get(), &existing) != 0 || (existing.st_size > 0 && ::ftruncate(file.get(), 0) != 0)))
+            file.reset();
+    }
     if (file.get() < 0) {
         Trace(TraceError, QStringLiteral("Unable to create file %1").arg(plat::displayPath(nameOf(localPath))));
         logLine("SingleDownloadEx::[%ld] leaving - Unable to create file %s. Reason: %s", threadId(), localPath,
@@ -305,7 +312,7 @@ int CFtpTransfer::receive(FtpConnectionPtr& connection, int rowId, const QString
                 }
                 return true;
             },
-            ascii ? -1 : expectedSize, nullptr, nullptr, &m_receivedTime);
+            ascii ? -1 : expectedSize, nullptr, nullptr, wantTime ? &m_receivedTime : nullptr);
         if (writeFailed) {
             Trace(TraceError, QStringLiteral("Unable to write file %1: %2").arg(plat::displayPath(nameOf(localPath)), systemReason()));
             localError = true;
@@ -548,6 +555,12 @@ int CFtpTransfer::DownloadFile(FtpConnectionPtr& connection, int rowId, const QS
                                const QString& localPath, qint64 size, int transferMode)
 {
     Q_UNUSED(size);
+    return downloadFile(connection, rowId, remotePath, localPath, transferMode, false);
+}
+
+int CFtpTransfer::downloadFile(FtpConnectionPtr& connection, int rowId, const QString& remotePath,
+                               const QString& localPath, int transferMode, bool intoListedFolder)
+{
     if (!connection) {
         Trace(TraceError, QStringLiteral("Tried to download the requested file, but the FTP connection was lost."));
         return -1;
@@ -558,37 +571,45 @@ int CFtpTransfer::DownloadFile(FtpConnectionPtr& connection, int rowId, const QS
     Trace(TraceCommand, QStringLiteral("RETR %1").arg(plat::displayPath(nameOf(remotePath))));
     if (!m_session.CheckFtpConnection(connection))
         return -1;
-    // The download must match the size the server tells, the file gets the server's time: both
-    // are asked in the download's own request.
+    // The download must match the size the server tells, asked in the download's own request;
+    // so is the server's time of the file, unless the listing's time goes on it afterwards.
     const qint64 remoteSize = net::FtpClient::kServerSize;
 
-    // The temporary file lies beside the target, so that the final rename never copies.
+    // The temporary file lies beside the target, so that the final rename never copies: the
+    // suite's temporary file of a write under way, held while the download fills it (one left
+    // by a killed run is removed by the next write into the folder). The folder is made when
+    // missing.
     const QString folder = folderOf(localPath);
-    QDir().mkpath(folder);
-    // The suite's temporary file of a write under way, held while the download fills it: one
-    // left by a killed run is removed by the next write into the folder.
     plat::PartFile part;
-    if (part.create(folder) != 0) {
+    int error = part.create(folder);
+    if (error == ENOENT && QDir().mkpath(folder))
+        error = part.create(folder);
+    if (error != 0) {
         Trace(TraceError, QStringLiteral("Unable to create file %1").arg(plat::displayPath(nameOf(localPath))));
         return -1;
     }
     const QString temporary = part.path();
     logLine("DownloadFile::[%ld] calling SingleDownloadEx(to %s)", threadId(), temporary);
-    int result = receive(connection, rowId, remotePath, temporary, remoteSize, transferMode);
+    int result = receive(connection, rowId, remotePath, temporary, remoteSize, transferMode, part.fd(), !intoListedFolder);
     logLine("DownloadFile::[%ld] SingleDownloadEx returned %d...", threadId(), result);
     if (result != 1)
         return result;
     if (m_receivedTime > 0)
         setFileTime(temporary, m_receivedTime);
-    // The file it replaces keeps its mode; a new one in the cache stays the user's alone.
-    const bool inCache = !m_session.m_strCacheFolder.isEmpty() && localPath.startsWith(m_session.m_strCacheFolder + u'/');
-    ::fchmod(part.fd(), ModeForReplacing(localPath, inCache ? 0600 : -1));
+    // The file it replaces keeps its mode; a new one in the cache stays the user's alone (the
+    // part file's own mode, 0600, which a file of a freshly made folder keeps).
+    if (!intoListedFolder) {
+        const bool inCache = !m_session.m_strCacheFolder.isEmpty() && localPath.startsWith(m_session.m_strCacheFolder + u'/');
+        ::fchmod(part.fd(), ModeForReplacing(localPath, inCache ? 0600 : -1));
+    }
     if (::rename(plat::encodePath(temporary).constData(), plat::encodePath(localPath).constData()) != 0) {
         Trace(TraceError, QStringLiteral("Unable to create file %1").arg(plat::displayPath(nameOf(localPath))));
         return -1;
     }
     part.release();
-    DeletePlaceholders(localPath);
+    // A freshly made folder holds no placeholder to take away.
+    if (!intoListedFolder)
+        DeletePlaceholders(localPath);
     return 1;
 }
 
@@ -617,10 +638,19 @@ int CFtpTransfer::UploadFile(FtpConnectionPtr& connection, int rowId, const QStr
     if (cachePath != localPath) {
         // The cache gets the content, and the server's time, through a temporary name too.
         const bool fresh = !m_freshCache.isEmpty() && cachePath.startsWith(m_freshCache + u'/');
-        if (copyIntoPlace(localPath, cachePath, modified)) {
-            if (!fresh) // a scan of the folder per file would make a large folder's upload quadratic
-                DeletePlaceholders(cachePath);
-        }
+        // A folder upload reads the process's file-creation mask once, not once a file.
+        const unsigned mode = m_folderFileMode >= 0 ? unsigned(m_folderFileMode) : plat::newFileMode();
+        auto copy = [localPath, cachePath, modified, mode, fresh] {
+            if (copyIntoPlace(localPath, cachePath, modified, mode)) {
+                if (!fresh) // a scan of the folder per file would make a large folder's upload quadratic
+                    DeletePlaceholders(cachePath);
+            }
+        };
+        // A folder upload's copies are made while its next files go up.
+        if (m_cacheWriter)
+            m_cacheWriter->post(std::move(copy));
+        else
+            copy();
     } else if (modified > 0 && GetFileSize64(cachePath) >= 0) {
         setFileTime(cachePath, modified);
     }
@@ -682,9 +712,11 @@ int CFtpTransfer::DownloadDir(FtpConnectionPtr& connection, int rowId, const QSt
         return -1;
     }
     QDir().mkpath(local);
-    // The files of this folder report to this transfer's row.
+    // The files of this folder report to this transfer's row. They go into the cache folder made
+    // anew above (and its sub-folders, made anew by the listing), and each gets the listing's
+    // time once downloaded.
     m_cache.SetDownloader([this, rowId](FtpConnectionPtr& c, const QString& remote, const QString& target, qint64,
-                                        int transferType) { return DownloadFile(c, rowId, remote, target, -1, transferType); });
+                                        int transferType) { return downloadFile(c, rowId, remote, target, transferType, true); });
     int result = 1;
     if (!listing.isEmpty())
         result = m_cache.BuildCacheFromListing(connection, rowId == -1 ? m_window : nullptr, folder, listing,
@@ -741,9 +773,17 @@ int CFtpTransfer::UploadDir(FtpConnectionPtr& connection, int rowId, const QStri
         m_freshCache = cache;
 
     std::vector<FailedTransfer> failures;
-    const int walk = uploadWalk(connection, rowId, local, remote, &failures, 0);
+    m_folderFileMode = int(plat::newFileMode());
+    int walk;
+    {
+        CacheWriter writer;
+        m_cacheWriter = &writer;
+        walk = uploadWalk(connection, rowId, local, remote, &failures, 0, false);
+        m_cacheWriter = nullptr;
+    } // every copy into the cache is made
     m_madeFolder.clear();
     m_freshCache.clear();
+    m_folderFileMode = -1;
     const bool wasCancelled = walk == 0 || (rowId == -1 && m_window && m_window->IsCancelled());
     if (failed)
         failed->insert(failed->end(), failures.begin(), failures.end());
@@ -786,11 +826,24 @@ int CFtpTransfer::UploadDir(FtpConnectionPtr& connection, int rowId, const QStri
 }
 
 int CFtpTransfer::uploadWalk(FtpConnectionPtr& connection, int rowId, const QString& localFolder,
-                             const QString& remoteFolder, std::vector<FailedTransfer>* failed, int depth)
+                             const QString& remoteFolder, std::vector<FailedTransfer>* failed, int depth,
+                             bool parentMade)
 {
     if (depth > kMaxFolderDepth)
         return -1;
-    CreateFtpDir(connection, remoteFolder);
+    // The folder of a parent this upload has just made is new: one MKD in the parent makes it,
+    // without the look at each folder of its path first. Should that fail (a folder made
+    // meanwhile by someone else, say), the path is looked at as for the top folder.
+    bool made = false;
+    if (parentMade && connection) {
+        const QString name = nameOf(remoteFolder);
+        if (IsSafeRemoteName(name)) {
+            Trace(TraceCommand, QStringLiteral("MKD %1").arg(plat::displayPath(name)));
+            made = connection->command(withSlash(folderOf(remoteFolder)), QStringLiteral("MKD ") + name);
+        }
+    }
+    if (!made)
+        CreateFtpDir(connection, remoteFolder);
     m_madeFolder = remoteFolder;
     logLine("UploadDir::[%ld] Beginning while-loop for dir %s.", threadId(), localFolder);
     std::vector<DirEntry> entries;
@@ -802,7 +855,7 @@ int CFtpTransfer::uploadWalk(FtpConnectionPtr& connection, int rowId, const QStr
         const QString remotePath = remoteFolder + u'/' + name;
         int result = 1;
         if (entry.isFolder()) {
-            result = uploadWalk(connection, rowId, localPath, remotePath, failed, depth + 1);
+            result = uploadWalk(connection, rowId, localPath, remotePath, failed, depth + 1, true);
             m_madeFolder = remoteFolder;
         } else if (S_ISREG(entry.st.st_mode)) {
             // Bookkeeping files, and the empty stand-in of a file never downloaded, are no content.

@@ -24,6 +24,7 @@
 #include <functional>
 #include <vector>
 
+class CacheWriter;
 class ProgressSink;
 
 /// What a transfer needs of the transfer queue: rows found by id; -1 finds no row.
@@ -102,8 +103,15 @@ public:
 
 private:
     enum class Pass { Done, Cancelled, LostConnection, LocalFailure, ShortTransfer };
+    /// Downloads into localPath, or into emptyFd (a new empty file open for writing, named
+    /// localPath) when given; wantTime asks the server's time of the file (m_receivedTime).
     int receive(FtpConnectionPtr& connection, int rowId, const QString& remotePath, const QString& localPath,
-                qint64 expectedSize, int transferMode);
+                qint64 expectedSize, int transferMode, int emptyFd = -1, bool wantTime = true);
+    /// DownloadFile; intoListedFolder: a file of a folder download, whose cache folder was made
+    /// anew (no placeholder there to take away, no file to replace) and whose file gets the
+    /// listing's time afterwards (the server's time is not asked).
+    int downloadFile(FtpConnectionPtr& connection, int rowId, const QString& remotePath, const QString& localPath,
+                     int transferMode, bool intoListedFolder);
     bool cancelled(int rowId) const;
     bool step(int rowId, const QString& text, qint64 bytes);
     void rewind(int rowId, qint64 bytes);
@@ -112,8 +120,9 @@ private:
     /// the file in place (-1: not known).
     bool replaceRemote(FtpConnectionPtr& connection, const QString& temporary, const QString& remotePath,
                        qint64* modified);
+    /// parentMade: remoteFolder's parent was made by this upload (so remoteFolder is new).
     int uploadWalk(FtpConnectionPtr& connection, int rowId, const QString& localFolder, const QString& remoteFolder,
-                   std::vector<FailedTransfer>* failed, int depth);
+                   std::vector<FailedTransfer>* failed, int depth, bool parentMade);
     bool removeDir(FtpConnectionPtr& connection, const QString& remoteFolder, int depth);
     bool removeContents(FtpConnectionPtr& connection, const QString& folder, const QByteArray& listing, int depth);
     QString Trace(int kind, const QString& text) const { return m_session.Trace(kind, text); }
@@ -133,6 +142,10 @@ private:
     /// The cache folder a folder upload fills afresh (its old one moved aside): it holds no
     /// placeholder to remove after each file (empty: none).
     QString m_freshCache;
+    /// The mode a new file gets (plat::newFileMode), read once for a folder upload (-1: not read).
+    int m_folderFileMode = -1;
+    /// Makes the cache's copies of a folder upload's files (null: each is made at once).
+    CacheWriter* m_cacheWriter = nullptr;
     /// The server's time of the file the last upload placed (-1: not known).
     qint64 m_uploadedTime = -1;
     /// The server's time of the file the last receive() took (-1: not known).

@@ -7,9 +7,12 @@
 
 namespace {
 
+/// The system's id of the calling thread, asked once per thread: every line of the trace names
+/// it, and a transfer of many small files adds about ten lines a file.
 long threadId()
 {
-    return long(::syscall(SYS_gettid));
+    thread_local const long id = long(::syscall(SYS_gettid));
+    return id;
 }
 
 } // namespace
@@ -30,7 +33,7 @@ QString TraceLines::prefixOf(int kind)
     case TraceError:
         return QStringLiteral("error>         ");
     default:
-        return QString(18, u' ');
+        return QStringLiteral("                  "); // 18 spaces
     }
 }
 
@@ -52,6 +55,8 @@ quint32 TraceLines::colorOf(int kind)
 
 QString TraceLines::withoutLineBreaks(const QString& text)
 {
+    if (!text.contains(u'\r') && !text.contains(u'\n'))
+        return text;
     QString out = text;
     out.remove(u'\r');
     out.remove(u'\n');
@@ -61,19 +66,26 @@ QString TraceLines::withoutLineBreaks(const QString& text)
 QString TraceLines::AddTraceLine(int kind, const QString& text)
 {
     const QString clean = withoutLineBreaks(text);
-    const QString line = QStringLiteral("[%1] %2").arg(threadId()).arg(clean);
-    TraceLine added{prefixOf(kind) + line, colorOf(kind)};
+    // "[thread id] ", made once per thread.
+    thread_local const QString threadMark = u'[' + QString::number(threadId()) + QStringLiteral("] ");
+    const QString prefix = prefixOf(kind);
+    QString shown;
+    shown.reserve(prefix.size() + threadMark.size() + clean.size());
+    shown.append(prefix).append(threadMark).append(clean);
+    const TraceLine added{shown, colorOf(kind)};
     bool removedFirst = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_lines.size() >= kCapacity) {
-            m_lines.removeFirst();
+        if (m_ring.size() < kCapacity) {
+            m_ring.append(added);
+        } else {
+            m_ring[m_oldest] = added;
+            m_oldest = (m_oldest + 1) % kCapacity;
             removedFirst = true;
         }
-        m_lines.append(added);
     }
     if (g_bLogEnabled) // formatted only for a log that is on
-        LogPrintf("AddTraceLine::%s", line);
+        LogPrintf("AddTraceLine::%s", QStringView(shown).mid(prefix.size()).toString());
     emit lineAdded(added, removedFirst);
     return clean;
 }
@@ -82,7 +94,8 @@ void TraceLines::ClearTrace()
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_lines.clear();
+        m_ring.clear();
+        m_oldest = 0;
     }
     emit cleared();
 }
@@ -90,5 +103,11 @@ void TraceLines::ClearTrace()
 QList<TraceLine> TraceLines::lines() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_lines;
+    if (m_oldest == 0)
+        return m_ring;
+    QList<TraceLine> ordered;
+    ordered.reserve(m_ring.size());
+    ordered.append(m_ring.sliced(m_oldest));
+    ordered.append(m_ring.first(m_oldest));
+    return ordered;
 }

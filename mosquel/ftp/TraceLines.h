@@ -56,5 +56,9 @@ signals:
 
 private:
     mutable std::mutex m_mutex;
-    QList<TraceLine> m_lines;
+    /// The lines as a ring: a full trace overwrites its oldest line in place (a list that drops
+    /// its first line moves all the others, and a transfer of small files adds about ten lines
+    /// a file).
+    QList<TraceLine> m_ring;
+    qsizetype m_oldest = 0;
 };

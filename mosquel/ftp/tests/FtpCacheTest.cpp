@@ -197,6 +197,20 @@ TEST(FtpCacheTest, TransferType)
     EXPECT_EQ(GetFtpTransferType(QStringLiteral("a.png"), kTextFileExtensions, 1), 1);
     EXPECT_EQ(GetFtpTransferType(QStringLiteral("a.png"), kTextFileExtensions, 0), 2);
     EXPECT_FALSE(IsExtensionInList(QStringLiteral("x.tx"), kTextFileExtensions)) << "whole extensions only";
+    // Lists asked one after the other: each answer is that of its own list, an entry counting
+    // only between two ";".
+    struct Case {
+        const char* list;
+        const char* name;
+        bool in;
+    } cases[] = {
+        {";txt;c;", "a.c", true},   {";txt;c;", "A.TXT", true}, {";txt;c;", "a.h", false},
+        {";h;", "a.c", false},      {";h;", "a.h", true},       {"txt;c", "a.txt", false},
+        {"txt;c", "a.c", false},    {"txt;c;h", "a.c", true},   {";x;y;", "a.x;y", true},
+        {";txt;", "txt", false},    {";txt;", "a.", false},     {";TXT;", "a.txt", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsExtensionInList(QString::fromUtf8(c.name), QString::fromUtf8(c.list)), c.in) << c.list << " " << c.name;
 }
 
 /// A cancel button the test presses.

@@ -2,6 +2,7 @@
 // pyftpdlib over a temporary folder, and the scripted server for broken connections.
 #include "mosquel/ftp/FtpCache.h"
 #include "mosquel/ftp/FtpCacheBuilder.h"
+#include "mosquel/ftp/FtpListing.h"
 #include "mosquel/ftp/FtpSession.h"
 #include "mosquel/ftp/FtpTransfer.h"
 #include "mosquel/ftp/TraceLines.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QRandomGenerator>
 
@@ -511,9 +513,9 @@ TEST_F(TransferTest, WritesGoThroughTheSuitesTemporaryFileAndTakeStaleOnesAway)
 
 class BrokenTransferTest : public ::testing::Test {
 protected:
-    void start(FtpTestServer::Behaviour behaviour)
+    void start(FtpTestServer::Behaviour behaviour, const QByteArray& listing = QByteArray())
     {
-        server = FtpTestServer::startScripted(behaviour, QByteArray());
+        server = FtpTestServer::startScripted(behaviour, listing);
         ASSERT_TRUE(server);
         WriteProfileInt(QStringLiteral("Settings"), QStringLiteral("ConnectionTimeout"), 5);
         ASSERT_TRUE(session.ConnectFtp(siteFor(server->port()), nullptr)) << traceText(trace).toStdString();
@@ -683,6 +685,64 @@ TEST_P(RandomDropTest, RandomDropsNeverLeaveAPartUnderAFinalName)
     }
     EXPECT_GT(failures, 0) << "the server broke some transfers";
     EXPECT_GE(onServer.size(), size_t(std::max(1, rounds * 2 / 5)) / 2) << "most names arrived whole at least once";
+}
+
+// Folder downloads against the same server (every folder lists the same files): each listed
+// file stands in the cache whole, with the listing's time, or as an empty stand-in beside its
+// placeholder; nothing of a broken transfer stays, nor the backup of the folder's old cache.
+TEST_P(RandomDropTest, RandomDropsInFolderDownloadsLeaveWholeFilesOrPlaceholders)
+{
+    constexpr int kFiles = 5;
+    QByteArray listing;
+    for (int f = 0; f < kFiles; ++f)
+        listing += QStringLiteral("-rw-r--r--   1 owner group %1 Jan 02  2020 f%2.bin\r\n").arg(1000 + f).arg(f).toUtf8();
+    start(GetParam(), listing);
+    const qint64 listedTime = ParseListDate(QStringLiteral("Jan"), QStringLiteral("02"), QStringLiteral("2020"),
+                                            QDateTime::currentDateTime());
+    QRandomGenerator random(4849);
+    std::map<QString, QByteArray> onServer;
+    int whole = 0;
+    int standIns = 0;
+    // 20 rounds of an upload and a folder download (5 files); ZANDREL_FTP_DROP_ROUNDS asks for
+    // another count.
+    const int rounds = qEnvironmentVariableIsSet("ZANDREL_FTP_DROP_ROUNDS")
+                           ? std::max(1, qEnvironmentVariableIntValue("ZANDREL_FTP_DROP_ROUNDS") / 5)
+                           : 20;
+    const QString cached = session.m_strCacheFolder + QStringLiteral("/d");
+    for (int i = 0; i < rounds; ++i) {
+        const QString name = QStringLiteral("f%1.bin").arg(i % kFiles);
+        QByteArray content(int(random.bounded(1, 200000)), Qt::Uninitialized);
+        for (char& c : content)
+            c = char(random.bounded(256));
+        TreeBuilder(local.path()).file(QStringLiteral("up/") + name, content);
+        if (transfer.SingleUploadEx(main(), 1, local.path() + QStringLiteral("/up/") + name, QStringLiteral("/d/") + name, -1, 2) == 1)
+            onServer[name] = content;
+
+        int count = 0;
+        ASSERT_NE(transfer.DownloadDir(main(), -1, QStringLiteral("/d/"), &count, -1, true, true), 0);
+        for (int f = 0; f < kFiles; ++f) {
+            const QString file = QStringLiteral("f%1.bin").arg(f);
+            const QString path = cached + u'/' + file;
+            ASSERT_TRUE(QFile::exists(path)) << i << " " << file.toStdString();
+            const QByteArray got = testsupport::readFile(path);
+            if (got.isEmpty()) {
+                ++standIns;
+                EXPECT_FALSE(FindPlaceholderFile(path).isEmpty()) << i << " " << file.toStdString();
+                continue;
+            }
+            ++whole;
+            ASSERT_TRUE(onServer.count(file)) << "a file only a broken upload sent is no file";
+            EXPECT_EQ(got, onServer[file]) << i << " " << file.toStdString();
+            struct stat st;
+            ASSERT_EQ(::stat(plat::encodePath(path).constData(), &st), 0);
+            EXPECT_EQ(qint64(st.st_mtim.tv_sec), listedTime) << i << " " << file.toStdString();
+        }
+        const QStringList names = treeOf(session.m_strCacheFolder);
+        EXPECT_EQ(names.filter(QStringLiteral(".part")), QStringList()) << i;
+        EXPECT_EQ(names.filter(QStringLiteral("$mosquelbu")), QStringList()) << i;
+    }
+    EXPECT_GT(whole, 0);
+    EXPECT_GT(standIns, 0) << "the server broke some transfers";
 }
 
 INSTANTIATE_TEST_SUITE_P(SizeOrMlst, RandomDropTest,
