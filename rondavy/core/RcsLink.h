@@ -91,7 +91,8 @@ public:
     /// Unlinks the first item and hands it over (null when empty).
     RcsLink* takeHead();
     /// The first item whose first five strings equal those of item ignoring case, or null.
-    RcsLink* find(const RcsLink& item) const;
+    /// groupFirst given: set to what findGroup gives for the item's section and id.
+    RcsLink* find(const RcsLink& item, RcsLink** groupFirst = nullptr) const;
 
 private:
     struct GroupKeyLess {

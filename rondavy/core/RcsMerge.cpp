@@ -532,10 +532,7 @@ int MergeResxFiles(RcsList& target, RcsList& reference, const QString& reference
     if (merge) {
         if (changes == 0)
             return 0;
-        out = ToCrLf(referenceHeader);
-        for (const RcsLink* item = reference.head(); item; item = item->pNext)
-            out += ResxEntryText(*item);
-        out += ToCrLf(referenceTrailer);
+        out = ResxEntriesText(ToCrLf(referenceHeader), reference, ToCrLf(referenceTrailer));
     } else {
         if (reference.isEmpty() && obsolete.isEmpty())
             return 0;
@@ -545,12 +542,12 @@ int MergeResxFiles(RcsList& target, RcsList& reference, const QString& reference
         if (reference.isEmpty())
             out += QStringLiteral("No additional item found...\r\n\r\n");
         for (const RcsLink* item = reference.head(); item; item = item->pNext)
-            out += ResxEntryText(*item);
+            AppendResxEntryText(out, *item);
         if (!obsolete.isEmpty()) {
             out += QStringLiteral("\r\n") + kRule + QStringLiteral("\r\n Obsolete entries existing in ") + targetPath
                    + QStringLiteral(" (aka RCS1)\r\n") + kRule + QStringLiteral("\r\n");
             for (const RcsLink* item = obsolete.head(); item; item = item->pNext)
-                out += ResxEntryText(*item);
+                AppendResxEntryText(out, *item);
             out += QStringLiteral("\r\n");
         }
     }

@@ -18,19 +18,62 @@ qsizetype LastStartTag(const QString& text, qsizetype from, qsizetype pos)
 
 } // namespace
 
+namespace {
+
+/// Hands the pieces of the entry form of item to add, in order.
+template <class Add>
+void ForEachResxEntryPiece(const RcsLink& item, Add add)
+{
+    if (!item.strSource.isEmpty()) {
+        add(u"  ");
+        add(item.strSource);
+        add(u"\r\n");
+    }
+    add(u"  ");
+    add(item.strId);
+    add(item.strKind);
+    if (item.strValue.isEmpty()) {
+        add(u"\r\n    <value />\r\n");
+    } else {
+        add(u"\r\n    <value>");
+        add(item.strValue);
+        add(u"</value>\r\n");
+    }
+    if (!item.strDetail.isEmpty()) {
+        add(u"    ");
+        add(item.strDetail);
+        add(u"\r\n");
+    }
+    add(u"  </data>\r\n");
+}
+
+} // namespace
+
+void AppendResxEntryText(QString& out, const RcsLink& item)
+{
+    ForEachResxEntryPiece(item, [&out](QStringView piece) { out += piece; });
+}
+
 QString ResxEntryText(const RcsLink& item)
 {
     QString out;
-    if (!item.strSource.isEmpty())
-        out += QStringLiteral("  ") + item.strSource + QStringLiteral("\r\n");
-    out += QStringLiteral("  ") + item.strId + item.strKind;
-    if (item.strValue.isEmpty())
-        out += QStringLiteral("\r\n    <value />\r\n");
-    else
-        out += QStringLiteral("\r\n    <value>") + item.strValue + QStringLiteral("</value>\r\n");
-    if (!item.strDetail.isEmpty())
-        out += QStringLiteral("    ") + item.strDetail + QStringLiteral("\r\n");
-    out += QStringLiteral("  </data>\r\n");
+    AppendResxEntryText(out, item);
+    return out;
+}
+
+QString ResxEntriesText(const QString& head, const RcsList& list, const QString& tail)
+{
+    // Sized before it is filled: a text grown entry by entry is copied again at every growth,
+    // and a large one no longer fits the processor's caches while it is.
+    qsizetype size = head.size() + tail.size();
+    for (const RcsLink* item = list.head(); item; item = item->pNext)
+        ForEachResxEntryPiece(*item, [&size](QStringView piece) { size += piece.size(); });
+    QString out;
+    out.reserve(size);
+    out += head;
+    for (const RcsLink* item = list.head(); item; item = item->pNext)
+        AppendResxEntryText(out, *item);
+    out += tail;
     return out;
 }
 
@@ -155,11 +198,7 @@ int ReadResxFile(const QString& path, RcsList& list, ResxText& out)
         header += u'\n';
     }
     out.header = header;
-    QString sorted = ToCrLf(header);
-    for (RcsLink* item = list.head(); item; item = item->pNext)
-        sorted += ResxEntryText(*item);
-    sorted += ToCrLf(out.trailer);
-    out.sorted = sorted;
+    out.sorted = ResxEntriesText(ToCrLf(header), list, ToCrLf(out.trailer));
     return RcsReadOk;
 }
 
