@@ -31,7 +31,7 @@ void RcsList::clear()
     }
     m_head = m_tail = nullptr;
     m_size = 0;
-    m_groups.clear();
+    dropGroups();
     m_indexed = true;
     m_indexPending = false;
 }
@@ -93,7 +93,7 @@ void RcsList::append(RcsLink* item)
     if (m_head) {
         m_indexed = false;
         m_indexPending = false;
-        m_groups.clear();
+        dropGroups();
     }
     link(nullptr, item);
     if (m_indexed)
@@ -106,7 +106,7 @@ void RcsList::insertAfter(RcsLink* pos, RcsLink* item)
         return;
     m_indexed = false;
     m_indexPending = false;
-    m_groups.clear();
+    dropGroups();
     link(pos ? pos->pNext : m_head, item);
 }
 
@@ -182,12 +182,36 @@ static bool SameFirstFive(const RcsLink& a, const RcsLink& b)
            && a.strDetail.compare(b.strDetail, Qt::CaseInsensitive) == 0;
 }
 
+void RcsList::dropGroups() const
+{
+    m_groups.clear();
+    m_hint = m_groups.end();
+}
+
+RcsList::GroupMap::iterator RcsList::lookup(const QString& section, const QString& id) const
+{
+    auto same = [&](GroupMap::iterator it) {
+        return CompareCaseless(it->first.first, section) == 0 && CompareCaseless(it->first.second, id) == 0;
+    };
+    if (m_hint != m_groups.end()) {
+        if (same(m_hint))
+            return m_hint;
+        const auto next = std::next(m_hint);
+        if (next != m_groups.end() && same(next))
+            return m_hint = next;
+    }
+    const auto it = m_groups.find({section, id});
+    if (it != m_groups.end())
+        m_hint = it;
+    return it;
+}
+
 void RcsList::ensureIndex() const
 {
     if (!m_indexPending)
         return;
     m_indexPending = false;
-    m_groups.clear();
+    dropGroups();
     for (RcsLink* p = m_head; p; p = p->pNext) {
         auto last = m_groups.empty() ? m_groups.end() : std::prev(m_groups.end());
         if (last != m_groups.end() && last->second.last == p->pPrev
@@ -206,7 +230,7 @@ RcsLink* RcsList::find(const RcsLink& item, RcsLink** groupFirst) const
     group = nullptr;
     ensureIndex();
     if (m_indexed) {
-        auto it = m_groups.find({item.strSection, item.strId});
+        auto it = lookup(item.strSection, item.strId);
         if (it == m_groups.end())
             return nullptr;
         group = it->second.first;
@@ -231,7 +255,7 @@ RcsLink* RcsList::findGroup(const QString& section, const QString& id) const
 {
     ensureIndex();
     if (m_indexed) {
-        auto it = m_groups.find({section, id});
+        auto it = lookup(section, id);
         return it == m_groups.end() ? nullptr : it->second.first;
     }
     for (RcsLink* p = m_head; p; p = p->pNext)
@@ -245,7 +269,7 @@ RcsLink* RcsList::findExact(const QString& section, const QString& id) const
     ensureIndex();
     if (m_indexed) {
         // Items equal with case are equal without it: they stand in one group of the index.
-        auto it = m_groups.find({section, id});
+        auto it = lookup(section, id);
         if (it == m_groups.end())
             return nullptr;
         for (RcsLink* p = it->second.first;; p = p->pNext) {
@@ -283,7 +307,7 @@ RcsLink* RcsList::insertSorted(RcsLink* item)
         return item;
     }
     const std::pair<QString, QString> key{item->strSection, item->strId};
-    auto it = m_groups.find(key);
+    auto it = lookup(key.first, key.second);
     if (it != m_groups.end()) {
         // Inside the group: before the first item not smaller, else after the group.
         Group& group = it->second;
@@ -305,7 +329,7 @@ RcsLink* RcsList::insertSorted(RcsLink* item)
     }
     auto next = m_groups.upper_bound(key);
     link(next == m_groups.end() ? nullptr : next->second.first, item);
-    m_groups.emplace(key, Group{item, item});
+    m_hint = m_groups.emplace(key, Group{item, item}).first;
     return item;
 }
 
@@ -313,12 +337,15 @@ void RcsList::unindex(RcsLink* item)
 {
     if (!m_indexed || m_indexPending)
         return;   // a pending index is made from the list as it then is
-    auto it = m_groups.find({item->strSection, item->strId});
+    auto it = lookup(item->strSection, item->strId);
     if (it == m_groups.end())
         return;
     Group& group = it->second;
-    if (group.first == item && group.last == item)
+    if (group.first == item && group.last == item) {
+        if (it == m_hint)
+            m_hint = m_groups.end();
         m_groups.erase(it);
+    }
     else if (group.first == item)
         group.first = item->pNext;
     else if (group.last == item)
@@ -485,7 +512,7 @@ void RcsList::endBulk()
             return c < 0;
         return a->strDetail.compare(b->strDetail) < 0;
     });
-    m_groups.clear();
+    dropGroups();
     m_indexed = true;
     m_indexPending = true;
     std::vector<size_t> byInsertion;
