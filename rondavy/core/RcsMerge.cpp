@@ -380,6 +380,9 @@ int WriteMergedOrExtracted(const QString& referencePath, const QString& outputPa
     // Only the reference's encoding, mark and line ends are needed, not its text.
     RcsSourceText source;
     ReadRcsSourceText(referencePath, source);
+    // The output is about the size of the reference: room for it (and a CR for each line) is
+    // made once, instead of the text being copied again at every growth.
+    const qsizetype expected = source.text.size() + source.text.count(u'\n') + text.head.size() + 2;
     source.text = QString();
     const bool merge = options & RcsOptMerge;
     const bool extras = options & RcsOptRcs1Extras;
@@ -420,16 +423,27 @@ int WriteMergedOrExtracted(const QString& referencePath, const QString& outputPa
         return 0;
     // The line ends go in line by line, so that the whole text is not copied once more.
     const bool crlf = source.crlf;
-    auto lines = [crlf](const QString& piece) { return crlf ? ToCrLf(piece) : piece; };
+    QString out;
+    out.reserve(expected);
+    auto lines = [crlf, &out](QStringView piece) {
+        if (crlf)
+            AppendCrLf(out, piece);
+        else
+            out += piece;
+    };
     const QString eol = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    QString out = lines(text.head);
-    for (const RcsLink* item = reference.head(); item; item = item->pNext)
-        out += lines(ItemLine(*item, format, delimiter)) + eol;
+    lines(text.head);
+    for (const RcsLink* item = reference.head(); item; item = item->pNext) {
+        lines(ItemLine(*item, format, delimiter));
+        out += eol;
+    }
     out += eol;
     if (!merge && !obsolete.isEmpty()) {
-        out += lines(u'\n' + text.obsoleteRule + text.obsoleteHead + text.obsoleteRule);
-        for (const RcsLink* item : obsolete)
-            out += lines(ItemLine(*item, format, delimiter)) + eol;
+        lines(u'\n' + text.obsoleteRule + text.obsoleteHead + text.obsoleteRule);
+        for (const RcsLink* item : obsolete) {
+            lines(ItemLine(*item, format, delimiter));
+            out += eol;
+        }
         out += eol;
     }
     return WriteRcsOutput(outputPath, source.encoding, source.hasBom, out, Rewrite(options)) ? 1 : 10;

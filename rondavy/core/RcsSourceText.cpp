@@ -111,6 +111,20 @@ bool ReadRcsSourceText(const QString& path, RcsSourceText& out, QByteArray* asci
     return true;
 }
 
+void AppendCrLf(QString& out, QStringView text)
+{
+    // The runs between lone LFs go in whole.
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r')) {
+            out += text.mid(from, i - from);
+            out += u'\r';
+            from = i;
+        }
+    }
+    out += text.mid(from);
+}
+
 QString ToCrLf(const QString& text)
 {
     QString out;

@@ -322,6 +322,16 @@ TEST_F(CompareMergeTest, SourceTextTakesOutTheCrOfEachCrLf)
     }
 }
 
+TEST_F(CompareMergeTest, CrLfAppendedAsTheWholeTextWouldBe)
+{
+    for (const QString& text : {QString(), QString("\n"), QString("\r\n"), QString("\r"), QString("a\nb\r\nc\n\n"),
+                                QString("\n\r\n\r\r\n\n"), QString("a")}) {
+        QString out = QStringLiteral("x\r");
+        AppendCrLf(out, text);
+        EXPECT_EQ(out, QStringLiteral("x\r") + ToCrLf(text)) << text.toStdString();
+    }
+}
+
 TEST_F(CompareMergeTest, OutputInPiecesWritesWhatOneWriteWould)
 {
     // CR LF pairs, lone CRs and LFs, letters outside the code page and surrogate pairs in a
