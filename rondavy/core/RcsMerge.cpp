@@ -11,6 +11,7 @@
 
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -298,8 +299,83 @@ struct KeyItems {
         return taken - 1 < more.size() ? more[taken - 1] : nullptr;
     }
 };
-/// Items of a list by a key.
-using ItemsByKey = std::unordered_map<EntryKey, KeyItems, EntryKeyHash, SameEntryKey>;
+/// Items of a list by a key: an open table of slots (the key's hash and where its items are)
+/// beside the keys and items in the order added. A lookup reads one run of slots and the key
+/// whose hash matches, where a table of linked nodes would visit a node allocated apart for
+/// every key; a large list's lookups then wait on memory far less often.
+class ItemsByKey {
+public:
+    explicit ItemsByKey(bool ignoreCase) : m_hash{ignoreCase}, m_same{ignoreCase} {}
+    void reserve(size_t count)
+    {
+        if (count * 2 > m_slots.size())
+            rehash(count * 2);
+        m_keys.reserve(count);
+        m_items.reserve(count);
+    }
+    /// The items of the key, null when it has none.
+    KeyItems* find(const EntryKey& key)
+    {
+        return const_cast<KeyItems*>(std::as_const(*this).find(key));
+    }
+    const KeyItems* find(const EntryKey& key) const
+    {
+        if (m_slots.empty())
+            return nullptr;
+        const size_t hash = m_hash(key);
+        for (size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+            const Slot& slot = m_slots[i];
+            if (slot.index == 0)
+                return nullptr;
+            if (slot.hash == hash && m_same(m_keys[slot.index - 1], key))
+                return &m_items[slot.index - 1];
+        }
+    }
+    /// The items of the key, added empty when it has none.
+    KeyItems& operator[](const EntryKey& key)
+    {
+        if (KeyItems* items = find(key))
+            return *items;
+        if ((m_keys.size() + 1) * 2 > m_slots.size())
+            rehash(std::max<size_t>(16, m_slots.size() * 2));
+        m_keys.push_back(key);
+        m_items.emplace_back();
+        place(m_hash(key), m_keys.size());
+        return m_items.back();
+    }
+
+private:
+    struct Slot {
+        size_t hash = 0;
+        size_t index = 0;   ///< 1 + the place of the key, 0 for a free slot
+    };
+    void place(size_t hash, size_t index)
+    {
+        size_t i = hash & m_mask;
+        while (m_slots[i].index != 0)
+            i = (i + 1) & m_mask;
+        m_slots[i] = Slot{hash, index};
+    }
+    void rehash(size_t atLeast)
+    {
+        size_t size = 16;
+        while (size < atLeast)
+            size *= 2;
+        std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(size, Slot());
+        m_mask = size - 1;
+        for (const Slot& slot : old)
+            if (slot.index != 0)
+                place(slot.hash, slot.index);
+    }
+
+    EntryKeyHash m_hash;
+    SameEntryKey m_same;
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+    std::vector<EntryKey> m_keys;
+    std::vector<KeyItems> m_items;
+};
 
 /// What the writers look up in the reference list, so that each target entry costs a lookup
 /// rather than a walk of the list: the entries by section and id (KV entries ignoring case),
@@ -308,8 +384,8 @@ using ItemsByKey = std::unordered_map<EntryKey, KeyItems, EntryKeyHash, SameEntr
 class ReferenceIndex {
 public:
     ReferenceIndex(RcsList& list, bool keyValue)
-        : m_list(list), m_entries(0, EntryKeyHash{keyValue}, SameEntryKey{keyValue}),
-          m_sectionLines(0, EntryKeyHash{true}, SameEntryKey{true}), m_lastOfSection(0, EntryKeyHash{true}, SameEntryKey{true})
+        : m_list(list), m_entries(keyValue), m_sectionLines(true),
+          m_lastOfSection(0, EntryKeyHash{true}, SameEntryKey{true})
     {
         m_entries.reserve(size_t(list.size()));
         for (RcsLink* p = list.head(); p; p = p->pNext) {
@@ -324,8 +400,8 @@ public:
     /// The first entry with this section and id, or null.
     RcsLink* Entry(const QString& section, const QString& id) const
     {
-        const auto it = m_entries.find({section, id});
-        return it == m_entries.end() ? nullptr : it->second.front();
+        const KeyItems* items = m_entries.find({section, id});
+        return items ? items->front() : nullptr;
     }
     /// Where a new entry of the section goes: after the section's last entry or section line.
     RcsLink* LastOfSection(const QString& section) const
@@ -353,11 +429,11 @@ public:
 private:
     bool Remove(ItemsByKey& index, const EntryKey& key)
     {
-        const auto it = index.find(key);
-        if (it == index.end() || !it->second.front())
+        KeyItems* items = index.find(key);
+        if (!items || !items->front())
             return false;
-        m_list.remove(it->second.front());
-        ++it->second.taken;
+        m_list.remove(items->front());
+        ++items->taken;
         return true;
     }
 
