@@ -56,8 +56,16 @@ static void DumpList(const RcsList& list, const QString& format, RcsAnsiOutput& 
             else
                 out += item->strId + u'=' + item->strValue + u'\n';
         } else {
-            out += FormatText("%s, %s, %s, %s, %s, %s\n", item->strSection, item->strId, item->strValue, item->strKind,
-                              item->strDetail, item->strSource);
+            // The six strings joined by ", ": put in one by one, as a line of every item of a
+            // large file is made here.
+            const QString separator = QStringLiteral(", ");
+            for (const QString* text : {&item->strSection, &item->strId, &item->strValue, &item->strKind,
+                                        &item->strDetail}) {
+                out += *text;
+                out += separator;
+            }
+            out += item->strSource;
+            out += u'\n';
         }
         if (item->nChildren > 0 && item->children) {
             if (rc && !IsRcGroup(*item)) {

@@ -31,18 +31,42 @@ void RcsList::clear()
     }
     m_head = m_tail = nullptr;
     m_size = 0;
-    m_groups.clear();
+    dropGroups();
     m_indexed = true;
     m_indexPending = false;
 }
 
+namespace {
+
+/// QString::compare without case: ASCII is folded in place, the rest from the first other
+/// character on is left to that compare.
+int CompareCaseless(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80)
+            return a.mid(i).compare(b.mid(i), Qt::CaseInsensitive);
+        const char16_t fx = x >= u'A' && x <= u'Z' ? char16_t(x + (u'a' - u'A')) : x;
+        const char16_t fy = y >= u'A' && y <= u'Z' ? char16_t(y + (u'a' - u'A')) : y;
+        if (fx != fy)
+            return fx < fy ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+} // namespace
+
 bool RcsList::GroupKeyLess::operator()(const std::pair<QString, QString>& a,
                                        const std::pair<QString, QString>& b) const
 {
-    const int bySection = a.first.compare(b.first, Qt::CaseInsensitive);
+    // Looked up once or more for every item of a merge or compare: the common ASCII ids are
+    // compared without the general case-insensitive compare.
+    const int bySection = CompareCaseless(a.first, b.first);
     if (bySection)
         return bySection < 0;
-    return a.second.compare(b.second, Qt::CaseInsensitive) < 0;
+    return CompareCaseless(a.second, b.second) < 0;
 }
 
 void RcsList::link(RcsLink* before, RcsLink* item)
@@ -69,7 +93,7 @@ void RcsList::append(RcsLink* item)
     if (m_head) {
         m_indexed = false;
         m_indexPending = false;
-        m_groups.clear();
+        dropGroups();
     }
     link(nullptr, item);
     if (m_indexed)
@@ -82,7 +106,7 @@ void RcsList::insertAfter(RcsLink* pos, RcsLink* item)
         return;
     m_indexed = false;
     m_indexPending = false;
-    m_groups.clear();
+    dropGroups();
     link(pos ? pos->pNext : m_head, item);
 }
 
@@ -158,12 +182,36 @@ static bool SameFirstFive(const RcsLink& a, const RcsLink& b)
            && a.strDetail.compare(b.strDetail, Qt::CaseInsensitive) == 0;
 }
 
+void RcsList::dropGroups() const
+{
+    m_groups.clear();
+    m_hint = m_groups.end();
+}
+
+RcsList::GroupMap::iterator RcsList::lookup(const QString& section, const QString& id) const
+{
+    auto same = [&](GroupMap::iterator it) {
+        return CompareCaseless(it->first.first, section) == 0 && CompareCaseless(it->first.second, id) == 0;
+    };
+    if (m_hint != m_groups.end()) {
+        if (same(m_hint))
+            return m_hint;
+        const auto next = std::next(m_hint);
+        if (next != m_groups.end() && same(next))
+            return m_hint = next;
+    }
+    const auto it = m_groups.find({section, id});
+    if (it != m_groups.end())
+        m_hint = it;
+    return it;
+}
+
 void RcsList::ensureIndex() const
 {
     if (!m_indexPending)
         return;
     m_indexPending = false;
-    m_groups.clear();
+    dropGroups();
     for (RcsLink* p = m_head; p; p = p->pNext) {
         auto last = m_groups.empty() ? m_groups.end() : std::prev(m_groups.end());
         if (last != m_groups.end() && last->second.last == p->pPrev
@@ -175,13 +223,17 @@ void RcsList::ensureIndex() const
     }
 }
 
-RcsLink* RcsList::find(const RcsLink& item) const
+RcsLink* RcsList::find(const RcsLink& item, RcsLink** groupFirst) const
 {
+    RcsLink* unused = nullptr;
+    RcsLink*& group = groupFirst ? *groupFirst : unused;
+    group = nullptr;
     ensureIndex();
     if (m_indexed) {
-        auto it = m_groups.find({item.strSection, item.strId});
+        auto it = lookup(item.strSection, item.strId);
         if (it == m_groups.end())
             return nullptr;
+        group = it->second.first;
         for (RcsLink* p = it->second.first;; p = p->pNext) {
             if (SameFirstFive(*p, item))
                 return p;
@@ -189,9 +241,13 @@ RcsLink* RcsList::find(const RcsLink& item) const
                 return nullptr;
         }
     }
-    for (RcsLink* p = m_head; p; p = p->pNext)
-        if (SameFirstFive(*p, item))
+    for (RcsLink* p = m_head; p; p = p->pNext) {
+        if (!group && p->strSection.compare(item.strSection, Qt::CaseInsensitive) == 0
+            && p->strId.compare(item.strId, Qt::CaseInsensitive) == 0)
+            group = p;
+        if (group && SameFirstFive(*p, item))
             return p;
+    }
     return nullptr;
 }
 
@@ -199,7 +255,7 @@ RcsLink* RcsList::findGroup(const QString& section, const QString& id) const
 {
     ensureIndex();
     if (m_indexed) {
-        auto it = m_groups.find({section, id});
+        auto it = lookup(section, id);
         return it == m_groups.end() ? nullptr : it->second.first;
     }
     for (RcsLink* p = m_head; p; p = p->pNext)
@@ -213,7 +269,7 @@ RcsLink* RcsList::findExact(const QString& section, const QString& id) const
     ensureIndex();
     if (m_indexed) {
         // Items equal with case are equal without it: they stand in one group of the index.
-        auto it = m_groups.find({section, id});
+        auto it = lookup(section, id);
         if (it == m_groups.end())
             return nullptr;
         for (RcsLink* p = it->second.first;; p = p->pNext) {
@@ -251,7 +307,7 @@ RcsLink* RcsList::insertSorted(RcsLink* item)
         return item;
     }
     const std::pair<QString, QString> key{item->strSection, item->strId};
-    auto it = m_groups.find(key);
+    auto it = lookup(key.first, key.second);
     if (it != m_groups.end()) {
         // Inside the group: before the first item not smaller, else after the group.
         Group& group = it->second;
@@ -273,7 +329,7 @@ RcsLink* RcsList::insertSorted(RcsLink* item)
     }
     auto next = m_groups.upper_bound(key);
     link(next == m_groups.end() ? nullptr : next->second.first, item);
-    m_groups.emplace(key, Group{item, item});
+    m_hint = m_groups.emplace(key, Group{item, item}).first;
     return item;
 }
 
@@ -281,12 +337,15 @@ void RcsList::unindex(RcsLink* item)
 {
     if (!m_indexed || m_indexPending)
         return;   // a pending index is made from the list as it then is
-    auto it = m_groups.find({item->strSection, item->strId});
+    auto it = lookup(item->strSection, item->strId);
     if (it == m_groups.end())
         return;
     Group& group = it->second;
-    if (group.first == item && group.last == item)
+    if (group.first == item && group.last == item) {
+        if (it == m_hint)
+            m_hint = m_groups.end();
         m_groups.erase(it);
+    }
     else if (group.first == item)
         group.first = item->pNext;
     else if (group.last == item)
@@ -329,8 +388,31 @@ void FillIdPrefix(BulkKey& key, QStringView id)
     key.idComplete = key.prefixExact && id.size() <= kChars;
 }
 
-/// Orders section and id as CompareFolded does: negative, zero or positive.
-int CompareSectionAndId(const BulkKey& a, const BulkKey& b)
+/// How many characters every id of the items starts with alike once folded, ASCII only.
+qsizetype CommonIdStart(const std::vector<BulkKey>& keys)
+{
+    if (keys.empty())
+        return 0;
+    const QString& first = keys.front().item->strId;
+    qsizetype common = 0;
+    while (common < first.size() && first[common].unicode() < 0x80)
+        ++common;
+    for (const BulkKey& key : keys) {
+        const QString& id = key.item->strId;
+        qsizetype i = 0;
+        const qsizetype n = std::min(common, id.size());
+        while (i < n && FoldAscii(id[i].unicode()) == FoldAscii(first[i].unicode()))
+            ++i;
+        common = i;
+        if (common == 0)
+            break;
+    }
+    return common;
+}
+
+/// Orders section and id as CompareFolded does: negative, zero or positive. Both ids start
+/// with the skip characters alike (CommonIdStart), so only the rest is compared.
+int CompareSectionAndId(const BulkKey& a, const BulkKey& b, qsizetype skip)
 {
     if (a.section != b.section)
         return a.section < b.section ? -1 : 1;
@@ -340,12 +422,12 @@ int CompareSectionAndId(const BulkKey& a, const BulkKey& b)
                 return a.prefix[i] < b.prefix[i] ? -1 : 1;
         if (a.idComplete && b.idComplete)
             return 0;
-        // Equal ASCII starts fold alike: only the rest is compared (ids often share a long
-        // start, as the "<data name=" of XML resources).
+        // Equal ASCII starts fold alike: only the rest is compared.
         constexpr qsizetype kChars = BulkKey::kWords * 4;
-        return CompareFolded(QStringView(a.item->strId).mid(kChars), QStringView(b.item->strId).mid(kChars));
+        return CompareFolded(QStringView(a.item->strId).mid(skip + kChars),
+                             QStringView(b.item->strId).mid(skip + kChars));
     }
-    return CompareFolded(a.item->strId, b.item->strId);
+    return CompareFolded(QStringView(a.item->strId).mid(skip), QStringView(b.item->strId).mid(skip));
 }
 
 /// Ranks of the sections of the items (equal case-folded sections, equal ranks). Items read
@@ -403,7 +485,6 @@ void RcsList::endBulk()
         key.item = item;
         key.order = std::uint32_t(keys.size());
         key.section = 0;
-        FillIdPrefix(key, item->strId);
         keys.push_back(key);
     };
     while (RcsLink* item = takeHead())
@@ -411,11 +492,17 @@ void RcsList::endBulk()
     for (RcsLink* item : m_pending)
         add(item);
     m_pending = std::vector<RcsLink*>();
+    // Ids often share a long start (the "<data name=" of XML resources, a common "IDS_"): the
+    // held characters are those after it, so that most comparisons end in the sort array
+    // instead of reaching each item's text in memory.
+    const qsizetype skip = CommonIdStart(keys);
+    for (BulkKey& key : keys)
+        FillIdPrefix(key, QStringView(key.item->strId).mid(skip));
     RankSections(keys);
     // Section and id as their case-folded forms order, then kind, value and detail with case;
     // equal items keep the order of insertion.
-    std::stable_sort(keys.begin(), keys.end(), [](const BulkKey& x, const BulkKey& y) {
-        if (int c = CompareSectionAndId(x, y))
+    std::stable_sort(keys.begin(), keys.end(), [skip](const BulkKey& x, const BulkKey& y) {
+        if (int c = CompareSectionAndId(x, y, skip))
             return c < 0;
         const RcsLink* a = x.item;
         const RcsLink* b = y.item;
@@ -425,7 +512,7 @@ void RcsList::endBulk()
             return c < 0;
         return a->strDetail.compare(b->strDetail) < 0;
     });
-    m_groups.clear();
+    dropGroups();
     m_indexed = true;
     m_indexPending = true;
     std::vector<size_t> byInsertion;
@@ -433,7 +520,7 @@ void RcsList::endBulk()
     size_t groupStart = 0;
     while (groupStart < keys.size()) {
         size_t groupEnd = groupStart + 1;
-        while (groupEnd < keys.size() && CompareSectionAndId(keys[groupEnd], keys[groupStart]) == 0)
+        while (groupEnd < keys.size() && CompareSectionAndId(keys[groupEnd], keys[groupStart], skip) == 0)
             ++groupEnd;
         if (groupEnd - groupStart > 1) {
             // Duplicates are judged in the order of insertion, so that the first read stays.
@@ -541,12 +628,14 @@ int MergeRcsLinkSorted(RcsLink* item, bool keep, RcsList& list)
 {
     if (!item)
         return 0;
-    if (list.find(*item)) {
+    // One lookup gives both the equal item and the first of its section and id.
+    RcsLink* group = nullptr;
+    if (list.find(*item, &group)) {
         LogPrintf("\tDuplicated item [%s, %s]", item->strSection, item->strId);
         delete item;
         return 0;
     }
-    if (RcsLink* p = list.findGroup(item->strSection, item->strId)) {
+    if (RcsLink* p = group) {
         const int changed = p->strValue.compare(item->strValue, Qt::CaseInsensitive) != 0 ? 1 : 0;
         if (!p->strValue.contains(u"PublicKeyToken"))
             p->strValue = item->strValue;

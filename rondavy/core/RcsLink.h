@@ -91,7 +91,8 @@ public:
     /// Unlinks the first item and hands it over (null when empty).
     RcsLink* takeHead();
     /// The first item whose first five strings equal those of item ignoring case, or null.
-    RcsLink* find(const RcsLink& item) const;
+    /// groupFirst given: set to what findGroup gives for the item's section and id.
+    RcsLink* find(const RcsLink& item, RcsLink** groupFirst = nullptr) const;
 
 private:
     struct GroupKeyLess {
@@ -101,17 +102,25 @@ private:
         RcsLink* first = nullptr;
         RcsLink* last = nullptr;
     };
+    using GroupMap = std::map<std::pair<QString, QString>, Group, GroupKeyLess>;
     void link(RcsLink* before, RcsLink* item);
     void unindex(RcsLink* item);
     void unlinkOnly(RcsLink* item);
     /// Builds the group index of a sorted list when a bulk insert left it to be made.
     void ensureIndex() const;
+    /// The group of this section and id, or end (the index must be in use).
+    GroupMap::iterator lookup(const QString& section, const QString& id) const;
+    /// Empties the group index.
+    void dropGroups() const;
 
     RcsLink* m_head = nullptr;
     RcsLink* m_tail = nullptr;
     qsizetype m_size = 0;
     /// Groups of equal (section, id), ignoring case; kept only while the list is sorted.
-    mutable std::map<std::pair<QString, QString>, Group, GroupKeyLess> m_groups;
+    mutable GroupMap m_groups;
+    /// The group found last (end when none): lookups in the list's own order find the next
+    /// one beside it instead of searching the tree.
+    mutable GroupMap::iterator m_hint = m_groups.end();
     bool m_indexed = true;
     /// Sorted, but the index is made only when an insert or a lookup needs it.
     mutable bool m_indexPending = false;

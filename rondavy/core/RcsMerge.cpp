@@ -11,6 +11,7 @@
 
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -298,8 +299,83 @@ struct KeyItems {
         return taken - 1 < more.size() ? more[taken - 1] : nullptr;
     }
 };
-/// Items of a list by a key.
-using ItemsByKey = std::unordered_map<EntryKey, KeyItems, EntryKeyHash, SameEntryKey>;
+/// Items of a list by a key: an open table of slots (the key's hash and where its items are)
+/// beside the keys and items in the order added. A lookup reads one run of slots and the key
+/// whose hash matches, where a table of linked nodes would visit a node allocated apart for
+/// every key; a large list's lookups then wait on memory far less often.
+class ItemsByKey {
+public:
+    explicit ItemsByKey(bool ignoreCase) : m_hash{ignoreCase}, m_same{ignoreCase} {}
+    void reserve(size_t count)
+    {
+        if (count * 2 > m_slots.size())
+            rehash(count * 2);
+        m_keys.reserve(count);
+        m_items.reserve(count);
+    }
+    /// The items of the key, null when it has none.
+    KeyItems* find(const EntryKey& key)
+    {
+        return const_cast<KeyItems*>(std::as_const(*this).find(key));
+    }
+    const KeyItems* find(const EntryKey& key) const
+    {
+        if (m_slots.empty())
+            return nullptr;
+        const size_t hash = m_hash(key);
+        for (size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+            const Slot& slot = m_slots[i];
+            if (slot.index == 0)
+                return nullptr;
+            if (slot.hash == hash && m_same(m_keys[slot.index - 1], key))
+                return &m_items[slot.index - 1];
+        }
+    }
+    /// The items of the key, added empty when it has none.
+    KeyItems& operator[](const EntryKey& key)
+    {
+        if (KeyItems* items = find(key))
+            return *items;
+        if ((m_keys.size() + 1) * 2 > m_slots.size())
+            rehash(std::max<size_t>(16, m_slots.size() * 2));
+        m_keys.push_back(key);
+        m_items.emplace_back();
+        place(m_hash(key), m_keys.size());
+        return m_items.back();
+    }
+
+private:
+    struct Slot {
+        size_t hash = 0;
+        size_t index = 0;   ///< 1 + the place of the key, 0 for a free slot
+    };
+    void place(size_t hash, size_t index)
+    {
+        size_t i = hash & m_mask;
+        while (m_slots[i].index != 0)
+            i = (i + 1) & m_mask;
+        m_slots[i] = Slot{hash, index};
+    }
+    void rehash(size_t atLeast)
+    {
+        size_t size = 16;
+        while (size < atLeast)
+            size *= 2;
+        std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(size, Slot());
+        m_mask = size - 1;
+        for (const Slot& slot : old)
+            if (slot.index != 0)
+                place(slot.hash, slot.index);
+    }
+
+    EntryKeyHash m_hash;
+    SameEntryKey m_same;
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+    std::vector<EntryKey> m_keys;
+    std::vector<KeyItems> m_items;
+};
 
 /// What the writers look up in the reference list, so that each target entry costs a lookup
 /// rather than a walk of the list: the entries by section and id (KV entries ignoring case),
@@ -308,8 +384,8 @@ using ItemsByKey = std::unordered_map<EntryKey, KeyItems, EntryKeyHash, SameEntr
 class ReferenceIndex {
 public:
     ReferenceIndex(RcsList& list, bool keyValue)
-        : m_list(list), m_entries(0, EntryKeyHash{keyValue}, SameEntryKey{keyValue}),
-          m_sectionLines(0, EntryKeyHash{true}, SameEntryKey{true}), m_lastOfSection(0, EntryKeyHash{true}, SameEntryKey{true})
+        : m_list(list), m_entries(keyValue), m_sectionLines(true),
+          m_lastOfSection(0, EntryKeyHash{true}, SameEntryKey{true})
     {
         m_entries.reserve(size_t(list.size()));
         for (RcsLink* p = list.head(); p; p = p->pNext) {
@@ -324,8 +400,8 @@ public:
     /// The first entry with this section and id, or null.
     RcsLink* Entry(const QString& section, const QString& id) const
     {
-        const auto it = m_entries.find({section, id});
-        return it == m_entries.end() ? nullptr : it->second.front();
+        const KeyItems* items = m_entries.find({section, id});
+        return items ? items->front() : nullptr;
     }
     /// Where a new entry of the section goes: after the section's last entry or section line.
     RcsLink* LastOfSection(const QString& section) const
@@ -353,11 +429,11 @@ public:
 private:
     bool Remove(ItemsByKey& index, const EntryKey& key)
     {
-        const auto it = index.find(key);
-        if (it == index.end() || !it->second.front())
+        KeyItems* items = index.find(key);
+        if (!items || !items->front())
             return false;
-        m_list.remove(it->second.front());
-        ++it->second.taken;
+        m_list.remove(items->front());
+        ++items->taken;
         return true;
     }
 
@@ -380,6 +456,9 @@ int WriteMergedOrExtracted(const QString& referencePath, const QString& outputPa
     // Only the reference's encoding, mark and line ends are needed, not its text.
     RcsSourceText source;
     ReadRcsSourceText(referencePath, source);
+    // The output is about the size of the reference: room for it (and a CR for each line) is
+    // made once, instead of the text being copied again at every growth.
+    const qsizetype expected = source.text.size() + source.text.count(u'\n') + text.head.size() + 2;
     source.text = QString();
     const bool merge = options & RcsOptMerge;
     const bool extras = options & RcsOptRcs1Extras;
@@ -420,16 +499,27 @@ int WriteMergedOrExtracted(const QString& referencePath, const QString& outputPa
         return 0;
     // The line ends go in line by line, so that the whole text is not copied once more.
     const bool crlf = source.crlf;
-    auto lines = [crlf](const QString& piece) { return crlf ? ToCrLf(piece) : piece; };
+    QString out;
+    out.reserve(expected);
+    auto lines = [crlf, &out](QStringView piece) {
+        if (crlf)
+            AppendCrLf(out, piece);
+        else
+            out += piece;
+    };
     const QString eol = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    QString out = lines(text.head);
-    for (const RcsLink* item = reference.head(); item; item = item->pNext)
-        out += lines(ItemLine(*item, format, delimiter)) + eol;
+    lines(text.head);
+    for (const RcsLink* item = reference.head(); item; item = item->pNext) {
+        lines(ItemLine(*item, format, delimiter));
+        out += eol;
+    }
     out += eol;
     if (!merge && !obsolete.isEmpty()) {
-        out += lines(u'\n' + text.obsoleteRule + text.obsoleteHead + text.obsoleteRule);
-        for (const RcsLink* item : obsolete)
-            out += lines(ItemLine(*item, format, delimiter)) + eol;
+        lines(u'\n' + text.obsoleteRule + text.obsoleteHead + text.obsoleteRule);
+        for (const RcsLink* item : obsolete) {
+            lines(ItemLine(*item, format, delimiter));
+            out += eol;
+        }
         out += eol;
     }
     return WriteRcsOutput(outputPath, source.encoding, source.hasBom, out, Rewrite(options)) ? 1 : 10;
@@ -532,10 +622,7 @@ int MergeResxFiles(RcsList& target, RcsList& reference, const QString& reference
     if (merge) {
         if (changes == 0)
             return 0;
-        out = ToCrLf(referenceHeader);
-        for (const RcsLink* item = reference.head(); item; item = item->pNext)
-            out += ResxEntryText(*item);
-        out += ToCrLf(referenceTrailer);
+        out = ResxEntriesText(ToCrLf(referenceHeader), reference, ToCrLf(referenceTrailer));
     } else {
         if (reference.isEmpty() && obsolete.isEmpty())
             return 0;
@@ -545,12 +632,12 @@ int MergeResxFiles(RcsList& target, RcsList& reference, const QString& reference
         if (reference.isEmpty())
             out += QStringLiteral("No additional item found...\r\n\r\n");
         for (const RcsLink* item = reference.head(); item; item = item->pNext)
-            out += ResxEntryText(*item);
+            AppendResxEntryText(out, *item);
         if (!obsolete.isEmpty()) {
             out += QStringLiteral("\r\n") + kRule + QStringLiteral("\r\n Obsolete entries existing in ") + targetPath
                    + QStringLiteral(" (aka RCS1)\r\n") + kRule + QStringLiteral("\r\n");
             for (const RcsLink* item = obsolete.head(); item; item = item->pNext)
-                out += ResxEntryText(*item);
+                AppendResxEntryText(out, *item);
             out += QStringLiteral("\r\n");
         }
     }

@@ -41,6 +41,10 @@ struct ResxText {
 int ReadResxFile(const QString& path, RcsList& list, ResxText& text);
 /// The entry form of a RESX item as the sorted text and the merge write it.
 QString ResxEntryText(const RcsLink& item);
+/// Appends the entry form of item to out.
+void AppendResxEntryText(QString& out, const RcsLink& item);
+/// head, the entry form of every item of the list in its order, and tail, as one text.
+QString ResxEntriesText(const QString& head, const RcsList& list, const QString& tail);
 
 /// Key-value file; comment prefix and delimiter as given. 1, 99, 10 or -1.
 int ReadKeyValueFile(const QString& path, const QString& comment, const QString& delimiter, std::uint32_t options,

@@ -8,6 +8,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -110,6 +111,20 @@ bool ReadRcsSourceText(const QString& path, RcsSourceText& out, QByteArray* asci
     return true;
 }
 
+void AppendCrLf(QString& out, QStringView text)
+{
+    // The runs between lone LFs go in whole.
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r')) {
+            out += text.mid(from, i - from);
+            out += u'\r';
+            from = i;
+        }
+    }
+    out += text.mid(from);
+}
+
 QString ToCrLf(const QString& text)
 {
     QString out;
@@ -128,7 +143,9 @@ static bool IsMissingOrEmpty(const QString& path)
     return !info.exists() || info.size() == 0;
 }
 
-static bool WriteBytes(const QString& path, const QByteArray& bytes, bool rewrite)
+/// Writes the pieces that next hands out (an empty one ends them) to one opened file.
+template <class Next>
+static bool WritePieces(const QString& path, bool rewrite, Next next)
 {
     // Outputs are the user's alone (0600) and never written through a symbolic link.
     const int fd = ::open(plat::encodePath(path).constData(),
@@ -137,15 +154,28 @@ static bool WriteBytes(const QString& path, const QByteArray& bytes, bool rewrit
         return false;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    qsizetype done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += ok ? n : 0;
+    for (QByteArray bytes = ok ? next() : QByteArray(); ok && !bytes.isEmpty(); bytes = next()) {
+        qsizetype done = 0;
+        while (ok && done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            done += ok ? n : 0;
+        }
     }
     return ::close(fd) == 0 && ok;
+}
+
+static bool WriteBytes(const QString& path, const QByteArray& bytes, bool rewrite)
+{
+    bool given = false;
+    return WritePieces(path, rewrite, [&]() -> QByteArray {
+        if (given)
+            return {};
+        given = true;
+        return bytes;
+    });
 }
 
 static QByteArray AnsiBytes(const QString& text)
@@ -172,6 +202,24 @@ bool WriteRcsOutput(const QString& path, TextEncoding encoding, bool withBom, co
     if (path.isEmpty())
         return false;
     const bool fresh = rewrite || IsMissingOrEmpty(path);
+    constexpr qsizetype kPiece = 1 << 14;
+    if ((encoding == TE_UTF8 || encoding == TE_UTF16LE || encoding == TE_UTF16BE) && text.size() > kPiece) {
+        // A large text is encoded a piece at a time, each written while its bytes are still in
+        // the processor's caches, and the whole file is never held a second time. These
+        // encodings cannot fail and carry no state from one character to the next; a piece
+        // ends after a whole surrogate pair.
+        qsizetype from = 0;
+        return WritePieces(path, fresh, [&]() -> QByteArray {
+            if (from >= text.size())
+                return {};
+            qsizetype to = std::min(text.size(), from + kPiece);
+            if (to < text.size() && text[to - 1].isHighSurrogate())
+                ++to;
+            const QByteArray piece = EncodeText(encoding, text.mid(from, to - from), withBom && fresh && from == 0);
+            from = to;
+            return piece;
+        });
+    }
     QByteArray bytes = encoding == TE_ANSI ? AnsiBytes(text) : EncodeText(encoding, text, withBom && fresh);
     if (bytes.isEmpty() && !text.isEmpty())
         return false;

@@ -19,6 +19,8 @@ struct RcsSourceText {
 bool ReadRcsSourceText(const QString& path, RcsSourceText& out, QByteArray* asciiBytes = nullptr);
 /// Text with LF line ends made CR LF (lone LFs only; CR LF pairs stay as they are).
 QString ToCrLf(const QString& text);
+/// Appends text to out as ToCrLf gives it.
+void AppendCrLf(QString& out, QStringView text);
 /// Writes text to an output of the engine: appended, or, when the file is missing or empty
 /// (or rewrite is set), written anew with the byte-order mark when withBom is set. False when
 /// the file cannot be written or the text cannot be converted.

@@ -18,19 +18,62 @@ qsizetype LastStartTag(const QString& text, qsizetype from, qsizetype pos)
 
 } // namespace
 
+namespace {
+
+/// Hands the pieces of the entry form of item to add, in order.
+template <class Add>
+void ForEachResxEntryPiece(const RcsLink& item, Add add)
+{
+    if (!item.strSource.isEmpty()) {
+        add(u"  ");
+        add(item.strSource);
+        add(u"\r\n");
+    }
+    add(u"  ");
+    add(item.strId);
+    add(item.strKind);
+    if (item.strValue.isEmpty()) {
+        add(u"\r\n    <value />\r\n");
+    } else {
+        add(u"\r\n    <value>");
+        add(item.strValue);
+        add(u"</value>\r\n");
+    }
+    if (!item.strDetail.isEmpty()) {
+        add(u"    ");
+        add(item.strDetail);
+        add(u"\r\n");
+    }
+    add(u"  </data>\r\n");
+}
+
+} // namespace
+
+void AppendResxEntryText(QString& out, const RcsLink& item)
+{
+    ForEachResxEntryPiece(item, [&out](QStringView piece) { out += piece; });
+}
+
 QString ResxEntryText(const RcsLink& item)
 {
     QString out;
-    if (!item.strSource.isEmpty())
-        out += QStringLiteral("  ") + item.strSource + QStringLiteral("\r\n");
-    out += QStringLiteral("  ") + item.strId + item.strKind;
-    if (item.strValue.isEmpty())
-        out += QStringLiteral("\r\n    <value />\r\n");
-    else
-        out += QStringLiteral("\r\n    <value>") + item.strValue + QStringLiteral("</value>\r\n");
-    if (!item.strDetail.isEmpty())
-        out += QStringLiteral("    ") + item.strDetail + QStringLiteral("\r\n");
-    out += QStringLiteral("  </data>\r\n");
+    AppendResxEntryText(out, item);
+    return out;
+}
+
+QString ResxEntriesText(const QString& head, const RcsList& list, const QString& tail)
+{
+    // Sized before it is filled: a text grown entry by entry is copied again at every growth,
+    // and a large one no longer fits the processor's caches while it is.
+    qsizetype size = head.size() + tail.size();
+    for (const RcsLink* item = list.head(); item; item = item->pNext)
+        ForEachResxEntryPiece(*item, [&size](QStringView piece) { size += piece.size(); });
+    QString out;
+    out.reserve(size);
+    out += head;
+    for (const RcsLink* item = list.head(); item; item = item->pNext)
+        AppendResxEntryText(out, *item);
+    out += tail;
     return out;
 }
 
@@ -58,6 +101,11 @@ int ReadResxFile(const QString& path, RcsList& list, ResxText& out)
     }
     QStringList assemblies;
     bool first = true;
+    // The pieces of an entry are looked at in place; only what an item keeps is copied. Most
+    // entries share the rest of their start tag (' xml:space="preserve">') and their tag name:
+    // the texts of the entry before are taken again when they match.
+    QString kind, closingTag;
+    QStringView tagName;
     list.beginBulk();
     for (;;) {
         const qsizetype valueAt = text.indexOf(u"<value", pos);
@@ -65,17 +113,21 @@ int ReadResxFile(const QString& path, RcsList& list, ResxText& out)
             break;
         const qsizetype tagAt = LastStartTag(text, pos, valueAt);
         // What stands before the element: assembly references and comments.
-        QString before = text.mid(pos, (tagAt < 0 ? valueAt : tagAt) - pos);
-        QString elementStart = tagAt < 0 ? QString() : text.mid(tagAt, valueAt - tagAt).trimmed();
-        QString leading;
-        for (;;) {
-            const qsizetype assembly = before.indexOf(u"<assembly");
-            if (assembly < 0)
-                break;
-            const qsizetype close = before.indexOf(u"/>", assembly);
-            const qsizetype end = close < 0 ? before.size() : close + 2;
-            assemblies += before.mid(assembly, end - assembly).trimmed();
-            before.remove(assembly, end - assembly);
+        QStringView before = QStringView(text).mid(pos, (tagAt < 0 ? valueAt : tagAt) - pos);
+        QStringView elementStart = tagAt < 0 ? QStringView() : QStringView(text).mid(tagAt, valueAt - tagAt).trimmed();
+        QString withoutAssemblies;
+        if (before.contains(u"<assembly")) {
+            withoutAssemblies = before.toString();
+            for (;;) {
+                const qsizetype assembly = withoutAssemblies.indexOf(u"<assembly");
+                if (assembly < 0)
+                    break;
+                const qsizetype close = withoutAssemblies.indexOf(u"/>", assembly);
+                const qsizetype end = close < 0 ? withoutAssemblies.size() : close + 2;
+                assemblies += withoutAssemblies.mid(assembly, end - assembly).trimmed();
+                withoutAssemblies.remove(assembly, end - assembly);
+            }
+            before = withoutAssemblies;
         }
         if (first) {
             // What stands before the first entry belongs to the head of the file.
@@ -84,11 +136,11 @@ int ReadResxFile(const QString& path, RcsList& list, ResxText& out)
             before = before.mid(lf + 1);
             first = false;
         }
-        leading = before.trimmed();
+        const QString leading = before.trimmed().toString();
         if (elementStart.startsWith(u"<assembly")) {
             const qsizetype close = elementStart.indexOf(u"/>");
             const qsizetype end = close < 0 ? elementStart.size() : close + 2;
-            assemblies += elementStart.left(end).trimmed();
+            assemblies += elementStart.left(end).trimmed().toString();
             elementStart = elementStart.mid(end).trimmed();
         }
         // The tag name and the name attribute, then the rest of the start tag.
@@ -99,11 +151,15 @@ int ReadResxFile(const QString& path, RcsList& list, ResxText& out)
                 break;
             }
         }
-        const QString id = elementStart.left(split);
-        const QString kind = elementStart.mid(split);
+        const QString id = elementStart.left(split).toString();
+        if (elementStart.mid(split) != kind)
+            kind = elementStart.mid(split).toString();
         const qsizetype blank = elementStart.indexOf(u' ');
-        const QString tagName = elementStart.mid(1, blank < 0 ? -1 : blank - 1);
-        const QString closingTag = QStringLiteral("</") + tagName + u'>';
+        const QStringView entryTag = elementStart.mid(1, blank < 0 ? -1 : blank - 1);
+        if (closingTag.isNull() || entryTag != tagName) {
+            closingTag = QStringLiteral("</") + entryTag.toString() + u'>';
+            tagName = QStringView(closingTag).mid(2, entryTag.size());
+        }
 
         // The value element: "<value/>", "<value />" or "<value ...>text</value>".
         qsizetype p = valueAt + 6;
@@ -139,7 +195,7 @@ int ReadResxFile(const QString& path, RcsList& list, ResxText& out)
             pos = p;
             break;
         }
-        const QString detail = text.mid(p, closeAt - p).trimmed();
+        const QString detail = QStringView(text).mid(p, closeAt - p).trimmed().toString();
         InsertRcsLinkSorted(NewRcsLink({}, id, value, kind, detail, leading), list);
         pos = closeAt + closingTag.size();
         if (pos < text.size() && text[pos] == u'\n')
@@ -155,11 +211,7 @@ int ReadResxFile(const QString& path, RcsList& list, ResxText& out)
         header += u'\n';
     }
     out.header = header;
-    QString sorted = ToCrLf(header);
-    for (RcsLink* item = list.head(); item; item = item->pNext)
-        sorted += ResxEntryText(*item);
-    sorted += ToCrLf(out.trailer);
-    out.sorted = sorted;
+    out.sorted = ResxEntriesText(ToCrLf(header), list, ToCrLf(out.trailer));
     return RcsReadOk;
 }
 

@@ -8,7 +8,9 @@
 #include "testsupport/TempDir.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
+#include "Common/text/TextFile.h"
 #include "platform/PathEncoding.h"
+#include "testsupport/SmallFileSystem.h"
 #include "testsupport/TreeBuilder.h"
 
 #include <QtCore/QDir>
@@ -320,6 +322,16 @@ TEST_F(CompareMergeTest, SourceTextTakesOutTheCrOfEachCrLf)
     }
 }
 
+TEST_F(CompareMergeTest, CrLfAppendedAsTheWholeTextWouldBe)
+{
+    for (const QString& text : {QString(), QString("\n"), QString("\r\n"), QString("\r"), QString("a\nb\r\nc\n\n"),
+                                QString("\n\r\n\r\r\n\n"), QString("a")}) {
+        QString out = QStringLiteral("x\r");
+        AppendCrLf(out, text);
+        EXPECT_EQ(out, QStringLiteral("x\r") + ToCrLf(text)) << text.toStdString();
+    }
+}
+
 TEST_F(CompareMergeTest, OutputInPiecesWritesWhatOneWriteWould)
 {
     // CR LF pairs, lone CRs and LFs, letters outside the code page and surrogate pairs in a
@@ -352,6 +364,55 @@ TEST_F(CompareMergeTest, OutputInPiecesWritesWhatOneWriteWould)
     RcsAnsiOutput blocked(m_dir.file("folder"), true, false);
     blocked += QStringLiteral("x\n");
     EXPECT_FALSE(blocked.finish());
+}
+
+TEST_F(CompareMergeTest, LargeOutputsAreWrittenAsOneEncodingOfTheWholeText)
+{
+    // Surrogate pairs, lone surrogates and letters outside ASCII in a random row, long enough
+    // for many pieces: a pair split between two pieces would be written as two replacements.
+    const QStringList tokens{"a", "\r\n", "\u00e4", "\u4e2d", QString::fromUcs4(U"\U0001F600"), QString(QChar(0xD800)),
+                             QString(QChar(0xDC00))};
+    std::mt19937 random(9);
+    for (const TextEncoding encoding : {TE_UTF8, TE_UTF16LE, TE_UTF16BE}) {
+        for (const bool withBom : {false, true}) {
+            QString text;
+            const qsizetype size = 100000 + qsizetype(random() % 100000);
+            while (text.size() < size)
+                text += tokens[int(random() % tokens.size())];
+            const QString path = m_dir.file("large.txt");
+            // Written anew, then appended to (no second mark).
+            testsupport::writeFile(path, "old");
+            ASSERT_TRUE(WriteRcsOutput(path, encoding, withBom, text, true));
+            // Compared as a whole: a difference in megabytes of bytes is not printed.
+            EXPECT_TRUE(testsupport::readFile(path) == EncodeText(encoding, text, withBom)) << encoding << withBom;
+            ASSERT_TRUE(WriteRcsOutput(path, encoding, withBom, text, false));
+            EXPECT_TRUE(testsupport::readFile(path) == EncodeText(encoding, text, withBom) + EncodeText(encoding, text, false))
+                << encoding << withBom;
+        }
+    }
+}
+
+TEST_F(CompareMergeTest, AFullDiskFailsALargeOutput)
+{
+    const QString folder = m_dir.file("small");
+    QDir().mkpath(folder);
+    testsupport::SmallFileSystem disk(folder, 256 << 10);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    // Outputs of random sizes well within the room there is or well beyond it, so that the
+    // disk fills up in a different piece of each; what fits is written whole.
+    std::mt19937 random(13);
+    for (int round = 0; round < 16; ++round) {
+        const QString path = folder + QStringLiteral("/out%1.resx").arg(round);
+        const TextEncoding encoding = round % 4 < 2 ? TE_UTF8 : TE_UTF16LE;
+        const bool fits = round % 2 == 0;
+        const qsizetype bytes = fits ? qsizetype(20000 + random() % 130000) : qsizetype(300000 + random() % 300000);
+        const QString text(bytes / (encoding == TE_UTF8 ? 1 : 2), u'x');
+        EXPECT_EQ(WriteRcsOutput(path, encoding, false, text, true), fits) << bytes;
+        if (fits)
+            EXPECT_TRUE(testsupport::readFile(path) == EncodeText(encoding, text, false));
+        QFile::remove(path);
+    }
 }
 
 TEST_F(CompareMergeTest, OutputsAreTheUsersAloneAndNeverFollowALink)

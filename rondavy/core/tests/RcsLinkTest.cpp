@@ -53,12 +53,17 @@ TEST(RcsListTest, BulkInsertOrdersAndDropsAsSingleInserts)
                              "IDS_A_RATHER_LONG_IDENTIFIER_1", "ids_a_rather_long_identifier_1",
                              "IDS_A_RATHER_LONG_IDENTIFIER_2", "IDS_A_RATHER_LONG_IDENTIFIER", "IDS_\u00c4", "ids_\u00e4",
                              QStringLiteral("a") + QChar(0)};
+    // Ids that all start alike, in any case (as the "<data name=" of XML resources), are sorted
+    // by what follows; a start alike up to a letter outside ASCII only up to that letter.
+    const QList<QStringList> starts{{""}, {"<data name=\"", "<DATA Name=\""}, {"IDS_\u00c4_", "ids_\u00e4_"}};
     auto pick = [&] { return pieces[int(random() % pieces.size())]; };
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 30; ++round) {
+        const QStringList& start = starts[round % starts.size()];
         RcsList one, bulk;
         bulk.beginBulk();
         for (int i = 0; i < 200; ++i) {
-            const QString section = pick(), id = pick(), value = pick(), kind = pick(), detail = pick();
+            const QString section = pick(), id = start[int(random() % start.size())] + pick(), value = pick(),
+                          kind = pick(), detail = pick();
             InsertRcsLinkSorted(NewRcsLink(section, id, value, kind, detail, QString::number(i)), one);
             InsertRcsLinkSorted(NewRcsLink(section, id, value, kind, detail, QString::number(i)), bulk);
         }
@@ -101,24 +106,33 @@ TEST(RcsListTest, FoldedCompareAndHashAgreeWithCaseFoldedTexts)
 
 TEST(RcsListTest, MergeSortedUpdatesKeepsOrIgnores)
 {
-    RcsList list;
-    InsertRcsLinkSorted(NewRcsLink({}, "<data name=\"a\"", "one"), list);
-    InsertRcsLinkSorted(NewRcsLink({}, "<data name=\"c\"", "three"), list);
-    InsertRcsLinkSorted(NewRcsLink({}, "<data name=\"k\"", "Version=1, PublicKeyToken=abc"), list);
-    // Without the keep flag an id the list lacks changes nothing, wherever it would sort.
-    EXPECT_EQ(MergeRcsLinkSorted(NewRcsLink({}, "<data name=\"b\"", "two"), false, list), 0);
-    EXPECT_EQ(MergeRcsLinkSorted(NewRcsLink({}, "<data name=\"z\"", "last"), false, list), 0);
-    EXPECT_EQ(list.size(), 3);
-    EXPECT_EQ(MergeRcsLinkSorted(NewRcsLink({}, "<data name=\"b\"", "two"), true, list), 1);
-    EXPECT_EQ(Ids(list), (QStringList{"<data name=\"a\"", "<data name=\"b\"", "<data name=\"c\"", "<data name=\"k\""}));
-    // A value differing only in case is a duplicate: dropped, no change.
-    EXPECT_EQ(MergeRcsLinkSorted(NewRcsLink({}, "<data name=\"a\"", "ONE"), false, list), 0);
-    EXPECT_EQ(list.head()->strValue, "one");
-    EXPECT_EQ(MergeRcsLinkSorted(NewRcsLink({}, "<data name=\"a\"", "uno"), false, list), 1);
-    EXPECT_EQ(list.head()->strValue, "uno");
-    // An assembly reference keeps the reference's value.
-    EXPECT_EQ(MergeRcsLinkSorted(NewRcsLink({}, "<data name=\"k\"", "Version=2, PublicKeyToken=def"), false, list), 1);
-    EXPECT_EQ(list.tail()->strValue, "Version=1, PublicKeyToken=abc");
+    // A sorted list finds items through its index, one built in file order by a walk.
+    for (const bool sorted : {true, false}) {
+        SCOPED_TRACE(sorted ? "sorted" : "file order");
+        RcsList list;
+        auto add = [&](RcsLink* item) { sorted ? void(InsertRcsLinkSorted(item, list)) : AppendRcsLink(item, list); };
+        add(NewRcsLink({}, "<data name=\"a\"", "one"));
+        add(NewRcsLink({}, "<data name=\"c\"", "three"));
+        add(NewRcsLink({}, "<data name=\"k\"", "Version=1, PublicKeyToken=abc"));
+        // Without the keep flag an id the list lacks changes nothing, wherever it would sort.
+        EXPECT_EQ(MergeRcsLinkSorted(NewRcsLink({}, "<data name=\"b\"", "two"), false, list), 0);
+        EXPECT_EQ(MergeRcsLinkSorted(NewRcsLink({}, "<data name=\"z\"", "last"), false, list), 0);
+        EXPECT_EQ(list.size(), 3);
+        EXPECT_EQ(MergeRcsLinkSorted(NewRcsLink({}, "<data name=\"b\"", "two"), true, list), 1);
+        EXPECT_EQ(Ids(list), (QStringList{"<data name=\"a\"", "<data name=\"b\"", "<data name=\"c\"", "<data name=\"k\""}));
+        // A value differing only in case is a duplicate: dropped, no change.
+        EXPECT_EQ(MergeRcsLinkSorted(NewRcsLink({}, "<data name=\"a\"", "ONE"), false, list), 0);
+        EXPECT_EQ(list.head()->strValue, "one");
+        EXPECT_EQ(MergeRcsLinkSorted(NewRcsLink({}, "<data name=\"a\"", "uno"), false, list), 1);
+        EXPECT_EQ(list.head()->strValue, "uno");
+        // An assembly reference keeps the reference's value.
+        EXPECT_EQ(MergeRcsLinkSorted(NewRcsLink({}, "<data name=\"k\"", "Version=2, PublicKeyToken=def"), false, list), 1);
+        EXPECT_EQ(list.tail()->strValue, "Version=1, PublicKeyToken=abc");
+        // An id matched without case is the one updated.
+        EXPECT_EQ(MergeRcsLinkSorted(NewRcsLink({}, "<DATA name=\"C\"", "drei"), false, list), 1);
+        EXPECT_EQ(list.head()->pNext->pNext->strValue, "drei");
+        EXPECT_EQ(list.size(), 4);
+    }
 }
 
 TEST(RcsListTest, SetValueAddsAtTheEndOfItsSectionRun)
