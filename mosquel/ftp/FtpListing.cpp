@@ -485,8 +485,10 @@ void ListingCollector::takeLine(QByteArrayView line)
     const ListLineResult result = ParseListLineBytes(line, &entry);
     if (result == ListLineResult::NotAnEntry)
         return;
-    // Up to the end of the name: a link's " -> target" is read by no one.
-    const qsizetype keep = entry.name.data() - line.data() + entry.name.size();
+    // Up to the end of the name: a link's " -> target" is read by no one. A refused line is kept
+    // whole, so that it reads back as refused (its name may not be where an entry's would be).
+    const qsizetype keep =
+        result == ListLineResult::Refused ? line.size() : entry.name.data() - line.data() + entry.name.size();
     if (keep > kMaxListingLine) {
         ++m_longLines;
         return;

@@ -306,3 +306,32 @@ TEST(FtpListingTest, TheCollectorStopsPastTheMostEntries)
     EXPECT_TRUE(collector.limitError().contains(QStringLiteral("more than %1 entries").arg(kMaxListingEntries)));
     EXPECT_FALSE(collector.add("x\n", 2)) << "nothing is taken after a limit";
 }
+
+TEST(FtpListingTest, AKeptLinkLineReadsAsTheLinkItWas)
+{
+    // The collector keeps a link's line up to the end of its name; a name that ends in a blank
+    // needs what follows it to be read back as the same entry.
+    const QByteArray lines[] = {
+        "lrwxrwxrwx   1 o g   4 Mar 20 2009 link -> target",
+        "lrwxrwxrwx   1 o g   4 Mar 20 2009 ends  -> / docs",
+        "lrwxrwxrwx   1 o g   4 Mar 20 2009 two  blanks   -> x",
+        "lrwxrwxrw5   1 or group        4 Mar 20  gur  -> / 133245672y docs",
+    };
+    for (const QByteArray& line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        ListLineBytes original;
+        const ListLineResult result = ParseListLineBytes(line, &original);
+        ASSERT_NE(result, ListLineResult::NotAnEntry);
+        ListingCollector collector(-1);
+        collector.add(line.constData(), size_t(line.size()));
+        collector.finish();
+        int read = 0;
+        ForEachListingLine(collector.kept(), [&](QByteArrayView kept) {
+            ListLineBytes back;
+            EXPECT_EQ(ParseListLineBytes(kept, &back), result) << kept.toByteArray().toStdString();
+            EXPECT_EQ(back.name.toByteArray(), original.name.toByteArray());
+            ++read;
+        });
+        EXPECT_EQ(read, 1);
+    }
+}
