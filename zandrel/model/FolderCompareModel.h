@@ -312,6 +312,9 @@ private:
         QString text;                           ///< the window's text for the side being merged
         qint64 steps = 0;                       ///< the steps the window would have made so far
     } m_pendingCount;
+    /// Whether a load of the first root shows its progress window: more than a few entries
+    /// (count), or files holding many bytes.
+    bool showsLoadProgress(const QString& root, qint64 count);
     /// A step of the merge while the count is pending; true once the count has arrived and the
     /// window shows (the step itself is then counted in its position).
     bool stepPendingCount();

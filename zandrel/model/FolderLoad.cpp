@@ -227,11 +227,7 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
     } else if (progress) {
         if (count < 0)
             count = m_fs[0]->CountEntries(left, m_bReadWholeTree, nullptr);
-        showProgress = count > kProgressEntryThreshold;
-        if (!showProgress) {
-            qint64 counted = 0;
-            showProgress = m_fs[0]->FolderSize(left, counted, m_bReadWholeTree, true) > kProgressSizeThreshold;
-        }
+        showProgress = showsLoadProgress(left, count);
     }
     LoadProgressWindow* previousActive = m_pActiveProgress;
     m_pActiveProgress = nullptr;
@@ -477,6 +473,14 @@ ListingHeadStart::~ListingHeadStart()
         m_countThread.join();
 }
 
+bool CFolderCompareModel::showsLoadProgress(const QString& root, qint64 count)
+{
+    if (count > kProgressEntryThreshold)
+        return true;
+    qint64 counted = 0;
+    return m_fs[0]->FolderSize(root, counted, m_bReadWholeTree, true) > kProgressSizeThreshold;
+}
+
 bool CFolderCompareModel::stepPendingCount()
 {
     ++m_pendingCount.steps;
@@ -493,13 +497,7 @@ void CFolderCompareModel::settlePendingCount(bool wait)
         return;   // its head start stops it when it goes
     counting.m_countThread.join();
     const qint64 count = counting.m_count;
-    // As a load that counts before it merges decides it.
-    bool showProgress = count > kProgressEntryThreshold;
-    if (!showProgress) {
-        qint64 counted = 0;
-        showProgress = m_fs[0]->FolderSize(pending.root, counted, m_bReadWholeTree, true) > kProgressSizeThreshold;
-    }
-    if (!showProgress)
+    if (!showsLoadProgress(pending.root, count))
         return;
     m_pActiveProgress = pending.window;
     m_pActiveProgress->Begin(2 * count, pending.text);
