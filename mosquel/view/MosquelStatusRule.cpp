@@ -14,6 +14,11 @@ int MosquelFileStatusByListing(const struct_TreeItem* item)
     return -1;
 }
 
+bool MosquelVersionCounts(const struct_TreeItem* item, int side)
+{
+    return side != 0 || ItemVersion(item, 1) != kUnknownVersion;
+}
+
 QString MosquelItemImageRule(struct_TreeItem* item, int side)
 {
     if (item->nType == TREEITEM_FILE && item->nStatus == STATUS_FILE_UNCOMPARED) {

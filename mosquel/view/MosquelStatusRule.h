@@ -12,6 +12,11 @@ struct struct_TreeItem;
 /// STATUS_FILE_UNCOMPARED).
 int MosquelFileStatusByListing(const struct_TreeItem* item);
 
+/// Whether the status of a pair depends on the local (left) file's version: not when the
+/// remote side is a placeholder, whose pair its sizes decide. The local version is then read
+/// only when shown.
+bool MosquelVersionCounts(const struct_TreeItem* item, int side);
+
 /// The image rule of one side's name cell in the FTP form: as the folder compare's, and a pair
 /// that is not compared shows ICON_UNKNOWN_FILE on both cells with its name.
 QString MosquelItemImageRule(struct_TreeItem* item, int side);

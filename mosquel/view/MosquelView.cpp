@@ -48,6 +48,10 @@ CMosquelView::CMosquelView(CFolderViewFrame* frame, const DisplayFilter& filter,
     model.SetFileSystem(0, &m_localSide);
     model.SetFileSystem(1, &m_cacheSide);
     model.m_fileStatusRule = &MosquelFileStatusByListing;
+    // A local file's version is read when its pair's status or a cell needs it: most pairs
+    // of a site seen for the first time are placeholders, which their sizes decide.
+    model.m_nDeferredVersionSides = 1 << 0;
+    model.m_versionCountsRule = &MosquelVersionCounts;
     model.m_nUnreadablePairStatus = STATUS_FILE_UNCOMPARED;
     model.m_nCompareTimestamp = 0;
     model.m_nCrcMode = 1;   // the whole file
@@ -104,7 +108,7 @@ void CMosquelView::LoadMosquelSettings()
     WriteProfileInt(kMisc, QStringLiteral("OpenSingleNonTextWith"), m_nSingleNonTextWith);
     m_nCacheDownloadLimit = qint64(GetProfileInt(kSettings, QStringLiteral("CacheDownloadSizeKB"), 10)) * 1024;
     // The version is read on both sides whatever the columns show: the compare rule needs it,
-    // and a placeholder's "UNKNOWN" is how the rule knows one.
+    // and a placeholder's "UNKNOWN" is how the rule knows one (the local side's when needed).
     Model().m_nShowVersion = 1;
     m_nColumnsPerSide = 1 + (m_nFileVersion == 1) + (m_nShowTimestamp == 1) + (Model().m_nShowSize == 1);
     m_nColumns = 2 * m_nColumnsPerSide;

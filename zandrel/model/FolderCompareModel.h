@@ -90,6 +90,17 @@ public:
     /// The status of a pair whose content decides but cannot be read whole: different by
     /// default; a program that shows such a pair as not compared sets STATUS_FILE_UNCOMPARED.
     int m_nUnreadablePairStatus = 1;
+    /// Sides (bit 1 << side) whose versions are put off when read versions are on: a file's
+    /// version there is read only once something needs it, a status that depends on it
+    /// (m_versionCountsRule) or a cell or a report that shows it (ReadDeferredVersion).
+    /// 0: every version is read with its listing.
+    int m_nDeferredVersionSides = 0;
+    /// Whether the status of a pair depends on a put-off version of side (the other side's
+    /// version is read when it is asked). Empty: it always does.
+    std::function<bool(const struct_TreeItem*, int side)> m_versionCountsRule;
+
+    /// Reads a side's version that was put off (nothing else).
+    void ReadDeferredVersion(struct_TreeItem* item, int side);
 
     /// Reads the settings above from HKCU "Software\Varrick\<programKey>\Settings".
     void LoadCompareSettings(const QString& programKey = QStringLiteral("Zandrel"));

@@ -296,6 +296,12 @@ QString CFolderCompareModel::readVersion(int side, const QString& path)
     return m_fs[side]->FileVersionText(path, m_bProductVersion);
 }
 
+void CFolderCompareModel::ReadDeferredVersion(struct_TreeItem* item, int side)
+{
+    if (item->nType == TREEITEM_FILE && ItemVersionDeferred(item, side) && ItemHasSide(item, side))
+        SetItemVersion(item, side, readVersion(side, ItemFullPath(item, side)));
+}
+
 struct_TreeItem* CFolderCompareModel::newFileRecord(const QString& folder, const FolderEntry& entry, int side, int indent)
 {
     struct_TreeItem* item = NewTreeItem();
@@ -311,7 +317,9 @@ void CFolderCompareModel::setFileSide(struct_TreeItem* item, const QString& fold
 {
     item->strPath[side] = folder;
     item->strTime[side] = m_timeTexts.Text(entry.modified);
-    if (m_nShowVersion == 1)
+    if (m_nShowVersion == 1 && (m_nDeferredVersionSides & (1 << side)) != 0)
+        DeferItemVersion(item, side);
+    else if (m_nShowVersion == 1)
         SetItemVersion(item, side, readVersion(side, plat::joinPath(folder, entry.name)));
     else
         SkipItemVersion(item, side);

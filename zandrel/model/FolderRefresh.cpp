@@ -387,9 +387,10 @@ void CFolderCompareModel::rescanFilesOfLevel(struct_TreeItem* level, struct_Tree
                     item->nSize[side] = static_cast<quint64>(entry.size);
                     changed = true;
                 }
-                if (m_nShowVersion == 1) {
+                // A version put off stays so: it is read when it is needed.
+                if (m_nShowVersion == 1 && !ItemVersionDeferred(item, side)) {
                     const QString version = readVersion(side, plat::joinPath(folder, entry.name));
-                    if (item->bVersionSkipped[side] || version != ItemVersion(item, side)) {
+                    if (ItemVersionSkipped(item, side) || version != ItemVersion(item, side)) {
                         SetItemVersion(item, side, version);
                         changed = true;
                     }

@@ -138,7 +138,9 @@ size_t CFolderCompareModel::collectChecksumPairs(struct_TreeItem* parent, std::v
         if (!ItemHasSide(child, 0) || !ItemHasSide(child, 1))
             continue;
         // A version still to be read is read by the pass itself, which then decides.
-        if (m_nShowVersion == 1 && (child->bVersionSkipped[0] || child->bVersionSkipped[1]))
+        if (m_nShowVersion == 1 && (ItemVersionSkipped(child, 0) || ItemVersionSkipped(child, 1)))
+            continue;
+        if (ItemVersionDeferred(child, 0) || ItemVersionDeferred(child, 1))
             continue;
         if (statusByListing(child) < 0) {
             ++count;
@@ -215,10 +217,15 @@ void CFolderCompareModel::prefetchChecksums(struct_TreeItem* start)
 void CFolderCompareModel::SetItemStatus(struct_TreeItem* item)
 {
     if (item->nType == TREEITEM_FILE && ItemHasSide(item, 0) && ItemHasSide(item, 1) && m_nShowVersion == 1) {
-        // Versions are read late when the version compare was switched on after the load.
+        // Versions are read late when the version compare was switched on after the load, and
+        // a version put off is read here when the status depends on it.
         for (int side = 0; side < 2; ++side) {
-            if (item->bVersionSkipped[side])
+            if (ItemVersionSkipped(item, side))
                 SetItemVersion(item, side, readVersion(side, ItemFullPath(item, side)));
+        }
+        for (int side = 0; side < 2; ++side) {
+            if (ItemVersionDeferred(item, side) && (!m_versionCountsRule || m_versionCountsRule(item, side)))
+                ReadDeferredVersion(item, side);
         }
     }
     const int status = statusByListing(item);
@@ -243,7 +250,7 @@ int CFolderCompareModel::statusByListing(const struct_TreeItem* item) const
 
     // A version on one side only is a difference of a pair present on both sides, and so is a
     // version read on one side only; two versions not read are no difference.
-    if (item->bVersionSkipped[0] != item->bVersionSkipped[1])
+    if (ItemVersionSkipped(item, 0) != ItemVersionSkipped(item, 1))
         return STATUS_FILE_DIFF;
     const QString& version = ItemVersion(item, 0);
     if (version != ItemVersion(item, 1))

@@ -121,7 +121,7 @@ void mergeIntoTwin(struct_TreeItem* twin, const struct_TreeItem* item)
         }
         if (item->nType == TREEITEM_FILE) {
             SetItemVersion(twin, side, ItemVersion(item, side));
-            twin->bVersionSkipped[side] = item->bVersionSkipped[side];
+            twin->nVersionState[side] = item->nVersionState[side];
             twin->strTime[side] = item->strTime[side];
             twin->strSize[side] = item->strSize[side];
             twin->nSize[side] = item->nSize[side];
@@ -250,7 +250,7 @@ const QString& ItemVersion(const struct_TreeItem* item, int side)
 
 void SetItemVersion(struct_TreeItem* item, int side, const QString& version)
 {
-    item->bVersionSkipped[side] = false;
+    item->nVersionState[side] = ItemVersionState::Read;
     if (!item->pExtra) {
         if (version.isEmpty())
             return;
@@ -262,12 +262,18 @@ void SetItemVersion(struct_TreeItem* item, int side, const QString& version)
 void SkipItemVersion(struct_TreeItem* item, int side)
 {
     SetItemVersion(item, side, QString());
-    item->bVersionSkipped[side] = true;
+    item->nVersionState[side] = ItemVersionState::Skipped;
+}
+
+void DeferItemVersion(struct_TreeItem* item, int side)
+{
+    SetItemVersion(item, side, QString());
+    item->nVersionState[side] = ItemVersionState::Deferred;
 }
 
 QString ItemVersionText(const struct_TreeItem* item, int side)
 {
-    return item->bVersionSkipped[side] ? foldercompare::textSkipped() : ItemVersion(item, side);
+    return ItemVersionSkipped(item, side) ? foldercompare::textSkipped() : ItemVersion(item, side);
 }
 
 namespace {

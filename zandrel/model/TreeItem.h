@@ -64,6 +64,15 @@ struct TreeItemExtra {
     bool bLink[2] = {false, false};
 };
 
+/// Whether a side's version was read.
+enum class ItemVersionState : quint8 {
+    Read,       ///< read (empty: the file has none), or the side holds no file
+    Skipped,    ///< not read: the compare read no versions when the record was made; it shows
+                ///< as the placeholder text
+    Deferred,   ///< not read yet: the compare reads it when a status, a cell or a report needs it
+                ///< (CFolderCompareModel::ReadDeferredVersion)
+};
+
 struct struct_TreeItem {
     struct_TreeItem();
     /// Frees the subtree.
@@ -86,9 +95,8 @@ struct struct_TreeItem {
     int nChildCount = 0;
     bool bExpanded[2] = {false, false};
     bool bHasChildren[2] = {false, false};
-    /// The side's version was not read (the compare did not read versions when the record was
-    /// made); it shows as the placeholder text. See ItemVersion.
-    bool bVersionSkipped[2] = {false, false};
+    /// Whether the side's version was read (ItemVersion, ItemVersionState).
+    ItemVersionState nVersionState[2] = {ItemVersionState::Read, ItemVersionState::Read};
     /// Files: the listing saw the side as a regular file of its own (no link, pipe or device).
     bool bListedRegular[2] = {false, false};
     QString strName;
@@ -127,8 +135,18 @@ const QString& ItemVersion(const struct_TreeItem* item, int side);
 void SetItemVersion(struct_TreeItem* item, int side, const QString& version);
 /// Marks a side's version as not read, dropping a text read before.
 void SkipItemVersion(struct_TreeItem* item, int side);
+/// Marks a side's version as still to be read when needed, dropping a text read before.
+void DeferItemVersion(struct_TreeItem* item, int side);
+inline bool ItemVersionSkipped(const struct_TreeItem* item, int side)
+{
+    return item->nVersionState[side] == ItemVersionState::Skipped;
+}
+inline bool ItemVersionDeferred(const struct_TreeItem* item, int side)
+{
+    return item->nVersionState[side] == ItemVersionState::Deferred;
+}
 /// The version text a side shows: the placeholder ("skipped") for a version not read, else
-/// ItemVersion.
+/// ItemVersion (empty for one put off and not read yet).
 QString ItemVersionText(const struct_TreeItem* item, int side);
 /// The FTP form's remote parent folder of a side (empty when none is set).
 inline QString ItemFtpPath(const struct_TreeItem* item, int side);

@@ -231,9 +231,12 @@ void CFolderFileOps::UpdateItemAfterCopy(int side, struct_TreeItem* item, bool r
     } else {
         item->strPath[side] = GetItemFolderPath(item, side, missing);
         // A version not read on the source side is not read on the copy either: the status pass
-        // takes one read version against one skipped for a difference.
-        if (item->bVersionSkipped[source])
+        // takes one read version against one skipped for a difference. One put off is read
+        // from the copy when it is needed.
+        if (ItemVersionSkipped(item, source))
             SkipItemVersion(item, side);
+        else if (ItemVersionDeferred(item, source))
+            DeferItemVersion(item, side);
         else
             SetItemVersion(item, side, ItemVersion(item, source));
         item->strTime[side] = item->strTime[source];

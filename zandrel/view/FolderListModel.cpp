@@ -180,6 +180,8 @@ QString CFolderListModel::CellText(int row, int column) const
         return {};   // folders show only their names
     switch (info.kind) {
     case ListColumnKind::Version:
+        if (ItemVersionDeferred(item, info.side) && m_versionReader)
+            m_versionReader(shown->item, info.side);
         return ItemVersionText(item, info.side);
     case ListColumnKind::Time: {
         const QString& time = item->strTime[info.side];

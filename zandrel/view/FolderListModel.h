@@ -8,6 +8,7 @@
 #include <QtCore/QAbstractTableModel>
 #include <QtCore/QString>
 
+#include <functional>
 #include <vector>
 
 struct struct_TreeItem;
@@ -73,8 +74,12 @@ public:
     /// Gives every row's record its row number.
     void Renumber();
 
-    /// The text a cell shows.
+    /// The text a cell shows. A version put off is read first (SetVersionReader).
     QString CellText(int row, int column) const;
+    /// What reads a version put off (CFolderCompareModel::ReadDeferredVersion) when a cell
+    /// is to show it.
+    using VersionReader = std::function<void(struct_TreeItem* item, int side)>;
+    void SetVersionReader(VersionReader reader) { m_versionReader = std::move(reader); }
     /// The time-stamp cells show the full text (with the time of day) rather than the date.
     void SetDetailTimestamp(bool detail);
 
@@ -90,4 +95,5 @@ private:
     std::vector<Row> m_rows;
     std::vector<ListColumn> m_columns;
     bool m_bDetailTimestamp = false;
+    VersionReader m_versionReader;
 };

@@ -128,6 +128,7 @@ CZandrelView::CZandrelView(CFolderViewFrame* frame, const DisplayFilter& filter,
     // The suite's PostScript printer is the PDF writer, which is always there.
     m_bPostScriptPrinter = true;
     setUpPrintCtrl();
+    ListModel()->SetVersionReader([this](struct_TreeItem* item, int side) { m_model.ReadDeferredVersion(item, side); });
     m_nViewNonTextWith = GetProfileInt(kMisc, QStringLiteral("ViewNonTextWith"), 0);
     m_strWinZipPath = findWinZipPath();
     m_bPerforceMenu = GetProfileInt(kSettings, QStringLiteral("EnablePerforceMenu"), 1) != 0;

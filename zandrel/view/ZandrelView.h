@@ -463,8 +463,8 @@ public:
     void OnSaveOutputAsText();
     /// The context menu's Perforce Checkout (checkOut) and Checkin on the selection's side.
     void OnPerforce(int side, bool checkOut);
-    /// The rows the list shows and the two roots, for a report.
-    ReportSource ReportRows() const;
+    /// The rows the list shows and the two roots, for a report (versions put off are read).
+    ReportSource ReportRows();
     /// The File menu's report command, before the menu's last entry (Exit).
     void AddReportCommands(QMenu* file);
     // ---- Printing and the PDF of the list (ZandrelViewPrint.cpp) ---------------------------

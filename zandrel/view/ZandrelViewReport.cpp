@@ -11,10 +11,17 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QMenu>
 
-ReportSource CZandrelView::ReportRows() const
+ReportSource CZandrelView::ReportRows()
 {
     ReportSource source;
     const std::vector<struct_TreeItem*> rows = RowItems();
+    // The report reads the records as they stand: versions put off are read first.
+    if (m_model.m_nDeferredVersionSides != 0) {
+        for (struct_TreeItem* item : rows) {
+            for (int side = 0; side < 2; ++side)
+                m_model.ReadDeferredVersion(item, side);
+        }
+    }
     source.rows.assign(rows.begin(), rows.end());
     if (const RootFolders* roots = m_model.GetRootFolders()) {
         source.leftRoot = roots->m_strFiles[0];

@@ -168,6 +168,29 @@ TEST_F(MosquelViewLoopback, TheFirstLevelShowsEveryKindOfDifference)
     EXPECT_FALSE(lonly->bHasChildren[1]);
 }
 
+TEST_F(MosquelViewLoopback, ALocalVersionIsReadWhenItsPairNeedsItOrItIsShown)
+{
+    // A pair whose remote side is a placeholder, and a local file alone, need no local version
+    // until a cell or a report shows it; a pair whose remote file was downloaded compares it.
+    auto item = [&](const char* name) {
+        return m_view->GetTreeItem(m_view->FindRow(QString::fromLatin1(name), TREEITEM_FILE));
+    };
+    ASSERT_TRUE(item("big_same.bin") && item("local_only.txt") && item("same.txt"));
+    EXPECT_TRUE(ItemVersionDeferred(item("big_same.bin"), 0));
+    EXPECT_TRUE(ItemVersionDeferred(item("local_only.txt"), 0));
+    EXPECT_FALSE(ItemVersionDeferred(item("same.txt"), 0));
+    EXPECT_FALSE(ItemVersionDeferred(item("big_same.bin"), 1));
+
+    const int row = m_view->FindRow(QStringLiteral("big_same.bin"), TREEITEM_FILE);
+    ASSERT_EQ(m_view->ListModel()->Columns()[1].kind, ListColumnKind::Version);
+    EXPECT_EQ(m_view->ListModel()->CellText(row, 1), QString());
+    EXPECT_FALSE(ItemVersionDeferred(item("big_same.bin"), 0)) << "the cell read it";
+    EXPECT_TRUE(ItemVersionDeferred(item("local_only.txt"), 0));
+    const ReportSource report = m_view->ReportRows();
+    EXPECT_FALSE(ItemVersionDeferred(item("local_only.txt"), 0)) << "the report read it";
+    EXPECT_EQ(report.rows.size(), size_t(m_view->ListModel()->RowCount()));
+}
+
 TEST_F(MosquelViewLoopback, ExpandingListsTheRemoteFolderFirst)
 {
     const int both = m_view->FindRow("both", TREEITEM_FOLDER);

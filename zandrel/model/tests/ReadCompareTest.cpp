@@ -624,6 +624,65 @@ TEST_P(ReadCompare, VersionsAreReadLateWhenSwitchedOn)
     EXPECT_EQ(ItemVersionText(Item("prog.exe"), 1), "1.0.0.2");
 }
 
+TEST_P(ReadCompare, VersionsPutOffAreReadOnlyWhereAStatusOrACellNeedsThem)
+{
+    // The left side's versions are put off; a pair whose right side stands for a file not here
+    // ("UNKNOWN") is decided by its sizes, so its left version counts for nothing.
+    left.file("plain.exe", "x").file("stand.exe", "abc").file("left.exe", "l");
+    right.file("plain.exe", "x").file("stand.exe", "abd");
+    struct Versions : TestFileSource {
+        using TestFileSource::TestFileSource;
+        QString leftRoot;
+        QStringList leftReads;
+        QString FileVersionText(const QString& path, bool) override
+        {
+            if (path.startsWith(leftRoot + u'/')) {
+                leftReads << path.mid(leftRoot.size() + 1);
+                return QStringLiteral("1.0");
+            }
+            return path.endsWith(QStringLiteral("/stand.exe")) ? QStringLiteral("UNKNOWN") : QStringLiteral("2.0");
+        }
+    } versions(Fs());
+    versions.leftRoot = left.root();
+    UseFileSystem(model, &versions);
+    model.m_nShowVersion = 1;
+    model.m_nDeferredVersionSides = 1 << 0;
+    model.m_versionCountsRule = [](const struct_TreeItem* item, int side) {
+        return side != 0 || ItemVersion(item, 1) != QStringLiteral("UNKNOWN");
+    };
+    model.m_fileStatusRule = [](const struct_TreeItem* item) -> int {
+        if (ItemVersion(item, 1) == QStringLiteral("UNKNOWN"))
+            return item->nSize[0] != item->nSize[1] ? STATUS_FILE_DIFF : STATUS_FILE_UNCOMPARED;
+        return ItemVersion(item, 0) != ItemVersion(item, 1) ? STATUS_FILE_DIFF : -1;
+    };
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(versions.leftReads, QStringList({"plain.exe"}));
+    EXPECT_EQ(Status("plain.exe"), STATUS_FILE_DIFF) << "the version that counts was read and compared";
+    EXPECT_EQ(ItemVersion(Item("plain.exe"), 0), "1.0");
+    EXPECT_EQ(Status("stand.exe"), STATUS_FILE_UNCOMPARED);
+    EXPECT_EQ(Status("left.exe"), STATUS_FILE_LEFT);
+    for (const char* name : {"stand.exe", "left.exe"}) {
+        EXPECT_TRUE(ItemVersionDeferred(Item(name), 0)) << name;
+        EXPECT_EQ(ItemVersionText(Item(name), 0), "") << name;
+    }
+    EXPECT_FALSE(ItemVersionDeferred(Item("stand.exe"), 1)) << "only the left side is put off";
+
+    // Shown: read once, then kept.
+    model.ReadDeferredVersion(Item("stand.exe"), 0);
+    model.ReadDeferredVersion(Item("stand.exe"), 0);
+    EXPECT_EQ(ItemVersionText(Item("stand.exe"), 0), "1.0");
+    EXPECT_EQ(versions.leftReads, QStringList({"plain.exe", "stand.exe"}));
+    model.ReadDeferredVersion(Item("left.exe"), 1);   // no side there: nothing to read
+    EXPECT_EQ(versions.leftReads.size(), 2);
+
+    // A refresh that finds a file changed leaves a version put off as it is.
+    left.file("left.exe", "changed").mtime("left.exe", 1700000000);
+    model.AutoRefresh();
+    EXPECT_EQ(Item("left.exe")->strSize[0], "7");
+    EXPECT_TRUE(ItemVersionDeferred(Item("left.exe"), 0));
+    EXPECT_FALSE(versions.leftReads.contains("left.exe"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, ReadCompare, testsupport::BothFileSystems(), testsupport::FsKindName);
 
 } // namespace

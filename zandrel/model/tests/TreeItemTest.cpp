@@ -128,10 +128,11 @@ TEST(TreeItem, InsertMergesTwinsOfTheOtherSide)
 
 TEST(TreeItem, VersionOfEachSideIsKeptAndCarriedIntoTheTwin)
 {
-    // A side is skipped (not read), read with a text, or read without one; only a text read
-    // needs the record's extra part.
+    // A side is skipped (not read), put off (read when needed), read with a text, or read
+    // without one; only a text read needs the record's extra part.
+    using State = ItemVersionState;
     struct Half {
-        bool skipped;
+        State state;
         QString version;
     };
     struct Case {
@@ -139,10 +140,12 @@ TEST(TreeItem, VersionOfEachSideIsKeptAndCarriedIntoTheTwin)
         QString shown[2];
         bool extra;
     } const cases[] = {
-        {{true, {}}, {true, {}}, {"skipped", "skipped"}, false},
-        {{true, {}}, {false, "2.0"}, {"skipped", "2.0"}, true},
-        {{false, "1.0"}, {false, {}}, {"1.0", ""}, true},
-        {{false, {}}, {true, {}}, {"", "skipped"}, false},
+        {{State::Skipped, {}}, {State::Skipped, {}}, {"skipped", "skipped"}, false},
+        {{State::Skipped, {}}, {State::Read, "2.0"}, {"skipped", "2.0"}, true},
+        {{State::Read, "1.0"}, {State::Read, {}}, {"1.0", ""}, true},
+        {{State::Read, {}}, {State::Skipped, {}}, {"", "skipped"}, false},
+        {{State::Deferred, {}}, {State::Read, "UNKNOWN"}, {"", "UNKNOWN"}, true},
+        {{State::Deferred, {}}, {State::Skipped, {}}, {"", "skipped"}, false},
     };
     for (const Case& c : cases) {
         struct_TreeItem root;
@@ -150,8 +153,10 @@ TEST(TreeItem, VersionOfEachSideIsKeptAndCarriedIntoTheTwin)
         struct_TreeItem* merged = nullptr;
         for (int side = 0; side < 2; ++side) {
             struct_TreeItem* half = makeItem(TREEITEM_FILE, "prog.exe", side);
-            if (halves[side].skipped)
+            if (halves[side].state == State::Skipped)
                 SkipItemVersion(half, side);
+            else if (halves[side].state == State::Deferred)
+                DeferItemVersion(half, side);
             else
                 SetItemVersion(half, side, halves[side].version);
             merged = InsertTreeItem(half, &root);
@@ -159,15 +164,21 @@ TEST(TreeItem, VersionOfEachSideIsKeptAndCarriedIntoTheTwin)
         const QString what = c.shown[0] + u'|' + c.shown[1];
         for (int side = 0; side < 2; ++side) {
             EXPECT_EQ(ItemVersionText(merged, side), c.shown[side]) << what.toStdString();
-            EXPECT_EQ(merged->bVersionSkipped[side], halves[side].skipped) << what.toStdString();
+            EXPECT_EQ(merged->nVersionState[side], halves[side].state) << what.toStdString();
         }
         EXPECT_EQ(merged->pExtra != nullptr, c.extra) << what.toStdString();
 
-        // Reading a skipped side replaces the placeholder; skipping again drops the text.
+        // Reading a skipped side replaces the placeholder; skipping or putting off again drops
+        // the text.
         SetItemVersion(merged, 0, "3.0");
         EXPECT_EQ(ItemVersionText(merged, 0), "3.0");
+        EXPECT_EQ(merged->nVersionState[0], State::Read);
         SkipItemVersion(merged, 0);
         EXPECT_EQ(ItemVersionText(merged, 0), "skipped");
+        EXPECT_TRUE(ItemVersion(merged, 0).isEmpty());
+        SetItemVersion(merged, 0, "3.0");
+        DeferItemVersion(merged, 0);
+        EXPECT_TRUE(ItemVersionDeferred(merged, 0));
         EXPECT_TRUE(ItemVersion(merged, 0).isEmpty());
     }
 }
