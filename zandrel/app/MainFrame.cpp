@@ -426,6 +426,15 @@ bool CMainFrame::OpenDocument(const QString& path)
     return opened;
 }
 
+bool CMainFrame::OpenBothFolders(const QString& left, const QString& right, std::unique_ptr<ListingHeadStart>& headStart)
+{
+    if (!m_pDoc->OpenBothRoots(left, right, headStart))
+        return false;
+    OnUpdateFrameTitle();
+    UpdateCommandUI();
+    return true;
+}
+
 void CMainFrame::AddFolderToHistory(const QString& path, int side)
 {
     const QString folder = path.trimmed();

@@ -79,6 +79,8 @@ public:
     /// Opens a path through the document (a folder fills the root slot m_nNextFile); then the
     /// commands and the title follow the new state. True when a comparison was loaded.
     bool OpenDocument(const QString& path) override;
+    /// CZandrelDoc::OpenBothRoots, with the frame's title and commands brought up to date.
+    bool OpenBothFolders(const QString& left, const QString& right, std::unique_ptr<ListingHeadStart>& headStart);
     /// Stores a non-empty (trimmed) path as the newest history entry and puts it at the top of
     /// that side's combo box, selected; the view gets the focus.
     void AddFolderToHistory(const QString& path, int side) override;

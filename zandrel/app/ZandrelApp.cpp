@@ -184,11 +184,15 @@ bool CZandrelApp::actOnCommandLine(const QStringList& args)
     }
 
     m_pMainWnd->RestoreWindow(SW_SHOWNORMAL);
-    m_pMainWnd->OpenDocument(m_lastPlan.paths[0]);
-    if (m_lastPlan.paths.size() > 1) {
-        if (m_listingHeadStart)
-            m_pMainWnd->GetActiveView()->Model().AdoptListingHeadStart(std::move(m_listingHeadStart));
-        m_pMainWnd->OpenDocument(m_lastPlan.paths[1]);
+    // Two folders are read in one load; anything else is opened path by path.
+    if (m_lastPlan.paths.size() < 2
+        || !m_pMainWnd->OpenBothFolders(m_lastPlan.paths[0], m_lastPlan.paths[1], m_listingHeadStart)) {
+        m_pMainWnd->OpenDocument(m_lastPlan.paths[0]);
+        if (m_lastPlan.paths.size() > 1) {
+            if (m_listingHeadStart)
+                m_pMainWnd->GetActiveView()->Model().AdoptListingHeadStart(std::move(m_listingHeadStart));
+            m_pMainWnd->OpenDocument(m_lastPlan.paths[1]);
+        }
     }
     {
         // Both roots enter the history in one rewrite of the settings, and in none when they

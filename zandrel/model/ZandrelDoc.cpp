@@ -75,3 +75,29 @@ bool CZandrelDoc::OnOpenDocument(const QString& path)
     m_roots = previous;
     return false;
 }
+
+bool CZandrelDoc::OpenBothRoots(const QString& left, const QString& right, std::unique_ptr<ListingHeadStart>& headStart)
+{
+    if (m_bSkipNextOpen || m_roots.m_nNextFile != 0 || !m_roots.m_strFiles[0].isEmpty()
+        || !m_roots.m_strFiles[1].isEmpty())
+        return false;
+    const QString paths[2] = {left, right};
+    QString folders[2];
+    for (int side = 0; side < 2; ++side) {
+        if (m_view.SideFileSystem(side).PathType(paths[side]) != 0)
+            return false;
+        folders[side] = paths[side];
+        RemoveTrailingBackslash(folders[side]);
+    }
+    m_roots.m_strFiles[0] = folders[0];
+    m_roots.m_strFiles[1] = folders[1];
+    m_roots.m_nNextFile = 2;
+    if (headStart)
+        m_view.AdoptListingHeadStart(std::move(headStart));
+    m_view.m_bReadWholeTree = ShouldReadWholeTree(m_view.Filter(), true);
+    if (!m_view.LoadAndFillList(folders[0], folders[1], true)) {
+        m_roots.m_strFiles[1].clear();
+        m_roots.m_nNextFile = 1;
+    }
+    return true;
+}

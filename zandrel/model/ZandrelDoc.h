@@ -7,7 +7,10 @@
 
 #include <QtCore/QString>
 
+#include <memory>
+
 class CFolderCompareModel;
+class ListingHeadStart;
 
 class CZandrelDoc {
 public:
@@ -21,6 +24,14 @@ public:
     /// True when a comparison was loaded (or the call was skipped); false for a file handed to
     /// a sibling program and for a failed load, which puts the previous roots back.
     bool OnOpenDocument(const QString& path);
+    /// A start with two folders: the state OnOpenDocument(left) then OnOpenDocument(right)
+    /// end with, in one load instead of a load of the left side alone first. False, with
+    /// nothing done, unless no root is open yet and both paths are folders on their sides; the
+    /// caller then opens them one by one. Otherwise true, also for a load that failed, which
+    /// leaves the left root alone open, as the open of the right one fails then. The listings
+    /// begun ahead for the two folders, if any, go to the load (and stay with the caller when
+    /// it returns false).
+    bool OpenBothRoots(const QString& left, const QString& right, std::unique_ptr<ListingHeadStart>& headStart);
     /// The model of the document's one view.
     CFolderCompareModel* GetFirstView() { return &m_view; }
     /// The two roots of the comparison.

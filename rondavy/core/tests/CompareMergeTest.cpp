@@ -409,8 +409,9 @@ TEST_F(CompareMergeTest, AFullDiskFailsALargeOutput)
         const qsizetype bytes = fits ? qsizetype(20000 + random() % 130000) : qsizetype(300000 + random() % 300000);
         const QString text(bytes / (encoding == TE_UTF8 ? 1 : 2), u'x');
         EXPECT_EQ(WriteRcsOutput(path, encoding, false, text, true), fits) << bytes;
-        if (fits)
+        if (fits) {
             EXPECT_TRUE(testsupport::readFile(path) == EncodeText(encoding, text, false));
+        }
         QFile::remove(path);
     }
 }

@@ -91,6 +91,65 @@ TEST_F(Doc, AFailedLoadPutsTheRootsBack)
     EXPECT_EQ(doc.GetRootFolders().m_nNextFile, 1);
 }
 
+TEST_F(Doc, TheTwoFoldersOfAStartAreReadInOneLoad)
+{
+    left.file("l", "1").file("both", "a");
+    right.file("r", "1").file("both", "b");
+    // What the opens one by one end with, and the folders they list.
+    CZandrelDoc byTurns(model);
+    source.listings = 0;
+    ASSERT_TRUE(byTurns.OnOpenDocument(left.root()));
+    ASSERT_TRUE(byTurns.OnOpenDocument(right.root()));
+    const int listingsByTurns = source.listings;
+    const QStringList outline = Outline(model.m_pRoot);
+
+    std::unique_ptr<ListingHeadStart> headStart =
+        std::make_unique<ListingHeadStart>(source, source, left.root(), right.root(), 1);
+    source.listings = 0;
+    ASSERT_TRUE(doc.OpenBothRoots(left.root() + u'/', right.root(), headStart));
+    EXPECT_FALSE(headStart) << "the listings begun ahead went to the load";
+    EXPECT_EQ(doc.GetRootFolders().m_strFiles[0], left.root()) << "one trailing separator goes";
+    EXPECT_EQ(doc.GetRootFolders().m_strFiles[1], right.root());
+    EXPECT_EQ(doc.GetRootFolders().m_nNextFile, 2);
+    EXPECT_EQ(Outline(model.m_pRoot), outline);
+    EXPECT_EQ(Status("both"), STATUS_FILE_DIFF);
+    EXPECT_LT(source.listings, listingsByTurns) << "the left root is not listed alone first";
+
+    // Anything but two folders with no root open yet is left to the opens one by one.
+    left.file("file.txt", "t");
+    CZandrelDoc fresh(model);
+    struct Case {
+        QString left, right;
+        const char* why;
+    } const cases[] = {
+        {left.path("file.txt"), right.root(), "a file on the left"},
+        {left.root(), dir.file("missing"), "a missing right folder"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<ListingHeadStart> kept = std::make_unique<ListingHeadStart>(source, source, c.left, c.right, 1);
+        EXPECT_FALSE(fresh.OpenBothRoots(c.left, c.right, kept)) << c.why;
+        EXPECT_TRUE(kept) << c.why;
+        EXPECT_TRUE(fresh.GetRootFolders().m_strFiles[0].isEmpty()) << c.why;
+        EXPECT_EQ(fresh.GetRootFolders().m_nNextFile, 0) << c.why;
+    }
+    std::unique_ptr<ListingHeadStart> none;
+    EXPECT_FALSE(doc.OpenBothRoots(left.root(), right.root(), none)) << "roots are open already";
+}
+
+TEST_F(Doc, ACancelledLoadOfBothFoldersLeavesTheLeftOneOpen)
+{
+    // As the opens one by one would: the left root loaded, the right one's load cancelled.
+    for (int i = 0; i < 150; ++i)
+        left.file(QStringLiteral("l%1").arg(i));
+    host.withProgress = true;
+    host.pressCancel = [](const FakeProgress::Log&) { return true; };
+    std::unique_ptr<ListingHeadStart> none;
+    EXPECT_TRUE(doc.OpenBothRoots(left.root(), right.root(), none));
+    EXPECT_EQ(doc.GetRootFolders().m_strFiles[0], left.root());
+    EXPECT_TRUE(doc.GetRootFolders().m_strFiles[1].isEmpty());
+    EXPECT_EQ(doc.GetRootFolders().m_nNextFile, 1);
+}
+
 TEST_F(Doc, ExpandAllFilterReadsTheWholeTreeWithBothRoots)
 {
     filter.m_bFilterOn = true;
