@@ -31,7 +31,8 @@
 // resident size less that of the program started on two empty folders, per record read.
 //
 //   bench_folder_load [--flat] [--large] [files per side ...]   (default: 100000)
-//   bench_folder_load --model [--workers N] [--look-ahead N] [--cold] [--look-first] [--by-path] LEFT RIGHT
+//   bench_folder_load --model [--workers N] [--look-ahead N] [--cold] [--look-first] [--by-path] [--default] [--no-ring] LEFT RIGHT
+//   bench_folder_load --make small|own FILES FOLDER     makes the two trees in FOLDER/L and FOLDER/R
 //
 // The second form times the model's expand-all load with differences shown (what the program
 // is measured against) once on two given folders, for profiling it beside bench_program_run;
@@ -40,7 +41,9 @@
 // merge (CFolderCompareModel::kLookAheadEntries by default), --cold drops the page cache first, --look-first makes a status
 // call before each open of the checksum pass (as the pass did before it opened listed files at
 // once), --by-path opens each checksummed file by its full path (as the pass did before it
-// opened the files of a folder inside the folder held open).
+// opened the files of a folder inside the folder held open), --default compares at the default
+// settings without the display filter, --no-ring reads the starts of files with plain system
+// calls instead of the submission rings.
 //
 // --large adds 400,000 files per side (making the trees takes a few minutes). --flat puts every
 // file of a side into one folder instead of five levels, which shows the cost of very wide
@@ -53,6 +56,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/BenchTwoCores.h"
+#include "platform/FileStartRead.h"
 #include "platform/PathEncoding.h"
 
 #include <QtCore/QDir>
@@ -681,11 +685,13 @@ int main(int argc, char** argv)
                 settings.lookAhead = std::atoll(argv[++arg]);
             else if (std::strcmp(argv[arg], "--default") == 0)
                 settings.filterFlags = 0;
+            else if (std::strcmp(argv[arg], "--no-ring") == 0)
+                plat::setFileStartRingsEnabled(false);
             else
                 break;
         }
         if (arg != argc - 2) {
-            std::fprintf(stderr, "bench_folder_load --model [--workers N] [--look-ahead N] [--cold] [--look-first] [--by-path] [--default] LEFT RIGHT\n");
+            std::fprintf(stderr, "bench_folder_load --model [--workers N] [--look-ahead N] [--cold] [--look-first] [--by-path] [--default] [--no-ring] LEFT RIGHT\n");
             return 2;
         }
         const LoadResult model = timeLoad(plat::decodePath(argv[arg]), plat::decodePath(argv[arg + 1]), settings, 1, cold);
@@ -722,7 +728,7 @@ int main(int argc, char** argv)
             const long files = std::strtol(argv[i], &end, 10);
             if (end == argv[i] || *end != '\0' || files <= 0) {
                 std::fprintf(stderr, "bench_folder_load [--own | --small-files] [--flat] [--large] [FILES...]\n"
-                                     "bench_folder_load --model [--workers N] [--look-ahead N] [--cold] [--look-first] [--by-path] [--default] LEFT RIGHT\n"
+                                     "bench_folder_load --model [--workers N] [--look-ahead N] [--cold] [--look-first] [--by-path] [--default] [--no-ring] LEFT RIGHT\n"
                                      "bench_folder_load --make own|small FILES FOLDER\n");
                 return 2;
             }

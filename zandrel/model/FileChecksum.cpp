@@ -1,4 +1,5 @@
 #include "zandrel/model/FileChecksum.h"
+#include "zandrel/model/Crc32.h"
 
 #include "Common/files/LocalFileSystem.h"
 
@@ -29,7 +30,7 @@ constexpr int kPieceThreads = 4;
 
 uLong addToCrc(uLong sum, const char* data, qint64 size)
 {
-    return ::crc32(sum, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(size));
+    return Crc32Update(static_cast<std::uint32_t>(sum), data, static_cast<std::size_t>(size));
 }
 
 // The checksum of a big file in pieces on a few threads, each reading its pieces at their
