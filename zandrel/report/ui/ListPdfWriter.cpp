@@ -216,6 +216,8 @@ constexpr char32_t kTableChars = 256;
 constexpr char32_t kTablePairChars = 128;
 /// A pair in the table not measured yet.
 constexpr qreal kUnknownPair = std::numeric_limits<qreal>::infinity();
+/// The texts shaped whole that a font keeps laid out; past this many it starts again.
+constexpr qsizetype kMaxShapedTexts = 2048;
 
 struct CListPdfWriter::Font {
     QFont font;
@@ -225,6 +227,9 @@ struct CListPdfWriter::Font {
     QHash<quint64, qreal> pairs;
     std::vector<qreal> pairTable = std::vector<qreal>(kTablePairChars * kTablePairChars, kUnknownPair);
     int primaryFace = -1;
+    /// Texts Qt shapes whole, by text: a name is measured for its column and drawn on either
+    /// side, and each of those would lay it out again.
+    QHash<QString, ShapedText> shaped;
 };
 
 struct CListPdfWriter::Face {
@@ -637,12 +642,26 @@ qreal CListPdfWriter::Layout(Font& font, const QString& text, std::vector<Glyph>
     return x;
 }
 
-qreal CListPdfWriter::LayoutShaped(Font& font, const QString& text, std::vector<Glyph>& glyphs)
+const CListPdfWriter::ShapedText& CListPdfWriter::Shaped(Font& font, const QString& text, bool place)
 {
-    glyphs.clear();
-    const LineLayout shaped(text, font.font, &MeasuringDevice());
-    const qreal baseline = shaped.line.ascent();
-    for (const QGlyphRun& run : shaped.layout.glyphRuns()) {
+    auto found = font.shaped.find(text);
+    if (found != font.shaped.end() && (found->placed || !place))
+        return *found;
+    const LineLayout layout(text, font.font, &MeasuringDevice());
+    if (found == font.shaped.end()) {
+        if (font.shaped.size() >= kMaxShapedTexts)
+            font.shaped.clear();
+        found = font.shaped.insert(text, ShapedText());
+    }
+    ShapedText& shaped = *found;
+    shaped.width = layout.line.naturalTextWidth();
+    shaped.ascent = layout.line.ascent();
+    shaped.descent = layout.line.descent();
+    if (!place)
+        return shaped;
+    // The glyphs go into the document's fonts only when the text is drawn.
+    shaped.glyphs.clear();
+    for (const QGlyphRun& run : layout.layout.glyphRuns()) {
         const int face = FaceOf(run.rawFont());
         const QList<quint32> indexes = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
@@ -650,12 +669,20 @@ qreal CListPdfWriter::LayoutShaped(Font& font, const QString& text, std::vector<
         for (qsizetype i = 0; i < indexes.size(); ++i) {
             Glyph placed;
             placed.x = positions[i].x();
-            placed.y = positions[i].y() - baseline;
+            placed.y = positions[i].y() - shaped.ascent;
             UseGlyph(face, indexes[i], QString(), i < advances.size() ? advances[i].x() : 0, placed);
-            glyphs.push_back(placed);
+            shaped.glyphs.push_back(placed);
         }
     }
-    return shaped.line.naturalTextWidth();
+    shaped.placed = true;
+    return shaped;
+}
+
+qreal CListPdfWriter::LayoutShaped(Font& font, const QString& text, std::vector<Glyph>& glyphs)
+{
+    const ShapedText& shaped = Shaped(font, text, true);
+    glyphs = shaped.glyphs;
+    return shaped.width;
 }
 
 qreal CListPdfWriter::TextWidth(int fontIndex, const QString& text)
@@ -674,12 +701,12 @@ qreal CListPdfWriter::TextWidth(int fontIndex, const QString& text)
         }
         const CharGlyph& info = CharInfo(font, c);
         if (!info.plain)
-            return LineLayout(text, font.font, &MeasuringDevice()).line.naturalTextWidth();
+            return Shaped(font, text, false).width;
         if (previousFace == info.face && m_faces[size_t(info.face)]->pairFeatures) {
             bool shaped = false;
             x += PairKerning(font, previous, c, shaped);
             if (shaped)
-                return LineLayout(text, font.font, &MeasuringDevice()).line.naturalTextWidth();
+                return Shaped(font, text, false).width;
         }
         x += info.advance;
         previous = c;
@@ -702,9 +729,9 @@ void CListPdfWriter::DrawText(int fontIndex, const QColor& color, const QRect& r
     qreal ascent = 0;
     qreal descent = 0;
     if (complex) {
-        const LineLayout shaped(text, font.font, &MeasuringDevice());
-        ascent = shaped.line.ascent();
-        descent = shaped.line.descent();
+        const ShapedText& shaped = Shaped(font, text, false);
+        ascent = shaped.ascent;
+        descent = shaped.descent;
     } else {
         if (font.primaryFace < 0)
             font.primaryFace = CharInfo(font, U'X').face;

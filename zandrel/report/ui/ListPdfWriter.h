@@ -102,6 +102,17 @@ private:
     qreal Layout(Font& font, const QString& text, std::vector<Glyph>& glyphs, bool& complex);
     /// Lays text out with Qt's shaping (for texts the character cache cannot).
     qreal LayoutShaped(Font& font, const QString& text, std::vector<Glyph>& glyphs);
+    /// A text Qt shapes whole, as its line lays it out: the width, the line's ascent and
+    /// descent, and once it is drawn (placed) its glyphs in the document's fonts.
+    struct ShapedText {
+        std::vector<Glyph> glyphs;
+        qreal width = 0;
+        qreal ascent = 0;
+        qreal descent = 0;
+        bool placed = false;
+    };
+    /// The layout of text in font, kept per font; with place, its glyphs too.
+    const ShapedText& Shaped(Font& font, const QString& text, bool place);
     struct CharGlyph;
     const CharGlyph& CharInfo(Font& font, char32_t c);
     qreal PairKerning(Font& font, char32_t a, char32_t b, bool& shaped);

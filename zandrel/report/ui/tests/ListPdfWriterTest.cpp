@@ -222,6 +222,53 @@ QString WithoutBlanks(QString text)
     return text.remove(QRegularExpression(QStringLiteral("\\s")));
 }
 
+TEST(ListPdfWriterTest, ATextMeasuredOrDrawnBeforeIsDrawnAsAtItsFirstUse)
+{
+    if (!testsupport::havePdfTools())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    // The page drawn alone, and drawn after every text was measured and the whole page drawn
+    // once on a page before: the texts shaped whole come from what the writer kept of them.
+    testsupport::TempDir dir;
+    const TablePage table;
+    const QString fresh = dir.file(QStringLiteral("fresh.pdf"));
+    const QString again = dir.file(QStringLiteral("again.pdf"));
+    {
+        QFile file(fresh);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        CListPdfWriter pdf(file, A4(), 600);
+        table.Draw(pdf);
+        ASSERT_TRUE(pdf.Finish());
+    }
+    {
+        QFile file(again);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        CListPdfWriter pdf(file, A4(), 600);
+        const int listFont = pdf.AddFont(table.list);
+        for (const char16_t* text : kTexts)
+            pdf.TextWidth(listFont, QString::fromUtf16(text));
+        table.Draw(pdf);
+        pdf.NewPage();
+        table.Draw(pdf);
+        ASSERT_TRUE(pdf.Finish());
+    }
+    const QImage first = RenderFirstPage(fresh, 150);
+    ASSERT_FALSE(first.isNull());
+    // The second document's second page, rendered on its own.
+    testsupport::TempDir pages;
+    QProcess tool;
+    tool.start(QStandardPaths::findExecutable(QStringLiteral("pdftoppm")),
+               {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
+                QStringLiteral("2"), QStringLiteral("-png"), again, pages.file(QStringLiteral("page"))});
+    ASSERT_TRUE(tool.waitForFinished(120000) && tool.exitCode() == 0);
+    const QStringList files = QDir(pages.path()).entryList({QStringLiteral("page*.png")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const QImage second = QImage(pages.file(files.first())).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_EQ(DifferentPixels(first, second), 0);
+    EXPECT_EQ(DifferentPixels(first, RenderFirstPage(again, 150)), 0);
+    EXPECT_EQ(WithoutBlanks(ExtractedText(again)), WithoutBlanks(ExtractedText(fresh)).repeated(2));
+}
+
 TEST(ListPdfWriterTest, TextsInEveryScriptCanBeExtracted)
 {
     if (!testsupport::havePdfTools())
