@@ -29,6 +29,14 @@ public:
     {
         return StepIt(FormatText(format, argument));
     }
+    /// StepItFormatted with an argument whose characters are only lent for the call (a name
+    /// still in a listing's buffer). A window that paints only some steps copies the argument
+    /// of those it shows or hands to the answer hook, and of no other: until its next such
+    /// step it shows the last argument it copied, with the count of the latest step.
+    virtual bool StepItBorrowed(const QString& format, const QString& borrowed)
+    {
+        return StepItFormatted(format, QString(borrowed.constData(), borrowed.size()));
+    }
     /// Runs the waiting user-interface events, so that Cancel can be pressed.
     virtual void PumpMessages(bool escCancels = false) = 0;
     /// True once the user pressed Cancel.

@@ -296,7 +296,24 @@ bool CProgressWnd::StepItFormatted(const QString& format, const QString& argumen
     return advanceStep(m_nPos + static_cast<qint64>(m_nStep), wasFull);
 }
 
-bool CProgressWnd::advanceStep(qint64 pos, bool wasFull)
+bool CProgressWnd::StepItBorrowed(const QString& format, const QString& borrowed)
+{
+    if (!m_wnd)
+        return false;
+    const bool wasFull = m_nPos >= m_nUpper;
+    const qint64 pos = m_nPos + static_cast<qint64>(m_nStep);
+    // The argument is copied only for a step whose text is painted or handed to the hook: most
+    // steps of a load (a step per listed name) are neither, and keep the name copied last.
+    const bool due = PaintDue();
+    if (due || (!wasFull && ClampPos(pos) >= m_nUpper) || AnswerHookPolled()) {
+        m_strStepFormat = format;
+        m_strStepText = QString(borrowed.constData(), borrowed.size());
+        m_bStepFormatted = true;
+    }
+    return advanceStep(pos, wasFull, due);
+}
+
+bool CProgressWnd::advanceStep(qint64 pos, bool wasFull, std::optional<bool> due)
 {
     MovePos(pos);
     Show();
@@ -311,20 +328,25 @@ bool CProgressWnd::advanceStep(qint64 pos, bool wasFull)
 
     // Only the step that fills the bar is shown at once; steps on a bar that is already full
     // (a count that fell short) are throttled like any other.
-    PumpIfDue(!wasFull && m_nPos >= m_nUpper);
+    PumpIfDue((!wasFull && m_nPos >= m_nUpper) || due.value_or(false), due.has_value());
     return m_bCancelled;
 }
 
 bool CProgressWnd::ReportFileBytes(const QString& /*name*/, qint64 /*done*/, qint64 /*total*/)
 {
     if (m_wnd)
-        PumpIfDue(false);
+        PumpIfDue(false, false);
     return m_bCancelled;
 }
 
-void CProgressWnd::PumpIfDue(bool force)
+bool CProgressWnd::PaintDue() const
 {
-    if (force || m_bPaintNextStep || m_nLastPaintMs < 0 || throttleNow() - m_nLastPaintMs >= kRepaintIntervalMs) {
+    return m_bPaintNextStep || m_nLastPaintMs < 0 || throttleNow() - m_nLastPaintMs >= kRepaintIntervalMs;
+}
+
+void CProgressWnd::PumpIfDue(bool force, bool decided)
+{
+    if (force || (!decided && PaintDue())) {
         m_bPaintNextStep = false;
         PaintNow();
         PumpMessages(false);
@@ -398,10 +420,14 @@ void CProgressWnd::SetRange(qint64 lower, qint64 upper, quint32 step)
         m_pBar->setRange(ToBar(lower), ToBar(upper));
 }
 
+qint64 CProgressWnd::ClampPos(qint64 pos) const
+{
+    return pos > m_nUpper ? (m_bCountLine ? m_nUpper : 0) : pos;
+}
+
 qint64 CProgressWnd::MovePos(qint64 pos)
 {
-    if (pos > m_nUpper)
-        pos = m_bCountLine ? m_nUpper : 0;
+    pos = ClampPos(pos);
     const qint64 previous = m_pBar ? m_pBar->value() : m_nPos;
     m_nPos = pos;
     return previous;
@@ -508,9 +534,14 @@ bool CProgressWnd::GoModal(const QString& title, bool bSmooth)
     return true;
 }
 
+bool CProgressWnd::AnswerHookPolled() const
+{
+    return plat::hasDialogAnswerHook() && m_bEnableCancel && !m_bCancelled;
+}
+
 void CProgressWnd::PollAnswerHook()
 {
-    if (!plat::hasDialogAnswerHook() || !m_bEnableCancel || m_bCancelled)
+    if (!AnswerHookPolled())
         return;
     plat::DialogRequest request;
     request.kind = QStringLiteral("CProgressWnd");

@@ -26,6 +26,7 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <optional>
 
 #include "Common/feedback/ProgressSink.h"
 #include "Common/text/PrintfFormat.h"
@@ -70,6 +71,7 @@ public:
     /// the cancelled flag (false without a window).
     bool StepIt(const QString& text = QString(), qint64 delta = 0) override;
     bool StepItFormatted(const QString& format, const QString& argument) override;
+    bool StepItBorrowed(const QString& format, const QString& borrowed) override;
     /// A step to pos (forward or back) with text: painted when a step would be, where SetPos
     /// updates the bar at once. Returns the cancelled flag (false without a window).
     bool StepTo(qint64 pos, const QString& text);
@@ -136,17 +138,27 @@ private:
     void CommonConstruct();
     void ShowFormattedText(const QString& formatted);
     void SetDisplay(const QString& text);
+    /// Where a move to pos ends: a position past the upper bound stops there when the count
+    /// line is shown, else starts again at 0.
+    qint64 ClampPos(qint64 pos) const;
     qint64 MovePos(qint64 pos);
     void UpdateBar();
     void PaintNow();
-    void PumpIfDue(bool force);
+    /// Whether the repaint interval has passed (or the next step is to be painted anyway).
+    bool PaintDue() const;
+    /// Paints and pumps when force, or when due and not decided (decided: the caller asked
+    /// the clock and it was not due); otherwise only the answer hook is asked.
+    void PumpIfDue(bool force, bool decided);
+    /// Whether each step is handed to the answer hook (a hook is installed and Cancel allowed).
+    bool AnswerHookPolled() const;
     void PollAnswerHook();
     void UpdateCancelButton();
     QString CountLine(qint64 pos, qint64 upper) const;
     /// m_strDisplay, with the last step's text put in first when it is still pending.
     const QString& DisplayText() const;
-    /// The common part of the two StepIt forms, after the step's text is kept.
-    bool advanceStep(qint64 pos, bool wasFull);
+    /// The common part of the StepIt forms, after the step's text is kept. due: whether the
+    /// repaint interval has passed, when the caller has already asked the clock.
+    bool advanceStep(qint64 pos, bool wasFull, std::optional<bool> due = std::nullopt);
     int ToBar(qint64 value) const;
 
     QString m_strTitle;

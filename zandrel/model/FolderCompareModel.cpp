@@ -79,5 +79,5 @@ void CFolderCompareModel::stepProgress(const QString& text)
 void CFolderCompareModel::stepProgress(const QString& format, const QString& argument)
 {
     if (m_pActiveProgress)
-        m_pActiveProgress->StepItFormatted(format, argument);
+        m_pActiveProgress->StepItBorrowed(format, argument);
 }

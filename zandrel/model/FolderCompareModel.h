@@ -251,7 +251,8 @@ private:
     bool recordFolderHasItems(int side, const QString& path) const;
     bool isProgressCancelled() const;
     void stepProgress(const QString& text);
-    /// A step whose line is FormatText(format, argument), formatted only if it is shown.
+    /// A step whose line is FormatText(format, argument), formatted only if it is shown. The
+    /// argument may borrow a listing's buffer: it is copied only when the window keeps it.
     void stepProgress(const QString& format, const QString& argument);
     /// The status pass begins: the active progress window says so and Cancel goes off.
     void beginStatusPassProgress();

@@ -609,7 +609,7 @@ bool CFolderCompareModel::readListedFolder(WorkerPool& pool, const QString& fold
             stepFormat = formatOfSteps();
         }
         if (progress) {
-            stepProgress(stepFormat, ownedName(entry.name));   // the window keeps the text
+            stepProgress(stepFormat, entry.name);   // copied only if the window keeps it
         } else if (m_pendingCount.counting && stepPendingCount()) {
             progress = true;
             stepFormat = formatOfSteps();

@@ -45,6 +45,11 @@ bool CLoadProgressWindow::StepItFormatted(const QString& format, const QString& 
     return m_window.StepItFormatted(format, argument);
 }
 
+bool CLoadProgressWindow::StepItBorrowed(const QString& format, const QString& borrowed)
+{
+    return m_window.StepItBorrowed(format, borrowed);
+}
+
 void CLoadProgressWindow::PumpMessages(bool escCancels)
 {
     m_window.PumpMessages(escCancels);

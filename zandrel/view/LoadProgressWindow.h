@@ -18,6 +18,7 @@ public:
     bool SetText(const QString& text) override;
     bool StepIt(const QString& text, qint64 delta = 0) override;
     bool StepItFormatted(const QString& format, const QString& argument) override;
+    bool StepItBorrowed(const QString& format, const QString& borrowed) override;
     void PumpMessages(bool escCancels = false) override;
     bool IsCancelled() const override;
     void Restart(const QString& text = QString()) override;

@@ -397,6 +397,73 @@ TEST_F(ProgressWndTest, AFormattedStepShowsWhatTheFormattedTextWouldAndAPlainSte
         << "a plain step is never a format";
 }
 
+TEST_F(ProgressWndTest, ABorrowedNameIsCopiedForTheStepsShownAndNeverKeptBorrowed)
+{
+    // A load steps once per listed name, lending the name from its listing's buffer, which is
+    // written over (or freed) after the step: what the window shows must be the name of the
+    // last step it painted, copied, with the count of the latest step.
+    char16_t buffer[16] = {};
+    const auto stepLending = [&buffer](ProgressSink& sink, const char* name) {
+        const QString text = QString::fromLatin1(name);
+        std::copy(text.utf16(), text.utf16() + text.size(), buffer);
+        const bool cancelled = sink.StepItBorrowed(QStringLiteral("Processing\n%s"),
+                                                   QString::fromRawData(reinterpret_cast<const QChar*>(buffer), text.size()));
+        std::fill(std::begin(buffer), std::end(buffer), u'#');
+        return cancelled;
+    };
+    CProgressWnd wnd(nullptr, QStringLiteral("Zandrel"));
+    wnd.Begin(5, QStringLiteral("Reading"), 1, true);
+    struct Case {
+        const char* name;
+        qint64 passMs;
+        const char* display;   // after the buffer was written over
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"a.txt", 0, "Reading\nProcessing\na.txt\n1 / 5", "Reading\nProcessing\na.txt\n1 / 5"},   // the first step shows
+        {"b.txt", 0, "Reading\nProcessing\na.txt\n2 / 5", "Reading\nProcessing\na.txt\n1 / 5"},   // too soon: not copied
+        {"c.txt", CProgressWnd::kRepaintIntervalMs, "Reading\nProcessing\nc.txt\n3 / 5", "Reading\nProcessing\nc.txt\n3 / 5"},
+        {"d.txt", 1, "Reading\nProcessing\nc.txt\n4 / 5", "Reading\nProcessing\nc.txt\n3 / 5"},
+        {"e.txt", 0, "Reading\nProcessing\ne.txt\n5 / 5", "Reading\nProcessing\ne.txt\n5 / 5"},   // fills the bar
+        {"f.txt", 0, "Reading\nProcessing\ne.txt\n5 / 5", "Reading\nProcessing\ne.txt\n5 / 5"},   // past it, too soon
+    };
+    for (const Case& c : cases) {
+        passTime(c.passMs);
+        EXPECT_FALSE(stepLending(wnd, c.name));
+        EXPECT_TRUE(wnd.GetDisplayText().startsWith(QString::fromLatin1(c.display))) << c.name << ": " << wnd.GetDisplayText().toStdString();
+        EXPECT_TRUE(shownText(wnd).startsWith(QString::fromLatin1(c.shown))) << c.name << ": " << shownText(wnd).toStdString();
+    }
+
+    // While a hook answers, every step is handed to it with its own name, painted or not.
+    CProgressWnd hooked(nullptr, QStringLiteral("Zandrel"));
+    hooked.Begin(5, QStringLiteral("Reading"), 1, true);
+    EXPECT_FALSE(stepLending(hooked, "g.txt"));
+    testsupport::DialogAnswers answers;
+    answers.answer(IDCANCEL, QStringLiteral("CProgressWnd"), QStringLiteral("i.txt"));
+    EXPECT_FALSE(stepLending(hooked, "h.txt"));
+    EXPECT_TRUE(stepLending(hooked, "i.txt")) << "the hook saw the name of the step, not one kept before";
+    ASSERT_EQ(answers.seen().size(), 2);
+    EXPECT_TRUE(answers.seen().at(0).text.contains(QStringLiteral("h.txt\n2 / 5"))) << answers.seen().at(0).text.toStdString();
+    EXPECT_FALSE(hooked.GetDisplayText().contains(u'#'));
+
+    // A sink that does not tell the steps apart copies every name.
+    struct Recording : ProgressSink {
+        QStringList steps;
+        void SetRange(qint64, qint64, quint32) override {}
+        qint64 SetPos(qint64) override { return 0; }
+        bool SetText(const QString&) override { return true; }
+        bool StepIt(const QString& text, qint64) override
+        {
+            steps << text;
+            return false;
+        }
+        void PumpMessages(bool) override {}
+        bool IsCancelled() const override { return false; }
+    } recording;
+    stepLending(recording, "j.txt");
+    EXPECT_EQ(recording.steps, QStringList{QStringLiteral("Processing\nj.txt")});
+}
+
 TEST_F(ProgressWndTest, AStepToAPositionIsPaintedAtTheStepsPace)
 {
     // A copy steps to each file's place in the count, once per file: the bar and the text
