@@ -53,7 +53,11 @@ int CZandrelView::ExpandFolderItem(struct_TreeItem* item, int& row, bool recursi
 {
     const bool closedSide =
         (item->bHasChildren[0] && !item->bExpanded[0]) || (item->bHasChildren[1] && !item->bExpanded[1]);
-    if (!closedSide)
+    // An open folder that shows no rows below it (a filter on differences left it none, and the
+    // last one shown went since) also gets the rows of the records just read into it.
+    const bool openWithoutRows = !closedSide && isOpen(item)
+                                 && !(row + 1 < ListModel()->RowCount() && IsDescendantOf(GetTreeItem(row + 1), item));
+    if (!closedSide && !openWithoutRows)
         return row;
     m_model.MarkFolderItemOpen(item, recursive);
     RewriteRowCells(row, item);

@@ -9,6 +9,7 @@
 #include "Common/feedback/MessageBoxConstants.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QDateTime>
 #include <QtGui/QAction>
 #include <QtTest/QTest>
 
@@ -64,6 +65,53 @@ TEST_F(UndoViewInFrameTest, AnItemPutBackIntoAFolderLeftEmptyIsListedAndSelected
     EXPECT_TRUE(rows.contains("  E| s0 -")) << qPrintable(rows.join(u'\n'));
     ASSERT_EQ(view.SelectedRows().size(), 1u) << qPrintable(rows.join(u'\n'));
     EXPECT_EQ(ItemFullPath(view.GetTreeItem(view.SelectedRows().front()), 0), left.path("E/report.txt"));
+}
+
+// In a view filtered on differences with every folder open, an open folder shows only its
+// different files: Del of the last one leaves it with no records at all, though its identical
+// files stay on the disk. Ctrl+Z must list the file put back there again, whether it differs
+// in size or only in content.
+TEST_F(UndoViewInFrameTest, AFileBroughtBackIntoAnOpenFolderWithOnlyHiddenRecordsIsListed)
+{
+    for (testsupport::TreeBuilder* side : {&left, &right})
+        side->file("D/same.txt", "s").file("E/same.txt", "s").file("top.txt", "t");
+    left.file("D/longer.txt", "left").file("E/content.txt", "abc");
+    right.file("D/longer.txt", "right!").file("E/content.txt", "abd");
+    // The pair in E differs in its bytes alone: the same size and the same time on both sides.
+    const QDateTime time(QDate(2023, 11, 14), QTime(12, 0));
+    for (testsupport::TreeBuilder* side : {&left, &right}) {
+        QFile file(side->path("E/content.txt"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+    filter.m_bFilterOn = true;
+    filter.m_nFilterFlags = FILTER_ALL_EXTENSIONS | FILTER_ANY_DIFFERENT;
+    filter.m_bExpandAll = true;
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    view.setFocus();
+    const QStringList shown = RowLines(view);
+    ASSERT_LT(RowOf(view, "same.txt"), 0) << qPrintable(shown.join(u'\n'));
+
+    for (const auto& [folder, name] : {std::pair{"D/", "longer.txt"}, std::pair{"E/", "content.txt"}}) {
+        const QString relative = QString::fromLatin1(folder) + QString::fromLatin1(name);
+        ASSERT_GE(RowOf(view, name), 0) << name << "\n" << qPrintable(shown.join(u'\n'));
+        view.SelectOnlyRow(RowOf(view, name));
+        QTest::keyClick(&view, Qt::Key_Delete);
+        ASSERT_FALSE(QFile::exists(left.path(relative))) << name;
+        ASSERT_FALSE(QFile::exists(right.path(relative))) << name;
+        ASSERT_LT(RowOf(view, name), 0) << name;
+
+        QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(QFile::exists(left.path(relative))) << name;
+        ASSERT_TRUE(QFile::exists(right.path(relative))) << name;
+        const QStringList rows = RowLines(view);
+        EXPECT_EQ(rows, shown) << name << "\n" << qPrintable(rows.join(u'\n'));
+        EXPECT_LT(RowOf(view, "same.txt"), 0) << "the identical files stay hidden";
+    }
 }
 
 // Options > Enable Undo off discards every record with its backups and stores 0; on again it
