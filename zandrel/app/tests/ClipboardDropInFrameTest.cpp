@@ -82,11 +82,8 @@ TEST_F(ClipboardDropInFrameTest, CopyAndPasteKeysDoNothingDuringALinkPick)
     left.file("only left.txt", "l").folder("target");
     right.folder("target");
     auto frame = MakeFrame();
-    ASSERT_TRUE(Open(*frame));
+    ASSERT_TRUE(OpenForKeys(*frame));
     CZandrelView& view = View(*frame);
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
-    view.setFocus();
     QCoreApplication::processEvents();
     testsupport::TreeBuilder elsewhere(dir.file("outside"));
     const QString outside = elsewhere.file("outside.txt", "o").path("outside.txt");

@@ -28,11 +28,8 @@ TEST_F(UndoViewInFrameTest, AnItemPutBackIntoAFolderLeftEmptyIsListedAndSelected
         side->file("D/report.txt", "r").file("top.txt", "t");
     left.folder("E");
     auto frame = MakeFrame();
-    ASSERT_TRUE(Open(*frame));
+    ASSERT_TRUE(OpenForKeys(*frame));
     CZandrelView& view = View(*frame);
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
-    view.setFocus();
     const auto selectedLines = [&] {
         QStringList lines;
         for (const int row : view.SelectedRows())
@@ -88,11 +85,8 @@ TEST_F(UndoViewInFrameTest, AFileBroughtBackIntoAnOpenFolderWithOnlyHiddenRecord
     filter.m_nFilterFlags = FILTER_ALL_EXTENSIONS | FILTER_ANY_DIFFERENT;
     filter.m_bExpandAll = true;
     auto frame = MakeFrame();
-    ASSERT_TRUE(Open(*frame));
+    ASSERT_TRUE(OpenForKeys(*frame));
     CZandrelView& view = View(*frame);
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
-    view.setFocus();
     const QStringList shown = RowLines(view);
     ASSERT_LT(RowOf(view, "same.txt"), 0) << qPrintable(shown.join(u'\n'));
 

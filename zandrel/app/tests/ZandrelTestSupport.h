@@ -12,6 +12,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QStringList>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -31,6 +32,18 @@ protected:
     }
     /// Opens the left root and, when asked, the right root through the document.
     bool Open(CMainFrame& frame, bool withRight = true) { return OpenRoots(frame, withRight); }
+    /// Opens both roots, makes the frame the active window and gives its view the keyboard
+    /// focus, as a user's keys find it; false when a step fails.
+    bool OpenForKeys(CMainFrame& frame)
+    {
+        if (!Open(frame))
+            return false;
+        frame.activateWindow();
+        if (!QTest::qWaitForWindowActive(&frame))
+            return false;
+        View(frame).setFocus();
+        return true;
+    }
     CZandrelView& View(CMainFrame& frame) { return *frame.GetActiveView(); }
 };
 
