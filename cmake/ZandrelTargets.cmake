@@ -57,12 +57,18 @@ include(GoogleTest)
 # case on its own instead ("<program>.<Suite>.<Test>", for ctest -R on one case).
 option(ZANDREL_TEST_PER_CASE "One CTest test per test case instead of shards of each test program" OFF)
 
-# zandrel_test(<name> [WIDGETS] [SHARDS <n>] SOURCES ... LIBS ...): one GoogleTest program per
-# module. Its tests run headless in a sandbox of their own (testsupport/Sandbox.h): registry,
-# temporary and user folders all fresh. WIDGETS gives the program a QApplication. SHARDS: how
-# many parts ctest runs it in (default: one per four test files).
+# zandrel_test(<name> [WIDGETS] [SHARDS <n>] [LOCK <resource>] SOURCES ... LIBS ...): one
+# GoogleTest program per module. Its tests run headless in a sandbox of their own
+# (testsupport/Sandbox.h): registry, temporary and user folders all fresh. WIDGETS gives the
+# program a QApplication. SHARDS: how many parts ctest runs it in (default: one per four test
+# files). LOCK: ctest never runs two tests of the same resource at once (for what a sandbox
+# cannot hold apart, such as the processes the system lists).
 function(zandrel_test name)
-  cmake_parse_arguments(ARG "WIDGETS" "SHARDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS" "SHARDS;LOCK" "SOURCES;LIBS" ${ARGN})
+  set(lock "")
+  if(ARG_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_LOCK})
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_WIDGETS)
     set(main testsupport_widgets_main)
@@ -94,7 +100,7 @@ function(zandrel_test name)
     # get their properties from a file that ctest reads after the one that lists them.
     file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake
       "if(${name}_TESTS)\n"
-      "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\" TIMEOUT 300)\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\" TIMEOUT 300 ${lock})\n"
       "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
     return()
@@ -106,7 +112,7 @@ function(zandrel_test name)
   endif()
   if(shards LESS_EQUAL 1)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 900)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 900 ${lock})
     return()
   endif()
   # GoogleTest's own sharding: shard i of n runs every n-th test case.
@@ -116,16 +122,21 @@ function(zandrel_test name)
     add_test(NAME ${name}.${number}of${shards} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name}.${number}of${shards} PROPERTIES
       ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}"
-      TIMEOUT 900)
+      TIMEOUT 900 ${lock})
   endforeach()
 endfunction()
 
-# zandrel_program_test(<name> <program> SOURCES ... [LIBS ...]): the test that starts the built
-# executable <program> as a user does (testsupport/ProgramRun.h); PROGRAM_EXE names its file.
-# Qt Core only: it watches the program from outside (its layer line is in the top CMakeLists.txt).
+# zandrel_program_test(<name> <program> [LOCK <resource>] SOURCES ... [LIBS ...]): the test that
+# starts the built executable <program> as a user does (testsupport/ProgramRun.h); PROGRAM_EXE
+# names its file. Qt Core only: it watches the program from outside (its layer line is in the
+# top CMakeLists.txt).
 function(zandrel_program_test name program)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  zandrel_test(${name} SHARDS 1 SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS})
+  cmake_parse_arguments(ARG "" "LOCK" "SOURCES;LIBS" ${ARGN})
+  set(lock "")
+  if(ARG_LOCK)
+    set(lock LOCK ${ARG_LOCK})
+  endif()
+  zandrel_test(${name} SHARDS 1 ${lock} SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS})
   add_dependencies(${name} ${program})
   target_compile_definitions(${name} PRIVATE PROGRAM_EXE="$<TARGET_FILE:${program}>")
 endfunction()
