@@ -222,6 +222,18 @@ QString WithoutBlanks(QString text)
     return text.remove(QRegularExpression(QStringLiteral("\\s")));
 }
 
+// The extractor folds a spacing accent ("`", "^", "~") into the letter beside it as a combining
+// mark ("`" then "f" reads back as "f" with a grave): texts are compared without accents.
+QString WithoutBlanksOrAccents(const QString& text)
+{
+    QString folded;
+    for (const QChar c : WithoutBlanks(text).normalized(QString::NormalizationForm_D)) {
+        if (c.category() != QChar::Mark_NonSpacing && c != u'`' && c != u'^' && c != u'~')
+            folded += c;
+    }
+    return folded;
+}
+
 TEST(ListPdfWriterTest, ATextMeasuredOrDrawnBeforeIsDrawnAsAtItsFirstUse)
 {
     if (!testsupport::havePdfTools())
@@ -395,9 +407,9 @@ TEST(ListPdfWriterTest, RandomDocumentsReadBackWholeAndAFailedWriteIsNeverAWritt
         file.close();
         if (testsupport::havePdfTools()) {
             // Random texts overlap and end in "-"; in the drawn order none is joined to another.
-            const QString extracted = ExtractedText(file.fileName(), TextOrder::Drawn);
+            const QString extracted = WithoutBlanksOrAccents(ExtractedText(file.fileName(), TextOrder::Drawn));
             for (const QString& text : drawn)
-                EXPECT_TRUE(extracted.contains(WithoutBlanks(text))) << "round " << round << ": " << text.toStdString();
+                EXPECT_TRUE(extracted.contains(WithoutBlanksOrAccents(text))) << "round " << round << ": " << text.toStdString();
         }
 
         // The same document on a device that fails after a random number of bytes.
