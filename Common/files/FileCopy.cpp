@@ -214,10 +214,12 @@ int copyEntryReplacingAtOnce(int sourceFolderFd, const QByteArray& source, int t
 int CopyEntryReplacingAt(int sourceFolderFd, const QByteArray& source, int targetFolderFd, const QByteArray& target,
                          const CopyEntryOptions& options)
 {
-    const int err = copyEntryReplacingAtOnce(sourceFolderFd, source, targetFolderFd, target, options);
     // The files replaced before this one give their room back on the closing thread: on a disk
-    // that filled meanwhile the copy is tried once more after they have.
-    if ((err == ENOSPC || err == EDQUOT) && plat::waitForLateCloses())
+    // that filled meanwhile the copy is tried once more after they have, also when the last of
+    // them was let go between the failed write and the wait.
+    const unsigned long long closedBefore = plat::lateClosesDone();
+    const int err = copyEntryReplacingAtOnce(sourceFolderFd, source, targetFolderFd, target, options);
+    if ((err == ENOSPC || err == EDQUOT) && plat::waitForLateCloses(closedBefore))
         return copyEntryReplacingAtOnce(sourceFolderFd, source, targetFolderFd, target, options);
     return err;
 }

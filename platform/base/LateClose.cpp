@@ -31,12 +31,18 @@ public:
         m_work.notify_one();
     }
 
-    bool waitUntilEmpty()
+    bool waitUntilEmpty(unsigned long long since)
     {
         std::unique_lock lock(m_mutex);
-        const bool pending = !m_waiting.empty() || m_closing > 0;
+        const bool pending = !m_waiting.empty() || m_closing > 0 || m_closed != since;
         m_room.wait(lock, [this] { return m_waiting.empty() && m_closing == 0; });
         return pending;
+    }
+
+    unsigned long long closed()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_closed;
     }
 
 private:
@@ -52,6 +58,7 @@ private:
             ::close(fd);
             lock.lock();
             --m_closing;
+            ++m_closed;
             m_room.notify_all();
         }
     }
@@ -61,6 +68,7 @@ private:
     std::condition_variable m_room;
     std::deque<int> m_waiting;
     int m_closing = 0;
+    unsigned long long m_closed = 0;
     bool m_started = false;
 };
 
@@ -84,9 +92,20 @@ void closeLate(int fd)
         closer().add(fd);
 }
 
+unsigned long long lateClosesDone()
+{
+    return closer().closed();
+}
+
 bool waitForLateCloses()
 {
-    return closer().waitUntilEmpty();
+    LateCloser& instance = closer();
+    return instance.waitUntilEmpty(instance.closed());
+}
+
+bool waitForLateCloses(unsigned long long since)
+{
+    return closer().waitUntilEmpty(since);
 }
 
 } // namespace plat

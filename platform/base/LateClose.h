@@ -22,8 +22,15 @@ int holdEntryAt(int folderFd, const char* name);
 void closeLate(int fd);
 constexpr int kLateCloseLimit = 64;
 
+/// The number of descriptors closed on the closing threads so far.
+unsigned long long lateClosesDone();
+
 /// Waits until every descriptor handed to closeLate so far has been closed. True when one was
 /// still open: a write that found the disk full may find room now.
 bool waitForLateCloses();
+/// The same for a write that began when lateClosesDone() was `since`: true also when a
+/// descriptor was closed after that, since its room may have come back only after the write
+/// found the disk full, and before this wait began.
+bool waitForLateCloses(unsigned long long since);
 
 } // namespace plat

@@ -79,4 +79,24 @@ TEST(LateClose, ALongRunOfReplacementsNeverHoldsMoreThanTheLimit)
     ::close(folder);
 }
 
+TEST(LateClose, ACloseThatEndedBeforeTheWaitStillTellsAFailedWriteToTryAgain)
+{
+    // A write that found the disk full took its count before a replaced file was let go; the
+    // close ended before the writer came to wait. Nothing waits any more, but room came back
+    // after the write failed, so the writer must try once more.
+    testsupport::TempDir dir;
+    const int folder = ::open(plat::encodePath(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    plat::waitForLateCloses();
+    const unsigned long long since = plat::lateClosesDone();
+    EXPECT_FALSE(plat::waitForLateCloses(since)) << "nothing was closed since";
+
+    plat::closeLate(::openat(folder, ".", O_PATH | O_CLOEXEC));
+    EXPECT_TRUE(plat::waitForLateCloses());
+    EXPECT_FALSE(plat::waitForLateCloses()) << "nothing waits any more";
+    EXPECT_TRUE(plat::waitForLateCloses(since)) << "but a close ended after the write began";
+    EXPECT_FALSE(plat::waitForLateCloses(plat::lateClosesDone()));
+    ::close(folder);
+}
+
 } // namespace
