@@ -630,5 +630,10 @@ QString ApplyItemImageRule(struct_TreeItem* item, int side)
 
 void CollectTreeRows(struct_TreeItem* first, std::vector<struct_TreeItem*>& rows)
 {
-    VisitTreeRows(first, static_cast<int>(rows.size()), [&rows](struct_TreeItem* item) { rows.push_back(item); });
+    for (struct_TreeItem* item = first; item; item = item->pNext) {
+        item->nItem = static_cast<int>(rows.size());
+        rows.push_back(item);
+        if (item->pFirstChild)
+            CollectTreeRows(item->pFirstChild, rows);
+    }
 }

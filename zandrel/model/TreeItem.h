@@ -235,18 +235,3 @@ QString ApplyItemImageRule(struct_TreeItem* item, int side);
 /// The records from first and its following siblings with their subtrees, in tree order: the
 /// list's rows. Each record's nItem becomes its row.
 void CollectTreeRows(struct_TreeItem* first, std::vector<struct_TreeItem*>& rows);
-
-/// The same walk handing each record to visit(item), its nItem set to its row first (rows
-/// counted on from row): a caller that makes something of each row reads each record once.
-/// Returns the row after the last.
-template <class Visit>
-int VisitTreeRows(struct_TreeItem* first, int row, Visit&& visit)
-{
-    for (struct_TreeItem* item = first; item; item = item->pNext) {
-        item->nItem = row++;
-        visit(item);
-        if (item->pFirstChild)
-            row = VisitTreeRows(item->pFirstChild, row, visit);
-    }
-    return row;
-}

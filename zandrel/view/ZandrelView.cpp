@@ -309,10 +309,12 @@ void CZandrelView::FillListFromTree(struct_TreeItem* first, bool createColumns)
         ListModel()->SetColumns(shownColumns());
         applyColumnWidths();
     }
-    // The rows are made in the walk that numbers them: a load of a whole tree lists tens of
-    // thousands of records, each read once.
+    std::vector<struct_TreeItem*> items;
+    CollectTreeRows(first, items);
     std::vector<CFolderListModel::Row> rows;
-    VisitTreeRows(first, 0, [&rows](struct_TreeItem* item) { rows.push_back(CFolderListModel::MakeRow(item)); });
+    rows.reserve(items.size());
+    for (struct_TreeItem* item : items)
+        rows.push_back(CFolderListModel::MakeRow(item));
     ListModel()->ResetRows(std::move(rows));
     m_model.RowsRenumbered();
 }
