@@ -1,5 +1,6 @@
 #include "platform/base/LateClose.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <fcntl.h>
@@ -34,16 +35,13 @@ public:
     bool waitUntilEmpty(unsigned long long since)
     {
         std::unique_lock lock(m_mutex);
-        const bool pending = !m_waiting.empty() || m_closing > 0 || m_closed != since;
+        const bool pending = !m_waiting.empty() || m_closing > 0 || m_closed.load(std::memory_order_relaxed) != since;
         m_room.wait(lock, [this] { return m_waiting.empty() && m_closing == 0; });
         return pending;
     }
 
-    unsigned long long closed()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_closed;
-    }
+    // Read once per copy: no lock, the count only grows.
+    unsigned long long closed() const { return m_closed.load(std::memory_order_acquire); }
 
 private:
     void run()
@@ -58,7 +56,7 @@ private:
             ::close(fd);
             lock.lock();
             --m_closing;
-            ++m_closed;
+            m_closed.fetch_add(1, std::memory_order_release);
             m_room.notify_all();
         }
     }
@@ -68,7 +66,7 @@ private:
     std::condition_variable m_room;
     std::deque<int> m_waiting;
     int m_closing = 0;
-    unsigned long long m_closed = 0;
+    std::atomic<unsigned long long> m_closed{0};
     bool m_started = false;
 };
 
