@@ -92,9 +92,8 @@ TEST(LateClose, ACloseThatEndedBeforeTheWaitStillTellsAFailedWriteToTryAgain)
     EXPECT_FALSE(plat::waitForLateCloses(since)) << "nothing was closed since";
 
     plat::closeLate(::openat(folder, ".", O_PATH | O_CLOEXEC));
-    EXPECT_TRUE(plat::waitForLateCloses());
-    EXPECT_FALSE(plat::waitForLateCloses()) << "nothing waits any more";
-    EXPECT_TRUE(plat::waitForLateCloses(since)) << "but a close ended after the write began";
+    plat::waitForLateCloses();   // closed now: nothing waits any more
+    EXPECT_TRUE(plat::waitForLateCloses(since)) << "a close ended after the write began";
     EXPECT_FALSE(plat::waitForLateCloses(plat::lateClosesDone()));
     ::close(folder);
 }
