@@ -131,7 +131,13 @@ std::unique_ptr<ListingHeadStart> CZandrelApp::beginListingAhead(const QStringLi
     if (left.isEmpty() || right.isEmpty())
         return {};
     LocalFileSystem& local = LocalFileSystem::Instance();
-    return std::make_unique<ListingHeadStart>(local, local, left, right, WorkerPool::DefaultWorkers());
+    auto headStart = std::make_unique<ListingHeadStart>(local, local, left, right, WorkerPool::DefaultWorkers());
+    // The listings are merged too, with the versions the view will read (it reads no version
+    // late): a load with other settings lists both roots afresh.
+    const QString settings = QStringLiteral("Settings");
+    headStart->MergeAhead(filter, GetProfileInt(settings, QStringLiteral("FileVersion"), 0),
+                          GetProfileInt(settings, QStringLiteral("DisplayProductVer"), 0) != 0, 0);
+    return headStart;
 }
 
 void CZandrelApp::showMainWindow()

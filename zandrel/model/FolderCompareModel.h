@@ -24,14 +24,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct DisplayFilter;
 struct ListedFolder;
 struct ListingBacklog;
+class CFolderCompareModel;
+class MergeRelay;
 class FileSystem;
 class WorkerPool;
 
@@ -39,6 +45,11 @@ class WorkerPool;
 /// bar, begun before the model that merges them is ready: the program starts them while it
 /// builds its window. A model adopts them for a load of exactly these roots with the whole tree
 /// read; any other load drops them (their pool stops at once).
+///
+/// The head start can also merge the listings into an item tree of its own, on a thread of its
+/// own (MergeAhead). A load whose display filter and version settings are those the merge ran
+/// with takes the tree over, showing the merge's progress in its own window while it waits;
+/// Cancel there stops the merge. Any other load stops the merge and lists both roots afresh.
 class ListingHeadStart {
 public:
     /// Lists left through leftFs and right through rightFs.
@@ -48,8 +59,15 @@ public:
     ListingHeadStart(const ListingHeadStart&) = delete;
     ListingHeadStart& operator=(const ListingHeadStart&) = delete;
 
+    /// Starts merging the listings as a load would with this filter and these version settings
+    /// (CFolderCompareModel's m_nShowVersion, m_bProductVersion, m_nDeferredVersionSides). At most
+    /// once; without a thread to be had the load merges them itself.
+    void MergeAhead(const DisplayFilter& filter, int showVersion, bool productVersion, int deferredVersionSides);
+
 private:
     friend class CFolderCompareModel;
+    /// Stops a merge under way and waits for its thread.
+    void stopMerge();
     FileSystem* m_fs[2];
     QString m_left, m_right;
     int m_workers;
@@ -59,6 +77,18 @@ private:
     std::atomic<bool> m_stopCount{false};
     std::atomic<bool> m_countDone{false};   ///< m_count is set; the thread is ending
     std::thread m_countThread;
+    /// The merge ahead: the filter it runs with, the model that merges into its own root, the
+    /// progress it reports (steps, the entry's name, Cancel) and its end.
+    std::unique_ptr<DisplayFilter> m_mergeFilter;
+    std::unique_ptr<CFolderCompareHost> m_mergeHost;
+    std::unique_ptr<CFolderCompareModel> m_merger;
+    std::unique_ptr<MergeRelay> m_mergeRelay;
+    std::thread m_mergeThread;
+    std::mutex m_mergeMutex;
+    std::condition_variable m_mergeEnded;
+    bool m_mergeDone = false;        ///< under m_mergeMutex: the thread is ending
+    bool m_mergeCompleted = false;   ///< set before m_mergeDone: every entry was merged
+    std::exception_ptr m_mergeError; ///< set before m_mergeDone: what the merge threw
     // Declared before the pool, destroyed after it: the pool's tasks write into them.
     std::unique_ptr<ListedFolder> m_listedLeft, m_listedRight;
     std::unique_ptr<WorkerPool> m_pool;
@@ -220,6 +250,17 @@ public:
     void RemoveSideFromSubtree(struct_TreeItem* folder, int side);
 
 private:
+    friend class ListingHeadStart;
+    /// Merges the listed roots under root (the right one only when given), switching the
+    /// progress text between them. False on Cancel.
+    bool mergeListedRoots(WorkerPool& pool, const QString& left, std::unique_ptr<ListedFolder>& listedLeft,
+                          const QString& right, ListedFolder* listedRight, struct_TreeItem* root, int indent,
+                          bool atTop);
+    /// Whether a head start's merge ran with this model's filter and version settings.
+    bool mergedAsThisModel(const ListingHeadStart& ahead) const;
+    /// Waits for a head start's merge, showing its progress in the load's window (and deciding a
+    /// pending count), and moves its tree under root. False when it was cancelled.
+    bool takeMergeAhead(ListingHeadStart& ahead, struct_TreeItem* root);
     /// Has the pool list folder (and, for the whole tree, every folder below it that is no
     /// link) ahead of the merge.
     std::unique_ptr<ListedFolder> listFolderAhead(WorkerPool& pool, int side, const QString& folder, bool followLink,
@@ -310,6 +351,10 @@ private:
     void endStatusPass();
     FileTimeTexts m_timeTexts;
     FileSizeTexts m_sizeTexts;
+    /// A merge ahead keeps the folders it could not read, with their errno, for the load that
+    /// takes its tree to log (the program reads the log's settings while the merge runs).
+    bool m_bHoldReadErrors = false;
+    std::vector<std::pair<int, QString>> m_heldReadErrors;
     bool m_bStatusPassChanged = false;
     /// The progress window of the running load or expansion, which the helpers below it step
     /// and ask for Cancel; null when none shows.

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -131,7 +132,128 @@ struct ListedFolder {
     }
 };
 
+/// The progress window of a merge ahead, which has none of its own: it counts the merge's
+/// steps, keeps the name of a step when the load waiting for the merge asks for one, keeps the
+/// text the merge sets, and hands the merge the Cancel pressed in the load's window. The merge's
+/// thread steps it; the load's thread reads it.
+class MergeRelay final : public LoadProgressWindow {
+public:
+    void Begin(qint64 upper, const QString& text) override
+    {
+        Q_UNUSED(upper);
+        SetText(text);
+    }
+    void EnableCancel(bool enable) override { Q_UNUSED(enable); }
+    void Hide() override {}
+    void SetRange(qint64 lower, qint64 upper, quint32 step) override
+    {
+        Q_UNUSED(lower);
+        Q_UNUSED(upper);
+        Q_UNUSED(step);
+    }
+    qint64 SetPos(qint64 pos) override { return m_steps.exchange(pos, std::memory_order_relaxed); }
+    bool SetText(const QString& text) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_text = text;
+        ++m_textsSet;
+        return !text.isEmpty();
+    }
+    bool StepIt(const QString& text, qint64 delta = 0) override
+    {
+        step(delta == 0 ? 1 : delta, text);
+        return IsCancelled();
+    }
+    bool StepItFormatted(const QString& format, const QString& argument) override
+    {
+        Q_UNUSED(format);
+        step(1, argument);
+        return IsCancelled();
+    }
+    bool StepItBorrowed(const QString& format, const QString& borrowed) override
+    {
+        Q_UNUSED(format);
+        step(1, borrowed);
+        return IsCancelled();
+    }
+    void PumpMessages(bool escCancels = false) override { Q_UNUSED(escCancels); }
+    bool IsCancelled() const override { return m_cancelled.load(std::memory_order_relaxed); }
+
+    // ---- The waiting load's side ----------------------------------------------------------
+    void Cancel() { m_cancelled.store(true, std::memory_order_relaxed); }
+    qint64 Steps() const { return m_steps.load(std::memory_order_relaxed); }
+    /// The name of a later step is kept (TakeName).
+    void WantName() { m_nameWanted.store(true, std::memory_order_relaxed); }
+    /// The name kept since the last call into name; false (name as it was) when none was.
+    bool TakeName(QString& name)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_hasName)
+            return false;
+        name = std::move(m_name);
+        m_hasName = false;
+        return true;
+    }
+    /// The text set last into text when it was set since the count seen; seen becomes the count.
+    bool TakeText(quint64& seen, QString& text)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_textsSet == seen)
+            return false;
+        seen = m_textsSet;
+        text = m_text;
+        return true;
+    }
+
+private:
+    void step(qint64 delta, const QString& name)
+    {
+        // The merge's thread alone steps: no read-modify-write of the bus is needed.
+        m_steps.store(m_steps.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+        if (!m_nameWanted.load(std::memory_order_relaxed))
+            return;
+        m_nameWanted.store(false, std::memory_order_relaxed);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_name = QString(name.constData(), name.size());   // a copy of its own: name may be borrowed
+        m_hasName = true;
+    }
+
+    std::atomic<qint64> m_steps{0};
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_nameWanted{true};
+    std::mutex m_mutex;
+    QString m_name;
+    bool m_hasName = false;
+    QString m_text;
+    quint64 m_textsSet = 0;
+};
+
 namespace {
+
+/// The host of a merge ahead's model: it has no list.
+class MergeHost final : public CFolderCompareHost {
+public:
+    void ClearListAndColumns() override {}
+    void FillListFromTree(struct_TreeItem* first, bool createColumns) override
+    {
+        Q_UNUSED(first);
+        Q_UNUSED(createColumns);
+    }
+    void DeleteListRow(int row, const struct_TreeItem* item) override
+    {
+        Q_UNUSED(row);
+        Q_UNUSED(item);
+    }
+    bool ListHasRows() const override { return false; }
+    int GetFirstSelectedRow() const override { return -1; }
+    void SelectOnlyRow(int row) override { Q_UNUSED(row); }
+};
+
+// The step line of a load's progress window: the text, a line break and the entry's name.
+QString stepLineFormat()
+{
+    return QString(textProcessing()).replace(u'%', QStringLiteral("%%")) + QStringLiteral("\n%s");
+}
 
 // A copy of a name borrowed from a listing that outlives the listing.
 QString ownedName(const QString& borrowed)
@@ -190,26 +312,38 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
     std::unique_ptr<WorkerPool> pool;
     qint64 count = -1;
     const bool atTop = !root->pParent;
-    // A head start whose count still runs when the merge begins: the merge does not wait for it.
-    std::unique_ptr<ListingHeadStart> counting;
-    // Listings begun ahead serve only the load they were begun for; any other drops them.
+    // The head start taken over while its count or its merge still runs: the merge does not wait
+    // for the count, and a merge ahead is waited for in place of the merge.
+    std::unique_ptr<ListingHeadStart> adopted;
+    ListingHeadStart* counting = nullptr;
+    ListingHeadStart* merging = nullptr;
+    // Listings begun ahead serve only the load they were begun for; any other drops them, and
+    // so does a load that would merge them otherwise than the merge ahead does.
     if (std::unique_ptr<ListingHeadStart> headStart = std::move(m_headStart)) {
+        const bool mergeAhead = headStart->m_mergeThread.joinable();
         if (atTop && m_bReadWholeTree && headStart->m_fs[0] == m_fs[0] && headStart->m_fs[1] == m_fs[1]
-            && headStart->m_workers == m_nWorkers && headStart->m_left == left && headStart->m_right == right && !right.isEmpty()) {
-            listedLeft = std::move(headStart->m_listedLeft);
-            listedRight = std::move(headStart->m_listedRight);
-            pool = std::move(headStart->m_pool);
+            && headStart->m_workers == m_nWorkers && headStart->m_left == left && headStart->m_right == right && !right.isEmpty()
+            && (!mergeAhead || (indent == 0 && mergedAsThisModel(*headStart)))) {
+            if (mergeAhead) {
+                merging = headStart.get();
+            } else {
+                listedLeft = std::move(headStart->m_listedLeft);
+                listedRight = std::move(headStart->m_listedRight);
+                pool = std::move(headStart->m_pool);
+            }
             if (headStart->m_countThread.joinable()) {
                 if (headStart->m_countDone.load(std::memory_order_acquire)) {
                     headStart->m_countThread.join();
                     count = headStart->m_count;
                 } else {
-                    counting = std::move(headStart);
+                    counting = headStart.get();
                 }
             }
+            if (merging || counting)
+                adopted = std::move(headStart);
         }
     }
-    if (!pool) {
+    if (!pool && !merging) {
         pool = std::make_unique<WorkerPool>(m_nWorkers);
         if (!right.isEmpty())
             listedRight = listFolderAhead(*pool, 1, right, atTop, m_bReadWholeTree);
@@ -223,7 +357,7 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
     // Without a window nothing is shown: the walk over the first tree that counts is left out.
     bool showProgress = false;
     if (progress && counting) {
-        m_pendingCount = {counting.get(), progress.get(), left, FormatText(textReading(), left), 0};
+        m_pendingCount = {counting, progress.get(), left, FormatText(textReading(), left), 0};
     } else if (progress) {
         if (count < 0)
             count = m_fs[0]->CountEntries(left, m_bReadWholeTree, nullptr);
@@ -237,19 +371,14 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
     }
 
     bool completed = true;
-    int counter = 0;
-    if (!readListedFolder(*pool, left, *listedLeft, root, indent, 0, counter, m_bReadWholeTree, atTop)) {
-        completed = false;
-    } else if (listedRight) {
-        // Done with, unless listings below folders it did not descend into may still be
-        // written by the pool (they go once it is drained).
-        if (listedLeft->parked.empty())
-            listedLeft.reset();
-        if (m_pActiveProgress)
-            m_pActiveProgress->SetText(FormatText(textReading(), right));
-        else if (m_pendingCount.counting)
-            m_pendingCount.text = FormatText(textReading(), right);
-        completed = readListedFolder(*pool, right, *listedRight, root, indent, 1, counter, m_bReadWholeTree, atTop);
+    if (merging) {
+        completed = takeMergeAhead(*merging, root);
+        // Its listings and pool are left as a merge here leaves its own.
+        listedLeft = std::move(merging->m_listedLeft);
+        listedRight = std::move(merging->m_listedRight);
+        pool = std::move(merging->m_pool);
+    } else {
+        completed = mergeListedRoots(*pool, left, listedLeft, right, listedRight.get(), root, indent, atTop);
     }
     // Listings never merged (below a folder the merge did not descend into, or after a cancel)
     // are dropped, those under way end; the threads stay for the status pass's checksums.
@@ -261,7 +390,7 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
     if (m_pendingCount.counting)
         settlePendingCount(false);
     m_pendingCount = PendingCount();
-    counting.reset();
+    adopted.reset();
     if (completed) {
         beginStatusPassProgress();
         WorkerPool* const previousPool = m_pLoadPool;
@@ -278,6 +407,26 @@ bool CFolderCompareModel::LoadTwoFolders(const QString& left, const QString& rig
     m_pActiveProgress = previousActive;
     m_host.RestartTimers();
     return completed;
+}
+
+bool CFolderCompareModel::mergeListedRoots(WorkerPool& pool, const QString& left,
+                                           std::unique_ptr<ListedFolder>& listedLeft, const QString& right,
+                                           ListedFolder* listedRight, struct_TreeItem* root, int indent, bool atTop)
+{
+    int counter = 0;
+    if (!readListedFolder(pool, left, *listedLeft, root, indent, 0, counter, m_bReadWholeTree, atTop))
+        return false;
+    if (!listedRight)
+        return true;
+    // Done with, unless listings below folders it did not descend into may still be written by
+    // the pool (they go once it is drained).
+    if (listedLeft->parked.empty())
+        listedLeft.reset();
+    if (m_pActiveProgress)
+        m_pActiveProgress->SetText(FormatText(textReading(), right));
+    else if (m_pendingCount.counting)
+        m_pendingCount.text = FormatText(textReading(), right);
+    return readListedFolder(pool, right, *listedRight, root, indent, 1, counter, m_bReadWholeTree, atTop);
 }
 
 struct_TreeItem* CFolderCompareModel::newFolderRecord(const QString& folder, const QString& name, int side, int indent)
@@ -476,9 +625,59 @@ ListingHeadStart::ListingHeadStart(FileSystem& leftFs, FileSystem& rightFs, cons
 
 ListingHeadStart::~ListingHeadStart()
 {
+    stopMerge();
     m_stopCount = true;
     if (m_countThread.joinable())
         m_countThread.join();
+}
+
+void ListingHeadStart::MergeAhead(const DisplayFilter& filter, int showVersion, bool productVersion,
+                                  int deferredVersionSides)
+{
+    if (m_merger || !m_listedLeft || !m_listedRight)
+        return;
+    m_mergeFilter = std::make_unique<DisplayFilter>(filter);
+    m_mergeHost = std::make_unique<MergeHost>();
+    m_merger = std::make_unique<CFolderCompareModel>(*m_mergeHost, *m_mergeFilter);
+    m_merger->SetFileSystem(0, m_fs[0]);
+    m_merger->SetFileSystem(1, m_fs[1]);
+    m_merger->m_nShowVersion = showVersion;
+    m_merger->m_bProductVersion = productVersion;
+    m_merger->m_nDeferredVersionSides = deferredVersionSides;
+    m_merger->m_bReadWholeTree = true;
+    m_merger->m_bHoldReadErrors = true;
+    m_mergeRelay = std::make_unique<MergeRelay>();
+    m_merger->m_pActiveProgress = m_mergeRelay.get();
+    try {
+        m_mergeThread = std::thread([this] {
+            bool completed = false;
+            std::exception_ptr error;
+            try {
+                completed = m_merger->mergeListedRoots(*m_pool, m_left, m_listedLeft, m_right, m_listedRight.get(),
+                                                       m_merger->m_pRoot, 0, true);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_mergeMutex);
+                m_mergeCompleted = completed;
+                m_mergeError = error;
+                m_mergeDone = true;
+            }
+            m_mergeEnded.notify_all();
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the load merges the listings itself.
+        m_merger.reset();
+    }
+}
+
+void ListingHeadStart::stopMerge()
+{
+    if (!m_mergeThread.joinable())
+        return;
+    m_mergeRelay->Cancel();
+    m_mergeThread.join();
 }
 
 bool CFolderCompareModel::showsLoadProgress(const QString& root, qint64 count)
@@ -512,6 +711,71 @@ void CFolderCompareModel::settlePendingCount(bool wait)
     m_pActiveProgress->SetPos(pending.steps);
 }
 
+bool CFolderCompareModel::mergedAsThisModel(const ListingHeadStart& ahead) const
+{
+    const CFolderCompareModel& merger = *ahead.m_merger;
+    const DisplayFilter& filter = *ahead.m_mergeFilter;
+    return filter.m_bFilterOn == m_filter.m_bFilterOn && filter.m_nFilterFlags == m_filter.m_nFilterFlags
+           && filter.m_strFilterExt == m_filter.m_strFilterExt && filter.m_bExpandAll == m_filter.m_bExpandAll
+           && merger.m_nShowVersion == m_nShowVersion && merger.m_bProductVersion == m_bProductVersion
+           && merger.m_nDeferredVersionSides == m_nDeferredVersionSides;
+}
+
+bool CFolderCompareModel::takeMergeAhead(ListingHeadStart& ahead, struct_TreeItem* root)
+{
+    // The window follows the merge about every kTickMs: its position, its text, the name of a
+    // recent step; a Cancel pressed there stops the merge.
+    constexpr int kTickMs = 100;
+    MergeRelay& relay = *ahead.m_mergeRelay;
+    const QString stepFormat = stepLineFormat();
+    quint64 textsSeen = 0;   // the merge sets a text when it reaches the right root
+    QString name;
+    const auto follow = [&](bool pump) {
+        const qint64 steps = relay.Steps();
+        QString text;
+        const bool textChanged = relay.TakeText(textsSeen, text);
+        if (m_pendingCount.counting) {
+            m_pendingCount.steps = steps;
+            if (textChanged)
+                m_pendingCount.text = text;
+            if (m_pendingCount.counting->m_countDone.load(std::memory_order_acquire))
+                settlePendingCount(true);
+        } else if (textChanged && m_pActiveProgress) {
+            m_pActiveProgress->SetText(text);
+        }
+        if (!m_pActiveProgress)
+            return;
+        if (!pump) {
+            m_pActiveProgress->SetPos(steps);
+            return;
+        }
+        relay.TakeName(name);
+        // The step to the merge's position shows the name and runs the window's events.
+        m_pActiveProgress->SetPos(std::max<qint64>(steps - 1, 0));
+        if (m_pActiveProgress->StepItFormatted(stepFormat, name))
+            relay.Cancel();
+        relay.WantName();
+    };
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(ahead.m_mergeMutex);
+            if (ahead.m_mergeEnded.wait_for(lock, std::chrono::milliseconds(kTickMs), [&ahead] { return ahead.m_mergeDone; }))
+                break;
+        }
+        follow(true);
+    }
+    ahead.m_mergeThread.join();
+    follow(false);
+    for (const auto& [error, folder] : ahead.m_merger->m_heldReadErrors)
+        LogError(error, "Folder [%s] could not be read", folder);
+    if (ahead.m_mergeError)
+        std::rethrow_exception(ahead.m_mergeError);
+    if (!ahead.m_mergeCompleted || isProgressCancelled())
+        return false;
+    MoveTreeChildren(ahead.m_merger->m_pRoot, root);
+    return true;
+}
+
 void CFolderCompareModel::AdoptListingHeadStart(std::unique_ptr<ListingHeadStart> headStart)
 {
     m_headStart = std::move(headStart);
@@ -520,7 +784,9 @@ void CFolderCompareModel::AdoptListingHeadStart(std::unique_ptr<ListingHeadStart
 void CFolderCompareModel::markReadError(struct_TreeItem* item, int side, const QString& folder, int error)
 {
     SetItemReadError(item, side, error);
-    if (error != 0)
+    if (error != 0 && m_bHoldReadErrors)
+        m_heldReadErrors.emplace_back(error, folder);
+    else if (error != 0)
         LogError(error, "Folder [%s] could not be read", folder);
 }
 
@@ -591,10 +857,7 @@ bool CFolderCompareModel::readListedFolder(WorkerPool& pool, const QString& fold
         markReadError(parent, side, folder, listed.error);
     bool progress = m_pActiveProgress != nullptr;
     // The step line is the text, a line break and the entry's name, formatted only when shown.
-    const auto formatOfSteps = [] {
-        return QString(textProcessing()).replace(u'%', QStringLiteral("%%")) + QStringLiteral("\n%s");
-    };
-    QString stepFormat = progress ? formatOfSteps() : QString();
+    QString stepFormat = progress ? stepLineFormat() : QString();
 
     // The top level starts with the ".." record of a listing that holds ".." (every folder
     // that can be listed; one that cannot has no entries at all).
@@ -606,13 +869,13 @@ bool CFolderCompareModel::readListedFolder(WorkerPool& pool, const QString& fold
         const FolderEntry entry = listed.entry(i);
         if (!progress && m_pActiveProgress) {   // the count arrived below this folder
             progress = true;
-            stepFormat = formatOfSteps();
+            stepFormat = stepLineFormat();
         }
         if (progress) {
             stepProgress(stepFormat, entry.name);   // copied only if the window keeps it
         } else if (m_pendingCount.counting && stepPendingCount()) {
             progress = true;
-            stepFormat = formatOfSteps();
+            stepFormat = stepLineFormat();
         }
         if (IsUndoBackupFileName(entry.name)) {
             // an undo backup, never listed

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -551,6 +552,23 @@ void FreeTreeItems(struct_TreeItem* item)
         delete child;
         child = next;
     }
+}
+
+void MoveTreeChildren(struct_TreeItem* from, struct_TreeItem* to)
+{
+    Q_ASSERT(!to->pFirstChild);
+    if (to->pExtra)
+        to->pExtra->pChildIndex.reset();
+    if (childIndex(from)) {
+        if (!to->pExtra)
+            to->pExtra = std::make_unique<TreeItemExtra>();
+        to->pExtra->pChildIndex = std::move(from->pExtra->pChildIndex);
+    }
+    to->pFirstChild = std::exchange(from->pFirstChild, nullptr);
+    to->pLastChild = std::exchange(from->pLastChild, nullptr);
+    to->nChildCount = std::exchange(from->nChildCount, 0);
+    for (struct_TreeItem* child = to->pFirstChild; child; child = child->pNext)
+        child->pParent = to;
 }
 
 struct_TreeItem* DeleteTreeItem(struct_TreeItem* item)

@@ -174,6 +174,10 @@ struct_TreeItem* NewTreeItem();
 /// now stands for the entry.
 struct_TreeItem* InsertTreeItem(struct_TreeItem* item, struct_TreeItem* parent);
 
+/// Moves every child of from (with its subtree and from's index of them) under to, which has no
+/// children; from is left without any.
+void MoveTreeChildren(struct_TreeItem* from, struct_TreeItem* to);
+
 /// The child of parent into which InsertTreeItem would merge a record of this nType and name
 /// (its twin); null when InsertTreeItem would link such a record as a new child.
 struct_TreeItem* FindTwinToMerge(const struct_TreeItem* parent, int type, const QString& name);

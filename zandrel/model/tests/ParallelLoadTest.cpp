@@ -368,6 +368,155 @@ TEST_F(ParallelLoad, TheMergeDoesNotWaitForTheCountOfListingsBegunAhead)
     }
 }
 
+TEST_F(ParallelLoad, AMergeAheadIsTakenOnlyWhenItMergedAsTheLoadWould)
+{
+    // The program merges the listings begun ahead on a thread of their own while it builds its
+    // window. A load whose filter and version settings are those the merge ran with takes the
+    // merged tree (its window follows the merge, it lists and merges nothing of its own) and
+    // gives what a load of its own gives; any other load lists and merges afresh.
+    BuildTrees();
+    source.unreadableFolders.insert(left.path("sub/deeper"));
+    const ProgramLogToFile log(dir.file("program.log"));
+    const QString unreadLogged = QStringLiteral("Folder [%1] could not be read").arg(left.path("sub/deeper"));
+    model.m_bReadWholeTree = true;
+    model.SetWorkerCount(8);
+    host.withProgress = true;
+    const int foldersOfBothSides =
+        ListedFolderCount(left.root()) + ListedFolderCount(right.root()) - 1;   // less the unreadable one's below
+
+    const quint32 anyDifferent = FILTER_ALL_EXTENSIONS | FILTER_ANY_DIFFERENT;
+    const quint32 onlyListed = FILTER_INCLUDE_EXTENSIONS;
+    struct Case {
+        quint32 mergeFlags;
+        int mergeShowVersion;
+        quint32 loadFlags;
+        int loadShowVersion;
+        bool taken;
+        const char* why;
+    };
+    const Case cases[] = {
+        {anyDifferent, 0, anyDifferent, 0, true, "the same filter, no versions"},
+        {onlyListed, 1, onlyListed, 1, true, "an extension filter and versions, the same on both"},
+        {onlyListed, 0, anyDifferent, 0, false, "the merge left out files the load shows"},
+        {anyDifferent, 0, anyDifferent, 1, false, "the load reads versions the merge did not"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto setFilter = [&](DisplayFilter& into, quint32 flags) {
+            into.m_bFilterOn = true;
+            into.m_bExpandAll = true;
+            into.m_nFilterFlags = flags;
+            into.m_strFilterExt = (flags & FILTER_INCLUDE_EXTENSIONS) ? QStringLiteral(";dat;") : QString();
+        };
+        setFilter(filter, c.loadFlags);
+        model.m_nShowVersion = c.loadShowVersion;
+        model.GetChecksumCache().Clear();
+        const QStringList ownLoad = LoadWith(8);
+        const FakeProgress::Log ownProgress = host.progress;
+        ASSERT_TRUE(ownProgress.begun);
+
+        DisplayFilter mergeFilter;
+        setFilter(mergeFilter, c.mergeFlags);
+        QFile::remove(dir.file("program.log"));
+        source.listings = 0;
+        auto headStart = std::make_unique<ListingHeadStart>(source, source, left.root(), right.root(), 8);
+        headStart->MergeAhead(mergeFilter, c.mergeShowVersion, false, 0);
+        // Every folder is listed, and the count of the first root done, before the load begins:
+        // what the load listed of its own shows, and its window shows from the start.
+        for (int waited = 0; source.listings.load() < foldersOfBothSides && waited < 10000; waited += 5)
+            QThread::msleep(5);
+        ASSERT_EQ(source.listings.load(), foldersOfBothSides);
+        QThread::msleep(100);
+        model.AdoptListingHeadStart(std::move(headStart));
+        model.GetChecksumCache().Clear();
+        EXPECT_EQ(LoadWith(8), ownLoad);
+        EXPECT_EQ(source.listings.load() > foldersOfBothSides, !c.taken) << "folders listed by the load itself";
+        EXPECT_TRUE(log.Text().contains(unreadLogged)) << "the folder the merge could not read is logged";
+        EXPECT_EQ(host.progress.upper, ownProgress.upper);
+        EXPECT_EQ(host.progress.pos, ownProgress.pos) << "the bar ends where the load's own ends";
+        if (c.taken) {
+            EXPECT_LT(host.progress.steps, ownProgress.steps) << "the window followed the merge, not each entry";
+        } else {
+            EXPECT_EQ(host.progress.steps, ownProgress.steps);
+        }
+    }
+}
+
+// A source whose listing of one folder waits until the test lets it end (ten seconds at most).
+class GatedListingSource : public testsupport::ForwardingFileSystem {
+public:
+    GatedListingSource(FileSystem& inner, const QString& gatedFolder)
+        : ForwardingFileSystem(inner), m_gatedFolder(gatedFolder)
+    {
+    }
+    int ListFolder(const QString& folder, bool followLink, std::vector<FolderEntry>& entries,
+                   bool* sawDotDot) override
+    {
+        if (folder == m_gatedFolder) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_open; });
+        }
+        return ForwardingFileSystem::ListFolder(folder, followLink, entries, sawDotDot);
+    }
+    QString FileVersionText(const QString& path, bool productVersion) override
+    {
+        ++versionReads;
+        return ForwardingFileSystem::FileVersionText(path, productVersion);
+    }
+    std::atomic<int> versionReads{0};   ///< one per file merged while versions are read
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+private:
+    const QString m_gatedFolder;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+};
+
+TEST_F(ParallelLoad, CancelInTheWindowStopsAMergeAhead)
+{
+    // The merge ahead is held at a folder of the left side; Cancel in the load's window stops
+    // it there (it reads no version of a file past it): the load fails with an empty tree and
+    // list, and the next load reads all again.
+    BuildTrees();
+    filter.m_bFilterOn = true;
+    filter.m_bExpandAll = true;
+    model.m_bReadWholeTree = true;
+    model.m_nShowVersion = 1;
+    GatedListingSource counting(source, QString());
+    UseFileSystem(model, &counting);
+    const QStringList whole = LoadWith(8);
+    const int versionsOfAll = counting.versionReads.load();
+    host.withProgress = true;
+    GatedListingSource gated(source, left.path("sub/deeper"));
+    UseFileSystem(model, &gated);
+    auto headStart = std::make_unique<ListingHeadStart>(gated, gated, left.root(), right.root(), 8);
+    headStart->MergeAhead(filter, model.m_nShowVersion, model.m_bProductVersion, 0);
+    int cancels = 0;
+    // Cancel is pressed at the window's first step; the folder's listing ends at its next one,
+    // when the merge has been told.
+    host.pressCancel = [&](const FakeProgress::Log&) {
+        if (++cancels == 2)
+            gated.Open();
+        return true;
+    };
+    model.AdoptListingHeadStart(std::move(headStart));
+    EXPECT_FALSE(Load());
+    EXPECT_GE(cancels, 2);
+    EXPECT_EQ(model.m_pRoot->pFirstChild, nullptr);
+    EXPECT_TRUE(host.rows.empty());
+    EXPECT_LT(gated.versionReads.load(), versionsOfAll / 2) << "the merge stopped at the held folder";
+    gated.Open();
+    host.pressCancel = nullptr;
+    UseFileSystem(model, &source);
+    EXPECT_EQ(LoadWith(8), whole);
+}
+
 TEST_F(ParallelLoad, StatusesOfTheTestTreeAreTheExpectedOnes)
 {
     // The equivalence above means little if both runs were wrong alike: spot checks of the

@@ -21,28 +21,6 @@
 namespace modeltest {
 namespace {
 
-// The program log goes to a file of the test's own while it lives.
-class ProgramLogToFile {
-public:
-    explicit ProgramLogToFile(const QString& file)
-        : m_file(file), m_savedFile(g_szLogFile), m_savedEnabled(g_bLogEnabled)
-    {
-        g_szLogFile = file;
-        g_bLogEnabled = true;
-    }
-    ~ProgramLogToFile()
-    {
-        g_szLogFile = m_savedFile;
-        g_bLogEnabled = m_savedEnabled;
-    }
-    QString Text() const { return QString::fromLocal8Bit(testsupport::readFile(m_file)); }
-
-private:
-    QString m_file;
-    QString m_savedFile;
-    bool m_savedEnabled;
-};
-
 using ReadFailures = ModelFixture;
 
 TEST_F(ReadFailures, AFolderThatCannotBeListedIsMarkedAndLogged)

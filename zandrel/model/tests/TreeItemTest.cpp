@@ -232,6 +232,49 @@ TEST(TreeItem, IndexedParentsKeepOrderAndFindTwins)
     EXPECT_TRUE(linksConsistent(&root));
 }
 
+TEST(TreeItem, MovedChildrenKeepTheirIndexAndParent)
+{
+    // A tree merged under a root of its own is moved under the root that shows it: the new
+    // parent finds, merges and deletes children as the old one did, with or without an index,
+    // and a stale index of its own from before does not survive the move.
+    for (int count : {5, 200}) {
+        SCOPED_TRACE(count);
+        struct_TreeItem from, to;
+        for (int i = 0; i < 200; ++i)
+            InsertTreeItem(makeItem(TREEITEM_FILE, QStringLiteral("old%1").arg(i), 0), &to);
+        FreeTreeItems(&to);
+        ASSERT_FALSE(HasChildIndex(&to));
+        for (int i = 0; i < 200; ++i)   // an index again, then no children: the index stays empty
+            InsertTreeItem(makeItem(TREEITEM_FILE, QStringLiteral("old%1").arg(i), 0), &to);
+        for (struct_TreeItem* child = to.pFirstChild; child;)
+            child = DeleteTreeItem(child);
+        for (int i = 0; i < count; ++i)
+            InsertTreeItem(makeItem(TREEITEM_FILE, QStringLiteral("f%1").arg(i), 0), &from);
+        const QStringList names = childNames(&from);
+
+        MoveTreeChildren(&from, &to);
+        EXPECT_EQ(from.pFirstChild, nullptr);
+        EXPECT_EQ(from.nChildCount, 0);
+        EXPECT_FALSE(HasChildIndex(&from));
+        EXPECT_EQ(HasChildIndex(&to), count > 64);
+        EXPECT_EQ(childNames(&to), names);
+        EXPECT_EQ(to.nChildCount, count);
+        EXPECT_TRUE(linksConsistent(&to));
+        for (int i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("f%1").arg(i);
+            struct_TreeItem* child = FindChildItem(&to, TREEITEM_FILE, name);
+            ASSERT_NE(child, nullptr) << name.toStdString();
+            EXPECT_EQ(child->pParent, &to);
+        }
+        InsertTreeItem(makeItem(TREEITEM_FILE, "f1", 1), &to);
+        EXPECT_EQ(to.nChildCount, count) << "the right side joins its twin";
+        EXPECT_EQ(FindChildItem(&to, TREEITEM_FILE, "f1")->nStatus, STATUS_FILE_UNCOMPARED);
+        DeleteTreeItem(FindChildItem(&to, TREEITEM_FILE, "f0"));
+        EXPECT_EQ(FindChildItem(&to, TREEITEM_FILE, "f0"), nullptr);
+        EXPECT_TRUE(linksConsistent(&to));
+    }
+}
+
 TEST(TreeItem, TwinToMergeIsTheRecordInsertMergesInto)
 {
     // A parent below the index threshold and one above it, probed with names that are there,
