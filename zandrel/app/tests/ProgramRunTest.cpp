@@ -3,6 +3,8 @@
 // the installed program (Zandrel) has no such hook and ignores the variables.
 #include "ZandrelTestSupport.h"
 
+#include "zandrel/model/DisplayFilter.h"
+
 #include "Common/system/SiblingPrograms.h"
 #include "platform/PathEncoding.h"
 #include "platform/Process.h"
@@ -77,6 +79,51 @@ TEST_F(ProgramRunTest, FilterSwitchShowsInTheTitle)
     EXPECT_TRUE(lines.contains("title: Zandrel - Filtered View")) << qPrintable(lines.join('\n'));
     EXPECT_TRUE(lines.contains("row: 1\tF\t1\ta.cpp\ta.cpp\t3\t3"));
     EXPECT_FALSE(lines.join('\n').contains("b.txt")) << "only the listed extension is read";
+}
+
+TEST_F(ProgramRunTest, ExpandAllAtStartShowsEveryFolderOpenWithItsDifferences)
+{
+    // With the stored filter on "any different" and expand-all, the start reads both whole
+    // trees, beginning while its window is built; enough entries that the load shows its
+    // progress window.
+    const QString filterKey = QStringLiteral("Software\\Varrick\\Zandrel\\Filter");
+    plat::Registry::setValue(plat::RegRoot::CurrentUser, filterKey, QStringLiteral("Flags"),
+                             plat::RegValue::fromDWord(FILTER_ALL_EXTENSIONS | FILTER_ANY_DIFFERENT));
+    plat::Registry::setValue(plat::RegRoot::CurrentUser, filterKey, QStringLiteral("ExpandAll"),
+                             plat::RegValue::fromDWord(1));
+    QStringList expected = {"row: 0\tD\t2\t..\t.."};
+    for (const QString folder : {"a", "b", "c"}) {
+        expected << "row: 1\tD\t2\t" + folder + "\t" + folder;
+        left.file(folder + "/deep/x.txt", "left");
+        right.file(folder + "/deep/x.txt", "right!");
+        expected << "row: 2\tD\t2\tdeep\tdeep"
+                 << "row: 3\tF\t1\tx.txt\tx.txt";
+        for (int i = 0; i < 40; ++i) {
+            const QString name = QStringLiteral("n%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+            const QString path = folder + u'/' + name;
+            switch (i % 4) {
+            case 0:
+                left.file(path, "l");
+                right.file(path, "rr");
+                expected << "row: 2\tF\t1\t" + name + "\t" + name;
+                break;
+            case 1:
+                left.file(path, "l");
+                expected << "row: 2\tF\t2\t" + name + "\t";
+                break;
+            default:
+                left.file(path, "same");
+                right.file(path, "same");
+                break;
+            }
+        }
+    }
+    QStringList rows;
+    for (const QString& line : Run({left.root(), right.root()})) {
+        if (line.startsWith(QLatin1String("row: ")))
+            rows << line.section(u'\t', 0, 4);   // without the two images
+    }
+    EXPECT_EQ(rows, expected);
 }
 
 TEST_F(ProgramRunTest, ATextPairIsHandedToTheRegisteredTextCompareProgram)
