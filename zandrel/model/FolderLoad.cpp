@@ -208,7 +208,7 @@ public:
 private:
     void step(qint64 delta, const QString& name)
     {
-        // The merge's thread alone steps: no read-modify-write of the bus is needed.
+        // Only the merge's thread steps: a plain store of the sum will do.
         m_steps.store(m_steps.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
         if (!m_nameWanted.load(std::memory_order_relaxed))
             return;

@@ -328,13 +328,17 @@ TEST_F(ParallelLoad, TheMergeDoesNotWaitForTheCountOfListingsBegunAhead)
 
     struct Case {
         int openAtVersionRead;   // 0: the count ends only after the load; -1: before it
+        bool mergeAhead;         // the head start merges too, the load's window follows it
         bool windowShows;
         const char* why;
     };
     const Case cases[] = {
-        {-1, true, "the count arrived before the load: the window shows from the start"},
-        {40, true, "the count arrives during the merge of the left side"},
-        {0, false, "the count arrives after the merge: no window"},
+        {-1, false, true, "the count arrived before the load: the window shows from the start"},
+        {40, false, true, "the count arrives during the merge of the left side"},
+        {0, false, false, "the count arrives after the merge: no window"},
+        {-1, true, true, "merged ahead, the count arrived before the load"},
+        {40, true, true, "merged ahead, the count arrives during the merge"},
+        {0, true, false, "merged ahead, the count arrives after the merge"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -342,6 +346,8 @@ TEST_F(ParallelLoad, TheMergeDoesNotWaitForTheCountOfListingsBegunAhead)
         gated.openAtVersionRead = c.openAtVersionRead;
         UseFileSystem(model, &gated);
         auto headStart = std::make_unique<ListingHeadStart>(gated, gated, left.root(), right.root(), 8);
+        if (c.mergeAhead)
+            headStart->MergeAhead(filter, model.m_nShowVersion, model.m_bProductVersion, 0);
         if (c.openAtVersionRead < 0) {
             gated.Open();
             for (int waited = 0; waited < 1000 && !gated.Counted(); ++waited)
@@ -358,8 +364,9 @@ TEST_F(ParallelLoad, TheMergeDoesNotWaitForTheCountOfListingsBegunAhead)
         if (c.windowShows) {
             EXPECT_EQ(host.progress.upper, counted.upper);
             EXPECT_EQ(host.progress.pos, counted.pos) << "the bar ends where a counted load's ends";
-            if (c.openAtVersionRead > 0) {
-                EXPECT_LT(host.progress.steps, counted.steps) << "the window began during the merge";
+            if (c.openAtVersionRead > 0 || c.mergeAhead) {
+                EXPECT_LT(host.progress.steps, counted.steps)
+                    << "the window began during the merge, or followed a merge ahead";
             } else {
                 EXPECT_EQ(host.progress.steps, counted.steps);
             }
