@@ -87,4 +87,7 @@ public:
     virtual void SelectOnlyRow(int row) = 0;
     /// Invalidates the view and repaints it at once.
     virtual void RedrawNow() {}
+    /// A load waits for records read on another thread: the list may make ready what showing
+    /// the rows will need (the columns FillListFromTree creates). A load that fails clears them.
+    virtual void PrepareToShowRows() {}
 };

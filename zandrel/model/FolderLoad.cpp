@@ -290,6 +290,8 @@ bool CFolderCompareModel::LoadAndFillList(const QString& left, const QString& ri
         m_host.FillListFromTree(m_pRoot->pFirstChild, true);
         m_host.SetStatusPaneText(1, left);
         m_host.SetStatusPaneText(2, right);
+    } else {
+        m_host.ClearListAndColumns();   // columns made while the load waited
     }
     m_host.EndListUpdate();
     m_host.EndWaitCursor();
@@ -756,6 +758,7 @@ bool CFolderCompareModel::takeMergeAhead(ListingHeadStart& ahead, struct_TreeIte
             relay.Cancel();
         relay.WantName();
     };
+    m_host.PrepareToShowRows();   // while the merge runs
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(ahead.m_mergeMutex);

@@ -319,6 +319,15 @@ void CZandrelView::FillListFromTree(struct_TreeItem* first, bool createColumns)
     m_model.RowsRenumbered();
 }
 
+void CZandrelView::PrepareToShowRows()
+{
+    // The columns' first layout measures the header's font for the first time: done while the
+    // records are still being read, the fill that follows finds it done.
+    SetColumnLayout();
+    ListModel()->SetColumns(shownColumns());
+    applyColumnWidths();
+}
+
 void CZandrelView::SetListItemRow(struct_TreeItem* item, int row, bool insert)
 {
     if (insert)

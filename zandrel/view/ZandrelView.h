@@ -543,6 +543,7 @@ public:
     void EndListUpdate() override;
     void ClearListAndColumns() override;
     void FillListFromTree(struct_TreeItem* first, bool createColumns) override;
+    void PrepareToShowRows() override;
     void DeleteListRow(int row, const struct_TreeItem* item) override;
     void RewriteRowCells(int row, struct_TreeItem* item) override;
     bool ListHasRows() const override;

@@ -110,6 +110,8 @@ public:
     int timerStops = 0, timerRestarts = 0;
     QString panes[3];
     bool rowMismatch = false;   ///< a row deletion named a row that did not show the record
+    bool columns = false;     ///< the list has its columns
+    int preparedToShow = 0;   ///< PrepareToShowRows calls
     FakeProgress::Log progress;
     bool withProgress = false;
     std::function<bool(const FakeProgress::Log&)> pressCancel;
@@ -128,9 +130,16 @@ public:
     {
         rows.clear();
         selected = -1;
+        columns = false;
     }
-    void FillListFromTree(struct_TreeItem* first, bool) override
+    void PrepareToShowRows() override
     {
+        columns = true;
+        ++preparedToShow;
+    }
+    void FillListFromTree(struct_TreeItem* first, bool createColumns) override
+    {
+        columns = columns || createColumns;
         rows.clear();
         CollectTreeRows(first, rows);
         ++fills;

@@ -436,7 +436,10 @@ TEST_F(ParallelLoad, AMergeAheadIsTakenOnlyWhenItMergedAsTheLoadWould)
         QThread::msleep(100);
         model.AdoptListingHeadStart(std::move(headStart));
         model.GetChecksumCache().Clear();
+        host.preparedToShow = 0;
         EXPECT_EQ(LoadWith(8), ownLoad);
+        EXPECT_EQ(host.preparedToShow, c.taken ? 1 : 0) << "the list made ready while the load waited";
+        EXPECT_TRUE(host.columns);
         EXPECT_EQ(source.listings.load() > foldersOfBothSides, !c.taken) << "folders listed by the load itself";
         EXPECT_TRUE(log.Text().contains(unreadLogged)) << "the folder the merge could not read is logged";
         EXPECT_EQ(host.progress.upper, ownProgress.upper);
@@ -517,6 +520,8 @@ TEST_F(ParallelLoad, CancelInTheWindowStopsAMergeAhead)
     EXPECT_GE(cancels, 2);
     EXPECT_EQ(model.m_pRoot->pFirstChild, nullptr);
     EXPECT_TRUE(host.rows.empty());
+    EXPECT_EQ(host.preparedToShow, 1);
+    EXPECT_FALSE(host.columns) << "the columns made while the load waited go with the failed load";
     EXPECT_LT(gated.versionReads.load(), versionsOfAll / 2) << "the merge stopped at the held folder";
     gated.Open();
     host.pressCancel = nullptr;
