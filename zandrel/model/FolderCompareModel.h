@@ -5,7 +5,8 @@
 // no widget: the folder view (CZandrelView) owns one and is its CFolderCompareHost; tests host
 // it with plain vectors.
 //
-// The tree is the main thread's alone. A load and a status pass have the disk read by a bounded
+// The tree is the main thread's alone (a merge begun at start builds a tree of its own on its
+// thread, which the load takes over whole once that thread has ended). A load and a status pass have the disk read by a bounded
 // pool of workers (folders listed, pairs checksummed) and take the results on the main thread
 // in the tree's order, so that they give exactly what one thread reading everything in turn
 // gives. A load reports through the progress window it opens and stops when its Cancel is

@@ -2,7 +2,8 @@
 // and sorts each listing into display order, walking the trees ahead of the main thread, which
 // merges the listings into the item tree in tree order as they become ready; then the status
 // pass runs over what was read. A progress window shows for big loads and its Cancel stops the
-// read.
+// read. Listings begun at start (ListingHeadStart) can also be merged there on a thread of
+// their own, into a tree the load takes over whole.
 #include "zandrel/model/FolderCompareModel.h"
 
 #include "zandrel/model/DisplayFilter.h"
