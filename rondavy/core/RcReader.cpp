@@ -100,6 +100,9 @@ int RcReader::read(const QString& path)
 {
     if (!m_in.open(path))
         return RcsReadCannotOpen;
+    // No file holds more strings than lines: the set of a merge never grows on the way.
+    if (m_mode == Merge)
+        m_mergeKeys.reserve(size_t(m_in.lineCount()));
     // Item mode looks at no item before the end: the list is sorted once.
     RcsBulkInsert bulk(m_list, m_mode == Items);
     while (next()) {

@@ -72,6 +72,8 @@ public:
         --m_lineNumber;
     }
     int lineNumber() const { return m_lineNumber; }
+    /// The lines of the file opened.
+    qsizetype lineCount() const { return qsizetype(m_starts.size()); }
 
 private:
     /// The text with LF line ends, or (a plain ASCII file) m_bytes as read, CR LF and all.
