@@ -17,10 +17,13 @@
 #include "platform/Process.h"
 #include "platform/Registry.h"
 
+#include <QtGui/QFontDatabase>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
+
+#include <algorithm>
 
 namespace {
 
@@ -85,7 +88,27 @@ QFont listFont(const QString& face, int height)
         return true;
     }();
     Q_UNUSED(substituted);
-    QFont font(face);
+    // A face that is not installed is named as the family that stands in for it: asked for a
+    // family it does not have, the font database first asks the system for fonts like it (the
+    // costliest question it answers, a twentieth of the program's start with the header's
+    // font) before it takes the stand-ins. The list of families is read as it is: asking the
+    // database whether it has a family costs about as much again (it resolves the name as an
+    // alias first).
+    const QStringList families = QFontDatabase::families();
+    const auto installed = [&](const QString& name) {
+        return std::find_if(families.begin(), families.end(),
+                            [&](const QString& family) { return family.compare(name, Qt::CaseInsensitive) == 0; });
+    };
+    QString family = face;
+    if (installed(face) == families.end()) {
+        for (const QString& standIn : QFont::substitutes(face)) {
+            if (const auto found = installed(standIn); found != families.end()) {
+                family = *found;
+                break;
+            }
+        }
+    }
+    QFont font(family);
     // The stored height is a character height in pixels, negative by the settings' convention.
     font.setPixelSize(qMax(1, qAbs(height)));
     return font;

@@ -9,6 +9,8 @@
 #include "platform/Registry.h"
 #include "platform/RegistryHive.h"
 
+#include <QtGui/QFontDatabase>
+#include <QtGui/QFontInfo>
 #include <QtWidgets/QHeaderView>
 
 #include <functional>
@@ -160,6 +162,46 @@ TEST_F(SettingsTest, RefreshIntervalIsAtLeastTwoMinutes)
         EXPECT_EQ(frame->m_nRefreshInterval, c.used) << c.stored;
         EXPECT_EQ(Stored("Misc.", "TimerIntervalInSecond").number, c.after) << c.stored;
         EXPECT_FALSE(frame->IsAutoRefreshRunning()) << "off by default";
+    }
+}
+
+// The list's font is the family the font database itself takes for the stored face: a face
+// that is not installed is named as its installed stand-in at once, one that is installed stays.
+TEST_F(SettingsTest, TheListFontIsTheFamilyTheFontDatabaseTakesForTheStoredFace)
+{
+    MakeFrame();   // the view names the stand-ins of its default face when it is first made
+    const QStringList installed = QFontDatabase::families();
+    ASSERT_FALSE(installed.isEmpty());
+    ASSERT_FALSE(QFont::substitutes(QStringLiteral("Tahoma")).isEmpty());
+    const QString standIn = [&] {
+        for (const QString& name : QFont::substitutes(QStringLiteral("Tahoma")))
+            for (const QString& family : installed)
+                if (family.compare(name, Qt::CaseInsensitive) == 0)
+                    return family;   // as the database spells it
+        return QString();
+    }();
+    // The header's titles are always in the default face.
+    const QString tahoma = installed.contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive) || standIn.isEmpty()
+                               ? QStringLiteral("Tahoma")
+                               : standIn;
+    struct {
+        QString stored;
+        QString named;   // the family the view's font is made with
+    } cases[] = {
+        {QStringLiteral("Tahoma"), tahoma},
+        {installed.last(), installed.last()},
+        {QStringLiteral("No Such Face 7"), QStringLiteral("No Such Face 7")},
+    };
+    for (const auto& c : cases) {
+        Store("Settings", "FontName", RegValue::fromString(c.stored));
+        auto frame = MakeFrame();
+        const CZandrelView& view = View(*frame);
+        EXPECT_EQ(view.m_strFontName, c.stored);
+        EXPECT_EQ(view.m_fontList.family(), c.named) << qPrintable(c.stored);
+        QFont asked(c.stored);
+        asked.setPixelSize(11);
+        EXPECT_EQ(QFontInfo(view.m_fontList).family(), QFontInfo(asked).family()) << qPrintable(c.stored);
+        EXPECT_EQ(view.horizontalHeader()->font().family(), tahoma) << qPrintable(c.stored);
     }
 }
 
