@@ -12,16 +12,5 @@ QString FitSizeTextToWidth(const QFontMetrics& metrics, std::int64_t count, int 
 
 QString MakeShortString(const QFontMetrics& metrics, const QString& text, int width, int margin)
 {
-    if (text.isEmpty() || metrics.horizontalAdvance(text) + margin <= width)
-        return text;
-    static const QString dots = QStringLiteral("...");
-    const int dotsWidth = metrics.horizontalAdvance(dots);
-    qsizetype keep = 1;
-    for (qsizetype length = text.size() - 1; length >= 1; --length) {
-        if (metrics.horizontalAdvance(text.left(length)) + dotsWidth + margin <= width) {
-            keep = length;
-            break;
-        }
-    }
-    return text.left(keep) + dots;
+    return ShortStringByWidth(text, width, margin, [&](const QString& part) { return metrics.horizontalAdvance(part); });
 }

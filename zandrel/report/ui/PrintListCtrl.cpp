@@ -131,19 +131,8 @@ public:
     QString ShortString(const QString& text, int width, int margin) override
     {
         // As MakeShortString, with the widths of the writer's fonts.
-        const auto advance = [&](const QString& part) { return qRound(m_writer.TextWidth(m_font, part)); };
-        if (text.isEmpty() || advance(text) + margin <= width)
-            return text;
-        static const QString dots = QStringLiteral("...");
-        const int dotsWidth = advance(dots);
-        qsizetype keep = 1;
-        for (qsizetype length = text.size() - 1; length >= 1; --length) {
-            if (advance(text.left(length)) + dotsWidth + margin <= width) {
-                keep = length;
-                break;
-            }
-        }
-        return text.left(keep) + dots;
+        return ShortStringByWidth(text, width, margin,
+                                  [&](const QString& part) { return qRound(m_writer.TextWidth(m_font, part)); });
     }
     void Line(const QPen& pen, int x1, int y1, int x2, int y2) override
     {

@@ -93,6 +93,31 @@ TEST(RowDrawing, ShortStringFitsExactlyOrLosesCharacters)
     EXPECT_EQ(MakeShortString(metrics, QStringLiteral("W"), 1, 6), QStringLiteral("W..."));
 }
 
+// At every width the cut keeps the longest beginning that fits with "..." and the margin.
+TEST(RowDrawing, ShortStringKeepsTheLongestBeginningThatFits)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    const QFontMetrics metrics(font);
+    const int dots = metrics.horizontalAdvance(QStringLiteral("..."));
+    for (const QString& text : {QStringLiteral("/home/someone/projects/a rather long folder/and its file.txt"),
+                                QStringLiteral("WWiiWWiiMMll..,,"), QStringLiteral("ab")}) {
+        const int full = metrics.horizontalAdvance(text);
+        for (int width = 0; width <= full + 8; ++width) {
+            const QString cut = MakeShortString(metrics, text, width, 4);
+            if (full + 4 <= width) {
+                EXPECT_EQ(cut, text) << width;
+                continue;
+            }
+            qsizetype longest = 1;
+            for (qsizetype length = 1; length < text.size(); ++length)
+                if (metrics.horizontalAdvance(text.left(length)) + dots + 4 <= width)
+                    longest = length;
+            EXPECT_EQ(cut, text.left(longest) + QStringLiteral("...")) << qPrintable(text) << " at " << width;
+        }
+    }
+}
+
 TEST(RowDrawing, ExpanderBoxOfSixteenPixelImages)
 {
     const TreeGeometry g{16, 16};
