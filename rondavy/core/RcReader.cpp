@@ -1,8 +1,8 @@
 #include "rondavy/core/RcsReaders.h"
 
-#include <QtCore/QStringList>
+#include "rondavy/core/FirstItemSet.h"
 
-#include <unordered_set>
+#include <QtCore/QStringList>
 
 namespace {
 
@@ -93,7 +93,7 @@ private:
             return CompareFolded(a->strId, b->strId) == 0 && CompareFolded(a->strValue, b->strValue) == 0;
         }
     };
-    std::unordered_set<const RcsLink*, IdValueHash, SameIdValue> m_mergeKeys;
+    FirstItemSet<RcsLink, IdValueHash, SameIdValue> m_mergeKeys;
 };
 
 int RcReader::read(const QString& path)

@@ -1,4 +1,6 @@
 #include "rondavy/core/RcsEngine.h"
+
+#include "rondavy/core/FirstItemSet.h"
 #include "rondavy/core/RcsHelpers.h"
 #include "rondavy/core/RcsSourceText.h"
 
@@ -10,7 +12,6 @@
 #include <QtCore/QHash>
 
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -40,7 +41,7 @@ struct SameSectionId {
     }
 };
 /// The first item of each section and id of a list (of the items added to it).
-using ItemsBySectionId = std::unordered_set<const RcsLink*, SectionIdHash, SameSectionId>;
+using ItemsBySectionId = FirstItemSet<RcsLink, SectionIdHash, SameSectionId>;
 
 ItemsBySectionId IndexBySectionId(const RcsList& list)
 {
@@ -116,14 +117,13 @@ int MergeRcStringTables(const RcsList& target, const RcsList& reference, const Q
     // target has the id; the target's own strings after them when they are kept.
     const ItemsBySectionId targetById = IndexBySectionId(target);
     for (const RcsLink* item = reference.head(); item; item = item->pNext) {
-        const auto translated = targetById.find(item);
-        output += FormatStringLine(item->strId, translated != targetById.end() ? (*translated)->strValue : item->strValue)
-                  + u'\n';
+        const RcsLink* translated = targetById.find(item);
+        output += FormatStringLine(item->strId, translated ? translated->strValue : item->strValue) + u'\n';
     }
     if (options & RcsOptRcs1Extras) {
         const ItemsBySectionId referenceIds = IndexBySectionId(reference);
         for (const RcsLink* item = target.head(); item; item = item->pNext)
-            if (!referenceIds.count(item))
+            if (!referenceIds.contains(item))
                 output += FormatStringLine(item->strId, item->strValue) + u'\n';
     }
     output += QStringLiteral("END\n");
@@ -138,7 +138,7 @@ QList<const RcsLink*> ItemsMissingIn(const RcsList& primary, const RcsList& othe
     const ItemsBySectionId ids = IndexBySectionId(other);
     QList<const RcsLink*> out;
     for (const RcsLink* item = primary.head(); item; item = item->pNext)
-        if (!ids.count(item))
+        if (!ids.contains(item))
             out += item;
     return out;
 }
