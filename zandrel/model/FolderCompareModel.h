@@ -6,11 +6,11 @@
 // it with plain vectors.
 //
 // The tree is the main thread's alone (a merge begun at start builds a tree of its own on its
-// thread, which the load takes over whole once that thread has ended). A load and a status pass have the disk read by a bounded
-// pool of workers (folders listed, pairs checksummed) and take the results on the main thread
-// in the tree's order, so that they give exactly what one thread reading everything in turn
-// gives. A load reports through the progress window it opens and stops when its Cancel is
-// pressed.
+// thread, which the load takes over whole once that thread has ended). A load and a status
+// pass have the disk read by a bounded pool of workers (folders listed, pairs checksummed) and
+// take the results on the main thread in the tree's order, so that they give exactly what one
+// thread reading everything in turn gives. A load reports through the progress window it opens
+// and stops when its Cancel is pressed.
 //
 // The operations are spread over several sources by concern: FolderCompareModel.cpp
 // (construction, settings), FolderLoad.cpp (reading two roots), StatusPass.cpp (statuses and
