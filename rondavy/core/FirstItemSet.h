@@ -10,7 +10,8 @@
 /// of equal items stays. An open table of slots (the hash and the item), probed in a line: a
 /// lookup reads one run of slots and only the items whose hash matches, where a table of linked
 /// nodes visits a node allocated apart for every entry. On a large list most of a lookup's time
-/// is waiting on memory, so this halves it. Items are added, never removed.
+/// is spent waiting on memory, so the fewer places it reads the better. Items are added, never
+/// removed.
 template <class T, class Hash, class Equal>
 class FirstItemSet {
 public:
