@@ -299,17 +299,14 @@ struct KeyItems {
         return taken - 1 < more.size() ? more[taken - 1] : nullptr;
     }
 };
-/// Items of a list by a key: an open table of slots (the key's hash and where its items are)
-/// beside the keys and items in the order added. A lookup reads one run of slots and the key
-/// whose hash matches, where a table of linked nodes would visit a node allocated apart for
-/// every key; a large list's lookups then wait on memory far less often.
+/// Items of a list by a key: the keys and items in the order added, found through a table of
+/// slots (HashSlots) that holds each key's hash and its number there.
 class ItemsByKey {
 public:
     explicit ItemsByKey(bool ignoreCase) : m_hash{ignoreCase}, m_same{ignoreCase} {}
     void reserve(size_t count)
     {
-        if (count * 2 > m_slots.size())
-            rehash(count * 2);
+        m_slots.reserve(count);
         m_keys.reserve(count);
         m_items.reserve(count);
     }
@@ -320,59 +317,31 @@ public:
     }
     const KeyItems* find(const EntryKey& key) const
     {
-        if (m_slots.empty())
-            return nullptr;
-        const size_t hash = m_hash(key);
-        for (size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
-            const Slot& slot = m_slots[i];
-            if (slot.index == 0)
-                return nullptr;
-            if (slot.hash == hash && m_same(m_keys[slot.index - 1], key))
-                return &m_items[slot.index - 1];
-        }
+        const size_t number = numberOf(m_hash(key), key);
+        return number == 0 ? nullptr : &m_items[number - 1];
     }
     /// The items of the key, added empty when it has none.
     KeyItems& operator[](const EntryKey& key)
     {
-        if (KeyItems* items = find(key))
-            return *items;
-        if ((m_keys.size() + 1) * 2 > m_slots.size())
-            rehash(std::max<size_t>(16, m_slots.size() * 2));
+        const size_t hash = m_hash(key);
+        if (const size_t number = numberOf(hash, key))
+            return m_items[number - 1];
         m_keys.push_back(key);
         m_items.emplace_back();
-        place(m_hash(key), m_keys.size());
+        m_slots.add(hash, m_keys.size());
         return m_items.back();
     }
 
 private:
-    struct Slot {
-        size_t hash = 0;
-        size_t index = 0;   ///< 1 + the place of the key, 0 for a free slot
-    };
-    void place(size_t hash, size_t index)
+    /// 1 + the place of the key in m_keys, 0 when it is not there.
+    size_t numberOf(size_t hash, const EntryKey& key) const
     {
-        size_t i = hash & m_mask;
-        while (m_slots[i].index != 0)
-            i = (i + 1) & m_mask;
-        m_slots[i] = Slot{hash, index};
-    }
-    void rehash(size_t atLeast)
-    {
-        size_t size = 16;
-        while (size < atLeast)
-            size *= 2;
-        std::vector<Slot> old = std::move(m_slots);
-        m_slots.assign(size, Slot());
-        m_mask = size - 1;
-        for (const Slot& slot : old)
-            if (slot.index != 0)
-                place(slot.hash, slot.index);
+        return m_slots.find(hash, [&](size_t number) { return m_same(m_keys[number - 1], key); });
     }
 
     EntryKeyHash m_hash;
     SameEntryKey m_same;
-    std::vector<Slot> m_slots;
-    size_t m_mask = 0;
+    HashSlots<size_t> m_slots;
     std::vector<EntryKey> m_keys;
     std::vector<KeyItems> m_items;
 };
