@@ -158,7 +158,7 @@ int ChecksumCache::Compute(OpenedFolder& folder, const QString& name, bool first
                            bool listedRegular, qint64 listedSize)
 {
     crc = 0;
-    if (firstBlocksOnly && listedRegular && listedSize > 0) {
+    if (ReadsListedStart(firstBlocksOnly, listedRegular, listedSize)) {
         // One byte more than a file shorter than the first blocks was listed with: a read that
         // returns exactly the listed size has found the file's end where the listing saw it. A
         // file that is shorter now, or that the read finds no regular file, or a link, is

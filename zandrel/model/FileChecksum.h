@@ -52,6 +52,13 @@ public:
     /// identity is not read: the read costs less than the look that would find it).
     int Compute(OpenedFolder& folder, const QString& name, bool firstBlocksOnly, quint32& crc, bool listedRegular,
                 qint64 listedSize = -1);
+    /// True when Compute for a folder held open first tries the one-go read of the file's start
+    /// that leaves the cache out (it looks at the cache only when that read does not find the
+    /// file as listed).
+    static bool ReadsListedStart(bool firstBlocksOnly, bool listedRegular, qint64 listedSize)
+    {
+        return firstBlocksOnly && listedRegular && listedSize > 0;
+    }
     void Clear();
     qsizetype Size() const;
     /// Makes room for entries files in all without growing on the way: a growing table holds

@@ -311,9 +311,11 @@ private:
     /// status pass that follows; nothing with one worker (the pass computes them in turn).
     void prefetchChecksums(struct_TreeItem* start);
     /// The file pairs below parent that the pass reads (added to pairs, when given), in tree
-    /// order; their count.
+    /// order; their count. cachedFiles, when given, is increased by the files of those pairs
+    /// that the pass is expected to read through the checksum cache.
     struct PrefetchedPair;
-    size_t collectChecksumPairs(struct_TreeItem* parent, std::vector<PrefetchedPair>* pairs) const;
+    size_t collectChecksumPairs(struct_TreeItem* parent, std::vector<PrefetchedPair>* pairs,
+                                size_t* cachedFiles = nullptr) const;
     void assignIndentAndStatus(struct_TreeItem* parent, int depth, int& counter);
     void reStatusAllFiles(struct_TreeItem* parent);
     void rescanFilesOfLevel(struct_TreeItem* level, struct_TreeItem* child, bool& changed);

@@ -127,12 +127,14 @@ int CFolderCompareModel::checksumStatus(const struct_TreeItem* item)
     return crc[0] != crc[1] ? STATUS_FILE_DIFF : STATUS_FILE_SAME;
 }
 
-size_t CFolderCompareModel::collectChecksumPairs(struct_TreeItem* parent, std::vector<PrefetchedPair>* pairs) const
+size_t CFolderCompareModel::collectChecksumPairs(struct_TreeItem* parent, std::vector<PrefetchedPair>* pairs,
+                                                 size_t* cachedFiles) const
 {
     size_t count = 0;
+    const bool firstBlocks = m_nCrcMode == 2;
     for (const struct_TreeItem* child = parent->pFirstChild; child; child = child->pNext) {
         if (child->nType == TREEITEM_FOLDER) {
-            count += collectChecksumPairs(const_cast<struct_TreeItem*>(child), pairs);
+            count += collectChecksumPairs(const_cast<struct_TreeItem*>(child), pairs, cachedFiles);
             continue;
         }
         if (!ItemHasSide(child, 0) || !ItemHasSide(child, 1))
@@ -146,6 +148,13 @@ size_t CFolderCompareModel::collectChecksumPairs(struct_TreeItem* parent, std::v
             ++count;
             if (pairs)
                 pairs->push_back({child, {0, 0}, {0, 0}});
+            if (cachedFiles) {
+                for (int side = 0; side < 2; ++side) {
+                    if (!ChecksumCache::ReadsListedStart(firstBlocks, child->bListedRegular[side],
+                                                         static_cast<qint64>(child->nSize[side])))
+                        ++*cachedFiles;
+                }
+            }
         }
     }
     return count;
@@ -159,10 +168,14 @@ void CFolderCompareModel::prefetchChecksums(struct_TreeItem* start)
     // One thread reads the pairs as the pass meets them: it needs only their count. The pool
     // gets them listed, in tree order, where it leaves its results: counted first, so that the
     // list is made at its size (one that grows moves into fresh memory each time it doubles).
-    const size_t count = collectChecksumPairs(start, nullptr);
-    // Room for every file of the pass at once, on one thread too: a table that grows on the way
-    // moves all it holds each time it doubles.
-    m_checksums.Reserve(m_checksums.Size() + 2 * qsizetype(count));
+    size_t cachedFiles = 0;
+    const size_t count = collectChecksumPairs(start, nullptr, &cachedFiles);
+    // Room at once for every file of the pass that goes through the cache, on one thread too: a
+    // table that grows on the way moves all it holds each time it doubles. The first blocks of
+    // a file listed with its size are read past the cache: a table made for them would only be
+    // zeroed, on this thread, before any file is read.
+    if (cachedFiles > 0)
+        m_checksums.Reserve(m_checksums.Size() + qsizetype(cachedFiles));
     // A few pairs are read faster than threads start.
     constexpr size_t kBatch = 32;
     if (m_nWorkers <= 1 || count < kBatch)
