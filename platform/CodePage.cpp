@@ -367,37 +367,44 @@ QString decodeUtf8(const uchar* data, qsizetype size, bool& lossy)
 
 QByteArray encodeUtf8(const QString& text, bool& lossy)
 {
-    QByteArray out;
-    out.reserve(text.size() * 3);
+    // Written through a pointer into room for the longest result (three bytes a code unit), then
+    // cut to what was written: appending byte by byte checked the room on every byte.
     const qsizetype size = text.size();
+    QByteArray out(size * 3, Qt::Uninitialized);
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+    char* dest = out.data();
     for (qsizetype i = 0; i < size; ++i) {
-        char32_t c = text.at(i).unicode();
+        char32_t c = in[i];
+        if (c < 0x80) {
+            *dest++ = char(c);
+            continue;
+        }
         if (QChar::isSurrogate(c)) {
-            if (QChar::isHighSurrogate(c) && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
-                c = QChar::surrogateToUcs4(char16_t(c), text.at(i + 1).unicode());
+            if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(in[i + 1])) {
+                c = QChar::surrogateToUcs4(char16_t(c), in[i + 1]);
                 ++i;
             } else {
-                out += '?';
+                *dest++ = '?';
                 lossy = true;
                 continue;
             }
         }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
+        if (c < 0x800) {
+            *dest++ = char(0xC0 | (c >> 6));
+            *dest++ = char(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
+            *dest++ = char(0xE0 | (c >> 12));
+            *dest++ = char(0x80 | ((c >> 6) & 0x3F));
+            *dest++ = char(0x80 | (c & 0x3F));
         } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
+            // Two code units in, four bytes out: within the room of the two.
+            *dest++ = char(0xF0 | (c >> 18));
+            *dest++ = char(0x80 | ((c >> 12) & 0x3F));
+            *dest++ = char(0x80 | ((c >> 6) & 0x3F));
+            *dest++ = char(0x80 | (c & 0x3F));
         }
     }
+    out.truncate(dest - out.constData());
     return out;
 }
 

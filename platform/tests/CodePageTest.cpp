@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 
 namespace {
 
@@ -215,6 +216,30 @@ TEST(CodePage, Utf8EncodingReplacesUnpairedSurrogates)
         bool lossy = !c.lossy;
         EXPECT_EQ(plat::fromUtf16(c.text, plat::kCpUtf8, &lossy).toHex(), QByteArray(c.expected));
         EXPECT_EQ(lossy, c.lossy);
+    }
+}
+
+// Long texts of every width of character, ASCII runs between them, as the editor saves them in
+// pieces: the result must be exactly the standard encoding.
+TEST(CodePage, Utf8EncodingOfLongMixedTextsIsTheStandardOne)
+{
+    std::mt19937 random(20261217);
+    const char32_t samples[] = {U'a', U'~', U'\u00e9', U'\u07ff', U'\u0800', U'\u20ac', U'\uffff', U'\U00010000', U'\U0001F600', U'\U0010FFFF'};
+    for (int round = 0; round < 50; ++round) {
+        QString text;
+        const int pieces = int(random() % 200);
+        for (int p = 0; p < pieces; ++p) {
+            const int asciiRun = int(random() % 40);
+            for (int a = 0; a < asciiRun; ++a)
+                text += QChar(char16_t(0x20 + random() % 0x5f));
+            const char32_t c = samples[random() % std::size(samples)];
+            text += QString::fromUcs4(&c, 1);
+        }
+        bool lossy = true;
+        const QByteArray encoded = plat::fromUtf16(text, plat::kCpUtf8, &lossy);
+        ASSERT_EQ(encoded, text.toUtf8()) << "round " << round;
+        EXPECT_FALSE(lossy);
+        EXPECT_EQ(plat::toUtf16(encoded, plat::kCpUtf8, &lossy), text);
     }
 }
 
