@@ -20,7 +20,8 @@
 // little more than its wall time covers). The two figures the model is held to follow: the
 // default settings on one thread against diff -rq's wall time, and the processor time of the
 // default settings on the worker pool against diff -rq's; the page faults of those two loads
-// follow them.
+// follow them. The model's expand-all and the program's take turns seven times; beside the
+// ratio of their best runs stands the ratio of their medians.
 //
 // Then the cold cache: before each run the page cache is dropped (sync, then 3 into
 // /proc/sys/vm/drop_caches, which needs root; without it the part is skipped and says so), and
@@ -479,25 +480,43 @@ ProgramResult timeProgram(const QString& sandbox, const QString& left, const QSt
     return best;
 }
 
-// The model's expand-all with differences shown and the program's own, taking turns kRuns
-// times so that both meet the machine in the same state: the best of each, the program's
-// largest peak.
+// The model's expand-all with differences shown and the program's own, taking turns
+// kExpandRuns times so that both meet the machine in the same state: the best of each, the
+// program's largest peak, and the ratio of the two sides' medians (the best of a few runs of a
+// half-second load swings by several per cent from one set of runs to the next).
+constexpr int kExpandRuns = 7;
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 void timeExpandAll(const QString& sandbox, const QString& leftRoot, const QString& rightRoot, LoadResult& expandAll,
-                   ProgramResult& program)
+                   ProgramResult& program, double& medianRatio)
 {
     expandAll = LoadResult();
     program = ProgramResult();
-    for (int run = 0; run < kRuns; ++run) {
+    std::vector<double> modelTimes;
+    std::vector<double> programTimes;
+    for (int run = 0; run < kExpandRuns; ++run) {
         const LoadResult model = timeLoad(leftRoot, rightRoot, {2, 0, kFilterAnyDifferent, 0}, 1);
         if (model.seconds < expandAll.seconds)
             expandAll = model;
         expandAll.cpu = std::min(expandAll.cpu, model.cpu);
+        modelTimes.push_back(model.seconds);
         const ProgramResult once = timeProgram(sandbox, leftRoot, rightRoot, 1);
         if (program.seconds < 0 || (once.seconds >= 0 && once.seconds < program.seconds))
             program = {once.seconds, program.cpu, once.rows, program.peakKb};
         program.peakKb = std::max(program.peakKb, once.peakKb);
         program.cpu = std::min(program.cpu, once.cpu);
+        if (once.seconds >= 0)
+            programTimes.push_back(once.seconds);
     }
+    medianRatio = median(programTimes) / median(modelTimes);
 }
 
 void printRow(const char* what, double secondsTaken, double cpu, double floor, const char* note = "")
@@ -552,13 +571,15 @@ void headlineFigures(const std::string& l, const std::string& r, const QString& 
     printRow("model, default settings, one thread", serial.seconds, serial.cpu, diff.wall, note);
     LoadResult expandAll;
     ProgramResult program;
-    timeExpandAll(sandbox, leftRoot, rightRoot, expandAll, program);
+    double medianRatio = -1;
+    timeExpandAll(sandbox, leftRoot, rightRoot, expandAll, program, medianRatio);
     printRow("model, expand-all, differences shown", expandAll.seconds, expandAll.cpu, diff.wall);
-    std::snprintf(note, sizeof note, "(%.2f x the model's; cpu of the whole process)", program.seconds / expandAll.seconds);
+    std::snprintf(note, sizeof note, "(%.2f x the model's, medians %.2f x; cpu of the whole process)",
+                  program.seconds / expandAll.seconds, medianRatio);
     printRow("Zandrel, expand-all, differences shown", program.seconds, program.cpu, diff.wall, note);
     std::printf("  one thread against diff -rq: %.2f x its wall time; the worker pool: %.2f x its processor time; "
-                "the program's expand-all: %.2f x the model's (load average %.1f)\n",
-                serial.seconds / diff.wall, byDefault.cpu / diff.cpu, program.seconds / expandAll.seconds,
+                "the program's expand-all: %.2f x the model's, medians %.2f x (load average %.1f)\n",
+                serial.seconds / diff.wall, byDefault.cpu / diff.cpu, program.seconds / expandAll.seconds, medianRatio,
                 bench::LoadAverage());
 }
 
@@ -626,9 +647,11 @@ bool measureShape(const QString& base, const QString& sandbox, int files, Shape 
              note);
     LoadResult expandAll;
     ProgramResult program;
-    timeExpandAll(sandbox, leftRoot, rightRoot, expandAll, program);
+    double medianRatio = -1;
+    timeExpandAll(sandbox, leftRoot, rightRoot, expandAll, program, medianRatio);
     printRow("model, expand-all, differences shown", expandAll.seconds, expandAll.cpu, floor);
-    std::snprintf(note, sizeof note, "(%.2f x the model's; cpu of the whole process)", program.seconds / expandAll.seconds);
+    std::snprintf(note, sizeof note, "(%.2f x the model's, medians %.2f x; cpu of the whole process)",
+                  program.seconds / expandAll.seconds, medianRatio);
     printRow("Zandrel, expand-all, differences shown", program.seconds, program.cpu, floor, note);
     std::printf("  one thread against diff -rq: %.2f x its wall time; the worker pool: %.2f x its processor time\n",
                 serial.seconds / diff.wall, byDefault.cpu / diff.cpu);
