@@ -1,13 +1,14 @@
 #pragma once
 // Small pieces the benchmark programs share: a seeded number source that gives the same
 // sequence everywhere, the process's memory figures from /proc, a stopwatch of wall-clock
-// and processor time, and a timed run of another program.
+// and processor time, a timed run of another program, and the median of a set of figures.
 
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -155,6 +156,17 @@ inline ChildRun RunChild(const std::vector<std::string>& args)
         run.cpuSeconds = secs(usage.ru_utime) + secs(usage.ru_stime);
     }
     return run;
+}
+
+/// The median of values (the mean of the middle two when their number is even); -1 when there
+/// are none.
+inline double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 } // namespace bench

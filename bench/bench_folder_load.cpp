@@ -486,15 +486,6 @@ ProgramResult timeProgram(const QString& sandbox, const QString& left, const QSt
 // half-second load swings by several per cent from one set of runs to the next).
 constexpr int kExpandRuns = 7;
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 void timeExpandAll(const QString& sandbox, const QString& leftRoot, const QString& rightRoot, LoadResult& expandAll,
                    ProgramResult& program, double& medianRatio)
 {
@@ -516,7 +507,7 @@ void timeExpandAll(const QString& sandbox, const QString& leftRoot, const QStrin
         if (once.seconds >= 0)
             programTimes.push_back(once.seconds);
     }
-    medianRatio = median(programTimes) / median(modelTimes);
+    medianRatio = bench::Median(programTimes) / bench::Median(modelTimes);
 }
 
 void printRow(const char* what, double secondsTaken, double cpu, double floor, const char* note = "")

@@ -146,11 +146,7 @@ double medianRatioOfRuns(const Figure& a, const Figure& b)
     std::vector<double> ratios;
     for (std::size_t i = 0; i < a.cpuOfRun.size() && i < b.cpuOfRun.size(); ++i)
         ratios.push_back(a.cpuOfRun[i] / b.cpuOfRun[i]);
-    if (ratios.empty())
-        return 0;
-    std::sort(ratios.begin(), ratios.end());
-    const std::size_t n = ratios.size();
-    return n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    return ratios.empty() ? 0 : bench::Median(std::move(ratios));
 }
 
 /// Writes the pair; returns the two sizes added.
