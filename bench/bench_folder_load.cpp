@@ -20,8 +20,9 @@
 // little more than its wall time covers). The two figures the model is held to follow: the
 // default settings on one thread against diff -rq's wall time, and the processor time of the
 // default settings on the worker pool against diff -rq's; the page faults of those two loads
-// follow them. The model's expand-all and the program's take turns seven times; beside the
-// ratio of their best runs stands the ratio of their medians.
+// follow them. diff -rq and those two loads take turns, three runs each, so that they meet the
+// machine in the same state. The model's expand-all and the program's take turns seven times;
+// beside the ratio of their best runs stands the ratio of their medians.
 //
 // Then the cold cache: before each run the page cache is dropped (sync, then 3 into
 // /proc/sys/vm/drop_caches, which needs root; without it the part is skipped and says so), and
@@ -376,6 +377,15 @@ struct LoadResult {
     int different = 0, leftOnly = 0, rightOnly = 0, same = 0;
 };
 
+// Keeps in best the fastest of the runs and the least processor time of any of them.
+void keepBest(LoadResult& best, const LoadResult& result)
+{
+    const double bestCpu = std::min(best.cpu, result.cpu);
+    if (result.seconds < best.seconds)
+        best = result;
+    best.cpu = bestCpu;
+}
+
 LoadResult timeLoad(const QString& leftRoot, const QString& rightRoot, const ModelSettings& settings, int runs = kRuns,
                     bool cold = false)
 {
@@ -439,12 +449,33 @@ LoadResult timeLoad(const QString& leftRoot, const QString& rightRoot, const Mod
                 }
             }
         }
-        const double bestCpu = std::min(best.cpu, result.cpu);
-        if (result.seconds < best.seconds)
-            best = result;
-        best.cpu = bestCpu;
+        keepBest(best, result);
     }
     return best;
+}
+
+// diff -rq and the model's default settings on the worker pool and on one thread, the three
+// loads the goals compare, taking turns kRuns times so that all three meet the machine in the
+// same state, as the expand-alls and the cold runs do: the best of each. Nothing is measured
+// for diff once a run of it fails.
+struct GoalLoads {
+    Cost diff;
+    LoadResult pool, serial;
+};
+
+GoalLoads timeGoalLoads(const std::string& l, const std::string& r, const QString& leftRoot, const QString& rightRoot)
+{
+    GoalLoads loads;
+    bool diffRuns = true;
+    for (int run = 0; run < kRuns; ++run) {
+        if (diffRuns && !runOnce({"diff", "-rq", l, r}, 3, loads.diff)) {
+            loads.diff = {};
+            diffRuns = false;
+        }
+        keepBest(loads.pool, timeLoad(leftRoot, rightRoot, {2, 0, 0, 0}, 1));
+        keepBest(loads.serial, timeLoad(leftRoot, rightRoot, {2, 0, 0, 1}, 1));
+    }
+    return loads;
 }
 
 // ---- The program in a child process ---------------------------------------------------------
@@ -551,13 +582,14 @@ enum class Shape { Own, Small };
 void headlineFigures(const std::string& l, const std::string& r, const QString& leftRoot, const QString& rightRoot,
                      const QString& sandbox)
 {
-    const Cost diff = bestOf({"diff", "-rq", l, r}, 3);
+    const GoalLoads goals = timeGoalLoads(l, r, leftRoot, rightRoot);
+    const Cost& diff = goals.diff;
     printRow("diff -rq (reads every byte of every pair)", diff, diff.wall);
     char note[128];
-    const LoadResult byDefault = timeLoad(leftRoot, rightRoot, {2, 0, 0, 0});
+    const LoadResult& byDefault = goals.pool;
     std::snprintf(note, sizeof note, "(%.2f x diff -rq's processor time)", byDefault.cpu / diff.cpu);
     printRow("model, default settings", byDefault.seconds, byDefault.cpu, diff.wall, note);
-    const LoadResult serial = timeLoad(leftRoot, rightRoot, {2, 0, 0, 1});
+    const LoadResult& serial = goals.serial;
     std::snprintf(note, sizeof note, "(%.2f x diff -rq)", serial.seconds / diff.wall);
     printRow("model, default settings, one thread", serial.seconds, serial.cpu, diff.wall, note);
     LoadResult expandAll;
@@ -608,7 +640,8 @@ bool measureShape(const QString& base, const QString& sandbox, int files, Shape 
         printRow("rsync -rn -i --delete", rsync, floor);
     else
         std::printf("  rsync -rn -i --delete: not run (tools/setup.sh: zandrel_install_bench_packages)\n");
-    const Cost diff = bestOf({"diff", "-rq", l, r}, 3);
+    const GoalLoads goals = timeGoalLoads(l, r, leftRoot, rightRoot);
+    const Cost& diff = goals.diff;
     printRow("diff -rq (reads every byte of every pair)", diff, floor);
 
     char note[128];
@@ -617,10 +650,10 @@ bool measureShape(const QString& base, const QString& sandbox, int files, Shape 
     if (rsync.measured())
         std::snprintf(note, sizeof note, "(%.2f x rsync)", bySize.seconds / rsync.wall);
     printRow("model, compare by size and time", bySize.seconds, bySize.cpu, floor, note);
-    const LoadResult byDefault = timeLoad(leftRoot, rightRoot, {2, 0, 0, 0});
+    const LoadResult& byDefault = goals.pool;
     std::snprintf(note, sizeof note, "(%.2f x diff -rq)", byDefault.seconds / diff.wall);
     printRow("model, default settings", byDefault.seconds, byDefault.cpu, floor, note);
-    const LoadResult serial = timeLoad(leftRoot, rightRoot, {2, 0, 0, 1});
+    const LoadResult& serial = goals.serial;
     std::snprintf(note, sizeof note, "(%.2f x diff -rq)", serial.seconds / diff.wall);
     printRow("model, default settings, one thread", serial.seconds, serial.cpu, floor, note);
     const LoadResult byPath = timeLoad(leftRoot, rightRoot, {2, 0, 0, 1, false, true});
