@@ -36,15 +36,19 @@ using Clock = std::chrono::steady_clock;
 int programRun(int argc, char** argv, const QString& sandbox, const QString& left, const QString& right)
 {
     bench::UseSandbox(sandbox);
-    const auto start = Clock::now();
-    QApplication application(argc, argv);
-    bench::ActAsZandrel();
+    // The display filter of the run is written before the clock starts (2.7 to 3.5 ms): that is
+    // the benchmark's work, not the program's start. The program reads the settings' files
+    // itself, as it does at any start.
     plat::Registry::resetCache();
     const QString filterKey = QStringLiteral("Software\\Varrick\\Zandrel\\Filter");
     plat::Registry::setValue(plat::RegRoot::CurrentUser, filterKey, QStringLiteral("Flags"),
                              plat::RegValue::fromDWord(FILTER_ALL_EXTENSIONS | FILTER_ANY_DIFFERENT));
     plat::Registry::setValue(plat::RegRoot::CurrentUser, filterKey, QStringLiteral("ExpandAll"),
                              plat::RegValue::fromDWord(1));
+    plat::Registry::resetCache();
+    const auto start = Clock::now();
+    QApplication application(argc, argv);
+    bench::ActAsZandrel();
     CZandrelApp app;
     if (!StartProgram(app, {left, right}).Runs())
         return 1;
