@@ -526,9 +526,7 @@ void timeExpandAll(const QString& sandbox, const QString& leftRoot, const QStrin
     std::vector<double> programTimes;
     for (int run = 0; run < kExpandRuns; ++run) {
         const LoadResult model = timeLoad(leftRoot, rightRoot, {2, 0, kFilterAnyDifferent, 0}, 1);
-        if (model.seconds < expandAll.seconds)
-            expandAll = model;
-        expandAll.cpu = std::min(expandAll.cpu, model.cpu);
+        keepBest(expandAll, model);
         modelTimes.push_back(model.seconds);
         const ProgramResult once = timeProgram(sandbox, leftRoot, rightRoot, 1);
         if (program.seconds < 0 || (once.seconds >= 0 && once.seconds < program.seconds))
