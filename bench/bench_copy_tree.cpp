@@ -6,9 +6,13 @@
 // shared machine the wall clock also holds waiting for others; the processor time is the copy's
 // own cost.
 //
-// The two copies take turns, three times each, and each starts after a sync with nothing of the
-// other copy left to write back (a copy that follows another one by a second would otherwise pay
-// for writing back the first one's data); the best time of each counts.
+// The view copies the tree twice: with the tree's row closed, and with the tree shown expanded
+// by the display filter's expand-all (a row for every file and folder, each written again as
+// its item is copied), the second showing what the list's updates cost on a big copy.
+//
+// The copies take turns, three times each, and each starts after a sync with nothing of the
+// other copies left to write back (a copy that follows another one by a second would otherwise
+// pay for writing back the first one's data); the best time of each counts.
 //
 //   bench_copy_tree [files (default 10000)] [MiB in all (default 1024)]
 //
@@ -99,6 +103,52 @@ private:
     double m_cpu;
 };
 
+// The best of a Copy to Right's runs, and the rows the list showed.
+struct ViewCopy {
+    double wall = 1e9;
+    double cpu = 1e9;
+    int rows = 0;
+};
+
+// One Copy to Right of the tree's row into the empty folder right, in a frame of its own: with
+// the tree's row closed, or with every folder open by the display filter's expand-all (a row for
+// every file, each of which the copy writes again as it copies the file). False without a row
+// for the tree.
+bool viewCopy(const QString& leftRoot, const QString& right, bool expanded, ViewCopy& best)
+{
+    DisplayFilter filter;
+    if (expanded) {
+        filter.m_bFilterOn = true;
+        filter.m_bExpandAll = true;
+        filter.m_nFilterFlags = FILTER_ALL_EXTENSIONS | FILTER_ANY_DIFFERENT;
+    }
+    CMainFrame frame(filter);
+    frame.resize(1200, 800);
+    frame.show();
+    QCoreApplication::processEvents();
+    frame.OpenDocument(leftRoot);
+    frame.OpenDocument(right);
+    CZandrelView& view = *frame.GetActiveView();
+    int row = -1;
+    for (int r = 0; r < view.ListModel()->RowCount(); ++r) {
+        if (view.GetTreeItem(r)->strName == QLatin1String("tree"))
+            row = r;
+    }
+    if (row < 0) {
+        std::fprintf(stderr, "no row for the tree\n");
+        return false;
+    }
+    best.rows = view.ListModel()->RowCount();
+    view.SelectOnlyRow(row);
+    ::sync();
+    const Timing viewRun(RUSAGE_SELF);
+    view.CopySelectedItemsTo(1);
+    // The list's own updates after the copy are part of it.
+    QCoreApplication::processEvents();
+    viewRun.done(best.wall, best.cpu);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -126,7 +176,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    double cpTime = 1e9, viewTime = 1e9, cpCpu = 1e9, viewCpu = 1e9;
+    double cpTime = 1e9, cpCpu = 1e9;
+    ViewCopy closed, expanded;
     bool same = true;
     for (int run = 0; run < kRuns && same; ++run) {
         ::sync();
@@ -139,40 +190,26 @@ int main(int argc, char** argv)
         }
         QDir(cpTarget + tree).removeRecursively();
 
-        // A right folder of its own each run, so that the copy never meets an earlier one.
-        const QString right = rightRoot + QString::number(run);
-        if (!QDir().mkpath(right)) {
-            std::fprintf(stderr, "no right folder\n");
-            return 1;
+        // A right folder of its own each copy, so that the copy never meets an earlier one.
+        for (ViewCopy* copy : {&closed, &expanded}) {
+            const QString right = rightRoot + QString::number(run) + (copy == &expanded ? QStringLiteral("e") : QString());
+            if (!QDir().mkpath(right)) {
+                std::fprintf(stderr, "no right folder\n");
+                return 1;
+            }
+            if (!viewCopy(leftRoot, right, copy == &expanded, *copy))
+                return 1;
+            same = same && QProcess::execute(QStringLiteral("diff"), {QStringLiteral("-r"), leftRoot + tree, right + tree}) == 0;
+            QDir(right).removeRecursively();
         }
-        DisplayFilter filter;
-        CMainFrame frame(filter);
-        frame.resize(1200, 800);
-        frame.show();
-        QCoreApplication::processEvents();
-        frame.OpenDocument(leftRoot);
-        frame.OpenDocument(right);
-        CZandrelView& view = *frame.GetActiveView();
-        int row = -1;
-        for (int r = 0; r < view.ListModel()->RowCount(); ++r) {
-            if (view.GetTreeItem(r)->strName == QLatin1String("tree"))
-                row = r;
-        }
-        if (row < 0) {
-            std::fprintf(stderr, "no row for the tree\n");
-            return 1;
-        }
-        view.SelectOnlyRow(row);
-        ::sync();
-        const Timing viewRun(RUSAGE_SELF);
-        view.CopySelectedItemsTo(1);
-        viewRun.done(viewTime, viewCpu);
-        same = QProcess::execute(QStringLiteral("diff"), {QStringLiteral("-r"), leftRoot + tree, right + tree}) == 0;
-        QDir(right).removeRecursively();
     }
+    const char* copied = same ? "identical" : "DIFFERS";
     std::printf("cp -a: %.3f s (processor %.3f s)\n"
                 "Copy to Right: %.3f s (processor %.3f s) (copy %s)\n"
-                "ratio cp/view: %.2f wall, %.2f processor (1.0 = as fast as cp -a)\n",
-                cpTime, cpCpu, viewTime, viewCpu, same ? "identical" : "DIFFERS", cpTime / viewTime, cpCpu / viewCpu);
+                "ratio cp/view: %.2f wall, %.2f processor (1.0 = as fast as cp -a)\n"
+                "Copy to Right, the tree shown expanded (%d rows): %.3f s (processor %.3f s) (copy %s)\n"
+                "ratio cp/view, expanded: %.2f wall, %.2f processor\n",
+                cpTime, cpCpu, closed.wall, closed.cpu, copied, cpTime / closed.wall, cpCpu / closed.cpu, expanded.rows,
+                expanded.wall, expanded.cpu, copied, cpTime / expanded.wall, cpCpu / expanded.cpu);
     return bench::AlsoOnTwoCores(argv, same ? 0 : 1);
 }

@@ -125,13 +125,13 @@ bool CMosquelView::IsCommandEnabled(int command) const
     case CmdCopyHighlighted:
         return !items.empty();
     case CmdNextDiff:
-        return CountDifferentFilesBeyond(true) > 0;
+        return HasDifferentFileBeyond(true);
     case CmdPrevDiff:
-        return CountDifferentFilesBeyond(false) > 0;
+        return HasDifferentFileBeyond(false);
     case CmdNextAnyDiff:
-        return CountAnyDiffBeyond(true) > 0;
+        return HasAnyDiffBeyond(true);
     case CmdPrevAnyDiff:
-        return CountAnyDiffBeyond(false) > 0;
+        return HasAnyDiffBeyond(false);
     default:
         return false;
     }

@@ -283,23 +283,32 @@ void CMainFrame::createMenus()
     connect(edit, &QMenu::aboutToShow, this, &CMainFrame::UpdateNavigationUI);
 
     // The jumps follow the rows and the selection, so that their keys and buttons are enabled
-    // exactly when there is somewhere to go.
+    // exactly when there is somewhere to go. A file operation rewrites, inserts or removes a row
+    // for every item it does: those changes are looked at once the events are next processed,
+    // not once per row (each look may go over the whole list).
     connect(m_pView->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CMainFrame::UpdateNavigationUI);
     connect(m_pView->ListModel(), &QAbstractItemModel::modelReset, this, &CMainFrame::UpdateNavigationUI);
-    connect(m_pView->ListModel(), &QAbstractItemModel::rowsInserted, this, &CMainFrame::UpdateNavigationUI);
-    connect(m_pView->ListModel(), &QAbstractItemModel::rowsRemoved, this, &CMainFrame::UpdateNavigationUI);
-    connect(m_pView->ListModel(), &QAbstractItemModel::dataChanged, this, &CMainFrame::UpdateNavigationUI);
+    m_navigationUpdate.setSingleShot(true);
+    m_navigationUpdate.setInterval(0);
+    connect(&m_navigationUpdate, &QTimer::timeout, this, &CMainFrame::UpdateNavigationUI);
+    const auto updateLater = [this] {
+        if (!m_navigationUpdate.isActive())
+            m_navigationUpdate.start();
+    };
+    connect(m_pView->ListModel(), &QAbstractItemModel::rowsInserted, this, updateLater);
+    connect(m_pView->ListModel(), &QAbstractItemModel::rowsRemoved, this, updateLater);
+    connect(m_pView->ListModel(), &QAbstractItemModel::dataChanged, this, updateLater);
 }
 
 void CMainFrame::UpdateNavigationUI()
 {
     if (!m_actNavigate[0])
         return;
-    m_actNavigate[0]->setEnabled(m_pView->CountDifferentFiles() >= 1 && m_pView->CountDifferentFilesBeyond(true) > 0);
-    m_actNavigate[1]->setEnabled(m_pView->CountDifferentFilesBeyond(false) > 0);
-    m_actNavigate[2]->setEnabled(m_pView->CountAnyDiffItems() >= 1 && m_pView->CountAnyDiffBeyond(true) > 0);
-    m_actNavigate[3]->setEnabled(m_pView->CountAnyDiffBeyond(false) > 0);
-    m_actCopyHighlighted->setEnabled(m_pView->GetSelectedItemCount() > 0);
+    m_actNavigate[0]->setEnabled(m_pView->HasDifferentFileBeyond(true));
+    m_actNavigate[1]->setEnabled(m_pView->HasDifferentFileBeyond(false));
+    m_actNavigate[2]->setEnabled(m_pView->HasAnyDiffBeyond(true));
+    m_actNavigate[3]->setEnabled(m_pView->HasAnyDiffBeyond(false));
+    m_actCopyHighlighted->setEnabled(m_pView->HasSelectedRow());
     m_actSelectAll->setEnabled(m_pView->ListHasRows());
     m_actIncludeFolders->setChecked(m_pView->m_bIncludeFoldersForDiffs);
 }

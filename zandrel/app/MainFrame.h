@@ -202,6 +202,8 @@ private:
     /// Next Diff, Prev Diff, Next Any Diff Item, Prev Any Diff Item, first/last Diff, first/last
     /// Any Diff Item.
     QAction* m_actNavigate[8] = {};
+    /// Runs UpdateNavigationUI once the events are next processed, after changes of the rows.
+    QTimer m_navigationUpdate;
     QAction* m_actCopyHighlighted = nullptr;
     QAction* m_actSelectAll = nullptr;
     QAction* m_actIncludeFolders = nullptr;

@@ -286,6 +286,8 @@ public:
     bool m_bTabDown = false;
 
     int GetSelectedItemCount() const;
+    /// Whether a row is selected, without listing the selected rows.
+    bool HasSelectedRow() const { return selectedRowSpan().first >= 0; }
     int GetLastSelectedRow() const;
     /// The first selected row + 1, 0 when none.
     int GetFirstSelectedRowPlusOne() const { return GetFirstSelectedRow() + 1; }
@@ -305,9 +307,11 @@ public:
     /// The record below item (depth first) whose row is row; null when none.
     struct_TreeItem* FindTreeItemByRow(struct_TreeItem* item, int row) const;
     int CountAnyDiffItems() const;
-    /// Different files (any-difference rows) after the current row (forward) or before it.
-    int CountDifferentFilesBeyond(bool forward) const;
-    int CountAnyDiffBeyond(bool forward) const;
+    /// Whether a different file (an any-difference row) comes after the current row (forward:
+    /// the last selected row, row 0 when none) or before it (the first selected row): where Next
+    /// and Prev Diff (Any Diff Item) can go. The look stops at the first such row.
+    bool HasDifferentFileBeyond(bool forward) const;
+    bool HasAnyDiffBeyond(bool forward) const;
     void OnViewNextDiff();
     void OnViewPrevDiff();
     void OnViewNextAnyDiff();
@@ -601,6 +605,11 @@ private:
     void openFoldersHolding(const QString& path);
     /// Jumps to the next (forward) or previous row that matches; first/last search from an end.
     void jumpToDiff(bool anyDiff, bool forward, bool fromEnd);
+    /// The first and the last selected row, {-1, -1} when none: from the selection's ranges, so
+    /// that a list with most of a million rows selected answers as fast as one with one row.
+    std::pair<int, int> selectedRowSpan() const;
+    /// Whether a row after (forward) or before the current row holds an item that matches.
+    bool hasRowBeyond(bool forward, bool (*matches)(const struct_TreeItem* item, bool includeFolders)) const;
     /// The path of side's item of a row (folder + "/" + the name cell); empty when none.
     QString rowSidePath(int row, int side) const;
     /// The folder a drop on the row's item goes into on side: the row's folder, a file row's

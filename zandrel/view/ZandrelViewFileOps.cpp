@@ -84,8 +84,8 @@ std::vector<int> CZandrelView::SelectedRows() const
 
 void CZandrelView::RewriteRow(struct_TreeItem* item)
 {
-    const std::vector<struct_TreeItem*> items = RowItems();
-    if (item->nItem >= 0 && item->nItem < static_cast<int>(items.size()) && items[item->nItem] == item)
+    // Called for every item a file operation did: the row is looked up, not the whole list copied.
+    if (ListModel()->Item(item->nItem) == item)
         RewriteRowCells(item->nItem, item);
 }
 

@@ -38,8 +38,32 @@ int CZandrelView::GetSelectedItemCount() const
 
 int CZandrelView::GetLastSelectedRow() const
 {
-    const std::vector<int> rows = SelectedRows();
-    return rows.empty() ? -1 : rows.back();
+    return selectedRowSpan().second;
+}
+
+std::pair<int, int> CZandrelView::selectedRowSpan() const
+{
+    std::pair<int, int> span{-1, -1};
+    const QItemSelectionModel* selection = selectionModel();
+    if (!selection)
+        return span;
+    // A row counts as SelectedRows counts it: all of its cells selected. The list selects whole
+    // rows, so a range's first and last rows are the ones.
+    for (const QItemSelectionRange& range : selection->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            if (selection->isRowSelected(row, QModelIndex())) {
+                span.first = span.first < 0 ? row : std::min(span.first, row);
+                break;
+            }
+        }
+        for (int row = range.bottom(); row >= range.top(); --row) {
+            if (selection->isRowSelected(row, QModelIndex())) {
+                span.second = std::max(span.second, row);
+                break;
+            }
+        }
+    }
+    return span;
 }
 
 bool CZandrelView::IsRowSelected(int row) const
@@ -126,36 +150,26 @@ int CZandrelView::CountAnyDiffItems() const
     return ::CountAnyDiffItems(RowItems(), m_bIncludeFoldersForDiffs);
 }
 
-namespace {
-
-// Rows after (forward) or before the current row that match.
-template <typename Matches>
-int countBeyond(const std::vector<struct_TreeItem*>& rows, int current, bool forward, Matches matches)
+bool CZandrelView::hasRowBeyond(bool forward, bool (*matches)(const struct_TreeItem* item, bool includeFolders)) const
 {
-    int count = 0;
-    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
-        if ((forward ? row > current : row < current) && rows[row] && matches(rows[row]))
-            ++count;
+    const std::pair<int, int> span = selectedRowSpan();
+    const int current = span.first < 0 ? 0 : (forward ? span.second : span.first);
+    const CFolderListModel* rows = ListModel();
+    for (int row = forward ? current + 1 : current - 1; row >= 0 && row < rows->RowCount(); row += forward ? 1 : -1) {
+        if (matches(rows->Item(row), m_bIncludeFoldersForDiffs))
+            return true;
     }
-    return count;
+    return false;
 }
 
-} // namespace
-
-int CZandrelView::CountDifferentFilesBeyond(bool forward) const
+bool CZandrelView::HasDifferentFileBeyond(bool forward) const
 {
-    const std::vector<int> selected = SelectedRows();
-    const int current = selected.empty() ? 0 : (forward ? selected.back() : selected.front());
-    return countBeyond(RowItems(), current, forward, IsDifferentFileItem);
+    return hasRowBeyond(forward, [](const struct_TreeItem* item, bool) { return IsDifferentFileItem(item); });
 }
 
-int CZandrelView::CountAnyDiffBeyond(bool forward) const
+bool CZandrelView::HasAnyDiffBeyond(bool forward) const
 {
-    const std::vector<int> selected = SelectedRows();
-    const int current = selected.empty() ? 0 : (forward ? selected.back() : selected.front());
-    const bool folders = m_bIncludeFoldersForDiffs;
-    return countBeyond(RowItems(), current, forward,
-                       [folders](const struct_TreeItem* item) { return IsAnyDiffItem(item, folders); });
+    return hasRowBeyond(forward, IsAnyDiffItem);
 }
 
 void CZandrelView::jumpToDiff(bool anyDiff, bool forward, bool fromEnd)
@@ -181,25 +195,25 @@ void CZandrelView::jumpToDiff(bool anyDiff, bool forward, bool fromEnd)
 
 void CZandrelView::OnViewNextDiff()
 {
-    if (CountDifferentFiles() >= 1 && CountDifferentFilesBeyond(true) > 0)
+    if (HasDifferentFileBeyond(true))
         jumpToDiff(false, true, false);
 }
 
 void CZandrelView::OnViewPrevDiff()
 {
-    if (CountDifferentFilesBeyond(false) > 0)
+    if (HasDifferentFileBeyond(false))
         jumpToDiff(false, false, false);
 }
 
 void CZandrelView::OnViewNextAnyDiff()
 {
-    if (CountAnyDiffItems() >= 1 && CountAnyDiffBeyond(true) > 0)
+    if (HasAnyDiffBeyond(true))
         jumpToDiff(true, true, false);
 }
 
 void CZandrelView::OnViewPrevAnyDiff()
 {
-    if (CountAnyDiffBeyond(false) > 0)
+    if (HasAnyDiffBeyond(false))
         jumpToDiff(true, false, false);
 }
 

@@ -2,7 +2,10 @@
 // keys and tool bar buttons are the frame's commands, and the list commands with Ctrl+A.
 #include "ZandrelTestSupport.h"
 #include "zandrel/view/tests/NavigationFixture.h"
+#include "zandrel/model/TreeItem.h"
+#include "zandrel/ops/FolderFileOps.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
 #include <QtTest/QTest>
 
@@ -68,6 +71,32 @@ TEST_F(NavigationInFrameTest, TheJumpButtonsAreEnabledOnlyWhereThereIsSomewhereT
         EXPECT_EQ(frame->NavigationAction(2)->isEnabled(), c.nextAny) << qPrintable(at);
         EXPECT_EQ(frame->NavigationAction(3)->isEnabled(), c.prevAny) << qPrintable(at);
     }
+}
+
+TEST_F(NavigationInFrameTest, TheJumpButtonsFollowTheRowsAFileOperationRewrites)
+{
+    // A file operation changes an item and writes its row again, for every item it does; the
+    // buttons follow once the events are processed (the operation's progress window processes
+    // them too), whatever the number of rows written.
+    auto frame = MakeTree();
+    CZandrelView& view = View(*frame);
+    Select(view, {4});
+    ASSERT_TRUE(frame->NavigationAction(0)->isEnabled()) << "diff2.txt comes after diff.txt";
+    struct_TreeItem* second = view.GetTreeItem(5);
+    FileOpsRows& rows = view;
+    for (int again = 0; again < 3; ++again) {
+        second->nStatus = STATUS_FILE_SAME;   // as a copy leaves it
+        rows.RewriteRow(second);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame->NavigationAction(0)->isEnabled()) << "no different file after row 4 any more";
+    EXPECT_TRUE(frame->NavigationAction(2)->isEnabled()) << "left.txt still differs";
+
+    second->nStatus = STATUS_FILE_DIFF;
+    rows.RewriteRow(second);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame->NavigationAction(0)->isEnabled());
+    EXPECT_EQ(State(view), "4 @4") << "the selection stays where it was";
 }
 
 TEST_F(NavigationInFrameTest, ListCommands)
