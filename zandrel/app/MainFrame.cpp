@@ -339,9 +339,9 @@ void CMainFrame::createBars()
     command(QStyle::SP_FileDialogContentsView, QStringLiteral("Links two folders/Files"),
             &CZandrelView::OnLinkFoldersFiles);
     const auto updateFileCommands = [this, newFolder, deleteThis, renameThis] {
-        const std::vector<int> rows = m_pView->SelectedRows();
-        newFolder->setEnabled(rows.size() == 1);
-        deleteThis->setEnabled(!rows.empty() && m_pView->GetTreeItem(rows.front())->strName != QStringLiteral(".."));
+        const int first = m_pView->GetFirstSelectedRow();
+        newFolder->setEnabled(first >= 0 && first == m_pView->GetLastSelectedRow());
+        deleteThis->setEnabled(first >= 0 && m_pView->GetTreeItem(first)->strName != QStringLiteral(".."));
         renameThis->setEnabled(m_pView->CanRenameSelection());
     };
     connect(m_pView->selectionModel(), &QItemSelectionModel::selectionChanged, this, updateFileCommands);

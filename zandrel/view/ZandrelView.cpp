@@ -682,14 +682,7 @@ bool CZandrelView::ListHasRows() const
 
 int CZandrelView::GetFirstSelectedRow() const
 {
-    int first = -1;
-    if (!selectionModel())
-        return first;
-    for (const QModelIndex& index : selectionModel()->selectedRows()) {
-        if (first < 0 || index.row() < first)
-            first = index.row();
-    }
-    return first;
+    return selectedRowSpan().first;
 }
 
 void CZandrelView::SelectOnlyRow(int row)

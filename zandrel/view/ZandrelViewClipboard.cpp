@@ -290,14 +290,16 @@ void CZandrelView::OnPaste()
 
 void CZandrelView::OnItemChanged()
 {
-    const std::vector<int> rows = SelectedRows();
-    if (rows.size() > 1)
+    // Asked at every change of the selection (a file operation removing the selected rows one by
+    // one changes it at each): only whether one row is selected, and which.
+    const std::pair<int, int> span = selectedRowSpan();
+    if (span.first != span.second)
         return;
     for (int side = 0; side < 2; ++side) {
         QString folder;
-        if (rows.size() == 1) {
+        if (span.first >= 0) {
             bool missing = false;
-            folder = m_fileOps.GetItemFolderPath(RowItems().at(static_cast<size_t>(rows.front())), side, missing);
+            folder = m_fileOps.GetItemFolderPath(GetTreeItem(span.first), side, missing);
         }
         SetStatusPaneText(side + 1, plat::displayPath(folder));
     }

@@ -73,11 +73,24 @@ protected:
 std::vector<int> CZandrelView::SelectedRows() const
 {
     std::vector<int> rows;
-    if (!selectionModel())
+    const QItemSelectionModel* selection = selectionModel();
+    if (!selection)
         return rows;
-    for (const QModelIndex& index : selectionModel()->selectedRows())
-        rows.push_back(index.row());
+    // Every cell of the list can be selected, so a range over all the columns holds its rows
+    // whole; the rows of a narrower range are asked one by one (the list selects whole rows).
+    // Read off the ranges, many selected rows cost a step each: the selection model's own list
+    // asks every row of every range about every range and column, and a file operation that
+    // removes the selected rows one by one asks again after each.
+    const int columns = ListModel()->columnCount();
+    for (const QItemSelectionRange& range : selection->selection()) {
+        const bool whole = range.left() == 0 && range.right() == columns - 1;
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            if (whole || selection->isRowSelected(row, QModelIndex()))
+                rows.push_back(row);
+        }
+    }
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 
@@ -471,12 +484,11 @@ bool CZandrelView::CanRenameSelection() const
     const std::vector<int> rows = SelectedRows();
     if (rows.empty())
         return false;
-    const std::vector<struct_TreeItem*> items = RowItems();
     if (rows.size() == 1)
-        return items.at(rows.front())->strName != kDotDot;
+        return GetTreeItem(rows.front())->strName != kDotDot;
     QString folder[2];
     for (const int row : rows) {
-        const struct_TreeItem* item = items.at(row);
+        const struct_TreeItem* item = GetTreeItem(row);
         if (item->nType != TREEITEM_FILE)
             return false;
         for (int side = 0; side < 2; ++side) {

@@ -48,16 +48,18 @@ std::pair<int, int> CZandrelView::selectedRowSpan() const
     if (!selection)
         return span;
     // A row counts as SelectedRows counts it: all of its cells selected. The list selects whole
-    // rows, so a range's first and last rows are the ones.
+    // rows, so a range's first and last rows are the ones; a narrower range's rows are asked.
+    const int columns = ListModel()->columnCount();
     for (const QItemSelectionRange& range : selection->selection()) {
+        const bool whole = range.left() == 0 && range.right() == columns - 1;
         for (int row = range.top(); row <= range.bottom(); ++row) {
-            if (selection->isRowSelected(row, QModelIndex())) {
+            if (whole || selection->isRowSelected(row, QModelIndex())) {
                 span.first = span.first < 0 ? row : std::min(span.first, row);
                 break;
             }
         }
         for (int row = range.bottom(); row >= range.top(); --row) {
-            if (selection->isRowSelected(row, QModelIndex())) {
+            if (whole || selection->isRowSelected(row, QModelIndex())) {
                 span.second = std::max(span.second, row);
                 break;
             }

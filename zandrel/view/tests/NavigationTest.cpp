@@ -6,6 +6,7 @@
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/ui/WhichViewQuestion.h"
 
+#include <QtCore/QItemSelectionModel>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollBar>
@@ -28,6 +29,34 @@ TEST_F(NavigationTest, LastDiffOnAListWithoutDifferencesSelectsNothing)
     Select(view, {1});
     view.OnViewLastDiff();
     EXPECT_EQ(view.GetSelectedItemCount(), 0);
+}
+
+TEST_F(NavigationTest, ARowIsSelectedOnlyWithAllItsCells)
+{
+    // The selected rows are read off the selection's ranges: whole rows, several ranges, and a
+    // range over some of a row's cells, which selects the row only once the others join it.
+    auto frame = MakeTree();
+    CZandrelView& view = View(*frame);
+    QItemSelectionModel& selection = *view.selectionModel();
+    const int last = view.ListModel()->columnCount() - 1;
+    ASSERT_GT(last, 1);
+    Select(view, {2, 3, 6});
+    selection.select(QItemSelection(view.ListModel()->index(8, 0), view.ListModel()->index(8, last - 1)),
+                     QItemSelectionModel::Select);
+    EXPECT_EQ(view.SelectedRows(), (std::vector<int>{2, 3, 6})) << "row 8 lacks its last cell";
+    EXPECT_EQ(view.GetFirstSelectedRow(), 2);
+    EXPECT_EQ(view.GetLastSelectedRow(), 6);
+    selection.select(view.ListModel()->index(8, last), QItemSelectionModel::Select);
+    EXPECT_EQ(view.SelectedRows(), (std::vector<int>{2, 3, 6, 8}));
+    EXPECT_EQ(view.GetLastSelectedRow(), 8);
+    EXPECT_EQ(view.GetSelectedItemCount(), 4);
+
+    view.DeselectAllItems();
+    selection.select(view.ListModel()->index(4, 1), QItemSelectionModel::Select);
+    EXPECT_TRUE(view.SelectedRows().empty());
+    EXPECT_FALSE(view.HasSelectedRow());
+    EXPECT_EQ(view.GetFirstSelectedRow(), -1);
+    EXPECT_EQ(view.GetLastSelectedRow(), -1);
 }
 
 TEST_F(NavigationTest, KeysMoveTheSelectionByTheirRules)
