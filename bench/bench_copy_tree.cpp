@@ -8,7 +8,10 @@
 //
 // The view copies the tree twice: with the tree's row closed, and with the tree shown expanded
 // by the display filter's expand-all (a row for every file and folder, each written again as
-// its item is copied), the second showing what the list's updates cost on a big copy.
+// its item is copied), the second showing what the list's updates cost on a big copy. The
+// expanded copy is then deleted again from the view, the tree shown expanded beside an empty
+// folder and every file's row selected (each row goes as its file is deleted), against
+// `rm -rf` of a copy of it.
 //
 // The copies take turns, three times each, and each starts after a sync with nothing of the
 // other copies left to write back (a copy that follows another one by a second would otherwise
@@ -30,6 +33,9 @@
 #include "bench/BenchSupport.h"
 #include "bench/BenchTwoCores.h"
 #include "bench/ui/BenchZandrelApp.h"
+
+#include "Common/feedback/MessageBoxConstants.h"
+#include "platform/DialogHook.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QItemSelectionModel>
@@ -149,6 +155,60 @@ bool viewCopy(const QString& leftRoot, const QString& right, bool expanded, View
     return true;
 }
 
+// The best of the deletes' runs, the rows they selected, and rm -rf's best.
+struct ViewDelete {
+    double wall = 1e9;
+    double cpu = 1e9;
+    int rows = 0;
+    double rmWall = 1e9;
+    double rmCpu = 1e9;
+};
+
+// Delete of every file of the tree in folder for good (no undo copy), the tree shown expanded
+// beside the empty folder empty and every file's row selected: each row goes as its file is
+// deleted. The delete's questions are answered Yes. False when a file is left.
+bool viewDelete(const QString& folder, const QString& empty, ViewDelete& best)
+{
+    DisplayFilter filter;
+    filter.m_bFilterOn = true;
+    filter.m_bExpandAll = true;
+    filter.m_nFilterFlags = FILTER_ALL_EXTENSIONS | FILTER_ANY_DIFFERENT;
+    CMainFrame frame(filter);
+    frame.resize(1200, 800);
+    frame.show();
+    QCoreApplication::processEvents();
+    frame.OpenDocument(folder);
+    frame.OpenDocument(empty);
+    CZandrelView& view = *frame.GetActiveView();
+    const CFolderListModel& list = *view.ListModel();
+    // The file rows of a folder follow each other: a range for each run of them.
+    QItemSelection files;
+    for (int row = 0; row < list.RowCount();) {
+        if (view.GetTreeItem(row)->nType != TREEITEM_FILE) {
+            ++row;
+            continue;
+        }
+        const int first = row;
+        while (row < list.RowCount() && view.GetTreeItem(row)->nType == TREEITEM_FILE)
+            ++row;
+        files.select(list.index(first, 0), list.index(row - 1, list.columnCount() - 1));
+    }
+    view.selectionModel()->select(files, QItemSelectionModel::ClearAndSelect);
+    best.rows = view.GetSelectedItemCount();
+    const plat::DialogAnswerHook previous =
+        plat::setDialogAnswerHook([](const plat::DialogRequest&) -> std::optional<int> { return IDYES; });
+    ::sync();
+    const Timing viewRun(RUSAGE_SELF);
+    view.DeleteSelectedItems(0, true);
+    QCoreApplication::processEvents();
+    viewRun.done(best.wall, best.cpu);
+    plat::setDialogAnswerHook(previous);
+    QProcess find;
+    find.start(QStringLiteral("find"), {folder, QStringLiteral("-type"), QStringLiteral("f")});
+    find.waitForFinished(-1);
+    return find.exitCode() == 0 && find.readAllStandardOutput().isEmpty();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -178,7 +238,9 @@ int main(int argc, char** argv)
 
     double cpTime = 1e9, cpCpu = 1e9;
     ViewCopy closed, expanded;
+    ViewDelete deleted;
     bool same = true;
+    bool allDeleted = true;
     for (int run = 0; run < kRuns && same; ++run) {
         ::sync();
         const Timing cpRun(RUSAGE_CHILDREN);
@@ -200,6 +262,22 @@ int main(int argc, char** argv)
             if (!viewCopy(leftRoot, right, copy == &expanded, *copy))
                 return 1;
             same = same && QProcess::execute(QStringLiteral("diff"), {QStringLiteral("-r"), leftRoot + tree, right + tree}) == 0;
+            if (copy == &expanded) {
+                // The copy is deleted again from the view, and a copy of it by rm -rf.
+                const QString empty = right + QStringLiteral("-empty");
+                const QString rmCopy = cpTarget + QStringLiteral("/rm");
+                if (!QDir().mkpath(empty)
+                    || QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), right + tree, rmCopy}) != 0) {
+                    std::fprintf(stderr, "could not make the trees to delete\n");
+                    return 1;
+                }
+                ::sync();
+                const Timing rmRun(RUSAGE_CHILDREN);
+                const int rmExit = QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), rmCopy});
+                rmRun.done(deleted.rmWall, deleted.rmCpu);
+                allDeleted = rmExit == 0 && viewDelete(right, empty, deleted) && allDeleted;
+                QDir(empty).removeRecursively();
+            }
             QDir(right).removeRecursively();
         }
     }
@@ -211,5 +289,10 @@ int main(int argc, char** argv)
                 "ratio cp/view, expanded: %.2f wall, %.2f processor\n",
                 cpTime, cpCpu, closed.wall, closed.cpu, copied, cpTime / closed.wall, cpCpu / closed.cpu, expanded.rows,
                 expanded.wall, expanded.cpu, copied, cpTime / expanded.wall, cpCpu / expanded.cpu);
-    return bench::AlsoOnTwoCores(argv, same ? 0 : 1);
+    std::printf("rm -rf of the copy: %.3f s (processor %.3f s)\n"
+                "Delete of the copy's files, every file's row selected (%d rows): %.3f s (processor %.3f s) (%s)\n"
+                "ratio rm/view, delete: %.2f wall, %.2f processor\n",
+                deleted.rmWall, deleted.rmCpu, deleted.rows, deleted.wall, deleted.cpu,
+                allDeleted ? "every file gone" : "FILES LEFT", deleted.rmWall / deleted.wall, deleted.rmCpu / deleted.cpu);
+    return bench::AlsoOnTwoCores(argv, same && allDeleted ? 0 : 1);
 }
