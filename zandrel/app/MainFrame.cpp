@@ -344,7 +344,17 @@ void CMainFrame::createBars()
         deleteThis->setEnabled(first >= 0 && m_pView->GetTreeItem(first)->strName != QStringLiteral(".."));
         renameThis->setEnabled(m_pView->CanRenameSelection());
     };
-    connect(m_pView->selectionModel(), &QItemSelectionModel::selectionChanged, this, updateFileCommands);
+    // The rename rule looks at every selected row, and a file operation that removes the selected
+    // rows one by one changes the selection at each: the buttons follow once the events are next
+    // processed, not once per change.
+    auto* fileCommandsUpdate = new QTimer(this);
+    fileCommandsUpdate->setSingleShot(true);
+    fileCommandsUpdate->setInterval(0);
+    connect(fileCommandsUpdate, &QTimer::timeout, this, updateFileCommands);
+    connect(m_pView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [fileCommandsUpdate] {
+        if (!fileCommandsUpdate->isActive())
+            fileCommandsUpdate->start();
+    });
     updateFileCommands();
     m_wndToolBar->addSeparator();
     m_wndToolBar->addAction(m_actHelpContents);
