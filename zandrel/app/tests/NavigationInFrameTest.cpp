@@ -99,6 +99,43 @@ TEST_F(NavigationInFrameTest, TheJumpButtonsFollowTheRowsAFileOperationRewrites)
     EXPECT_EQ(State(view), "4 @4") << "the selection stays where it was";
 }
 
+TEST_F(NavigationInFrameTest, TheToolBarsFileCommandsFollowTheSelection)
+{
+    // Rows of the tree: 0 "..", 3 sub (folder, both sides), 4 and 5 files of one folder.
+    auto frame = MakeTree();
+    CZandrelView& view = View(*frame);
+    const auto action = [&](const QString& tip) {
+        for (QAction* act : frame->findChildren<QAction*>()) {
+            if (act->toolTip() == tip)
+                return act;
+        }
+        ADD_FAILURE() << qPrintable(tip);
+        return static_cast<QAction*>(nullptr);
+    };
+    QAction* newFolder = action(QStringLiteral("Create a new folder"));
+    QAction* deleteThis = action(QStringLiteral("Delete this ([Ctrl+/Shft+] Del)"));
+    QAction* renameThis = action(QStringLiteral("Rename this (Ctrl/Shft+F2)"));
+    ASSERT_TRUE(newFolder && deleteThis && renameThis);
+    struct Case {
+        std::vector<int> selected;
+        bool newFolder, deleteThis, renameThis;
+    } cases[] = {
+        {{0}, true, false, false},
+        {{4}, true, true, true},
+        {{4, 5}, false, true, true},
+        {{3, 4}, false, true, false},
+        {{}, false, false, false},
+    };
+    for (const Case& c : cases) {
+        Select(view, c.selected);
+        QCoreApplication::processEvents();
+        const QString at = State(view);
+        EXPECT_EQ(newFolder->isEnabled(), c.newFolder) << qPrintable(at);
+        EXPECT_EQ(deleteThis->isEnabled(), c.deleteThis) << qPrintable(at);
+        EXPECT_EQ(renameThis->isEnabled(), c.renameThis) << qPrintable(at);
+    }
+}
+
 TEST_F(NavigationInFrameTest, ListCommands)
 {
     auto frame = MakeTree();
