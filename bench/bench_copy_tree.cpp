@@ -116,11 +116,8 @@ struct ViewCopy {
     int rows = 0;
 };
 
-// One Copy to Right of the tree's row into the empty folder right, in a frame of its own: with
-// the tree's row closed, or with every folder open by the display filter's expand-all (a row for
-// every file, each of which the copy writes again as it copies the file). False without a row
-// for the tree.
-bool viewCopy(const QString& leftRoot, const QString& right, bool expanded, ViewCopy& best)
+// The display filter with every folder of both trees open at the load (expand-all), or none.
+DisplayFilter filterOf(bool expanded)
 {
     DisplayFilter filter;
     if (expanded) {
@@ -128,13 +125,29 @@ bool viewCopy(const QString& leftRoot, const QString& right, bool expanded, View
         filter.m_bExpandAll = true;
         filter.m_nFilterFlags = FILTER_ALL_EXTENSIONS | FILTER_ANY_DIFFERENT;
     }
-    CMainFrame frame(filter);
+    return filter;
+}
+
+// The frame shown (offscreen) on the two folders; its view.
+CZandrelView& openFrame(CMainFrame& frame, const QString& left, const QString& right)
+{
     frame.resize(1200, 800);
     frame.show();
     QCoreApplication::processEvents();
-    frame.OpenDocument(leftRoot);
+    frame.OpenDocument(left);
     frame.OpenDocument(right);
-    CZandrelView& view = *frame.GetActiveView();
+    return *frame.GetActiveView();
+}
+
+// One Copy to Right of the tree's row into the empty folder right, in a frame of its own: with
+// the tree's row closed, or with every folder open by the display filter's expand-all (a row for
+// every file, each of which the copy writes again as it copies the file). False without a row
+// for the tree.
+bool viewCopy(const QString& leftRoot, const QString& right, bool expanded, ViewCopy& best)
+{
+    DisplayFilter filter = filterOf(expanded);
+    CMainFrame frame(filter);
+    CZandrelView& view = openFrame(frame, leftRoot, right);
     int row = -1;
     for (int r = 0; r < view.ListModel()->RowCount(); ++r) {
         if (view.GetTreeItem(r)->strName == QLatin1String("tree"))
@@ -169,17 +182,9 @@ struct ViewDelete {
 // deleted. The delete's questions are answered Yes. False when a file is left.
 bool viewDelete(const QString& folder, const QString& empty, ViewDelete& best)
 {
-    DisplayFilter filter;
-    filter.m_bFilterOn = true;
-    filter.m_bExpandAll = true;
-    filter.m_nFilterFlags = FILTER_ALL_EXTENSIONS | FILTER_ANY_DIFFERENT;
+    DisplayFilter filter = filterOf(true);
     CMainFrame frame(filter);
-    frame.resize(1200, 800);
-    frame.show();
-    QCoreApplication::processEvents();
-    frame.OpenDocument(folder);
-    frame.OpenDocument(empty);
-    CZandrelView& view = *frame.GetActiveView();
+    CZandrelView& view = openFrame(frame, folder, empty);
     const CFolderListModel& list = *view.ListModel();
     // The file rows of a folder follow each other: a range for each run of them.
     QItemSelection files;
