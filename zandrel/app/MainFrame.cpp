@@ -98,7 +98,10 @@ CMainFrame::~CMainFrame()
 {
     StopTimers();
     // The view goes with the frame's children, after this frame's own members: nothing it
-    // signals on the way (its rows emptied, its selection cleared) may reach the frame then.
+    // signals on the way (its rows emptied, its selection cleared), nor an update waiting for
+    // the events it processes on the way (its undo records cleaned), may reach the frame then.
+    m_navigationUpdate.stop();
+    m_fileCommandsUpdate.stop();
     if (m_pView) {
         QObject::disconnect(m_pView->ListModel(), nullptr, this, nullptr);
         QObject::disconnect(m_pView->selectionModel(), nullptr, this, nullptr);
@@ -347,13 +350,12 @@ void CMainFrame::createBars()
     // The rename rule looks at every selected row, and a file operation that removes the selected
     // rows one by one changes the selection at each: the buttons follow once the events are next
     // processed, not once per change.
-    auto* fileCommandsUpdate = new QTimer(this);
-    fileCommandsUpdate->setSingleShot(true);
-    fileCommandsUpdate->setInterval(0);
-    connect(fileCommandsUpdate, &QTimer::timeout, this, updateFileCommands);
-    connect(m_pView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [fileCommandsUpdate] {
-        if (!fileCommandsUpdate->isActive())
-            fileCommandsUpdate->start();
+    m_fileCommandsUpdate.setSingleShot(true);
+    m_fileCommandsUpdate.setInterval(0);
+    connect(&m_fileCommandsUpdate, &QTimer::timeout, this, updateFileCommands);
+    connect(m_pView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_fileCommandsUpdate.isActive())
+            m_fileCommandsUpdate.start();
     });
     updateFileCommands();
     m_wndToolBar->addSeparator();

@@ -204,6 +204,9 @@ private:
     QAction* m_actNavigate[8] = {};
     /// Runs UpdateNavigationUI once the events are next processed, after changes of the rows.
     QTimer m_navigationUpdate;
+    /// Sets the tool bar's file commands once the events are next processed, after changes of
+    /// the selection.
+    QTimer m_fileCommandsUpdate;
     QAction* m_actCopyHighlighted = nullptr;
     QAction* m_actSelectAll = nullptr;
     QAction* m_actIncludeFolders = nullptr;
