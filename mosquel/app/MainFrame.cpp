@@ -109,6 +109,10 @@ CMainFrame::CMainFrame()
 CMainFrame::~CMainFrame()
 {
     StopRefreshTimer();
+    // No update of the commands' states may run while the view goes (it processes events on the
+    // way).
+    delete m_pCommandStatesUpdate;
+    m_pCommandStatesUpdate = nullptr;
     if (m_strFiles && !m_strFiles[0].isEmpty())
         RegSaveMRUEntry(kLocalHistoryKey, m_strFiles[0], kMaxHistory);
     // The document goes first: it takes its roots back from the view's model on the way, so

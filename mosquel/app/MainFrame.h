@@ -148,4 +148,7 @@ private:
     /// The menus and bar buttons of the view's commands.
     void createCommandActions();
     std::vector<std::pair<int, QAction*>> m_commandActions;
+    /// Runs UpdateCommandStates once the events are next processed, after changes of the
+    /// selection; gone (null) before the view goes.
+    QTimer* m_pCommandStatesUpdate = nullptr;
 };

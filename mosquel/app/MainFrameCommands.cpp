@@ -9,6 +9,7 @@
 #include "Common/ui/DropCombo.h"
 
 #include <QtCore/QItemSelectionModel>
+#include <QtCore/QTimer>
 #include <QtGui/QKeySequence>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -113,8 +114,19 @@ void CMainFrame::createCommandActions()
 
     for (QMenu* menu : menuBar()->findChildren<QMenu*>())
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
-    if (m_pView->selectionModel())
-        connect(m_pView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateCommandStates(); });
+    // Every command's state looks at the selected rows, and a file operation that removes the
+    // selected rows one by one changes the selection at each: the states follow once the events
+    // are next processed, not once per change.
+    m_pCommandStatesUpdate = new QTimer(this);
+    m_pCommandStatesUpdate->setSingleShot(true);
+    m_pCommandStatesUpdate->setInterval(0);
+    connect(m_pCommandStatesUpdate, &QTimer::timeout, this, [this] { UpdateCommandStates(); });
+    if (m_pView->selectionModel()) {
+        connect(m_pView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+            if (m_pCommandStatesUpdate && !m_pCommandStatesUpdate->isActive())
+                m_pCommandStatesUpdate->start();
+        });
+    }
     for (int side = 0; side < 2; ++side)
         connect(m_combo[side], &QComboBox::editTextChanged, this, [this] { UpdateCommandStates(); });
     UpdateCommandStates();

@@ -382,14 +382,16 @@ TEST_F(MosquelAppTest, TheViewsCommandsHaveTheirKeysAndFollowTheSelection)
         ASSERT_TRUE(action) << k.command;
         EXPECT_EQ(action->shortcut(), k.key) << k.command;
     }
-    // The bar buttons follow the selection as it changes.
+    // The bar buttons follow the selection as it changes, once the events are processed.
     V* view = frame.View();
     view->SelectOnlyRow(view->FindRow(QStringLiteral("a.txt"), 1));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(frame.CommandAction(V::CmdDeleteLeft)->isEnabled());
     EXPECT_FALSE(frame.CommandAction(V::CmdSetTopLeft)->isEnabled());
     EXPECT_FALSE(frame.CommandAction(V::CmdUploadSelected)->isEnabled()) << "no site connected";
     EXPECT_FALSE(frame.CommandAction(V::CmdDeleteRight)->isEnabled());
     view->SelectOnlyRow(view->FindRow(QStringLiteral("d"), 0));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(frame.CommandAction(V::CmdSetTopLeft)->isEnabled());
     EXPECT_TRUE(frame.CommandAction(V::CmdRefresh)->isEnabled());
     // Set on top from the bar: the folder becomes the local root.
