@@ -31,6 +31,7 @@
 #include <utility>
 
 class CZandrelDoc;
+class QItemSelectionRange;
 class QMenu;
 class QDrag;
 class QMimeData;
@@ -608,6 +609,9 @@ private:
     /// The first and the last selected row, {-1, -1} when none: from the selection's ranges, so
     /// that a list with most of a million rows selected answers as fast as one with one row.
     std::pair<int, int> selectedRowSpan() const;
+    /// Whether a range of the selection spans every column, and so selects its rows whole (every
+    /// cell of the list can be selected); a narrower range's rows are asked one by one.
+    bool selectsWholeRows(const QItemSelectionRange& range) const;
     /// Whether a row after (forward) or before the current row holds an item that matches.
     bool hasRowBeyond(bool forward, bool (*matches)(const struct_TreeItem* item, bool includeFolders)) const;
     /// The path of side's item of a row (folder + "/" + the name cell); empty when none.

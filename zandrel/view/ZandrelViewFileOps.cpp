@@ -76,14 +76,11 @@ std::vector<int> CZandrelView::SelectedRows() const
     const QItemSelectionModel* selection = selectionModel();
     if (!selection)
         return rows;
-    // Every cell of the list can be selected, so a range over all the columns holds its rows
-    // whole; the rows of a narrower range are asked one by one (the list selects whole rows).
     // Read off the ranges, many selected rows cost a step each: the selection model's own list
     // asks every row of every range about every range and column, and a file operation that
     // removes the selected rows one by one asks again after each.
-    const int columns = ListModel()->columnCount();
     for (const QItemSelectionRange& range : selection->selection()) {
-        const bool whole = range.left() == 0 && range.right() == columns - 1;
+        const bool whole = selectsWholeRows(range);
         for (int row = range.top(); row <= range.bottom(); ++row) {
             if (whole || selection->isRowSelected(row, QModelIndex()))
                 rows.push_back(row);

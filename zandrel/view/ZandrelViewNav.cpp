@@ -48,10 +48,9 @@ std::pair<int, int> CZandrelView::selectedRowSpan() const
     if (!selection)
         return span;
     // A row counts as SelectedRows counts it: all of its cells selected. The list selects whole
-    // rows, so a range's first and last rows are the ones; a narrower range's rows are asked.
-    const int columns = ListModel()->columnCount();
+    // rows, so a range's first and last rows are the ones.
     for (const QItemSelectionRange& range : selection->selection()) {
-        const bool whole = range.left() == 0 && range.right() == columns - 1;
+        const bool whole = selectsWholeRows(range);
         for (int row = range.top(); row <= range.bottom(); ++row) {
             if (whole || selection->isRowSelected(row, QModelIndex())) {
                 span.first = span.first < 0 ? row : std::min(span.first, row);
@@ -66,6 +65,11 @@ std::pair<int, int> CZandrelView::selectedRowSpan() const
         }
     }
     return span;
+}
+
+bool CZandrelView::selectsWholeRows(const QItemSelectionRange& range) const
+{
+    return range.left() == 0 && range.right() == ListModel()->columnCount() - 1;
 }
 
 bool CZandrelView::IsRowSelected(int row) const
