@@ -254,17 +254,18 @@ QString ResourceFormatName(const QString& path)
     return ext.mid(1).toUpper();
 }
 
-int WriteResxUtf8Copy(const QString& inputPath, const QString& sortedText)
+int WriteResxUtf8Copy(const QString& inputPath, const ResxText& text, const RcsList& list)
 {
     const QString copy = InsertBeforeExtension(inputPath, QStringLiteral("_utf8"));
-    const QByteArray bytes = sortedText.toUtf8();
     struct stat status {};
     if (::lstat(plat::encodePath(copy).constData(), &status) == 0) {
         // A link or anything but a file at the name is never written through or over.
         if (!S_ISREG(status.st_mode))
             return -1;
+        // The whole text is made here only to compare it with a copy already there; a new copy
+        // is made a piece at a time as it is written.
         QByteArray existing;
-        if (plat::readWholeFile(copy, existing) && existing == bytes)
+        if (plat::readWholeFile(copy, existing) && existing == ResxSortedText(text, list).toUtf8())
             return 1;
         // Another file of that name is never replaced without asking.
         const int answer = AppMessageBox(
@@ -274,12 +275,12 @@ int WriteResxUtf8Copy(const QString& inputPath, const QString& sortedText)
         if (answer != IDYES)
             return 0;
     }
-    return WriteRcsOutput(copy, TE_UTF8, false, sortedText, true) ? 1 : -1;
+    return WriteResxProcessedFile(copy, text, list) ? 1 : -1;
 }
 
-bool WriteResxProcessedFile(const QString& path, const QString& sortedText)
+bool WriteResxProcessedFile(const QString& path, const ResxText& text, const RcsList& list)
 {
-    return WriteRcsOutput(path, TE_UTF8, false, sortedText, true);
+    return WriteResxEntries(path, ToCrLf(text.header), list, ToCrLf(text.trailer), true);
 }
 
 namespace {
@@ -335,15 +336,15 @@ int CompareResourceFiles(QString path1, QString path2, QString comment, QString 
         // An output that cannot be written ends the run as a failure.
         if (ReadResxFile(path1, lists.first, text1) == RcsReadCannotOpen)
             return 10;
-        if ((options & RcsOptResxUtf8Copy) && WriteResxUtf8Copy(path1, text1.sorted) < 0)
+        if ((options & RcsOptResxUtf8Copy) && WriteResxUtf8Copy(path1, text1, lists.first) < 0)
             return 10;
-        if (!WriteResxProcessedFile(processed1, text1.sorted))
+        if (!WriteResxProcessedFile(processed1, text1, lists.first))
             return 10;
         if (ReadResxFile(path2, lists.second, text2) == RcsReadCannotOpen)
             return 10;
-        if ((options & RcsOptResxUtf8Copy) && path2 != path1 && WriteResxUtf8Copy(path2, text2.sorted) < 0)
+        if ((options & RcsOptResxUtf8Copy) && path2 != path1 && WriteResxUtf8Copy(path2, text2, lists.second) < 0)
             return 10;
-        if (!WriteResxProcessedFile(processed2, text2.sorted))
+        if (!WriteResxProcessedFile(processed2, text2, lists.second))
             return 10;
         if (text1.header != text2.header && !display)
             AppMessageBox(FormatString("%s\nand\n%s\nhave a different version format.", path1, path2),

@@ -66,7 +66,7 @@ QString ResourceFormatName(const QString& path);
 /// is there and the user does not agree to replace it. 1 written (or already there as it would
 /// be), 0 the user kept the other file, -1 it could not be written (a link or anything but a
 /// regular file stands at its name, or the write failed).
-int WriteResxUtf8Copy(const QString& inputPath, const QString& sortedText);
-/// The sorted text of a RESX input written to a processed file (UTF-8, written anew) through
-/// the engine's one writer of outputs. False when it could not be written.
-bool WriteResxProcessedFile(const QString& path, const QString& sortedText);
+int WriteResxUtf8Copy(const QString& inputPath, const ResxText& text, const RcsList& list);
+/// The sorted text of a RESX input (ResxSortedText) written to a processed file (UTF-8,
+/// written anew). False when it could not be written.
+bool WriteResxProcessedFile(const QString& path, const ResxText& text, const RcsList& list);

@@ -587,28 +587,28 @@ int MergeResxFiles(RcsList& target, RcsList& reference, const QString& reference
             ++changes;
         }
     }
-    QString out;
     if (merge) {
         if (changes == 0)
             return 0;
-        out = ResxEntriesText(ToCrLf(referenceHeader), reference, ToCrLf(referenceTrailer));
-    } else {
-        if (reference.isEmpty() && obsolete.isEmpty())
-            return 0;
-        out = kRule + QStringLiteral("\r\n ") + GetDateTimeText() + QStringLiteral("\r\n")
-              + QStringLiteral(" Extracting the entries only existing in ") + referencePath
-              + QStringLiteral(" (aka RCS2, Reference Source)\r\n") + kRule + QStringLiteral("\r\n");
-        if (reference.isEmpty())
-            out += QStringLiteral("No additional item found...\r\n\r\n");
-        for (const RcsLink* item = reference.head(); item; item = item->pNext)
+        const bool written = WriteResxEntries(outputPath, ToCrLf(referenceHeader), reference,
+                                              ToCrLf(referenceTrailer), Rewrite(options));
+        return written ? 1 : 10;
+    }
+    if (reference.isEmpty() && obsolete.isEmpty())
+        return 0;
+    QString out = kRule + QStringLiteral("\r\n ") + GetDateTimeText() + QStringLiteral("\r\n")
+                  + QStringLiteral(" Extracting the entries only existing in ") + referencePath
+                  + QStringLiteral(" (aka RCS2, Reference Source)\r\n") + kRule + QStringLiteral("\r\n");
+    if (reference.isEmpty())
+        out += QStringLiteral("No additional item found...\r\n\r\n");
+    for (const RcsLink* item = reference.head(); item; item = item->pNext)
+        AppendResxEntryText(out, *item);
+    if (!obsolete.isEmpty()) {
+        out += QStringLiteral("\r\n") + kRule + QStringLiteral("\r\n Obsolete entries existing in ") + targetPath
+               + QStringLiteral(" (aka RCS1)\r\n") + kRule + QStringLiteral("\r\n");
+        for (const RcsLink* item = obsolete.head(); item; item = item->pNext)
             AppendResxEntryText(out, *item);
-        if (!obsolete.isEmpty()) {
-            out += QStringLiteral("\r\n") + kRule + QStringLiteral("\r\n Obsolete entries existing in ") + targetPath
-                   + QStringLiteral(" (aka RCS1)\r\n") + kRule + QStringLiteral("\r\n");
-            for (const RcsLink* item = obsolete.head(); item; item = item->pNext)
-                AppendResxEntryText(out, *item);
-            out += QStringLiteral("\r\n");
-        }
+        out += QStringLiteral("\r\n");
     }
     return WriteRcsOutput(outputPath, TE_UTF8, false, out, Rewrite(options)) ? 1 : 10;
 }
@@ -666,12 +666,12 @@ int MergeResourceFiles(QString referencePath, QString targetPath, QString commen
         ResxText referenceText, targetText;
         if (ReadResxFile(referencePath, reference, referenceText) == RcsReadCannotOpen)
             return 10;
-        if ((options & RcsOptResxUtf8Copy) && WriteResxUtf8Copy(referencePath, referenceText.sorted) < 0)
+        if ((options & RcsOptResxUtf8Copy) && WriteResxUtf8Copy(referencePath, referenceText, reference) < 0)
             return 10;
         if (ReadResxFile(targetPath, target, targetText) == RcsReadCannotOpen)
             return 10;
         if ((options & RcsOptResxUtf8Copy) && targetPath != referencePath
-            && WriteResxUtf8Copy(targetPath, targetText.sorted) < 0)
+            && WriteResxUtf8Copy(targetPath, targetText, target) < 0)
             return 10;
         if (referenceText.header != targetText.header)
             AppMessageBox(FormatString("%s\nand\n%s\nhave a different version format.", referencePath, targetPath),

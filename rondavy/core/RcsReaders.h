@@ -35,7 +35,6 @@ int ReadMtxFile(const QString& path, std::uint32_t options, RcsList& list);
 struct ResxText {
     QString header;
     QString trailer;
-    QString sorted;   ///< header, the entries sorted, trailer
 };
 /// XML resources (.resx), read whole. 1, or 10 when the file is empty or cannot be read.
 int ReadResxFile(const QString& path, RcsList& list, ResxText& text);
@@ -45,6 +44,13 @@ QString ResxEntryText(const RcsLink& item);
 void AppendResxEntryText(QString& out, const RcsLink& item);
 /// head, the entry form of every item of the list in its order, and tail, as one text.
 QString ResxEntriesText(const QString& head, const RcsList& list, const QString& tail);
+/// Writes the text of ResxEntriesText as UTF-8 to path, made and written a run of entries at a
+/// time (appended, or written anew as WriteRcsOutput does). False when it cannot be written.
+bool WriteResxEntries(const QString& path, const QString& head, const RcsList& list, const QString& tail,
+                      bool rewrite);
+/// The sorted text of a file that ReadResxFile read into text and list: its header, its
+/// entries in the list's order and its trailer, with CR LF line ends.
+QString ResxSortedText(const ResxText& text, const RcsList& list);
 
 /// Key-value file; comment prefix and delimiter as given. 1, 99, 10 or -1.
 int ReadKeyValueFile(const QString& path, const QString& comment, const QString& delimiter, std::uint32_t options,

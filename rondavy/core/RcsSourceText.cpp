@@ -226,6 +226,23 @@ bool WriteRcsOutput(const QString& path, TextEncoding encoding, bool withBom, co
     return WriteBytes(path, bytes, fresh);
 }
 
+bool WriteUtf8Pieces(const QString& path, bool rewrite, const std::function<bool(QString&)>& fill)
+{
+    if (path.isEmpty())
+        return false;
+    QString piece;
+    bool more = true;
+    return WritePieces(path, rewrite || IsMissingOrEmpty(path), [&]() -> QByteArray {
+        while (more) {
+            piece.truncate(0);
+            more = fill(piece);
+            if (!piece.isEmpty())
+                return piece.toUtf8();
+        }
+        return {};
+    });
+}
+
 bool AppendAnsiText(const QString& path, const QString& text, bool crlf, bool rewrite)
 {
     if (path.isEmpty())

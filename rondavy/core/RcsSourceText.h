@@ -5,6 +5,8 @@
 
 #include <QtCore/QString>
 
+#include <functional>
+
 struct RcsSourceText {
     QString text;                         ///< line ends as LF
     TextEncoding encoding = TE_ANSI;      ///< ANSI, UTF-16LE, UTF-16BE or UTF-8
@@ -25,6 +27,11 @@ void AppendCrLf(QString& out, QStringView text);
 /// (or rewrite is set), written anew with the byte-order mark when withBom is set. False when
 /// the file cannot be written or the text cannot be converted.
 bool WriteRcsOutput(const QString& path, TextEncoding encoding, bool withBom, const QString& text, bool rewrite);
+/// Writes, as WriteRcsOutput writes UTF-8 without a byte-order mark, the text that fill hands
+/// out a piece at a time: fill appends the next piece to the (empty) text it is given and
+/// returns false when it has given its last. A piece must not end inside a surrogate pair.
+/// The whole text is never held at once.
+bool WriteUtf8Pieces(const QString& path, bool rewrite, const std::function<bool(QString&)>& fill);
 /// 8-bit text in the ANSI code page (reports, processed files, resource-script blocks), LF
 /// written as CR LF when crlf is set; a character that the code page cannot hold is written as
 /// "?". Appended (rewrite: written anew). False when the file cannot be written.

@@ -77,6 +77,32 @@ QString ResxEntriesText(const QString& head, const RcsList& list, const QString&
     return out;
 }
 
+bool WriteResxEntries(const QString& path, const QString& head, const RcsList& list, const QString& tail,
+                      bool rewrite)
+{
+    // Pieces end after a whole entry, a little past this many characters.
+    constexpr qsizetype kPiece = 1 << 14;
+    bool headGiven = false;
+    const RcsLink* item = list.head();
+    return WriteUtf8Pieces(path, rewrite, [&](QString& piece) {
+        if (!headGiven) {
+            piece += head;
+            headGiven = true;
+        }
+        for (; item && piece.size() < kPiece; item = item->pNext)
+            AppendResxEntryText(piece, *item);
+        if (item)
+            return true;
+        piece += tail;
+        return false;
+    });
+}
+
+QString ResxSortedText(const ResxText& text, const RcsList& list)
+{
+    return ResxEntriesText(ToCrLf(text.header), list, ToCrLf(text.trailer));
+}
+
 int ReadResxFile(const QString& path, RcsList& list, ResxText& out)
 {
     out = ResxText();
@@ -211,7 +237,6 @@ int ReadResxFile(const QString& path, RcsList& list, ResxText& out)
         header += u'\n';
     }
     out.header = header;
-    out.sorted = ResxEntriesText(ToCrLf(header), list, ToCrLf(out.trailer));
     return RcsReadOk;
 }
 

@@ -413,6 +413,16 @@ TEST_F(CompareMergeTest, AFullDiskFailsALargeOutput)
             EXPECT_TRUE(testsupport::readFile(path) == EncodeText(encoding, text, false));
         }
         QFile::remove(path);
+        // The same for a RESX text written a run of entries at a time.
+        RcsList list;
+        for (qsizetype made = 0; made < bytes; made += 60)
+            AppendRcsLink(NewRcsLink({}, QStringLiteral("<data name=\"%1\"").arg(made), QStringLiteral("v"), ">"), list);
+        const QByteArray whole = ResxEntriesText({}, list, {}).toUtf8();
+        EXPECT_EQ(WriteResxEntries(path, {}, list, {}, true), fits) << whole.size();
+        if (fits) {
+            EXPECT_TRUE(testsupport::readFile(path) == whole);
+        }
+        QFile::remove(path);
     }
 }
 

@@ -203,12 +203,41 @@ TEST_F(OtherReadersTest, ResxEntries)
     EXPECT_TRUE(text.header.endsWith("</resheader>\n  <assembly alias=\"A\" name=\"A.dll\" />\n"
                                      "  <assembly alias=\"Z\" name=\"Z.dll\" />\n"));
     EXPECT_EQ(text.trailer, "</root>\n");
-    EXPECT_TRUE(text.sorted.contains("  <data name=\"b\" xml:space=\"preserve\">\r\n    <value />\r\n  </data>\r\n"));
+    EXPECT_TRUE(ResxSortedText(text, list)
+                    .contains("  <data name=\"b\" xml:space=\"preserve\">\r\n    <value />\r\n  </data>\r\n"));
 
     const QString empty = m_dir.file("empty.resx");
     testsupport::writeFile(empty, {});
     RcsList none;
     EXPECT_EQ(ReadResxFile(empty, none, text), 10);
+}
+
+TEST_F(OtherReadersTest, ResxEntriesWrittenInPiecesAreTheWholeText)
+{
+    // Entries of every shape (empty value, comment, leading element) and text beyond ASCII,
+    // a surrogate pair among it, in lists that end within the first piece and far beyond it.
+    const QString head = QStringLiteral("<root>\r\n  <resheader name=\"r\" />\r\n");
+    const QString tail = QStringLiteral("</root>\r\n");
+    for (const int count : {0, 1, 40, 3000}) {
+        RcsList list;
+        for (int i = 0; i < count; ++i) {
+            const QString n = QString::number(i);
+            const QString value = i % 7 == 3 ? QString() : QStringLiteral("Wert \u00e9\u4e2d \U0001F600 ") + n;
+            AppendRcsLink(NewRcsLink({}, QStringLiteral("<data name=\"k") + n + u'"', value, QStringLiteral(">"),
+                                     i % 5 == 0 ? QStringLiteral("<comment>c</comment>") : QString(),
+                                     i % 11 == 0 ? QStringLiteral("<!-- before -->") : QString()),
+                          list);
+        }
+        const QByteArray whole = ResxEntriesText(head, list, tail).toUtf8();
+        const QString path = m_dir.file("entries.resx");
+        ASSERT_TRUE(WriteResxEntries(path, head, list, tail, true)) << count;
+        EXPECT_TRUE(testsupport::readFile(path) == whole) << count;
+        // Not rewritten: a file with text is added to.
+        ASSERT_TRUE(WriteResxEntries(path, head, list, tail, false)) << count;
+        EXPECT_TRUE(testsupport::readFile(path) == whole + whole) << count;
+    }
+    RcsList none;
+    EXPECT_FALSE(WriteResxEntries(m_dir.file("no/such/folder/x.resx"), head, none, tail, true));
 }
 
 } // namespace
