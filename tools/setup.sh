@@ -3,7 +3,7 @@
 
 ZANDREL_PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev libfontconfig-dev
   libgtest-dev libgmock-dev
   libcurl4-openssl-dev libsodium-dev zlib1g-dev
   ghostscript xdg-utils python3-pyftpdlib

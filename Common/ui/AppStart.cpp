@@ -10,6 +10,11 @@
 
 #include <QtWidgets/QApplication>
 
+#include <system_error>
+#include <thread>
+
+#include <fontconfig/fontconfig.h>
+
 namespace {
 
 struct ProcessState {
@@ -63,14 +68,25 @@ void appstart::AfterStart(const StartResult& /*result*/)
 }
 
 ProgramProcess::ProgramProcess(int& argc, char** argv, const ProgramOptions& options)
-    : m_application(std::make_unique<QApplication>(argc, argv)),
-      // Qt's own argument list would replace the bytes of a name that is not UTF-8.
-      m_arguments(plat::decodeArguments(argc, argv))
 {
+    // The first text a window measures has the font configuration read (some hundred files
+    // parsed and the font caches opened), a good part of any window's start. A thread of its
+    // own reads it while the QApplication is made; the window is built once it is there.
+    std::jthread fontConfiguration;
+    try {
+        fontConfiguration = std::jthread([] { FcInit(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the first text reads it, as it does without this.
+    }
+    m_application = std::make_unique<QApplication>(argc, argv);
+    // Qt's own argument list would replace the bytes of a name that is not UTF-8.
+    m_arguments = plat::decodeArguments(argc, argv);
     if (!options.applicationName.isEmpty())
         QCoreApplication::setApplicationName(options.applicationName);
     QApplication::setQuitOnLastWindowClosed(options.quitOnLastWindowClosed);
     PrepareProgramProcess();
+    if (fontConfiguration.joinable())
+        fontConfiguration.join();
 }
 
 ProgramProcess::~ProgramProcess() = default;

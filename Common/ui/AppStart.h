@@ -3,7 +3,8 @@
 //
 //     int main(int argc, char** argv) { return RunProgram<CZandrelApp>(argc, argv); }
 //
-// and RunProgram does every step in one order for all of them: it makes the QApplication,
+// and RunProgram does every step in one order for all of them: it makes the QApplication (while
+// a thread of its own reads the font configuration the first window needs),
 // readies the process (PrepareProgramProcess: the suite's message box behind AppMessageBox, every
 // dialog taking the focus when shown, the bars' cached icons, one painting thread, the start
 // script of a test that started the built program), decodes the arguments as the file system's bytes (plat::decodeArguments: a name
