@@ -5,6 +5,7 @@
 #include "mosquel/ftp/testserver/FtpTestServer.h"
 
 #include "testsupport/ProgramRun.h"
+#include "testsupport/StartedPrograms.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
@@ -179,6 +180,9 @@ TEST_F(MosquelSiteProgramTest, AStoredSiteIsConnectedARemoteFileOpensAfterTheSiz
         << qPrintable(run.describeBoxes() + run.otherRecordLines().join(u'\n'));
     EXPECT_EQ(testsupport::readFile(CacheFile(QStringLiteral("big.txt"))), remote.read("big.txt"))
         << "the remote file was fetched whole into the cache";
+    // The text compare program notes what it showed as it ends; Mosquel leaves it running when
+    // it ends itself, so on a loaded machine the notes may come after Mosquel has gone.
+    testsupport::StartedPrograms::waitForFile(DumpFile(), 60000);
     const QByteArray shown = testsupport::readFile(DumpFile());
     EXPECT_TRUE(shown.contains("result: 0") && shown.contains("start: shown") && shown.contains("big.txt"))
         << "the fetched file was shown in the text compare program: " << shown.toStdString();

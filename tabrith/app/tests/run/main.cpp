@@ -10,7 +10,7 @@
 #include "Common/ui/AppStart.h"
 #include "platform/DialogHook.h"
 
-#include <QtCore/QFile>
+#include <QtCore/QSaveFile>
 #include <QtWidgets/QApplication>
 
 namespace {
@@ -64,9 +64,10 @@ int main(int argc, char** argv)
             lines << command + QStringLiteral(": ") + State(*frame);
         }
     }
-    QFile out(dumpFile);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Put in place whole: a test that waits for the file to appear reads all of it.
+    QSaveFile out(dumpFile);
+    if (!out.open(QIODevice::WriteOnly))
         return 1;
     out.write((lines.join(u'\n') + u'\n').toUtf8());
-    return 0;
+    return out.commit() ? 0 : 1;
 }
