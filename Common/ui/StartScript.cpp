@@ -207,7 +207,7 @@ CStartScript::CStartScript(const QString& scriptText, const QString& recordFile)
                 continue;
             }
             m_answers.append({*result, line.fields.value(1), line.fields.value(2)});
-        } else if (QStringList{"key", "type", "click", "focus", "action", "wait", "waitfor", "waitfile", "quit"}.contains(line.verb)) {
+        } else if (QStringList{"key", "type", "click", "focus", "action", "wait", "waitfor", "waitfile", "waitbutton", "quit"}.contains(line.verb)) {
             m_steps.append(line);
         } else if (!line.verb.startsWith(u'#')) {
             Record({QStringLiteral("script-error"), text});
@@ -332,7 +332,7 @@ bool CStartScript::Awaited(const Line& step) const
     // A button or command that is not there yet (a run still going on hides its button) is
     // waited for, as the user waits for it.
     QWidget* window = ActiveWindow();
-    if (step.verb == u"click")
+    if (step.verb == u"click" || step.verb == u"waitbutton")
         return !window || !FindButton(window, step.fields.value(0));
     if (step.verb == u"action")
         return !window || !FindAction(window, step.fields.value(0));
@@ -363,7 +363,7 @@ void CStartScript::RunNextStep()
         return;
     }
     m_waitUntil = 0;
-    if (step.verb == u"waitfor" || step.verb == u"waitfile") {
+    if (step.verb == u"waitfor" || step.verb == u"waitfile" || step.verb == u"waitbutton") {
         if (Awaited(step))
             Record({QStringLiteral("step-failed"), step.verb, step.fields.value(0)});
         ++m_nextStep;

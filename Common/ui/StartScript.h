@@ -26,6 +26,8 @@
 //                        progress window counts once a line has answered it.
 //     waitfile <path>    waits until a file exists at path (30 s at most): the test made it, after
 //                        it changed something the program must meet as it is then.
+//     waitbutton <text>  waits until the button a click step with that text would press is there
+//                        and enabled (30 s at most), without pressing it: a run has ended.
 //     quit               closes every window, as the user closing them.
 //   The steps run in order once the program's start has returned or a modal dialog waits for
 //   the user (a dialog program runs inside its start). A step that acts on a window waits while

@@ -247,6 +247,26 @@ TEST(StartScript, AClickWaitsForItsButtonToBeThereAndEnabled)
     EXPECT_EQ(clicked, 1);
 }
 
+TEST(StartScript, AWaitForAButtonGoesOnOnceItIsThereAndPressesNothing)
+{
+    testsupport::TempDir dir;
+    const QString record = dir.file(QStringLiteral("record"));
+    GoWindow main;
+    auto* find = new QPushButton(QStringLiteral("&Find all"), &main.window);
+    int clicked = 0;
+    QObject::connect(find, &QPushButton::clicked, [&] { ++clicked; });
+    find->hide();
+    CStartScript script(QStringLiteral("waitbutton\tFind all\naction\tGo\n"), record);
+    script.StartSteps([] { return true; });
+
+    RunEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(main.triggered, 0) << "the button is not there yet: a run is still going on";
+    find->show();
+    EXPECT_TRUE(RunEventsUntil([&] { return main.triggered == 1; }));
+    EXPECT_EQ(clicked, 0) << "waiting for a button does not press it";
+    EXPECT_EQ(RecordLines(record), QStringList({"step\taction\tGo"}));
+}
+
 TEST(StartScript, AScriptGoneBeforeItsNextStepLeavesNothingDue)
 {
     // A script's steps are paced by timers; one ended with steps still due must take them

@@ -53,11 +53,14 @@ TEST_F(PelluskProgramTest, EachRunUsesTheTextsShownWhenItsButtonWasPressed)
 {
     folder.file("a.txt", "foo foobar\n").file("b.txt", "foobar only\n").file("c.txt", "bar\n");
     // Find all twice for "foo", then "bar" typed after what the box shows, Replace with ticked
-    // and "X" typed there, Replace all. Each click waits until the run before it has ended.
+    // and "X" typed there, Replace all. Each click waits until the run before it has ended; the
+    // typing waits for the second run to end too, as its first row takes the keyboard focus to
+    // the file list.
     run.step("focus", "Find what:")
         .step("type", "foo")
         .step("click", "Find all")
         .step("click", "Find all")
+        .step("waitbutton", "Find all")
         .step("focus", "Find what:")
         .step("type", "bar")
         .step("click", "Replace with:")
@@ -73,7 +76,8 @@ TEST_F(PelluskProgramTest, EachRunUsesTheTextsShownWhenItsButtonWasPressed)
 
     // "foobar" replaced: the search text was kept by the second Find all ("bar" alone would
     // have been replaced had it been emptied) and was not put back to the first run's "foo".
-    EXPECT_EQ(folder.read("a.txt"), "foo X\n");
+    const QString steps = run.otherRecordLines().join(u'\n');
+    EXPECT_EQ(folder.read("a.txt"), "foo X\n") << qPrintable(steps);
     EXPECT_EQ(folder.read("b.txt"), "X only\n");
     EXPECT_EQ(folder.read("c.txt"), "bar\n");
     const QList<testsupport::RecordedBox> boxes = run.boxes();
