@@ -29,6 +29,7 @@
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QStatusBar>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QToolBar>
 #include <QtPdf/QPdfDocument>
 
@@ -49,6 +50,8 @@ qint64 SteadyMs()
 CMainFrame::CMainFrame() : m_area(new QMdiArea(this)), m_pPage(new QLabel(this))
 {
     setWindowTitle(QStringLiteral("Tolvery"));
+    // A document window without an icon of its own shows the toolkit's logo in its corner.
+    setWindowIcon(style()->standardIcon(QStyle::SP_FileIcon));
     setCentralWidget(m_area);
     setAcceptDrops(true);
     CreateMenusAndBars();
@@ -204,6 +207,7 @@ bool CMainFrame::OpenDocument(const QString& path)
         }
     }
     auto* frame = new CFChildFrm(std::move(document));
+    frame->setWindowIcon(windowIcon());
     m_area->addSubWindow(frame);
     connect(frame->GetView(), &CTolveryView::PageChanged, this, [this] { UpdateCommandUI(); });
     frame->ActivateFrame();
