@@ -207,6 +207,7 @@ bool CMainFrame::OpenDocument(const QString& path)
         }
     }
     auto* frame = new CFChildFrm(std::move(document));
+    // Given, not inherited: a document window shows the toolkit's logo unless its own is set.
     frame->setWindowIcon(windowIcon());
     m_area->addSubWindow(frame);
     connect(frame->GetView(), &CTolveryView::PageChanged, this, [this] { UpdateCommandUI(); });

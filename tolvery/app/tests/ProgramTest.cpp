@@ -98,6 +98,9 @@ TEST_F(ProgramTest, ADocxIsShownPageByPageWithItsTextToCopy)
     EXPECT_EQ(frames[0]->GetDocument().Pdf()->pageCount(), 2);
     EXPECT_TRUE(frames[0]->isMaximized()) << "document windows open maximised at first";
     // A maximised window's icon stands in the menu bar: the frame's own, never the toolkit's logo.
+    // A document window shows its parent's icon only when it was given it: the one it would
+    // inherit leaves the logo in place.
+    EXPECT_TRUE(frames[0]->testAttribute(Qt::WA_SetWindowIcon));
     EXPECT_FALSE(frames[0]->windowIcon().isNull());
     EXPECT_EQ(frames[0]->windowIcon().cacheKey(), app.GetMainFrame()->windowIcon().cacheKey());
     CTolveryView* view = frames[0]->GetView();
