@@ -11,7 +11,10 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <time.h>
@@ -30,7 +33,7 @@ enum ReportStep : int {
     StepExec = 1,      // value: errno of execv
     StepWorkDir = 2,   // value: errno of chdir
     StepFork = 3,      // value: errno of the second fork of a detached start
-    StepPid = 4,       // value: pid of the detached process
+    StepPid = 4,       // value: pid of the detached process, or of the program a guard watches
 };
 
 struct ChildReport {
@@ -51,6 +54,8 @@ struct LaunchPlan {
     int outputFd = -1;
     int nullFd = -1;   ///< /dev/null for standard input, with outputFd
     int maxFd = 1024;
+    /// The read end of the life line (lifeLine()) for a guarded start; -1 otherwise.
+    int lifeFd = -1;
 
     LaunchPlan() = default;
     LaunchPlan(const LaunchPlan&) = delete;
@@ -116,6 +121,29 @@ bool findProgram(const QString& program, QString& resolved, QString& error)
     return false;
 }
 
+/// The life line of guarded children: a pipe whose write end this process holds until it ends
+/// and passes to no program (close-on-exec, and closed in every child of ours before it runs
+/// anything), so that a guard sees the read end hang up the moment this process is gone,
+/// however it went. Made once; -1 ends when the system refused the pipe.
+struct LifeLine {
+    int read = -1;
+    int write = -1;
+};
+
+const LifeLine& lifeLine()
+{
+    static const LifeLine line = [] {
+        LifeLine made;
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) == 0) {
+            made.read = fds[0];
+            made.write = fds[1];
+        }
+        return made;
+    }();
+    return line;
+}
+
 bool makePlan(const QString& program, const QStringList& args, const ProcessOptions& options, LaunchPlan& plan,
               QString& error)
 {
@@ -147,6 +175,13 @@ bool makePlan(const QString& program, const QStringList& args, const ProcessOpti
     const long openMax = ::sysconf(_SC_OPEN_MAX);
     if (openMax > 0)
         plan.maxFd = int(qMin<long>(openMax, 1 << 20));
+    if (options.endWithStarter) {
+        plan.lifeFd = lifeLine().read;
+        if (plan.lifeFd < 0) {
+            error = QStringLiteral("Cannot start \"%1\": no pipe to watch this process by").arg(program);
+            return false;
+        }
+    }
     return true;
 }
 
@@ -158,26 +193,32 @@ void writeReport(int fd, int step, int value)
 }
 
 // Descriptors the starter happened to have open (sockets, files, pipes of other children)
-// must not live on in the child.
-void closeInheritedDescriptors(int keep, int maxFd)
+// must not live on in the child: every one from 3 on but keep and alsoKeep (-1: none).
+void closeInheritedDescriptors(int keep, int maxFd, int alsoKeep = -1)
 {
+    const int kept[2] = {keep < alsoKeep ? keep : alsoKeep, keep < alsoKeep ? alsoKeep : keep};
+    unsigned from = 3;
     bool closed = true;
-    if (keep > 3)
-        closed = ::close_range(3, unsigned(keep - 1), 0) == 0;
-    if (closed)
-        closed = ::close_range(unsigned(qMax(keep + 1, 3)), ~0U, 0) == 0;
+    for (const int fd : kept) {
+        if (fd < int(from))
+            continue;
+        if (fd > int(from))
+            closed = closed && ::close_range(from, unsigned(fd - 1), 0) == 0;
+        from = unsigned(fd) + 1;
+    }
+    closed = closed && ::close_range(from, ~0U, 0) == 0;
     if (closed)
         return;
     for (int fd = 3; fd < maxFd; ++fd) {
-        if (fd != keep)
+        if (fd != keep && fd != alsoKeep)
             ::close(fd);
     }
 }
 
-[[noreturn]] void runChild(const LaunchPlan& plan, int reportFd)
+// Handlers of the starter make no sense in a child, and ignored signals would stay ignored
+// across exec.
+void resetSignalHandlers()
 {
-    // Handlers of the starter make no sense here, and ignored signals would stay ignored
-    // across exec.
     for (int sig = 1; sig < NSIG; ++sig) {
         struct sigaction current;
         if (::sigaction(sig, nullptr, &current) == 0 && current.sa_handler != SIG_DFL) {
@@ -186,9 +227,19 @@ void closeInheritedDescriptors(int keep, int maxFd)
             ::sigaction(sig, &reset, nullptr);
         }
     }
+}
+
+void unblockAllSignals()
+{
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+[[noreturn]] void runChild(const LaunchPlan& plan, int reportFd)
+{
+    resetSignalHandlers();
+    unblockAllSignals();
 
     if (!plan.workDir.isEmpty() && ::chdir(plan.workDir.constData()) != 0) {
         writeReport(reportFd, StepWorkDir, errno);
@@ -206,6 +257,86 @@ void closeInheritedDescriptors(int keep, int maxFd)
         ::execve(plan.program.constData(), plan.argv.data(), plan.envp.data());
     writeReport(reportFd, StepExec, errno);
     ::_exit(127);
+}
+
+// In a guard: the process group of the program it watches, for its signal handler.
+volatile sig_atomic_t g_guardedGroup = 0;
+
+void forwardToGuardedGroup(int sig)
+{
+    if (g_guardedGroup > 0)
+        ::kill(-pid_t(g_guardedGroup), sig);
+}
+
+/// A status of waitpid as ChildProcess::exitCode gives it: the exit code, or 128 + the signal
+/// that ended the process; -1 for neither.
+int exitCodeOf(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return -1;
+}
+
+/// The guard of a child started with endWithStarter, in the child of fork: it starts the
+/// program in a process group of its own, tells the starter the program's pid, and then waits
+/// for either end: the starter gone (the life line hangs up: the group is killed) or the
+/// program ended (what it left running in its group is killed, and the guard ends with the
+/// program's code). Signals sent to the guard itself go on to the group. Only calls that are
+/// safe after fork in a process with threads are made here.
+[[noreturn]] void runGuard(const LaunchPlan& plan, int reportFd)
+{
+    resetSignalHandlers();
+    closeInheritedDescriptors(reportFd, plan.maxFd, plan.lifeFd);
+    const pid_t guard = ::getpid();
+    // _Fork: no handlers of the starter's libraries run in this copy of one of its threads.
+    const pid_t program = ::_Fork();
+    if (program == 0) {
+        ::setpgid(0, 0);
+        // Should the guard itself be killed, the program does not stay behind either.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != guard)
+            ::_exit(127);
+        runChild(plan, reportFd);
+    }
+    if (program < 0) {
+        writeReport(reportFd, StepFork, errno);
+        ::_exit(127);
+    }
+    ::setpgid(program, program); // whichever of the two comes first
+    g_guardedGroup = program;
+    writeReport(reportFd, StepPid, program);
+    ::close(reportFd);
+    struct sigaction forward = {};
+    forward.sa_handler = forwardToGuardedGroup;
+    forward.sa_flags = SA_RESTART;
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+        ::sigaction(sig, &forward, nullptr);
+    unblockAllSignals();
+
+    const int programFd = int(::syscall(SYS_pidfd_open, program, 0));
+    for (;;) {
+        pollfd watched[2] = {{plan.lifeFd, POLLIN, 0}, {programFd, POLLIN, 0}};
+        const int ready = ::poll(watched, programFd >= 0 ? 2 : 1, programFd >= 0 ? -1 : 50);
+        if (ready > 0 && watched[0].revents != 0) {
+            // Nothing is ever written to the life line: readable means the starter is gone.
+            ::kill(-program, SIGKILL);
+            ::_exit(128 + SIGKILL);
+        }
+        // Ended, but not reaped yet: while the program is a zombie its group id cannot be
+        // taken by another process, so what it left in the group is killed first.
+        siginfo_t info = {};
+        if (::waitid(P_PID, id_t(program), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == program) {
+            ::kill(-program, SIGKILL);
+            int status = 0;
+            while (::waitpid(program, &status, 0) < 0 && errno == EINTR) {
+            }
+            // The guard ends with the program's code, so its starter reads that one.
+            const int code = exitCodeOf(status);
+            ::_exit(code >= 0 ? code : 127);
+        }
+    }
 }
 
 std::vector<ChildReport> readReports(int fd)
@@ -259,15 +390,6 @@ private:
     sigset_t m_previous;
 };
 
-int exitCodeOf(int status)
-{
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return -1;
-}
-
 pid_t waitBlocking(pid_t pid, int& status)
 {
     pid_t result;
@@ -288,10 +410,11 @@ void reapInBackground(pid_t pid)
 }
 
 /// Starts plan in a new process. detached: through an intermediate process in a new session,
-/// which ends at once so that the program is re-parented and never becomes our zombie.
-/// Returns the program's pid, or -1 with error set.
+/// which ends at once so that the program is re-parented and never becomes our zombie. A plan
+/// with a life line starts through a guard (runGuard), whose pid is returned; group receives
+/// the program's process group. Returns the program's pid, or -1 with error set.
 pid_t launch(const LaunchPlan& plan, bool detached, const QString& program, const QString& workDir,
-             QString& error)
+             QString& error, pid_t* group = nullptr)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -306,6 +429,8 @@ pid_t launch(const LaunchPlan& plan, bool detached, const QString& program, cons
         forkErrno = errno;
         if (pid == 0) {
             ::close(fds[0]);
+            if (!detached && plan.lifeFd >= 0)
+                runGuard(plan, fds[1]);
             if (!detached)
                 runChild(plan, fds[1]);
             ::setsid();
@@ -335,8 +460,13 @@ pid_t launch(const LaunchPlan& plan, bool detached, const QString& program, cons
     }
     if (!error.isEmpty())
         return -1;
-    if (!detached)
+    if (!detached) {
+        for (const ChildReport& report : reports) {
+            if (report.step == StepPid && group)
+                *group = pid_t(report.value);
+        }
         return pid;
+    }
     for (const ChildReport& report : reports) {
         if (report.step == StepPid)
             return pid_t(report.value);
@@ -365,10 +495,11 @@ ProcessStartHookFn setProcessStartHook(ProcessStartHookFn hook)
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : m_pid(other.m_pid), m_exitCode(other.m_exitCode), m_finished(other.m_finished),
+    : m_pid(other.m_pid), m_group(other.m_group), m_exitCode(other.m_exitCode), m_finished(other.m_finished),
       m_error(std::move(other.m_error))
 {
     other.m_pid = -1;
+    other.m_group = -1;
     other.m_exitCode = -1;
     other.m_finished = false;
 }
@@ -379,10 +510,12 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
         if (isRunning())
             reapInBackground(m_pid);
         m_pid = other.m_pid;
+        m_group = other.m_group;
         m_exitCode = other.m_exitCode;
         m_finished = other.m_finished;
         m_error = std::move(other.m_error);
         other.m_pid = -1;
+        other.m_group = -1;
         other.m_exitCode = -1;
         other.m_finished = false;
     }
@@ -410,6 +543,7 @@ bool ChildProcess::start(const QString& program, const QStringList& args, const 
         return false;
     }
     m_pid = -1;
+    m_group = -1;
     m_exitCode = -1;
     m_finished = false;
     m_error.clear();
@@ -417,10 +551,12 @@ bool ChildProcess::start(const QString& program, const QStringList& args, const 
     LaunchPlan plan;
     if (!makePlan(program, args, options, plan, m_error))
         return false;
-    const pid_t pid = launch(plan, false, program, workDir, m_error);
+    pid_t group = -1;
+    const pid_t pid = launch(plan, false, program, workDir, m_error, &group);
     if (pid < 0)
         return false;
     m_pid = pid;
+    m_group = group;
     tellStarted(pid, program, args, false);
     return true;
 }
@@ -475,16 +611,22 @@ bool ChildProcess::isRunning()
     return m_pid > 0 && !m_finished;
 }
 
+void ChildProcess::signal(int sig) const
+{
+    // The guard of a group ends with the program, once it has killed the rest of the group.
+    ::kill(m_group > 0 ? -m_group : m_pid, sig);
+}
+
 bool ChildProcess::terminate(int graceMs)
 {
     if (m_pid <= 0)
         return false;
     if (!isRunning())
         return true;
-    ::kill(m_pid, SIGTERM);
+    signal(SIGTERM);
     if (waitForFinished(qMax(graceMs, 0)))
         return true;
-    ::kill(m_pid, SIGKILL);
+    signal(SIGKILL);
     return waitForFinished(5000);
 }
 

@@ -19,6 +19,14 @@ struct ProcessOptions {
     /// When not -1, the child's standard output and standard error go to this descriptor
     /// (which the caller keeps and closes) and its standard input reads /dev/null.
     int outputFd = -1;
+    /// A helper that does a job of this process (the office converter, Ghostscript, p4, a batch
+    /// run of a sibling): the program and every process it starts in turn end when this process
+    /// ends, however it ends (SIGKILL too), and when the program itself ends, and terminate()
+    /// ends them all. The program runs in a process group of its own, watched by a small guard
+    /// process of ours (pid() is the guard's, exitCode() the program's) that ends the group the
+    /// moment this process is gone; the program itself also dies with its guard
+    /// (PR_SET_PDEATHSIG).
+    bool endWithStarter = false;
 };
 
 class ChildProcess {
@@ -45,14 +53,20 @@ public:
     /// Exit code after the child ended normally; 128 + signal number after a signal; -1 while
     /// it runs or when it never started.
     int exitCode() const { return m_exitCode; }
-    /// Sends SIGTERM, then SIGKILL after graceMs if still running. True when it has ended.
+    /// Sends SIGTERM, then SIGKILL after graceMs if still running. True when it has ended. A
+    /// child started with endWithStarter gets both signals on its whole process group.
     bool terminate(int graceMs = 500);
     pid_t pid() const { return m_pid; }
+    /// The process group of a child started with endWithStarter (the program's pid); -1 else.
+    pid_t processGroup() const { return m_group; }
     QString errorText() const { return m_error; }
 
 private:
     void reapNoHang();
+    /// Sends sig to the child, or to its process group when it has one of its own.
+    void signal(int sig) const;
     pid_t m_pid = -1;
+    pid_t m_group = -1;
     int m_exitCode = -1;
     bool m_finished = false;
     QString m_error;

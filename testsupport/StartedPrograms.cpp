@@ -3,6 +3,8 @@
 #include "platform/PathEncoding.h"
 
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 
 #include <cerrno>
 #include <chrono>
@@ -73,6 +75,31 @@ bool StartedPrograms::waitForEnd(pid_t pid, int timeoutMs)
     } while (ready < 0 && errno == EINTR);
     ::close(fd);
     return ready > 0;
+}
+
+QList<StartedPrograms::Descendant> StartedPrograms::descendantsOf(pid_t pid)
+{
+    // Every thread of a process lists the children it started.
+    const auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QList<Descendant> found;
+    QList<pid_t> pending{pid};
+    while (!pending.isEmpty()) {
+        const pid_t parent = pending.takeFirst();
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(parent));
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            for (const QByteArray& word : read(tasks.filePath(task) + QStringLiteral("/children")).split(' ')) {
+                const pid_t child = word.trimmed().toInt();
+                if (child <= 0)
+                    continue;
+                found.append({child, QString::fromLocal8Bit(read(QStringLiteral("/proc/%1/comm").arg(child)).trimmed())});
+                pending.append(child);
+            }
+        }
+    }
+    return found;
 }
 
 namespace {

@@ -30,6 +30,14 @@ public:
     /// start is re-parented). True when it has ended, or was gone already.
     static bool waitForEnd(pid_t pid, int timeoutMs = 10000);
 
+    /// A process below another one, as /proc tells it now.
+    struct Descendant {
+        pid_t pid = -1;
+        QString name;   ///< its command name ("gs", "soffice.bin")
+    };
+    /// Every process below pid (children, their children, ...), as the system lists them now.
+    static QList<Descendant> descendantsOf(pid_t pid);
+
     /// Waits up to timeoutMs for path to appear (made or moved there), on the folder's change
     /// events: for the output of a program that a child process of ours started, which the
     /// hook does not see. True when it is there.

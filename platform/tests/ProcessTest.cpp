@@ -1,6 +1,7 @@
 #include "platform/Process.h"
 #include "platform/PathEncoding.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/StartedPrograms.h"
 #include "testsupport/TempDir.h"
 
 #include <QtCore/QDir>
@@ -19,6 +20,7 @@
 namespace {
 
 const QString kEcho = QStringLiteral(ECHO_ARGS_PATH);
+const QString kJobStarter = QStringLiteral(JOB_STARTER_PATH);
 
 /// The arguments the echo helper wrote into file, as raw bytes.
 QList<QByteArray> echoedArguments(const QString& file)
@@ -69,6 +71,30 @@ QList<pid_t> zombieChildren()
             zombies.append(pid);
     }
     return zombies;
+}
+
+/// The numbers in file once it holds count of them (a job writes its pids there), else empty.
+QList<pid_t> waitForPids(const QString& file, int count)
+{
+    QList<pid_t> pids;
+    waitUntil([&] {
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            return false;
+        pids.clear();
+        for (const QByteArray& word : in.readAll().simplified().split(' '))
+            if (word.toInt() > 0)
+                pids << pid_t(word.toInt());
+        return pids.size() >= count;
+    });
+    return pids.size() >= count ? pids : QList<pid_t>();
+}
+
+/// A shell job that starts a sleep in the background and writes its own and the sleep's pid to
+/// the file given as its $0: the shell alone would leave the sleep behind.
+QStringList backgroundJob(const QString& pidFile, const QString& end)
+{
+    return {QStringLiteral("-c"), QStringLiteral("sleep 300 & echo $$ $! > \"$0\"; ") + end, pidFile};
 }
 
 TEST(Process, ArgumentsReachTheChildByteForByte)
@@ -290,6 +316,69 @@ TEST(Process, AnOwnerThatGoesLeavesTheChildRunningAndNoZombie)
     EXPECT_EQ(::kill(pid, 0), 0) << "the child was killed with its owner";
     EXPECT_TRUE(waitUntil([pid] { return !QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }))
         << "the ended child was never reaped";
+}
+
+TEST(Process, AJobEndsWithItsStarterHoweverTheStarterEnds)
+{
+    testsupport::TempDir dir;
+    const QString starterFile = dir.file(QStringLiteral("starter"));
+    const QString pidFile = dir.file(QStringLiteral("job"));
+    plat::ChildProcess starter;
+    QStringList args{starterFile, QStringLiteral("sh")};
+    args += backgroundJob(pidFile, QStringLiteral("wait"));
+    ASSERT_TRUE(starter.start(kJobStarter, args)) << qPrintable(starter.errorText());
+    QList<pid_t> job = waitForPids(pidFile, 2);
+    const QList<pid_t> guard = waitForPids(starterFile, 2);
+    ASSERT_EQ(job.size(), 2);
+    ASSERT_EQ(guard.size(), 2);
+    EXPECT_EQ(guard[1], job[0]) << "the job's shell leads its own process group";
+    EXPECT_EQ(::getpgid(job[1]), job[0]) << "what the shell started is in that group";
+    job << guard[0];
+
+    ::kill(starter.pid(), SIGKILL);
+    ASSERT_TRUE(starter.waitForFinished(5000));
+    QElapsedTimer clock;
+    clock.start();
+    for (const pid_t pid : job)
+        EXPECT_TRUE(testsupport::StartedPrograms::waitForEnd(pid, 1000)) << "process " << pid << " of the job lives on";
+    EXPECT_LT(clock.elapsed(), 1000);
+}
+
+TEST(Process, TerminateEndsTheWholeJob)
+{
+    testsupport::TempDir dir;
+    const QString pidFile = dir.file(QStringLiteral("job"));
+    plat::ProcessOptions options;
+    options.endWithStarter = true;
+    plat::ChildProcess job;
+    ASSERT_TRUE(job.start(QStringLiteral("sh"), backgroundJob(pidFile, QStringLiteral("wait")), options));
+    const QList<pid_t> pids = waitForPids(pidFile, 2);
+    ASSERT_EQ(pids.size(), 2);
+    EXPECT_EQ(job.processGroup(), pids[0]);
+    EXPECT_TRUE(job.terminate());
+    EXPECT_EQ(job.exitCode(), 128 + SIGTERM);
+    for (const pid_t pid : pids)
+        EXPECT_TRUE(testsupport::StartedPrograms::waitForEnd(pid, 1000)) << pid;
+}
+
+TEST(Process, AJobThatEndsPassesItsCodeAndTakesWhatItLeftRunning)
+{
+    testsupport::TempDir dir;
+    const QString pidFile = dir.file(QStringLiteral("job"));
+    plat::ProcessOptions options;
+    options.endWithStarter = true;
+    plat::ChildProcess job;
+    ASSERT_TRUE(job.start(QStringLiteral("sh"), backgroundJob(pidFile, QStringLiteral("exit 7")), options));
+    ASSERT_TRUE(job.waitForFinished(10000));
+    EXPECT_EQ(job.exitCode(), 7);
+    const QList<pid_t> pids = waitForPids(pidFile, 2);
+    ASSERT_EQ(pids.size(), 2);
+    EXPECT_TRUE(testsupport::StartedPrograms::waitForEnd(pids[1], 1000)) << "the background sleep lives on";
+
+    plat::ChildProcess missing;
+    EXPECT_FALSE(missing.start(QStringLiteral("/nonexistent/zandrel-prog"), {}, options));
+    EXPECT_FALSE(missing.errorText().isEmpty());
+    EXPECT_TRUE(waitUntil([] { return zombieChildren().isEmpty(); }, 1000)) << "the guard of a failed start was not reaped";
 }
 
 TEST(Process, MovedChildKeepsOneOwner)
