@@ -7,6 +7,7 @@
 #include <QtCore/QElapsedTimer>
 
 #include <algorithm>
+#include <initializer_list>
 
 #include <cerrno>
 #include <csignal>
@@ -193,24 +194,28 @@ void writeReport(int fd, int step, int value)
 }
 
 // Descriptors the starter happened to have open (sockets, files, pipes of other children)
-// must not live on in the child: every one from 3 on but keep and alsoKeep (-1: none).
-void closeInheritedDescriptors(int keep, int maxFd, int alsoKeep = -1)
+// must not live on in the child: every one from 3 on but those of keep (-1 entries: none).
+void closeInheritedDescriptors(std::initializer_list<int> keep, int maxFd)
 {
-    const int kept[2] = {keep < alsoKeep ? keep : alsoKeep, keep < alsoKeep ? alsoKeep : keep};
+    int kept[4] = {-1, -1, -1, -1};
+    int count = 0;
+    for (const int fd : keep) {
+        if (fd >= 3 && count < 4)
+            kept[count++] = fd;
+    }
+    std::sort(kept, kept + count);
     unsigned from = 3;
     bool closed = true;
-    for (const int fd : kept) {
-        if (fd < int(from))
-            continue;
-        if (fd > int(from))
-            closed = closed && ::close_range(from, unsigned(fd - 1), 0) == 0;
-        from = unsigned(fd) + 1;
+    for (int i = 0; i < count; ++i) {
+        if (kept[i] > int(from))
+            closed = closed && ::close_range(from, unsigned(kept[i] - 1), 0) == 0;
+        from = std::max(from, unsigned(kept[i]) + 1);
     }
     closed = closed && ::close_range(from, ~0U, 0) == 0;
     if (closed)
         return;
     for (int fd = 3; fd < maxFd; ++fd) {
-        if (fd != keep && fd != alsoKeep)
+        if (std::find(kept, kept + count, fd) == kept + count)
             ::close(fd);
     }
 }
@@ -250,7 +255,7 @@ void unblockAllSignals()
         ::dup2(plan.outputFd, 1);
         ::dup2(plan.outputFd, 2);
     }
-    closeInheritedDescriptors(reportFd, plan.maxFd);
+    closeInheritedDescriptors({reportFd}, plan.maxFd);
     if (plan.envp.empty())
         ::execv(plan.program.constData(), plan.argv.data());
     else
@@ -288,7 +293,8 @@ int exitCodeOf(int status)
 [[noreturn]] void runGuard(const LaunchPlan& plan, int reportFd)
 {
     resetSignalHandlers();
-    closeInheritedDescriptors(reportFd, plan.maxFd, plan.lifeFd);
+    // The program is started from here: what it is given stays open until then.
+    closeInheritedDescriptors({reportFd, plan.lifeFd, plan.outputFd, plan.nullFd}, plan.maxFd);
     const pid_t guard = ::getpid();
     // _Fork: no handlers of the starter's libraries run in this copy of one of its threads.
     const pid_t program = ::_Fork();

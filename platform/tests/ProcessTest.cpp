@@ -365,12 +365,20 @@ TEST(Process, AJobThatEndsPassesItsCodeAndTakesWhatItLeftRunning)
 {
     testsupport::TempDir dir;
     const QString pidFile = dir.file(QStringLiteral("job"));
+    const QString said = dir.file(QStringLiteral("said"));
+    const int output = ::open(plat::encodePath(said).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(output, 0);
     plat::ProcessOptions options;
     options.endWithStarter = true;
+    options.outputFd = output;
     plat::ChildProcess job;
-    ASSERT_TRUE(job.start(QStringLiteral("sh"), backgroundJob(pidFile, QStringLiteral("exit 7")), options));
+    ASSERT_TRUE(job.start(QStringLiteral("sh"), backgroundJob(pidFile, QStringLiteral("echo done; exit 7")), options));
     ASSERT_TRUE(job.waitForFinished(10000));
+    ::close(output);
     EXPECT_EQ(job.exitCode(), 7);
+    QFile saidFile(said);
+    ASSERT_TRUE(saidFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saidFile.readAll(), "done\n") << "the output goes where the starter said";
     const QList<pid_t> pids = waitForPids(pidFile, 2);
     ASSERT_EQ(pids.size(), 2);
     EXPECT_TRUE(testsupport::StartedPrograms::waitForEnd(pids[1], 1000)) << "the background sleep lives on";
