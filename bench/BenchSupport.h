@@ -1,19 +1,23 @@
 #pragma once
 // Small pieces the benchmark programs share: a seeded number source that gives the same
 // sequence everywhere, the process's memory figures from /proc, a stopwatch of wall-clock
-// and processor time, a timed run of another program, and the median of a set of figures.
+// and processor time, a run measured in a process of its own, a timed run of another program,
+// and the median of a set of figures.
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,6 +106,62 @@ struct Stopwatch {
     double cpuMs() const { return cpuMilliseconds() - cpu; }
     long faultCount() const { return minorFaults() - faults; }
 };
+
+/// One run in a process of its own (a fork, so that it starts with no memory of an earlier one):
+/// seconds of wall clock and processor, and the growth of resident memory from the start of the
+/// run to its peak.
+struct FreshRun {
+    double wall = 0;
+    double cpu = 0;
+    long long peak = 0;
+    bool ended = false;   ///< passed the limit, and was ended
+};
+
+/// Runs run in a process of its own; one that passes limitSeconds is killed (ended, wall the
+/// time until then).
+inline FreshRun RunInFreshProcess(const std::function<void()>& run, int limitSeconds)
+{
+    FreshRun measured;
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return measured;
+    std::fflush(stdout);
+    Stopwatch outer;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        ResetPeakBytes();
+        const long long start = ProcStatusBytes("VmRSS:");
+        Stopwatch watch;
+        run();
+        FreshRun result;
+        result.wall = watch.wallMs() / 1e3;
+        result.cpu = watch.cpuMs() / 1e3;
+        result.peak = ProcStatusBytes("VmHWM:") - start;
+        const ssize_t written = ::write(fds[1], &result, sizeof result);
+        ::_exit(written == ssize_t(sizeof result) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    // The child's answer, or the end of its time.
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(fds[0], &set);
+    timeval timeout{limitSeconds, 0};
+    if (child > 0 && ::select(fds[0] + 1, &set, nullptr, nullptr, &timeout) == 1
+        && ::read(fds[0], &measured, sizeof measured) == ssize_t(sizeof measured)) {
+        ::waitpid(child, nullptr, 0);
+    } else {
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+        measured = FreshRun();
+        measured.ended = true;
+        measured.wall = outer.wallMs() / 1e3;
+    }
+    ::close(fds[0]);
+    return measured;
+}
 
 /// A program run to its end: wall-clock and processor seconds (its user and system time), its
 /// exit code (128 + signal when killed, -1 when it could not be waited for) and the bytes and

@@ -17,10 +17,14 @@
 // reuse memory the run before freed but runs whose buffers the allocator maps anew do not.
 //   build/bench/bench_rondavy [strings]
 //   build/bench/bench_rondavy --formats         the first part alone
+//   build/bench/bench_rondavy --shapes          the shapes that once grew with the square of
+//       their entries (every entry under one id, in every format; a key-value file of sections
+//       alone), 10,000 and 100,000 entries, every operation
 //   build/bench/bench_rondavy --phases N        the steps of one compare and one merge of N
 //   build/bench/bench_rondavy --compare-once N  one compare of N strings (for a profiler)
 //   build/bench/bench_rondavy --one FORMAT OPERATION N   one run (for a profiler): FORMAT rc,
-//       rc-utf16, mc, mtx, resx, ini, random-mc or big-ini; OPERATION read, format, missing,
+//       rc-utf16, mc, mtx, resx, ini, random-mc, big-ini or a shape of --shapes (rc-dup, mc-dup,
+//       mtx-dup, resx-dup, ini-dup, ini-sections); OPERATION read, format, missing,
 //       values, merge, extract or display
 // A run of the first part that passes ZANDREL_BENCH_LIMIT seconds (300 by default) is ended
 // and shown as such.
@@ -397,6 +401,51 @@ QByteArray IniSource(int n, bool translated)
     return text;
 }
 
+/// The shapes that once grew with the square of their entries: every entry under one id (a
+/// string table, message texts, a message table, XML resources and a key-value section of
+/// duplicates), and a key-value file of sections alone.
+QByteArray DuplicateSource(const QString& format, int n, bool translated)
+{
+    QByteArray text;
+    if (format == u"ini-sections") {
+        // Sections without keys: the items are many, their text is short.
+        for (int i : Entries(n, translated))
+            text += '[' + QByteArray::number(i) + "]\r\n";
+        return text;
+    }
+    // Each format's start, the text of an entry before and after its value, and its end.
+    const struct {
+        const char* format;
+        const char* head;
+        const char* before;
+        const char* after;
+        const char* tail;
+    } shapes[] = {
+        {"rc-dup", "STRINGTABLE\r\nBEGIN\r\n", "    IDS_SAME                \"", "\"\r\n", "END\r\n"},
+        {"mc-dup", "MessageIdTypedef=DWORD\r\n\r\n", "MessageId=\r\nSymbolicName=MSG_SAME\r\nLanguage=English\r\n",
+         "\r\n.\r\n\r\n", ""},
+        {"mtx-dup", "[MESSAGES]\r\n", "Name=MSG_SAME\r\nContext=Context\r\nMessage=", "\r\n\r\n", ""},
+        {"resx-dup", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<root>\r\n",
+         "  <data name=\"Same\" xml:space=\"preserve\">\r\n    <value>", "</value>\r\n  </data>\r\n", "</root>\r\n"},
+        {"ini-dup", "[Section]\r\n", "Key = ", "\r\n", ""},
+    };
+    for (const auto& shape : shapes) {
+        if (format != QLatin1String(shape.format))
+            continue;
+        text = shape.head;
+        for (int i = 0; i < n; ++i)
+            text += shape.before + Value(i, translated) + shape.after;
+        return text + shape.tail;
+    }
+    return text;
+}
+
+/// The extension of a shape's files: the format before "-".
+QString ShapeExtension(const QString& format)
+{
+    return format.section(u'-', 0, 0);
+}
+
 QByteArray RandomBytes(qsizetype size, unsigned seed)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -445,6 +494,10 @@ Pair MakePair(const QString& folder, const QString& format, int n)
         pair.ext = QStringLiteral("ini");
         reference = IniSource(280000, false);
         target = IniSource(280000, true);
+    } else if (format.endsWith(u"-dup") || format == u"ini-sections") {
+        pair.ext = ShapeExtension(format);
+        reference = DuplicateSource(format, n, false);
+        target = DuplicateSource(format, n, true);
     } else {
         pair.ext = format;
         auto make = format == u"rc" ? RcSource : format == u"mc" ? McSource : format == u"mtx" ? MtxSource
@@ -509,14 +562,7 @@ int RunOperation(const Pair& pair, const QString& operation)
                                 QString(), pair.output, options);
 }
 
-/// One run in a process of its own: seconds of wall clock and processor, and the growth of
-/// resident memory from the start of the run to its peak. Over the limit the run is ended.
-struct Measured {
-    double wall = 0;
-    double cpu = 0;
-    long long peak = 0;
-    bool ended = false;   ///< passed the limit
-};
+using Measured = bench::FreshRun;
 
 int LimitSeconds()
 {
@@ -526,47 +572,7 @@ int LimitSeconds()
 
 Measured MeasureFresh(const std::function<void()>& run)
 {
-    Measured measured;
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return measured;
-    std::fflush(stdout);
-    bench::Stopwatch outer;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        bench::ResetPeakBytes();
-        const long long start = bench::ProcStatusBytes("VmRSS:");
-        bench::Stopwatch watch;
-        run();
-        Measured result;
-        result.wall = watch.wallMs() / 1e3;
-        result.cpu = watch.cpuMs() / 1e3;
-        result.peak = bench::ProcStatusBytes("VmHWM:") - start;
-        const ssize_t written = ::write(fds[1], &result, sizeof result);
-        ::_exit(written == ssize_t(sizeof result) ? 0 : 1);
-    }
-    ::close(fds[1]);
-    // The child's answer, or the end of its time.
-    const int limit = LimitSeconds();
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(fds[0], &set);
-    timeval timeout{limit, 0};
-    if (child > 0 && ::select(fds[0] + 1, &set, nullptr, nullptr, &timeout) == 1
-        && ::read(fds[0], &measured, sizeof measured) == ssize_t(sizeof measured)) {
-        ::waitpid(child, nullptr, 0);
-    } else {
-        if (child > 0) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, nullptr, 0);
-        }
-        measured = Measured();
-        measured.ended = true;
-        measured.wall = outer.wallMs() / 1e3;
-    }
-    ::close(fds[0]);
-    return measured;
+    return bench::RunInFreshProcess(run, LimitSeconds());
 }
 
 /// The best of three (by processor time), the peak of the best; one run when that one passed
@@ -617,6 +623,31 @@ void FormatGrowth()
     std::printf("n log n allows %.2fx per 10x\n\n", allowed);
 }
 
+/// The shapes that once grew with the square of their entries, every operation of the dialog.
+void ShapeGrowth()
+{
+    QTemporaryDir folder(bench::SandboxTemplate());
+    const int small = 10000, large = 100000;
+    std::printf("shapes: %d and %d entries, every operation (best of three, each in a new process; memory: peak of "
+                "resident memory of the run / size of both inputs)\n",
+                small, large);
+    std::printf("%-12s %-8s %9s %9s %7s %7s  %8s %8s\n", "", "", "10k wall", "100k wall", "wall", "cpu", "mem 10k",
+                "mem 100k");
+    for (const char* format : {"rc-dup", "mc-dup", "mtx-dup", "resx-dup", "ini-dup", "ini-sections"}) {
+        const Pair a = MakePair(folder.path(), QString::fromLatin1(format), small);
+        const Pair b = MakePair(folder.path(), QString::fromLatin1(format), large);
+        for (const char* operation : {"format", "missing", "values", "merge", "extract", "display"}) {
+            const Measured x = BestFresh(a, QString::fromLatin1(operation));
+            const Measured y = BestFresh(b, QString::fromLatin1(operation));
+            std::printf("%-12s %-8s %9s %9s %6.2fx %6.2fx  %7.2fx %7.2fx\n", format, operation, qPrintable(Seconds(x)),
+                        qPrintable(Seconds(y)), y.wall / x.wall, y.cpu / x.cpu, double(x.peak) / double(a.bytes),
+                        double(y.peak) / double(b.bytes));
+            std::fflush(stdout);
+        }
+    }
+    std::printf("n log n allows %.2fx per 10x\n\n", AllowedRatio(small, large));
+}
+
 void LargeInputs()
 {
     QTemporaryDir folder(bench::SandboxTemplate());
@@ -663,6 +694,11 @@ int main(int argc, char** argv)
         FormatGrowth();
         LargeInputs();
         return bench::AlsoOnTwoCores(argv, 0);
+    }
+    if (argc > 1 && std::string(argv[1]) == "--shapes") {
+        bench::PrintCoresHeading();
+        ShapeGrowth();
+        return 0;
     }
     if (argc > 2 && std::string(argv[1]) == "--compare-once") {
         const int n = std::max(100, std::atoi(argv[2]));

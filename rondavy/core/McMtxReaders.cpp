@@ -159,7 +159,8 @@ int ReadMtxFile(const QString& path, std::uint32_t options, RcsList& list)
     if (!in.open(path))
         return RcsReadCannotOpen;
     const Mode mode = ModeOf(options);
-    RcsBulkInsert bulk(list, mode == Mode::Compare);
+    // Compare and display insert sorted and look at nothing before the end.
+    RcsBulkInsert bulk(list, mode == Mode::Compare || mode == Mode::Display);
     QString raw, line;
     bool messages = false;
     while (in.next(raw, line)) {

@@ -1,6 +1,7 @@
 #include "rondavy/core/RcsLink.h"
 
 #include "Common/log/ProgramLog.h"
+#include "rondavy/core/FirstItemSet.h"
 #include "rondavy/core/RcsHelpers.h"
 
 #include <algorithm>
@@ -181,6 +182,25 @@ static bool SameFirstFive(const RcsLink& a, const RcsLink& b)
            && a.strKind.compare(b.strKind, Qt::CaseInsensitive) == 0
            && a.strDetail.compare(b.strDetail, Qt::CaseInsensitive) == 0;
 }
+
+namespace {
+
+/// The first five strings of an item as SameFirstFive compares them.
+struct FirstFiveHash {
+    size_t operator()(const RcsLink* item) const
+    {
+        size_t hash = HashFolded(item->strSection);
+        for (const QString* text : {&item->strId, &item->strValue, &item->strKind, &item->strDetail})
+            hash = HashFolded(*text, hash);
+        return hash;
+    }
+};
+
+struct SameFirstFiveOf {
+    bool operator()(const RcsLink* a, const RcsLink* b) const { return SameFirstFive(*a, *b); }
+};
+
+} // namespace
 
 void RcsList::dropGroups() const
 {
@@ -516,7 +536,6 @@ void RcsList::endBulk()
     m_indexed = true;
     m_indexPending = true;
     std::vector<size_t> byInsertion;
-    std::vector<RcsLink*> kept;
     size_t groupStart = 0;
     while (groupStart < keys.size()) {
         size_t groupEnd = groupStart + 1;
@@ -529,17 +548,16 @@ void RcsList::endBulk()
                 byInsertion.push_back(i);
             std::sort(byInsertion.begin(), byInsertion.end(),
                       [&](size_t a, size_t b) { return keys[a].order < keys[b].order; });
-            kept.clear();
+            // A group may hold every item of the list (one id throughout): the items kept are
+            // looked up by their five strings, not compared one by one.
+            FirstItemSet<RcsLink, FirstFiveHash, SameFirstFiveOf> kept;
+            kept.reserve(byInsertion.size());
             for (size_t i : byInsertion) {
                 RcsLink* item = keys[i].item;
-                const bool duplicate = std::any_of(kept.begin(), kept.end(),
-                                                   [&](const RcsLink* k) { return SameFirstFive(*k, *item); });
-                if (duplicate) {
+                if (!kept.insert(item).second) {
                     LogPrintf("\tDuplicated item [%s, %s]", item->strSection, item->strId);
                     delete item;
                     keys[i].item = nullptr;
-                } else {
-                    kept.push_back(item);
                 }
             }
         }
@@ -648,6 +666,93 @@ int MergeRcsLinkSorted(RcsLink* item, bool keep, RcsList& list)
     }
     list.insertSorted(item);
     return 1;
+}
+
+namespace {
+
+/// The items of one (section, id) group of a sorted list, by the hash of their five strings.
+class GroupByContent {
+public:
+    /// Whether the group is that of item's section and id.
+    bool holds(const RcsLink& item) const
+    {
+        return m_known && m_section.compare(item.strSection, Qt::CaseInsensitive) == 0
+               && m_id.compare(item.strId, Qt::CaseInsensitive) == 0;
+    }
+    /// Takes the group of item's section and id in list as it is now.
+    void take(const RcsLink& item, const RcsList& list)
+    {
+        m_known = true;
+        m_section = item.strSection;
+        m_id = item.strId;
+        m_items.clear();
+        m_first = list.findGroup(item.strSection, item.strId);
+        for (RcsLink* p = m_first; p && holds(*p); p = p->pNext)
+            add(p);
+    }
+    RcsLink* first() const { return m_first; }
+    bool contains(const RcsLink& item) const
+    {
+        const auto [from, to] = m_items.equal_range(FirstFiveHash()(&item));
+        return std::any_of(from, to, [&](const auto& entry) { return SameFirstFive(*entry.second, item); });
+    }
+    void add(RcsLink* item)
+    {
+        if (!m_first)
+            m_first = item;
+        m_items.emplace(FirstFiveHash()(item), item);
+    }
+    /// Before an item of the group changes: it is looked up again once add()ed after.
+    void forget(RcsLink* item)
+    {
+        const auto [from, to] = m_items.equal_range(FirstFiveHash()(item));
+        for (auto it = from; it != to; ++it) {
+            if (it->second == item) {
+                m_items.erase(it);
+                return;
+            }
+        }
+    }
+
+private:
+    bool m_known = false;
+    QString m_section;
+    QString m_id;
+    RcsLink* m_first = nullptr;
+    std::unordered_multimap<size_t, RcsLink*> m_items;
+};
+
+} // namespace
+
+int MergeRcsListSorted(const RcsList& source, bool keep, RcsList& list)
+{
+    int changes = 0;
+    GroupByContent group;
+    for (const RcsLink* item = source.head(); item; item = item->pNext) {
+        if (!group.holds(*item))
+            group.take(*item, list);
+        if (group.contains(*item)) {
+            LogPrintf("\tDuplicated item [%s, %s]", item->strSection, item->strId);
+            continue;
+        }
+        if (RcsLink* p = group.first()) {
+            if (p->strValue.compare(item->strValue, Qt::CaseInsensitive) != 0)
+                ++changes;
+            if (!p->strValue.contains(u"PublicKeyToken")) {
+                group.forget(p);
+                p->strValue = item->strValue;
+                group.add(p);
+            }
+            continue;
+        }
+        if (!keep)
+            continue;
+        RcsLink* copy = CloneRcsLink(*item);
+        list.insertSorted(copy);
+        group.add(copy);
+        ++changes;
+    }
+    return changes;
 }
 
 void AppendRcsLink(RcsLink* item, RcsList& list)

@@ -172,6 +172,10 @@ RcsLink* FindRcsLink(const RcsList& list, const RcsLink& item);
 RcsLink* InsertRcsLinkSorted(RcsLink* item, RcsList& list);
 /// Updates or inserts (RESX merge): 1 when the list changed, 0 otherwise. Takes the item.
 int MergeRcsLinkSorted(RcsLink* item, bool keep, RcsList& list);
+/// MergeRcsLinkSorted of a copy of every item of source in its order: the number of changes.
+/// The items of each (section, id) group of list are looked up by their strings, so a group of
+/// many items (one id throughout) costs its size once, not once per item.
+int MergeRcsListSorted(const RcsList& source, bool keep, RcsList& list);
 void AppendRcsLink(RcsLink* item, RcsList& list);
 void AppendRcsLinkChild(RcsLink* parent, RcsLink* item);
 void InsertRcsLinkChildSorted(RcsLink* parent, RcsLink* item);

@@ -349,7 +349,9 @@ private:
 /// What the writers look up in the reference list, so that each target entry costs a lookup
 /// rather than a walk of the list: the entries by section and id (KV entries ignoring case),
 /// the section lines by their text, and the last entry or section line of each section (where
-/// an entry the reference lacks is added).
+/// an entry the reference lacks is added). The section lines and the last of each section are
+/// indexed when first asked for: a merge needs no section line, and only an entry the
+/// reference lacks needs the last of its section.
 class ReferenceIndex {
 public:
     ReferenceIndex(RcsList& list, bool keyValue)
@@ -360,10 +362,6 @@ public:
         for (RcsLink* p = list.head(); p; p = p->pNext) {
             if (IsEntry(*p))
                 m_entries[{p->strSection, p->strId}].push(p);
-            else if (IsSectionLine(*p))
-                m_sectionLines[{QString(), p->strId}].push(p);
-            if (IsEntry(*p) || IsSectionLine(*p))
-                m_lastOfSection[{p->strSection, QString()}] = p;
         }
     }
     /// The first entry with this section and id, or null.
@@ -373,8 +371,9 @@ public:
         return items ? items->front() : nullptr;
     }
     /// Where a new entry of the section goes: after the section's last entry or section line.
-    RcsLink* LastOfSection(const QString& section) const
+    RcsLink* LastOfSection(const QString& section)
     {
+        indexLastOfSection();
         const auto it = m_lastOfSection.find({section, QString()});
         return it == m_lastOfSection.end() ? nullptr : it->second;
     }
@@ -388,14 +387,36 @@ public:
         if (IsEntry(*item))
             m_entries[{item->strSection, item->strId}].push(item);
         // Added after the section's last item (or at the end), it is the section's last now.
-        m_lastOfSection[{item->strSection, QString()}] = item;
+        if (m_lastOfSectionIndexed)
+            m_lastOfSection[{item->strSection, QString()}] = item;
     }
     /// Removes and frees the first entry with this section and id; false when there is none.
     bool RemoveEntry(const QString& section, const QString& id) { return Remove(m_entries, {section, id}); }
     /// Removes and frees the first section line of this text (ignoring case).
-    void RemoveSectionLine(const QString& line) { Remove(m_sectionLines, {QString(), line}); }
+    void RemoveSectionLine(const QString& line)
+    {
+        if (!m_sectionLinesIndexed) {
+            m_sectionLinesIndexed = true;
+            for (RcsLink* p = m_list.head(); p; p = p->pNext) {
+                if (IsSectionLine(*p))
+                    m_sectionLines[{QString(), p->strId}].push(p);
+            }
+        }
+        Remove(m_sectionLines, {QString(), line});
+    }
 
 private:
+    void indexLastOfSection()
+    {
+        if (m_lastOfSectionIndexed)
+            return;
+        m_lastOfSectionIndexed = true;
+        for (RcsLink* p = m_list.head(); p; p = p->pNext) {
+            if (IsEntry(*p) || IsSectionLine(*p))
+                m_lastOfSection[{p->strSection, QString()}] = p;
+        }
+    }
+
     bool Remove(ItemsByKey& index, const EntryKey& key)
     {
         KeyItems* items = index.find(key);
@@ -409,7 +430,9 @@ private:
     RcsList& m_list;
     ItemsByKey m_entries;
     ItemsByKey m_sectionLines;
+    bool m_sectionLinesIndexed = false;
     std::unordered_map<EntryKey, RcsLink*, EntryKeyHash, SameEntryKey> m_lastOfSection;
+    bool m_lastOfSectionIndexed = false;
 };
 
 struct WriterText {
@@ -579,12 +602,16 @@ int MergeResxFiles(RcsList& target, RcsList& reference, const QString& reference
     const bool extras = options & RcsOptRcs1Extras;
     int changes = 0;
     RcsList obsolete;
-    for (const RcsLink* item = target.head(); item; item = item->pNext) {
-        if (merge) {
-            changes += MergeRcsLinkSorted(CloneRcsLink(*item), extras, reference);
-        } else if (!UnlinkRcsLink(reference, item->strSection, item->strId) && extras) {
-            InsertRcsLinkSorted(CloneRcsLink(*item), obsolete);
-            ++changes;
+    if (merge) {
+        changes = MergeRcsListSorted(target, extras, reference);
+    } else {
+        // Read only at the end: sorted once there.
+        RcsBulkInsert sorted(obsolete, true);
+        for (const RcsLink* item = target.head(); item; item = item->pNext) {
+            if (!UnlinkRcsLink(reference, item->strSection, item->strId) && extras) {
+                InsertRcsLinkSorted(CloneRcsLink(*item), obsolete);
+                ++changes;
+            }
         }
     }
     if (merge) {

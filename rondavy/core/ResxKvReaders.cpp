@@ -263,6 +263,25 @@ bool SplitKeyValueLine(const QString& raw, const QString& delimiter, QString& ke
     return true;
 }
 
+namespace {
+
+/// The list of the entries of the last section (before the first section: before), made and
+/// set to sort in bulk when its first entry comes.
+RcsList& sectionEntries(std::vector<std::pair<std::unique_ptr<RcsLink>, std::unique_ptr<RcsList>>>& sections,
+                        RcsList& before)
+{
+    if (sections.empty())
+        return before;
+    std::unique_ptr<RcsList>& entries = sections.back().second;
+    if (!entries) {
+        entries = std::make_unique<RcsList>();
+        entries->beginBulk();
+    }
+    return *entries;
+}
+
+} // namespace
+
 int ReadKeyValueFile(const QString& path, const QString& comment, const QString& delimiter, std::uint32_t options,
                      RcsList& list)
 {
@@ -275,8 +294,10 @@ int ReadKeyValueFile(const QString& path, const QString& comment, const QString&
     RcsBulkInsert bulk(list, !merge && !extract && !display);
     int result = RcsReadOk;
     QString section;
-    // Display: each section's entries sorted by key after its section line.
+    // Display: each section's entries sorted by key after its section line. The lists of
+    // entries are sorted once at the end, and a section without keys has none.
     RcsList beforeSections;
+    RcsBulkInsert sortBefore(beforeSections, display);
     std::vector<std::pair<std::unique_ptr<RcsLink>, std::unique_ptr<RcsList>>> sections;
     QString raw, line;
     while (in.next(raw, line)) {
@@ -295,7 +316,7 @@ int ReadKeyValueFile(const QString& path, const QString& comment, const QString&
             if (merge || extract)
                 AppendRcsLink(NewRcsLink(line, line, {}, {}, {}, raw), list);
             else if (display)
-                sections.emplace_back(std::unique_ptr<RcsLink>(NewRcsLink(line, line)), std::make_unique<RcsList>());
+                sections.emplace_back(std::unique_ptr<RcsLink>(NewRcsLink(line, line)), nullptr);
             continue;
         }
         QString key, value, prefix;
@@ -305,7 +326,7 @@ int ReadKeyValueFile(const QString& path, const QString& comment, const QString&
             if (merge || extract)
                 AppendRcsLink(NewRcsLink(section, key, value, kRcsEntryKind), list);
             else if (display)
-                InsertRcsLinkSorted(NewRcsLink(section, key, value), sections.empty() ? beforeSections : *sections.back().second);
+                InsertRcsLinkSorted(NewRcsLink(section, key, value), sectionEntries(sections, beforeSections));
             else
                 InsertRcsLinkSorted(NewRcsLink(section, key, value), list);
             continue;
@@ -321,10 +342,17 @@ int ReadKeyValueFile(const QString& path, const QString& comment, const QString&
             AppendRcsLink(NewRcsLink(section, line, {}, {}, {}, raw), list);
     }
     if (display) {
-        while (RcsLink* item = beforeSections.takeHead())
-            InsertRcsLinkSorted(item, list);
+        beforeSections.endBulk();
+        {
+            RcsBulkInsert sorted(list, true);
+            while (RcsLink* item = beforeSections.takeHead())
+                InsertRcsLinkSorted(item, list);
+        }
         for (auto& [sectionLine, entries] : sections) {
             AppendRcsLink(sectionLine.release(), list);
+            if (!entries)
+                continue;
+            entries->endBulk();
             while (RcsLink* item = entries->takeHead())
                 AppendRcsLink(item, list);
         }

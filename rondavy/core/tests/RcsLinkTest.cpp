@@ -135,6 +135,43 @@ TEST(RcsListTest, MergeSortedUpdatesKeepsOrIgnores)
     }
 }
 
+TEST(RcsListTest, MergingAListDoesWhatMergingEachOfItsItemsDoes)
+{
+    // Lists with many items of one id (in any case), duplicates of whole items and assembly
+    // references: the list merged at once ends as the one merged item by item, with as many
+    // changes counted.
+    std::mt19937 random(5);
+    const QStringList ids{"a", "A", "b", "Same", "SAME"};
+    const QStringList values{"x", "X", "y", "z", "Version=1, PublicKeyToken=abc", ""};
+    auto pick = [&](const QStringList& from) { return from[int(random() % from.size())]; };
+    const auto fill = [&](RcsList& list, int count) {
+        RcsBulkInsert sorted(list, true);
+        for (int i = 0; i < count; ++i)
+            InsertRcsLinkSorted(NewRcsLink({}, pick(ids), pick(values), {}, {}, QString::number(i)), list);
+    };
+    const auto lines = [](const RcsList& list) {
+        QStringList out;
+        for (const RcsLink* p = list.head(); p; p = p->pNext)
+            out << p->strId + u'|' + p->strValue + u'|' + p->strSource;
+        return out;
+    };
+    for (int round = 0; round < 200; ++round) {
+        const bool keep = round % 2 == 0;
+        RcsList source, oneByOne, atOnce;
+        fill(source, int(random() % 30));
+        const int existing = int(random() % 30);
+        const std::mt19937 state = random;
+        fill(oneByOne, existing);
+        random = state;
+        fill(atOnce, existing);
+        int changes = 0;
+        for (const RcsLink* item = source.head(); item; item = item->pNext)
+            changes += MergeRcsLinkSorted(CloneRcsLink(*item), keep, oneByOne);
+        ASSERT_EQ(MergeRcsListSorted(source, keep, atOnce), changes) << "round " << round;
+        ASSERT_EQ(lines(atOnce), lines(oneByOne)) << "round " << round;
+    }
+}
+
 TEST(RcsListTest, SetValueAddsAtTheEndOfItsSectionRun)
 {
     RcsList list;
