@@ -10,6 +10,8 @@
 #include "platform/FileRead.h"
 #include "platform/PathEncoding.h"
 
+#include <functional>
+
 #include <sys/stat.h>
 
 namespace {
@@ -317,20 +319,7 @@ int CompareResourceFiles(QString path1, QString path2, QString comment, QString 
     QString specifiers = QStringLiteral("%");
     const bool display = options & RcsOptSideBySide;
     RunLists lists;
-    int result = RcsReadOk;
-    if (format == u"RC") {
-        // An unreadable Rcs #1 ends the run: it is not an empty script.
-        if (ReadRcFile(path1, options, lists.first) == RcsReadCannotOpen)
-            return 10;
-        result = ReadRcFile(path2, options, lists.second);
-    } else if (format == u"MC" || format == u"MTX") {
-        auto read = format == u"MC" ? ReadMcFile : ReadMtxFile;
-        result = read(path1, options, lists.first);
-        if (IsFatalRead(result))
-            return result;
-        const int second = read(path2, options, lists.second);
-        result = second == RcsReadOk ? result : second;
-    } else if (format == u"RESX") {
+    if (format == u"RESX") {
         specifiers = QStringLiteral("{}");
         ResxText text1, text2;
         // An output that cannot be written ends the run as a failure.
@@ -354,6 +343,15 @@ int CompareResourceFiles(QString path1, QString path2, QString comment, QString 
         if (compared == 10)
             return 10;
         return display ? RcsReadOk : compared;
+    }
+    // How an input of this format is read: an unreadable first one ends the run (a resource
+    // script that cannot be read is no empty script).
+    std::function<int(const QString&, RcsList&)> read;
+    if (format == u"RC") {
+        read = [&](const QString& path, RcsList& list) { return ReadRcFile(path, options, list); };
+    } else if (format == u"MC" || format == u"MTX") {
+        const auto reader = format == u"MC" ? ReadMcFile : ReadMtxFile;
+        read = [&, reader](const QString& path, RcsList& list) { return reader(path, options, list); };
     } else {
         if (format.compare(u"INI", Qt::CaseInsensitive) == 0 || format.compare(u"IPS", Qt::CaseInsensitive) == 0) {
             comment = QStringLiteral(";");
@@ -361,18 +359,28 @@ int CompareResourceFiles(QString path1, QString path2, QString comment, QString 
         } else {
             specifiers = sign1.left(1) + sign2.left(1);
         }
-        result = ReadKeyValueFile(path1, comment, delimiter, options, lists.first);
-        if (IsFatalRead(result))
-            return result;
-        const int second = ReadKeyValueFile(path2, comment, delimiter, options, lists.second);
-        result = second == RcsReadOk ? result : second;
+        read = [&](const QString& path, RcsList& list) {
+            return ReadKeyValueFile(path, comment, delimiter, options, list);
+        };
     }
-    if (IsFatalRead(result))
-        return result;
+    const int first = read(path1, lists.first);
+    if (IsFatalRead(first))
+        return first;
     if (display) {
-        if (!DumpResourceItems(lists.first, processed1, format) || !DumpResourceItems(lists.second, processed2, format))
+        // One input at a time: its processed file is written and its items freed before the next
+        // is read. A second input that cannot be read leaves no processed file behind.
+        if (!DumpResourceItems(lists.first, processed1, format))
             return 10;
-        return result;
+        lists.first.clear();
     }
+    const int second = read(path2, lists.second);
+    if (IsFatalRead(second)) {
+        if (display)
+            DeleteFileForce(processed1);
+        return second;
+    }
+    const int result = second == RcsReadOk ? first : second;
+    if (display)
+        return DumpResourceItems(lists.second, processed2, format) ? result : 10;
     return compareRcsLink(lists.first, lists.second, path1, path2, outputPath, specifiers, options, format == u"RC");
 }

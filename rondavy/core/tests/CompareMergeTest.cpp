@@ -296,6 +296,36 @@ TEST_F(CompareMergeTest, ProcessedFilesFollowOneRule)
     }
 }
 
+TEST_F(CompareMergeTest, TheSideBySideFilesAreWrittenOneInputAtATimeAndOnlyWhenBothCanBeRead)
+{
+    struct Case {
+        const char* name;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"p.ini", "[S]\nFIRST=1\n", "[S]\nSECOND=1\n"},
+        {"p.rc", "STRINGTABLE\nBEGIN\n IDS_A \"FIRST\"\nEND\n", "STRINGTABLE\nBEGIN\n IDS_A \"SECOND\"\nEND\n"},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        const QString first = Write(("a" + name).toLatin1().constData(), c.first);
+        const QString second = Write(("b" + name).toLatin1().constData(), c.second);
+        m_out = m_dir.file("o" + name);
+        EXPECT_EQ(CompareResourceFiles(first, second, ";", "=", "%", {}, m_out, RcsOptSideBySide), RcsReadOk) << c.name;
+        EXPECT_TRUE(testsupport::readFile(GetProcessedFileName1(m_out)).contains("FIRST")) << c.name;
+        EXPECT_TRUE(testsupport::readFile(GetProcessedFileName2(m_out)).contains("SECOND")) << c.name;
+        QFile::remove(GetProcessedFileName1(m_out));
+        QFile::remove(GetProcessedFileName2(m_out));
+        // A second input that cannot be read: no processed file of the first stays behind.
+        const QString unreadable = m_dir.file("folder" + name);
+        QDir().mkpath(unreadable);
+        EXPECT_EQ(CompareResourceFiles(first, unreadable, ";", "=", "%", {}, m_out, RcsOptSideBySide), RcsReadCannotOpen)
+            << c.name;
+        EXPECT_FALSE(QFile::exists(GetProcessedFileName1(m_out))) << c.name;
+        EXPECT_FALSE(QFile::exists(GetProcessedFileName2(m_out))) << c.name;
+    }
+}
+
 TEST_F(CompareMergeTest, SourceTextTakesOutTheCrOfEachCrLf)
 {
     struct Case {
