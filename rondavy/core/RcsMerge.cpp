@@ -712,15 +712,46 @@ int MergeResourceFiles(QString referencePath, QString targetPath, QString commen
         comment = QStringLiteral(";");
         delimiter = QStringLiteral("=");
     }
-    readResult = ReadKeyValueFile(referencePath, comment, delimiter, options, reference);
-    if (fatal(readResult))
-        return readResult;
+    // The target is read first and its processed file written; then only what the writer takes
+    // of it stays (its entries, and for an extract its section lines), so that the two inputs
+    // are never held whole at once. A reference that cannot be read leaves no processed file.
     RcsList targetItems;
     const int second = ReadKeyValueFile(targetPath, comment, delimiter, options, targetItems);
     if (fatal(second))
         return second;
-    if (!dumpBoth(targetItems, reference))
+    if (!DumpResourceItems(targetItems, processedTarget, format))
         return 10;
+    // An extract takes away the reference's section lines that the target has too, each the
+    // first of its text (ignoring case) still there: counted by text, without their items.
+    QHash<QString, int> targetSections;
+    for (RcsLink* item = targetItems.head(); item;) {
+        RcsLink* next = item->pNext;
+        if (!IsEntry(*item)) {
+            if (!(options & RcsOptMerge) && IsSectionLine(*item))
+                ++targetSections[item->strId.toCaseFolded()];
+            targetItems.remove(item);
+        }
+        item = next;
+    }
+    readResult = ReadKeyValueFile(referencePath, comment, delimiter, options, reference);
+    if (fatal(readResult)) {
+        DeleteFileForce(processedTarget);
+        return readResult;
+    }
+    if (!DumpResourceItems(reference, processedReference, format))
+        return 10;
+    for (RcsLink* item = reference.head(); item && !targetSections.isEmpty();) {
+        RcsLink* next = item->pNext;
+        if (IsSectionLine(*item)) {
+            const auto found = targetSections.find(item->strId.toCaseFolded());
+            if (found != targetSections.end()) {
+                if (--found.value() == 0)
+                    targetSections.erase(found);
+                reference.remove(item);
+            }
+        }
+        item = next;
+    }
     result = MergeKeyValueFiles(referencePath, targetPath, comment, delimiter, options, outputPath, reference, &targetItems);
     if (result == 1 && (readResult == RcsReadWithComments || second == RcsReadWithComments))
         result = RcsReadWithComments;

@@ -240,6 +240,13 @@ TEST_F(CompareMergeTest, KeyValueMergeKeepsLinesAndSections)
     const QString more = Write("en2.ini", "[A]\nTitle=Tool\nNew=1\n[C]\nc=3\n");
     EXPECT_EQ(Merge(more, target, RcsOptExtract), 1);
     EXPECT_TRUE(Output().endsWith("=\r\nNew=1\r\n[C]\r\nc=3\r\n\r\n")) << qPrintable(Output());
+    QFile::remove(m_out);
+    // Each section line of the target takes away one of the reference's of that text (ignoring
+    // case), the first still there: a third [A] stays.
+    const QString repeated = Write("en3.ini", "[A]\n[a]\nz=1\n[A]\ny=2\n[D]\n");
+    const QString twice = Write("de3.ini", "[a]\n[A]\n");
+    EXPECT_EQ(Merge(repeated, twice, RcsOptExtract), 1);
+    EXPECT_TRUE(Output().endsWith("=\r\nz=1\r\n[A]\r\ny=2\r\n[D]\r\n\r\n")) << qPrintable(Output());
 }
 
 TEST_F(CompareMergeTest, KeyValueLinesAreWrittenAsKeyDelimiterAndValue)
