@@ -32,6 +32,14 @@ bool folderHasItems(FileSystem& fs, const QString& path)
     return fs.FolderHasItems(path, error);
 }
 
+// A folder open in the list whose level holds no record: the display filter hid every entry it
+// read there. The refresh reads it again, so that entries that changed since show up.
+bool openWithoutRecords(const struct_TreeItem* item)
+{
+    return item->nType == TREEITEM_FOLDER && !item->pFirstChild && item->strName != kDotDot
+           && (item->bExpanded[0] || item->bExpanded[1]);
+}
+
 } // namespace
 
 bool CFolderCompareModel::recordFolderHasItems(int side, const QString& path) const
@@ -148,7 +156,7 @@ void CFolderCompareModel::RescanFileList(struct_TreeItem* parent, bool& changed)
     if (m_bPrinting || !parent)
         return;
     LogPrintf("Entering RescanFileList()...");
-    if (!parent->pFirstChild)
+    if (!parent->pFirstChild && !openWithoutRecords(parent))
         return;
 
     // New folders of this level, side by side.
@@ -187,7 +195,7 @@ void CFolderCompareModel::RescanFileList(struct_TreeItem* parent, bool& changed)
             child = next;
             continue;
         }
-        if (child->pFirstChild) {
+        if (child->pFirstChild || openWithoutRecords(child)) {
             RescanFileList(child, changed);
         } else if (child->nType == TREEITEM_FILE) {
             // Files follow the folders: this is the first file of the level.

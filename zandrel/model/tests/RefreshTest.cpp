@@ -173,6 +173,35 @@ TEST_P(Refresh, HiddenIdenticalFilesNeverLeaveRowsBehind)
     EXPECT_EQ(Outline(model.m_pRoot), QStringList({"../ s2", "  sub/ s2", "  diff s1", "  same2 s1"}));
 }
 
+TEST_P(Refresh, AFilteredFolderOpenWithoutRowsShowsWhatChangedInIt)
+{
+    struct Case {
+        const char* changed;   // of the right side, below "sub"
+        QStringList outline;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a.txt", {"../ s2", "  sub/ s2", "    a.txt s1"}, "a file that differs now"},
+        {"deeper/new.txt", {"../ s2", "  sub/ s2", "    deeper/ s1"}, "a folder that appeared"},
+        {"added.txt", {"../ s2", "  sub/ s2", "    added.txt s3"}, "a file of one side"},
+    };
+    for (const Case& c : cases) {
+        filter.m_bFilterOn = true;
+        filter.m_nFilterFlags = 0x201;
+        for (testsupport::TreeBuilder* side : {&left, &right})
+            side->file("sub/a.txt", "same");
+        ASSERT_TRUE(Load());
+        model.ExpandWithProgress(Item("sub"), Item("sub")->nItem, false);
+        ASSERT_EQ(Outline(model.m_pRoot), QStringList({"../ s2", "  sub/ s2"})) << "every entry is hidden";
+        ASSERT_TRUE(Item("sub")->bExpanded[0] && Item("sub")->bExpanded[1]);
+        right.file(QStringLiteral("sub/") + c.changed, "changed");
+        PressF5();
+        EXPECT_EQ(Outline(model.m_pRoot), c.outline) << c.why;
+        RemoveTree(left.path("sub"));
+        RemoveTree(right.path("sub"));
+    }
+}
+
 TEST_P(Refresh, AVanishedRootEmptiesItsSide)
 {
     left.file("a", "1").folder("d");
