@@ -209,6 +209,11 @@ void CFolderFileOps::MarkAncestorsPresent(struct_TreeItem* item, int side)
             ancestor->strPath[side] = GetItemFolderPath(ancestor, side, missing);
             ancestor->bExpanded[side] = ancestor->bExpanded[source];
             ancestor->nImage[side] = ancestor->nImage[source];
+        } else if (!ancestor->bHasChildren[side]) {
+            // Its first entry on this side: the folder is as open there as on the other side,
+            // whose rows below it are listed.
+            ancestor->bExpanded[side] = ancestor->bExpanded[source];
+            ancestor->nImage[side] = ancestor->nImage[source];
         }
         ancestor->nStatus = STATUS_DIR_BOTH;
         ancestor->bHasChildren[side] = true;
@@ -311,7 +316,18 @@ DeleteOutcome CFolderFileOps::DeleteItems(const std::vector<struct_TreeItem*>& i
     const bool wasEnabled = m_undo.m_bEnableUndo;
     if (forGood)
         m_undo.m_bEnableUndo = false;
-    UndoCommand command(m_undo, UNDO_DELETE, ViewSide(side));
+    // The record names the side that loses items: both sides of rows that have one only is that
+    // one.
+    int recordSide = side;
+    if (side == 2) {
+        bool has[2] = {false, false};
+        for (const struct_TreeItem* item : items)
+            for (int s = 0; s < 2; ++s)
+                has[s] = has[s] || ItemHasSide(item, s);
+        if (has[0] != has[1])
+            recordSide = has[0] ? 0 : 1;
+    }
+    UndoCommand command(m_undo, UNDO_DELETE, ViewSide(recordSide));
     m_undo.m_bEnableUndo = wasEnabled;
     // Last row first: deleting a row leaves the rows above it where they are.
     for (auto it = items.rbegin(); it != items.rend(); ++it) {

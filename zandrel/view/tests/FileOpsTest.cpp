@@ -21,6 +21,7 @@
 #include <QtWidgets/QLineEdit>
 
 #include <cstdlib>
+#include <utility>
 
 namespace zandreltest {
 namespace {
@@ -119,6 +120,59 @@ TEST_F(FileOpsViewTest, CopyToRightMakesTheMissingParentsKeepsTheTimeAndTurnsThe
 
     view.OnEditUndo();
     EXPECT_FALSE(QFileInfo::exists(right.path("a"))) << "undo takes the copy and the made folders back";
+}
+
+TEST_F(FileOpsViewTest, ACopyIntoAFolderEmptyOnTheTargetSideOpensItThereAsOnTheSource)
+{
+    // p1 gets a sub-folder, p2 a file, each in a folder that is empty on the right.
+    left.file("p1/sub/inner.txt", "i").file("p2/f.txt", "f");
+    right.folder("p1").folder("p2");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    for (const auto& [folder, copied] : {std::pair{"p1", "sub"}, std::pair{"p2", "f.txt"}}) {
+        const QString row = QStringLiteral("  %1|%1 s2").arg(QLatin1String(folder));
+        Expand(view, folder);
+        ASSERT_TRUE(RowLines(view).contains(row + " -")) << RowLines(view).join('\n').toStdString();
+        Select(view, {copied});
+        view.CopySelectedItemsTo(1);
+        EXPECT_TRUE(RowLines(view).contains(row + " - -"))
+            << copied << ": the right half of its listed folder is open, not a closed box\n"
+            << RowLines(view).join('\n').toStdString();
+        const struct_TreeItem* parent = view.GetTreeItem(RowOf(view, folder));
+        EXPECT_EQ(parent->nImage[1], parent->nImage[0]) << copied;
+    }
+}
+
+TEST_F(FileOpsViewTest, TheUndoRecordOfADeleteNamesTheSidesThatLostItems)
+{
+    for (testsupport::TreeBuilder* side : {&left, &right})
+        side->file("both1.txt", "b").file("both2.txt", "b");
+    left.file("left1.txt", "l").file("left2.txt", "l");
+    right.file("right1.txt", "r").file("right2.txt", "r");
+    auto frame = MakeFrame();
+    ASSERT_TRUE(Open(*frame));
+    CZandrelView& view = View(*frame);
+    struct Case {
+        std::initializer_list<const char*> rows;
+        int side;   // of the command: 2 both
+        int recorded;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{"right1.txt"}, 2, SIDE_RIGHT, "both sides of a right-only row"},
+        {{"left1.txt"}, 2, SIDE_LEFT, "both sides of a left-only row"},
+        {{"both1.txt"}, 2, SIDE_BOTH, "a row of both sides"},
+        {{"left2.txt", "right2.txt"}, 2, SIDE_BOTH, "rows of one side each"},
+        {{"both2.txt"}, 1, SIDE_RIGHT, "the right side of a row of both"},
+    };
+    int records = 0;
+    for (const Case& c : cases) {
+        Select(view, c.rows);
+        view.DeleteSelectedItems(c.side, false);
+        ASSERT_EQ(UndoRecords(view), ++records) << c.why;
+        EXPECT_EQ(view.m_pUndoList->nSide, c.recorded) << c.why;
+    }
 }
 
 TEST_F(FileOpsViewTest, CopyOverADifferentFileAndAFolderOnBothSidesAsksOnceAndUndoes)
