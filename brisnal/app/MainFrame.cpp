@@ -22,12 +22,16 @@
 #include <QtGui/QCloseEvent>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
+#include <QtGui/QScreen>
 #include <QtCore/QMimeData>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QStatusBar>
 #include <QtWidgets/QToolBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -239,12 +243,7 @@ bool CMainFrame::ReadPlacement(WINDOWPLACEMENT& placement) const
 {
     const QString text = GetProfileString(kSettings, QStringLiteral("WindowPos"));
     placement = WINDOWPLACEMENT();
-    if (text.isEmpty()) {
-        placement.rcNormalRight = WindowWidth();
-        placement.rcNormalBottom = 400;
-        return true;
-    }
-    if (!ParseWindowPlacement(text, placement))
+    if (text.isEmpty() || !ParseWindowPlacement(text, placement))
         return false;
     placement.rcNormalRight = placement.rcNormalLeft + WindowWidth();
     return true;
@@ -254,6 +253,16 @@ void CMainFrame::ApplyPlacement()
 {
     WINDOWPLACEMENT placement;
     if (!ReadPlacement(placement)) {
+        // No placement of its own (the first start): the size of its columns where the screen
+        // has room, centred as the other programs open. The position is the frame's (move), so
+        // that its title bar is on the screen too; a window put at 0,0 had it above the screen.
+        constexpr int kFrameRoom = 64;   // for the frame the window manager adds around it
+        const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+        const QRect area = shownOn ? shownOn->availableGeometry() : QRect(0, 0, WindowWidth() + kFrameRoom, 400 + kFrameRoom);
+        const int width = std::min(WindowWidth(), area.width() - kFrameRoom);
+        const int height = std::min(400, area.height() - kFrameRoom);
+        resize(width, height);
+        move(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2);
         show();
         return;
     }

@@ -16,6 +16,7 @@
 #include <QtCore/QMimeData>
 #include <QtCore/QUrl>
 #include <QtGui/QAction>
+#include <QtGui/QScreen>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QGroupBox>
@@ -23,6 +24,8 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QRadioButton>
 
+#include <algorithm>
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace brisnaltest {
@@ -197,6 +200,20 @@ TEST_F(ProgramTest, ANameByteThatIsNotUtf8ShowsAsItsEscapeInTheTitleAndTheHeader
     EXPECT_EQ(Frame().windowTitle(), QStringLiteral("r\\xFE.bin - Brisnal/Editor"));
     EXPECT_TRUE(View().HexCtrl()->HeaderText(0).endsWith(QStringLiteral("r\\xFE.bin")))
         << qPrintable(View().HexCtrl()->HeaderText(0));
+}
+
+TEST_F(ProgramTest, TheFirstStartCentresTheWindowOnTheScreen)
+{
+    ASSERT_EQ(Start({}), StartResult::Run());
+    const QRect area = Frame().screen()->availableGeometry();
+    const QRect frame = Frame().frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << "the whole frame, title bar too, is on the screen: "
+                                      << QString("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()).toStdString()
+                                      << " in " << QString("%1x%2").arg(area.width()).arg(area.height()).toStdString();
+    // Centred but for the frame's own width.
+    EXPECT_LE(std::abs(frame.center().x() - area.center().x()), 8);
+    EXPECT_LE(std::abs(frame.center().y() - area.center().y()), 8);
+    EXPECT_LE(Frame().width(), Frame().WindowWidth()) << "as wide as its columns where the screen has room";
 }
 
 TEST_F(ProgramTest, TheStoredPlacementTakesTheWidthOfTheModeAndTheBytesPerLine)
