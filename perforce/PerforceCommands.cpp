@@ -132,6 +132,7 @@ std::vector<PerforceCallResult> RunPerforceCommands(const PerforceJob& job, int 
     plat::ProcessOptions options;
     options.environment = PerforceEnvironment(job.connection);
     options.outputFd = outputFd;
+    options.endWithStarter = true;
     std::vector<PerforceCallResult> results;
     for (const QString& file : job.files) {
         PerforceCallResult result;

@@ -89,4 +89,31 @@ bool writeFileAtomically(const QString& path, const std::function<bool(const Ato
     return true;
 }
 
+bool copyFileAtomically(const QString& source, const QString& path, QString* errorText)
+{
+    int error = 0;
+    const UniqueFd input = openForContent(source, true, error);
+    if (input.get() < 0) {
+        setError(errorText, contentErrorText(error));
+        return false;
+    }
+    return writeFileAtomically(
+        path,
+        [&](const AtomicFilePieceWriter& write) {
+            constexpr qint64 kPiece = 1 << 20;
+            for (;;) {
+                QByteArray piece;
+                if (const int readError = readFromDescriptor(input.get(), kPiece, piece)) {
+                    setError(errorText, contentErrorText(readError));
+                    return false;
+                }
+                if (piece.isEmpty())
+                    return true;
+                if (!write(piece))
+                    return false;
+            }
+        },
+        errorText);
+}
+
 } // namespace plat

@@ -26,4 +26,9 @@ using AtomicFilePieceWriter = std::function<bool(const QByteArray& piece)>;
 bool writeFileAtomically(const QString& path, const std::function<bool(const AtomicFilePieceWriter&)>& produce,
                          QString* errorText = nullptr);
 
+/// Writes the content of the file source to path as writeFileAtomically does (the mode of a
+/// file it replaces is kept, a new file gets 0666 & ~umask): for a result made in a private work
+/// file, whose own mode (0600) is no mode for the user's file. source must be a regular file.
+bool copyFileAtomically(const QString& source, const QString& path, QString* errorText = nullptr);
+
 } // namespace plat

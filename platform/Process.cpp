@@ -1,8 +1,10 @@
 #include "platform/Process.h"
 
+#include "FileRead.h"
 #include "FileSystem.h"
 #include "PathEncoding.h"
 #include "ProcessHook.h"
+#include "TempFolder.h"
 
 #include <QtCore/QElapsedTimer>
 
@@ -659,14 +661,46 @@ bool startDetached(const QString& program, const QStringList& args, const QStrin
 
 int runAndWait(const QString& program, const QStringList& args, const QString& workDir, QString* errorText)
 {
+    // A program waited for does a job of this process: it ends with it.
+    ProcessOptions options;
+    options.workDir = workDir;
+    options.endWithStarter = true;
     ChildProcess child;
-    if (!child.start(program, args, workDir)) {
+    if (!child.start(program, args, options)) {
         if (errorText)
             *errorText = child.errorText();
         return -1;
     }
     child.waitForFinished(-1);
     return child.exitCode();
+}
+
+bool runForOutput(const QString& program, const QStringList& args, int timeoutMs, int& exitCode, QByteArray& output,
+                  QString* errorText, qint64 maxBytes)
+{
+    exitCode = -1;
+    output.clear();
+    const auto fail = [errorText](const QString& text) {
+        if (errorText)
+            *errorText = text;
+        return false;
+    };
+    TempFile said;
+    if (!said.create(QStringLiteral("output_"), QStringLiteral(".txt")))
+        return fail(said.errorText());
+    ProcessOptions options;
+    options.outputFd = said.fd();
+    options.endWithStarter = true;
+    ChildProcess child;
+    if (!child.start(program, args, options))
+        return fail(child.errorText());
+    if (!child.waitForFinished(timeoutMs)) {
+        child.terminate();
+        return fail(QStringLiteral("\"%1\" did not end within %2 seconds").arg(program).arg(timeoutMs / 1000));
+    }
+    exitCode = child.exitCode();
+    readFileHead(said.path(), maxBytes, output);
+    return true;
 }
 
 QString findProgram(const QString& program)

@@ -77,9 +77,17 @@ private:
 bool startDetached(const QString& program, const QStringList& args, const QString& workDir = {},
                    QString* errorText = nullptr, pid_t* pidOut = nullptr);
 
-/// Starts and waits. Returns the exit code, or -1 when the program could not be started.
+/// Starts (as a helper that ends with this process: endWithStarter) and waits. Returns the exit
+/// code, or -1 when the program could not be started.
 int runAndWait(const QString& program, const QStringList& args, const QString& workDir = {},
                QString* errorText = nullptr);
+
+/// Runs program as a helper (endWithStarter) with its standard output and error gathered, and
+/// waits for it at most timeoutMs (then it is ended). True when it ended in that time: exitCode
+/// and output (its first maxBytes) say how. False, with errorText, when it could not be started
+/// or was ended.
+bool runForOutput(const QString& program, const QStringList& args, int timeoutMs, int& exitCode, QByteArray& output,
+                  QString* errorText = nullptr, qint64 maxBytes = 64 * 1024);
 
 /// A program this process has just started, as the process-start hook is told of it.
 struct StartedProcess {
