@@ -2,10 +2,14 @@
 
 #include "Common/feedback/Messages.h"
 #include "Common/log/ProgramLog.h"
+#include "platform/FileRead.h"
+
+#include <cerrno>
 
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+
+#include <utility>
 
 namespace {
 
@@ -68,28 +72,6 @@ QString WithSlash(const QString& folder)
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
-int ChildCountAfter(const QStringList& lines, int index)
-{
-    int depth = 1;
-    int count = 0;
-    for (int i = index + 1; i < lines.size() && depth > 0; ++i) {
-        const QString line = lines[i].trimmed().toUpper();
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
-        if (line.startsWith(QLatin1String("ENDNODE"))) {
-            --depth;
-        } else if (line.startsWith(QLatin1String("FILE"))) {
-            if (depth == 1)
-                ++count;
-        } else if (line.startsWith(QLatin1String("NODE"))) {
-            if (depth == 1)
-                ++count;
-            ++depth;
-        }
-    }
-    return count;
-}
-
 } // namespace
 
 QStringList SplitBindingLines(const QByteArray& text)
@@ -107,9 +89,37 @@ QStringList SplitBindingLines(const QByteArray& text)
     return lines;
 }
 
-int ps_ParseInputLine(const QStringList& lines, int index, BindingLine& out, QString& baseFolder)
+BindingText::BindingText(QStringList lines) : m_lines(std::move(lines)), m_childCounts(size_t(m_lines.size()), 0)
 {
-    const QString line = lines.value(index).trimmed();
+    // One pass with the open NODE lines on a stack: a line counts for the NODE on top, which an
+    // ENDNODE closes. The lines are tested by their starts as the keywords are.
+    std::vector<int> open;
+    for (int i = 0; i < size(); ++i) {
+        const QString line = m_lines[i].trimmed().toUpper();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(QLatin1String("ENDNODE"))) {
+            if (!open.empty())
+                open.pop_back();
+        } else if (line.startsWith(QLatin1String("FILE"))) {
+            if (!open.empty())
+                ++m_childCounts[size_t(open.back())];
+        } else if (line.startsWith(QLatin1String("NODE"))) {
+            if (!open.empty())
+                ++m_childCounts[size_t(open.back())];
+            open.push_back(i);
+        }
+    }
+}
+
+int BindingText::childCount(int index) const
+{
+    return index >= 0 && index < size() ? m_childCounts[size_t(index)] : 0;
+}
+
+int ps_ParseInputLine(const BindingText& text, int index, BindingLine& out, QString& baseFolder)
+{
+    const QString line = text.lines().value(index).trimmed();
     if (line.isEmpty() || line.startsWith(u'#'))
         return BL_COMMENT;
     out = BindingLine();
@@ -144,7 +154,7 @@ int ps_ParseInputLine(const QStringList& lines, int index, BindingLine& out, QSt
         out.title = TitleOf(line.mid(restStart));
         if (out.title.isEmpty())
             out.title = QStringLiteral("NODE");
-        out.childCount = ChildCountAfter(lines, index);
+        out.childCount = text.childCount(index);
         return BL_NODE;
     }
     return BL_UNKNOWN;
@@ -169,29 +179,44 @@ QString BindingLineMessage(int code, int lineNumber, const QString& line, const 
     }
 }
 
-QString CheckBindingText(const QByteArray& text, const QString& inputFolder)
+QString CheckBindingText(const QByteArray& bytes, const QString& inputFolder)
 {
-    const QStringList lines = SplitBindingLines(text);
+    const BindingText text(SplitBindingLines(bytes));
     QString baseFolder = WithSlash(inputFolder);
-    for (int i = 0; i < lines.size(); ++i) {
+    for (int i = 0; i < text.size(); ++i) {
         BindingLine parsed;
-        const int code = ps_ParseInputLine(lines, i, parsed, baseFolder);
+        const int code = ps_ParseInputLine(text, i, parsed, baseFolder);
         if (code < 0)
-            return BindingLineMessage(code, i + 1, lines[i].trimmed(), baseFolder, parsed.path);
+            return BindingLineMessage(code, i + 1, text.lines()[i].trimmed(), baseFolder, parsed.path);
     }
     return {};
+}
+
+bool ReadBindingInputFile(const QString& inputFile, QByteArray& text, QString* errorText)
+{
+    int error = ENOENT;
+    plat::UniqueFd fd;
+    if (!inputFile.isEmpty())
+        fd = plat::openForContent(inputFile, true, error);
+    if (fd.get() >= 0 && (error = plat::readFromDescriptor(fd.get(), -1, text)) == 0)
+        return true;
+    text.clear();
+    *errorText = FormatString("Failed to open the input text-file %s.", inputFile);
+    if (error == plat::kNotRegularFileError)
+        *errorText += QStringLiteral("\nIt is not a regular file (a pipe, socket or device): it is not read.");
+    return false;
 }
 
 QString ps_CheckInputSyntax(const QString& inputFile)
 {
     LogPrintf("ps_CheckInputSyntax:: Entering...");
-    QFile file(inputFile);
-    if (inputFile.isEmpty() || QFileInfo(inputFile).isDir() || !file.open(QIODevice::ReadOnly)) {
-        const QString message = FormatString("Failed to open the input text-file %s.", inputFile);
+    QByteArray text;
+    QString message;
+    if (!ReadBindingInputFile(inputFile, text, &message)) {
         LogPrintf("ps_CheckInputSyntax::Error: %s", message);
         return message;
     }
-    const QString result = CheckBindingText(file.readAll(), QFileInfo(inputFile).absolutePath());
+    const QString result = CheckBindingText(text, QFileInfo(inputFile).absolutePath());
     if (!result.isEmpty())
         LogPrintf("ps_CheckInputSyntax::Error: %s", result);
     LogPrintf("ps_CheckInputSyntax:: Leaving with return code[%d]...", result.isEmpty() ? 1 : -1);

@@ -17,6 +17,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <vector>
+
 /// Line codes of ps_ParseInputLine.
 enum BindingLineCode : int {
     BL_NODE = 1,
@@ -42,16 +44,40 @@ struct BindingLine {
 /// The lines of a binding input text (LF or CR LF ends, a last line without an end counts).
 QStringList SplitBindingLines(const QByteArray& text);
 
-/// Parses lines[index] (1-based line number index + 1). baseFolder is the folder of relative
-/// paths (in/out: RELPATH replaces it; it always ends with "/"). Returns a BindingLineCode.
-int ps_ParseInputLine(const QStringList& lines, int index, BindingLine& out, QString& baseFolder);
+/// The lines of a binding input text with what each NODE line needs of the lines below it,
+/// counted once for the whole text (a NODE line's count is read, not searched for, however
+/// deep the nesting).
+class BindingText {
+public:
+    explicit BindingText(QStringList lines);
+    const QStringList& lines() const { return m_lines; }
+    int size() const { return int(m_lines.size()); }
+    /// For a line that begins with NODE: the lines that begin with FILE or NODE directly below
+    /// it, up to its ENDNODE or the end of the text (comments and empty lines not counted; so
+    /// "FILES" counts as a FILE line); 0 for every other line.
+    int childCount(int index) const;
+
+private:
+    QStringList m_lines;
+    std::vector<int> m_childCounts;
+};
+
+/// Parses line index of text (1-based line number index + 1). baseFolder is the folder of
+/// relative paths (in/out: RELPATH replaces it; it always ends with "/"). Returns a
+/// BindingLineCode.
+int ps_ParseInputLine(const BindingText& text, int index, BindingLine& out, QString& baseFolder);
 
 /// The message of a failing line code ("Line #%d: %s\n\t...\n"); "" for a good code.
 QString BindingLineMessage(int code, int lineNumber, const QString& line, const QString& baseFolder,
                            const QString& path);
 
+/// Reads a binding input text file whole. Only a regular file is read (a FIFO is refused, never
+/// waited on). False with the message to show in errorText: "Failed to open the input text-file
+/// %s.", and for what is no regular file a line saying so.
+bool ReadBindingInputFile(const QString& inputFile, QByteArray& text, QString* errorText);
+
 /// Checks every line of the file: "" when all are valid, else the message of the first bad
-/// line (or "Failed to open the input text-file %s." when it cannot be read).
+/// line (or ReadBindingInputFile's message when it cannot be read).
 QString ps_CheckInputSyntax(const QString& inputFile);
 /// The same on a text already read; inputFolder is the folder of relative paths.
 QString CheckBindingText(const QByteArray& text, const QString& inputFolder);

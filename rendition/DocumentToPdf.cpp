@@ -6,7 +6,8 @@
 #include "Common/feedback/Messages.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/log/ProgramLog.h"
-#include "platform/FileInfo.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileRead.h"
 #include "platform/PathEncoding.h"
 #include "platform/Process.h"
 #include "platform/TempFolder.h"
@@ -24,6 +25,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -31,12 +33,8 @@ namespace {
 
 QByteArray FirstBytes(const QString& path, int count)
 {
-    plat::UniqueFd fd(::open(plat::encodePath(path).constData(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        return {};
-    QByteArray bytes(count, '\0');
-    const ssize_t got = ::read(fd.get(), bytes.data(), size_t(count));
-    bytes.truncate(got > 0 ? int(got) : 0);
+    QByteArray bytes;
+    plat::readFileHead(path, count, bytes);
     return bytes;
 }
 
@@ -94,37 +92,6 @@ private:
     QString m_folder;
 };
 
-/// The children of pid (all its threads'), as /proc lists them.
-QList<pid_t> ChildrenOf(pid_t pid)
-{
-    QList<pid_t> children;
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile file(tasks.filePath(task) + QStringLiteral("/children"));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& word : file.readAll().split(' '))
-            if (const int child = word.trimmed().toInt(); child > 0)
-                children << child;
-    }
-    return children;
-}
-
-/// Stops pid's children (the converter's own processes) before pid itself.
-void StopProcessTree(plat::ChildProcess& process)
-{
-    QList<pid_t> pending = ChildrenOf(process.pid());
-    QList<pid_t> all;
-    while (!pending.isEmpty()) {
-        const pid_t pid = pending.takeFirst();
-        all << pid;
-        pending << ChildrenOf(pid);
-    }
-    for (const pid_t pid : all)
-        ::kill(pid, SIGKILL);
-    process.terminate();
-}
-
 /// Waits for a child's end through a descriptor of the process (pidfd), which wakes the moment
 /// it ends, rather than by looking again and again; by looking where the system has no pidfd.
 class ExitWatch {
@@ -173,6 +140,31 @@ QString SafeExtension(const QString& document)
 
 } // namespace
 
+plat::UniqueFd OpenDocumentFile(const QString& path, QString* errorText)
+{
+    int error = ENOENT;
+    plat::UniqueFd fd;
+    if (!path.isEmpty())
+        fd = plat::openForContent(path, true, error);
+    if (fd.get() >= 0)
+        return fd;
+    switch (error) {
+    case ENOENT:
+        *errorText = FormatString("File %s doesn't exist.", path);
+        break;
+    case EISDIR:
+        *errorText = FormatString("%s is a folder, not a document.", path);
+        break;
+    case plat::kNotRegularFileError:
+        *errorText = FormatString("%s is not a regular file (a pipe, socket or device): it is not read.", path);
+        break;
+    default:
+        *errorText = LogErrorText(error, FormatString("Opening %s failed.", path));
+        break;
+    }
+    return {};
+}
+
 DocumentKind DocumentKindOf(const QString& path)
 {
     const QByteArray head = FirstBytes(path, 5);
@@ -219,25 +211,29 @@ DocumentToPdf::DocumentToPdf(QString officeProgram, QString gsProgram)
 
 ConversionResult DocumentToPdf::Convert(const QString& document, const QString& pdfPath) const
 {
-    plat::FileStat status;
-    if (document.isEmpty() || !plat::statPath(document, status))
-        return {false, FormatString("File %s doesn't exist.", document)};
-    if (status.isDir)
-        return {false, FormatString("%s is a folder, not a document.", document)};
+    QString refused;
+    const plat::UniqueFd opened = OpenDocumentFile(document, &refused);
+    struct stat status {};
+    if (opened.get() < 0 || ::fstat(opened.get(), &status) != 0)
+        return {false, refused};
     // An empty file holds no page: the office converter would still make a blank one, and a
     // blank PDF must not pass for the rendition of a document.
-    if (status.size == 0)
+    if (status.st_size == 0)
         return {false, FormatString("%s is empty: there is nothing to render.", document)};
     if (pdfPath.isEmpty())
         return {false, QStringLiteral("The PDF filename is empty.")};
     switch (DocumentKindOf(document)) {
     case DocumentKind::Pdf:
-        if (!CopyFileEx2(document, pdfPath))
-            return {false, LogErrorText(errno, FormatString("Copying %s to %s failed.", document, pdfPath))};
+        // A PDF without a page would pass on as one: nothing is rendered from it.
+        if (GsPdfPageCount(m_gs, document) == 0)
+            return {false, FormatString("%s has no page: there is nothing to render.", document)};
+        if (QString error; !plat::copyFileAtomically(document, pdfPath, &error))
+            return {false, FormatString("Copying %s to %s failed: %s", document, pdfPath, error)};
         return {true, {}};
     case DocumentKind::PostScript: {
         QString error;
-        if (GsConvertFile(m_gs, QStringLiteral("pdfwrite"), document, pdfPath, &error, pump) == 1)
+        int pages = -1;
+        if (GsConvertFile(m_gs, QStringLiteral("pdfwrite"), document, pdfPath, &error, pump, &pages) == 1)
             return {true, {}};
         return {false, error};
     }
@@ -275,6 +271,9 @@ ConversionResult DocumentToPdf::ConvertOffice(const QString& document, const QSt
     LogPrintf("DocumentToPdf:: converting %s with %s", document, m_office);
     plat::ProcessOptions options;
     options.outputFd = log.get();
+    // The converter starts processes of its own (oosplash, soffice.bin): they all end with this
+    // process and with the run.
+    options.endWithStarter = true;
     plat::ChildProcess process;
     if (!process.start(m_office, arguments, options))
         return {false, FormatString("The document converter %s could not be started: %s", m_office, process.errorText())};
@@ -284,12 +283,12 @@ ConversionResult DocumentToPdf::ConvertOffice(const QString& document, const QSt
     ExitWatch ended(process);
     while (!ended.wait(pump ? 100 : timeLimitMs)) {
         if (clock.elapsed() > timeLimitMs) {
-            StopProcessTree(process);
+            process.terminate();
             return {false, FormatString("The document converter did not finish %s within %d seconds.", document,
                                         timeLimitMs / 1000)};
         }
         if (pump && !pump()) {
-            StopProcessTree(process);
+            process.terminate();
             return {false, FormatString("The conversion of %s was cancelled.", document)};
         }
     }
@@ -301,8 +300,9 @@ ConversionResult DocumentToPdf::ConvertOffice(const QString& document, const QSt
         return {false, FormatString("The document converter could not read %s (exit code %d). %s", document,
                                     process.exitCode(), said)};
     }
-    if (!MoveFileReplace(output, pdfPath))
-        return {false, LogErrorText(errno, FormatString("Moving the PDF to %s failed.", pdfPath))};
+    // Written as a new file of the user's: the converter's own is a private work file.
+    if (QString error; !plat::copyFileAtomically(output, pdfPath, &error))
+        return {false, FormatString("Writing the PDF to %s failed: %s", pdfPath, error)};
     LogPrintf("DocumentToPdf:: %s created...", pdfPath);
     return {true, {}};
 }

@@ -9,6 +9,8 @@
 // kept for the next run of this user, which then starts warm. The user's own settings of the
 // office suite are never touched. A run has a time limit; when it is over, the converter and
 // the processes it started are stopped.
+#include "platform/UniqueFd.h"
+
 #include <QtCore/QString>
 
 #include <functional>
@@ -19,8 +21,14 @@ enum class DocumentKind {
     Other,      ///< for the office converter
 };
 
-/// The kind of the file by its first bytes (Other when it cannot be read).
+/// The kind of the file by its first bytes (Other when it cannot be read, or is no regular file).
 DocumentKind DocumentKindOf(const QString& path);
+
+/// Opens a document for reading. Only a regular file (through a link too) is a document: the open
+/// never waits (a FIFO without a writer cannot stall a viewer or a binding), and the kind is read
+/// from the descriptor. On failure no descriptor, and errorText says why ("File %s doesn't
+/// exist.", a folder, not a regular file, or the system's reason).
+plat::UniqueFd OpenDocumentFile(const QString& path, QString* errorText);
 
 /// Where the converter's messages and the output go when a run fails.
 struct ConversionResult {
@@ -35,9 +43,9 @@ public:
     DocumentToPdf(QString officeProgram, QString gsProgram);
 
     /// Writes the PDF of document to pdfPath (replacing a file there only when the conversion
-    /// succeeded). A document that does not exist, a folder, an empty file (nothing to render),
-    /// a converter that is missing, fails, writes nothing or runs out of time give ok = false
-    /// and the reason.
+    /// succeeded). A document that does not exist, a folder, anything but a regular file, an
+    /// empty file or one that renders to no page (nothing to render), a converter that is
+    /// missing, fails, writes nothing or runs out of time give ok = false and the reason.
     ConversionResult Convert(const QString& document, const QString& pdfPath) const;
 
     /// Called about ten times a second while a converter runs; returning false stops it.

@@ -3,8 +3,10 @@
 #include "Common/feedback/Messages.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/log/ProgramLog.h"
+#include "Common/registry/AppProfile.h"
 #include "Common/text/FileTextFormat.h"
 #include "Common/text/TextFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/CommandTemplate.h"
 #include "platform/PathEncoding.h"
 #include "platform/PlainNameLink.h"
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,8 +31,35 @@ const QString kDefaultGsArgumentTemplate = QStringLiteral(
 
 namespace {
 
-constexpr int kDefaultTimeLimitMs = 1000 * 1000;
-int g_timeLimitMs = kDefaultTimeLimitMs;
+// A test's own time limit of one run, in milliseconds; 0: the setting's.
+int g_testTimeLimitMs = 0;
+
+} // namespace
+
+int GhostscriptTimeLimitMs()
+{
+    if (g_testTimeLimitMs > 0)
+        return g_testTimeLimitMs;
+    const int seconds = GetProfileInt(QStringLiteral("Settings"), QString::fromUtf16(kGsTimeLimitSetting),
+                                      kGsDefaultTimeLimitSeconds);
+    return std::clamp(seconds, 1, 24 * 3600) * 1000;
+}
+
+namespace {
+
+/// The line a run prints after its input when asked for the pages it made.
+const QString kPageCountMark = QStringLiteral("ZandrelPageCount: ");
+
+/// The pages a run printed (kPageCountMark), -1 when it printed none.
+int PrintedPageCount(const QString& output)
+{
+    const qsizetype at = output.lastIndexOf(kPageCountMark);
+    if (at < 0)
+        return -1;
+    bool number = false;
+    const int pages = output.mid(at + kPageCountMark.size()).section(u'\n', 0, 0).trimmed().toInt(&number);
+    return number ? pages : -1;
+}
 
 const QString kGsProgram = QStringLiteral("gs");
 const QString kSafer = QStringLiteral("-dSAFER");
@@ -50,14 +80,19 @@ QString CommandLineText(const QString& program, const QStringList& arguments)
     return parts.join(u' ');
 }
 
-/// Runs Ghostscript with the arguments, its output gathered into a work file. pump (when
-/// given) is called about ten times a second while it runs; returning false stops it.
-GsRun RunGhostscript(const QString& gsPath, const QStringList& arguments, const std::function<bool()>& pump = {})
+/// Runs Ghostscript with the arguments, its output gathered into a work file, for at most
+/// limitMs (0: the time limit of one run). pump (when given) is called about ten times a second
+/// while it runs; returning false stops it.
+GsRun RunGhostscript(const QString& gsPath, const QStringList& arguments, const std::function<bool()>& pump = {},
+                     int limitMs = 0)
 {
+    if (limitMs <= 0)
+        limitMs = GhostscriptTimeLimitMs();
     GsRun run;
     run.commandLine = CommandLineText(gsPath, arguments);
     plat::TempFile output;
     plat::ProcessOptions options;
+    options.endWithStarter = true;
     if (output.create(QStringLiteral("gsout_"), QStringLiteral(".txt")))
         options.outputFd = output.fd();
     plat::ChildProcess process;
@@ -68,10 +103,11 @@ GsRun RunGhostscript(const QString& gsPath, const QStringList& arguments, const 
     }
     QElapsedTimer clock;
     clock.start();
-    while (!process.waitForFinished(pump ? std::min(100, g_timeLimitMs) : g_timeLimitMs)) {
-        if (clock.elapsed() >= g_timeLimitMs) {
+    while (!process.waitForFinished(pump ? std::min(100, limitMs) : limitMs)) {
+        if (clock.elapsed() >= limitMs) {
             process.terminate();
             run.code = 12;
+            LogPrintf("Ghostscript was stopped after %d seconds: %s", limitMs / 1000, run.commandLine);
             return run;
         }
         if (!pump()) {
@@ -180,9 +216,7 @@ bool LooksLikePdf(const QString& path)
 
 int SetGhostscriptTimeLimitForTests(int milliseconds)
 {
-    const int previous = g_timeLimitMs;
-    g_timeLimitMs = milliseconds > 0 ? milliseconds : kDefaultTimeLimitMs;
-    return previous;
+    return std::exchange(g_testTimeLimitMs, std::max(milliseconds, 0));
 }
 
 QString psu_FindGhostscript()
@@ -290,14 +324,14 @@ int xup_PS2PDF(const QString& gsPath, const QString& psPath, const QString& pdfP
     }
     LogPrintf("xup_PS2PDF:: CreateProcess() finished.");
     if (run.code == 1 && GetFileSize64(work.path()) > 0 && LooksLikePdf(work.path())) {
-        if (CopyFileEx2(work.path(), pdfPath)) {
+        QString error;
+        if (plat::copyFileAtomically(work.path(), pdfPath, &error)) {
             LogPrintf("xup_PS2PDF:: %s created...", pdfPath);
             return 1;
         }
-        const int error = errno;
         // The work file is the only copy of the result now: keep it for the user.
         const QString kept = work.release();
-        const QString text = LogError(error, "xup_PS2PDF::Error: CopyFileEx2() from %s to %s failed.", kept, pdfPath)
+        const QString text = LogPrintf("xup_PS2PDF::Error: CopyFileEx2() from %s to %s failed. %s", kept, pdfPath, error)
             + u'\n' + FormatString("Therefore, copy %s manually to the desired location after seeing the error message.", kept);
         AppMessageBox(text, MB_ICONERROR);
         return 13;
@@ -335,7 +369,7 @@ int xup_PS2PDF(const QString& gsPath, const QString& psPath, const QString& pdfP
 }
 
 int GsConvertFile(const QString& gsPath, const QString& device, const QString& input, const QString& output,
-                  QString* errorText, const std::function<bool()>& pump)
+                  QString* errorText, const std::function<bool()>& pump, int* pages)
 {
     const auto fail = [&](int code, const QString& text) {
         LogPrintf("GsConvertFile::Error: %s", text);
@@ -357,9 +391,13 @@ int GsConvertFile(const QString& gsPath, const QString& device, const QString& i
     const plat::PlainNameLink operand(AsOperand(input));
     if (!operand.errorText().isEmpty())
         return fail(13, FormatString("no link to hand %s to Ghostscript: %s", input, operand.errorText()));
-    const QStringList arguments{kSafer, QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
-                                QStringLiteral("-sDEVICE=") + device, QStringLiteral("-sOutputFile=") + work.path(),
-                                QStringLiteral("-f"), operand.path()};
+    QStringList arguments{kSafer, QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
+                          QStringLiteral("-sDEVICE=") + device, QStringLiteral("-sOutputFile=") + work.path(),
+                          QStringLiteral("-f"), operand.path()};
+    // The output device counts the pages it made: told after the input, on a line of its own.
+    if (pages)
+        arguments << QStringLiteral("-c")
+                  << QStringLiteral("(\n%1) print currentpagedevice /PageCount get == flush").arg(kPageCountMark);
     LogPrintf("GsConvertFile:: Running %s...", CommandLineText(gsPath, arguments));
     const GsRun run = RunGhostscript(gsPath, arguments, pump);
     if (run.code == 11)
@@ -370,18 +408,26 @@ int GsConvertFile(const QString& gsPath, const QString& device, const QString& i
         return fail(15, FormatString("The conversion of %s was cancelled.", input));
     if (run.code != 1 || GetFileSize64(work.path()) <= 0)
         return fail(14, FormatString("Ghostscript could not convert %s.\n%s", input, run.output));
-    if (!CopyFileEx2(work.path(), output))
-        return fail(13, LogErrorText(errno, FormatString("Copying the result to %s failed.", output)));
+    if (pages) {
+        *pages = PrintedPageCount(run.output);
+        // A device writes one blank page for an input that showed none: that is no rendition.
+        if (*pages == 0)
+            return fail(16, FormatString("%s has no page: there is nothing to render.", input));
+    }
+    QString copyError;
+    if (!plat::copyFileAtomically(work.path(), output, &copyError))
+        return fail(13, FormatString("Copying the result to %s failed: %s", output, copyError));
     LogPrintf("GsConvertFile:: %s created...", output);
     return 1;
 }
 
-int GsRunArguments(const QString& gsPath, const QStringList& arguments, QString* output)
+int GsRunArguments(const QString& gsPath, const QStringList& arguments, QString* output,
+                   const std::function<bool()>& pump, int limitMs)
 {
     if (gsPath.isEmpty())
         return 10;
     LogPrintf("GsRunArguments:: Running %s...", CommandLineText(gsPath, arguments));
-    const GsRun run = RunGhostscript(gsPath, arguments);
+    const GsRun run = RunGhostscript(gsPath, arguments, pump, limitMs);
     if (output)
         *output = run.code == 11 ? run.errorText : run.output;
     return run.code;
@@ -392,25 +438,35 @@ int xup_PDF2PS(const QString& gsPath, const QString& pdfPath, const QString& psP
     return GsConvertFile(gsPath, QStringLiteral("ps2write"), pdfPath, psPath, errorText);
 }
 
+int GsPdfPageCount(const QString& gsPath, const QString& pdfPath)
+{
+    if (gsPath.isEmpty() || pdfPath.isEmpty())
+        return -1;
+    const plat::PlainNameLink operand(AsOperand(pdfPath));
+    if (!operand.errorText().isEmpty())
+        return -1;
+    // The name goes into the PostScript as a hex string: its bytes exactly, whatever they are.
+    const QString name = u'<' + QString::fromLatin1(plat::encodePath(operand.path()).toHex()) + u'>';
+    const QStringList arguments{kSafer, QStringLiteral("-q"), QStringLiteral("-dNODISPLAY"), QStringLiteral("-dBATCH"),
+                                QStringLiteral("--permit-file-read=") + operand.path(), QStringLiteral("-c"),
+                                name + QStringLiteral(" (r) file runpdfbegin (\n%1) print pdfpagecount == flush quit")
+                                           .arg(kPageCountMark)};
+    const GsRun run = RunGhostscript(gsPath, arguments);
+    const int pages = run.code == 1 ? PrintedPageCount(run.output) : -1;
+    if (pages < 0)
+        LogPrintf("GsPdfPageCount:: the pages of %s could not be counted (%d): %s", pdfPath, run.code, run.output);
+    return pages;
+}
+
 QString GhostscriptVersion(const QString& gsPath)
 {
     if (gsPath.isEmpty())
         return {};
-    plat::TempFile output;
-    if (!output.create(QStringLiteral("gsver_"), QStringLiteral(".txt")))
+    int code = -1;
+    QByteArray said;
+    if (!plat::runForOutput(gsPath, {QStringLiteral("--version")}, 30000, code, said, nullptr, 256) || code != 0)
         return {};
-    plat::ProcessOptions options;
-    options.outputFd = output.fd();
-    plat::ChildProcess process;
-    if (!process.start(gsPath, {QStringLiteral("--version")}, options) || !process.waitForFinished(30000)
-        || process.exitCode() != 0) {
-        process.terminate();
-        return {};
-    }
-    QFile file(output.path());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromLocal8Bit(file.read(256)).trimmed();
+    return QString::fromLocal8Bit(said).trimmed();
 }
 
 int psu_SetDefaultPSPrinter(int kind)

@@ -43,6 +43,11 @@ QStringList GsArgumentsForPdf(const QString& templateText, const QString& templa
 /// no one else) and can be read, else the default. source receives the path of "_gsrc".
 QString GsArgumentTemplateFor(const QString& gsPath, QString* source = nullptr);
 
+/// The setting (section "Settings" of the program's key) that bounds every Ghostscript run, in
+/// seconds: a PostScript program that never ends is stopped then (code 12).
+inline constexpr char16_t kGsTimeLimitSetting[] = u"GhostscriptTimeLimit";
+inline constexpr int kGsDefaultTimeLimitSeconds = 120;
+
 /// Converts the PostScript file psPath into the PDF pdfPath with the program gsPath.
 /// 1 written; 10 gsPath empty; -1 psPath empty, missing, or pdfPath empty; 11 Ghostscript could
 /// not be started; 12 still running after the time limit (it is stopped); 13 the PDF could not
@@ -55,17 +60,30 @@ int xup_PS2PDF(const QString& gsPath, const QString& psPath, const QString& pdfP
 /// output. 1 written; 10 gsPath empty; -1 input empty or missing, or output empty; 11 not
 /// started; 12 time limit; 13 the result could not be copied to output; 14 Ghostscript failed
 /// (exit code not 0 or nothing written); 15 stopped because pump (when given; called about ten
-/// times a second while Ghostscript runs) returned false. Shows no message: errorText (when
-/// given) receives the reason, which is also logged.
+/// times a second while Ghostscript runs) returned false; 16 (only when pages is given) the
+/// input showed no page, so nothing is written (the device alone would write a blank page).
+/// pages (when given) receives the pages made, -1 when Ghostscript did not say. Shows no
+/// message: errorText (when given) receives the reason, which is also logged.
 int GsConvertFile(const QString& gsPath, const QString& device, const QString& input, const QString& output,
-                  QString* errorText = nullptr, const std::function<bool()>& pump = {});
+                  QString* errorText = nullptr, const std::function<bool()>& pump = {}, int* pages = nullptr);
 /// The PDF pdfPath as PostScript (level 2) in psPath: GsConvertFile with the device "ps2write".
 int xup_PDF2PS(const QString& gsPath, const QString& pdfPath, const QString& psPath, QString* errorText = nullptr);
 
 /// Runs Ghostscript (gsPath) with the arguments as they stand (the caller puts "-dSAFER" first).
 /// 1 ended with exit code 0; 10 gsPath empty; 11 not started; 12 time limit (it is stopped);
-/// 14 exit code not 0. output (when given) receives what it wrote, or why it did not start.
-int GsRunArguments(const QString& gsPath, const QStringList& arguments, QString* output = nullptr);
+/// 14 exit code not 0; 15 stopped because pump (when given, as GsConvertFile's) returned false.
+/// output (when given) receives what it wrote, or why it did not start. limitMs: the time
+/// limit of this run (0: GhostscriptTimeLimitMs).
+int GsRunArguments(const QString& gsPath, const QStringList& arguments, QString* output = nullptr,
+                   const std::function<bool()>& pump = {}, int limitMs = 0);
+
+/// The time limit of one Ghostscript run, in milliseconds: the setting kGsTimeLimitSetting
+/// (kGsDefaultTimeLimitSeconds when missing).
+int GhostscriptTimeLimitMs();
+
+/// The pages of the PDF pdfPath as Ghostscript counts them; -1 when it cannot tell (not
+/// installed, not a PDF it can read).
+int GsPdfPageCount(const QString& gsPath, const QString& pdfPath);
 
 /// The version Ghostscript reports ("gs --version"), "" when it cannot be run.
 QString GhostscriptVersion(const QString& gsPath);
@@ -77,6 +95,6 @@ int psu_SetDefaultPSPrinter(int kind);
 /// True: the suite's PostScript printer is always there.
 bool psu_IsPSPrinterInstalled();
 
-/// For tests: the time limit of one Ghostscript run in milliseconds (<= 0: the default of
-/// 1000 seconds). Returns the previous value.
+/// For tests: the time limit of one Ghostscript run in milliseconds (<= 0: the setting's again).
+/// Returns the previous value.
 int SetGhostscriptTimeLimitForTests(int milliseconds);

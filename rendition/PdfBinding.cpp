@@ -10,6 +10,7 @@
 #include "Common/feedback/ProgressSink.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/log/ProgramLog.h"
+#include "platform/AtomicFile.h"
 #include "platform/PathEncoding.h"
 #include "platform/TempFolder.h"
 
@@ -19,8 +20,10 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -34,6 +37,7 @@ struct BindingEnv {
     QString gsProgram;
     BookmarkNode* head = nullptr;
     BookmarkNode* tail = nullptr;
+    std::unordered_map<quint32, BookmarkNode*> bySeq;   // every node of the list by its nSeq
     quint32 seq = 0;                    // never reset: a second rendition numbers on
     quint32 pieceCounter = 0;
     std::vector<BookmarkNode*> levels;  // the open folder entries, innermost last
@@ -141,6 +145,7 @@ void ps_AppendBookmark(BookmarkNode* node)
     else
         g_env.head = node;
     g_env.tail = node;
+    g_env.bySeq[node->nSeq] = node;
 }
 
 void ps_RemoveBookmark(quint32 seq)
@@ -150,17 +155,15 @@ void ps_RemoveBookmark(quint32 seq)
         return;
     (node->pPrev ? node->pPrev->pNext : g_env.head) = node->pNext;
     (node->pNext ? node->pNext->pPrev : g_env.tail) = node->pPrev;
+    g_env.bySeq.erase(seq);
     std::erase(g_env.levels, node);
     delete node;
 }
 
 BookmarkNode* ps_FindBookmark(quint32 seq)
 {
-    for (BookmarkNode* node = g_env.head; node; node = node->pNext) {
-        if (node->nSeq == seq)
-            return node;
-    }
-    return nullptr;
+    const auto found = g_env.bySeq.find(seq);
+    return found == g_env.bySeq.end() ? nullptr : found->second;
 }
 
 void ps_FreeBookmarkList()
@@ -171,6 +174,7 @@ void ps_FreeBookmarkList()
         g_env.head = next;
     }
     g_env.tail = nullptr;
+    g_env.bySeq.clear();
     g_env.levels.clear();
 }
 
@@ -333,12 +337,14 @@ int TraverseDirectory(const QString& folder, bool ownLevel, bool keep, ProgressS
 int ProcessInputText(const QString& inputFile, bool keep, ProgressSink* progress)
 {
     LogPrintf("ProcessInputText:: Entering...");
-    QFile file(inputFile);
-    if (QFileInfo(inputFile).isDir() || !file.open(QIODevice::ReadOnly)) {
-        LogPrintf("Failed to open the input text-file %s.", inputFile);
+    QByteArray bytes;
+    QString unreadable;
+    if (!ReadBindingInputFile(inputFile, bytes, &unreadable)) {
+        LogPrintf("%s", unreadable);
         return PB_INPUT_UNREADABLE;
     }
-    const QStringList lines = SplitBindingLines(file.readAll());
+    const BindingText text(SplitBindingLines(bytes));
+    const QStringList& lines = text.lines();
     if (lines.isEmpty()) {
         LogPrintf("ProcessInputText:: Leaving with return code[%d]...", int(PB_EMPTY_INPUT));
         return PB_EMPTY_INPUT;
@@ -348,7 +354,7 @@ int ProcessInputText(const QString& inputFile, bool keep, ProgressSink* progress
     int result = PB_OK;
     for (int i = 0; i < lines.size() && result == PB_OK; ++i) {
         BindingLine line;
-        const int code = ps_ParseInputLine(lines, i, line, baseFolder);
+        const int code = ps_ParseInputLine(text, i, line, baseFolder);
         switch (code) {
         case BL_COMMENT:
         case BL_RELPATH:
@@ -454,8 +460,17 @@ int ps_FinalizeBookmarks(const QString& pdfPath, bool includeExtension, const QS
                                 QStringLiteral("-dNO_PDFMARK_OUTLINES"),
                                 QStringLiteral("--permit-file-read=") + g_env.folder + u'/',
                                 QStringLiteral("-sOutputFile=") + joined, marksPath};
+    // The join may take as long as each piece may, and the progress window's Cancel stops it.
+    const auto pump = [progress] {
+        if (progress)
+            progress->PumpMessages(false);
+        return !Cancelled(progress);
+    };
+    const qint64 limit = qint64(GhostscriptTimeLimitMs()) * std::max<qint64>(1, pieces.size());
     QString output;
-    int code = GsRunArguments(gs, arguments, &output);
+    int code = GsRunArguments(gs, arguments, &output, pump, int(std::min<qint64>(limit, std::numeric_limits<int>::max())));
+    if (code == 15)
+        return PB_STOPPED;
     if (code == 1 && GetFileSize64(joined) <= 0)
         code = 14;
     if (code != 1) {
@@ -464,8 +479,8 @@ int ps_FinalizeBookmarks(const QString& pdfPath, bool includeExtension, const QS
     }
     if (Cancelled(progress))
         return PB_STOPPED;
-    if (!CopyFileEx2(joined, pdfPath)) {
-        LogError(errno, "ps_FinalizeBookmarks::Error: copying the PDF to %s failed.", pdfPath);
+    if (QString error; !plat::copyFileAtomically(joined, pdfPath, &error)) {
+        LogPrintf("ps_FinalizeBookmarks::Error: copying the PDF to %s failed: %s", pdfPath, error);
         return 13;
     }
     if (!keep)

@@ -8,11 +8,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QStringList lines = SplitBindingLines(bytes);
+    const BindingText text(SplitBindingLines(bytes));
     QString base = QStringLiteral("/nonexistent-binding-base/");
-    for (int i = 0; i < lines.size(); ++i) {
+    for (int i = 0; i < text.size(); ++i) {
         BindingLine line;
-        const int code = ps_ParseInputLine(lines, i, line, base);
+        const int code = ps_ParseInputLine(text, i, line, base);
         const bool known = (code >= BL_NODE && code <= BL_COMMENT) || code == BL_FILE_MISSING || code == BL_FILE_EMPTY
                            || code == BL_RELPATH_MISSING || code == BL_RELPATH_EMPTY || code == BL_UNKNOWN;
         if (!known || (code == BL_NODE && line.title.isEmpty()) || !base.endsWith(u'/'))

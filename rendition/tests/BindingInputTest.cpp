@@ -2,11 +2,15 @@
 // resolve against the file's own folder or RELPATH (never the current folder), and the check
 // that reports the first bad line only.
 #include "rendition/BindingInput.h"
+#include "rendition/PdfBinding.h"
 
+#include "testsupport/SpecialFiles.h"
 #include "testsupport/TempDir.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -32,7 +36,7 @@ protected:
 
     int Parse(const QString& text, BindingLine& out)
     {
-        const QStringList lines = SplitBindingLines(text.toUtf8());
+        const BindingText lines(SplitBindingLines(text.toUtf8()));
         return ps_ParseInputLine(lines, 0, out, m_base);
     }
 
@@ -91,8 +95,8 @@ TEST_F(BindingInputTest, RelpathAndTheFilesFolderResolveRelativePathsNotTheCurre
     Touch(cwd.file("a.txt"));
     const QString saved = QDir::currentPath();
     QDir::setCurrent(cwd.path());
-    const QStringList lines = SplitBindingLines("FILE \"a.txt\"\r\nRELPATH \"docs\"\r\nFILE \"a.txt\"\r\n"
-                                                "RELPATH \"../other\"\r\nFILE \"b.txt\"\r\n");
+    const BindingText lines(SplitBindingLines("FILE \"a.txt\"\r\nRELPATH \"docs\"\r\nFILE \"a.txt\"\r\n"
+                                              "RELPATH \"../other\"\r\nFILE \"b.txt\"\r\n"));
     QString base = m_dir.path() + "/";
     BindingLine out;
     EXPECT_EQ(ps_ParseInputLine(lines, 0, out, base), BL_FILE_MISSING) << "not in the input's folder";
@@ -108,14 +112,37 @@ TEST_F(BindingInputTest, RelpathAndTheFilesFolderResolveRelativePathsNotTheCurre
 
 TEST_F(BindingInputTest, NodeCountsTheLinesDirectlyBelowIt)
 {
-    const QStringList lines = SplitBindingLines("NODE Top\nFILE \"x\"\n  node Inner\n  FILE \"y\"\n  FILE \"z\"\n"
-                                                "  ENDNODE\n# FILE \"comment\"\nFILES \"w\"\nENDNODE\nFILE \"after\"\n");
+    struct Case {
+        const char* text;
+        std::vector<int> counts;   // of every line, in order
+        const char* why;
+    };
+    const Case cases[] = {
+        {"NODE Top\nFILE \"x\"\n  node Inner\n  FILE \"y\"\n  FILE \"z\"\n  ENDNODE\n# FILE \"comment\"\nFILES \"w\"\n"
+         "ENDNODE\nFILE \"after\"\n",
+         {3, 0, 2, 0, 0, 0, 0, 0, 0, 0},
+         "x, Inner and FILES below Top; not the comment, not the inner files nor what follows its ENDNODE"},
+        {"NODE a\nNODE b\nNODE c\nFILE \"x\"\nENDNODE\nENDNODE\nENDNODE\n", {1, 1, 1, 0, 0, 0, 0},
+         "each level of a chain holds the next"},
+        {"NODE a\nFILE \"x\"\nNODE b\nFILE \"y\"\n", {2, 0, 1, 0}, "levels left open run to the end of the text"},
+        {"ENDNODE\nENDNODE\nNODE a\n\n  \nFILE \"x\"\nENDNODE\nFILE \"y\"\n", {0, 0, 1, 0, 0, 0, 0, 0},
+         "an ENDNODE without its NODE closes nothing that follows"},
+        {"NODE a\nNODEX\nFILE \"x\"\nENDNODE\nFILE \"y\"\nENDNODE\n", {2, 1, 0, 0, 0, 0},
+         "a line counts by its start, as keywords are tested"},
+    };
+    for (const Case& c : cases) {
+        const BindingText text(SplitBindingLines(c.text));
+        ASSERT_EQ(text.size(), int(c.counts.size())) << c.why;
+        std::vector<int> counts;
+        for (int i = 0; i < text.size(); ++i)
+            counts.push_back(text.childCount(i));
+        EXPECT_EQ(counts, c.counts) << c.why;
+    }
+    const BindingText text(SplitBindingLines("NODE Top\nFILE \"x\"\n  node Inner\n  FILE \"y\"\nENDNODE\n"));
     BindingLine out;
     QString base = m_base;
-    ASSERT_EQ(ps_ParseInputLine(lines, 0, out, base), BL_NODE);
-    EXPECT_EQ(out.childCount, 3) << "x, Inner and FILES; not the comment, not the inner files nor after";
-    ASSERT_EQ(ps_ParseInputLine(lines, 2, out, base), BL_NODE);
-    EXPECT_EQ(out.childCount, 2);
+    ASSERT_EQ(ps_ParseInputLine(text, 2, out, base), BL_NODE);
+    EXPECT_EQ(out.childCount, 1) << "the parse of a NODE line gives its count";
 }
 
 TEST_F(BindingInputTest, CheckReportsTheFirstBadLineOnly)
@@ -141,6 +168,21 @@ TEST_F(BindingInputTest, CheckReportsTheFirstBadLineOnly)
     }
     EXPECT_EQ(ps_CheckInputSyntax(m_dir.file("missing.txt")),
               "Failed to open the input text-file " + m_dir.file("missing.txt") + ".");
+}
+
+TEST_F(BindingInputTest, AnInputThatIsNoRegularFileIsRefusedNotWaitedOn)
+{
+    const QString fifo = m_dir.file("input.fifo");
+    // A writer waits on the FIFO: an open for reading would let it go and read nothing.
+    testsupport::FifoWithWaitingWriter writer(fifo);
+    const QString refused = "Failed to open the input text-file " + fifo
+                            + ".\nIt is not a regular file (a pipe, socket or device): it is not read.";
+    EXPECT_EQ(ps_CheckInputSyntax(fifo), refused);
+    QByteArray text;
+    QString error;
+    EXPECT_FALSE(ReadBindingInputFile(fifo, text, &error));
+    EXPECT_EQ(error, refused);
+    EXPECT_EQ(ProcessInputText(fifo, false, nullptr), PB_INPUT_UNREADABLE);
 }
 
 } // namespace

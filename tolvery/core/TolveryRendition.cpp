@@ -7,6 +7,7 @@
 #include "Common/feedback/Messages.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/log/ProgramLog.h"
+#include "platform/AtomicFile.h"
 #include "platform/PathEncoding.h"
 #include "platform/TempFolder.h"
 
@@ -77,9 +78,10 @@ bool CTolveryRendition::PrintToPostScript(const QString& document, const QString
 
     ConversionResult result;
     if (DocumentKindOf(document) == DocumentKind::PostScript) {
-        result.ok = CopyFileEx2(document, psPath);
+        QString error;
+        result.ok = plat::copyFileAtomically(document, psPath, &error);
         if (!result.ok)
-            result.error = LogErrorText(errno, FormatString("Failed to create %s.", psPath));
+            result.error = FormatString("Failed to create %s: %s", psPath, error);
     } else {
         plat::TempFile pdf;
         if (!pdf.create(QStringLiteral("PSTMP"), QStringLiteral(".pdf")))

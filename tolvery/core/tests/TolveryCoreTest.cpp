@@ -16,6 +16,7 @@
 #include "platform/PathEncoding.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/PdfPages.h"
+#include "testsupport/SpecialFiles.h"
 #include "testsupport/TempDir.h"
 
 #include <QtCore/QDir>
@@ -358,6 +359,86 @@ TEST_F(ConverterTest, AnEmptyDocumentIsAFailedRenditionNeverABlankPdf)
     const QString ps = m_dir.file("out.ps");
     EXPECT_FALSE(rendition.RunBatch(ParseTolveryCommandLine({"-PS", empty, "-OUT:" + ps})));
     EXPECT_FALSE(QFile::exists(ps));
+}
+
+TEST_F(ConverterTest, ADocumentWithoutAPageIsAFailedRenditionNeverABlankPdf)
+{
+    CTolveryRendition rendition(DocumentToPdf(Writes(), m_gs));
+    struct Case {
+        const char* name;
+        QByteArray content;
+        bool rendered;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"nopage.ps", "%!PS\n", false, "PostScript that shows no page: Ghostscript alone writes a blank one"},
+        {"nopage.pdf",
+         "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\n"
+         "trailer<</Root 1 0 R>>\n%%EOF\n",
+         false, "a PDF of no page"},
+        {"page.ps", "%!PS\n/Helvetica findfont 12 scalefont setfont 72 72 moveto (One) show showpage\n", true,
+         "one page"},
+        {"blank.ps", "%!PS\nshowpage\n", true, "a blank page is a page"},
+    };
+    for (const Case& c : cases) {
+        const QString document = m_dir.file(c.name);
+        ASSERT_TRUE(WriteFile(document, c.content));
+        const QString pdf = m_dir.file("out.pdf");
+        EXPECT_EQ(rendition.RenderToPdf(document, pdf), c.rendered ? 1 : -51) << c.why;
+        EXPECT_EQ(QFile::exists(pdf), c.rendered) << c.why;
+        if (!c.rendered)
+            EXPECT_TRUE(rendition.m_strLastError.contains(document + " has no page")) << c.why << ": "
+                                                                                      << rendition.m_strLastError.toStdString();
+        QFile::remove(pdf);
+    }
+}
+
+TEST_F(ConverterTest, ADocumentThatIsNoRegularFileIsRefusedWithoutReadingIt)
+{
+    const QString fifo = m_dir.file("pipe.pdf");
+    // A writer waits on the FIFO: an open for reading would let it go and read nothing.
+    testsupport::FifoWithWaitingWriter writer(fifo);
+    EXPECT_EQ(DocumentKindOf(fifo), DocumentKind::Other);
+    QString error;
+    EXPECT_LT(OpenDocumentFile(fifo, &error).get(), 0);
+    EXPECT_EQ(error, fifo + " is not a regular file (a pipe, socket or device): it is not read.");
+    CTolveryRendition rendition(DocumentToPdf(Writes(), m_gs));
+    EXPECT_EQ(rendition.RenderToPdf(fifo, m_dir.file("out.pdf")), -51);
+    EXPECT_TRUE(rendition.m_strLastError.contains(error)) << rendition.m_strLastError.toStdString();
+    EXPECT_TRUE(RecordedArguments().isEmpty()) << "the office converter is never asked";
+}
+
+TEST_F(ConverterTest, ARenditionIsANewFileWithTheModeTheUmaskLeaves)
+{
+    const QString ps = m_dir.file("page.ps");
+    ASSERT_TRUE(WriteFile(ps, "%!PS\n/Helvetica findfont 12 scalefont setfont 72 72 moveto (One) show showpage\n"));
+    const QString privatePdf = m_dir.file("private.pdf");
+    ASSERT_TRUE(QFile::copy(m_samplePdf, privatePdf));
+    ASSERT_EQ(::chmod(plat::encodePath(privatePdf).constData(), 0600), 0);
+    const QString docx = m_dir.file("letter.docx");
+    ASSERT_TRUE(WriteFile(docx, "x"));
+    CTolveryRendition rendition(DocumentToPdf(Writes(), m_gs));
+    struct Case {
+        QString document;
+        const char* why;
+    };
+    const Case cases[] = {
+        {ps, "PostScript through Ghostscript's private work file"},
+        {privatePdf, "a PDF taken as it is, whatever its own mode"},
+        {docx, "the office converter's output"},
+    };
+    for (const mode_t umask : {mode_t(022), mode_t(077)}) {
+        const mode_t previous = ::umask(umask);
+        for (const Case& c : cases) {
+            const QString pdf = m_dir.file("out.pdf");
+            EXPECT_EQ(rendition.RenderToPdf(c.document, pdf), 1) << c.why;
+            struct stat st {};
+            ASSERT_EQ(::stat(plat::encodePath(pdf).constData(), &st), 0) << c.why;
+            EXPECT_EQ(st.st_mode & 0777, 0666 & ~umask) << c.why << ", umask " << std::oct << umask;
+            QFile::remove(pdf);
+        }
+        ::umask(previous);
+    }
 }
 
 TEST_F(ConverterTest, BatchRunsWriteTheirOutputOrNothing)
