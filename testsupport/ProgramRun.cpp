@@ -90,6 +90,7 @@ bool ProgramRun::start(const QStringList& args)
     // As a user runs it: a dialog that no line answers shows and waits, it does not end the
     // program as it would under the unit tests.
     options.environment << QStringLiteral("ZANDREL_TESTING");
+    options.environment += m_environment;
 
     m_child = plat::ChildProcess();
     m_outcome.started = m_child.start(m_program, args, options);

@@ -46,6 +46,8 @@ public:
     QString home() const { return m_dir.file(QStringLiteral("home")); }
     QString tempParent() const { return m_dir.file(QStringLiteral("tmp")); }
     QString dataHome() const { return m_dir.file(QStringLiteral("data")); }
+    /// The program's configuration folder ($XDG_CONFIG_HOME: its registry, mimeapps.list).
+    QString configHome() const { return m_registry.configHome(); }
 
     /// Registers path as programFile ("Tolvery.exe") in HKLM "App Paths".
     void registerProgram(const QString& programFile, const QString& path) const;
@@ -58,6 +60,9 @@ public:
     /// Forgets the answers and steps given so far, for the next run of the same program on the
     /// same folders and settings.
     void clearScript() { m_script.clear(); }
+    /// Sets a variable of the program's environment for the runs that follow ("PATH" with a
+    /// folder of stand-in programs first, "XDG_DATA_DIRS", ...): one the run does not set itself.
+    void setEnvironment(const QString& name, const QString& value) { m_environment << name + u'=' + value; }
 
     struct Outcome {
         bool started = false;
@@ -77,6 +82,9 @@ public:
     /// took, a box it asked); false when none came or the program ended first.
     bool waitForRecord(const QString& fragment, int timeoutMs = 30000);
 
+    /// The process of the run started last (-1 before the first).
+    pid_t pid() const { return m_child.pid(); }
+
     /// The boxes of the last run, in the order asked.
     QList<RecordedBox> boxes() const;
     /// The record's lines that are not boxes ("step", "step-failed", "script-error"), fields
@@ -95,6 +103,7 @@ private:
     TempRegistry m_registry;
     QString m_program;
     QStringList m_script;
+    QStringList m_environment;
 };
 
 } // namespace testsupport

@@ -85,7 +85,9 @@ cPDFBindDlg::cPDFBindDlg(QWidget* parent, const QString& paths, bool keepPS, boo
     layout->addWidget(m_pUseList);
     layout->addWidget(m_pUseFile);
     auto* inputRow = new QHBoxLayout;
-    inputRow->addWidget(new QLabel(QStringLiteral("Input TextFile:"), this));
+    auto* inputLabel = new QLabel(QStringLiteral("Input TextFile:"), this);
+    inputLabel->setBuddy(m_pInputFile);
+    inputRow->addWidget(inputLabel);
     inputRow->addWidget(m_pInputFile, 1);
     inputRow->addWidget(m_pBrowseInput);
     layout->addLayout(inputRow);
@@ -109,7 +111,9 @@ cPDFBindDlg::cPDFBindDlg(QWidget* parent, const QString& paths, bool keepPS, boo
     listRow->addLayout(moveColumn);
     layout->addLayout(listRow, 1);
     auto* outputRow = new QHBoxLayout;
-    outputRow->addWidget(new QLabel(QStringLiteral("Output PDF filename:"), this));
+    auto* outputLabel = new QLabel(QStringLiteral("Output PDF filename:"), this);
+    outputLabel->setBuddy(m_pOutput);
+    outputRow->addWidget(outputLabel);
     outputRow->addWidget(m_pOutput, 1);
     outputRow->addWidget(m_pBrowseOutput);
     layout->addLayout(outputRow);

@@ -109,8 +109,11 @@ bool cPDFFromSingleFile::OnOK()
     // An old file of that name must not pass for the result of this run.
     QFile::remove(output);
     const QStringList arguments = ViewerArguments(output, keepPS);
+    // The viewer's batch run and its converters end with this program.
+    plat::ProcessOptions options;
+    options.endWithStarter = true;
     plat::ChildProcess viewer;
-    if (m_strViewer.isEmpty() || !viewer.start(m_strViewer, arguments)) {
+    if (m_strViewer.isEmpty() || !viewer.start(m_strViewer, arguments, options)) {
         LogPrintf("Command [%s %s] failed... %s", m_strViewer, arguments.join(u' '), viewer.errorText());
         QApplication::restoreOverrideCursor();
         return true;

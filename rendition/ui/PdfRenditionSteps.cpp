@@ -14,22 +14,32 @@
 #include "platform/Process.h"
 #include "platform/ui/ModalDialog.h"
 
+#include "platform/UniqueFd.h"
+
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFileInfo>
+#include <QtCore/QSocketNotifier>
 #include <QtCore/QStorageInfo>
+#include <QtCore/QTimer>
 #include <QtWidgets/QFileDialog>
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
 const QString kSection = QStringLiteral("PDFRendition");
 
 QString g_opener = QStringLiteral("xdg-open");
-bool g_openFailed = false; // once the desktop's opener failed, the viewer opens the PDFs
+QString g_mimeQuery = QStringLiteral("xdg-mime");
+bool g_openFailed = false; // once the desktop could not show a PDF, the viewer opens them
 
 qint64 TotalSize(const QStringList& inputs)
 {
@@ -54,33 +64,96 @@ bool OpenWith(const QString& program, const QString& path, QString* error)
     return !program.isEmpty() && plat::startDetached(program, {path}, {}, error);
 }
 
-// How long the desktop's opener is given to fail. Without a viewer xdg-open ends at once; with
-// one it may run as long as the viewer does.
-constexpr int kOpenerVerdictMs = 2000;
+// How long the desktop is given to say which program opens PDF files. Only a query that hangs
+// meets it: the opener is then started all the same, and its exit decides.
+constexpr int kHandlerQueryLimitMs = 30000;
 
-// Openers still running after their verdict, reaped when they end.
-std::vector<std::unique_ptr<plat::ChildProcess>>& RunningOpeners()
+/// The desktop entry that opens mimeType ("" when the desktop names none). answered is false
+/// when the desktop could not be asked (the query failed to start or did not end).
+QString DesktopHandlerOf(const QString& mimeType, bool* answered)
 {
-    static std::vector<std::unique_ptr<plat::ChildProcess>> openers;
-    std::erase_if(openers, [](const std::unique_ptr<plat::ChildProcess>& opener) { return !opener->isRunning(); });
-    return openers;
+    int code = -1;
+    QByteArray said;
+    QString error;
+    *answered = plat::runForOutput(g_mimeQuery, {QStringLiteral("query"), QStringLiteral("default"), mimeType},
+                                   kHandlerQueryLimitMs, code, said, &error)
+                && code == 0;
+    if (!error.isEmpty())
+        LogPrintf("Asking the desktop for the program of %s failed: %s", mimeType, error);
+    for (const QByteArray& line : said.split('\n')) {
+        if (line.trimmed().endsWith(".desktop"))
+            return QString::fromUtf8(line.trimmed());
+    }
+    return {};
 }
 
-// The desktop's opener on path: true when it runs on or ended well.
-bool OpenWithDesktop(const QString& path, QString* error)
+// The openers watched now (OpenerWatch).
+int g_watchedOpeners = 0;
+
+/// Watches an opener that runs on after its start, and hands its exit code over when it ends,
+/// however late. Owned by the application object: it goes with it.
+class OpenerWatch : public QObject {
+public:
+    OpenerWatch(std::unique_ptr<plat::ChildProcess> opener, std::function<void(int)> ended)
+        : QObject(QCoreApplication::instance()), m_opener(std::move(opener)), m_ended(std::move(ended)),
+          m_fd(int(::syscall(SYS_pidfd_open, m_opener->pid(), 0)))
+    {
+        ++g_watchedOpeners;
+        if (m_fd.get() >= 0) {
+            // The descriptor of the process becomes readable the moment it ends.
+            m_notifier = new QSocketNotifier(m_fd.get(), QSocketNotifier::Read, this);
+            connect(m_notifier, &QSocketNotifier::activated, this, [this] { check(); });
+        } else {
+            m_poll = new QTimer(this);
+            connect(m_poll, &QTimer::timeout, this, [this] { check(); });
+            m_poll->start(100);
+        }
+    }
+
+private:
+    void check()
+    {
+        if (m_opener->isRunning() || !m_ended)
+            return;
+        // What the end calls for may show a box: nothing wakes this again meanwhile.
+        if (m_notifier)
+            m_notifier->setEnabled(false);
+        if (m_poll)
+            m_poll->stop();
+        const std::function<void(int)> ended = std::exchange(m_ended, {});
+        deleteLater();
+        ended(m_opener->exitCode());
+        --g_watchedOpeners;
+    }
+
+    std::unique_ptr<plat::ChildProcess> m_opener;
+    std::function<void(int)> m_ended;
+    plat::UniqueFd m_fd;
+    QSocketNotifier* m_notifier = nullptr;
+    QTimer* m_poll = nullptr;
+};
+
+/// The suite's viewer on path: viewer when given, else the registered Tolvery. Before it, the
+/// user is told once why (error: what the desktop's opener came to, one sentence).
+bool ViewWithTheSuitesViewer(const QString& pdfPath, const QString& error,
+                             const std::function<bool(const QString&)>& viewer, bool viewerTexts)
 {
-    auto opener = std::make_unique<plat::ChildProcess>();
-    if (!opener->start(g_opener, {path})) {
-        *error = opener->errorText();
-        return false;
+    if (!g_openFailed) {
+        g_openFailed = true;
+        const QString failed = FormatString(viewerTexts ? "ShellExecuteEx() failed to open [%s]..."
+                                                        : "ShellExecuteEx() failed with [%s]...",
+                                            pdfPath);
+        LogPrintf("%s %s", error, failed);
+        AppMessageBox(error + u'\n' + failed + QStringLiteral("\n\nTherefore, it will be opened with Tolvery."), MB_OK);
     }
-    if (!opener->waitForFinished(kOpenerVerdictMs)) {
-        RunningOpeners().push_back(std::move(opener));
+    QString startError;
+    if (viewer ? viewer(pdfPath) : OpenWith(GetTolveryPath(), pdfPath, &startError))
         return true;
-    }
-    if (opener->exitCode() == 0)
-        return true;
-    *error = QStringLiteral("%1 ended with %2.").arg(g_opener).arg(opener->exitCode());
+    LogPrintf("Opening %s with Tolvery failed: %s", pdfPath, startError);
+    AppMessageBox(FormatString("%s could not be shown: the desktop has no program for PDF files, and Tolvery could "
+                               "not open it either.",
+                               pdfPath),
+                  MB_OK | MB_ICONERROR);
     return false;
 }
 
@@ -118,9 +191,10 @@ void ShowBindingInputSyntax(const QString& inputFile)
                       MB_ICONERROR);
 }
 
-void SetDesktopOpenerForTests(const QString& program)
+void SetDesktopOpenerForTests(const QString& program, const QString& mimeQuery)
 {
     g_opener = program.isEmpty() ? QStringLiteral("xdg-open") : program;
+    g_mimeQuery = mimeQuery.isEmpty() ? QStringLiteral("xdg-mime") : mimeQuery;
     g_openFailed = false;
 }
 
@@ -242,38 +316,41 @@ void OfferToOpenPdf(const QString& pdfPath, const QStringList& skipped, bool vie
         text += QStringLiteral("\n\nThese documents could not be converted and were left out:\n") + skipped.join(u'\n');
     if (AppMessageBox(text, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    ViewPdf(pdfPath, g_openFailed, {}, viewerTexts);
+    ViewPdf(pdfPath, {}, viewerTexts);
 }
 
-bool ViewPdf(const QString& pdfPath, bool& desktopFailed, const std::function<bool(const QString&)>& viewer,
-             bool viewerTexts)
+bool ViewPdf(const QString& pdfPath, const std::function<bool(const QString&)>& viewer, bool viewerTexts)
 {
-    QString error;
-    if (!desktopFailed && OpenWithDesktop(pdfPath, &error))
-        return true;
-    if (!desktopFailed) {
-        desktopFailed = true;
-        QString message = LogPrintf("%s\t%s", error,
-                                    FormatString(viewerTexts ? "ShellExecuteEx() failed to open [%s]..."
-                                                             : "ShellExecuteEx() failed with [%s]...",
-                                                 pdfPath))
-                          + QStringLiteral("\n\nTherefore, it will be opened with Tolvery.");
-        message.remove(u'\t');
-        AppMessageBox(message, MB_OK);
-    }
-    if (viewer ? viewer(pdfPath) : OpenWith(GetTolveryPath(), pdfPath, &error))
-        return true;
-    LogPrintf("Opening %s with Tolvery failed: %s", pdfPath, error);
-    AppMessageBox(FormatString("%s could not be shown: the desktop has no program for PDF files, and Tolvery could "
-                               "not open it either.",
-                               pdfPath),
-                  MB_OK | MB_ICONERROR);
-    return false;
+    if (g_openFailed)
+        return ViewWithTheSuitesViewer(pdfPath, {}, viewer, viewerTexts);
+    // The desktop is asked which program opens PDF files before anything is started: without
+    // one its opener would only fail, sooner or later.
+    bool answered = false;
+    if (DesktopHandlerOf(QStringLiteral("application/pdf"), &answered).isEmpty() && answered)
+        return ViewWithTheSuitesViewer(pdfPath, QStringLiteral("The desktop has no program for PDF files."), viewer,
+                                       viewerTexts);
+    auto opener = std::make_unique<plat::ChildProcess>();
+    if (!opener->start(g_opener, {pdfPath}))
+        return ViewWithTheSuitesViewer(pdfPath, opener->errorText() + u'.', viewer, viewerTexts);
+    // The opener may run as long as the viewer it starts; whenever it ends with a failure, the
+    // suite's viewer shows the file instead.
+    new OpenerWatch(std::move(opener), [pdfPath, viewer, viewerTexts](int code) {
+        if (code != 0)
+            ViewWithTheSuitesViewer(pdfPath, QStringLiteral("%1 ended with %2.").arg(g_opener).arg(code), viewer,
+                                    viewerTexts);
+    });
+    return true;
 }
 
 bool ViewRenderedPdf(const QString& pdfPath)
 {
-    return ViewPdf(pdfPath, g_openFailed);
+    return ViewPdf(pdfPath);
+}
+
+void FinishPendingPdfViews()
+{
+    while (g_watchedOpeners > 0 && QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void OfferLogAfterFailure(int code)

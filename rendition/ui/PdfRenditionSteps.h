@@ -33,26 +33,29 @@ int RunBindingWithProgress(QWidget* owner, const QString& title, const QString& 
                            bool listMode, bool includeExtension, const QString& prefix, const QString& suffix,
                            bool keep, QStringList* skipped);
 
-/// After a successful run: asks whether to open pdfPath and opens it with the desktop's
-/// opener; when that cannot start, says so and opens it with the document viewer. skipped
-/// documents are named in the question.
-/// viewerTexts: the document viewer's own wording of the question and of the failed open.
+/// After a successful run: asks whether to open pdfPath and shows it (ViewPdf). skipped
+/// documents are named in the question. viewerTexts: the document viewer's own wording of the
+/// question and of the failed open.
 void OfferToOpenPdf(const QString& pdfPath, const QStringList& skipped, bool viewerTexts = false);
 /// After a failed run: offers the log when there is one, else says logging is off.
 void OfferLogAfterFailure(int code);
 
-/// Shows pdfPath for the user. The desktop's opener first, unless it failed earlier in this run
-/// (desktopFailed): it is waited for a moment, and one that ends with a failure in that time
-/// (xdg-open without any PDF viewer: "no method available") could not show the file. Then the
-/// user is told once ("Therefore, it will be opened with Tolvery.") and the suite's viewer
-/// shows it: viewer when given (the viewer's own window, in Tolvery itself), else the
-/// registered Tolvery. When that fails too the user is told that nothing could show the file.
-/// viewerTexts: the document viewer's own wording of the failed open. False when nothing shows
-/// the file.
-bool ViewPdf(const QString& pdfPath, bool& desktopFailed, const std::function<bool(const QString&)>& viewer = {},
-             bool viewerTexts = false);
-/// ViewPdf with this run's memory of a failed desktop opener, the one the dialogs' offer keeps.
+/// Shows pdfPath for the user. The desktop is asked first which program opens PDF files
+/// ("xdg-mime query default application/pdf"); when it names one, the desktop's opener is
+/// started, and should it end with a failure, however late, the suite's viewer shows the file
+/// then. When the desktop names none, or its opener cannot be started, or once it failed in this
+/// run, the suite's viewer shows the file at once: viewer when given (the viewer's own window,
+/// in Tolvery itself), else the registered Tolvery; the first time the user is told why
+/// ("Therefore, it will be opened with Tolvery."). When that fails too the user is told that
+/// nothing could show the file. No verdict waits on a timer. viewerTexts: the document viewer's
+/// own wording of the failed open. False when nothing shows the file (as far as known when it
+/// returns).
+bool ViewPdf(const QString& pdfPath, const std::function<bool(const QString&)>& viewer = {}, bool viewerTexts = false);
+/// ViewPdf with the registered viewer.
 bool ViewRenderedPdf(const QString& pdfPath);
+/// Runs the event loop until every desktop opener that ViewPdf started has ended and what its
+/// failure calls for is done: for a run that ends once its dialog closes.
+void FinishPendingPdfViews();
 
 /// One run of a binding dialog's "Generate PDF", as the user chose it.
 struct PdfRenditionRequest {
@@ -92,5 +95,6 @@ void EditBindingInputFile(const QString& inputFile);
 /// "Check Syntax Error in Input Text file": the check's outcome in a message box.
 void ShowBindingInputSyntax(const QString& inputFile);
 
-/// For tests: the program that opens a file for the user (default "xdg-open").
-void SetDesktopOpenerForTests(const QString& program);
+/// For tests: the program that opens a file for the user (default "xdg-open") and the one that
+/// tells the desktop's program of a file type (default "xdg-mime"); forgets a failed opener.
+void SetDesktopOpenerForTests(const QString& program, const QString& mimeQuery = {});

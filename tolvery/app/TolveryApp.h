@@ -50,7 +50,6 @@ public:
     bool m_bPSPrinter = false;
     TolveryCommandLine m_line; ///< flags and documents of the command line
     QString m_strOpenFolder;   ///< start folder of File Open: the folder of the last document
-    bool m_bShellOpenFailed = false;
     CTolveryRendition m_rendition;
 
     /// Child frames' show command: 3 maximised, 1 normal.

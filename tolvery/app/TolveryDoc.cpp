@@ -18,6 +18,7 @@ CTolveryDoc::~CTolveryDoc()
 {
     m_pdf->close();
     delete m_pdf;
+    m_pdfFile.close();
 }
 
 QString CTolveryDoc::GetTitle() const
@@ -29,20 +30,28 @@ bool CTolveryDoc::OnOpenDocument(const QString& path, QString* errorText)
 {
     CTolveryApp* app = CTolveryApp::Get();
     m_strPath = path;
+    // Only a regular file is a document: the open does not wait on a FIFO, and what is read is
+    // what was opened.
+    plat::UniqueFd document = OpenDocumentFile(path, errorText);
+    if (document.get() < 0) {
+        LogPrintf("%s", *errorText);
+        return false;
+    }
     QString pdfPath = path;
     if (DocumentKindOf(path) != DocumentKind::Pdf) {
+        document.reset();
         if (!m_workPdf.create(QStringLiteral("view_"), QStringLiteral(".pdf"))) {
             *errorText = m_workPdf.errorText();
             return false;
         }
         m_workPdf.close();
         DocumentToPdf converter = app ? app->m_rendition.m_converter : DocumentToPdf();
-        CProgressWnd progress(nullptr, QStringLiteral("Tolvery"), true, false);
+        CProgressWnd progress(nullptr, QStringLiteral("Tolvery"), true, true);
         progress.Begin(-1, QStringLiteral("Processing the native file..."));
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         converter.pump = [&progress] {
             progress.PumpMessages();
-            return true;
+            return !progress.IsCancelled();
         };
         const ConversionResult result = converter.Convert(path, m_workPdf.path());
         QGuiApplication::restoreOverrideCursor();
@@ -53,10 +62,18 @@ bool CTolveryDoc::OnOpenDocument(const QString& path, QString* errorText)
             return false;
         }
         pdfPath = m_workPdf.path();
+        document = OpenDocumentFile(pdfPath, errorText);
+        if (document.get() < 0)
+            return false;
     }
     m_strPdfPath = pdfPath;
-    m_pdfName = std::make_unique<plat::PlainNameLink>(pdfPath);
-    if (m_pdf->load(m_pdfName->path()) != QPdfDocument::Error::None) {
+    // The PDF is read from the file opened: its name is never resolved again.
+    if (!m_pdfFile.open(document.release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        *errorText = FormatString("%s cannot be shown: %s", path, m_pdfFile.errorString());
+        return false;
+    }
+    m_pdf->load(&m_pdfFile);
+    if (m_pdf->error() != QPdfDocument::Error::None) {
         *errorText = FormatString("%s cannot be shown: its PDF does not open.", path);
         LogPrintf("%s", *errorText);
         return false;

@@ -3,9 +3,9 @@
 // PDF the window shows: the document itself when it is a PDF, else its conversion in a work
 // file of the private temporary folder, removed with the document. The title shows the path as
 // the suite shows names (a byte that is not UTF-8 as "\xFE").
-#include "platform/PlainNameLink.h"
 #include "platform/TempFolder.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QString>
 
 #include <memory>
@@ -19,8 +19,9 @@ public:
     CTolveryDoc(const CTolveryDoc&) = delete;
     CTolveryDoc& operator=(const CTolveryDoc&) = delete;
 
-    /// Converts path (with a progress window) and loads the PDF. False with the reason in
-    /// errorText when the document cannot be shown.
+    /// Converts path (with a progress window whose Cancel stops the converter) and loads the PDF.
+    /// False with the reason in errorText when the document cannot be shown (anything but a
+    /// regular file is refused, never waited on).
     bool OnOpenDocument(const QString& path, QString* errorText);
 
     const QString& GetPathName() const { return m_strPath; }
@@ -34,8 +35,7 @@ private:
     QString m_strPath;
     QString m_strPdfPath;
     plat::TempFile m_workPdf;
-    /// The name the PDF is loaded under, for as long as it is shown (Qt's PDF reader takes a
-    /// path as UTF-8 text).
-    std::unique_ptr<plat::PlainNameLink> m_pdfName;
+    /// The PDF shown, open for as long as it is shown (Qt's PDF reader reads it as it needs).
+    QFile m_pdfFile;
     QPdfDocument* m_pdf;
 };

@@ -165,13 +165,14 @@ void CTolveryView::OnRenderToPdf()
 int CTolveryView::RenderToPdfFile(const QString& pdfPath)
 {
     CTolveryApp* app = CTolveryApp::Get();
-    CProgressWnd progress(this, QStringLiteral("Tolvery"), true, false);
+    CProgressWnd progress(this, QStringLiteral("Tolvery"), true, true);
     progress.Begin(-1, QStringLiteral("Processing the native file..."));
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     CTolveryRendition& rendition = app->m_rendition;
+    // Cancel stops the converter; the time limits stop one that never ends.
     rendition.m_converter.pump = [&progress] {
         progress.PumpMessages();
-        return true;
+        return !progress.IsCancelled();
     };
     progress.SetText(QStringLiteral("Rendering the native file to PDF..."));
     int result = rendition.RenderToPdf(m_doc.GetPathName(), pdfPath);
@@ -184,6 +185,10 @@ int CTolveryView::RenderToPdfFile(const QString& pdfPath)
     rendition.m_converter.pump = nullptr;
     QGuiApplication::restoreOverrideCursor();
     progress.Hide();
+    if (progress.IsCancelled()) {
+        LogPrintf("Rendering %s to PDF was cancelled.", m_doc.GetPathName());
+        return result;
+    }
 
     if (result == 1 && GetFileSize64(pdfPath) > 0) {
         const QString question =
@@ -191,8 +196,7 @@ int CTolveryView::RenderToPdfFile(const QString& pdfPath)
         if (AppMessageBox(question, MB_YESNO | MB_ICONQUESTION, 138) != IDYES)
             return result;
         // The desktop's viewer, else a window of this program.
-        ViewPdf(pdfPath, app->m_bShellOpenFailed,
-                [app](const QString& path) { return app->GetMainFrame()->OpenDocument(path); }, true);
+        ViewPdf(pdfPath, [app](const QString& path) { return app->GetMainFrame()->OpenDocument(path); }, true);
         return result;
     }
     const QString reason = rendition.m_strLastError.isEmpty() ? QString() : QStringLiteral("\n\n") + rendition.m_strLastError;

@@ -1,5 +1,7 @@
 #include "zandrel/app/ZandrelApp.h"
 
+#include "rendition/ui/PdfRenditionSteps.h"
+
 #include "Common/ui/AboutBox.h"
 #include "Common/registry/AppProfile.h"
 #include "zandrel/app/MainFrame.h"
@@ -171,6 +173,9 @@ bool CZandrelApp::actOnCommandLine(const QStringList& args)
             view->CustomPDFRendition(QString());
         else
             view->PDFRendition(m_lastPlan.paths.value(0));
+        // A PDF handed to the desktop is shown by the viewer should the desktop fail, also after
+        // the dialog closed.
+        FinishPendingPdfViews();
         return false;
     }
     case StartAction::SARename:

@@ -1,5 +1,6 @@
-// Showing a written PDF: the desktop's opener judged by how it ends, the suite's viewer when it
-// cannot show the file, and a message when nothing can.
+// Showing a written PDF: the desktop asked for its program of PDF files, its opener judged by
+// how it ends however late, the suite's viewer when the desktop cannot show the file, and a
+// message when nothing can.
 #include "rendition/ui/PdfRenditionSteps.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
@@ -39,6 +40,14 @@ protected:
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return path;
     }
+    void RegisterViewer(bool registered)
+    {
+        if (registered)
+            plat::Registry::setValue(plat::RegRoot::LocalMachine, AppPathsKey(QStringLiteral("Tolvery.exe")), QString(),
+                                     plat::RegValue::fromString(Script("viewer", "exit 0")));
+        else
+            plat::Registry::deleteValue(plat::RegRoot::LocalMachine, AppPathsKey(QStringLiteral("Tolvery.exe")), QString());
+    }
     QStringList Messages() const
     {
         QStringList texts;
@@ -57,69 +66,85 @@ protected:
 TEST_F(ViewPdfTest, TheViewerShowsWhatTheDesktopCannotAndTheUserHearsWhenNothingCan)
 {
     const QString pdf = m_dir.file("out.pdf");
+    const QString told = "\nShellExecuteEx() failed with [" + pdf + "]...\n\nTherefore, it will be opened with Tolvery.";
     const struct {
+        const char* query;       // the desktop's answer to which program opens PDF files
         const char* opener;      // the desktop opener's shell text
         bool viewerRegistered;
         bool shown;
-        QStringList started;     // programs started, after the opener
-        int messages;            // boxes shown
+        QStringList started;     // programs started but the query
+        QStringList messages;    // boxes shown
         const char* why;
     } cases[] = {
-        {"exit 0", true, true, {}, 0, "the desktop's viewer took it"},
-        {"sleep 5", true, true, {}, 0, "an opener still running shows the file"},
-        {"echo 'xdg-open: no method available for opening' >&2; exit 3", true, true, {"viewer " + pdf}, 1,
-         "no PDF viewer on the desktop: the suite's viewer shows it, and the user is told once"},
-        {"exit 3", false, false, {}, 2, "neither can: the user is told"},
+        {"echo viewer.desktop", "exit 0", true, true, {"opener " + pdf}, {}, "the desktop's viewer took it"},
+        {"echo viewer.desktop", "exec sleep 1", true, true, {"opener " + pdf}, {},
+         "an opener still running shows the file"},
+        {"exit 0", "exit 3", true, true, {"viewer " + pdf}, {"The desktop has no program for PDF files." + told},
+         "no PDF viewer on the desktop: its opener is not tried, the suite's viewer shows it, and the user is told "
+         "why in sentences of their own"},
+        {"exit 0", "exit 3", false, false, {},
+         {"The desktop has no program for PDF files." + told,
+          pdf + " could not be shown: the desktop has no program for PDF files, and Tolvery could not open it either."},
+         "neither can: the user is told"},
+        {"exit 5", "exit 0", true, true, {"opener " + pdf}, {}, "a desktop that cannot be asked: its opener decides"},
     };
     for (const auto& c : cases) {
-        SetDesktopOpenerForTests(Script("opener", c.opener));
-        if (c.viewerRegistered)
-            plat::Registry::setValue(plat::RegRoot::LocalMachine, AppPathsKey(QStringLiteral("Tolvery.exe")), QString(),
-                                     plat::RegValue::fromString(Script("viewer", "exit 0")));
-        else
-            plat::Registry::deleteValue(plat::RegRoot::LocalMachine, AppPathsKey(QStringLiteral("Tolvery.exe")), QString());
+        SetDesktopOpenerForTests(Script("opener", c.opener), Script("query", c.query));
+        RegisterViewer(c.viewerRegistered);
         m_answers.always(IDOK, "CMessageBoxDialog");
         m_started.clear();
         const int seenBefore = m_answers.seen().size();
-        bool desktopFailed = false;
-        EXPECT_EQ(ViewPdf(pdf, desktopFailed), c.shown) << c.why;
-        QStringList started = m_started.mid(1);
-        EXPECT_EQ(m_started.value(0), "opener " + pdf) << c.why;
-        EXPECT_EQ(started, c.started) << c.why;
-        EXPECT_EQ(m_answers.seen().size() - seenBefore, c.messages) << c.why << qPrintable(Messages().join("\n--\n"));
-        if (c.messages > 0) {
-            EXPECT_TRUE(m_answers.seen()[seenBefore].text.endsWith("Therefore, it will be opened with Tolvery."));
-        }
-        if (!c.shown) {
-            EXPECT_EQ(m_answers.seen().last().text, pdf + " could not be shown: the desktop has no program for PDF "
-                                                          "files, and Tolvery could not open it either.");
-        }
+        EXPECT_EQ(ViewPdf(pdf), c.shown) << c.why;
+        // Until the opener has ended: it decides what is shown.
+        FinishPendingPdfViews();
+        EXPECT_EQ(m_started.value(0), "query query default application/pdf") << c.why;
+        EXPECT_EQ(m_started.mid(1), c.started) << c.why;
+        EXPECT_EQ(Messages().mid(seenBefore), c.messages) << c.why;
     }
+}
+
+TEST_F(ViewPdfTest, AnOpenerThatFailsLateStillHandsTheFileToTheViewer)
+{
+    // Slower than any fixed wait for the opener's verdict would allow.
+    const QString pdf = m_dir.file("out.pdf");
+    const QString opener = Script("opener", "sleep 2.5; exit 3");
+    SetDesktopOpenerForTests(opener, Script("query", "echo viewer.desktop"));
+    RegisterViewer(true);
+    m_answers.always(IDOK, "CMessageBoxDialog");
+    EXPECT_TRUE(ViewPdf(pdf));
+    EXPECT_EQ(m_started.mid(1), QStringList({"opener " + pdf}));
+    EXPECT_TRUE(Messages().isEmpty()) << "nothing is known yet";
+    FinishPendingPdfViews();
+    EXPECT_EQ(m_started.mid(1), QStringList({"opener " + pdf, "viewer " + pdf}));
+    EXPECT_EQ(Messages(), QStringList({opener + " ended with 3.\nShellExecuteEx() failed with [" + pdf
+                                       + "]...\n\nTherefore, it will be opened with Tolvery."}));
 }
 
 TEST_F(ViewPdfTest, AfterTheDesktopFailedOnceTheViewerIsTakenAtOnce)
 {
     const QString pdf = m_dir.file("out.pdf");
-    SetDesktopOpenerForTests(Script("opener", "exit 3"));
-    bool desktopFailed = true;
+    SetDesktopOpenerForTests(Script("opener", "exit 3"), Script("query", "exit 0"));
+    m_answers.always(IDOK, "CMessageBoxDialog");
     int seen = 0;
-    EXPECT_TRUE(ViewPdf(pdf, desktopFailed, [&seen](const QString&) { return ++seen > 0; }));
-    EXPECT_EQ(seen, 1) << "the viewer's own window";
-    EXPECT_TRUE(m_started.isEmpty()) << "the desktop's opener is not asked again";
-    EXPECT_TRUE(m_answers.seen().isEmpty());
+    const auto viewer = [&seen](const QString&) { return ++seen > 0; };
+    EXPECT_TRUE(ViewPdf(pdf, viewer));
+    m_started.clear();
+    EXPECT_TRUE(ViewPdf(pdf, viewer));
+    EXPECT_EQ(seen, 2) << "the viewer's own window";
+    EXPECT_TRUE(m_started.isEmpty()) << "the desktop is not asked again";
+    EXPECT_EQ(Messages().size(), 1) << "the user is told once";
 }
 
 TEST_F(ViewPdfTest, TheOfferAfterARunShowsThePdfWithTheViewerWhenTheDesktopHasNone)
 {
     const QString pdf = m_dir.file("bound.pdf");
-    SetDesktopOpenerForTests(Script("opener", "echo 'xdg-open: no method available for opening' >&2; exit 3"));
-    plat::Registry::setValue(plat::RegRoot::LocalMachine, AppPathsKey(QStringLiteral("Tolvery.exe")), QString(),
-                             plat::RegValue::fromString(Script("viewer", "exit 0")));
+    SetDesktopOpenerForTests(Script("opener", "exit 3"), Script("query", "exit 0"));
+    RegisterViewer(true);
     m_answers.answer(IDYES, "CMessageBoxDialog", "Rendering to PDF was successful")
         .answer(IDOK, "CMessageBoxDialog", "Therefore, it will be opened with Tolvery.");
     OfferToOpenPdf(pdf, {});
     EXPECT_EQ(m_answers.unusedAnswers(), 0) << qPrintable(Messages().join("\n--\n"));
-    EXPECT_EQ(m_started, QStringList({"opener " + pdf, "viewer " + pdf}));
+    EXPECT_EQ(m_started.mid(1), QStringList({"viewer " + pdf}));
 }
 
 } // namespace

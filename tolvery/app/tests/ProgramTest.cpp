@@ -26,6 +26,7 @@
 #include "testsupport/TreeBuilder.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -276,6 +277,48 @@ TEST_F(ProgramTest, RenderToPdfAsksToOpenOrSaysWhyItFailed)
         {"report", "report.pdf"}, {"report.PDF", "report.PDF"}, {"a.pdf", "a.pdf"}, {"a.pdf.txt", "a.pdf.txt.pdf"}};
     for (const auto& [chosen, expected] : names)
         EXPECT_EQ(CTolveryView::WithPdfExtension(chosen), expected);
+}
+
+TEST_F(ProgramTest, CancelInTheProgressWindowStopsAConversionThatNeverEnds)
+{
+    // Without Cancel, each conversion would run to Ghostscript's time limit.
+    const int previousLimit = SetGhostscriptTimeLimitForTests(30000);
+    const QByteArray endless = "%!PS\n{} loop\n";
+    const QString opened = m_dir.file("endless.ps");
+    testsupport::writeFile(opened, endless);
+    QElapsedTimer clock;
+    {
+        // Opening the document: its conversion to be shown.
+        testsupport::DialogAnswers answers;
+        answers.always(IDCANCEL, "CProgressWnd");
+        answers.always(IDOK, "CMessageBoxDialog");
+        clock.start();
+        Start({opened}, false);
+        EXPECT_LT(clock.elapsed(), 15000);
+        QStringList texts;
+        for (const plat::DialogRequest& request : answers.seen())
+            if (request.kind == "CMessageBoxDialog")
+                texts << request.text;
+        EXPECT_EQ(texts, QStringList({"The conversion of " + opened + " was cancelled."}));
+    }
+    {
+        // Render to PDF of a document that opened, whose file then never ends.
+        const QString document = m_dir.file("page.ps");
+        CTolveryApp& app = Start({document});
+        CTolveryView* view = app.GetMainFrame()->ActiveView();
+        ASSERT_NE(view, nullptr);
+        testsupport::writeFile(document, endless);
+        testsupport::DialogAnswers answers;
+        answers.always(IDCANCEL, "CProgressWnd");
+        const QString out = m_dir.file("rendered.pdf");
+        clock.restart();
+        EXPECT_NE(view->RenderToPdfFile(out), 1);
+        EXPECT_LT(clock.elapsed(), 15000);
+        for (const plat::DialogRequest& request : answers.seen())
+            EXPECT_EQ(request.kind, "CProgressWnd") << "nothing more to say after Cancel: " << request.text.toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+    }
+    SetGhostscriptTimeLimitForTests(previousLimit);
 }
 
 TEST_F(ProgramTest, PrintingPutsEveryPageOnThePrinter)
