@@ -314,6 +314,8 @@ int exitCodeOf(int status)
     }
     ::setpgid(program, program); // whichever of the two comes first
     g_guardedGroup = program;
+    // A copy of its starter, it is not taken for another instance of the program by its name.
+    ::prctl(PR_SET_NAME, "helper-guard");
     writeReport(reportFd, StepPid, program);
     ::close(reportFd);
     struct sigaction forward = {};

@@ -48,6 +48,8 @@ bool CTolveryDoc::OnOpenDocument(const QString& path, QString* errorText)
         DocumentToPdf converter = app ? app->m_rendition.m_converter : DocumentToPdf();
         CProgressWnd progress(nullptr, QStringLiteral("Tolvery"), true, true);
         progress.Begin(-1, QStringLiteral("Processing the native file..."));
+        // Shown for the whole conversion, so that its Cancel can be pressed.
+        progress.Show();
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         converter.pump = [&progress] {
             progress.PumpMessages();

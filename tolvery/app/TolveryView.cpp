@@ -167,6 +167,8 @@ int CTolveryView::RenderToPdfFile(const QString& pdfPath)
     CTolveryApp* app = CTolveryApp::Get();
     CProgressWnd progress(this, QStringLiteral("Tolvery"), true, true);
     progress.Begin(-1, QStringLiteral("Processing the native file..."));
+    // Shown for the whole conversion, so that its Cancel can be pressed.
+    progress.Show();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     CTolveryRendition& rendition = app->m_rendition;
     // Cancel stops the converter; the time limits stop one that never ends.
