@@ -50,7 +50,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <random>
 #include <string>
@@ -598,54 +600,45 @@ QString Seconds(const Measured& m)
     return m.ended ? QStringLiteral(">%1s").arg(LimitSeconds()) : QString::asprintf("%.3fs", m.wall);
 }
 
-void FormatGrowth()
+/// The operations on each of the formats at 10,000 and 100,000 entries: their growth, and their
+/// peak memory against the inputs. heading says what is run.
+void Growth(const char* heading, std::initializer_list<const char*> formats, std::initializer_list<const char*> operations)
 {
     QTemporaryDir folder(bench::SandboxTemplate());
     const int small = 10000, large = 100000;
-    const double allowed = AllowedRatio(small, large);
-    std::printf("growth per 10x: %d and %d entries (best of three, each in a new process; memory: peak of "
-                "resident memory of the run / size of both inputs)\n",
-                small, large);
-    std::printf("%-5s %-8s %9s %9s %7s %7s  %8s %8s\n", "", "", "10k wall", "100k wall", "wall", "cpu", "mem 10k",
+    int width = 5;
+    for (const char* format : formats)
+        width = std::max(width, int(std::strlen(format)) + 1);
+    std::printf("%s: %d and %d entries (best of three, each in a new process; memory: peak of resident memory of the "
+                "run / size of both inputs)\n",
+                heading, small, large);
+    std::printf("%-*s %-8s %9s %9s %7s %7s  %8s %8s\n", width, "", "", "10k wall", "100k wall", "wall", "cpu", "mem 10k",
                 "mem 100k");
-    for (const char* format : {"rc", "mc", "mtx", "resx", "ini"}) {
+    for (const char* format : formats) {
         const Pair a = MakePair(folder.path(), QString::fromLatin1(format), small);
         const Pair b = MakePair(folder.path(), QString::fromLatin1(format), large);
-        for (const char* operation : {"read", "values", "merge"}) {
+        for (const char* operation : operations) {
             const Measured x = BestFresh(a, QString::fromLatin1(operation));
             const Measured y = BestFresh(b, QString::fromLatin1(operation));
-            std::printf("%-5s %-8s %9s %9s %6.2fx %6.2fx  %7.2fx %7.2fx\n", format, operation, qPrintable(Seconds(x)),
-                        qPrintable(Seconds(y)), y.wall / x.wall, y.cpu / x.cpu, double(x.peak) / double(a.bytes),
-                        double(y.peak) / double(b.bytes));
+            std::printf("%-*s %-8s %9s %9s %6.2fx %6.2fx  %7.2fx %7.2fx\n", width, format, operation,
+                        qPrintable(Seconds(x)), qPrintable(Seconds(y)), y.wall / x.wall, y.cpu / x.cpu,
+                        double(x.peak) / double(a.bytes), double(y.peak) / double(b.bytes));
             std::fflush(stdout);
         }
     }
-    std::printf("n log n allows %.2fx per 10x\n\n", allowed);
+    std::printf("n log n allows %.2fx per 10x\n\n", AllowedRatio(small, large));
+}
+
+void FormatGrowth()
+{
+    Growth("growth per 10x", {"rc", "mc", "mtx", "resx", "ini"}, {"read", "values", "merge"});
 }
 
 /// The shapes that once grew with the square of their entries, every operation of the dialog.
 void ShapeGrowth()
 {
-    QTemporaryDir folder(bench::SandboxTemplate());
-    const int small = 10000, large = 100000;
-    std::printf("shapes: %d and %d entries, every operation (best of three, each in a new process; memory: peak of "
-                "resident memory of the run / size of both inputs)\n",
-                small, large);
-    std::printf("%-12s %-8s %9s %9s %7s %7s  %8s %8s\n", "", "", "10k wall", "100k wall", "wall", "cpu", "mem 10k",
-                "mem 100k");
-    for (const char* format : {"rc-dup", "mc-dup", "mtx-dup", "resx-dup", "ini-dup", "ini-sections"}) {
-        const Pair a = MakePair(folder.path(), QString::fromLatin1(format), small);
-        const Pair b = MakePair(folder.path(), QString::fromLatin1(format), large);
-        for (const char* operation : {"format", "missing", "values", "merge", "extract", "display"}) {
-            const Measured x = BestFresh(a, QString::fromLatin1(operation));
-            const Measured y = BestFresh(b, QString::fromLatin1(operation));
-            std::printf("%-12s %-8s %9s %9s %6.2fx %6.2fx  %7.2fx %7.2fx\n", format, operation, qPrintable(Seconds(x)),
-                        qPrintable(Seconds(y)), y.wall / x.wall, y.cpu / x.cpu, double(x.peak) / double(a.bytes),
-                        double(y.peak) / double(b.bytes));
-            std::fflush(stdout);
-        }
-    }
-    std::printf("n log n allows %.2fx per 10x\n\n", AllowedRatio(small, large));
+    Growth("shapes, every operation", {"rc-dup", "mc-dup", "mtx-dup", "resx-dup", "ini-dup", "ini-sections"},
+           {"format", "missing", "values", "merge", "extract", "display"});
 }
 
 void LargeInputs()
