@@ -6,7 +6,11 @@
 #include "testsupport/TreeBuilder.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -206,6 +210,74 @@ TEST(FileRead, AtomicWriteThroughASymlinkReplacesTheTarget)
     ASSERT_TRUE(plat::writeFileAtomically(dir.file(u"settings.reg"_s), "new"));
     EXPECT_TRUE(QFileInfo(dir.file(u"settings.reg"_s)).isSymLink()) << "the link was cut";
     EXPECT_EQ(tree.read(u"real/settings.reg"_s), "new");
+}
+
+TEST(FileRead, AWorkFileCopiedIntoPlaceIsWholeNewOrTheOldOneWhateverRacesIt)
+{
+    // Random sources (empty, small, over several pieces), targets (none, one of its own mode, a
+    // link), file-creation masks, sources that are missing or no regular file, and another
+    // writer that replaces the target meanwhile. The target ends as one whole content, a new one
+    // has the mode the mask leaves and a replaced one keeps its own, and no part file stays.
+    const int runs = qEnvironmentVariableIntValue("ZANDREL_COPY_SEQUENCES") > 0
+                         ? qEnvironmentVariableIntValue("ZANDREL_COPY_SEQUENCES")
+                         : 40;
+    for (int seed = 0; seed < runs; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::mt19937 random{unsigned(seed)};
+        testsupport::TempDir dir;
+        testsupport::TreeBuilder tree(dir.path());
+        const qsizetype sizes[] = {0, 1, 4095, 1 << 20, (1 << 20) + 17, (3 << 20) + 5};
+        QByteArray content(sizes[random() % std::size(sizes)], Qt::Uninitialized);
+        for (char& byte : content)
+            byte = char(random());
+        const QString source = dir.file(u"work.pdf"_s);
+        const int sourceKind = int(random() % 6);   // 0 missing, 1 a FIFO, else a file
+        if (sourceKind == 1)
+            testsupport::makeFifo(source);
+        else if (sourceKind > 1)
+            tree.file(u"work.pdf"_s, content).mode(u"work.pdf"_s, 0600);
+        const QString target = dir.file(u"out.pdf"_s);
+        const unsigned modes[] = {0600, 0640, 0644, 0664};
+        const int targetKind = int(random() % 3);   // 0 none, 1 a file, 2 a link to one
+        const unsigned oldMode = modes[random() % std::size(modes)];
+        if (targetKind == 1)
+            tree.file(u"out.pdf"_s, "old").mode(u"out.pdf"_s, oldMode);
+        if (targetKind == 2)
+            tree.file(u"real.pdf"_s, "old").mode(u"real.pdf"_s, oldMode).symlink(u"out.pdf"_s, u"real.pdf"_s);
+        const mode_t masks[] = {022, 077, 002};
+        const mode_t mask = masks[random() % std::size(masks)];
+        const bool raced = random() % 2 == 0;
+        const QByteArray other = "another writer's whole content";
+
+        const mode_t previous = ::umask(mask);
+        std::thread racer;
+        if (raced)
+            racer = std::thread([&] {
+                for (int i = 0; i < 5; ++i)
+                    plat::writeFileAtomically(target, other);
+            });
+        QString error;
+        const bool copied = plat::copyFileAtomically(source, target, &error);
+        if (racer.joinable())
+            racer.join();
+        ::umask(previous);
+
+        EXPECT_EQ(copied, sourceKind > 1) << qPrintable(error);
+        const QString written = targetKind == 2 ? dir.file(u"real.pdf"_s) : target;
+        const QByteArray now = testsupport::readFile(written);
+        if (raced)
+            EXPECT_TRUE(now == other || (copied && now == content)) << "a mix of two contents";
+        else if (copied)
+            EXPECT_EQ(now, content);
+        else
+            EXPECT_EQ(now, targetKind == 0 ? QByteArray() : QByteArray("old")) << "a failed copy changed the target";
+        if (!raced && copied)
+            EXPECT_EQ(modeOf(written), targetKind == 0 ? 0666u & ~unsigned(mask) : oldMode);
+        if (targetKind == 2)
+            EXPECT_TRUE(QFileInfo(target).isSymLink()) << "the link was cut";
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            EXPECT_FALSE(name.startsWith(u".zandrel-"_s)) << "a part file stayed: " << qPrintable(name);
+    }
 }
 
 TEST(FileRead, AtomicWriteIntoAMissingFolderFails)
