@@ -162,7 +162,7 @@ plat::UniqueFd OpenDocumentFile(const QString& path, QString* errorText)
         *errorText = LogErrorText(error, FormatString("Opening %s failed.", path));
         break;
     }
-    return {};
+    return plat::UniqueFd();
 }
 
 DocumentKind DocumentKindOf(const QString& path)
