@@ -63,7 +63,7 @@ bool sameTypeSizeAndTime(const struct stat& a, const struct stat& b)
            && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-bool isCopyOfOne(const struct stat& item, const QList<QByteArray>& originals)
+bool isDiskCopyOfOne(const struct stat& item, const QList<QByteArray>& originals)
 {
     for (const QByteArray& original : originals) {
         struct stat st;
@@ -73,7 +73,7 @@ bool isCopyOfOne(const struct stat& item, const QList<QByteArray>& originals)
     return false;
 }
 
-bool holdsOnlyCopies(const QByteArray& folder, const QList<QByteArray>& originals)
+bool diskHoldsOnlyCopies(const QByteArray& folder, const QList<QByteArray>& originals)
 {
     std::vector<DirEntry> entries;
     if (ReadDirEntries(folder, false, entries) != 0)
@@ -84,7 +84,7 @@ bool holdsOnlyCopies(const QByteArray& folder, const QList<QByteArray>& original
         QList<QByteArray> below;
         for (const QByteArray& original : originals)
             below.append(ChildPath(original, entry.name));
-        if (entry.isFolder() ? !holdsOnlyCopies(ChildPath(folder, entry.name), below) : !isCopyOfOne(entry.st, below))
+        if (entry.isFolder() ? !diskHoldsOnlyCopies(ChildPath(folder, entry.name), below) : !isDiskCopyOfOne(entry.st, below))
             return false;
     }
     return true;
@@ -470,5 +470,5 @@ bool LocalFileSystem::HoldsOnlyCopiesOf(const QString& item, const QStringList& 
     struct stat st;
     if (::lstat(path.constData(), &st) != 0)
         return false;
-    return S_ISDIR(st.st_mode) ? holdsOnlyCopies(path, encoded) : isCopyOfOne(st, encoded);
+    return S_ISDIR(st.st_mode) ? diskHoldsOnlyCopies(path, encoded) : isDiskCopyOfOne(st, encoded);
 }
