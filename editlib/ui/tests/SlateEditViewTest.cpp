@@ -31,7 +31,7 @@ using slatetest::Text;
 
 /// A key press, or typed text when text is set.
 struct EditKey {
-    Qt::EditKey key = Qt::Key_unknown;
+    Qt::Key key = Qt::Key_unknown;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     const char* text = nullptr;
 };
