@@ -385,7 +385,7 @@ bool RemoveProgramEntry(const QString& programName)
     if (folder.isEmpty())
         return true;
     const bool removed = RemoveFile(folder + u'/' + ProgramDesktopId(programName));
-    RemoveEmptyFoldersUpTo(folder, plat::specialFolder(plat::SpecialFolder::LocalAppData));
+    RemoveEmptyFolders(folder, plat::specialFolder(plat::SpecialFolder::LocalAppData));
     return removed;
 }
 
@@ -583,7 +583,7 @@ bool ApplyFileManagerActions(const QString& menuName, const QStringList& mimeTyp
     const QString menuPath = menuFolder + u'/' + menuName + QLatin1String(".desktop");
     if (enabled.isEmpty()) {
         ok = RemoveFile(menuPath) && ok;
-        RemoveEmptyFoldersUpTo(menuFolder, data);
+        RemoveEmptyFolders(menuFolder, data);
     } else {
         QStringList ids;
         for (const FileManagerAction& action : enabled)
@@ -618,11 +618,11 @@ bool ApplyFileManagerActions(const QString& menuName, const QStringList& mimeTyp
         else if (exists)
             ok = RemoveFile(scriptPath) && ok;
     }
-    RemoveEmptyFoldersUpTo(scriptFolder, data);
+    RemoveEmptyFolders(scriptFolder, data);
     return ok;
 }
 
-void RemoveEmptyFoldersUpTo(const QString& folder, const QString& stopAt)
+void RemoveEmptyFolders(const QString& folder, const QString& stopAt)
 {
     if (stopAt.isEmpty() || !folder.startsWith(stopAt + u'/'))
         return;
