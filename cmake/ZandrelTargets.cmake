@@ -4,10 +4,12 @@
 # Most of a file's compile time goes to what every file of a target repeats: the precompiled
 # header loaded, the Qt, gtest and project headers parsed, and their inline functions and
 # template instances optimised and emitted again in each object. In batches of eight a cold build
-# takes less than half the processor time. A batch shares one scope, so two files of a target
-# cannot both define a name of their own (in an unnamed namespace or static) the same way; the
-# compiler says so, and one of them is renamed. ZANDREL_UNITY_BUILD=OFF compiles every file on
-# its own (tools/sanitize.sh does, so each file keeps including what it uses).
+# takes about half the processor time. A batch shares one scope: two files of a target cannot
+# both define a name of their own (in an unnamed namespace or static), which the compiler
+# reports, and a file's own name hides one of the same spelling from a header in the files after
+# it, which it reports only when the types disagree; so a file's own names are not the common
+# ones of its library. ZANDREL_UNITY_BUILD=OFF compiles every file on its own (tools/sanitize.sh
+# does, so each file keeps including what it uses).
 option(ZANDREL_UNITY_BUILD "Compile the files of each target in batches (unity build)" ON)
 set(CMAKE_UNITY_BUILD ${ZANDREL_UNITY_BUILD})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
