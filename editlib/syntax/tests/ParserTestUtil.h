@@ -19,6 +19,10 @@ ParsedLine RunParser(LineParser parse, quint32 cookie, const std::u16string& lin
 /// The cookie the parser returns without blocks.
 quint32 RunParserCookieOnly(LineParser parse, quint32 cookie, const std::u16string& line);
 
+/// Of the blocks of a whole line, those that decide the colours of its part [first, last): the
+/// block in effect at first and the blocks that start inside the part.
+std::vector<TextColorBlock> ExpectedPart(const std::vector<TextColorBlock>& whole, int first, int last);
+
 /// The blocks as "position:index" separated by blanks ("0:3 0:11 4:12").
 std::string BlockText(const std::vector<TextColorBlock>& blocks);
 
