@@ -2,6 +2,7 @@
 
 #include "editlib/buffer/CompareDocumentLink.h"
 #include "editlib/buffer/LineFlags.h"
+#include "editlib/buffer/UpdateContext.h"
 #include "editlib/syntax/TextColorBlockWindow.h"
 
 #include <QtGui/QFontMetrics>
@@ -62,6 +63,9 @@ int fontSlot(bool italic, bool bold)
 
 /// Long lines whose column marks or coloured stretch a view keeps at most.
 constexpr size_t kLongLinesKept = 64;
+// Long lines whose parse is kept at points along it, and the piece a pass takes at a time.
+constexpr size_t kLongLineParsesKept = 256;
+constexpr qint64 kPassPiece = qint64(1) << 16;
 
 /// The block in effect at position: the last one that starts at or before it (the first block
 /// when none does).
@@ -141,6 +145,9 @@ bool CSlateTextView::ResetDisplayState()
     m_displayLengths.clear();
     m_columnMarks.clear();
     m_coloredStretches.clear();
+    m_longLineParses.clear();
+    m_colorWanted.clear();
+    m_colorTimer.stop();
     m_holdVertScroll = false;
     m_holdHorzScroll = false;
     m_hasBookmarks = false;
@@ -202,7 +209,16 @@ void CSlateTextView::BufferChanged(ITextBufferView* source, const CUpdateContext
     }
     if (line < 0)
         line = 0;
-    ForgetLongLines(line, flags & ChangeOneLine);
+    // Where the line's characters begin to differ: a flag leaves them as they are, an edit
+    // keeps those before its start; without an edit's place, the whole line.
+    int changedFrom = 0;
+    if ((flags & ChangeLineFlags) && !(flags & ChangeLengths))
+        changedFrom = INT_MAX;
+    else if (const auto* insert = dynamic_cast<const CInsertContext*>(context); insert && insert->m_start.y == line)
+        changedFrom = insert->m_start.x;
+    else if (const auto* removal = dynamic_cast<const CDeleteContext*>(context); removal && removal->m_start.y == line)
+        changedFrom = removal->m_start.x;
+    ForgetLongLines(line, flags & ChangeOneLine, changedFrom);
     if (flags & ChangeOneLine) {
         // Every later cookie depends on this line's.
         m_cookiesKnown = std::min(m_cookiesKnown, line);
@@ -453,6 +469,14 @@ quint32 CSlateTextView::GetLineCookie(int line)
 {
     if (line < 0)
         return 0;
+    KnownCookiesUpTo(line, nullptr);
+    return m_lineCookies[line];
+}
+
+bool CSlateTextView::KnownCookiesUpTo(int line, qint64* budget)
+{
+    if (line < 0)
+        return true;
     SizeCaches();
     if (line >= int(m_lineCookies.size()))
         throw std::invalid_argument("CSlateTextView::GetLineCookie: line out of range");
@@ -463,10 +487,118 @@ quint32 CSlateTextView::GetLineCookie(int line)
     while (m_cookiesKnown <= line) {
         const int next = m_cookiesKnown;
         const quint32 start = next == 0 ? 0 : m_lineCookies[next - 1];
-        m_lineCookies[next] = ColorLine(start, next, scratch, INT_MAX, INT_MAX, nullptr);
+        if (IsParsedInPieces(next)) {
+            LineParseCheckpoints& checkpoints = LongLineParseOf(next, start);
+            if (!AdvanceLongLine(next, checkpoints, INT_MAX, budget))
+                return false;
+            m_lineCookies[next] = checkpoints.EndCookie();
+        } else {
+            m_lineCookies[next] = ColorLine(start, next, scratch, INT_MAX, INT_MAX, nullptr);
+        }
         ++m_cookiesKnown;
     }
-    return m_lineCookies[line];
+    return true;
+}
+
+bool CSlateTextView::IsParsedInPieces(int line) const
+{
+    return GetLineLength(line) >= kLongLine && !IsDiffColoredLine(line);
+}
+
+LineParseCheckpoints& CSlateTextView::LongLineParseOf(int line, quint32 startCookie)
+{
+    auto found = m_longLineParses.find(line);
+    if (found == m_longLineParses.end()) {
+        // Room for a new one: the kept parse farthest from the screen goes.
+        if (m_longLineParses.size() >= kLongLineParsesKept) {
+            const auto first = m_longLineParses.begin();
+            const auto last = std::prev(m_longLineParses.end());
+            m_longLineParses.erase(std::abs(first->first - m_topLine) > std::abs(last->first - m_topLine) ? first : last);
+        }
+        found = m_longLineParses.emplace(line, LongLineParse{}).first;
+    }
+    LongLineParse& parse = found->second;
+    if (parse.type != CurrentTextType() || parse.checkpoints.StartCookie() != startCookie) {
+        parse.type = CurrentTextType();
+        parse.checkpoints = LineParseCheckpoints(startCookie);
+    }
+    return parse.checkpoints;
+}
+
+LineParseCheckpoints::Parse CSlateTextView::ParserOfLine(int line)
+{
+    return [this, line](quint32 cookie) {
+        int count = 1;
+        return ParseLine(cookie, line, nullptr, count);
+    };
+}
+
+bool CSlateTextView::AdvanceLongLine(int line, LineParseCheckpoints& checkpoints, int upTo, qint64* budget)
+{
+    if (checkpoints.SettledUpTo() < upTo) {
+        const LineParseCheckpoints::Parse parser = ParserOfLine(line);
+        while (checkpoints.SettledUpTo() < upTo && (!budget || *budget > 0)) {
+            const qint64 piece = budget ? std::min(*budget, kPassPiece) : kPassPiece;
+            const int passed = checkpoints.Advance(parser, int(piece));
+            if (budget)
+                *budget -= passed;
+        }
+    }
+    if (!checkpoints.Complete() && !m_colorTimer.isActive())
+        m_colorTimer.start(0, this);
+    return checkpoints.SettledUpTo() >= upTo;
+}
+
+bool CSlateTextView::ColorLater(int line, int upTo)
+{
+    m_blocks.assign(1, TextColorBlock{});
+    const auto same = [line](const std::pair<int, int>& wanted) { return wanted.first == line; };
+    if (auto found = std::find_if(m_colorWanted.begin(), m_colorWanted.end(), same); found != m_colorWanted.end())
+        found->second = std::max(found->second, upTo);
+    else
+        m_colorWanted.emplace_back(line, upTo);
+    if (!m_colorTimer.isActive())
+        m_colorTimer.start(0, this);
+    return false;
+}
+
+void CSlateTextView::ContinueColoring()
+{
+    qint64 budget = kSliceParseBudget;
+    // What the screen waits for first: the cookies above each line shown too early, and the
+    // parse of a long one as far as it was shown.
+    bool shownReady = true;
+    std::sort(m_colorWanted.begin(), m_colorWanted.end());
+    for (const auto& [line, upTo] : m_colorWanted) {
+        if (line >= GetLineCount())
+            continue;
+        shownReady = KnownCookiesUpTo(line - 1, &budget)
+                     && (!IsParsedInPieces(line)
+                         || AdvanceLongLine(line, LongLineParseOf(line, line > 0 ? m_lineCookies[line - 1] : 0), upTo, &budget));
+        if (!shownReady)
+            break;
+    }
+    if (shownReady && !m_colorWanted.empty()) {
+        m_colorWanted.clear();
+        viewport()->update();
+    }
+    // Then the passes under way, each on the cookie it started from.
+    bool underWay = !m_colorWanted.empty();
+    for (auto& [line, parse] : m_longLineParses) {
+        LineParseCheckpoints& checkpoints = parse.checkpoints;
+        const bool startKnown = line <= m_cookiesKnown
+                                && (line == 0 ? 0u : m_lineCookies[line - 1]) == checkpoints.StartCookie();
+        if (checkpoints.Complete() || !startKnown || parse.type != CurrentTextType() || !IsParsedInPieces(line))
+            continue;
+        if (budget > 0) {
+            AdvanceLongLine(line, checkpoints, INT_MAX, &budget);
+            if (checkpoints.Complete())
+                StoreLineCookie(line, checkpoints.EndCookie());
+        }
+        underWay = underWay || !checkpoints.Complete();
+    }
+    if (!underWay)
+        m_colorTimer.stop();
 }
 
 // ---- colours ----
@@ -736,7 +868,7 @@ int CSlateTextView::CharIndexToColumn(int line, int charIndex)
     const int end = std::clamp(charIndex, 0, GetFullLineLength(line));
     int from = 0;
     int column = 0;
-    if (const std::vector<int>* marks = ColumnMarks(line)) {
+    if (const std::vector<int>* marks = ColumnMarks(line, end)) {
         const int k = end / kColumnMarkStep;
         from = k * kColumnMarkStep;
         column = (*marks)[size_t(k)];
@@ -773,24 +905,27 @@ int CSlateTextView::AdvanceColumns(const char16_t* chars, int from, int to, int 
     return column;
 }
 
-const std::vector<int>* CSlateTextView::ColumnMarks(int line)
+const std::vector<int>* CSlateTextView::ColumnMarks(int line, int upToChar, int upToColumn)
 {
     const int length = GetFullLineLength(line);
     if (length < kLongLine)
         return nullptr;
-    if (const auto found = m_columnMarks.find(line); found != m_columnMarks.end())
-        return &found->second;
-    if (m_columnMarks.size() >= kLongLinesKept)
-        m_columnMarks.clear();
-    std::vector<int>& marks = m_columnMarks[line];
+    auto found = m_columnMarks.find(line);
+    if (found == m_columnMarks.end()) {
+        if (m_columnMarks.size() >= kLongLinesKept)
+            m_columnMarks.clear();
+        found = m_columnMarks.emplace(line, std::vector<int>{0}).first;
+    }
+    // Made only as far out as asked: an edit far out on the line, or one near its start while
+    // the screen shows the start, then walks no more of the line than the screen needs.
+    std::vector<int>& marks = found->second;
+    const int lastMark = length / kColumnMarkStep;
+    const int wantedMark = std::min(lastMark, std::max(0, upToChar) / kColumnMarkStep);
     const char16_t* chars = GetLineChars(line);
-    marks.reserve(size_t(length / kColumnMarkStep) + 1);
-    int column = 0;
-    for (int i = 0;; i += kColumnMarkStep) {
-        marks.push_back(column);
-        if (length - i < kColumnMarkStep)
-            break;
-        column = AdvanceColumns(chars, i, i + kColumnMarkStep, column);
+    while (int(marks.size()) - 1 < lastMark
+           && (int(marks.size()) - 1 < wantedMark || (upToColumn >= 0 && marks.back() <= upToColumn))) {
+        const int from = (int(marks.size()) - 1) * kColumnMarkStep;
+        marks.push_back(AdvanceColumns(chars, from, from + kColumnMarkStep, marks.back()));
     }
     return &marks;
 }
@@ -808,15 +943,27 @@ void CSlateTextView::VisibleChars(int line, int width, int& first, int& column, 
         end = GetShownLineLength(line);
 }
 
-void CSlateTextView::ForgetLongLines(int line, bool oneLine)
+void CSlateTextView::ForgetLongLines(int line, bool oneLine, int changedFrom)
 {
-    if (oneLine) {
-        m_columnMarks.erase(line);
-        m_coloredStretches.erase(line);
-        return;
+    // A mark, and a state of the parse, made from the characters before the change stay.
+    if (const auto marks = m_columnMarks.find(line); marks != m_columnMarks.end()) {
+        if (changedFrom <= 0)
+            m_columnMarks.erase(marks);
+        else if (changedFrom < INT_MAX)
+            marks->second.resize(std::min(marks->second.size(), size_t(changedFrom / kColumnMarkStep) + 1));
     }
-    m_columnMarks.erase(m_columnMarks.lower_bound(line), m_columnMarks.end());
-    m_coloredStretches.erase(m_coloredStretches.lower_bound(line), m_coloredStretches.end());
+    if (const auto parse = m_longLineParses.find(line); parse != m_longLineParses.end()) {
+        if (changedFrom <= 0)
+            m_longLineParses.erase(parse);
+        else if (changedFrom < INT_MAX)
+            parse->second.checkpoints.ForgetFrom(changedFrom);
+    }
+    m_coloredStretches.erase(line);
+    if (oneLine)
+        return;
+    m_columnMarks.erase(m_columnMarks.upper_bound(line), m_columnMarks.end());
+    m_coloredStretches.erase(m_coloredStretches.upper_bound(line), m_coloredStretches.end());
+    m_longLineParses.erase(m_longLineParses.upper_bound(line), m_longLineParses.end());
 }
 
 int CSlateTextView::CharColumns(char16_t c, int column)
@@ -975,6 +1122,7 @@ void CSlateTextView::OnDraw(QPainter& dc, const QRegion& region)
     const int marginWidth = GetMarginWidth();
     const QRect marginRect(0, 0, marginWidth, lineHeight);
     const QRect textRect(marginWidth, 0, std::max(0, client.width() - marginWidth), lineHeight);
+    m_paintBudget = kPaintParseBudget;
     for (int line = m_topLine, y = client.top(); y < client.bottom() + 1; ++line, y += lineHeight) {
         if (!region.intersects(QRect(client.left(), y, client.width(), lineHeight)))
             continue;
@@ -1057,29 +1205,43 @@ void CSlateTextView::DrawLineText(QPainter& dc, const QRect& rect, int line)
                    drawWhitespace, chars, first, end - first, column, line);
 }
 
-void CSlateTextView::ColorForDrawing(int line, int first, int end)
+bool CSlateTextView::DrawnColors(int line, int first, int end, std::vector<TextColorBlock>& blocks)
 {
-    const quint32 start = GetLineCookie(line - 1);
-    if (GetLineLength(line) < kLongLine || IsDiffColoredLine(line)) {
+    m_paintBudget = kPaintParseBudget;
+    const bool known = ColorForDrawing(line, first, end);
+    blocks = m_blocks;
+    return known;
+}
+
+bool CSlateTextView::ColorForDrawing(int line, int first, int end)
+{
+    if (!KnownCookiesUpTo(line - 1, &m_paintBudget))
+        return ColorLater(line, end);
+    const quint32 start = line > 0 ? m_lineCookies[size_t(line - 1)] : 0;
+    if (!IsParsedInPieces(line)) {
         // A short line is parsed whole, so that drawing it gives the cookie after it too.
         StoreLineCookie(line, ColorLine(start, line, m_blocks, first, INT_MAX, nullptr));
-        return;
+        return true;
     }
     const auto found = m_coloredStretches.find(line);
     ColoredStretch* stretch = found == m_coloredStretches.end() ? nullptr : &found->second;
     if (!stretch || stretch->startCookie != start || stretch->type != CurrentTextType() || first < stretch->first
         || end > stretch->last) {
+        LineParseCheckpoints& checkpoints = LongLineParseOf(line, start);
+        const int from = std::max(0, first - kColoredMargin);
+        const int to = end > INT_MAX - kColoredMargin ? INT_MAX : end + kColoredMargin;
+        if (!AdvanceLongLine(line, checkpoints, to, &m_paintBudget) && checkpoints.SettledUpTo() < end)
+            return ColorLater(line, to);
         if (!stretch && m_coloredStretches.size() >= kLongLinesKept)
             m_coloredStretches.clear();
         stretch = &m_coloredStretches[line];
         stretch->startCookie = start;
         stretch->type = CurrentTextType();
-        stretch->first = std::max(0, first - kColoredMargin);
-        stretch->last = end > INT_MAX - kColoredMargin ? INT_MAX : end + kColoredMargin;
-        bool whole = false;
-        const quint32 next = ColorLine(start, line, stretch->blocks, stretch->first, stretch->last, &whole);
-        if (whole)
-            StoreLineCookie(line, next);
+        stretch->first = from;
+        stretch->last = std::min(to, checkpoints.SettledUpTo());
+        checkpoints.Color(ParserOfLine(line), stretch->first, stretch->last, stretch->blocks);
+        if (checkpoints.Complete())
+            StoreLineCookie(line, checkpoints.EndCookie());
     }
     // The block in effect at first and those that start before end.
     const std::vector<TextColorBlock>& blocks = stretch->blocks;
@@ -1087,6 +1249,7 @@ void CSlateTextView::ColorForDrawing(int line, int first, int end)
     const auto to = std::lower_bound(from, blocks.cend(), end,
                                      [](const TextColorBlock& block, int position) { return block.position < position; });
     m_blocks.assign(from, to);
+    return true;
 }
 
 void CSlateTextView::DrawLineBlocks(QPainter& dc, QPoint& origin, const QRect& clip, const TextColorBlock* blocks,
@@ -1309,6 +1472,7 @@ bool CSlateTextView::ApplyTextType(const STextTypeInfo* row)
     m_lineCookies.clear();
     m_cookiesKnown = 0;
     m_coloredStretches.clear();
+    m_longLineParses.clear();
     viewport()->update();
     return applied;
 }
