@@ -19,6 +19,10 @@
 #include <climits>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr quint32 kUnknownCookie = 0xFFFFFFFF;
@@ -67,6 +71,34 @@ constexpr size_t kLongLinesKept = 64;
 constexpr size_t kLongLineParsesKept = 256;
 constexpr qint64 kPassPiece = qint64(1) << 16;
 
+/// The first character at or after from and before to that matches, or to: 0x20 to 0x7E
+/// (printable ASCII, one column each) do not match with special, every other does; with tab
+/// only a tab matches. Eight characters at a time where the processor has the vector compares:
+/// a line of millions of characters is measured again after every edit of it.
+int FindFrom(const char16_t* chars, int from, int to, bool special)
+{
+    int i = from;
+#if defined(__SSE2__)
+    const __m128i tab = _mm_set1_epi16(u'\t');
+    const __m128i low = _mm_set1_epi16(0x20);
+    const __m128i span = _mm_set1_epi16(0x7E - 0x20);
+    const __m128i zero = _mm_setzero_si128();
+    for (; to - i >= 8; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
+        // special: (c - 0x20) above 0x5E, unsigned, is what saturating subtraction leaves non-zero
+        const __m128i hit = special ? _mm_xor_si128(_mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, low), span), zero),
+                                                    _mm_set1_epi16(-1))
+                                    : _mm_cmpeq_epi16(v, tab);
+        if (const int mask = _mm_movemask_epi8(hit))
+            return i + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    for (; i < to; ++i) {
+        if (special ? (chars[i] < 0x20 || chars[i] > 0x7E) : chars[i] == u'\t')
+            return i;
+    }
+    return to;
+}
 /// The block in effect at position: the last one that starts at or before it (the first block
 /// when none does).
 std::vector<TextColorBlock>::const_iterator blockInEffect(const std::vector<TextColorBlock>& blocks, int position)
@@ -327,8 +359,14 @@ int CSlateTextView::GetLineDisplayLength(int line)
         const char16_t* chars = GetLineChars(line);
         const int n = GetLineLength(line);
         int column = 0;
-        for (int i = 0; i < n; ++i)
-            column += chars[i] == u'\t' ? tabSize - column % tabSize : 1;
+        // A line is measured again after every edit of it: only its tabs are visited one by one.
+        for (int i = 0; i < n;) {
+            const int tab = FindFrom(chars, i, n, false);
+            column += tab - i;
+            if (tab < n)
+                column += tabSize - column % tabSize;
+            i = tab + 1;
+        }
         length = column;
     }
     return length;
@@ -876,12 +914,12 @@ int CSlateTextView::CharIndexToColumn(int line, int charIndex)
     return AdvanceColumns(GetLineChars(line), from, end, column);
 }
 
-int CSlateTextView::AdvanceColumns(const char16_t* chars, int from, int to, int column)
+int CSlateTextView::AdvanceColumns(const char16_t* chars, int from, int to, int column, std::vector<int>* marks)
 {
     if (to <= from)
         return column;
     m_drawWork.columnSteps += to - from;
-    if (to - from < 512) {
+    if (to - from < 512 && !marks) {
         for (int i = from; i < to; ++i)
             column += CharColumns(chars[i], column);
         return column;
@@ -889,18 +927,36 @@ int CSlateTextView::AdvanceColumns(const char16_t* chars, int from, int to, int 
     const int tabSize = GetTabSize();
     const int charWidth = GetCharWidth();
     // The columns of the ASCII characters, looked up once: a walk over millions of them then
-    // costs a table read each.
+    // costs a table read each, and where every one of them takes one column, a run of them a
+    // block at a time.
     std::array<int, 128> ascii;
-    for (int c = 0; c < 128; ++c)
+    bool oneColumnEach = true;
+    for (int c = 0; c < 128; ++c) {
         ascii[size_t(c)] = c == '\t' ? 0 : CharColumns(char16_t(c), 0);
-    for (int i = from; i < to; ++i) {
-        const char16_t c = chars[i];
-        if (c == u'\t')
-            column += tabSize - column % tabSize;
-        else if (c < 128)
-            column += ascii[c];
-        else
-            column += GetCharCellWidth(c) / charWidth;
+        oneColumnEach = oneColumnEach && (c < 0x20 || c >= 0x7F || ascii[size_t(c)] == 1);
+    }
+    int i = from;
+    while (i < to) {
+        // Up to the next mark: a run of printable ASCII at once, then what ends it on its own.
+        const int stop = std::min(to, (i / kColumnMarkStep + 1) * kColumnMarkStep);
+        while (i < stop) {
+            if (oneColumnEach) {
+                const int special = FindFrom(chars, i, stop, true);
+                column += special - i;
+                i = special;
+                if (i == stop)
+                    break;
+            }
+            const char16_t c = chars[i++];
+            if (c == u'\t')
+                column += tabSize - column % tabSize;
+            else if (c < 128)
+                column += ascii[c];
+            else
+                column += GetCharCellWidth(c) / charWidth;
+        }
+        if (marks && i % kColumnMarkStep == 0)
+            marks->push_back(column);
     }
     return column;
 }
@@ -924,8 +980,10 @@ const std::vector<int>* CSlateTextView::ColumnMarks(int line, int upToChar, int 
     const char16_t* chars = GetLineChars(line);
     while (int(marks.size()) - 1 < lastMark
            && (int(marks.size()) - 1 < wantedMark || (upToColumn >= 0 && marks.back() <= upToColumn))) {
+        // Up to the wanted mark in one walk; past it (a column wanted) a mark at a time.
         const int from = (int(marks.size()) - 1) * kColumnMarkStep;
-        marks.push_back(AdvanceColumns(chars, from, from + kColumnMarkStep, marks.back()));
+        const int count = std::max(1, wantedMark - (int(marks.size()) - 1));
+        AdvanceColumns(chars, from, from + count * kColumnMarkStep, marks.back(), &marks);
     }
     return &marks;
 }

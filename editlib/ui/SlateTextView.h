@@ -158,8 +158,8 @@ public:
     bool IsColoringUnderWay() const { return m_colorTimer.isActive(); }
     /// Characters of long lines a paint parses at most; the rest waits for the passes between
     /// events, each piece of which parses at most kSliceParseBudget.
-    static constexpr qint64 kPaintParseBudget = qint64(1) << 19;
-    static constexpr qint64 kSliceParseBudget = qint64(1) << 19;
+    static constexpr qint64 kPaintParseBudget = qint64(1) << 18;
+    static constexpr qint64 kSliceParseBudget = qint64(1) << 18;
     /// How many leading lines have a known cookie.
     int KnownCookieCount() const { return m_cookiesKnown; }
     /// Lines of at least this many characters keep column marks and coloured stretches.
@@ -429,8 +429,10 @@ private:
     int CharColumns(char16_t c, int column);
     /// Pixels of a distance in cells, held within a few million either way.
     static int PixelsOf(qint64 cells, int cellPixels);
-    /// The display column after the characters [from, to) of chars when from is at column.
-    int AdvanceColumns(const char16_t* chars, int from, int to, int column);
+    /// The display column after the characters [from, to) of chars when from is at column;
+    /// with marks, the column at every multiple of kColumnMarkStep after from up to to is
+    /// appended to it.
+    int AdvanceColumns(const char16_t* chars, int from, int to, int column, std::vector<int>* marks = nullptr);
     /// The display columns of characters 0, kColumnMarkStep, 2 x kColumnMarkStep ... of a long
     /// line (line end included), made as far as the mark at or before character upToChar and,
     /// with upToColumn >= 0, up to the first mark right of that column; null for a shorter line.

@@ -30,6 +30,16 @@ void load(CSlateTextBuffer& buffer, const QStringList& lines)
     buffer.FinishLoad(0);
 }
 
+/// The passes over long lines run between events until they are complete.
+void finishColoring(const CSlateTextView& view)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (view.IsColoringUnderWay() && clock.elapsed() < 120000)
+        QApplication::processEvents();
+    ASSERT_FALSE(view.IsColoringUnderWay()) << "the passes end";
+}
+
 /// C text with tabs, a wide character and strings, count characters long.
 QString codeLine(int count)
 {
@@ -127,7 +137,8 @@ TEST_F(LongLineTest, APaintCostsWhatIsShownNotTheLine)
             if (look.selected)
                 view.SetSelection(TextPosition{0, 1}, TextPosition{length, 1});
             view.EnsureVisible(TextPosition{place.caret, 1});
-            paint();   // the first paint here may parse the line once
+            paint();   // the first paint here may parse the line, and leave the rest of it
+            finishColoring(view);   // to the pass between events
             const Work work = paintWork();
             // Each of the three lines expands at most a screen's width and a tab more.
             EXPECT_LE(work.expanded, 3 * (shown + 8)) << "characters expanded";
@@ -185,16 +196,6 @@ TEST_F(LongLineTest, FarOutALineShowsWhatItsCharactersShowAtTheStart)
                 drawn = nearImage.pixelColor(x, y) != nearImage.pixelColor(nearImage.width() - 1, 0);
         EXPECT_TRUE(drawn) << "text is drawn";
     }
-}
-
-/// The passes over long lines run between events until they are complete.
-void finishColoring(const CSlateTextView& view)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (view.IsColoringUnderWay() && clock.elapsed() < 120000)
-        QApplication::processEvents();
-    ASSERT_FALSE(view.IsColoringUnderWay()) << "the passes end";
 }
 
 /// The blocks a parse from the start of line gives the characters [first, end), from the
