@@ -20,8 +20,13 @@
 namespace syntax_detail {
 
 /// Work done by the parsers of this thread: one step per code unit read. Only tests and
-/// benchmarks look at it (to see that the work grows linearly with a line's length).
-quint64& ParseSteps();
+/// benchmarks look at it (to see that the work grows linearly with a line's length). Inline: it
+/// is counted at every code unit read.
+inline quint64& ParseSteps()
+{
+    static thread_local quint64 steps = 0;
+    return steps;
+}
 
 bool IsWordCharAt(char16_t c);       ///< IsWordChar: letter or digit, "_", or from U+0080 up
 bool IsWordStartCharAt(char16_t c);  ///< IsWordStartChar: letter, "_", or from U+0080 up

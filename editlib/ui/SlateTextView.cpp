@@ -176,6 +176,7 @@ bool CSlateTextView::ResetDisplayState()
     m_cookiesKnown = 0;
     m_displayLengths.clear();
     m_columnMarks.clear();
+    m_displayMarks.clear();
     m_coloredStretches.clear();
     m_longLineParses.clear();
     m_colorWanted.clear();
@@ -355,18 +356,19 @@ int CSlateTextView::GetLineDisplayLength(int line)
         m_displayLengths.assign(GetLineCount(), -1);
     int& length = m_displayLengths.at(line);
     if (length < 0) {
-        const int tabSize = GetTabSize();
         const char16_t* chars = GetLineChars(line);
         const int n = GetLineLength(line);
+        int from = 0;
         int column = 0;
-        // A line is measured again after every edit of it: only its tabs are visited one by one.
-        for (int i = 0; i < n;) {
-            const int tab = FindFrom(chars, i, n, false);
-            column += tab - i;
-            if (tab < n)
-                column += tabSize - column % tabSize;
-            i = tab + 1;
+        // A long line is measured again after every edit of it: from the last of its marks
+        // that the edit left, and only its tabs one by one.
+        if (n >= kLongLine) {
+            const std::vector<int>& marks =
+                *ExtendMarks(m_displayMarks, line, n, n, -1, &CSlateTextView::AdvanceDisplayColumns);
+            from = (int(marks.size()) - 1) * kColumnMarkStep;
+            column = marks.back();
         }
+        column = AdvanceDisplayColumns(chars, from, n, column, nullptr);
         length = column;
     }
     return length;
@@ -400,6 +402,7 @@ void CSlateTextView::SetTabSize(int tabSize)
     m_textBuffer->SetTabSize(tabSize);
     m_displayLengths.clear();
     m_columnMarks.clear();
+    m_displayMarks.clear();
     m_maxLineLength = -1;
     UpdateHorzScrollBar();
     viewport()->update();
@@ -961,16 +964,40 @@ int CSlateTextView::AdvanceColumns(const char16_t* chars, int from, int to, int 
     return column;
 }
 
+int CSlateTextView::AdvanceDisplayColumns(const char16_t* chars, int from, int to, int column, std::vector<int>* marks)
+{
+    const int tabSize = GetTabSize();
+    for (int i = from; i < to;) {
+        const int stop = marks ? std::min(to, (i / kColumnMarkStep + 1) * kColumnMarkStep) : to;
+        const int tab = FindFrom(chars, i, stop, false);
+        column += tab - i;
+        i = tab;
+        if (i < stop) {
+            column += tabSize - column % tabSize;
+            ++i;
+        }
+        if (marks && i == stop && i % kColumnMarkStep == 0)
+            marks->push_back(column);
+    }
+    return column;
+}
+
 const std::vector<int>* CSlateTextView::ColumnMarks(int line, int upToChar, int upToColumn)
 {
     const int length = GetFullLineLength(line);
     if (length < kLongLine)
         return nullptr;
-    auto found = m_columnMarks.find(line);
-    if (found == m_columnMarks.end()) {
-        if (m_columnMarks.size() >= kLongLinesKept)
-            m_columnMarks.clear();
-        found = m_columnMarks.emplace(line, std::vector<int>{0}).first;
+    return ExtendMarks(m_columnMarks, line, length, upToChar, upToColumn, &CSlateTextView::AdvanceColumns);
+}
+
+const std::vector<int>* CSlateTextView::ExtendMarks(std::map<int, std::vector<int>>& cache, int line, int length,
+                                                    int upToChar, int upToColumn, ColumnWalk walk)
+{
+    auto found = cache.find(line);
+    if (found == cache.end()) {
+        if (cache.size() >= kLongLinesKept)
+            cache.clear();
+        found = cache.emplace(line, std::vector<int>{0}).first;
     }
     // Made only as far out as asked: an edit far out on the line, or one near its start while
     // the screen shows the start, then walks no more of the line than the screen needs.
@@ -983,7 +1010,7 @@ const std::vector<int>* CSlateTextView::ColumnMarks(int line, int upToChar, int 
         // Up to the wanted mark in one walk; past it (a column wanted) a mark at a time.
         const int from = (int(marks.size()) - 1) * kColumnMarkStep;
         const int count = std::max(1, wantedMark - (int(marks.size()) - 1));
-        AdvanceColumns(chars, from, from + count * kColumnMarkStep, marks.back(), &marks);
+        (this->*walk)(chars, from, from + count * kColumnMarkStep, marks.back(), &marks);
     }
     return &marks;
 }
@@ -1004,11 +1031,15 @@ void CSlateTextView::VisibleChars(int line, int width, int& first, int& column, 
 void CSlateTextView::ForgetLongLines(int line, bool oneLine, int changedFrom)
 {
     // A mark, and a state of the parse, made from the characters before the change stay.
-    if (const auto marks = m_columnMarks.find(line); marks != m_columnMarks.end()) {
-        if (changedFrom <= 0)
-            m_columnMarks.erase(marks);
-        else if (changedFrom < INT_MAX)
-            marks->second.resize(std::min(marks->second.size(), size_t(changedFrom / kColumnMarkStep) + 1));
+    for (std::map<int, std::vector<int>>* cache : {&m_columnMarks, &m_displayMarks}) {
+        if (const auto marks = cache->find(line); marks != cache->end()) {
+            if (changedFrom <= 0)
+                cache->erase(marks);
+            else if (changedFrom < INT_MAX)
+                marks->second.resize(std::min(marks->second.size(), size_t(changedFrom / kColumnMarkStep) + 1));
+        }
+        if (!oneLine)
+            cache->erase(cache->upper_bound(line), cache->end());
     }
     if (const auto parse = m_longLineParses.find(line); parse != m_longLineParses.end()) {
         if (changedFrom <= 0)
@@ -1019,7 +1050,6 @@ void CSlateTextView::ForgetLongLines(int line, bool oneLine, int changedFrom)
     m_coloredStretches.erase(line);
     if (oneLine)
         return;
-    m_columnMarks.erase(m_columnMarks.upper_bound(line), m_columnMarks.end());
     m_coloredStretches.erase(m_coloredStretches.upper_bound(line), m_coloredStretches.end());
     m_longLineParses.erase(m_longLineParses.upper_bound(line), m_longLineParses.end());
 }

@@ -437,6 +437,14 @@ private:
     /// line (line end included), made as far as the mark at or before character upToChar and,
     /// with upToColumn >= 0, up to the first mark right of that column; null for a shorter line.
     const std::vector<int>* ColumnMarks(int line, int upToChar, int upToColumn = -1);
+    /// AdvanceColumns for display lengths: tabs to the next tab stop, every other character one
+    /// column.
+    int AdvanceDisplayColumns(const char16_t* chars, int from, int to, int column, std::vector<int>* marks);
+    using ColumnWalk = int (CSlateTextView::*)(const char16_t*, int, int, int, std::vector<int>*);
+    /// The marks of a long line in cache, counted by walk over its first length characters,
+    /// made as ColumnMarks makes them.
+    const std::vector<int>* ExtendMarks(std::map<int, std::vector<int>>& cache, int line, int length, int upToChar,
+                                        int upToColumn, ColumnWalk walk);
     /// The characters [first, end) of a line that can show in a strip width pixels wide at the
     /// view's first column, and the display column at which first starts.
     void VisibleChars(int line, int width, int& first, int& column, int& end);
@@ -531,6 +539,7 @@ private:
         LineParseCheckpoints checkpoints;
     };
     std::map<int, std::vector<int>> m_columnMarks;          ///< by line (ColumnMarks)
+    std::map<int, std::vector<int>> m_displayMarks;         ///< by line (GetLineDisplayLength)
     std::map<int, ColoredStretch> m_coloredStretches;       ///< by line (ColorForDrawing)
     std::map<int, LongLineParse> m_longLineParses;          ///< by line (LongLineParseOf)
     qint64 m_paintBudget = kPaintParseBudget;               ///< what the paint under way may still parse

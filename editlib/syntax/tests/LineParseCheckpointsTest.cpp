@@ -131,9 +131,7 @@ TEST(LineParseCheckpoints, RandomAndHostileLinesInEveryParser)
     std::mt19937 random(4242);
     const std::u16string alphabet = u"\"'\\/*#!;|:{}[]()<>?%&$@=-+.,_ aZ09\tx\u00A0defunTEXT";
     for (int round = 0; round < 120; ++round) {
-        std::u16string line(std::size_t(random() % 160), u' ');
-        for (char16_t& c : line)
-            c = alphabet[random() % alphabet.size()];
+        const std::u16string line = RandomLine(random, alphabet, 160);
         for (int type = 0; type < kTextTypeCount; ++type) {
             const quint32 cookie = kCookies[random() % std::size(kCookies)];
             const int step = 1 + int(random() % 9);

@@ -37,6 +37,14 @@ std::vector<TextColorBlock> ExpectedPart(const std::vector<TextColorBlock>& whol
     return part;
 }
 
+std::u16string RandomLine(std::mt19937& random, const std::u16string& alphabet, std::size_t maxLength)
+{
+    std::u16string line(std::size_t(random() % maxLength), u' ');
+    for (char16_t& c : line)
+        c = alphabet[random() % alphabet.size()];
+    return line;
+}
+
 std::string BlockText(const std::vector<TextColorBlock>& blocks)
 {
     std::string text;

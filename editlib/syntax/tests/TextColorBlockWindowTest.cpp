@@ -70,9 +70,7 @@ TEST(TextColorBlockWindow, APartsBlocksAreThoseOfTheWholeLineThatColourIt)
     std::mt19937 random(20260401);
     const std::u16string alphabet = u"\"'\\/*#!;|:{}[]()<>?%&$@=-+.,_ aZ09\tx\x00A0";
     for (int round = 0; round < 200; ++round) {
-        std::u16string line(std::size_t(random() % 120), u' ');
-        for (char16_t& c : line)
-            c = alphabet[random() % alphabet.size()];
+        const std::u16string line = RandomLine(random, alphabet, 120);
         checkWindows("random line " + std::to_string(round), line, random);
         if (HasFatalFailure())
             return;

@@ -347,6 +347,11 @@ TEST_F(LongLineTest, CharactersAndColumnsMapBothWaysAsAWalkFromTheStartDoes)
             const int width = c == u'\t' ? tabSize - columns[size_t(i)] % tabSize : view.GetCharCellWidth(c) / cell;
             columns[size_t(i) + 1] = columns[size_t(i)] + width;
         }
+        // The display length: tabs to the next tab stop, every other character one column.
+        int display = 0;
+        for (const QChar c : text)
+            display += c == u'\t' ? tabSize - display % tabSize : 1;
+        ASSERT_EQ(view.GetLineDisplayLength(0), display);
         for (int k = 0; k < 300; ++k) {
             const int index = k == 0 ? int(text.size()) : int(random() % unsigned(text.size()));
             ASSERT_EQ(view.CharIndexToColumn(0, index), columns[size_t(index)]) << "character " << index;
@@ -361,6 +366,8 @@ TEST_F(LongLineTest, CharactersAndColumnsMapBothWaysAsAWalkFromTheStartDoes)
     check("after an insertion near the start");
     ASSERT_TRUE(buffer.DeleteText(&view, 0, 5000, 0, 5003));
     check("after a deletion");
+    ASSERT_TRUE(buffer.InsertText(&view, 0, 250001, u"ab\tc", endLine, endChar));
+    check("after an insertion far out");
     view.SetTabSize(8);
     check("with another tab size");
 }
