@@ -6,8 +6,8 @@
 //
 //   bench_pdf_binding [documents] [rounds]   (50 documents and 1 round by default)
 //
-// The figures are printed once with every core of the machine and once more under
-// `taskset -c 0,1` (BenchTwoCores.h).
+// The figures are printed once with every core of the machine and once more on
+// two of its cores (BenchTwoCores.h).
 #include "rendition/DocumentConverter.h"
 #include "rendition/DocumentToPdf.h"
 #include "rendition/Ghostscript.h"
