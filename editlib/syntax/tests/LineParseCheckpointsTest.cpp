@@ -15,7 +15,7 @@
 
 namespace {
 
-const quint32 kCookies[] = {0, 0x1, 0x4, 0x8, 0x20, 0x40, 0x80, 0xFFFFFFFF};
+const quint32 kStartCookies[] = {0, 0x1, 0x4, 0x8, 0x20, 0x40, 0x80, 0xFFFFFFFF};
 
 LineParseCheckpoints::Parse ParserOn(LineParser parse, const std::u16string& line)
 {
@@ -133,7 +133,7 @@ TEST(LineParseCheckpoints, RandomAndHostileLinesInEveryParser)
     for (int round = 0; round < 120; ++round) {
         const std::u16string line = RandomLine(random, alphabet, 160);
         for (int type = 0; type < kTextTypeCount; ++type) {
-            const quint32 cookie = kCookies[random() % std::size(kCookies)];
+            const quint32 cookie = kStartCookies[random() % std::size(kStartCookies)];
             const int step = 1 + int(random() % 9);
             const int lag = int(random() % 6);
             CheckLine("random line " + std::to_string(round) + " / " + Name(type), TextTypeTable()[type].parseLine,
@@ -153,7 +153,7 @@ TEST(LineParseCheckpoints, AnEditKeepsTheStatesBeforeItAndTheRestIsParsedAgain)
         const int type = int(random() % unsigned(kTextTypeCount));
         const LineParser parse = TextTypeTable()[type].parseLine;
         std::u16string line = lines[random() % lines.size()];
-        const quint32 cookie = kCookies[random() % std::size(kCookies)];
+        const quint32 cookie = kStartCookies[random() % std::size(kStartCookies)];
         const int step = 1 + int(random() % 20);
         const int lag = int(random() % 30);
         LineParseCheckpoints checkpoints(cookie, step, lag);
