@@ -164,20 +164,23 @@ inline FreshRun RunInFreshProcess(const std::function<void()>& run, int limitSec
 }
 
 /// A program run to its end: wall-clock and processor seconds (its user and system time), its
-/// exit code (128 + signal when killed, -1 when it could not be waited for) and the bytes and
-/// lines it wrote to its standard output.
+/// exit code (128 + signal when killed, -1 when it could not be waited for), the bytes and
+/// lines it wrote to its standard output and the first kOutputKept bytes of it.
 struct ChildRun {
+    static constexpr size_t kOutputKept = 65536;
     double seconds = 0;
     double cpuSeconds = 0;
     int exitCode = -1;
     long long outputBytes = 0;
     long long outputLines = 0;
+    std::string output;
 };
 
 /// Runs args (looked up on the search path) with its standard output read through a pipe and
 /// counted, so that a program that would take less trouble over /dev/null (grep stops at its
-/// first match there) does all its work; its standard error goes to /dev/null.
-inline ChildRun RunChild(const std::vector<std::string>& args)
+/// first match there) does all its work; its standard error goes to /dev/null, or with
+/// keepErrors where this process's goes.
+inline ChildRun RunChild(const std::vector<std::string>& args, bool keepErrors = false)
 {
     ChildRun run;
     int pipeFds[2] = {-1, -1};
@@ -194,7 +197,8 @@ inline ChildRun RunChild(const std::vector<std::string>& args)
         const int devNull = ::open("/dev/null", O_RDWR);
         ::dup2(pipeFds[1], STDOUT_FILENO);
         ::dup2(devNull, STDIN_FILENO);
-        ::dup2(devNull, STDERR_FILENO);
+        if (!keepErrors)
+            ::dup2(devNull, STDERR_FILENO);
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
@@ -202,6 +206,8 @@ inline ChildRun RunChild(const std::vector<std::string>& args)
     char buffer[65536];
     ssize_t got;
     while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+        if (run.output.size() < ChildRun::kOutputKept)
+            run.output.append(buffer, std::min(size_t(got), ChildRun::kOutputKept - run.output.size()));
         run.outputBytes += got;
         for (ssize_t i = 0; i < got; ++i)
             run.outputLines += buffer[i] == '\n';
@@ -216,6 +222,15 @@ inline ChildRun RunChild(const std::vector<std::string>& args)
         run.cpuSeconds = secs(usage.ru_utime) + secs(usage.ru_stime);
     }
     return run;
+}
+
+/// This program's own path (argv[0] may be a name that the search path would not find); empty
+/// when it cannot be read.
+inline std::string SelfPath()
+{
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    return length > 0 ? std::string(self, size_t(length)) : std::string();
 }
 
 /// The median of values (the mean of the middle two when their number is even); -1 when there

@@ -22,8 +22,8 @@
 // The tree, the registry and the program's temporary files live in a temporary folder below
 // $TMPDIR that is removed at the end; the window is drawn offscreen.
 //
-// The figures are printed once with every core of the machine and once more under
-// `taskset -c 0,1` (BenchTwoCores.h).
+// The figures are printed once with every core of the machine and once more on
+// two of its cores (BenchTwoCores.h).
 #include "zandrel/app/MainFrame.h"
 #include "zandrel/view/ZandrelView.h"
 #include "zandrel/model/DisplayFilter.h"

@@ -697,9 +697,9 @@ bool measureShape(const QString& base, const QString& sandbox, int files, Shape 
 
     cpu_set_t before;
     if (bench::HoldToTwoCores(before)) {
-        std::printf("  on two cores (as under taskset -c 0,1; the worker pool takes as many threads), load average "
+        std::printf("  on two cores (as under taskset -c %s; the worker pool takes as many threads), load average "
                     "%.1f:\n",
-                    bench::LoadAverage());
+                    bench::CoreList(bench::AllowedCoreSet()).c_str(), bench::LoadAverage());
         std::fflush(stdout);
         headlineFigures(l, r, leftRoot, rightRoot, sandbox);
         bench::LetGoOfTwoCores(before);

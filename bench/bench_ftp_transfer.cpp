@@ -7,11 +7,15 @@
 // each file through a temporary name, size check and rename) for the tree. curl takes the
 // files in turn from the 100 folders: this libcurl's own loop waits up to a second before
 // the data connection of a file that follows another in the same folder.
-// curl does one connection per run for all its files, as ours. Prints the best wall time and
-// the processor time (user + system: ours of this process, curl's of its child) of each, and
-// the speed ratio curl's time / ours (goal: at least 0.9).
+// Both sides do the same work: each is a process started for the one job (ours is this
+// benchmark started again with --child), which logs in on one connection, transfers, and ends.
+// Prints the best wall time and the processor time (user + system of the process) of each, and
+// the speed ratio curl's time / ours (goal: at least 0.9); then what a start of each process
+// alone costs (ours doing nothing, `curl -V`), the part of the figures that a program already
+// running does not pay.
 //
 //   bench_ftp_transfer [--mib N] [--files N] [--runs N] [--only bigdown|bigup|smalldown|smallup]
+//   bench_ftp_transfer --child JOB PORT FOLDER TURN      (ours, started by the benchmark)
 //
 // --only runs that one line (for a profiler); the others print no figures.
 //
@@ -19,7 +23,7 @@
 // is the tests' loopback pyftpdlib server.
 //
 // Without --only, the figures are printed once with every core of the machine and once more
-// under `taskset -c 0,1` (BenchTwoCores.h).
+// on two of its cores (BenchTwoCores.h).
 #include "mosquel/ftp/FtpCacheBuilder.h"
 #include "mosquel/ftp/FtpSession.h"
 #include "mosquel/ftp/FtpTransfer.h"
@@ -120,28 +124,69 @@ bool sameFile(const QString& a, const QString& b)
     return bench::RunChild({"cmp", "-s", plat::encodePath(a).toStdString(), plat::encodePath(b).toStdString()}).exitCode == 0;
 }
 
-/// One of our operations on a fresh connection (the log-in is not timed).
-template <typename Operation>
-bool timeOurs(int port, Timing& timing, Operation operation)
+/// One of our jobs as a process of its own, as curl's: started, logged in on a fresh connection,
+/// the job, the end. Its standard output tells where its cache is; false when it failed.
+bool timeOurs(const std::vector<std::string>& job, Timing& timing, std::string* output = nullptr)
 {
+    std::vector<std::string> arguments{bench::SelfPath(), "--child"};
+    arguments.insert(arguments.end(), job.begin(), job.end());
+    const bench::ChildRun run = bench::RunChild(arguments, true);
+    if (run.exitCode != 0) {
+        std::fprintf(stderr, "our %s job failed (%d)\n", job.front().c_str(), run.exitCode);
+        return false;
+    }
+    timing.keep(run.seconds, run.cpuSeconds);
+    if (output)
+        *output = run.output;
+    return true;
+}
+
+/// The child's side of timeOurs: one job on a connection of its own. 0 when it was done.
+int runChild(int argc, char** argv)
+{
+    if (argc < 6)
+        return 2;
+    const std::string job = argv[2];
+    if (job == "start")
+        return 0;
+    const int port = std::atoi(argv[3]);
+    const QString base = plat::decodePath(argv[4]);
+    const QString turn = QString::fromLatin1(argv[5]);
+    const QString local = base + QStringLiteral("/local");
     TraceLines trace;
     CFtpSession session(&trace);
     if (!session.ConnectFtp(siteFor(port), nullptr)) {
         std::fprintf(stderr, "could not connect\n");
-        return false;
+        return 1;
     }
     CFtpCacheBuilder cache(session);
     CFtpTransfer transfer(session, cache);
-    bench::Stopwatch clock;
-    const bool ok = operation(session, transfer);
-    timing.keep(clock.wallMs() / 1e3, clock.cpuMs() / 1e3);
+    bool ok = false;
+    if (job == "bigdown") {
+        ok = transfer.DownloadFile(session.m_pFtpConnection, -1, QStringLiteral("/big.bin"),
+                                   local + QStringLiteral("/ours") + turn + QStringLiteral("/big.bin"), -1, 2)
+             == 1;
+    } else if (job == "bigup") {
+        ok = transfer.SingleUploadEx(session.m_pFtpConnection, -1, local + QStringLiteral("/big.bin"),
+                                     QStringLiteral("/ours") + turn + QStringLiteral(".bin"), -1, 2)
+             == 1;
+    } else if (job == "smalldown") {
+        int count = 0;
+        ok = transfer.DownloadDir(session.m_pFtpConnection, -1, QStringLiteral("/small/"), &count, -1, true, true) == 1;
+        std::printf("%s\n", plat::encodePath(session.m_strCacheFolder).constData());
+    } else if (job == "smallup") {
+        std::vector<FailedTransfer> failed;
+        ok = transfer.UploadDir(session.m_pFtpConnection, -1, local + QStringLiteral("/small"),
+                                QStringLiteral("/oursmall") + turn, &failed)
+             == 1;
+    }
     if (!ok) {
         const auto lines = trace.lines();
         for (qsizetype i = std::max<qsizetype>(0, lines.size() - 5); i < lines.size(); ++i)
             std::fprintf(stderr, "  %s\n", qPrintable(lines[i].text));
     }
     session.OnDisconnectFtp();
-    return ok;
+    return ok ? 0 : 1;
 }
 
 bool timeCurl(const std::vector<std::string>& arguments, Timing& timing)
@@ -166,6 +211,8 @@ void report(const char* what, const Timing& ours, const Timing& curl)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && !std::strcmp(argv[1], "--child"))
+        return runChild(argc, argv);
     qint64 mib = 1024;
     int files = 10000;
     int runs = 3;
@@ -234,12 +281,14 @@ int main(int argc, char** argv)
         QDir().mkpath(ourDown);
         QDir().mkpath(curlDown);
 
+        const std::string portText = std::to_string(port);
+        const std::string baseText = plat::encodePath(base.path()).toStdString();
+        const auto ourJob = [&](const char* job) {
+            return std::vector<std::string>{job, portText, baseText, turn.toStdString()};
+        };
         // One large file down.
         if (wanted("bigdown")) {
-            failures += !timeOurs(port, bigDown[0], [&](CFtpSession& session, CFtpTransfer& transfer) {
-                return transfer.DownloadFile(session.m_pFtpConnection, -1, QStringLiteral("/big.bin"),
-                                             ourDown + QStringLiteral("/big.bin"), -1, 2) == 1;
-            });
+            failures += !timeOurs(ourJob("bigdown"), bigDown[0]);
             failures += !timeCurl(curlWith({"-o", (curlDown + QStringLiteral("/big.bin")).toStdString(), url + "big.bin"}), bigDown[1]);
             failures += !sameFile(ourDown + QStringLiteral("/big.bin"), remote + QStringLiteral("/big.bin"));
             QFile::remove(ourDown + QStringLiteral("/big.bin"));
@@ -248,10 +297,7 @@ int main(int argc, char** argv)
 
         // One large file up.
         if (wanted("bigup")) {
-            failures += !timeOurs(port, bigUp[0], [&](CFtpSession& session, CFtpTransfer& transfer) {
-                return transfer.SingleUploadEx(session.m_pFtpConnection, -1, local + QStringLiteral("/big.bin"),
-                                               QStringLiteral("/ours") + turn + QStringLiteral(".bin"), -1, 2) == 1;
-            });
+            failures += !timeOurs(ourJob("bigup"), bigUp[0]);
             failures += !timeCurl(curlWith({"-T", (local + QStringLiteral("/big.bin")).toStdString(),
                                             url + "curl" + turn.toStdString() + ".bin"}),
                                   bigUp[1]);
@@ -263,24 +309,20 @@ int main(int argc, char** argv)
         // The small files down: ours into the cache, every file downloaded.
         const QString config = base.path() + QStringLiteral("/curl.cfg");
         if (wanted("smalldown")) {
-            failures += !timeOurs(port, smallDown[0], [&](CFtpSession& session, CFtpTransfer& transfer) {
-                int count = 0;
-                const bool ok =
-                    transfer.DownloadDir(session.m_pFtpConnection, -1, QStringLiteral("/small/"), &count, -1, true, true) == 1;
-                const QString cached = session.m_strCacheFolder + QStringLiteral("/small/") + smallPath(files - 1);
-                return ok && sameFile(cached, remote + QStringLiteral("/small/") + smallPath(files - 1));
-            });
+            std::string cacheFolder;
+            failures += !timeOurs(ourJob("smalldown"), smallDown[0], &cacheFolder);
+            while (!cacheFolder.empty() && cacheFolder.back() == '\n')
+                cacheFolder.pop_back();
+            const QString cached = plat::decodePath(QByteArray::fromStdString(cacheFolder)) + QStringLiteral("/small/")
+                                   + smallPath(files - 1);
+            failures += !sameFile(cached, remote + QStringLiteral("/small/") + smallPath(files - 1));
             writeConfig(config, false, QStringLiteral("small"), curlDown);
             failures += !timeCurl(curlWith({"--create-dirs", "-K", config.toStdString()}), smallDown[1]);
         }
 
         // The small files up, each side into a folder of its own.
         if (wanted("smallup")) {
-            failures += !timeOurs(port, smallUp[0], [&](CFtpSession& session, CFtpTransfer& transfer) {
-                std::vector<FailedTransfer> failed;
-                return transfer.UploadDir(session.m_pFtpConnection, -1, local + QStringLiteral("/small"),
-                                          QStringLiteral("/oursmall") + turn, &failed) == 1;
-            });
+            failures += !timeOurs(ourJob("smallup"), smallUp[0]);
             writeConfig(config, true, QStringLiteral("curlsmall") + turn, local + QStringLiteral("/small"));
             failures += !timeCurl(curlWith({"--ftp-create-dirs", "-K", config.toStdString()}), smallUp[1]);
             failures += !sameFile(remote + QStringLiteral("/oursmall") + turn + u'/' + smallPath(files / 2),
@@ -291,8 +333,9 @@ int main(int argc, char** argv)
         DeleteDirectory(ourDown);
         DeleteDirectory(curlDown);
     }
-    std::printf("FTP transfers over loopback, best of %d turns (%lld MiB file; %d files of 1-8 KiB in %d folders)\n", runs,
-                mib, files, kFolders);
+    std::printf("FTP transfers over loopback, best of %d turns (%lld MiB file; %d files of 1-8 KiB in %d folders);\n"
+                "each side a process started for the job: start, log-in on one connection, transfer\n",
+                runs, mib, files, kFolders);
     if (wanted("bigdown"))
         report("large file download", bigDown[0], bigDown[1]);
     if (wanted("bigup"))
@@ -301,6 +344,16 @@ int main(int argc, char** argv)
         report("small files download", smallDown[0], smallDown[1]);
     if (wanted("smallup"))
         report("small files upload", smallUp[0], smallUp[1]);
+    if (only.empty()) {
+        // What a program that is running already does not pay: the start of each process.
+        Timing ourStart, curlStart;
+        for (int k = 0; k < 5; ++k) {
+            timeOurs({"start", "0", "-", "-"}, ourStart);
+            timeCurl({"curl", "-V"}, curlStart);
+        }
+        std::printf("  of each figure, a start of the process alone: ours %.1f ms, curl %.1f ms (best of 5)\n",
+                    ourStart.wall * 1e3, curlStart.wall * 1e3);
+    }
     if (failures)
         std::printf("%d transfer(s) or checks failed\n", failures);
     if (!only.empty())   // a line for a profiler

@@ -12,8 +12,8 @@
 // file, and after the compare with its anonymous (heap) and file-backed (mapped page cache) parts,
 // to show that opening costs what is shown, not the files' size.
 //
-// The figures are printed once with every core of the machine and once more under
-// `taskset -c 0,1` (BenchTwoCores.h).
+// The figures are printed once with every core of the machine and once more on
+// two of its cores (BenchTwoCores.h).
 #include "BenchSupport.h"
 #include "BenchTwoCores.h"
 

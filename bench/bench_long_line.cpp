@@ -12,17 +12,21 @@
 //   - End on the long line (the caret and the view go to its far end) and the paint there;
 //   - a selection of the whole line, one screen scrolled back to the left, and their paints;
 //   - the same screens painted again (what a paint costs once the line has been seen);
-//   - a pane of the long line alone, coloured by the parser of EXT (default "c"), painted at the
-//     start and at the far end of the line.
+//   - a pane of the long line alone, coloured by the parser of EXT (default "c"): paints at the
+//     start, End and the paints at the far end (the first before the parse of the line has got
+//     there, which the view leaves to the pass between events, then again once it has), the pass
+//     catching up between events (how long in all, and the longest single turn of the event
+//     loop meanwhile), paints at random places of the line, and typing: characters inserted at
+//     the far end and near the start, each followed by a paint.
 // Peak memory is the resident high-water mark of the process above its size before each
 // measurement, against the long file's size; the goal is at most 3 times the file's size, and
-// seconds for the open. A parse of the whole line runs once where the view first goes far out
-// on it (the paint at the far end in the parser's pane), not at every paint. Each step shows
-// its wall-clock time and the processor time of the process; most of what an open costs is the
-// first touch of the memory it fills (the decoded text alone is twice the file's size).
+// seconds for the open. The goal of the parser's pane: any paint of any part of the line under
+// 50 ms (the worst paint is printed against it). Each step shows its wall-clock time and the
+// processor time of the process; most of what an open costs is the first touch of the memory it
+// fills (the decoded text alone is twice the file's size).
 //
-// The figures are printed once with every core of the machine and once more under
-// `taskset -c 0,1` (BenchTwoCores.h).
+// The figures are printed once with every core of the machine and once more on
+// two of its cores (BenchTwoCores.h).
 #include "bench/BenchSandbox.h"
 #include "bench/BenchSupport.h"
 #include "bench/BenchTwoCores.h"
@@ -37,9 +41,11 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -104,6 +110,48 @@ void report(const char* what, const Took& took, long long base, long long fileBy
     const long long peak = peakBytes() - base;
     std::printf("%-46s %9.1f ms (processor %9.1f ms)   peak +%7.1f MB = %.2f x the file\n", what, took.wall, took.cpu,
                 peak / 1e6, double(peak) / double(fileBytes));
+}
+
+/// The worst of the paints held to the goal, and the keystrokes.
+struct Worst {
+    double paint = 0;
+    double keystroke = 0;
+    std::vector<double> keystrokes;
+    Took keep(const Took& took)
+    {
+        paint = std::max(paint, took.wall);
+        return took;
+    }
+};
+
+/// Runs the event loop until the view's passes over the long line are done: the time in all
+/// and the longest single turn.
+void catchUp(CSlateTextView& view, double& total, double& longestTurn)
+{
+    const Stopwatch all;
+    longestTurn = 0;
+    while (view.IsColoringUnderWay()) {
+        const Stopwatch turn;
+        QApplication::processEvents();
+        longestTurn = std::max(longestTurn, turn.wallMs());
+    }
+    total = all.wallMs();
+}
+
+/// Inserts a character at character at of line 0 and paints: the time of both, the paint's apart.
+Took typeAndPaint(CSlateTextView& view, CSlateTextBuffer& buffer, int at, Worst& worst)
+{
+    const Stopwatch start;
+    int endLine = 0, endChar = 0;
+    buffer.InsertText(&view, 0, at, u"x", endLine, endChar);
+    view.SetCursorPos(TextPosition{endChar, 0});
+    view.EnsureVisible(TextPosition{endChar, 0});
+    const Took painted = worst.keep(paint(view));
+    const Took both(start);
+    worst.keystroke = std::max(worst.keystroke, both.wall);
+    worst.keystrokes.push_back(both.wall);
+    (void)painted;
+    return both;
 }
 
 } // namespace
@@ -222,14 +270,63 @@ int main(int argc, char** argv)
         view.show();
         view.AttachAndRecalcBars(&buffer);
         view.SetTextType(syntax);
-        report(qPrintable(QStringLiteral("parser %1: paint at the start").arg(syntax)), paint(view), before, fileBytes);
-        report("  again", paint(view), before, fileBytes);
-        const Stopwatch start;
+        Worst worst;
+        const std::string pane = "parser " + syntax.toStdString();
+        report((pane + ": paint at the start").c_str(), worst.keep(paint(view)), before, fileBytes);
+        report("  again", worst.keep(paint(view)), before, fileBytes);
+        Stopwatch start;
         view.setFocus();
         view.CaretLineEnd(false);
         report("  End", Took(start), before, fileBytes);
-        report("  paint at the far end", paint(view), before, fileBytes);
-        report("  again", paint(view), before, fileBytes);
+        report("  paint at the far end, the pass not there yet", worst.keep(paint(view)), before, fileBytes);
+        double total = 0, longest = 0;
+        catchUp(view, total, longest);
+        std::printf("  the pass over the line between events: %.1f ms in all, the longest turn of the event loop %.1f ms\n",
+                    total, longest);
+        report("  paint at the far end, coloured", worst.keep(paint(view)), before, fileBytes);
+        report("  again", worst.keep(paint(view)), before, fileBytes);
+        // Anywhere on the line.
+        bench::Numbers numbers(88);
+        double sum = 0, far = 0;
+        const int places = 20;
+        for (int k = 0; k < places; ++k) {
+            view.ScrollToChar(numbers.below(std::max(1, view.GetMaxLineLength() - view.GetScreenChars())));
+            const Took took = worst.keep(paint(view));
+            sum += took.wall;
+            far = std::max(far, took.wall);
+        }
+        std::printf("  %d paints at random places: mean %.1f ms, worst %.1f ms\n", places, sum / places, far);
+        // Typing at the far end, then near the start with the start on screen.
+        Worst typing;
+        const int keys = 20;
+        for (int k = 0; k < keys; ++k)
+            typeAndPaint(view, buffer, buffer.GetLineLength(0), typing);
+        std::printf("  %d characters typed at the far end, each with its paint: the first %.1f ms (the line moves to an "
+                    "array it can grow in), then a median of %.1f ms, worst %.1f ms (the worst paint %.1f ms)\n",
+                    keys, typing.keystrokes.front(),
+                    bench::Median(std::vector<double>(typing.keystrokes.begin() + 1, typing.keystrokes.end())),
+                    *std::max_element(typing.keystrokes.begin() + 1, typing.keystrokes.end()), typing.paint);
+        worst.paint = std::max(worst.paint, typing.paint);
+        Worst nearStart;
+        view.SetCursorPos(TextPosition{0, 0});
+        view.EnsureVisible(TextPosition{0, 0});
+        paint(view);
+        for (int k = 0; k < keys; ++k)
+            typeAndPaint(view, buffer, 100 + k, nearStart);
+        std::printf("  %d characters typed near the start, each with its paint: median %.1f ms, worst %.1f ms (the worst "
+                    "paint %.1f ms)\n",
+                    keys, bench::Median(nearStart.keystrokes), nearStart.keystroke, nearStart.paint);
+        worst.paint = std::max(worst.paint, nearStart.paint);
+        start = Stopwatch();
+        view.CaretLineEnd(false);
+        report("  End after them", Took(start), before, fileBytes);
+        report("  paint at the far end, the pass not there yet", worst.keep(paint(view)), before, fileBytes);
+        catchUp(view, total, longest);
+        std::printf("  the pass again between events: %.1f ms in all, the longest turn of the event loop %.1f ms\n", total,
+                    longest);
+        report("  paint at the far end, coloured", worst.keep(paint(view)), before, fileBytes);
+        std::printf("goal: any paint of any part of the line under 50 ms: the worst paint %.1f ms = %.2f x the goal%s\n",
+                    worst.paint, worst.paint / 50.0, worst.paint < 50.0 ? "" : "  (missed)");
     }
     std::printf("goal: peak at most 3 x the file, open in seconds\n");
     return bench::AlsoOnTwoCores(argv, 0);

@@ -2,20 +2,25 @@
 // in 100 folders with the same tree on a loopback FTP site, every folder listed: connect, the
 // remote root listed into the cache and both first levels read and compared, then each of the
 // 100 folders expanded (its remote listing into the cache, both sides read and compared).
-// Against, in the same run: `curl` listing the same 101 remote folders (one connection) plus
-// `find` listing the local tree with the size and time of every entry. Every file is above the
-// cache's size limit, so the remote side is placeholders and nothing is downloaded, as `curl`
-// downloads nothing. Prints the best wall time of each over three turns, the processor time of
-// ours, and the ratio (a guard: at most 3.0). Then Expand All Folders after the connect (the
-// folders listed ahead on connections of their own) against the same.
+// Against, in the same run: `curl` listing the same 101 remote folders (one connection, as the
+// folders opened one by one use) plus `find` listing the local tree with the size and time of
+// every entry. Every file is above the cache's size limit, so the remote side is placeholders
+// and nothing is downloaded, as `curl` downloads nothing. Prints the best wall time of each over
+// three turns, the processor time of ours, and the ratio (a guard: at most 3.0). Then Expand All
+// Folders after the connect, which lists the folders ahead on as many connections of their own as
+// the view opens for it (CMosquelView::m_nListAheadConnections), against curl listing on as many
+// connections at once (--parallel: the same work) and, not like for like, on one.
 //
 // With --delay-ms N the site is a slow link: every reply and the first byte of every data
 // connection comes N ms late. Then ours is connect and Expand All Folders (every folder listed
-// and shown) against `curl` listing the same folders one after the other over one connection
-// (goal: at most 0.5). Each figure is printed on all cores and again on two.
+// and shown) against `curl` listing the same folders on as many connections as ours and,
+// one after the other, on one connection (the goal of at most 0.5 was set against that one).
+// Ours runs in this process, a program that runs already; curl's figures hold its start (a few
+// milliseconds). Each figure is printed on all cores and again on two.
 //
 //   bench_mosquel_compare [--delay-ms N] [files (default 10000)]
 #include "mosquel/ftp/FtpCache.h"
+#include "mosquel/ftp/FtpListAhead.h"
 #include "mosquel/ftp/testserver/FtpTestServer.h"
 #include "mosquel/view/MosquelView.h"
 #include "zandrel/model/DisplayFilter.h"
@@ -105,9 +110,13 @@ double ourRun(const QString& local, int port, Opening opening, int* rows, int* u
     return seconds;
 }
 
-double theirRun(const QString& local, int port, const QString& netrc, bool withFind)
+/// curl listing the 101 folders on connections connections at once (one after the other on
+/// one), then with withFind `find` listing the local tree; the wall time of both, or -1.
+double theirRun(const QString& local, int port, const QString& netrc, bool withFind, int connections)
 {
     QStringList arguments{QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("--ftp-pasv"), QStringLiteral("--netrc-file"), netrc};
+    if (connections > 1)
+        arguments << QStringLiteral("--parallel") << QStringLiteral("--parallel-max") << QString::number(connections);
     const QString base = QStringLiteral("ftp://127.0.0.1:%1/%2F").arg(port);
     arguments << base;
     for (int f = 0; f < kFolders; ++f)
@@ -133,28 +142,47 @@ double theirRun(const QString& local, int port, const QString& netrc, bool withF
 
 struct Best {
     double ours = 1e30;
-    double theirs = 1e30;
+    double theirs = 1e30;          ///< curl on as many connections as ours
+    double theirsOnOne = 1e30;     ///< curl on one connection (where ours uses more)
     double cpu = 1e30;
     int rows = 0;
     int uncompared = 0;
+    int connections = 1;           ///< how many connections ours lists on
 };
+
+/// How many connections ours lists the folders on: the view's own setting for Expand All.
+int OurConnections(Opening opening)
+{
+    if (opening == Opening::OneByOne)
+        return 1;
+    DisplayFilter filter;
+    CMosquelView view(nullptr, filter);
+    return std::clamp(view.m_nListAheadConnections, 1, CFtpListAhead::kMaxConnections);
+}
 
 /// Three turns, ours and theirs taking turns; false when a run failed.
 bool measure(const QString& local, int port, const QString& netrc, Opening opening, bool withFind, Best& best)
 {
+    best.connections = OurConnections(opening);
+    const char* const yardstick = withFind ? "curl + find" : "curl";
     for (int run = 0; run < kRuns; ++run) {
         double runCpu = 0;
         const double a = ourRun(local, port, opening, &best.rows, &best.uncompared, &runCpu);
-        const double b = theirRun(local, port, netrc, withFind);
-        if (a < 0 || b < 0) {
+        const double b = theirRun(local, port, netrc, withFind, best.connections);
+        const double c = best.connections > 1 ? theirRun(local, port, netrc, withFind, 1) : b;
+        if (a < 0 || b < 0 || c < 0) {
             std::fprintf(stderr, "a run failed\n");
             return false;
         }
-        std::printf("  turn %d: ours %.3f s (processor %.3f s), curl%s %.3f s\n", run + 1, a, runCpu,
-                    withFind ? " + find" : "", b);
+        std::printf("  turn %d: ours %.3f s (processor %.3f s), %s on %d connection(s) %.3f s", run + 1, a, runCpu,
+                    yardstick, best.connections, b);
+        if (best.connections > 1)
+            std::printf(", on one %.3f s", c);
+        std::printf("\n");
         std::fflush(stdout);
         best.ours = std::min(best.ours, a);
         best.theirs = std::min(best.theirs, b);
+        best.theirsOnOne = std::min(best.theirsOnOne, c);
         best.cpu = std::min(best.cpu, runCpu);
     }
     return true;
@@ -201,14 +229,18 @@ int run(int argc, char** argv)
     if (delayMs > 0) {
         // A slow link: the round trips are the time; curl lists one folder after the other.
         Best best;
-        std::printf("Expand All Folders against curl listing the %d folders on one connection, every reply %d ms late\n",
-                    kFolders + 1, delayMs);
+        std::printf("Expand All Folders against curl listing the %d folders, every reply %d ms late\n", kFolders + 1,
+                    delayMs);
         if (!measure(local, server->port(), netrc, Opening::ExpandAll, false, best))
             return 1;
         std::printf("comparing %d files in %d folders over a slow link (%d ms a reply; %d rows, %d pairs not compared)\n",
                     files, kFolders, delayMs, best.rows, best.uncompared);
-        std::printf("  ours (expand all): %.3f s (processor %.3f s)   curl listing: %.3f s   ratio: %.2f (goal <= 0.5)\n",
-                    best.ours, best.cpu, best.theirs, best.ours / best.theirs);
+        std::printf("  ours (expand all, %d connections): %.3f s (processor %.3f s)\n", best.connections, best.ours,
+                    best.cpu);
+        std::printf("    against curl on as many connections: %.3f s   ratio: %.2f (the same work)\n", best.theirs,
+                    best.ours / best.theirs);
+        std::printf("    against curl on one connection:      %.3f s   ratio: %.2f (goal <= 0.5; not like for like)\n",
+                    best.theirsOnOne, best.ours / best.theirsOnOne);
         return 0;
     }
     Best oneByOne;
@@ -222,8 +254,11 @@ int run(int argc, char** argv)
     Best all;
     if (!measure(local, server->port(), netrc, Opening::ExpandAll, true, all))
         return 1;
-    std::printf("  ours (expand all): %.3f s (processor %.3f s)   curl listing + find: %.3f s   ratio: %.2f (guard <= 3.0)\n",
-                all.ours, all.cpu, all.theirs, all.ours / all.theirs);
+    std::printf("  ours (expand all, %d connections): %.3f s (processor %.3f s)\n", all.connections, all.ours, all.cpu);
+    std::printf("    against curl on as many connections + find: %.3f s   ratio: %.2f (guard <= 3.0; the same work)\n",
+                all.theirs, all.ours / all.theirs);
+    std::printf("    against curl on one connection + find:      %.3f s   ratio: %.2f (not like for like)\n",
+                all.theirsOnOne, all.ours / all.theirsOnOne);
     return 0;
 }
 

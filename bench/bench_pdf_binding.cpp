@@ -9,8 +9,8 @@
 //                                            lines by default: the growth of the syntax check, of
 //                                            the outline's making and of the whole binding
 //
-// The figures are printed once with every core of the machine and once more under
-// `taskset -c 0,1` (BenchTwoCores.h).
+// The figures are printed once with every core of the machine and once more on
+// two of its cores (BenchTwoCores.h).
 #include "rendition/DocumentConverter.h"
 #include "rendition/DocumentToPdf.h"
 #include "rendition/Ghostscript.h"

@@ -6,6 +6,9 @@
 //   bench_pellusk_search [--files N] [--mib M] [--runs R] [--workers W] [--dir PARENT]
 //                        [--keep | --tree TREE] [--only word|regex] [--job-only]
 //
+// The job searches on as many workers as the search dialog gives it (kDialogSearchWorkers);
+// --workers sets another number, and a number other than the dialog's is named in the figures.
+//
 // --keep leaves the tree it wrote (and says where); --tree searches a tree kept before instead
 // of writing one, so that a profiler can watch the searches alone; --only runs one of the two
 // searches, --job-only leaves grep out (both for a profiler).
@@ -14,16 +17,16 @@
 // expression. Both sides match case (grep's default) and report every matching line: grep
 // writes them to a pipe that the benchmark reads, the job builds each file's matched lines.
 //
-// A full run prints its figures once with every core of the machine and once more under
-// `taskset -c 0,1` (BenchTwoCores.h).
+// A full run prints its figures once with every core of the machine and once more on
+// two of its cores (BenchTwoCores.h).
 #include "BenchSandbox.h"
 #include "BenchSupport.h"
 #include "BenchTwoCores.h"
 
 #include "Common/files/FolderTree.h"
-#include "Common/system/WorkerPool.h"
 #include "pellusk/core/match/ContentMatch.h"
 #include "pellusk/core/walk/SearchJob.h"
+#include "pellusk/core/walk/SearchWorker.h"
 #include "platform/PathEncoding.h"
 
 #include <QtCore/QCoreApplication>
@@ -52,7 +55,7 @@ struct Options {
     long long files = 100000;
     long long mib = 1024;
     int runs = 3;
-    int workers = WorkerPool::DefaultWorkers();
+    int workers = pellusk::kDialogSearchWorkers;   // the pool the dialog searches with
     QString parent;
     bool keep = false;
     std::string tree;
@@ -266,7 +269,10 @@ int main(int argc, char** argv)
             std::printf("%-20s %10.3f %10.3f %10.3f %10.3f %12lld %10lld %8.2f %8.2f%s\n", q.what, grep.wall, grep.cpu,
                         job.wall, job.cpu, grep.found, job.found, ratio, q.goal, ratio <= q.goal ? "" : "  (over)");
         }
-        std::printf("job: %d workers; ratio = job wall time / grep wall time, best of %d\n", options.workers, options.runs);
+        std::printf("job: %d workers (%s); ratio = job wall time / grep wall time, best of %d\n", options.workers,
+                    options.workers == pellusk::kDialogSearchWorkers ? "as the search dialog runs it"
+                                                                     : "NOT the search dialog's number",
+                    options.runs);
     }
     if (options.keep && options.tree.empty()) {
         std::printf("the tree stays below %s (remove its folder when done)\n", root.c_str());

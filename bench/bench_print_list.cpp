@@ -13,8 +13,8 @@
 // registry and the temporary files live in a temporary folder removed at the end; the PDF work
 // file is removed after each run. Each figure is the best of three runs.
 //
-// The figures are printed once with every core of the machine and once more under
-// `taskset -c 0,1` (BenchTwoCores.h).
+// The figures are printed once with every core of the machine and once more on
+// two of its cores (BenchTwoCores.h).
 #include "zandrel/report/ui/PrintListCtrl.h"
 #include "zandrel/view/FolderListModel.h"
 #include "zandrel/view/ZandrelImageList.h"

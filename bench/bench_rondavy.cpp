@@ -30,7 +30,7 @@
 // and shown as such.
 //
 // A full run and --formats print their figures once with every core of the machine and once
-// more under `taskset -c 0,1` (BenchTwoCores.h).
+// more on two of its cores (BenchTwoCores.h).
 #include "rondavy/core/RcsEngine.h"
 #include "rondavy/core/RcsHelpers.h"
 #include "rondavy/core/RcsSourceText.h"

@@ -18,8 +18,8 @@
 // a line of text (the floor of the goal), and to the empty one. --shots saves each program's
 // painted window as a PNG in FOLDER, to see what the probe saw.
 //
-// The figures are printed once with every core of the machine and once more under
-// `taskset -c 0,1` (BenchTwoCores.h).
+// The figures are printed once with every core of the machine and once more on
+// two of its cores (BenchTwoCores.h).
 #include "bench/BenchSandbox.h"
 #include "bench/BenchTwoCores.h"
 

@@ -16,7 +16,7 @@
 //
 // The trees, the registry and the backups live in a temporary folder below $TMPDIR that is
 // removed at the end. The figures are printed once with every core of the machine and once more
-// under `taskset -c 0,1` (BenchTwoCores.h).
+// on two of its cores (BenchTwoCores.h).
 #include "Common/files/LocalFileSystem.h"
 #include "sync/engine/SyncBackupStore.h"
 #include "sync/engine/SyncEngine.h"

@@ -27,8 +27,8 @@
 // the largest of the runs is printed, and the open's against the two files' size. The option store is not registered: the document runs with the options' defaults and
 // no registry is read or written.
 //
-// The figures are printed once with every core of the machine and once more under
-// `taskset -c 0,1` (BenchTwoCores.h).
+// The figures are printed once with every core of the machine and once more on
+// two of its cores (BenchTwoCores.h).
 #include "bench/BenchSupport.h"
 #include "bench/BenchTwoCores.h"
 #include "tabrith/core/doc/TabrithDoc.h"

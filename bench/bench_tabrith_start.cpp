@@ -10,8 +10,8 @@
 // the paint. The best and the mean of --runs starts (default 5) are printed; the goal is below
 // one second at release level.
 //
-// The figures are printed once with every core of the machine and once more under
-// `taskset -c 0,1` (BenchTwoCores.h).
+// The figures are printed once with every core of the machine and once more on
+// two of its cores (BenchTwoCores.h).
 #include "bench/BenchSandbox.h"
 #include "bench/BenchSupport.h"
 #include "bench/BenchTwoCores.h"

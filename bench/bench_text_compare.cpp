@@ -28,8 +28,8 @@
 // engine's Qt front end (CDiffDriver), whose process loads Qt Core as the text compare program
 // does.
 //
-// The figures are printed once with every core of the machine and once more under
-// `taskset -c 0,1` (BenchTwoCores.h).
+// The figures are printed once with every core of the machine and once more on
+// two of its cores (BenchTwoCores.h).
 #include "bench/BenchSupport.h"
 #include "bench/BenchTwoCores.h"
 #include "platform/PathEncoding.h"

@@ -17,8 +17,8 @@
 // written and the difference, which is what writing the report adds (goal: at most 50 MB at
 // any number of rows).
 //
-// The figures are printed once with every core of the machine and once more under
-// `taskset -c 0,1` (BenchTwoCores.h).
+// The figures are printed once with every core of the machine and once more on
+// two of its cores (BenchTwoCores.h).
 #include "zandrel/report/TextReport.h"
 
 #include "bench/BenchSandbox.h"

@@ -6,8 +6,8 @@
 //
 //   bench_tolvery [pages]   (100 by default)
 //
-// The figures are printed once with every core of the machine and once more under
-// `taskset -c 0,1` (BenchTwoCores.h).
+// The figures are printed once with every core of the machine and once more on
+// two of its cores (BenchTwoCores.h).
 #include "tolvery/testdocs/TestDocuments.h"
 
 #include "rendition/DocumentConverter.h"

@@ -3,6 +3,7 @@
 #include "editlib/buffer/LineFlags.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <new>
 #include <sys/mman.h>
@@ -32,6 +33,28 @@ constexpr size_t kHugePage = size_t(1) << 21;
 int capacityFor(int chars)
 {
     return ((chars + 1) / 16 + 1) * 16;
+}
+
+/// An array of count characters of a line's own, or std::bad_alloc. Lines own theirs through
+/// malloc, so that a long line that grows is moved by realloc (which hands a large block's pages
+/// over instead of copying them) and never held twice.
+char16_t* allocateChars(int count)
+{
+    const size_t bytes = size_t(count) * sizeof(char16_t);
+    void* chars = nullptr;
+    if (bytes >= kHugePage) {
+        // As a shared block: huge pages where the kernel has them, a few hundred page faults
+        // instead of one a page when the line is first written.
+        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        chars = std::aligned_alloc(kHugePage, rounded);
+        if (chars)
+            ::madvise(chars, rounded, MADV_HUGEPAGE);
+    } else {
+        chars = std::malloc(bytes);
+    }
+    if (!chars)
+        throw std::bad_alloc();
+    return static_cast<char16_t*>(chars);
 }
 
 bool isReal(const SLineInfo& line)
@@ -90,7 +113,7 @@ SLineInfo LineStore::makeLine(QStringView textWithEol)
     SLineInfo line;
     const int n = int(textWithEol.size());
     line.capacity = capacityFor(n);
-    line.text = new char16_t[size_t(line.capacity)];
+    line.text = allocateChars(line.capacity);
     if (n > 0)
         std::memcpy(line.text, textWithEol.utf16(), size_t(n) * sizeof(char16_t));
     line.text[n] = 0;
@@ -102,7 +125,7 @@ SLineInfo LineStore::makeLine(QStringView textWithEol)
 void LineStore::freeLine(SLineInfo& line)
 {
     if (line.capacity > 0)
-        delete[] line.text;
+        std::free(line.text);
     line.text = nullptr;
     line.capacity = 0;
 }
@@ -112,14 +135,39 @@ void LineStore::reserve(SLineInfo& line, int chars)
     if (line.capacity > 0 && line.capacity >= chars + 1)
         return;
     const int keep = line.fullLength();
-    const int capacity = capacityFor(std::max(chars, keep));
-    auto* text = new char16_t[size_t(capacity)];
-    if (keep > 0)
-        std::memcpy(text, line.text, size_t(keep) * sizeof(char16_t));
-    text[keep] = 0;
-    freeLine(line);
-    line.text = text;
+    const int wanted = std::max(chars, keep);
+    // A line that grows once grows again (typing): a sixteenth more room, so that each
+    // character typed into a long line does not move it.
+    const int capacity = capacityFor(wanted < INT_MAX / 2 ? wanted + wanted / 16 : wanted);
+    if (line.capacity > 0) {
+        auto* text = static_cast<char16_t*>(std::realloc(line.text, size_t(capacity) * sizeof(char16_t)));
+        if (!text)
+            throw std::bad_alloc();
+        line.text = text;
+    } else {
+        char16_t* text = allocateChars(capacity);
+        if (keep > 0)
+            std::memcpy(text, line.text, size_t(keep) * sizeof(char16_t));
+        line.text = text;
+    }
+    line.text[keep] = 0;
     line.capacity = capacity;
+}
+
+void LineStore::grow(int index, int chars)
+{
+    SLineInfo& line = editable(index);
+    char16_t* const block = line.capacity == 0 ? line.text : nullptr;
+    reserve(line, chars);
+    // A string adopted by appendLoaded holds that one line alone.
+    if (block) {
+        for (TextBlock& text : m_blocks) {
+            if (text.data() == block) {
+                text.releaseString();
+                break;
+            }
+        }
+    }
 }
 
 // ---- counts ----

@@ -12,7 +12,8 @@
 // large blocks (appendShared: a few allocations of up to 4 MB instead of one per line); a line
 // as large as a block keeps the string it was read into (appendLoaded), so that a line of
 // hundreds of megabytes is never held twice. A line moves to an array of its own (capacity a
-// multiple of 16) the first time its text grows. Blocks are freed by clear().
+// multiple of 16, with a sixteenth more room once it grows) the first time its text grows;
+// growing further moves it with realloc. Blocks are freed by clear().
 #include <QtCore/QString>
 #include <QtCore/QStringView>
 #include <QtCore/QtGlobal>
@@ -78,6 +79,9 @@ public:
     /// Makes room for chars characters (plus the NUL) in an array the line owns, keeping its
     /// characters and line end.
     static void reserve(SLineInfo& line, int chars);
+    /// reserve for the line at index; a line that leaves the string it was loaded in
+    /// (appendLoaded) lets that string go.
+    void grow(int index, int chars);
     /// The number of line-end characters at the end of text: 2 for CR LF, 1 for CR or LF.
     static int eolLengthOf(QStringView text);
 
@@ -125,6 +129,14 @@ private:
         TextBlock& operator=(const TextBlock&) = delete;
         TextBlock& operator=(TextBlock&&) = delete;
         char16_t* data() const { return m_chars; }
+        /// A string's array (appendLoaded) that no line uses any more: let go of it.
+        void releaseString()
+        {
+            if (!m_string.isNull()) {
+                m_string = QString();
+                m_chars = nullptr;
+            }
+        }
 
     private:
         char16_t* m_chars = nullptr;

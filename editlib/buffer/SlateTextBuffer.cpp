@@ -141,11 +141,11 @@ void CSlateTextBuffer::AppendToLine(int line, QStringView text)
 {
     if (text.isEmpty())
         return;
-    SLineInfo& info = m_lines.editable(line);
     const int appended = int(text.size());
-    const int total = info.length + appended;
+    const int total = m_lines.at(line).length + appended;
     // Written over any line end: callers append only to lines without one.
-    LineStore::reserve(info, total);
+    m_lines.grow(line, total);
+    SLineInfo& info = m_lines.editable(line);
     std::memcpy(info.text + info.length, text.utf16(), size_t(appended) * sizeof(char16_t));
     info.text[total] = 0;
     const QStringView all(info.text, total);
@@ -160,11 +160,11 @@ void CSlateTextBuffer::AppendToLine(int line, QStringView text)
 
 bool CSlateTextBuffer::ChangeLineEol(int line, QStringView eol)
 {
-    SLineInfo& info = m_lines.editable(line);
-    if (info.eol() == eol)
+    if (m_lines.at(line).eol() == eol)
         return false;
-    const int total = info.length + int(eol.size());
-    LineStore::reserve(info, total);
+    const int total = m_lines.at(line).length + int(eol.size());
+    m_lines.grow(line, total);
+    SLineInfo& info = m_lines.editable(line);
     if (!eol.isEmpty())
         std::memcpy(info.text + info.length, eol.utf16(), size_t(eol.size()) * sizeof(char16_t));
     info.text[total] = 0;
@@ -303,46 +303,61 @@ bool CSlateTextBuffer::InsertTextRaw(ITextBufferView* view, int line, int ch, QS
     if (ch < 0 || ch > GetLineLength(line))
         throw std::invalid_argument("insertion point outside the line");
 
-    // The tail of the line (from the insertion point, line end included) comes off first.
-    const SLineInfo& before = m_lines.at(line);
-    const QString tail(reinterpret_cast<const QChar*>(before.text + ch), before.fullLength() - ch);
-    TruncateLine(line, ch);
-
-    const std::vector<QStringView> pieces = splitAfterLineEnds(text, crSplits);
-    AppendToLine(line, pieces.front());
-    std::vector<SLineInfo> records;
-    for (size_t k = 1; k < pieces.size(); ++k)
-        records.push_back(LineStore::makeLine(pieces[k]));
-    const int lastLine = line + int(records.size());
-    const bool endsWithEol = LineStore::eolLengthOf(pieces.back()) > 0;
-
     TextPosition end;
-    if (endsWithEol)
-        end = {0, lastLine + 1};
-    else
-        end = {pieces.size() == 1 ? GetLineLength(line) : records.back().length, lastLine};
+    int added = 0;
+    if (!text.contains(u'\r') && !text.contains(u'\n')) {
+        // Within the line: the rest of it moves over in place (a line of millions of
+        // characters is not copied out and back for every character typed into it).
+        const int n = int(text.size());
+        const int full = m_lines.at(line).fullLength();
+        m_lines.grow(line, full + n);
+        SLineInfo& info = m_lines.editable(line);
+        std::memmove(info.text + ch + n, info.text + ch, size_t(full - ch) * sizeof(char16_t));
+        std::memcpy(info.text + ch, text.utf16(), size_t(n) * sizeof(char16_t));
+        info.length += n;
+        info.text[full + n] = 0;
+        end = {ch + n, line};
+    } else {
+        // The tail of the line (from the insertion point, line end included) comes off first.
+        const SLineInfo& before = m_lines.at(line);
+        const QString tail(reinterpret_cast<const QChar*>(before.text + ch), before.fullLength() - ch);
+        TruncateLine(line, ch);
 
-    if (!tail.isEmpty()) {
+        const std::vector<QStringView> pieces = splitAfterLineEnds(text, crSplits);
+        AppendToLine(line, pieces.front());
+        std::vector<SLineInfo> records;
+        for (size_t k = 1; k < pieces.size(); ++k)
+            records.push_back(LineStore::makeLine(pieces[k]));
+        const int lastLine = line + int(records.size());
+        const bool endsWithEol = LineStore::eolLengthOf(pieces.back()) > 0;
+
         if (endsWithEol)
-            records.push_back(LineStore::makeLine(tail));
-        else if (records.empty())
-            AppendToLine(line, tail);
-        else {
-            // The last new record takes the tail before it joins the store.
-            SLineInfo& last = records.back();
-            const int total = last.length + int(tail.size());
-            LineStore::reserve(last, total);
-            std::memcpy(last.text + last.length, tail.utf16(), size_t(tail.size()) * sizeof(char16_t));
-            last.text[total] = 0;
-            last.eolCount = LineStore::eolLengthOf(QStringView(last.text, total));
-            last.length = total - last.eolCount;
+            end = {0, lastLine + 1};
+        else
+            end = {pieces.size() == 1 ? GetLineLength(line) : records.back().length, lastLine};
+
+        if (!tail.isEmpty()) {
+            if (endsWithEol)
+                records.push_back(LineStore::makeLine(tail));
+            else if (records.empty())
+                AppendToLine(line, tail);
+            else {
+                // The last new record takes the tail before it joins the store.
+                SLineInfo& last = records.back();
+                const int total = last.length + int(tail.size());
+                LineStore::reserve(last, total);
+                std::memcpy(last.text + last.length, tail.utf16(), size_t(tail.size()) * sizeof(char16_t));
+                last.text[total] = 0;
+                last.eolCount = LineStore::eolLengthOf(QStringView(last.text, total));
+                last.length = total - last.eolCount;
+            }
         }
+        const int countAfter = GetLineCount() + int(records.size());
+        if (end.y == countAfter)
+            records.push_back(LineStore::makeLine(QStringView()));
+        added = int(records.size());
+        m_lines.insert(line + 1, std::move(records));
     }
-    const int countAfter = GetLineCount() + int(records.size());
-    if (end.y == countAfter)
-        records.push_back(LineStore::makeLine(QStringView()));
-    const int added = int(records.size());
-    m_lines.insert(line + 1, std::move(records));
 
     CInsertContext context({ch, line}, end);
     if (end.y - line != added)

@@ -51,8 +51,8 @@ quint32 ParseCLike(const CLikeRules& rules, quint32 cookie, const char16_t* char
     if (line.length() == 0)
         return cookie & kBlockComment;
 
-    bool firstChar = (cookie & ~kBlockComment) == 0;
     ScanState s;
+    s.lineStart = (cookie & ~kBlockComment) == 0;
     const auto classify = [&](int start, int end) { ClassifyCWord(line, rules, start, end); };
     const auto redefineColor = [&](int p) {
         if (cookie & (kLineComment | kBlockComment))
@@ -109,14 +109,14 @@ quint32 ParseCLike(const CLikeRules& rules, quint32 cookie, const char16_t* char
                 s.commentJustOpened = true;
             } else {
                 s.commentJustOpened = false;
-                if (firstChar && rules.preprocessor) {
+                if (s.lineStart && rules.preprocessor) {
                     if (c == rules.preprocessor) {
                         line.addBlock(i, ColorPreprocessor);
                         cookie |= kPreprocessor;
                         return StepResult::Advance;
                     }
                     if (!IsSpaceCharAt(c))
-                        firstChar = false;
+                        s.lineStart = false;
                 }
                 if (line.hasBlocks())
                     WordStep(s, IsCWordPart(line, rules, i), classify);

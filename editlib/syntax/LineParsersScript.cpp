@@ -194,8 +194,8 @@ quint32 ParsePascalFamily(bool innoSetup, quint32 cookie, const char16_t* chars,
     static const ListSet kPascalLists{{KeywordListId::Pascal, ColorKeyword}};
     static const ListSet kInnoSetupLists{{KeywordListId::InnoSetup1, ColorKeyword},
                                          {KeywordListId::InnoSetup2, ColorUserList1}};
-    bool firstChar = (cookie & ~kScriptBlockComment) == 0;
     ScanState s;
+    s.lineStart = (cookie & ~kScriptBlockComment) == 0;
     const auto classify = [&](int start, int end) {
         ClassifyWord(line, innoSetup ? kInnoSetupLists : kPascalLists, true, start, end);
     };
@@ -241,7 +241,7 @@ quint32 ParsePascalFamily(bool innoSetup, quint32 cookie, const char16_t* chars,
             line.addBlock(i, ColorComment);
             cookie |= kState20;
         } else {
-            if (innoSetup && firstChar) {
+            if (innoSetup && s.lineStart) {
                 // A comment begun here is completed at the next position.
                 const struct {
                     char16_t c;
@@ -258,7 +258,7 @@ quint32 ParsePascalFamily(bool innoSetup, quint32 cookie, const char16_t* chars,
                     }
                 }
                 if (!IsSpaceCharAt(c))
-                    firstChar = false;
+                    s.lineStart = false;
             }
             if (line.hasBlocks())
                 WordStep(s, IsWordPart(line, i, false), classify);
@@ -285,16 +285,15 @@ quint32 ParseLispFamily(bool siod, quint32 cookie, const char16_t* chars, int le
                                     {KeywordListId::SIOD2, ColorUserList1},
                                     {KeywordListId::SIOD3, ColorUserList2}};
     ScanState s;
-    bool defunSeen = false;
     const auto classify = [&](int start, int end) {
         if (const int color = ListColorOf(line, siod ? kSiodLists : kAutoLispLists, start, end); color >= 0) {
             // After a keyword that begins with "defun" (any case), an opening parenthesis before
             // a word no longer makes it a function name.
-            defunSeen = defunSeen || (end - start >= 5 && HasTextAt(line, start, u"DEFUN"));
+            s.keywordSeen = s.keywordSeen || (end - start >= 5 && HasTextAt(line, start, u"DEFUN"));
             line.addBlock(start, color);
         } else if (line.isNumber(start, end))
             line.addBlock(start, ColorNumber);
-        else if ((!defunSeen && line.previousNonSpace(start) == u'(') || line.at(end) == u'(')
+        else if ((!s.keywordSeen && line.previousNonSpace(start) == u'(') || line.at(end) == u'(')
             line.addBlock(start, ColorFunctionName);
     };
     const auto redefineColor = [&](int p) {
@@ -444,8 +443,8 @@ quint32 ParseINILine(quint32 cookie, const char16_t* chars, int length, TextColo
     if (line.length() == 0)
         return cookie & kScriptBlockComment;
 
-    bool firstChar = (cookie & ~kScriptBlockComment) == 0;
     ScanState s;
+    s.lineStart = (cookie & ~kScriptBlockComment) == 0;
     const auto classify = [&](int start, int end) { ClassifyWord(line, ListSet(), false, start, end); };
     const auto redefineColor = [&](int p) {
         const int color = QuotedOrCommentColor(cookie, kScriptLineComment | kScriptBlockComment);
@@ -475,7 +474,7 @@ quint32 ParseINILine(quint32 cookie, const char16_t* chars, int length, TextColo
         } else if (StartQuoted(line, i, cookie)) {
         } else {
             // A section header leaves the flag set: what follows "]" starts a key name.
-            if (firstChar) {
+            if (s.lineStart) {
                 if (c == u';') {
                     line.addBlock(i, ColorComment);
                     cookie |= kScriptLineComment;
@@ -489,7 +488,7 @@ quint32 ParseINILine(quint32 cookie, const char16_t* chars, int length, TextColo
                 line.addBlock(i, ColorKeyword);
                 cookie |= kState40;
                 if (!IsSpaceCharAt(c))
-                    firstChar = false;
+                    s.lineStart = false;
             }
             if (line.hasBlocks())
                 WordStep(s, IsWordPart(line, i, false), classify);
@@ -529,8 +528,8 @@ quint32 ParseBatchLine(quint32 cookie, const char16_t* chars, int length, TextCo
     if (n == 0)
         return cookie & kScriptBlockComment;
 
-    bool firstChar = (cookie & ~kScriptBlockComment) == 0;
     ScanState s;
+    s.lineStart = (cookie & ~kScriptBlockComment) == 0;
     const auto classify = [&](int start, int end) {
         if (cookie & kScriptBlockComment) {
             line.addBlock(start, ColorComment);
@@ -572,7 +571,7 @@ quint32 ParseBatchLine(quint32 cookie, const char16_t* chars, int length, TextCo
         }
         if (StartQuoted(line, i, cookie))
             return StepResult::Advance;
-        if (firstChar) {
+        if (s.lineStart) {
             if (HasTextAt(line, i, u"TEXT")) {
                 line.addBlock(i, ColorComment);
                 cookie |= kScriptBlockComment;
@@ -598,7 +597,7 @@ quint32 ParseBatchLine(quint32 cookie, const char16_t* chars, int length, TextCo
             }
             if (IsSpaceCharAt(c))
                 return StepResult::Advance;
-            firstChar = false;
+            s.lineStart = false;
         }
         if (line.hasBlocks())
             WordStep(s, IsBatchWordChar(c), classify);

@@ -4,12 +4,6 @@
 
 namespace syntax_detail {
 
-quint64& ParseSteps()
-{
-    static thread_local quint64 steps = 0;
-    return steps;
-}
-
 bool IsWordCharAt(char16_t c) { return IsWordChar(QChar(c)); }
 bool IsWordStartCharAt(char16_t c) { return IsWordStartChar(QChar(c)); }
 bool IsSpaceCharAt(char16_t c) { return c != 0 && IsSpaceChar(QChar(c)); }

@@ -20,8 +20,13 @@
 namespace syntax_detail {
 
 /// Work done by the parsers of this thread: one step per code unit read. Only tests and
-/// benchmarks look at it (to see that the work grows linearly with a line's length).
-quint64& ParseSteps();
+/// benchmarks look at it (to see that the work grows linearly with a line's length). Inline: it
+/// is counted at every code unit read.
+inline quint64& ParseSteps()
+{
+    static thread_local quint64 steps = 0;
+    return steps;
+}
 
 bool IsWordCharAt(char16_t c);       ///< IsWordChar: letter or digit, "_", or from U+0080 up
 bool IsWordStartCharAt(char16_t c);  ///< IsWordStartChar: letter, "_", or from U+0080 up
@@ -51,16 +56,46 @@ public:
 
     int length() const { return m_length; }
     bool hasBlocks() const { return m_blocks != nullptr || m_window != nullptr; }
-    /// The window's part is complete: the rest of the line can change none of its blocks.
-    bool stopped() const { return m_window && m_window->StoppedEarly(); }
+
+    /// A parse that its window resumes from a saved state: the scanner, the cookie and the
+    /// blocks stand as they stood there. Nothing otherwise.
+    void resume(ScanState& s, quint32& cookie)
+    {
+        const LineParseState* state = m_window ? m_window->Resume() : nullptr;
+        if (!state)
+            return;
+        s = state->scan;
+        cookie = state->cookie;
+        m_lastPosition = state->lastBlockPosition;
+        m_windowCount = state->blockCount;
+        m_readUpTo = state->readUpTo;
+    }
+    /// At the start of the step at s.i: true when the parse ends here (the window's part is
+    /// complete, or the window stops the parse at this step).
+    bool pause(const ScanState& s, quint32 cookie)
+    {
+        if (!m_window)
+            return false;
+        m_step = s.i;
+        if (!m_window->WantsStep(s.i))
+            return false;
+        LineParseState state;
+        state.scan = s;
+        state.cookie = cookie;
+        state.lastBlockPosition = m_lastPosition;
+        state.blockCount = m_count;
+        state.readUpTo = m_readUpTo;
+        return m_window->AtStep(state);
+    }
 
     /// The code unit at k, or 0 outside the line.
     char16_t at(int k) const
     {
         ++ParseSteps();
+        if (k > m_readUpTo)
+            m_readUpTo = k;
         return (k >= 0 && k < m_length) ? m_chars[k] : char16_t(0);
     }
-    const char16_t* chars() const { return m_chars; }
 
     /// Appends the block (pos, color, 2) unless there are no blocks, the last block lies after
     /// pos, or the caller's room is used up.
@@ -73,7 +108,7 @@ public:
         const TextColorBlock block{pos, color, ColorTextBackground};
         m_lastPosition = pos;
         if (m_window)
-            m_window->Add(block);
+            m_window->Add(block, m_step);
         else
             m_blocks[m_count] = block;
         ++m_count;
@@ -104,6 +139,8 @@ private:
     int& m_count;
     int m_capacity;
     int m_lastPosition = 0;       ///< position of the last block, which no later one may precede
+    mutable int m_readUpTo = -1;  ///< the furthest position read (a later edit there changes the parse)
+    int m_step = 0;               ///< the position of the step under way (for a window)
 
     // Number test of the word that starts at m_numberStart, checked up to m_numberScanned.
     int m_numberStart = -1;
@@ -116,29 +153,6 @@ private:
     int m_spaceTo = -1;
 };
 
-/// State of the one-pass scanner that every parser shares: the previous position, the word
-/// start and the deferred redefine step.
-struct ScanState {
-    int i = 0;
-    int prev = -1;
-    int wordStart = -1;
-    bool redefine = true;
-    bool usePrevious = false;
-    bool commentJustOpened = false;
-
-    /// The position the redefine step colours.
-    int redefinePos() const { return usePrevious ? prev : i; }
-    /// After a block of the redefine step: index 11 keeps re-colouring from the previous
-    /// position, any other index stops.
-    void afterRedefine(int color) { redefine = usePrevious = (color == ColorOperator); }
-    /// A word ended (or a construct that re-colours the next character): colour again from the
-    /// previous position at the next step.
-    void recolorFromPrevious() { redefine = usePrevious = true; }
-};
-
-} // namespace syntax_detail
-
-namespace syntax_detail {
 
 /// What a parser's step did with the code unit at its position.
 enum class StepResult {
@@ -153,11 +167,12 @@ enum class StepResult {
 /// the comment colour and the pass stops; otherwise step(i) handles the code unit. The pass
 /// also stops as soon as the blocks of a window's part are complete.
 template <typename RedefineColor, typename Step>
-void ScanLine(LineScan& line, ScanState& s, const quint32& cookie, bool lineCommentBit, RedefineColor&& redefineColor,
+void ScanLine(LineScan& line, ScanState& s, quint32& cookie, bool lineCommentBit, RedefineColor&& redefineColor,
               Step&& step)
 {
+    line.resume(s, cookie);
     for (;;) {
-        if (line.stopped())
+        if (line.pause(s, cookie))
             return;
         if (s.redefine) {
             const int p = s.redefinePos();

@@ -492,8 +492,23 @@ TEST(SlateTextBuffer, ALoadedLineOfMegabytesIsHeldOnceAndStaysEditable)
         int endLine = 0, endChar = 0;
         ASSERT_TRUE(buffer.DeleteText(nullptr, 0, 1, 0, 3));
         ASSERT_TRUE(buffer.InsertText(nullptr, 0, 0, u"XY", endLine, endChar));
-        EXPECT_EQ(buffer.GetLineText(0), QStringLiteral("XY") + expected.left(1) + expected.mid(3));
+        QString now = QStringLiteral("XY") + expected.left(1) + expected.mid(3);
+        EXPECT_EQ(buffer.GetLineText(0), now);
         EXPECT_EQ(buffer.GetLineEol(0), c.eol);
+        EXPECT_EQ(buffer.GetLineText(1), QStringLiteral("next"));
+
+        // Typing on: characters at the end and in the middle, one at a time, the line growing
+        // (and moving) as it fills.
+        for (int k = 0; k < 300; ++k) {
+            const int at = k % 2 ? int(now.size()) : int(now.size()) / 2;
+            const QChar typed(u'0' + char16_t(k % 10));
+            ASSERT_TRUE(buffer.InsertText(nullptr, 0, at, QStringView(&typed, 1), endLine, endChar));
+            now.insert(at, typed);
+            ASSERT_EQ(endChar, at + 1);
+        }
+        EXPECT_EQ(buffer.GetLineText(0), now);
+        EXPECT_EQ(buffer.GetLineEol(0), c.eol);
+        EXPECT_EQ(buffer.GetLineChars(0)[buffer.GetFullLineLength(0)], 0);
         EXPECT_EQ(buffer.GetLineText(1), QStringLiteral("next"));
     }
 }

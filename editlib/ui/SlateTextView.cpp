@@ -2,6 +2,7 @@
 
 #include "editlib/buffer/CompareDocumentLink.h"
 #include "editlib/buffer/LineFlags.h"
+#include "editlib/buffer/UpdateContext.h"
 #include "editlib/syntax/TextColorBlockWindow.h"
 
 #include <QtGui/QFontMetrics>
@@ -17,6 +18,10 @@
 #include <bitset>
 #include <climits>
 #include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -62,7 +67,38 @@ int fontSlot(bool italic, bool bold)
 
 /// Long lines whose column marks or coloured stretch a view keeps at most.
 constexpr size_t kLongLinesKept = 64;
+// Long lines whose parse is kept at points along it, and the piece a pass takes at a time.
+constexpr size_t kLongLineParsesKept = 256;
+constexpr qint64 kPassPiece = qint64(1) << 16;
 
+/// The first character at or after from and before to that matches, or to: 0x20 to 0x7E
+/// (printable ASCII, one column each) do not match with special, every other does; with tab
+/// only a tab matches. Eight characters at a time where the processor has the vector compares:
+/// a line of millions of characters is measured again after every edit of it.
+int FindFrom(const char16_t* chars, int from, int to, bool special)
+{
+    int i = from;
+#if defined(__SSE2__)
+    const __m128i tab = _mm_set1_epi16(u'\t');
+    const __m128i low = _mm_set1_epi16(0x20);
+    const __m128i span = _mm_set1_epi16(0x7E - 0x20);
+    const __m128i zero = _mm_setzero_si128();
+    for (; to - i >= 8; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
+        // special: (c - 0x20) above 0x5E, unsigned, is what saturating subtraction leaves non-zero
+        const __m128i hit = special ? _mm_xor_si128(_mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, low), span), zero),
+                                                    _mm_set1_epi16(-1))
+                                    : _mm_cmpeq_epi16(v, tab);
+        if (const int mask = _mm_movemask_epi8(hit))
+            return i + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    for (; i < to; ++i) {
+        if (special ? (chars[i] < 0x20 || chars[i] > 0x7E) : chars[i] == u'\t')
+            return i;
+    }
+    return to;
+}
 /// The block in effect at position: the last one that starts at or before it (the first block
 /// when none does).
 std::vector<TextColorBlock>::const_iterator blockInEffect(const std::vector<TextColorBlock>& blocks, int position)
@@ -140,7 +176,11 @@ bool CSlateTextView::ResetDisplayState()
     m_cookiesKnown = 0;
     m_displayLengths.clear();
     m_columnMarks.clear();
+    m_displayMarks.clear();
     m_coloredStretches.clear();
+    m_longLineParses.clear();
+    m_colorWanted.clear();
+    m_colorTimer.stop();
     m_holdVertScroll = false;
     m_holdHorzScroll = false;
     m_hasBookmarks = false;
@@ -202,7 +242,16 @@ void CSlateTextView::BufferChanged(ITextBufferView* source, const CUpdateContext
     }
     if (line < 0)
         line = 0;
-    ForgetLongLines(line, flags & ChangeOneLine);
+    // Where the line's characters begin to differ: a flag leaves them as they are, an edit
+    // keeps those before its start; without an edit's place, the whole line.
+    int changedFrom = 0;
+    if ((flags & ChangeLineFlags) && !(flags & ChangeLengths))
+        changedFrom = INT_MAX;
+    else if (const auto* insert = dynamic_cast<const CInsertContext*>(context); insert && insert->m_start.y == line)
+        changedFrom = insert->m_start.x;
+    else if (const auto* removal = dynamic_cast<const CDeleteContext*>(context); removal && removal->m_start.y == line)
+        changedFrom = removal->m_start.x;
+    ForgetLongLines(line, flags & ChangeOneLine, changedFrom);
     if (flags & ChangeOneLine) {
         // Every later cookie depends on this line's.
         m_cookiesKnown = std::min(m_cookiesKnown, line);
@@ -307,12 +356,19 @@ int CSlateTextView::GetLineDisplayLength(int line)
         m_displayLengths.assign(GetLineCount(), -1);
     int& length = m_displayLengths.at(line);
     if (length < 0) {
-        const int tabSize = GetTabSize();
         const char16_t* chars = GetLineChars(line);
         const int n = GetLineLength(line);
+        int from = 0;
         int column = 0;
-        for (int i = 0; i < n; ++i)
-            column += chars[i] == u'\t' ? tabSize - column % tabSize : 1;
+        // A long line is measured again after every edit of it: from the last of its marks
+        // that the edit left, and only its tabs one by one.
+        if (n >= kLongLine) {
+            const std::vector<int>& marks =
+                *ExtendMarks(m_displayMarks, line, n, n, -1, &CSlateTextView::AdvanceDisplayColumns);
+            from = (int(marks.size()) - 1) * kColumnMarkStep;
+            column = marks.back();
+        }
+        column = AdvanceDisplayColumns(chars, from, n, column, nullptr);
         length = column;
     }
     return length;
@@ -346,6 +402,7 @@ void CSlateTextView::SetTabSize(int tabSize)
     m_textBuffer->SetTabSize(tabSize);
     m_displayLengths.clear();
     m_columnMarks.clear();
+    m_displayMarks.clear();
     m_maxLineLength = -1;
     UpdateHorzScrollBar();
     viewport()->update();
@@ -453,6 +510,14 @@ quint32 CSlateTextView::GetLineCookie(int line)
 {
     if (line < 0)
         return 0;
+    KnownCookiesUpTo(line, nullptr);
+    return m_lineCookies[line];
+}
+
+bool CSlateTextView::KnownCookiesUpTo(int line, qint64* budget)
+{
+    if (line < 0)
+        return true;
     SizeCaches();
     if (line >= int(m_lineCookies.size()))
         throw std::invalid_argument("CSlateTextView::GetLineCookie: line out of range");
@@ -463,10 +528,118 @@ quint32 CSlateTextView::GetLineCookie(int line)
     while (m_cookiesKnown <= line) {
         const int next = m_cookiesKnown;
         const quint32 start = next == 0 ? 0 : m_lineCookies[next - 1];
-        m_lineCookies[next] = ColorLine(start, next, scratch, INT_MAX, INT_MAX, nullptr);
+        if (IsParsedInPieces(next)) {
+            LineParseCheckpoints& checkpoints = LongLineParseOf(next, start);
+            if (!AdvanceLongLine(next, checkpoints, INT_MAX, budget))
+                return false;
+            m_lineCookies[next] = checkpoints.EndCookie();
+        } else {
+            m_lineCookies[next] = ColorLine(start, next, scratch, INT_MAX, INT_MAX, nullptr);
+        }
         ++m_cookiesKnown;
     }
-    return m_lineCookies[line];
+    return true;
+}
+
+bool CSlateTextView::IsParsedInPieces(int line) const
+{
+    return GetLineLength(line) >= kLongLine && !IsDiffColoredLine(line);
+}
+
+LineParseCheckpoints& CSlateTextView::LongLineParseOf(int line, quint32 startCookie)
+{
+    auto found = m_longLineParses.find(line);
+    if (found == m_longLineParses.end()) {
+        // Room for a new one: the kept parse farthest from the screen goes.
+        if (m_longLineParses.size() >= kLongLineParsesKept) {
+            const auto first = m_longLineParses.begin();
+            const auto last = std::prev(m_longLineParses.end());
+            m_longLineParses.erase(std::abs(first->first - m_topLine) > std::abs(last->first - m_topLine) ? first : last);
+        }
+        found = m_longLineParses.emplace(line, LongLineParse{}).first;
+    }
+    LongLineParse& parse = found->second;
+    if (parse.type != CurrentTextType() || parse.checkpoints.StartCookie() != startCookie) {
+        parse.type = CurrentTextType();
+        parse.checkpoints = LineParseCheckpoints(startCookie);
+    }
+    return parse.checkpoints;
+}
+
+LineParseCheckpoints::Parse CSlateTextView::ParserOfLine(int line)
+{
+    return [this, line](quint32 cookie) {
+        int count = 1;
+        return ParseLine(cookie, line, nullptr, count);
+    };
+}
+
+bool CSlateTextView::AdvanceLongLine(int line, LineParseCheckpoints& checkpoints, int upTo, qint64* budget)
+{
+    if (checkpoints.SettledUpTo() < upTo) {
+        const LineParseCheckpoints::Parse parser = ParserOfLine(line);
+        while (checkpoints.SettledUpTo() < upTo && (!budget || *budget > 0)) {
+            const qint64 piece = budget ? std::min(*budget, kPassPiece) : kPassPiece;
+            const int passed = checkpoints.Advance(parser, int(piece));
+            if (budget)
+                *budget -= passed;
+        }
+    }
+    if (!checkpoints.Complete() && !m_colorTimer.isActive())
+        m_colorTimer.start(0, this);
+    return checkpoints.SettledUpTo() >= upTo;
+}
+
+bool CSlateTextView::ColorLater(int line, int upTo)
+{
+    m_blocks.assign(1, TextColorBlock{});
+    const auto same = [line](const std::pair<int, int>& wanted) { return wanted.first == line; };
+    if (auto found = std::find_if(m_colorWanted.begin(), m_colorWanted.end(), same); found != m_colorWanted.end())
+        found->second = std::max(found->second, upTo);
+    else
+        m_colorWanted.emplace_back(line, upTo);
+    if (!m_colorTimer.isActive())
+        m_colorTimer.start(0, this);
+    return false;
+}
+
+void CSlateTextView::ContinueColoring()
+{
+    qint64 budget = kSliceParseBudget;
+    // What the screen waits for first: the cookies above each line shown too early, and the
+    // parse of a long one as far as it was shown.
+    bool shownReady = true;
+    std::sort(m_colorWanted.begin(), m_colorWanted.end());
+    for (const auto& [line, upTo] : m_colorWanted) {
+        if (line >= GetLineCount())
+            continue;
+        shownReady = KnownCookiesUpTo(line - 1, &budget)
+                     && (!IsParsedInPieces(line)
+                         || AdvanceLongLine(line, LongLineParseOf(line, line > 0 ? m_lineCookies[line - 1] : 0), upTo, &budget));
+        if (!shownReady)
+            break;
+    }
+    if (shownReady && !m_colorWanted.empty()) {
+        m_colorWanted.clear();
+        viewport()->update();
+    }
+    // Then the passes under way, each on the cookie it started from.
+    bool underWay = !m_colorWanted.empty();
+    for (auto& [line, parse] : m_longLineParses) {
+        LineParseCheckpoints& checkpoints = parse.checkpoints;
+        const bool startKnown = line <= m_cookiesKnown
+                                && (line == 0 ? 0u : m_lineCookies[line - 1]) == checkpoints.StartCookie();
+        if (checkpoints.Complete() || !startKnown || parse.type != CurrentTextType() || !IsParsedInPieces(line))
+            continue;
+        if (budget > 0) {
+            AdvanceLongLine(line, checkpoints, INT_MAX, &budget);
+            if (checkpoints.Complete())
+                StoreLineCookie(line, checkpoints.EndCookie());
+        }
+        underWay = underWay || !checkpoints.Complete();
+    }
+    if (!underWay)
+        m_colorTimer.stop();
 }
 
 // ---- colours ----
@@ -736,7 +909,7 @@ int CSlateTextView::CharIndexToColumn(int line, int charIndex)
     const int end = std::clamp(charIndex, 0, GetFullLineLength(line));
     int from = 0;
     int column = 0;
-    if (const std::vector<int>* marks = ColumnMarks(line)) {
+    if (const std::vector<int>* marks = ColumnMarks(line, end)) {
         const int k = end / kColumnMarkStep;
         from = k * kColumnMarkStep;
         column = (*marks)[size_t(k)];
@@ -744,12 +917,12 @@ int CSlateTextView::CharIndexToColumn(int line, int charIndex)
     return AdvanceColumns(GetLineChars(line), from, end, column);
 }
 
-int CSlateTextView::AdvanceColumns(const char16_t* chars, int from, int to, int column)
+int CSlateTextView::AdvanceColumns(const char16_t* chars, int from, int to, int column, std::vector<int>* marks)
 {
     if (to <= from)
         return column;
     m_drawWork.columnSteps += to - from;
-    if (to - from < 512) {
+    if (to - from < 512 && !marks) {
         for (int i = from; i < to; ++i)
             column += CharColumns(chars[i], column);
         return column;
@@ -757,40 +930,87 @@ int CSlateTextView::AdvanceColumns(const char16_t* chars, int from, int to, int 
     const int tabSize = GetTabSize();
     const int charWidth = GetCharWidth();
     // The columns of the ASCII characters, looked up once: a walk over millions of them then
-    // costs a table read each.
+    // costs a table read each, and where every one of them takes one column, a run of them a
+    // block at a time.
     std::array<int, 128> ascii;
-    for (int c = 0; c < 128; ++c)
+    bool oneColumnEach = true;
+    for (int c = 0; c < 128; ++c) {
         ascii[size_t(c)] = c == '\t' ? 0 : CharColumns(char16_t(c), 0);
-    for (int i = from; i < to; ++i) {
-        const char16_t c = chars[i];
-        if (c == u'\t')
-            column += tabSize - column % tabSize;
-        else if (c < 128)
-            column += ascii[c];
-        else
-            column += GetCharCellWidth(c) / charWidth;
+        oneColumnEach = oneColumnEach && (c < 0x20 || c >= 0x7F || ascii[size_t(c)] == 1);
+    }
+    int i = from;
+    while (i < to) {
+        // Up to the next mark: a run of printable ASCII at once, then what ends it on its own.
+        const int stop = std::min(to, (i / kColumnMarkStep + 1) * kColumnMarkStep);
+        while (i < stop) {
+            if (oneColumnEach) {
+                const int special = FindFrom(chars, i, stop, true);
+                column += special - i;
+                i = special;
+                if (i == stop)
+                    break;
+            }
+            const char16_t c = chars[i++];
+            if (c == u'\t')
+                column += tabSize - column % tabSize;
+            else if (c < 128)
+                column += ascii[c];
+            else
+                column += GetCharCellWidth(c) / charWidth;
+        }
+        if (marks && i % kColumnMarkStep == 0)
+            marks->push_back(column);
     }
     return column;
 }
 
-const std::vector<int>* CSlateTextView::ColumnMarks(int line)
+int CSlateTextView::AdvanceDisplayColumns(const char16_t* chars, int from, int to, int column, std::vector<int>* marks)
+{
+    const int tabSize = GetTabSize();
+    for (int i = from; i < to;) {
+        const int stop = marks ? std::min(to, (i / kColumnMarkStep + 1) * kColumnMarkStep) : to;
+        const int tab = FindFrom(chars, i, stop, false);
+        column += tab - i;
+        i = tab;
+        if (i < stop) {
+            column += tabSize - column % tabSize;
+            ++i;
+        }
+        if (marks && i == stop && i % kColumnMarkStep == 0)
+            marks->push_back(column);
+    }
+    return column;
+}
+
+const std::vector<int>* CSlateTextView::ColumnMarks(int line, int upToChar, int upToColumn)
 {
     const int length = GetFullLineLength(line);
     if (length < kLongLine)
         return nullptr;
-    if (const auto found = m_columnMarks.find(line); found != m_columnMarks.end())
-        return &found->second;
-    if (m_columnMarks.size() >= kLongLinesKept)
-        m_columnMarks.clear();
-    std::vector<int>& marks = m_columnMarks[line];
+    return ExtendMarks(m_columnMarks, line, length, upToChar, upToColumn, &CSlateTextView::AdvanceColumns);
+}
+
+const std::vector<int>* CSlateTextView::ExtendMarks(std::map<int, std::vector<int>>& cache, int line, int length,
+                                                    int upToChar, int upToColumn, ColumnWalk walk)
+{
+    auto found = cache.find(line);
+    if (found == cache.end()) {
+        if (cache.size() >= kLongLinesKept)
+            cache.clear();
+        found = cache.emplace(line, std::vector<int>{0}).first;
+    }
+    // Made only as far out as asked: an edit far out on the line, or one near its start while
+    // the screen shows the start, then walks no more of the line than the screen needs.
+    std::vector<int>& marks = found->second;
+    const int lastMark = length / kColumnMarkStep;
+    const int wantedMark = std::min(lastMark, std::max(0, upToChar) / kColumnMarkStep);
     const char16_t* chars = GetLineChars(line);
-    marks.reserve(size_t(length / kColumnMarkStep) + 1);
-    int column = 0;
-    for (int i = 0;; i += kColumnMarkStep) {
-        marks.push_back(column);
-        if (length - i < kColumnMarkStep)
-            break;
-        column = AdvanceColumns(chars, i, i + kColumnMarkStep, column);
+    while (int(marks.size()) - 1 < lastMark
+           && (int(marks.size()) - 1 < wantedMark || (upToColumn >= 0 && marks.back() <= upToColumn))) {
+        // Up to the wanted mark in one walk; past it (a column wanted) a mark at a time.
+        const int from = (int(marks.size()) - 1) * kColumnMarkStep;
+        const int count = std::max(1, wantedMark - (int(marks.size()) - 1));
+        (this->*walk)(chars, from, from + count * kColumnMarkStep, marks.back(), &marks);
     }
     return &marks;
 }
@@ -808,15 +1028,30 @@ void CSlateTextView::VisibleChars(int line, int width, int& first, int& column, 
         end = GetShownLineLength(line);
 }
 
-void CSlateTextView::ForgetLongLines(int line, bool oneLine)
+void CSlateTextView::ForgetLongLines(int line, bool oneLine, int changedFrom)
 {
-    if (oneLine) {
-        m_columnMarks.erase(line);
-        m_coloredStretches.erase(line);
-        return;
+    // A mark, and a state of the parse, made from the characters before the change stay.
+    for (std::map<int, std::vector<int>>* cache : {&m_columnMarks, &m_displayMarks}) {
+        if (const auto marks = cache->find(line); marks != cache->end()) {
+            if (changedFrom <= 0)
+                cache->erase(marks);
+            else if (changedFrom < INT_MAX)
+                marks->second.resize(std::min(marks->second.size(), size_t(changedFrom / kColumnMarkStep) + 1));
+        }
+        if (!oneLine)
+            cache->erase(cache->upper_bound(line), cache->end());
     }
-    m_columnMarks.erase(m_columnMarks.lower_bound(line), m_columnMarks.end());
-    m_coloredStretches.erase(m_coloredStretches.lower_bound(line), m_coloredStretches.end());
+    if (const auto parse = m_longLineParses.find(line); parse != m_longLineParses.end()) {
+        if (changedFrom <= 0)
+            m_longLineParses.erase(parse);
+        else if (changedFrom < INT_MAX)
+            parse->second.checkpoints.ForgetFrom(changedFrom);
+    }
+    m_coloredStretches.erase(line);
+    if (oneLine)
+        return;
+    m_coloredStretches.erase(m_coloredStretches.upper_bound(line), m_coloredStretches.end());
+    m_longLineParses.erase(m_longLineParses.upper_bound(line), m_longLineParses.end());
 }
 
 int CSlateTextView::CharColumns(char16_t c, int column)
@@ -975,6 +1210,7 @@ void CSlateTextView::OnDraw(QPainter& dc, const QRegion& region)
     const int marginWidth = GetMarginWidth();
     const QRect marginRect(0, 0, marginWidth, lineHeight);
     const QRect textRect(marginWidth, 0, std::max(0, client.width() - marginWidth), lineHeight);
+    m_paintBudget = kPaintParseBudget;
     for (int line = m_topLine, y = client.top(); y < client.bottom() + 1; ++line, y += lineHeight) {
         if (!region.intersects(QRect(client.left(), y, client.width(), lineHeight)))
             continue;
@@ -1057,29 +1293,43 @@ void CSlateTextView::DrawLineText(QPainter& dc, const QRect& rect, int line)
                    drawWhitespace, chars, first, end - first, column, line);
 }
 
-void CSlateTextView::ColorForDrawing(int line, int first, int end)
+bool CSlateTextView::DrawnColors(int line, int first, int end, std::vector<TextColorBlock>& blocks)
 {
-    const quint32 start = GetLineCookie(line - 1);
-    if (GetLineLength(line) < kLongLine || IsDiffColoredLine(line)) {
+    m_paintBudget = kPaintParseBudget;
+    const bool known = ColorForDrawing(line, first, end);
+    blocks = m_blocks;
+    return known;
+}
+
+bool CSlateTextView::ColorForDrawing(int line, int first, int end)
+{
+    if (!KnownCookiesUpTo(line - 1, &m_paintBudget))
+        return ColorLater(line, end);
+    const quint32 start = line > 0 ? m_lineCookies[size_t(line - 1)] : 0;
+    if (!IsParsedInPieces(line)) {
         // A short line is parsed whole, so that drawing it gives the cookie after it too.
         StoreLineCookie(line, ColorLine(start, line, m_blocks, first, INT_MAX, nullptr));
-        return;
+        return true;
     }
     const auto found = m_coloredStretches.find(line);
     ColoredStretch* stretch = found == m_coloredStretches.end() ? nullptr : &found->second;
     if (!stretch || stretch->startCookie != start || stretch->type != CurrentTextType() || first < stretch->first
         || end > stretch->last) {
+        LineParseCheckpoints& checkpoints = LongLineParseOf(line, start);
+        const int from = std::max(0, first - kColoredMargin);
+        const int to = end > INT_MAX - kColoredMargin ? INT_MAX : end + kColoredMargin;
+        if (!AdvanceLongLine(line, checkpoints, to, &m_paintBudget) && checkpoints.SettledUpTo() < end)
+            return ColorLater(line, to);
         if (!stretch && m_coloredStretches.size() >= kLongLinesKept)
             m_coloredStretches.clear();
         stretch = &m_coloredStretches[line];
         stretch->startCookie = start;
         stretch->type = CurrentTextType();
-        stretch->first = std::max(0, first - kColoredMargin);
-        stretch->last = end > INT_MAX - kColoredMargin ? INT_MAX : end + kColoredMargin;
-        bool whole = false;
-        const quint32 next = ColorLine(start, line, stretch->blocks, stretch->first, stretch->last, &whole);
-        if (whole)
-            StoreLineCookie(line, next);
+        stretch->first = from;
+        stretch->last = std::min(to, checkpoints.SettledUpTo());
+        checkpoints.Color(ParserOfLine(line), stretch->first, stretch->last, stretch->blocks);
+        if (checkpoints.Complete())
+            StoreLineCookie(line, checkpoints.EndCookie());
     }
     // The block in effect at first and those that start before end.
     const std::vector<TextColorBlock>& blocks = stretch->blocks;
@@ -1087,6 +1337,7 @@ void CSlateTextView::ColorForDrawing(int line, int first, int end)
     const auto to = std::lower_bound(from, blocks.cend(), end,
                                      [](const TextColorBlock& block, int position) { return block.position < position; });
     m_blocks.assign(from, to);
+    return true;
 }
 
 void CSlateTextView::DrawLineBlocks(QPainter& dc, QPoint& origin, const QRect& clip, const TextColorBlock* blocks,
@@ -1309,6 +1560,7 @@ bool CSlateTextView::ApplyTextType(const STextTypeInfo* row)
     m_lineCookies.clear();
     m_cookiesKnown = 0;
     m_coloredStretches.clear();
+    m_longLineParses.clear();
     viewport()->update();
     return applied;
 }

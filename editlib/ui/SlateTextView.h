@@ -11,10 +11,15 @@
 //
 // The work of a paint is bounded by what is visible, also on a line of millions of characters:
 // only the characters of a line that can reach the screen are coloured, expanded and drawn. A
-// long line keeps the display column of every kColumnMarkStep-th character, so that mapping
-// between characters and columns walks at most one step of it, and the colour blocks of a
-// stretch around what was last drawn of it, so that a parse (linear in the line) runs again
-// only when the view moves out of that stretch or the line changes.
+// long line keeps the display column of every kColumnMarkStep-th character (made as far out as
+// they are needed), so that mapping between characters and columns walks at most one step of
+// it; the parse of a long line is kept at points along it (LineParseCheckpoints), so that the
+// colours of a part far out resume near it, and the colour blocks of a stretch around what was
+// last drawn of it, so that scrolling within that stretch parses nothing. The pass that makes
+// those points runs in pieces: a paint takes it at most kPaintParseBudget characters further and
+// shows what the pass has not reached yet in the normal colour, and the pass goes on between
+// events (a zero timer) until it is complete, the screen then painted again. An edit of a long
+// line keeps what lies before the edited place.
 //
 // Positions are TextPosition values (x the character index, y the line). Without a buffer
 // every text query answers as for an empty text (one line, lengths 0, flags 0). A line index
@@ -26,6 +31,7 @@
 #include "editlib/buffer/TextBufferView.h"
 #include "editlib/buffer/TextPosition.h"
 #include "editlib/regex/RegexMatcher.h"
+#include "editlib/syntax/LineParseCheckpoints.h"
 #include "editlib/syntax/SyntaxColors.h"
 #include "editlib/syntax/TextColorBlock.h"
 #include "editlib/syntax/TextTypeSelection.h"
@@ -141,8 +147,19 @@ public:
     /// result the cookie at the start of the next line.
     quint32 ColorLine(quint32 cookie, int line, std::vector<TextColorBlock>& blocks, int first, int last,
                       bool* whole);
-    /// The cookie at the end of line (0 for a negative line).
+    /// The cookie at the end of line (0 for a negative line), parsed now as far as needed.
     quint32 GetLineCookie(int line);
+    /// The colour blocks of the characters [first, end) of a line as a paint draws them now,
+    /// with a paint's budget: true when they are those of a parse from the line's start; false
+    /// while a long line's pass has not come that far (blocks the normal colour alone).
+    bool DrawnColors(int line, int first, int end, std::vector<TextColorBlock>& blocks);
+    /// The pass over a long line goes on between events (DrawnColors or a paint found it short
+    /// of what was shown, or it is not complete yet).
+    bool IsColoringUnderWay() const { return m_colorTimer.isActive(); }
+    /// Characters of long lines a paint parses at most; the rest waits for the passes between
+    /// events, each piece of which parses at most kSliceParseBudget.
+    static constexpr qint64 kPaintParseBudget = qint64(1) << 18;
+    static constexpr qint64 kSliceParseBudget = qint64(1) << 18;
     /// How many leading lines have a known cookie.
     int KnownCookieCount() const { return m_cookiesKnown; }
     /// Lines of at least this many characters keep column marks and coloured stretches.
@@ -412,19 +429,56 @@ private:
     int CharColumns(char16_t c, int column);
     /// Pixels of a distance in cells, held within a few million either way.
     static int PixelsOf(qint64 cells, int cellPixels);
-    /// The display column after the characters [from, to) of chars when from is at column.
-    int AdvanceColumns(const char16_t* chars, int from, int to, int column);
+    /// The display column after the characters [from, to) of chars when from is at column;
+    /// with marks, the column at every multiple of kColumnMarkStep after from up to to is
+    /// appended to it.
+    int AdvanceColumns(const char16_t* chars, int from, int to, int column, std::vector<int>* marks = nullptr);
     /// The display columns of characters 0, kColumnMarkStep, 2 x kColumnMarkStep ... of a long
-    /// line (line end included), made on first need; null for a shorter line.
-    const std::vector<int>* ColumnMarks(int line);
+    /// line (line end included), made as far as the mark at or before character upToChar and,
+    /// with upToColumn >= 0, up to the first mark right of that column; null for a shorter line.
+    const std::vector<int>* ColumnMarks(int line, int upToChar, int upToColumn = -1);
+    /// AdvanceColumns for display lengths: tabs to the next tab stop, every other character one
+    /// column.
+    int AdvanceDisplayColumns(const char16_t* chars, int from, int to, int column, std::vector<int>* marks);
+    using ColumnWalk = int (CSlateTextView::*)(const char16_t*, int, int, int, std::vector<int>*);
+    /// The marks of a long line in cache, counted by walk over its first length characters,
+    /// made as ColumnMarks makes them.
+    const std::vector<int>* ExtendMarks(std::map<int, std::vector<int>>& cache, int line, int length, int upToChar,
+                                        int upToColumn, ColumnWalk walk);
     /// The characters [first, end) of a line that can show in a strip width pixels wide at the
     /// view's first column, and the display column at which first starts.
     void VisibleChars(int line, int width, int& first, int& column, int& end);
     /// Colours the characters [first, end) of a line for drawing into m_blocks, from the
-    /// coloured stretch of a long line when it holds them.
-    void ColorForDrawing(int line, int first, int end);
-    /// Forgets what the long-line caches hold of line (oneLine) or of line and every line below.
-    void ForgetLongLines(int line, bool oneLine);
+    /// coloured stretch of a long line when it holds them, parsing at most m_paintBudget more
+    /// characters of long lines. False (m_blocks the normal colour alone, the line noted for
+    /// the passes between events) when the parse has not come that far.
+    bool ColorForDrawing(int line, int first, int end);
+    /// Notes that a line is shown before its colours are known up to upTo: the passes go on
+    /// between events and the screen is painted again once they got there. m_blocks becomes
+    /// the normal colour alone. False.
+    bool ColorLater(int line, int upTo);
+    /// Makes the cookies of the lines up to line known, parsing long lines at most budget more
+    /// characters (none: no limit); false when that was not enough.
+    bool KnownCookiesUpTo(int line, qint64* budget);
+    /// A line whose parse runs in pieces and is kept at points along it: a long line that is not
+    /// coloured as a difference.
+    bool IsParsedInPieces(int line) const;
+    /// The kept parse of a long line, made anew when there is none for the current text type
+    /// and startCookie.
+    LineParseCheckpoints& LongLineParseOf(int line, quint32 startCookie);
+    /// The view's parse of a line without blocks, for LineParseCheckpoints.
+    LineParseCheckpoints::Parse ParserOfLine(int line);
+    /// Takes the pass over a long line on until the blocks before upTo are known, at most budget
+    /// more characters (none: no limit); true when it got there. A pass left incomplete goes on
+    /// between events.
+    bool AdvanceLongLine(int line, LineParseCheckpoints& checkpoints, int upTo, qint64* budget);
+    /// One piece of the passes between events: first what the screen waits for, then the passes
+    /// under way; the timer stops when nothing is left.
+    void ContinueColoring();
+    /// Forgets what the long-line caches hold of line from its character changedFrom on (0: all
+    /// of it, INT_MAX: only what depends on its flags), and with oneLine false of every line
+    /// below it.
+    void ForgetLongLines(int line, bool oneLine, int changedFrom);
     /// The common end of every keyboard move (keepIdeal: line up and down).
     void FinishCaretMove(bool extend, bool keepIdeal);
     /// Difference colouring; blocks null gives the cookie only.
@@ -479,8 +533,18 @@ private:
         int last = 0;
         std::vector<TextColorBlock> blocks;
     };
+    /// Of a long line: its parse kept at points along it, for the text type it was made with.
+    struct LongLineParse {
+        const STextTypeInfo* type = nullptr;
+        LineParseCheckpoints checkpoints;
+    };
     std::map<int, std::vector<int>> m_columnMarks;          ///< by line (ColumnMarks)
+    std::map<int, std::vector<int>> m_displayMarks;         ///< by line (GetLineDisplayLength)
     std::map<int, ColoredStretch> m_coloredStretches;       ///< by line (ColorForDrawing)
+    std::map<int, LongLineParse> m_longLineParses;          ///< by line (LongLineParseOf)
+    qint64 m_paintBudget = kPaintParseBudget;               ///< what the paint under way may still parse
+    std::vector<std::pair<int, int>> m_colorWanted;         ///< shown lines and how far their colours are wanted
+    QBasicTimer m_colorTimer;                               ///< the passes over long lines between events
     DrawWork m_drawWork;
 
     TextPosition m_anchorPos{0, 0};

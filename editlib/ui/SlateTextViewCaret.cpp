@@ -143,9 +143,9 @@ int CSlateTextView::ColumnToCharIndex(int line, int column)
     const int length = GetLineLength(line);
     int start = 0;
     int end = 0;
-    if (const std::vector<int>* marks = ColumnMarks(line)) {
+    if (const std::vector<int>* marks = ColumnMarks(line, 0, column)) {
         // Every character before the last mark at or left of column ends at or left of it.
-        const auto top = marks->begin() + length / kColumnMarkStep + 1;
+        const auto top = marks->begin() + std::min(marks->size(), size_t(length / kColumnMarkStep) + 1);
         const int k = std::max(0, int(std::upper_bound(marks->begin(), top, column) - marks->begin()) - 1);
         start = k * kColumnMarkStep;
         end = (*marks)[size_t(k)];

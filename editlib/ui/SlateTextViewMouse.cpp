@@ -360,6 +360,8 @@ void CSlateTextView::timerEvent(QTimerEvent* event)
         viewport()->update(CaretRect());
     } else if (event->timerId() == m_selectionTimer.timerId()) {
         OnSelectionTimer();
+    } else if (event->timerId() == m_colorTimer.timerId()) {
+        ContinueColoring();
     } else {
         QAbstractScrollArea::timerEvent(event);
     }

@@ -99,7 +99,7 @@ CPelluskDlg::CPelluskDlg(QWidget* parent)
     // The file-list texts of earlier runs go.
     DeleteAllLogFiles(QStringLiteral("Pellusk"), QStringLiteral("txt"));
     BuildControls();
-    m_worker = std::make_unique<SearchWorker>(m_results, 2);
+    m_worker = std::make_unique<SearchWorker>(m_results, kDialogSearchWorkers);
 }
 
 CPelluskDlg::~CPelluskDlg()

@@ -25,6 +25,26 @@ quint32 RunParserCookieOnly(LineParser parse, quint32 cookie, const std::u16stri
     return parse(cookie, line.data(), int(line.size()), nullptr, count);
 }
 
+std::vector<TextColorBlock> ExpectedPart(const std::vector<TextColorBlock>& whole, int first, int last)
+{
+    std::vector<TextColorBlock> part;
+    for (const TextColorBlock& block : whole) {
+        if (block.position <= first)
+            part.assign(1, block);
+        else if (block.position < last)
+            part.push_back(block);
+    }
+    return part;
+}
+
+std::u16string RandomLine(std::mt19937& random, const std::u16string& alphabet, std::size_t maxLength)
+{
+    std::u16string line(std::size_t(random() % maxLength), u' ');
+    for (char16_t& c : line)
+        c = alphabet[random() % alphabet.size()];
+    return line;
+}
+
 std::string BlockText(const std::vector<TextColorBlock>& blocks)
 {
     std::string text;

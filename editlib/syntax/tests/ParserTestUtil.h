@@ -5,6 +5,7 @@
 
 #include <QtCore/QString>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,13 @@ struct ParsedLine {
 ParsedLine RunParser(LineParser parse, quint32 cookie, const std::u16string& line);
 /// The cookie the parser returns without blocks.
 quint32 RunParserCookieOnly(LineParser parse, quint32 cookie, const std::u16string& line);
+
+/// Of the blocks of a whole line, those that decide the colours of its part [first, last): the
+/// block in effect at first and the blocks that start inside the part.
+std::vector<TextColorBlock> ExpectedPart(const std::vector<TextColorBlock>& whole, int first, int last);
+
+/// A line of fewer than maxLength code units drawn from alphabet.
+std::u16string RandomLine(std::mt19937& random, const std::u16string& alphabet, std::size_t maxLength);
 
 /// The blocks as "position:index" separated by blanks ("0:3 0:11 4:12").
 std::string BlockText(const std::vector<TextColorBlock>& blocks);

@@ -17,19 +17,6 @@ namespace {
 
 const quint32 kWindowCookies[] = {0, 0x1, 0x4, 0x8, 0x20, 0x40, 0x80, 0xFFFFFFFF};
 
-/// What a window over [first, last) must keep of the whole line's blocks.
-std::vector<TextColorBlock> expectedPart(const std::vector<TextColorBlock>& whole, int first, int last)
-{
-    std::vector<TextColorBlock> part;
-    for (const TextColorBlock& block : whole) {
-        if (block.position <= first)
-            part.assign(1, block);
-        else if (block.position < last)
-            part.push_back(block);
-    }
-    return part;
-}
-
 struct WindowRun {
     std::vector<TextColorBlock> blocks;
     quint32 cookie = 0;
@@ -65,7 +52,7 @@ void checkWindows(const std::string& name, const std::u16string& line, std::mt19
                                           + std::to_string(cookie) + " / part " + std::to_string(first) + ".."
                                           + std::to_string(last);
                 const WindowRun part = runInWindow(row.parseLine, cookie, line, first, last);
-                ASSERT_EQ(BlockText(part.blocks), BlockText(expectedPart(whole.blocks, first, last))) << where;
+                ASSERT_EQ(BlockText(part.blocks), BlockText(ExpectedPart(whole.blocks, first, last))) << where;
                 if (part.stopped) {
                     EXPECT_TRUE(std::any_of(whole.blocks.begin(), whole.blocks.end(),
                                             [last](const TextColorBlock& b) { return b.position >= last; }))
@@ -83,9 +70,7 @@ TEST(TextColorBlockWindow, APartsBlocksAreThoseOfTheWholeLineThatColourIt)
     std::mt19937 random(20260401);
     const std::u16string alphabet = u"\"'\\/*#!;|:{}[]()<>?%&$@=-+.,_ aZ09\tx\x00A0";
     for (int round = 0; round < 200; ++round) {
-        std::u16string line(std::size_t(random() % 120), u' ');
-        for (char16_t& c : line)
-            c = alphabet[random() % alphabet.size()];
+        const std::u16string line = RandomLine(random, alphabet, 120);
         checkWindows("random line " + std::to_string(round), line, random);
         if (HasFatalFailure())
             return;

@@ -1,7 +1,10 @@
 // A line of hundreds of thousands of characters in the text view: what a paint costs is bounded
 // by what is shown (counted in characters expanded, characters walked between characters and
 // columns, and parses), and what is shown far out on the line is what the same characters show
-// at the start of a line; characters and columns map both ways as a walk from the line's start
+// at the start of a line; the colours shown anywhere on lines of millions of characters are
+// those of a parse from the line's start, in several languages and across open comments and
+// strings, before and after edits, once the pass over the line that a paint leaves behind has
+// caught up between events; characters and columns map both ways as a walk from the line's start
 // maps them, also after edits of the line; the caret, the selection, the mouse and the marks of
 // differences inside the line work at its far end.
 #include "editlib/buffer/CompareDocumentLink.h"
@@ -9,6 +12,7 @@
 #include "editlib/ui/tests/CountingView.h"
 #include "editlib/ui/tests/SlateViewTestText.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtGui/QFocusEvent>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
@@ -20,6 +24,16 @@
 namespace {
 
 using slatetest::load;
+
+/// The passes over long lines run between events until they are complete.
+void finishColoring(const CSlateTextView& view)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (view.IsColoringUnderWay() && clock.elapsed() < 120000)
+        QApplication::processEvents();
+    ASSERT_FALSE(view.IsColoringUnderWay()) << "the passes end";
+}
 
 /// C text with tabs, a wide character and strings, count characters long.
 QString codeLine(int count)
@@ -118,7 +132,8 @@ TEST_F(LongLineTest, APaintCostsWhatIsShownNotTheLine)
             if (look.selected)
                 view.SetSelection(TextPosition{0, 1}, TextPosition{length, 1});
             view.EnsureVisible(TextPosition{place.caret, 1});
-            paint();   // the first paint here may parse the line once
+            paint();   // the first paint here may parse the line, and leave the rest of it
+            finishColoring(view);   // to the pass between events
             const Work work = paintWork();
             // Each of the three lines expands at most a screen's width and a tab more.
             EXPECT_LE(work.expanded, 3 * (shown + 8)) << "characters expanded";
@@ -178,6 +193,137 @@ TEST_F(LongLineTest, FarOutALineShowsWhatItsCharactersShowAtTheStart)
     }
 }
 
+/// The blocks a parse from the start of line gives the characters [first, end), from the
+/// cookie a parse of every line above gives.
+std::vector<TextColorBlock> fromTheStart(CSlateTextView& view, int line, int first, int end)
+{
+    quint32 cookie = 0;
+    std::vector<TextColorBlock> blocks;
+    for (int above = 0; above < line; ++above)
+        cookie = view.ColorLine(cookie, above, blocks);
+    view.ColorLine(cookie, line, blocks, first, end, nullptr);
+    return blocks;
+}
+
+std::string blockText(const std::vector<TextColorBlock>& blocks)
+{
+    std::string text;
+    for (const TextColorBlock& block : blocks)
+        text += std::to_string(block.position) + ':' + std::to_string(block.colorIndex) + ' ';
+    return text;
+}
+
+/// A line of about size characters: head, then body again and again.
+QString repeated(const QString& head, const QString& body, int size)
+{
+    QString line = head;
+    line.reserve(size + body.size());
+    while (line.size() < size)
+        line += body;
+    line.truncate(size);
+    return line;
+}
+
+TEST_F(LongLineTest, ColoursFarOutOnLinesOfMillionsAreThoseOfAParseFromTheStart)
+{
+    // Each case: a line above the long one, the long line (its constructs run across many of the
+    // points the view keeps its parse at), and a line below whose colours depend on how the long
+    // line ends. Larger than a paint's budget: what a first paint far out cannot colour follows.
+    const int size = 3 * int(CSlateTextView::kPaintParseBudget) + 12345;
+    struct Case {
+        const char* why;
+        const char* type;
+        QString above;
+        QString head;
+        QString body;
+        QString below;
+        QString tail = QString();   // the long line's last characters
+    };
+    const Case cases[] = {
+        {"C code", "c", QStringLiteral("int a;"), QString(), QStringLiteral("while (n < 0x1F) { v = \"t\" + f(v); } "),
+         QStringLiteral("int b; /* x */")},
+        {"a C block comment open from the line above", "c", QStringLiteral("/* opened"), QStringLiteral("still comment "),
+         QStringLiteral("words of the comment "), QStringLiteral("*/ int c;")},
+        {"a C string that a final backslash carries on", "c", QString(), QStringLiteral("s = \"text "),
+         QStringLiteral("in the string \\ x "), QStringLiteral("after\" int d;")},
+        {"one C word the length of the line, a function name", "c", QString(), QString(), QStringLiteral("w"),
+         QStringLiteral("int e;"), QStringLiteral("(x);")},
+        {"an HTML tag and its attribute value", "html", QStringLiteral("<p>"), QStringLiteral("<a href=\""),
+         QStringLiteral("value &amp; more "), QStringLiteral("\">link</a>")},
+        {"a Pascal comment", "pas", QString(), QStringLiteral("begin { "), QStringLiteral("comment text "),
+         QStringLiteral("} end;")},
+        {"Python code and a comment", "py", QString(), QString(), QStringLiteral("def f(x): return 'a' + x\t"),
+         QStringLiteral("print(1)"), QStringLiteral("# the end")},
+    };
+    std::mt19937 random(20261218);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        load(buffer, {c.above, repeated(c.head, c.body, size - int(c.tail.size())) + c.tail, c.below});
+        view.AttachAndRecalcBars(&buffer);
+        view.SetTextType(QString::fromLatin1(c.type));
+        // A first look far out: what the budget of one paint cannot reach is not coloured yet.
+        std::vector<TextColorBlock> shown;
+        EXPECT_FALSE(view.DrawnColors(1, size - 100, size, shown)) << "the far end waits for the pass";
+        finishColoring(view);
+        if (HasFatalFailure())
+            return;
+        std::vector<int> points = {0, size - 80, int(CSlateTextView::kPaintParseBudget)};
+        for (int k = 0; k < 12; ++k)
+            points.push_back(int(random() % unsigned(size)));
+        for (const int first : points) {
+            const int end = std::min(size, first + 80);
+            ASSERT_TRUE(view.DrawnColors(1, first, end, shown)) << "at " << first;
+            ASSERT_EQ(blockText(shown), blockText(fromTheStart(view, 1, first, end))) << "at " << first;
+        }
+        // A short line is coloured whole.
+        ASSERT_TRUE(view.DrawnColors(2, 0, c.below.size(), shown));
+        EXPECT_EQ(blockText(shown), blockText(fromTheStart(view, 2, 0, INT_MAX))) << "the line below";
+    }
+}
+
+TEST_F(LongLineTest, EditsOfALongLineKeepItsColoursThoseOfAParseFromTheStart)
+{
+    const int size = 2 * int(CSlateTextView::kPaintParseBudget);
+    load(buffer, {QStringLiteral("int a;"),
+                  repeated(QString(), QStringLiteral("call(x, \"s\"); /* c */ value = 0x1F; "), size),
+                  QStringLiteral("int b;")});
+    view.AttachAndRecalcBars(&buffer);
+    view.SetTextType(QStringLiteral("c"));
+    std::vector<TextColorBlock> shown;
+    view.DrawnColors(1, 0, 80, shown);   // as the first paint does: the pass over the line begins
+    finishColoring(view);
+    std::mt19937 random(99);
+    const QString inserts[] = {QStringLiteral("/*"), QStringLiteral("*/"), QStringLiteral("\""), QStringLiteral("x"),
+                               QStringLiteral("//"), QStringLiteral("(")};
+    for (int edit = 0; edit < 12; ++edit) {
+        const int length = buffer.GetLineLength(1);
+        // Near the far end, where a user types after End, or anywhere.
+        const int at = edit % 2 ? length - int(random() % 200) : int(random() % unsigned(length));
+        SCOPED_TRACE("edit at " + std::to_string(at));
+        int endLine = 0, endChar = 0;
+        if (random() % 3)
+            ASSERT_TRUE(buffer.InsertText(&view, 1, at, inserts[random() % std::size(inserts)], endLine, endChar));
+        else
+            ASSERT_TRUE(buffer.DeleteText(&view, 1, at, 1, std::min(length, at + 3)));
+        // Where the edit was, the colours are known at once: the parse before it was kept.
+        const int first = std::max(0, at - 40);
+        const int end = std::min(buffer.GetLineLength(1), at + 40);
+        ASSERT_TRUE(view.DrawnColors(1, first, end, shown)) << "around the edit";
+        ASSERT_EQ(blockText(shown), blockText(fromTheStart(view, 1, first, end))) << "around the edit";
+        finishColoring(view);
+        if (HasFatalFailure())
+            return;
+        for (int k = 0; k < 4; ++k) {
+            const int from = int(random() % unsigned(buffer.GetLineLength(1)));
+            const int to = std::min(buffer.GetLineLength(1), from + 60);
+            ASSERT_TRUE(view.DrawnColors(1, from, to, shown));
+            ASSERT_EQ(blockText(shown), blockText(fromTheStart(view, 1, from, to))) << "at " << from;
+        }
+        ASSERT_TRUE(view.DrawnColors(2, 0, 6, shown));
+        ASSERT_EQ(blockText(shown), blockText(fromTheStart(view, 2, 0, INT_MAX))) << "the line below";
+    }
+}
+
 TEST_F(LongLineTest, CharactersAndColumnsMapBothWaysAsAWalkFromTheStartDoes)
 {
     QString line = codeLine(300000);
@@ -196,6 +342,11 @@ TEST_F(LongLineTest, CharactersAndColumnsMapBothWaysAsAWalkFromTheStartDoes)
             const int width = c == u'\t' ? tabSize - columns[size_t(i)] % tabSize : view.GetCharCellWidth(c) / cell;
             columns[size_t(i) + 1] = columns[size_t(i)] + width;
         }
+        // The display length: tabs to the next tab stop, every other character one column.
+        int display = 0;
+        for (const QChar c : text)
+            display += c == u'\t' ? tabSize - display % tabSize : 1;
+        ASSERT_EQ(view.GetLineDisplayLength(0), display);
         for (int k = 0; k < 300; ++k) {
             const int index = k == 0 ? int(text.size()) : int(random() % unsigned(text.size()));
             ASSERT_EQ(view.CharIndexToColumn(0, index), columns[size_t(index)]) << "character " << index;
@@ -210,6 +361,8 @@ TEST_F(LongLineTest, CharactersAndColumnsMapBothWaysAsAWalkFromTheStartDoes)
     check("after an insertion near the start");
     ASSERT_TRUE(buffer.DeleteText(&view, 0, 5000, 0, 5003));
     check("after a deletion");
+    ASSERT_TRUE(buffer.InsertText(&view, 0, 250001, u"ab\tc", endLine, endChar));
+    check("after an insertion far out");
     view.SetTabSize(8);
     check("with another tab size");
 }

@@ -16,6 +16,9 @@
 
 namespace pellusk {
 
+/// The size of the pool of file searches that the search dialog's worker runs each search on.
+inline constexpr int kDialogSearchWorkers = 2;
+
 class SearchWorker {
 public:
     /// results outlives the worker; workers: the size of each search's pool of file searches.
