@@ -9,6 +9,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
 #include <QtGui/QAction>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -259,6 +260,7 @@ TEST(StartScript, KeysReachTheMenuBarsLettersAndTheOpenMenus)
     QObject::connect(advanced->addAction(QStringLiteral("Make &Lowercase")), &QAction::triggered, [&] { ++lowered; });
     window.show();
     window.activateWindow();
+    ASSERT_TRUE(RunEventsUntil([&] { return QApplication::activeWindow() == &window; })) << "the window is active";
     // Alt+E opens the menu as the window system's key would; V and L are the open menus' letters.
     CStartScript script(QStringLiteral("key\tAlt+E\nkey\tV\nkey\tL\n"), QString());
     script.StartSteps([] { return true; });
