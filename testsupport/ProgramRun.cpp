@@ -85,6 +85,8 @@ bool ProgramRun::start(const QStringList& args)
     put("XDG_RUNTIME_DIR", m_dir.file(QStringLiteral("runtime")));
     put("TMPDIR", tempParent());
     put("QT_QPA_PLATFORM", QStringLiteral("offscreen"));
+    // No printer of the machine: a print goes to the PDF file the print dialog offers.
+    put("CUPS_SERVER", m_dir.file(QStringLiteral("no-print-server")));
     put("ZANDREL_START_SCRIPT", m_dir.file(kScriptFile));
     put("ZANDREL_BOX_RECORD", record);
     // As a user runs it: a dialog that no line answers shows and waits, it does not end the

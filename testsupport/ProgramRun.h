@@ -4,7 +4,8 @@
 // script of the shared start-up (Common/ui/StartScript.h): every box it asks for is recorded,
 // answers and steps come from the test. The registry the program reads is the test's for the
 // object's lifetime (a TempRegistry), so a test registers sibling programs ("App Paths") and
-// reads the settings the program stored with plat::Registry.
+// reads the settings the program stored with plat::Registry. The machine's printers are out of
+// its reach: a print goes to the PDF file the print dialog offers.
 //
 // The program is started through the platform's child process, not QProcess: QProcess turns
 // an argument into the locale's bytes, and a name with a byte that is not UTF-8 would reach the

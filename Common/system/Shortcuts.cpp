@@ -120,7 +120,8 @@ long UpdateStartMenuShortcut(const QString& target, const QStringList& arguments
                           plat::joinPath(plat::joinPath(programs, groupFolder), name), bCreate, iconPath, iconIndex);
 }
 
-long ResolveShortcut(const QString& linkPath, QString& target, QStringList& arguments, int& iconIndex)
+long ResolveShortcut(const QString& linkPath, QString& target, QStringList& arguments, int& iconIndex,
+                     QString* iconLocation)
 {
     target.clear();
     if (linkPath.isEmpty())
@@ -133,6 +134,8 @@ long ResolveShortcut(const QString& linkPath, QString& target, QStringList& argu
     target = entry.program;
     arguments = entry.arguments;
     iconIndex = 0;
+    if (iconLocation)
+        *iconLocation = entry.icon;
     return ShortcutOk;
 }
 

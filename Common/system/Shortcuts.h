@@ -37,7 +37,10 @@ long UpdateStartMenuShortcut(const QString& target, const QStringList& arguments
                              const QString& linkName, const QString& groupFolder, bool bCreate,
                              const QString& iconPath = QString(), int iconIndex = 0);
 /// Reads a link file: target and arguments; iconIndex is always 0. target is emptied first.
-long ResolveShortcut(const QString& linkPath, QString& target, QStringList& arguments, int& iconIndex);
+/// iconLocation (when given) receives the link's icon: an image file's absolute path or a name
+/// of the icon theme, empty for none.
+long ResolveShortcut(const QString& linkPath, QString& target, QStringList& arguments, int& iconIndex,
+                     QString* iconLocation = nullptr);
 
 /// The online help's base address (https, ending in "/").
 inline constexpr char16_t kOnlineHelpBase[] = u"https://www.varrick.com/zandrel/help/";

@@ -17,6 +17,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+// Qt's own door for a key of the window system into the shortcut map (QtGui exports it; QTest
+// sends its keys through it).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* receiver, ulong timestamp, int key, Qt::KeyboardModifiers modifiers,
+                                               const QString& text = QString(), bool autorepeat = false,
+                                               ushort count = 1);
+
 namespace {
 
 constexpr int kStepGapMs = 50;
@@ -72,21 +78,33 @@ QList<QAction*> ActionsOf(QWidget* window)
     return actions;
 }
 
+/// The open popup menu where the keys go while it is up, as the window system grabs the keyboard
+/// for it; null when none is open.
+QWidget* PopupKeyTarget()
+{
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup)
+        return nullptr;
+    QWidget* focus = popup->focusWidget();
+    return focus ? focus : popup;
+}
+
 bool PressKey(QWidget* window, const QKeySequence& sequence)
 {
-    for (QAction* action : ActionsOf(window)) {
+    QWidget* popup = PopupKeyTarget();
+    for (QAction* action : popup ? QList<QAction*>() : ActionsOf(window)) {
         if (action->isEnabled() && action->shortcuts().contains(sequence)) {
             action->trigger();
             return true;
         }
     }
-    for (QShortcut* shortcut : window->findChildren<QShortcut*>()) {
+    for (QShortcut* shortcut : popup ? QList<QShortcut*>() : window->findChildren<QShortcut*>()) {
         if (shortcut->isEnabled() && shortcut->keys().contains(sequence)) {
             emit shortcut->activated();
             return true;
         }
     }
-    QWidget* target = KeyTarget(window);
+    QWidget* target = popup ? popup : KeyTarget(window);
     const QKeyCombination key = sequence[0];
     QString text;
     if (!(key.keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
@@ -97,6 +115,10 @@ bool PressKey(QWidget* window, const QKeySequence& sequence)
         else if (key.key() >= Qt::Key_Space && key.key() <= Qt::Key_AsciiTilde)
             text = QKeySequence(key.key()).toString();
     }
+    // The shortcuts the window system's keys reach first (a menu bar's Alt+letter) before the
+    // widget gets the key, as a key typed by the user.
+    if (qt_sendShortcutOverrideEvent(target, 0, key.key(), key.keyboardModifiers(), text))
+        return true;
     QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers(), text);
     QApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, key.key(), key.keyboardModifiers(), text);
@@ -106,7 +128,8 @@ bool PressKey(QWidget* window, const QKeySequence& sequence)
 
 bool TypeText(QWidget* window, const QString& text)
 {
-    QWidget* target = KeyTarget(window);
+    QWidget* popup = PopupKeyTarget();
+    QWidget* target = popup ? popup : KeyTarget(window);
     for (const QChar c : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(target, &press);

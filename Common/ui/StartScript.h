@@ -15,8 +15,10 @@
 //                        the order they come.
 //     key <sequence>     a key press in the active window (QKeySequence text: "Delete",
 //                        "Ctrl+Shift+F12"): the enabled action or shortcut with that key, else
-//                        the focus widget gets the key.
-//     type <text>        the characters typed into the focus widget.
+//                        a shortcut of the window system's keys (a menu bar's "Alt+E"), else
+//                        the focus widget gets the key; while a popup menu is open, the menu
+//                        gets it (its letters).
+//     type <text>        the characters typed into the focus widget (the open popup menu).
 //     click <text>       the enabled button of the active window with that caption ("&" left out).
 //     focus <text>       the keyboard focus to the field a label with that caption names (its
 //                        buddy), else to the widget of that object name.

@@ -128,6 +128,7 @@ void CEditReplaceDlg::OnInitDialog()
     UpdateData(false);
     UpdateControls();
     m_selectionButton->setEnabled(m_selectionAvailable);
+    SelectFindText(*m_findCombo);
     m_found = false;
     m_initialised = true;
 }

@@ -10,6 +10,7 @@
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QVBoxLayout>
@@ -117,7 +118,15 @@ void CFindTextDlg::OnInitDialog()
     m_findCombo->LoadState(FindHistorySection(), kHistoryEntries);
     UpdateData(false);
     UpdateControls();
+    SelectFindText(*m_findCombo);
     m_initialised = true;
+}
+
+void SelectFindText(QComboBox& findCombo)
+{
+    findCombo.setFocus(Qt::OtherFocusReason);
+    if (QLineEdit* edit = findCombo.lineEdit())
+        edit->selectAll();
 }
 
 void CFindTextDlg::UpdateControls()

@@ -56,6 +56,11 @@ struct FindLastSearch {
 /// is cleared and disabled; without, the box is enabled again.
 void ApplyRegExpRule(bool regExp, bool& wholeWord, QCheckBox& wholeWordBox);
 
+/// The find-what box of a find or replace dialog about to show: it has the keyboard focus and
+/// its text (the word at the caret or the last one searched for) is selected, so that what the
+/// user types replaces it.
+void SelectFindText(QComboBox& findCombo);
+
 /// Wires a find or replace dialog's find-what box and regular-expression box: an edited text
 /// (once the dialog is initialised) reads the values and updates the controls; a click on the
 /// box also writes the values back, so the whole-word box shows the rule at once.

@@ -315,7 +315,9 @@ public:
 
     // ---- printing and page setup (SlateTextViewPrint.cpp) ----
     /// Runs the print dialog and prints on accept; false when cancelled or nothing printed.
-    bool OnFilePrint();
+    /// documentName (the printed file's name) names the job; on a machine without a printer
+    /// the dialog offers a PDF file of that name ("name.pdf") in the folder Qt's dialog uses.
+    bool OnFilePrint(const QString& documentName = QString());
     /// Prints the whole text on printer (no dialog); the number of pages printed, 0 on failure.
     int PrintTo(QPrinter& printer);
     /// Runs the page setup dialog preset from the registry and stores its values after OK.

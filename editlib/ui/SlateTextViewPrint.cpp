@@ -5,12 +5,15 @@
 
 #include "Common/registry/RegKeyClasses.h"
 #include "Common/ui/PrintPageRange.h"
+#include "platform/PathEncoding.h"
 #include "platform/ui/ModalDialog.h"
 
+#include <QtCore/QDir>
 #include <QtGui/QPainter>
 #include <QtPrintSupport/QPageSetupDialog>
 #include <QtPrintSupport/QPrintDialog>
 #include <QtPrintSupport/QPrinter>
+#include <QtPrintSupport/QPrinterInfo>
 
 #include <algorithm>
 
@@ -59,6 +62,25 @@ QFont PageFont(int dpiY)
     font.setWeight(QFont::Normal);
     font.setItalic(false);
     return font;
+}
+
+/// Without a printer the print dialog can only write a PDF file, and on some window systems it
+/// offers no file name at all: the job is named after the document and, when no printer is
+/// installed, goes to "<name>.pdf" in the folder Qt's dialog would choose (the working folder
+/// when it lies in the home folder, else the home folder), which the user may change there.
+void PresetPdfOutput(QPrinter& printer, const QString& documentName)
+{
+    const QString shown = plat::displayPath(documentName);
+    printer.setDocName(shown);
+    if (!QPrinterInfo::availablePrinterNames().isEmpty() || !printer.outputFileName().isEmpty())
+        return;
+    const QString home = QDir::homePath();
+    const QString current = QDir::currentPath();
+    const QString folder = current == home || current.startsWith(home + u'/') ? current : home;
+    const qsizetype dot = shown.lastIndexOf(u'.');
+    const QString base = shown.isEmpty() ? QStringLiteral("print") : dot > 0 ? shown.left(dot) : shown;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QDir(folder).filePath(base + QStringLiteral(".pdf")));
 }
 
 QColor ToColor(COLORREF color)
@@ -217,9 +239,10 @@ int CSlateTextView::PrintTo(QPrinter& printer)
     return printed;
 }
 
-bool CSlateTextView::OnFilePrint()
+bool CSlateTextView::OnFilePrint(const QString& documentName)
 {
     QPrinter printer(QPrinter::HighResolution);
+    PresetPdfOutput(printer, documentName);
     QPrintDialog dialog(&printer, this);
     if (plat::execModal(dialog, {.kind = QStringLiteral("QPrintDialog"), .title = dialog.windowTitle()})
         != QDialog::Accepted)

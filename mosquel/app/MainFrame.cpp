@@ -2,6 +2,7 @@
 
 #include "mosquel/app/MosquelCommon.h"
 #include "mosquel/app/MosquelDoc.h"
+#include "mosquel/app/MosquelPreferences.h"
 #include "mosquel/ftp/FtpCache.h"
 #include "mosquel/ftp/FtpSite.h"
 #include "mosquel/ftp/ui/CConnectDlg.h"
@@ -180,6 +181,10 @@ void CMainFrame::createMenusAndBars()
     connect(timer, &QMenu::aboutToShow, this, [this, interval] { interval->setEnabled(!IsTimerRunning()); });
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
+    QAction* preferences = addCommand(options, QStringLiteral("&Preferences...\tF6"), QKeySequence(Qt::Key_F6),
+                                      [this] { OnMosquelPreferences(*m_pView); });
+    preferences->setIconText(QStringLiteral("Options"));
+    preferences->setToolTip(QStringLiteral("Options (F6)"));
     QMenu* mode = options->addMenu(QStringLiteral("File &Transfer Mode"));
     const QString modeTexts[3] = {QStringLiteral("&Auto Detection"), QStringLiteral("&Text/ASCII Mode (TYPE A)"),
                                   QStringLiteral("&Binary Mode (TYPE I)")};
@@ -216,6 +221,7 @@ void CMainFrame::createMenusAndBars()
     main->addAction(connectAction);
     main->addAction(disconnectAction);
     main->addSeparator();
+    main->addAction(preferences);
     main->addAction(refresh);
     main->addSeparator();
     for (QAction* modeAction : m_modeActions)

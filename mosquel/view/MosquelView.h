@@ -41,6 +41,8 @@ public:
     int m_nFtpTransferMode = 0;
     void LoadMosquelSettings();
     void SaveMosquelSettings();
+    /// The view's settings are the program's own (after the Preferences dialog, too).
+    void SaveSettings() override { SaveMosquelSettings(); }
     /// The version columns follow "FileVersion"; the model reads versions on both sides
     /// whatever they show.
     bool ShowsVersionColumn() const override { return m_nFileVersion == 1; }

@@ -35,7 +35,7 @@ bool CMosquelView::MultiRenameOnSide(int side)
     m_bEnableUndo = false;
     RenameRunResult run;
     QList<MultiRenameSource> items;
-    const bool shown = RenameSelectedItems(*this, ViewSide(side), &run, &items, false);
+    const bool shown = RenameSelectedItems(*this, ViewSide(side), &run, &items, RenameSheetForm::FtpCompare);
     m_bEnableUndo = undo;
     if (side != 1 || run.renamed == 0)
         return shown;

@@ -15,6 +15,8 @@
 #include "pellusk/app/ResultListCtrls.h"
 #include "pellusk/app/ResultRows.h"
 #include "pellusk/core/walk/SearchWorker.h"
+
+#include "Common/ui/SendToMenu.h"
 #include "platform/FileInfo.h"
 
 #include <QtCore/QHash>
@@ -32,13 +34,6 @@ class QPushButton;
 class QSplitter;
 
 namespace pellusk {
-
-/// One Send To entry of the file list's menu.
-struct SendToEntry {
-    QString name;
-    QString target;
-    QStringList arguments;
-};
 
 class CPelluskDlg : public QDialog {
 public:
@@ -88,8 +83,6 @@ public:
     void ViewFileList();
     /// The selected rows' full paths in list order.
     QStringList SelectedPaths() const;
-    /// The Send To entries, read anew from the Send To folder.
-    std::vector<SendToEntry> BuildSendToMenu();
     /// After the text compare program opened on file has ended: when the file changed, its row
     /// (found by its path), the lines list and the status show it as it is now.
     void RefreshAfterEdit(const QString& file, const plat::FileStamp& before);
@@ -188,7 +181,7 @@ private:
     void FitColumns();
     int RowOfPath(const QString& path) const;
     void StartProgram(const QString& program, const QStringList& args);
-    void RunSendTo(const SendToEntry& entry);
+    void RunSendTo(const struct_SendTo& entry);
     void CopyPathsToClipboard();
     void OpenFolder(const QString& folder);
     void RunPerforce(bool checkOut);

@@ -11,13 +11,11 @@
 #include "perforce/ui/Perforce.h"
 
 #include "Common/feedback/Messages.h"
-#include "Common/files/DirEntries.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/files/FolderTree.h"
 #include "Common/log/LogSetup.h"
 #include "Common/log/ProgramLog.h"
 #include "Common/registry/RegistryHelpers.h"
-#include "Common/system/Shortcuts.h"
 #include "Common/system/SiblingPrograms.h"
 #include "Common/text/FileTextFormat.h"
 #include "Common/text/TextEncoding.h"
@@ -402,48 +400,14 @@ void CPelluskDlg::CopyPathsToClipboard()
         clipboard->setMimeData(FileDropData(SelectedPaths(), QString()));
 }
 
-std::vector<SendToEntry> CPelluskDlg::BuildSendToMenu()
-{
-    std::vector<SendToEntry> entries;
-    const QString folder = GetSendToFolder();
-    if (folder.isEmpty())
-        return entries;
-    std::vector<DirEntry> listed = ReadDirEntries(plat::encodePath(folder), true);
-    std::sort(listed.begin(), listed.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
-    static const QStringList skipped{QStringLiteral(".MAPIMail"), QStringLiteral(".DeskLink"),
-                                     QStringLiteral(".ZFSendToTarget"), QStringLiteral(".mydocs")};
-    for (const DirEntry& dirEntry : listed) {
-        if (dirEntry.isFolder())
-            continue;
-        const QString name = plat::decodePath(dirEntry.name);
-        const QString path = folder + u'/' + name;
-        const qsizetype dot = name.lastIndexOf(u'.');
-        const QString extension = dot < 0 ? QString() : name.mid(dot);
-        SendToEntry entry;
-        if (extension.compare(QLatin1String(".desktop"), Qt::CaseInsensitive) == 0) {
-            int icon = 0;
-            if (ResolveShortcut(path, entry.target, entry.arguments, icon) != 0 || entry.target.isEmpty())
-                continue;
-            entry.name = name.left(dot);
-        } else {
-            if (name.startsWith(u'.') || skipped.contains(extension, Qt::CaseInsensitive))
-                continue;
-            entry.target = path;
-            entry.name = name;
-        }
-        entries.push_back(entry);
-    }
-    return entries;
-}
-
-void CPelluskDlg::RunSendTo(const SendToEntry& entry)
+void CPelluskDlg::RunSendTo(const struct_SendTo& entry)
 {
     QString error;
-    const QStringList args = SelectedPaths() + entry.arguments;
-    if (!plat::startDetached(entry.target, args, {}, &error))
-        AppMessageBox(QStringLiteral("Error occurred during ") + entry.target, MB_OK);
+    const QStringList args = SelectedPaths() + entry.strArguments;
+    if (!plat::startDetached(entry.strTarget, args, {}, &error))
+        AppMessageBox(QStringLiteral("Error occurred during ") + entry.strTarget, MB_OK);
     else
-        LogPrintf("Launching %s", entry.target);
+        LogPrintf("Launching %s", entry.strTarget);
 }
 
 void CPelluskDlg::RunPerforce(bool checkOut)
@@ -462,7 +426,7 @@ void CPelluskDlg::OnResultListMenu(const QPoint& pos, int command)
     for (int row : rows)
         folderSelected = folderSelected || IsDirectory(m_pFileList->RowPath(row));
     const QString winZip = FindWinZip();
-    const std::vector<SendToEntry> sendTo = BuildSendToMenu();
+    const std::vector<struct_SendTo> sendTo = ListSendTo(SendToListing::All);
 
     if (command == 0) {
         QMenu menu(this);
@@ -475,11 +439,8 @@ void CPelluskDlg::OnResultListMenu(const QPoint& pos, int command)
             add(QStringLiteral("Open"), ID_OPEN, rows.size() <= 1);
             add(QStringLiteral("Delete"), ID_DELETE);
             menu.addSeparator();
-            if (!sendTo.empty()) {
-                QMenu* sub = menu.addMenu(QStringLiteral("Send To"));
-                for (size_t i = 0; i < sendTo.size(); ++i)
-                    sub->addAction(sendTo[i].name)->setData(int(ID_SENDTO_FIRST + i));
-            }
+            if (!sendTo.empty())
+                menu.addMenu(BuildSendToMenu(sendTo, &menu));
             add(QStringLiteral("Replace in Files"), ID_REPLACE_IN_FILES);
             if (!winZip.isEmpty())
                 add(QStringLiteral("Add to Zip file..."), ID_ADD_TO_ZIP);

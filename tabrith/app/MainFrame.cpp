@@ -229,9 +229,11 @@ void CMainFrame::CreateActions()
     // The text view takes these keys itself; the texts only show them.
     AddAction(ID_EDIT_FIND, QStringLiteral("&Find...\tCtrl+F"));
     AddAction(ID_EDIT_FIND_NEXT, QStringLiteral("Find &Next\tF3"));
-    AddAction(ID_EDIT_FIND_PREVIOUS, QStringLiteral("Find Pre&vious\tShift+F3"));
+    AddAction(ID_EDIT_FIND_PREVIOUS, QStringLiteral("Find Prev&ious\tShift+F3"));
     AddAction(ID_INCREMENTAL_FORWARD, QStringLiteral("Incremental Search Forward\tCtrl+I"));
     AddAction(ID_INCREMENTAL_BACKWARD, QStringLiteral("Incremental Search Backward\tCtrl+Shift+I"));
+    AddAction(ID_FILE_PRINT, QStringLiteral("&Print...\tCtrl+P"), QKeySequence(QStringLiteral("Ctrl+P")));
+    AddAction(ID_FILE_PRINT_DIRECT, QStringLiteral("Print"));
     AddPaneActions();
 }
 
@@ -320,8 +322,9 @@ void CMainFrame::CreateMenusAndToolBar()
     MenuAt({view})->addAction(Action(ID_WIDE_RIGHT));
     for (int command : {ID_WIDTH_DOUBLE, ID_WIDTH_HALF, ID_WIDTH_WIDER, ID_WIDTH_NARROWER})
         MenuAt({view, QStringLiteral("Change Window Width")})->addAction(Action(command));
-    // The pane switch has no menu entry, only its key.
+    // The pane switch and the print command have no menu entry, only their keys.
     addAction(Action(ID_NEXT_PANE));
+    addAction(Action(ID_FILE_PRINT));
 
     for (int command : {ID_OPTIONS_IGNORE_WHITESPACE, ID_OPTIONS_IGNORE_BLANKLINES, ID_OPTIONS_IGNORE_CASE,
                         ID_OPTIONS_AUTOSAVE, ID_OPTIONS_BACKUP})
@@ -560,6 +563,13 @@ void CMainFrame::OnCommand(int command)
     case ID_APP_EXIT:
         close();
         break;
+    case ID_FILE_PRINT:
+    case ID_FILE_PRINT_DIRECT: {
+        CTabrithEditView* pane = m_area->GetActiveView();
+        const QString path = pane->IsLeft() ? m_doc.GetPaths().GetLeft() : m_doc.GetPaths().GetRight();
+        pane->OnFilePrint(path.mid(path.lastIndexOf(u'/') + 1));
+        break;
+    }
     case ID_EDIT_FIND:
         m_area->GetActiveView()->RunFindDialog();
         break;

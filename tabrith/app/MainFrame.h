@@ -51,6 +51,8 @@ enum TabrithFrameCommand {
     ID_EDIT_FIND_PREVIOUS = 33121,
     ID_INCREMENTAL_FORWARD = 21228,
     ID_INCREMENTAL_BACKWARD = 21229,
+    ID_FILE_PRINT = 57607,
+    ID_FILE_PRINT_DIRECT = 57608,
 };
 
 /// The caret report of one pane, shown in the compare status bar.

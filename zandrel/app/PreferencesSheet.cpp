@@ -67,20 +67,6 @@ QHBoxLayout* okCancelHelpRow(Dialog* dialog)
     return buttons;
 }
 
-COLORREF& viewColor(CZandrelView* view, int which)
-{
-    switch (which) {
-    case 0:
-        return view->m_crSame;
-    case 1:
-        return view->m_crDiff;
-    case 2:
-        return view->m_crLeftOnly;
-    default:
-        return view->m_crRightOnly;
-    }
-}
-
 } // namespace
 
 // ---- Preferences -----------------------------------------------------------------------------
@@ -191,7 +177,7 @@ void COptionsChange::EnableCrcControls()
 void COptionsChange::paintSamples()
 {
     for (int i = 0; i < 4; ++i) {
-        const COLORREF color = viewColor(m_pView, i);
+        const COLORREF color = m_pView->StatusColor(i);
         QPalette palette = m_samples[i]->style()->standardPalette();
         if (color != kNoColor) {
             palette.setColor(QPalette::Text, colorRefToQColor(color));
@@ -203,7 +189,7 @@ void COptionsChange::paintSamples()
 
 void COptionsChange::SetViewColor(int which, COLORREF color)
 {
-    viewColor(m_pView, which) = color;
+    m_pView->StatusColor(which) = color;
     m_pView->ComputeDiluted();
     m_pView->viewport()->update();
     LoadFromView();
@@ -211,7 +197,7 @@ void COptionsChange::SetViewColor(int which, COLORREF color)
 
 void COptionsChange::ChooseColor(int which)
 {
-    QColorDialog picker(colorRefToQColor(viewColor(m_pView, which)), this);
+    QColorDialog picker(colorRefToQColor(m_pView->StatusColor(which)), this);
     plat::DialogRequest request;
     request.kind = QStringLiteral("CColorDialog");
     request.title = picker.windowTitle();
@@ -223,13 +209,7 @@ void COptionsChange::ChooseColor(int which)
 
 void COptionsChange::SetViewFont(const QFont& font)
 {
-    m_pView->m_fontList = font;
-    m_pView->m_strFontName = font.family();
-    const int height = font.pixelSize() > 0 ? font.pixelSize() : qRound(font.pointSizeF() * 96.0 / 72.0);
-    // Stored as a negative character height, as the settings keep it.
-    m_pView->m_nFontSize = -qMax(1, height);
-    m_pView->setFont(m_pView->m_fontList);
-    m_pView->horizontalHeader()->setFont(m_pView->m_fontHeader);
+    m_pView->SetListFont(font);
 }
 
 void COptionsChange::OnChangeFont()

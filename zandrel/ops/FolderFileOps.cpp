@@ -12,6 +12,7 @@
 #include "Common/feedback/Messages.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/files/LocalFileSystem.h"
+#include "Common/log/ProgramLog.h"
 #include "platform/PathEncoding.h"
 
 
@@ -151,6 +152,7 @@ void CFolderFileOps::CopyItemsTo(const std::vector<struct_TreeItem*>& items, int
     for (size_t i = 0; i < items.size(); ++i) {
         if (beforeItem && !beforeItem(i))
             break;   // no row, file or folder, is copied after a stop
+        LogPrintf("Copying a %s%s...", isFolder(items[i]) ? "folder " : "file ", items[i]->strName);
         CopyItemTo(items[i], targetSide, command, errors, reread);
         if (afterItem && !afterItem(i))
             break;

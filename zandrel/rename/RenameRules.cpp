@@ -171,6 +171,8 @@ QString PatternPreviewError(const PatternRule& rule)
 {
     if (rule.existing.isEmpty())
         return QStringLiteral("ERROR!!! \"Existing pattern\" empty.");
+    if (rule.refusesLoneStar && rule.existing == QLatin1String("*"))
+        return QStringLiteral("ERROR!!! \"Existing pattern\" must include other char(s).");
     if (rule.existing.count(QLatin1Char('*')) > 1)
         return QStringLiteral("ERROR!!! \"Existing pattern\" cannot include more than 1 '*'.");
     return {};
@@ -180,6 +182,8 @@ QString PatternApplyRefusal(const PatternRule& rule)
 {
     if (rule.existing.isEmpty())
         return QStringLiteral("\"Existing pattern\" is empty.\nCan't be performed.");
+    if (rule.refusesLoneStar && rule.existing == QLatin1String("*"))
+        return QStringLiteral("\"Existing pattern\" must include other char(s).\nCan't be performed.");
     if (rule.existing.count(QLatin1Char('*')) > 1)
         return QStringLiteral("\"Existing pattern\" cannot include more than 1 '*'.\nCan't be performed.");
     return {};

@@ -88,9 +88,12 @@ struct PatternRule {
     int choice = 0;    ///< 0 move to the front, 1 move to the end, 2 replace in place
     QString existing;  ///< at most one "*"
     QString newPattern;
+    /// An existing pattern of "*" alone cannot be used (the FTP compare program's page; the
+    /// folder compare's takes it as the whole name).
+    bool refusesLoneStar = false;
 };
-/// The preview's single error line when the existing pattern cannot be used (empty or more
-/// than one "*"), else empty.
+/// The preview's single error line when the existing pattern cannot be used (empty, "*" alone
+/// where the rule refuses it, or more than one "*"), else empty.
 QString PatternPreviewError(const PatternRule& rule);
 /// The apply's refusal for the same cases, else empty.
 QString PatternApplyRefusal(const PatternRule& rule);

@@ -368,9 +368,9 @@ void CMultiRenameSheet::SetActivePage(int page)
     refresh();
 }
 
-void CMultiRenameSheet::SetDelimiterNamedInFailures(bool named)
+void CMultiRenameSheet::SetForm(RenameSheetForm form)
 {
-    m_bNamesDelimiter = named;
+    m_form = form;
     refresh();
 }
 
@@ -407,11 +407,11 @@ RenameRuleSet CMultiRenameSheet::ruleSet() const
     set.newNameExt = {p2->choice, p2->texts.at(0), p2->texts.at(1), m_startText->text()};
     const Page* p3 = m_pages[2];
     set.delimiter = {p3->choice, m_delimText[p3->choice]->text(), m_delimCount[p3->choice]->value(), p3->texts.at(p3->choice),
-                     m_bNamesDelimiter};
+                     m_form == RenameSheetForm::FolderCompare};
     const Page* p4 = m_pages[3];
     set.specificWord = {p4->choice, m_oldText[p4->choice]->text(), p4->texts.at(p4->choice)};
     const Page* p5 = m_pages[4];
-    set.pattern = {p5->choice, m_existingPattern->text(), p5->texts.at(p5->choice)};
+    set.pattern = {p5->choice, m_existingPattern->text(), p5->texts.at(p5->choice), m_form == RenameSheetForm::FtpCompare};
     return set;
 }
 
@@ -674,7 +674,7 @@ bool RenameSelectedItems(CZandrelView& view, ViewSide side)
 }
 
 bool RenameSelectedItems(CZandrelView& view, ViewSide side, RenameRunResult* run, QList<MultiRenameSource>* sources,
-                         bool namesDelimiter)
+                         RenameSheetForm form)
 {
     QItemSelectionModel* selection = view.selectionModel();
     if (!selection || (side != SIDE_LEFT && side != SIDE_RIGHT))
@@ -699,7 +699,7 @@ bool RenameSelectedItems(CZandrelView& view, ViewSide side, RenameRunResult* run
         return false;
     }
     CMultiRenameSheet sheet(items, files != 0, &view.m_undo, side, &view);
-    sheet.SetDelimiterNamedInFailures(namesDelimiter);
+    sheet.SetForm(form);
     const bool accepted = sheet.DoModal() == QDialog::Accepted;
     if (run)
         *run = sheet.LastRun();

@@ -32,6 +32,10 @@ struct MultiRenameSource {
     int type = 1;   ///< 0 folder, 1 file
 };
 
+/// Whose pages the sheet shows: the FTP compare program's leave the delimiter out of page 3's
+/// failure texts and refuse an existing pattern of "*" alone on page 5.
+enum class RenameSheetForm { FolderCompare, FtpCompare };
+
 class CMultiRenameSheet : public QDialog {
 public:
     /// engine: the folder view's (records when its undo is on), or null for the stand-alone
@@ -46,9 +50,8 @@ public:
     int DoModal();
 
     int ActivePage() const { return m_page; }   ///< 1 to 5
-    /// Whether page 3's failure texts name the delimiter (on by default; the FTP compare
-    /// program's pages leave it out).
-    void SetDelimiterNamedInFailures(bool named);
+    /// The folder compare's pages by default.
+    void SetForm(RenameSheetForm form);
     void SetActivePage(int page);
     QString PreviewText() const;
     const QList<MultiRenameSource>& Items() const { return m_items; }
@@ -73,7 +76,7 @@ private:
     CUndoEngine* m_engine;
     ViewSide m_side;
     bool m_bSameExtension = true;
-    bool m_bNamesDelimiter = true;
+    RenameSheetForm m_form = RenameSheetForm::FolderCompare;
     int m_page = 1;
     bool m_bRefreshing = false;
     RenameRunResult m_lastRun;
@@ -105,6 +108,6 @@ void StandAloneMultiRename(const QStringList& paths);
 /// folders (a mix is refused with a message). Returns true when the sheet was opened.
 bool RenameSelectedItems(CZandrelView& view, ViewSide side);
 /// The same; run (when given) receives the outcome of the run, items the items in its order;
-/// namesDelimiter as SetDelimiterNamedInFailures.
+/// form as SetForm.
 bool RenameSelectedItems(CZandrelView& view, ViewSide side, RenameRunResult* run, QList<MultiRenameSource>* items,
-                         bool namesDelimiter = true);
+                         RenameSheetForm form = RenameSheetForm::FolderCompare);

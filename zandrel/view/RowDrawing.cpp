@@ -20,6 +20,22 @@ COLORREF LightenColor(COLORREF color, COLORREF addend)
     return result;
 }
 
+COLORREF& RowColors::StatusColor(int which)
+{
+    switch (which) {
+    case 0:
+        return m_crSame;
+    case 1:
+        return m_crDiff;
+    case 2:
+        return m_crLeftOnly;
+    case 3:
+        return m_crRightOnly;
+    default:
+        return m_crUnknown;
+    }
+}
+
 void RowColors::ComputeDiluted()
 {
     m_crSameDiluted = LightenColor(m_crSame, kSameDilution);

@@ -43,6 +43,9 @@ struct RowColors {
 
     /// Computes the three lightened colours from their base colours.
     void ComputeDiluted();
+    /// The colour a preferences dialog numbers which: 0 identical, 1 different, 2 left only,
+    /// 3 right only, 4 not compared.
+    COLORREF& StatusColor(int which);
 };
 
 /// The text colour of a record's row: by kind and status; a highlighted row takes the light

@@ -241,6 +241,17 @@ void CZandrelView::OnInitialUpdate()
     SetRowHeight(qAbs(m_nFontSize) + 2);
 }
 
+void CZandrelView::SetListFont(const QFont& font)
+{
+    m_fontList = font;
+    m_strFontName = font.family();
+    const int height = font.pixelSize() > 0 ? font.pixelSize() : qRound(font.pointSizeF() * 96.0 / 72.0);
+    // Stored as a negative character height, as the settings keep it.
+    m_nFontSize = -qMax(1, height);
+    setFont(m_fontList);
+    horizontalHeader()->setFont(m_fontHeader);
+}
+
 void CZandrelView::ApplyGridLines()
 {
     setShowGrid(m_bGridLines);

@@ -24,6 +24,8 @@
 #include "zandrel/report/ReportSource.h"
 #include "zandrel/report/ui/PrintListCtrl.h"
 
+#include "Common/ui/SendToMenu.h"
+
 #include <QtGui/QFont>
 
 #include <functional>
@@ -120,7 +122,11 @@ public:
     /// rows and saves the settings. Runs at destruction and when the session ends.
     void ReleaseAll();
     void LoadSettings();
-    void SaveSettings();
+    /// Writes the settings; a program whose view keeps other settings writes its own.
+    virtual void SaveSettings();
+    /// The list font chosen in a preferences dialog, at once: set on the list, its face name
+    /// and height kept for the settings, the header font set on the header.
+    void SetListFont(const QFont& font);
     /// Looks up the sibling programs the view starts.
     void LookUpSiblingPrograms();
     /// Grid lines between the cells follow m_bGridLines.
@@ -411,13 +417,7 @@ public:
     void OnEnterKey();
 
     // ---- Launching (ZandrelViewLaunch.cpp) -------------------------------------------------
-    /// One entry of the SendTo submenu.
-    struct struct_SendTo {
-        int nIndex = 0;
-        QString strName;
-        QString strTarget;
-        QStringList strArguments;
-    };
+    /// The entries of the SendTo submenu last built.
     std::vector<struct_SendTo> m_listSendTo;
 
     /// A file pair opened from the list: text compare, the binary question, the document viewer

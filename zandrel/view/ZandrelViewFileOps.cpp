@@ -18,6 +18,7 @@
 #include "Common/feedback/Messages.h"
 #include "Common/feedback/ProgressSink.h"
 #include "Common/files/FileHelpers.h"
+#include "Common/log/ProgramLog.h"
 #include "Common/text/FileTextFormat.h"
 #include "Common/ui/ProgressWnd.h"
 #include "Common/ui/WhichViewQuestion.h"
@@ -129,6 +130,7 @@ void CZandrelView::CopySelectedItemsTo(int targetSide)
     if (!IsCopyToEnabled(source))
         return;
     const std::vector<struct_TreeItem*> items = selectedItems();
+    LogPrintf("starting COPY process...");
 
     for (struct_TreeItem* item : items) {
         if (isFolder(item) && item->nStatus == STATUS_DIR_BOTH) {
@@ -141,8 +143,10 @@ void CZandrelView::CopySelectedItemsTo(int targetSide)
                                  + QLatin1Char('\n')
                                  + QStringLiteral("Are you sure you want to delete the selected item(s) including "
                                                   "the folder?");
-            if (AppMessageBox(text, MB_YESNO | MB_ICONQUESTION | MBF_REMEMBER_QUESTION) != IDYES)
+            if (AppMessageBox(text, MB_YESNO | MB_ICONQUESTION | MBF_REMEMBER_QUESTION) != IDYES) {
+                LogPrintf("cancelling COPY process...");
                 return;
+            }
             break;
         }
     }
@@ -205,6 +209,7 @@ void CZandrelView::CopySelectedItemsTo(int targetSide)
     RestartTimers();
     if (!errors.isEmpty())
         AppMessageBox(kFailedHeader + errors, MB_ICONERROR);
+    LogPrintf("finishing COPY process...");
 }
 
 void CZandrelView::DeleteSelectedItems(int side, bool forGood)

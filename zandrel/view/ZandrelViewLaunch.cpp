@@ -17,7 +17,6 @@
 #include "Common/system/Shortcuts.h"
 #include "Common/system/SiblingPrograms.h"
 #include "Common/text/FileTextFormat.h"
-#include "Common/files/DirEntries.h"
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
 
@@ -276,42 +275,8 @@ void CZandrelView::OnOpenExplorer()
 
 QMenu* CZandrelView::BuildSendToMenu(QWidget* parent)
 {
-    m_listSendTo.clear();
-    auto* menu = new QMenu(QStringLiteral("Send To"), parent);
-    const QString folder = GetSendToFolder();
-    if (folder.isEmpty())
-        return menu;
-    std::vector<DirEntry> entries = ReadDirEntries(plat::encodePath(folder), true);
-    // The listing's order is the file system's: by name, so that the menu keeps its order.
-    std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
-    for (const DirEntry& dirEntry : entries) {
-        if (dirEntry.isFolder())
-            continue;
-        const QString name = plat::decodePath(dirEntry.name);
-        const QString ext = QLatin1Char('.') + extensionOf(name);
-        const QString path = folder + QLatin1Char('/') + name;
-        struct_SendTo sendTo;
-        if (ext.compare(QLatin1String(".desktop"), Qt::CaseInsensitive) != 0) {
-            static const QStringList skipped{QStringLiteral(".MAPIMail"), QStringLiteral(".DeskLink"),
-                                             QStringLiteral(".ZFSendToTarget"), QStringLiteral(".mydocs")};
-            if (name.startsWith(QLatin1Char('.')) || skipped.contains(ext, Qt::CaseInsensitive))
-                continue;
-            sendTo.strTarget = path;
-            sendTo.strName = name;
-        } else {
-            if (name.indexOf(QLatin1String("MultiRename"), 1) > 0)
-                continue;
-            int iconIndex = 0;
-            if (ResolveShortcut(path, sendTo.strTarget, sendTo.strArguments, iconIndex) != ShortcutOk
-                || sendTo.strTarget.isEmpty() || !PathExists(sendTo.strTarget))
-                continue;
-            sendTo.strName = name.left(name.size() - ext.size());
-        }
-        sendTo.nIndex = static_cast<int>(m_listSendTo.size());
-        m_listSendTo.push_back(sendTo);
-        menu->addAction(sendTo.strName)->setData(48000 + sendTo.nIndex);
-    }
-    return menu;
+    m_listSendTo = ListSendTo(SendToListing::WithoutMultiRename);
+    return ::BuildSendToMenu(m_listSendTo, parent);
 }
 
 bool CZandrelView::StartSendTo(int index, const QString& path)
@@ -391,7 +356,7 @@ bool CZandrelView::BuildContextMenu(QMenu& menu, const QPoint& point)
     if (!m_listSendTo.empty()) {
         menu.addMenu(sendTo);
         connect(sendTo, &QMenu::triggered, this,
-                [this, p](QAction* action) { StartSendTo(action->data().toInt() - 48000, p); });
+                [this, p](QAction* action) { StartSendTo(action->data().toInt() - kSendToFirstCommand, p); });
     }
     menu.addAction(QStringLiteral("Render to PDF...\tCtrl/Shft+F8"), this,
                    [this, w] { PDFRendition(GetSelectedNames(w, true, false)); })

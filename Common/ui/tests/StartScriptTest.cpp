@@ -9,6 +9,10 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
 #include <QtGui/QAction>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 
@@ -245,6 +249,22 @@ TEST(StartScript, AClickWaitsForItsButtonToBeThereAndEnabled)
     again->setEnabled(true);
     EXPECT_TRUE(RunEventsUntil([&] { return main.triggered == 1; }));
     EXPECT_EQ(clicked, 1);
+}
+
+TEST(StartScript, KeysReachTheMenuBarsLettersAndTheOpenMenus)
+{
+    QMainWindow window;
+    QMenu* edit = window.menuBar()->addMenu(QStringLiteral("&Edit"));
+    QMenu* advanced = edit->addMenu(QStringLiteral("Ad&vanced"));
+    int lowered = 0;
+    QObject::connect(advanced->addAction(QStringLiteral("Make &Lowercase")), &QAction::triggered, [&] { ++lowered; });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(RunEventsUntil([&] { return QApplication::activeWindow() == &window; })) << "the window is active";
+    // Alt+E opens the menu as the window system's key would; V and L are the open menus' letters.
+    CStartScript script(QStringLiteral("key\tAlt+E\nkey\tV\nkey\tL\n"), QString());
+    script.StartSteps([] { return true; });
+    EXPECT_TRUE(RunEventsUntil([&] { return lowered == 1; }));
 }
 
 TEST(StartScript, AWaitForAButtonGoesOnOnceItIsThereAndPressesNothing)

@@ -6,6 +6,7 @@
 #include "mosquel/ftp/testserver/LoopbackSite.h"
 #include "mosquel/ftp/testserver/FtpTestServer.h"
 #include "mosquel/ftp/ui/CConnectDlg.h"
+#include "mosquel/ftp/ui/COptionsChange.h"
 #include "mosquel/ftp/ui/CTraceView.h"
 #include "mosquel/view/MosquelView.h"
 
@@ -33,6 +34,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -399,6 +401,43 @@ TEST_F(MosquelAppTest, TheViewsCommandsHaveTheirKeysAndFollowTheSelection)
     EXPECT_EQ(frame.m_strFiles[0], dir.path() + "/d");
     EXPECT_GE(view->FindRow(QStringLiteral("x.txt"), 1), 0);
     frame.close();
+}
+
+TEST_F(MosquelAppTest, ThePreferencesOkGivesTheViewItsColumnsAndTransferOptionsAndStoresThem)
+{
+    TempDir dir;
+    TreeBuilder(dir.path()).file("a.txt", "a");
+    CMainFrame frame;
+    ASSERT_TRUE(frame.OpenDocument(dir.path()));
+    CMosquelView* view = frame.View();
+    const int columnsBefore = view->model()->columnCount();
+    QAction* preferences = nullptr;
+    for (QAction* action : frame.findChildren<QAction*>()) {
+        if (action->text() == QStringLiteral("&Preferences...\tF6"))
+            preferences = action;
+    }
+    ASSERT_TRUE(preferences);
+    EXPECT_EQ(preferences->shortcut(), QKeySequence(Qt::Key_F6));
+
+    zandreltest::DialogDriver<mosquel::COptionsChange> driver(QStringLiteral("COptionsChange"),
+                                                              [](mosquel::COptionsChange& dialog) {
+                                                                  dialog.m_chkSize->setChecked(false);
+                                                                  dialog.m_chkDeleteRowOfGoodXfer->setChecked(false);
+                                                                  dialog.m_editCacheDownloadSizeKB->setText("25");
+                                                                  return IDOK;
+                                                              });
+    preferences->trigger();
+    EXPECT_EQ(driver.runs(), 1);
+    EXPECT_EQ(view->Model().m_nShowSize, 0);
+    EXPECT_EQ(view->model()->columnCount(), columnsBefore - 2) << "each side lost its size column";
+    EXPECT_FALSE(view->m_bDeleteRowOfGoodXfer);
+    EXPECT_EQ(view->m_nCacheDownloadLimit, 25 * 1024);
+    // Stored at once, in the program's own values.
+    EXPECT_EQ(GetProfileInt(QStringLiteral("Settings"), QStringLiteral("FileSize"), -1), 0);
+    EXPECT_EQ(GetProfileInt(QStringLiteral("Settings"), QStringLiteral("DeleteRowOfGoodXfer"), -1), 0);
+    EXPECT_EQ(GetProfileInt(QStringLiteral("Settings"), QStringLiteral("CacheDownloadSizeKB"), -1), 25);
+    EXPECT_EQ(GetProfileInt(QStringLiteral("Settings"), QStringLiteral("CRC32"), -1), -1)
+        << "none of the folder compare's own settings";
 }
 
 TEST_F(MosquelAppTest, TheRightPaneNamesTheRemoteFolderOfTheSelection)

@@ -126,6 +126,9 @@ COptionsChange::COptionsChange(IOptionsView* view)
     layout->addWidget(columns);
     layout->addWidget(ftp);
     layout->addLayout(buttons);
+    // The dialog takes the height its wrapped notes need at its width (a fixed size, as the
+    // dialog has nothing that would use more room).
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 int COptionsChange::DoModal()

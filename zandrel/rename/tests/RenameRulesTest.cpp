@@ -239,6 +239,26 @@ TEST(RenameRules, PatternSetupErrorsAndCleaning)
     EXPECT_EQ(PatternApplyRefusal({0, {}, {}}), QStringLiteral("\"Existing pattern\" is empty.\nCan't be performed."));
     EXPECT_TRUE(PatternApplyRefusal({0, QStringLiteral("a*"), {}}).isEmpty());
 
+    // "*" alone: the whole name for the folder compare's page, refused by the FTP compare's.
+    const struct {
+        const char* existing;
+        bool refusesLoneStar;
+        const char* preview;
+        const char* refusal;
+    } loneStar[] = {
+        {"*", false, "", ""},
+        {"*", true, "ERROR!!! \"Existing pattern\" must include other char(s).",
+         "\"Existing pattern\" must include other char(s).\nCan't be performed."},
+        {"a*", true, "", ""},
+        {"**", true, "ERROR!!! \"Existing pattern\" cannot include more than 1 '*'.",
+         "\"Existing pattern\" cannot include more than 1 '*'.\nCan't be performed."},
+    };
+    for (const auto& c : loneStar) {
+        const PatternRule rule{0, QString::fromUtf8(c.existing), QStringLiteral("x_*"), c.refusesLoneStar};
+        EXPECT_EQ(PatternPreviewError(rule), QString::fromUtf8(c.preview)) << c.existing << " " << c.refusesLoneStar;
+        EXPECT_EQ(PatternApplyRefusal(rule), QString::fromUtf8(c.refusal)) << c.existing << " " << c.refusesLoneStar;
+    }
+
     const struct {
         const char* existing;
         const char* typed;

@@ -9,6 +9,7 @@
 #include "zandrel/view/FolderListModel.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
+#include "Common/tests/CommonTestUtil.h"
 #include "Common/ui/WhichViewQuestion.h"
 #include "testsupport/SmallFileSystem.h"
 
@@ -201,6 +202,51 @@ TEST_F(FileOpsViewTest, CopyOverADifferentFileAndAFolderOnBothSidesAsksOnceAndUn
     EXPECT_EQ(Read(right.path("d.txt")), "old");
     EXPECT_EQ(Read(right.path("f/x")), "0");
     EXPECT_FALSE(QFileInfo::exists(right.path("f/y")));
+}
+
+TEST_F(FileOpsViewTest, ACopyLogsItsStartEachItemAndItsEndOrItsCancel)
+{
+    left.file("d.txt", "new").file("f/x", "1").file("e.txt", "e");
+    right.file("d.txt", "old").file("f/x", "0");
+    struct Case {
+        const char* name;
+        std::vector<const char*> selected;
+        int folderAnswer;   // to the overwrite question of a folder on both sides; 0: not asked
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"files", {"d.txt", "e.txt"}, 0,
+         {"starting COPY process...", "Copying a file d.txt...", "Copying a file e.txt...", "finishing COPY process..."}},
+        {"folder", {"f"}, IDYES, {"starting COPY process...", "Copying a folder f...", "finishing COPY process..."}},
+        {"cancelled", {"f"}, IDNO, {"starting COPY process...", "cancelling COPY process..."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto frame = MakeFrame();
+        ASSERT_TRUE(Open(*frame));
+        CZandrelView& view = View(*frame);
+        view.selectionModel()->clearSelection();
+        for (const char* name : c.selected) {
+            const int row = RowOf(view, name);
+            ASSERT_GE(row, 0) << name;
+            view.selectionModel()->select(view.model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        if (c.folderAnswer != 0)
+            answers.answer(c.folderAnswer, "CMessageBoxDialog", "overwrite the existing folder from Left to Right");
+        QString logged;
+        {
+            commontest::ScopedLog log(dir.file(QStringLiteral("copy-%1.log").arg(c.name)), false);
+            view.CopySelectedItemsTo(1);
+            logged = log.text();
+        }
+        EXPECT_EQ(answers.unusedAnswers(), 0);
+        QStringList lines;
+        for (const QString& line : logged.split(u'\n', Qt::SkipEmptyParts)) {
+            if (line.contains("COPY process") || line.startsWith("Copying a "))
+                lines << line.trimmed();
+        }
+        EXPECT_EQ(lines, c.lines);
+    }
 }
 
 /// Names in folder, dot and backup names included.

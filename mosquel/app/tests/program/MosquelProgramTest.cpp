@@ -37,11 +37,14 @@ protected:
         EXPECT_EQ(sites.AddSite(site), CSiteList::Edit::Done) << qPrintable(sites.errorText());
     }
 
-    int StoredAutoRefreshOff() const
+    int StoredAutoRefreshOff() const { return StoredInt(QStringLiteral("Misc."), QStringLiteral("DisableAutoRefresh")); }
+
+    /// A number of the program's key; -1 when it is not stored.
+    static int StoredInt(const QString& section, const QString& name)
     {
         plat::RegValue value;
-        if (plat::Registry::queryValue(plat::RegRoot::CurrentUser, QStringLiteral("Software\\Varrick\\Mosquel\\Misc."),
-                                       QStringLiteral("DisableAutoRefresh"), value)
+        if (plat::Registry::queryValue(plat::RegRoot::CurrentUser, QStringLiteral("Software\\Varrick\\Mosquel\\") + section,
+                                       name, value)
             != plat::RegOk)
             return -1;
         return int(value.number);
@@ -79,6 +82,65 @@ TEST_F(MosquelProgramTest, AnAddressThatIsNoFtpSiteIsToldAndTheTimerQuestionIsAs
     EXPECT_EQ(boxes[2].answer, "6");
     EXPECT_EQ(StoredAutoRefreshOff(), 1) << "the answer took effect in the settings file";
     EXPECT_EQ(local.read("local.txt"), "here\n");
+}
+
+TEST_F(MosquelProgramTest, F6OpensThePreferencesWhoseOkGivesTheViewAndTheSettingsTheValues)
+{
+    run.step("key", "F6")
+        .step("click", "Show Size column")
+        .step("click", "Remove the row of the successful transmit in Transfer view")
+        .step("focus", "cacheDownloadSizeKB")
+        .step("key", "Ctrl+A")
+        .step("type", "25")
+        .step("click", "OK")
+        .step("quit");
+    const ProgramRun::Outcome outcome = run.run({local.root()});
+    ASSERT_TRUE(outcome.ended) << qPrintable(run.describeBoxes());
+    EXPECT_EQ(outcome.exitCode, 0) << qPrintable(outcome.output);
+    EXPECT_TRUE(run.otherRecordLines().filter("step-failed").isEmpty()) << qPrintable(run.otherRecordLines().join(u'\n'));
+
+    const QList<testsupport::RecordedBox> boxes = run.boxes();
+    ASSERT_EQ(boxes.size(), 1) << qPrintable(run.describeBoxes());
+    EXPECT_EQ(boxes[0].kind, "COptionsChange");
+    EXPECT_EQ(boxes[0].title, "Preferences");
+    EXPECT_EQ(boxes[0].answer, "shown");
+    // The dialog wrote the size limit; the view stored the columns and the clean-row option it
+    // was given (both on before).
+    EXPECT_EQ(StoredInt("Settings", "CacheDownloadSizeKB"), 25);
+    EXPECT_EQ(StoredInt("Settings", "FileSize"), 0);
+    EXPECT_EQ(StoredInt("Settings", "DeleteRowOfGoodXfer"), 0);
+    EXPECT_EQ(StoredInt("Settings", "FileTimestamp"), 1);
+}
+
+TEST_F(MosquelProgramTest, TheChangePatternPageRefusesAnExistingPatternOfAStarAlone)
+{
+    local.file("second.txt", "there\n");
+    // The sheet opens on its fifth page with "*" as the existing pattern.
+    const QString key = QStringLiteral("Software\\Varrick\\Mosquel\\MultiRenamePP");
+    ASSERT_EQ(plat::Registry::setValue(plat::RegRoot::CurrentUser, key, "LastPP", plat::RegValue::fromDWord(4)), plat::RegOk);
+    ASSERT_EQ(plat::Registry::setValue(plat::RegRoot::CurrentUser, key, "PP5Pattern", plat::RegValue::fromString("*")),
+              plat::RegOk);
+    ASSERT_EQ(plat::Registry::setValue(plat::RegRoot::CurrentUser, key, "PP5LastOpt1NewPattern",
+                                       plat::RegValue::fromString("x_*")),
+              plat::RegOk);
+    // Both files selected (below the ".." row), then the rename on the left.
+    run.step("key", "Down")
+        .step("key", "Shift+Down")
+        .step("key", "Ctrl+F2")
+        .step("click", "OK")
+        .step("click", "Cancel")
+        .step("quit");
+    const ProgramRun::Outcome outcome = run.run({local.root()});
+    ASSERT_TRUE(outcome.ended) << qPrintable(run.describeBoxes());
+    EXPECT_TRUE(run.otherRecordLines().filter("step-failed").isEmpty()) << qPrintable(run.otherRecordLines().join(u'\n'));
+
+    const QList<testsupport::RecordedBox> boxes = run.boxes();
+    ASSERT_EQ(boxes.size(), 2) << qPrintable(run.describeBoxes());
+    EXPECT_EQ(boxes[0].kind, "CMultiRenameSheet");
+    EXPECT_EQ(boxes[1].kind, "CMessageBoxDialog");
+    EXPECT_EQ(boxes[1].text, "\"Existing pattern\" must include other char(s).\nCan't be performed.");
+    EXPECT_EQ(local.read("local.txt"), "here\n") << "nothing renamed";
+    EXPECT_EQ(local.read("second.txt"), "there\n");
 }
 
 // ---- A loopback FTP site -------------------------------------------------------------------

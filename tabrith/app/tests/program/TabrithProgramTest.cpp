@@ -1,5 +1,6 @@
 // The built Tabrith as a user starts it (testsupport/ProgramRun.h): its boxes recorded and
 // answered through the start-up's script, the files on disk checked afterwards.
+#include "testsupport/PdfPages.h"
 #include "testsupport/ProgramRun.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
@@ -51,6 +52,78 @@ TEST_F(TabrithProgramTest, ClosingWithoutAnAnswerKeepsTheFileAsItWas)
     ASSERT_EQ(boxes.size(), 1) << qPrintable(run.describeBoxes());
     EXPECT_EQ(boxes[0].answer, "default 2");
     EXPECT_EQ(files.read(leftName), "one\ntwo\n");
+}
+
+TEST_F(TabrithProgramTest, CtrlPPrintsTheActiveSideToThePdfFileOfThePrintDialog)
+{
+    if (!testsupport::havePdfTools())
+        GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
+    files.file("notes.txt", "alpha line\nbeta line\n").file("b.txt", "other side\n");
+    // No printer: the dialog offers "notes.pdf" in the home folder (the test's working folder
+    // lies outside it), and its Print button writes it.
+    run.step("key", "Ctrl+P").step("click", "Print").step("quit");
+    const ProgramRun::Outcome outcome = run.run({files.path("notes.txt"), files.path("b.txt")});
+    ASSERT_TRUE(outcome.ended) << qPrintable(run.describeBoxes());
+    EXPECT_EQ(outcome.exitCode, 0) << qPrintable(outcome.output);
+    EXPECT_TRUE(run.otherRecordLines().filter("step-failed").isEmpty()) << qPrintable(run.otherRecordLines().join(u'\n'));
+
+    const QList<testsupport::RecordedBox> boxes = run.boxes();
+    ASSERT_EQ(boxes.size(), 1) << qPrintable(run.describeBoxes());
+    EXPECT_EQ(boxes[0].kind, "QPrintDialog");
+    EXPECT_EQ(boxes[0].answer, "shown");
+    const QStringList pages = testsupport::pdfPageTexts(run.home() + QStringLiteral("/notes.pdf"));
+    ASSERT_EQ(pages.size(), 1) << "the printed PDF in the home folder";
+    EXPECT_TRUE(pages[0].contains("alpha line")) << qPrintable(pages[0]);
+    EXPECT_TRUE(pages[0].contains("beta line")) << qPrintable(pages[0]);
+    EXPECT_TRUE(pages[0].contains("Page 1/1")) << qPrintable(pages[0]);
+    EXPECT_FALSE(pages[0].contains("other side")) << "only the active (left) side is printed";
+}
+
+TEST_F(TabrithProgramTest, AltEThenVReachesAdvancedAndItsLowercase)
+{
+    files.file("up.txt", "ABC DEF\n");
+    // The line selected, then Edit > Advanced > Make Lowercase by the menu letters.
+    run.answer("Yes", "modified")
+        .step("key", "Shift+End")
+        .step("key", "Alt+E")
+        .step("key", "V")
+        .step("key", "L")
+        .step("quit");
+    const ProgramRun::Outcome outcome = run.run({files.path("up.txt")});
+    ASSERT_TRUE(outcome.ended) << qPrintable(run.describeBoxes());
+    EXPECT_EQ(files.read("up.txt"), "abc def\n") << qPrintable(run.describeBoxes());
+}
+
+// The find-what box shows the word at the caret selected: what the user types replaces it.
+TEST_F(TabrithProgramTest, TheWordAtTheCaretIsReplacedByWhatIsTypedInTheFindAndReplaceDialogs)
+{
+    struct Case {
+        const char* name;
+        QList<QPair<QString, QString>> steps;   // after the dialog's key
+        QByteArray saved;
+    };
+    const Case cases[] = {
+        // Find "cd" (typed over the "ab" at the caret), then type over the hit it selects.
+        {"find", {{"key", "Ctrl+F"}, {"type", "cd"}, {"click", "Find Next"}, {"type", "X"}}, "ab X\n"},
+        {"replace",
+         {{"key", "Ctrl+H"}, {"type", "cd"}, {"focus", "Replace with:"}, {"type", "Y"}, {"click", "Replace All"},
+          {"click", "Cancel"}},
+         "ab Y\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        files.file("words.txt", "ab cd\n");
+        ProgramRun caseRun{QStringLiteral(PROGRAM_EXE)};
+        caseRun.answer("Yes", "modified");
+        for (const auto& [verb, argument] : c.steps)
+            caseRun.step(verb, argument);
+        caseRun.step("quit");
+        const ProgramRun::Outcome outcome = caseRun.run({files.path("words.txt")});
+        ASSERT_TRUE(outcome.ended) << qPrintable(caseRun.describeBoxes());
+        EXPECT_TRUE(caseRun.otherRecordLines().filter("step-failed").isEmpty())
+            << qPrintable(caseRun.otherRecordLines().join(u'\n'));
+        EXPECT_EQ(files.read("words.txt"), c.saved) << qPrintable(caseRun.describeBoxes());
+    }
 }
 
 } // namespace
