@@ -264,9 +264,11 @@ TEST_F(HostilePeerTest, AFileOfAnotherLengthThanItsSizeFailsAndTheEarlierFileSta
         EXPECT_EQ(namesBelow(local.path()), QStringList{QStringLiteral("f.bin")}) << "no temporary file is left";
 
         // Listed into the cache, the file stays a placeholder of its listed size, never a file cut
-        // to it.
+        // to it; the folder lists, and the file is named.
         ASSERT_TRUE(session.CheckFtpConnection(session.m_pFtpConnection));
-        EXPECT_EQ(listRoot(builder, -1), -1);
+        EXPECT_EQ(listRoot(builder, -1), 1);
+        EXPECT_EQ(builder.FailedDownloads(), QStringList{QStringLiteral("/f.bin")});
+        EXPECT_TRUE(allTrace().contains(QStringLiteral("The file \"/f.bin\" could not be downloaded"))) << allTrace().toStdString();
         qint64 size = 0;
         EXPECT_TRUE(GetCachedFileSize(cache() + QStringLiteral("/f.bin"), &size));
         EXPECT_EQ(size, c.size);

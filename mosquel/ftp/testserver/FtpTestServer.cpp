@@ -84,6 +84,10 @@ std::unique_ptr<FtpTestServer> FtpTestServer::startReal(const QString& root, con
         arguments << QStringLiteral("--delay-ms") << QString::number(options.delayMs);
     for (const QString& folder : options.unlistable)
         arguments << QStringLiteral("--unlistable") << folder;
+    for (const QString& name : options.breakStor)
+        arguments << QStringLiteral("--break-stor") << name;
+    if (!options.intruderLog.isEmpty())
+        arguments << QStringLiteral("--intrude") << options.intruderLog;
     return start(arguments, why);
 }
 

@@ -17,6 +17,14 @@ struct FtpTestServerOptions {
     int delayMs = 0;
     /// Folders below the root (relative paths) whose LIST the server refuses.
     QStringList unlistable;
+    /// Uploads into files whose names begin with one of these break after their first
+    /// kilobyte: the server closes both connections (what arrived stays under the name sent).
+    QStringList breakStor;
+    /// Not empty: every first, third, fifth ... active-mode data connection is raced by an
+    /// intruder bound to 127.0.0.2, which connects to the announced port before the server,
+    /// sends a listing line of its own ("planted.txt") and reads what it is sent; this file
+    /// gets "intruded <port>" per intrusion and "got <bytes>" per intruder's end.
+    QString intruderLog;
 };
 
 class FtpTestServer {
