@@ -495,6 +495,14 @@ bool CMainFrame::OnConnectFtp()
         return false;
     QString message;
     if (!m_pView->ConnectToSite(site, &message)) {
+        // The folder box and its history follow the site connected now, or none.
+        if (m_pView->IsConnected()) {
+            m_strFtpHistoryKey = m_pView->Session().FtpHistoryKey();
+            LoadFtpFolderHistory(m_strFtpHistoryKey);
+        } else {
+            m_strFtpHistoryKey.clear();
+            m_combo[1]->clear();
+        }
         if (!message.isEmpty())
             AppMessageBox(message, MB_ICONERROR);
         return false;

@@ -372,3 +372,39 @@ TEST_F(HostilePeerTest, CancelEndsTheWaitOnASilentServerWithinASecond)
 }
 
 } // namespace
+
+namespace {
+
+/// Rows that keep every byte stepped.
+class SteppedRows : public ITransferRows {
+public:
+    bool Progress_IsCancelled(int) override { return false; }
+    bool Progress_Step(int, qint64 bytes) override
+    {
+        stepped += bytes;
+        return false;
+    }
+    void Progress_Rewind(int, qint64) override {}
+    qint64 stepped = 0;
+};
+
+TEST_F(HostilePeerTest, AnUploadShowsOnlyWhatLeftTheSocket)
+{
+    // The server takes the data connection and reads nothing: all that was sent sits in the
+    // socket buffers until the server closes it unread. The row shows no more than what the
+    // server's side took in, not what was handed to the socket.
+    ASSERT_TRUE(start(FtpTestServer::Behaviour::StallStor));
+    ASSERT_TRUE(connect());
+    TempDir local;
+    TreeBuilder(local.path()).sizedFile(QStringLiteral("big.bin"), 4 << 20, 3);
+    CFtpCacheBuilder builder(session);
+    CFtpTransfer transfer(session, builder);
+    SteppedRows rows;
+    transfer.SetRows(&rows);
+    EXPECT_EQ(transfer.UploadFile(session.m_pFtpConnection, 5, local.file(QStringLiteral("big.bin")), QStringLiteral("/big.bin"),
+                                  4 << 20, 2),
+              -1);
+    EXPECT_LT(rows.stepped, 256 * 1024) << "two attempts, each shown only as far as the server's small buffer took it";
+}
+
+} // namespace

@@ -103,7 +103,7 @@ std::unique_ptr<FtpTestServer> FtpTestServer::startScripted(Behaviour behaviour,
     static const char* const names[] = {"normal",     "silent",      "droplist",    "dropretr",  "dropretronce",
                                          "random",     "dropretrtwice", "shortstor", "randommlst", "shortstormlst",
                                          "silentlist", "endlesslist", "endlessjunk", "longretr",  "shortretr",
-                                         "overretr",   "tls"};
+                                         "overretr",   "tls",         "stallstor"};
     const QString listingFile = writeWorkFile(listing);
     QStringList arguments{QStringLiteral("scripted"), QStringLiteral("--behaviour"), QLatin1String(names[int(behaviour)]),
                           QStringLiteral("--listing"), listingFile};

@@ -52,6 +52,9 @@ public:
         OverRetr,    ///< SIZE and RETR's answer name 1000 bytes, RETR sends 5000 and ends well
         /// answers AUTH TLS and shows the certificate given to startScripted (nothing after)
         Tls,
+        /// STOR's data connection has the smallest receive buffer and is closed unread after a
+        /// second and a half ("426"): what a client sent sat in the socket buffers all along
+        StallStor,
     };
 
     using Options = FtpTestServerOptions;

@@ -28,6 +28,9 @@
               shortretr  SIZE names 100000 bytes; RETR sends 1000 and says it is done
               tls      answer AUTH TLS with 234 and show the certificate of --cert (a PEM
                        with its key); nothing is served after the handshake
+              stallstor  STOR opens its data connection with the smallest receive buffer,
+                       reads nothing for a second and a half, then closes it unread and
+                       answers 426 (what was sent sat in the socket buffers all along)
 Both listen on 127.0.0.1 and print "PORT <n>" on the first line of output.
   --delay-ms N  a slow link: every reply, and the first byte sent on every data connection,
             goes N milliseconds late (each connection on a thread of its own, so that the
@@ -344,8 +347,16 @@ class Scripted:
                     reply("250 ok" if verb == "CWD" else "200 ok")
                 elif verb == "SYST":
                     reply("215 UNIX Type: L8")
+                elif verb == "STOR" and self.behaviour == "stallstor":
+                    reply("150 send it")
+                    d = data_connection()
+                    time.sleep(1.5)
+                    d.close()
+                    reply("426 Connection closed; transfer aborted.")
                 elif verb == "EPSV" or verb == "PASV":
                     passive = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+                    if self.behaviour == "stallstor":
+                        passive.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1024)
                     passive.bind(("127.0.0.1", 0))
                     passive.listen(1)
                     port = passive.getsockname()[1]
