@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -213,6 +214,46 @@ TEST_F(ZandrelUpdateWidgets, TheBackgroundCheckLeavesTheWindowThreadFreeAndGives
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(dialog.Scheduler().Ended()) << "Exit was carried out once the check had stopped";
     EXPECT_LT(clock.elapsed() - commanded, 1000);
+}
+
+TEST_F(ZandrelUpdateWidgets, AFloodOfSettingsRequestsOpensOneDialog)
+{
+    CZandrelUpdateDlg dialog(*m_app);
+    const QString path = UpdateInstanceSocketPath();
+    ASSERT_FALSE(path.isEmpty());
+    constexpr int kRequests = 60;
+    std::atomic<int> taken{0};
+    std::atomic<bool> sent{false};
+    std::thread flood;
+    int dialogs = 0;
+    // The settings dialog stays open (its answer waits) while the requests come over the real
+    // socket; the background window's events run meanwhile, as under a dialog's own loop.
+    const plat::DialogAnswerHook previous = plat::setDialogAnswerHook([&](const plat::DialogRequest& request) -> std::optional<int> {
+        if (request.kind != QStringLiteral("CConfig"))
+            return std::nullopt;
+        if (++dialogs == 1) {
+            flood = std::thread([&] {
+                for (int i = 0; i < kRequests; ++i)
+                    taken += SendConfigRequest(path, 5000) ? 1 : 0;
+                sent = true;
+            });
+            QElapsedTimer clock;
+            clock.start();
+            while (!sent && clock.elapsed() < 60000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QTimer::singleShot(0, [&] { dialog.OnCommand(kExitCommand); });
+        }
+        return IDCANCEL;
+    });
+    QTimer::singleShot(0, [&] { dialog.OnCommand(kSettingsCommand); });
+    dialog.RunModal();
+    plat::setDialogAnswerHook(previous);
+    if (flood.joinable())
+        flood.join();
+    EXPECT_EQ(taken, kRequests) << "every request was taken";
+    EXPECT_EQ(dialogs, 1) << "the requests raised the open dialog instead of opening more";
 }
 
 TEST(ZandrelUpdateTrayMenu, TheCommandsFollowTheLastResult)
