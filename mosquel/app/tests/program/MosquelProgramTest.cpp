@@ -211,19 +211,21 @@ TEST(MosquelUploadProgramTest, AFolderUploadedOntoTheSiteKeepsWhatOnlyTheSiteHel
     CSiteList sites(folder + QStringLiteral("/SitesData.bin"));
     ASSERT_EQ(sites.AddSite(ftptest::siteFor(server->port())), CSiteList::Edit::Done) << qPrintable(sites.errorText());
 
-    // The one row, "site", is selected; Alt+Right uploads it, every question answered Yes.
-    run.answer("Yes")
-        .answer("Yes")
+    // Once the site is listed, the row below "..", "site", is selected; Edit > Upload (Alt+Right)
+    // uploads it, every question answered Yes.
+    run.answer("Yes", {}, "CMessageBoxDialog")
+        .answer("Yes", {}, "CMessageBoxDialog")
         .step("key", "Ctrl+T")
         .step("click", "Connect")
-        .step("wait", "3000")
-        .step("key", "Alt+Right")
+        .step("wait", "8000")
+        .step("key", "Down")
+        .step("action", "Upload")
         .step("wait", "6000")
         .step("quit");
     const ProgramRun::Outcome outcome = run.run({local.root()});
     ASSERT_TRUE(outcome.ended) << qPrintable(run.describeBoxes());
 
-    EXPECT_EQ(remote.read("site/index.html"), "<p>new</p>\n") << qPrintable(run.describeBoxes());
+    EXPECT_EQ(remote.read("site/index.html"), "<p>new</p>\n") << qPrintable(run.describeBoxes() + run.otherRecordLines().join(u'\n'));
     EXPECT_EQ(remote.read("site/added.txt"), "added\n");
     EXPECT_EQ(remote.read("site/img/logo.png"), "new logo");
     EXPECT_EQ(remote.read("site/server.log"), "written by the server\n") << "only on the site: kept";
