@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -74,7 +75,8 @@ pid_t floodFromChild(const QByteArray& path, const std::vector<int>& inherited, 
     const pid_t child = ::fork();
     if (child != 0)
         return child;
-    // Only system calls from here on.
+    // Only system calls from here on; the child ends with the test, whatever becomes of it.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     for (int fd : inherited)
         ::close(fd);
     sockaddr_un address{};
@@ -90,8 +92,25 @@ pid_t floodFromChild(const QByteArray& path, const std::vector<int>& inherited, 
         ::pause();
 }
 
+/// Whether the sanitizers' runtime is in the process: it opens descriptors of its own to check
+/// memory, and at the limit it takes its failing checks for faults of the program.
+constexpr bool kUnderSanitizers =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
 TEST(LocalRequestServerTest, AtTheDescriptorLimitTheListenerRestsAndThenServesAgain)
 {
+    if (kUnderSanitizers)
+        GTEST_SKIP() << "the sanitizers' runtime needs free descriptors of its own";
     testsupport::TempDir dir;
     const QString path = dir.file(QStringLiteral("socket"));
     std::atomic<int> taken{0};

@@ -283,8 +283,9 @@ TEST_F(TransferTest, UploadIntoMissingFoldersAndToTheRoot)
         ASSERT_EQ(transfer.UploadFile(main(), -1, source, path, -1, 2), 1) << traceText(trace).toStdString();
         EXPECT_EQ(testsupport::readFile(remote.path() + path), testsupport::readFile(source));
     }
-    EXPECT_GT(countLines(trace, QStringLiteral("MKD new")), 0);
-    EXPECT_GT(countLines(trace, QStringLiteral("MKD deeper")), 0);
+    // Each folder made is one MKD, and one line of the trace.
+    EXPECT_EQ(countLines(trace, QStringLiteral("MKD new")), 1) << traceText(trace).toStdString();
+    EXPECT_EQ(countLines(trace, QStringLiteral("MKD deeper")), 1);
     EXPECT_EQ(countLines(trace, QStringLiteral("MKD site")), 0) << "an existing path makes no folder";
 }
 
@@ -348,8 +349,9 @@ TEST_F(TransferTest, FolderUploadMergesIntoTheSiteAndSkipsBookkeeping)
     const auto after = contentsOf(remote.path() + QStringLiteral("/site"));
     const QByteArray uploaded = TreeBuilder(local.path()).read(QStringLiteral("site/docs/a.bin"));
     for (const auto& [path, content] : before) {
-        if (path != QStringLiteral("docs/a.bin"))
+        if (path != QStringLiteral("docs/a.bin")) {
             EXPECT_EQ(after.count(path) ? after.at(path) : QByteArray("(gone)"), content) << "only on the site: " << qPrintable(path);
+        }
     }
     EXPECT_EQ(after.at(QStringLiteral("docs/a.bin")), uploaded);
     EXPECT_EQ(after.at(QStringLiteral("new one.txt")), QByteArray("new"));
@@ -462,10 +464,13 @@ TEST_F(TransferTest, SiteOperations)
     transfer.CreateFtpDir(main(), QStringLiteral("/site/x/y"));
     EXPECT_EQ(countLines(trace, QStringLiteral("MKD")), made) << "a path that exists makes no folder";
     EXPECT_TRUE(transfer.MakeFtpDir(QStringLiteral("/site"), QStringLiteral("made")));
+    EXPECT_EQ(countLines(trace, QStringLiteral("MKD made")), 1) << "the command, once in the trace";
     EXPECT_FALSE(transfer.MakeFtpDir(QStringLiteral("/site"), QStringLiteral("made"))) << "it exists already";
 
     // Rename, move between folders, delete a file below the root.
+    trace.ClearTrace();
     EXPECT_TRUE(transfer.RenameFtp2Ftp(main(), QStringLiteral("/site/top.txt"), QStringLiteral("/site/docs/moved.txt")));
+    EXPECT_EQ(countLines(trace, QStringLiteral("RNFR /site/top.txt")), 1) << traceText(trace).toStdString();
     EXPECT_EQ(TreeBuilder(remote.path()).read(QStringLiteral("site/docs/moved.txt")), QByteArray("top"));
     EXPECT_FALSE(transfer.RenameFtp2Ftp(main(), QStringLiteral("/nothing"), QStringLiteral("/else")));
     EXPECT_TRUE(transfer.RemoveFtpFile(main(), u'/' + kOddName3, false));

@@ -9,6 +9,7 @@
 #include "zandrelupdate/tests/UpdateTestSupport.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
+#include "Common/log/ProgramLog.h"
 #include "platform/DialogHook.h"
 #include "platform/Registry.h"
 #include "testsupport/DialogAnswers.h"
@@ -18,6 +19,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
+#include <QtCore/QFile>
 #include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>
 
@@ -254,6 +256,43 @@ TEST_F(ZandrelUpdateWidgets, AFloodOfSettingsRequestsOpensOneDialog)
         flood.join();
     EXPECT_EQ(taken, kRequests) << "every request was taken";
     EXPECT_EQ(dialogs, 1) << "the requests raised the open dialog instead of opening more";
+}
+
+TEST_F(ZandrelUpdateWidgets, AnInstallWhoseDownloadIsRefusedSaysWhyInABoxAndInTheLog)
+{
+    using updatetest::Certificates;
+    using updatetest::HttpsServer;
+    testsupport::TempDir www;
+    HttpsServer server(www.path(), Certificates().localCert, Certificates().localKey);
+    ASSERT_TRUE(server.running());
+    const updatetest::SigningKey key;
+    const QByteArray archive(5000, 's');
+    updatetest::WriteTree(www.path(), {{QStringLiteral("zandrel_setup.exe"), archive}});
+    // The list names another SHA-256 than the file's.
+    key.writeSigned(www.file(QStringLiteral("updateslist.ini")),
+                    "[Zandrel]\nUpdate=1\nVersion=6.2\n[Files]\nzandrel_setup.exe=6.2;5000;" + QByteArray(64, '0') + '\n');
+    updatetest::RegisterInstalled(QStringLiteral("6.1"), {});
+    const UpdateSettingsKey& settings = m_app->SettingsKey();
+    Registry::setValue(settings.root, settings.path, QStringLiteral("DownloadURL"), RegValue::fromString(server.baseUrl()));
+    Registry::setValue(settings.root, settings.path, QStringLiteral("PublicKey"),
+                       RegValue::fromString(QString::fromLatin1(key.publicKey().toHex())));
+    Registry::setValue(settings.root, settings.path, QStringLiteral("LogEnabled"), RegValue::fromDWord(0));
+    m_app->Check().Context().https.caFile = Certificates().caFile;
+    const QString log = CreateLogFileName(QStringLiteral("Zandrel Updates"), QStringLiteral("log"), true);
+    ASSERT_FALSE(log.isEmpty());
+
+    testsupport::DialogAnswers answers;
+    answers.always(IDOK);
+    EXPECT_EQ(m_app->Perform(true), kUpdateDownloadFailed);
+    QStringList boxes;
+    for (const plat::DialogRequest& request : answers.seen())
+        boxes << request.text;
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("The update was not installed:")) && boxes[0].contains(QStringLiteral("SHA-256")))
+        << boxes[0].toStdString();
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "logged although \"LogEnabled\" is 0";
+    EXPECT_TRUE(file.readAll().contains("ERROR: The update was not installed:"));
 }
 
 TEST(ZandrelUpdateTrayMenu, TheCommandsFollowTheLastResult)
