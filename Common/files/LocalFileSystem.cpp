@@ -57,23 +57,23 @@ int removeFoldersWithoutFiles(const QByteArray& folder)
     return errno == EEXIST ? ENOTEMPTY : errno;
 }
 
-bool sameEntry(const struct stat& a, const struct stat& b)
+bool sameTypeSizeAndTime(const struct stat& a, const struct stat& b)
 {
     return (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT) && a.st_size == b.st_size
            && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-bool isCopyOfOne(const struct stat& item, const QList<QByteArray>& originals)
+bool isDiskCopyOfOne(const struct stat& item, const QList<QByteArray>& originals)
 {
     for (const QByteArray& original : originals) {
         struct stat st;
-        if (::lstat(original.constData(), &st) == 0 && sameEntry(item, st))
+        if (::lstat(original.constData(), &st) == 0 && sameTypeSizeAndTime(item, st))
             return true;
     }
     return false;
 }
 
-bool holdsOnlyCopies(const QByteArray& folder, const QList<QByteArray>& originals)
+bool diskHoldsOnlyCopies(const QByteArray& folder, const QList<QByteArray>& originals)
 {
     std::vector<DirEntry> entries;
     if (ReadDirEntries(folder, false, entries) != 0)
@@ -84,13 +84,13 @@ bool holdsOnlyCopies(const QByteArray& folder, const QList<QByteArray>& original
         QList<QByteArray> below;
         for (const QByteArray& original : originals)
             below.append(ChildPath(original, entry.name));
-        if (entry.isFolder() ? !holdsOnlyCopies(ChildPath(folder, entry.name), below) : !isCopyOfOne(entry.st, below))
+        if (entry.isFolder() ? !diskHoldsOnlyCopies(ChildPath(folder, entry.name), below) : !isDiskCopyOfOne(entry.st, below))
             return false;
     }
     return true;
 }
 
-bool startsWithNoCase(const QByteArray& name, const char* prefix)
+bool nameStartsWithNoCase(const QByteArray& name, const char* prefix)
 {
     const qsizetype length = static_cast<qsizetype>(qstrlen(prefix));
     return name.size() >= length && qstrnicmp(name.constData(), prefix, length) == 0;
@@ -126,7 +126,7 @@ protected:
     }
     bool wanted(const DirEntry& entry) const override
     {
-        return entry.isFolder() || !(m_skipMarkers && (startsWithNoCase(entry.name, "$diff") || startsWithNoCase(entry.name, "$mosquel")));
+        return entry.isFolder() || !(m_skipMarkers && (nameStartsWithNoCase(entry.name, "$diff") || nameStartsWithNoCase(entry.name, "$mosquel")));
     }
     int transfer(const DirEntry& entry) override
     {
@@ -470,5 +470,5 @@ bool LocalFileSystem::HoldsOnlyCopiesOf(const QString& item, const QStringList& 
     struct stat st;
     if (::lstat(path.constData(), &st) != 0)
         return false;
-    return S_ISDIR(st.st_mode) ? holdsOnlyCopies(path, encoded) : isCopyOfOne(st, encoded);
+    return S_ISDIR(st.st_mode) ? diskHoldsOnlyCopies(path, encoded) : isDiskCopyOfOne(st, encoded);
 }

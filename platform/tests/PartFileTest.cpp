@@ -25,15 +25,15 @@
 
 namespace {
 
-QByteArray native(const QString& path)
+QByteArray partNative(const QString& path)
 {
     return plat::encodePath(path);
 }
 
-bool exists(const QString& path)
+bool partExists(const QString& path)
 {
     struct stat st {};
-    return ::lstat(native(path).constData(), &st) == 0;
+    return ::lstat(partNative(path).constData(), &st) == 0;
 }
 
 /// The names of the folder that look like part files, sorted.
@@ -97,10 +97,10 @@ TEST_F(PartFileTest, ANewPartFileIsHiddenPrivateHeldAndGoneUnlessItTookItsName)
         EXPECT_TRUE(plat::isPartFileName(part.name()));
         EXPECT_EQ(part.name().size(), qsizetype(std::strlen(".zandrel-0123456789abcdef.part")));
         struct stat st {};
-        ASSERT_EQ(::stat(native(part.path()).constData(), &st), 0);
+        ASSERT_EQ(::stat(partNative(part.path()).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u);
         // Another open of the file cannot lock it: the writer holds it.
-        const int other = ::open(native(part.path()).constData(), O_RDONLY | O_CLOEXEC);
+        const int other = ::open(partNative(part.path()).constData(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(other, 0);
         EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
         ::close(other);
@@ -112,7 +112,7 @@ TEST_F(PartFileTest, ANewPartFileIsHiddenPrivateHeldAndGoneUnlessItTookItsName)
     ASSERT_EQ(part.create(m_dir.path()), 0);
     ASSERT_EQ(part.write("new"), 0);
     const int pin = ::dup(part.fd());
-    ASSERT_EQ(::rename(native(part.path()).constData(), native(target).constData()), 0);
+    ASSERT_EQ(::rename(partNative(part.path()).constData(), partNative(target).constData()), 0);
     part.release();
     EXPECT_EQ(testsupport::readFile(target, "<missing>"), "new");
     EXPECT_EQ(::flock(pin, LOCK_EX | LOCK_NB), 0) << "a duplicate of the descriptor keeps no lock";
@@ -134,34 +134,34 @@ TEST_F(PartFileTest, TheNextWriteRemovesWhatDeadWritersLeftAndNothingElse)
     const QString guardedLink = folder + u'/' + plat::decodePath(guard.linkName());
     const QString orphanLink = folder + QStringLiteral("/.zandrel-00000000000000aa.link");
     const QString oldLink = folder + QStringLiteral("/.zandrel-link-7f");
-    ASSERT_EQ(::symlink("x", native(orphanLink).constData()), 0);
-    ASSERT_EQ(::symlink("x", native(oldLink).constData()), 0);
+    ASSERT_EQ(::symlink("x", partNative(orphanLink).constData()), 0);
+    ASSERT_EQ(::symlink("x", partNative(oldLink).constData()), 0);
     // What is not ours in kind or name stays.
     const QString folderNamedLikeOne = folder + QStringLiteral("/.zandrel-00000000000000bb.part");
     ASSERT_TRUE(QDir().mkdir(folderNamedLikeOne));
     const QString linkNamedLikeOne = folder + QStringLiteral("/.zandrel-00000000000000cc.part");
-    ASSERT_EQ(::symlink(native(stale).constData(), native(linkNamedLikeOne).constData()), 0);
+    ASSERT_EQ(::symlink(partNative(stale).constData(), partNative(linkNamedLikeOne).constData()), 0);
     const QString userFile = folder + QStringLiteral("/.zandrel-notes.part");
     ASSERT_TRUE(QFile(userFile).open(QIODevice::WriteOnly));
 
     plat::forgetPartFileFoldersForTests();   // the part files above looked through it already
     ASSERT_TRUE(plat::writeFileAtomically(folder + QStringLiteral("/written"), "content"));
 
-    EXPECT_FALSE(exists(stale)) << "left by a writer that died";
-    EXPECT_FALSE(exists(orphanLink)) << "a link without its guard";
-    EXPECT_FALSE(exists(oldLink));
-    EXPECT_TRUE(exists(held.path())) << "a running writer's";
-    EXPECT_TRUE(exists(guard.path()));
-    EXPECT_TRUE(exists(guardedLink)) << "guarded by a running writer";
+    EXPECT_FALSE(partExists(stale)) << "left by a writer that died";
+    EXPECT_FALSE(partExists(orphanLink)) << "a link without its guard";
+    EXPECT_FALSE(partExists(oldLink));
+    EXPECT_TRUE(partExists(held.path())) << "a running writer's";
+    EXPECT_TRUE(partExists(guard.path()));
+    EXPECT_TRUE(partExists(guardedLink)) << "guarded by a running writer";
     EXPECT_TRUE(QFileInfo(folderNamedLikeOne).isDir());
     EXPECT_TRUE(QFileInfo(linkNamedLikeOne).isSymLink()) << "a planted link is never opened as ours";
-    EXPECT_TRUE(exists(userFile));
+    EXPECT_TRUE(partExists(userFile));
     EXPECT_EQ(testsupport::readFile(folder + QStringLiteral("/written"), "<missing>"), "content");
 
     guard.remove();
-    EXPECT_FALSE(exists(guardedLink)) << "the guard takes its link along";
+    EXPECT_FALSE(partExists(guardedLink)) << "the guard takes its link along";
     held.remove();
-    EXPECT_FALSE(exists(held.path()));
+    EXPECT_FALSE(partExists(held.path()));
 }
 
 TEST_F(PartFileTest, AFolderIsLookedThroughOnceAMinuteNotAtEveryWrite)
@@ -169,10 +169,10 @@ TEST_F(PartFileTest, AFolderIsLookedThroughOnceAMinuteNotAtEveryWrite)
     ASSERT_TRUE(plat::writeFileAtomically(m_dir.file(QStringLiteral("a")), "1"));
     const QString stale = plantStale(m_dir.path());
     ASSERT_TRUE(plat::writeFileAtomically(m_dir.file(QStringLiteral("b")), "2"));
-    EXPECT_TRUE(exists(stale)) << "looked through moments ago";
+    EXPECT_TRUE(partExists(stale)) << "looked through moments ago";
     plat::forgetPartFileFoldersForTests();
     ASSERT_TRUE(plat::writeFileAtomically(m_dir.file(QStringLiteral("c")), "3"));
-    EXPECT_FALSE(exists(stale));
+    EXPECT_FALSE(partExists(stale));
     EXPECT_EQ(plat::removeStalePartFiles(m_dir.path()), 0) << "nothing left to remove";
 }
 
@@ -210,7 +210,7 @@ pid_t startWriter(const QString& target, const QByteArray& content, int stopAt, 
     if (part.write(content.mid(content.size() / 2)) != 0 || ::fsync(part.fd()) != 0)
         ::_exit(2);
     reached(Written);
-    if (::rename(native(part.path()).constData(), native(target).constData()) != 0)
+    if (::rename(partNative(part.path()).constData(), partNative(target).constData()) != 0)
         ::_exit(2);
     reached(Renamed);
     part.release();
@@ -260,9 +260,9 @@ TEST_F(PartFileTest, KilledWritersNeverCostTheTargetAndLeaveNothingThatStays)
         // While the writer runs, writes into the folder leave its part file alone.
         plat::forgetPartFileFoldersForTests();
         ASSERT_TRUE(plat::writeFileAtomically(m_dir.file(QStringLiteral("other")), "while it runs"));
-        EXPECT_EQ(exists(partPath), partNamed) << "stopped at step " << stopAt;
+        EXPECT_EQ(partExists(partPath), partNamed) << "stopped at step " << stopAt;
         if (planted) {
-            EXPECT_FALSE(exists(stale));
+            EXPECT_FALSE(partExists(stale));
         }
         const QByteArray seen = testsupport::readFile(target, "<missing>");
         EXPECT_TRUE(seen == current || (stopAt >= Renamed && seen == next)) << "stopped at step " << stopAt;
@@ -285,7 +285,7 @@ TEST_F(PartFileTest, KilledWritersNeverCostTheTargetAndLeaveNothingThatStays)
         } else {
             ASSERT_TRUE(plat::writeFileAtomically(m_dir.file(QStringLiteral("other")), "after it died"));
         }
-        EXPECT_FALSE(exists(partPath)) << "stopped at step " << stopAt;
+        EXPECT_FALSE(partExists(partPath)) << "stopped at step " << stopAt;
         EXPECT_EQ(partNames(folder), QStringList());
         EXPECT_EQ(testsupport::readFile(target, "<missing>"), current);
     }
