@@ -3,7 +3,7 @@
 // file (1 GiB by default), and of a tree of 10,000 small files (100 folders, 1 to 8 KiB each).
 // Ours are the transfer layer's own calls as the program makes them: DownloadFile and
 // SingleUploadEx for the file (temporary name, size check, rename), DownloadDir into the cache
-// (the tree listed down and every file downloaded) and UploadDir (the remote folder made anew,
+// (the tree listed down and every file downloaded) and UploadDir (merged into a new folder,
 // each file through a temporary name, size check and rename) for the tree. curl takes the
 // files in turn from the 100 folders: this libcurl's own loop waits up to a second before
 // the data connection of a file that follows another in the same folder.

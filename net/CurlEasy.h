@@ -18,9 +18,9 @@ typedef void CURLM;
 
 namespace net {
 
-/// What a trace line is: a line the client sent, a line the server answered, or libcurl's
-/// own information text.
-enum class TraceDirection { Sent, Received, Info };
+/// What a trace line is: a line the client sent, a line the server answered, libcurl's own
+/// information text, or a refusal of the client's own (a peer it would not take).
+enum class TraceDirection { Sent, Received, Info, Refusal };
 
 /// Receives one line of the protocol trace (without its line end), already masked.
 using TraceHook = std::function<void(TraceDirection direction, const QString& line)>;

@@ -7,6 +7,10 @@
 
 #include <curl/curl.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -58,11 +62,13 @@ size_t writeChunk(char* data, size_t size, size_t count, void* target)
 struct ListState {
     const FtpClient::ChunkSink* sink = nullptr;
     bool stopped = false;
+    bool received = false;
 };
 
 size_t listChunk(char* data, size_t size, size_t count, void* target)
 {
     auto* state = static_cast<ListState*>(target);
+    state->received = true;
     if (!(*state->sink)(data, size * count)) {
         state->stopped = true;
         return 0;
@@ -92,6 +98,32 @@ size_t readChunk(char* buffer, size_t size, size_t count, void* target)
     state->sent += got;
     return size_t(got);
 }
+
+/// The address of a socket's peer as text, an IPv4 address mapped into IPv6 as IPv4; empty
+/// when it cannot be told.
+QString peerAddressOf(int socket)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return QString();
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET)
+        ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&address)->sin_addr, text, sizeof(text));
+    else if (address.ss_family == AF_INET6)
+        ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&address)->sin6_addr, text, sizeof(text));
+    return QString::fromLatin1(text);
+}
+
+QString plainAddress(QString address)
+{
+    if (address.startsWith(QStringLiteral("::ffff:"), Qt::CaseInsensitive) && address.contains(u'.'))
+        address.remove(0, 7);
+    return address.toLower();
+}
+
+/// How often a request is made again after a data connection from a stranger was refused.
+constexpr int kRefusedPeerRepeats = 2;
 
 /// The number of a SIZE answer's text ("1234"); -1 when it is none.
 qint64 sizeOfStatus(const QByteArray& text)
@@ -424,14 +456,65 @@ void FtpClient::resetRequest()
     }
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &FtpClient::onHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
+    m_refusedPeer.clear();
+    m_dataSocket = -1;
+    curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, &FtpClient::onSocket);
+    curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, this);
 }
 
-bool FtpClient::performOn(const QString& remotePath)
+int FtpClient::onSocket(void* self, int socket, int purpose)
+{
+    auto* client = static_cast<FtpClient*>(self);
+    if (purpose != CURLSOCKTYPE_ACCEPT) {
+        // A connection libcurl opens itself goes to the server (or, passive, to the address of
+        // the control connection); the last one opened in a request carries its data.
+        client->m_dataSocket = socket;
+        return CURL_SOCKOPT_OK;
+    }
+    // Active mode: whoever connects to the announced port first is accepted; only the server
+    // may be that peer.
+    char* primary = nullptr;
+    curl_easy_getinfo(client->m_easy->handle(), CURLINFO_PRIMARY_IP, &primary);
+    const QString server = plainAddress(QString::fromLatin1(primary ? primary : ""));
+    const QString peer = plainAddress(peerAddressOf(socket));
+    if (!server.isEmpty() && peer == server) {
+        client->m_dataSocket = socket;
+        return CURL_SOCKOPT_OK;
+    }
+    client->m_refusedPeer = peer.isEmpty() ? QStringLiteral("an unknown address") : peer;
+    return CURL_SOCKOPT_ERROR;
+}
+
+bool FtpClient::performOn(const QString& remotePath, const std::function<bool()>& untouched)
 {
     CURL* h = m_easy->handle();
     const QByteArray url = urlOf(m_endpoint, remotePath);
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
-    if (!m_easy->perform()) {
+    bool done = m_easy->perform();
+    for (int repeat = 0; !done && !m_refusedPeer.isEmpty(); ++repeat) {
+        // A stranger took the data port before the server: it was refused unread, and the
+        // connection it broke is closed. The request goes again on a new port, unless any of
+        // it was handed over already.
+        if (m_hook)
+            m_hook(TraceDirection::Refusal, QStringLiteral("Refused a data connection from %1: only the server %2 may connect.")
+                                                .arg(m_refusedPeer, m_endpoint.server));
+        m_refusedPeer.clear();
+        long made = 0;
+        curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &made);
+        m_connections += int(made);
+        if (repeat == kRefusedPeerRepeats || m_easy->wasCancelled() || (untouched && !untouched()))
+            break;
+        if (m_store.active) {
+            // The answers are followed afresh.
+            m_store.preliminarySeen = m_store.confirmed = false;
+            m_store.next = 0;
+            m_store.factSize = m_store.factTime = -1;
+            *m_store.outcome = StoreOutcome();
+        }
+        m_dataSocket = -1;
+        done = m_easy->perform();
+    }
+    if (!done) {
         fail(m_easy->errorText());
         m_wasCancelled = m_easy->wasCancelled();
         if (m_easy->lastCode() == CURLE_PEER_FAILED_VERIFICATION) {
@@ -597,7 +680,7 @@ bool FtpClient::list(const QString& folder, const QString& argument, const Chunk
     QString path = folder;
     if (!path.endsWith(u'/'))
         path += u'/';
-    const bool ok = performOn(path);
+    const bool ok = performOn(path, [&state] { return !state.received; });
     if (state.stopped || m_wasCancelled) {
         // The data connection was left in the middle of the reply: the control connection is
         // not trusted with another request.
@@ -670,7 +753,7 @@ int FtpClient::download(const QString& remotePath, bool ascii, const ChunkSink& 
             state.limit = expectedSize;
         }
     }
-    const bool ok = performOn(remotePath);
+    const bool ok = performOn(remotePath, [&state] { return state.received == 0 && !state.tooLong; });
     if (received)
         *received = state.received;
     if (state.cancelled || progressCancelled || m_wasCancelled) {
@@ -755,7 +838,7 @@ int FtpClient::storeAndRename(const QString& remotePath, bool ascii, const Chunk
     m_store.expectedSize = check.expectedSize;
     m_store.sent = &state.sent;
     m_store.outcome = outcome;
-    const bool ok = performOn(remotePath);
+    const bool ok = performOn(remotePath, [&state] { return state.sent == 0 && !state.cancelled && !state.readFailed; });
     m_store.active = false;
     m_store.outcome = nullptr;
     m_store.sent = nullptr;
@@ -783,6 +866,14 @@ int FtpClient::storeAndRename(const QString& remotePath, bool ascii, const Chunk
     if (!ok && !outcome->renamed)
         return -1;
     return 1;
+}
+
+qint64 FtpClient::unsentDataBytes() const
+{
+    int queued = 0;
+    if (m_dataSocket < 0 || ::ioctl(m_dataSocket, SIOCOUTQ, &queued) != 0)
+        return 0;
+    return qMax(0, queued);
 }
 
 bool FtpClient::fileInfo(const QString& remotePath, qint64* size, qint64* modified)

@@ -7,8 +7,11 @@
 //
 // Safety: every text that goes into a command line (a command, a LIST argument, a path) is
 // refused when it holds CR, LF or NUL, so that no name can add a command of its own. The only
-// peer is the server given to open(): no redirect, no other protocol, and the address of a
-// passive data connection is the control connection's. TLS is asked for with AUTH TLS; by
+// peer is the server given to open(): no redirect, no other protocol, the address of a
+// passive data connection is the control connection's, and an active-mode data connection is
+// taken only from the control connection's peer address: another is refused (traced as a
+// refusal) before a byte is read from it or sent to it, and the request is made again, at most
+// twice, while nothing of it has been handed over yet. TLS is asked for with AUTH TLS; by
 // default a server that does not offer it is spoken to in plain FTP, one that does must show
 // a certificate the system's store vouches for.
 //
@@ -150,6 +153,9 @@ public:
     /// not be read); outcome tells which step failed.
     int storeAndRename(const QString& remotePath, bool ascii, const ChunkSource& source, const StoreCheck& check,
                        qint64* sent, StoreOutcome* outcome);
+    /// During an upload (from its source): the bytes given to the data connection that have not
+    /// left this machine yet (the socket's send queue); 0 when it cannot be told.
+    qint64 unsentDataBytes() const;
     /// True when the server offers MLST with the size and time of a file (FEAT at log-in).
     bool hasMlst() const { return m_hasMlst; }
     /// The size (SIZE) and modification time (MDTM, seconds since the epoch, -1 when the server
@@ -177,7 +183,13 @@ private:
     /// False (with the error set) when the connection is closed or remotePath is no file name
     /// that may go into a command.
     bool canTransferFile(const QString& remotePath);
-    bool performOn(const QString& remotePath);
+    /// Runs the request set up on the handle. When a data connection from another address than
+    /// the server's was refused, the request is made again while untouched (when given) says
+    /// that nothing of it was handed over yet.
+    bool performOn(const QString& remotePath, const std::function<bool()>& untouched = {});
+    /// libcurl's socket-option callback: notes the data socket, and refuses an accepted
+    /// connection whose peer is not the server.
+    static int onSocket(void* self, int socket, int purpose);
     /// The folder ("/a/b/") a request on path should name: the folder the connection is in when
     /// path lies there, else "/" (absolute paths in the commands need no folder change).
     QString folderFor(const QString& path) const;
@@ -210,6 +222,10 @@ private:
     /// The folder the connection is in after the last request ("/a/b/"; empty: not known).
     QString m_currentFolder;
     QElapsedTimer m_lastAnswer; ///< since the server last answered a request
+    /// The address of the last data connection refused during the current request (empty: none).
+    QString m_refusedPeer;
+    /// The socket of the data connection of the current request (-1: none known).
+    int m_dataSocket = -1;
     bool m_hasMlst = false;       ///< the server's FEAT offers MLST with size and modify
     bool m_featMlst = false;      ///< the answer lines of FEAT are being read
 

@@ -49,6 +49,13 @@ public:
     /// Takes bytes back from the position (never below 0) before a transfer starts over. A
     /// sink without a window does nothing.
     virtual void RewindBytes(qint64 bytes) { Q_UNUSED(bytes); }
+    /// The words after the numbers of the count line from now on (what the steps count: bytes,
+    /// files, attempts), unscaled and in units of 1024. A sink without a count line ignores them.
+    virtual void SetCountUnits(const QString& unit, const QString& scaledUnit)
+    {
+        Q_UNUSED(unit);
+        Q_UNUSED(scaledUnit);
+    }
 
     /// Between the chunks of one big file: done of total bytes of the file named name are
     /// through. Pumps and returns the cancelled flag; a window may also show the bytes.

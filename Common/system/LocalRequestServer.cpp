@@ -74,6 +74,7 @@ private:
         m_done = true;
         m_notifier.setEnabled(false);
         m_fd.reset();
+        m_server.OnDescriptorFreed();
         deleteLater();
     }
 
@@ -110,15 +111,48 @@ void CLocalRequestServer::Close()
     m_notifier.reset();
     m_peers.reset();
     m_listener.close();
+    m_paused = false;
 }
 
 void CLocalRequestServer::OnNewConnection()
 {
-    for (plat::UniqueFd fd = m_listener.accept(); fd.get() >= 0; fd = m_listener.accept()) {
+    for (;;) {
+        plat::UniqueFd fd = m_listener.accept();
+        if (fd.get() < 0) {
+            // A connection waits that cannot be taken for want of a descriptor: the listener
+            // would be told of it again at once, for ever. It rests until one is freed.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                PauseForDescriptors();
+            return;
+        }
         if (!PeerHasUserId(fd.get(), ::geteuid())) {
             LogPrintf("%s", m_refusedLine);
             continue;
         }
         new Peer(std::move(fd), *this);
     }
+}
+
+void CLocalRequestServer::PauseForDescriptors()
+{
+    if (!m_notifier || m_paused)
+        return;
+    m_paused = true;
+    m_notifier->setEnabled(false);
+    LogPrintf("No descriptor is left to take a connection at %s; the listener waits for one.", m_listener.path());
+    QTimer::singleShot(kDescriptorWaitMs, m_peers.get(), [this] { Resume(); });
+}
+
+void CLocalRequestServer::OnDescriptorFreed()
+{
+    if (m_paused)
+        QTimer::singleShot(0, m_peers.get(), [this] { Resume(); });
+}
+
+void CLocalRequestServer::Resume()
+{
+    if (!m_paused || !m_notifier)
+        return;
+    m_paused = false;
+    m_notifier->setEnabled(true);
 }

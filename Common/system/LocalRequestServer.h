@@ -4,7 +4,9 @@
 // rights, reads the request in the event loop as it comes, never more of it than its size, and
 // answers one byte, '1', when the request was taken; then it closes the connection. A peer that
 // sends what the size rule refuses, ends early or takes too long is dropped unanswered. Nothing
-// here ever waits on a peer: one that stalls holds up nobody else.
+// here ever waits on a peer: one that stalls holds up nobody else. When the process has no
+// descriptor left for a waiting connection, the listener rests until one of its peers is done
+// or a short while has passed, rather than be woken for the same connection again and again.
 #include "platform/LocalSocket.h"
 
 #include <QtCore/QByteArray>
@@ -45,9 +47,15 @@ public:
     /// How long a peer may take to send its whole request before it is dropped (5 s).
     void SetReadTimeout(int ms) { m_readTimeoutMs = ms; }
 
+    /// How long the listener rests when no descriptor is left, unless a peer frees one first.
+    static constexpr int kDescriptorWaitMs = 100;
+
 private:
     class Peer;
     void OnNewConnection();
+    void PauseForDescriptors();
+    void OnDescriptorFreed();
+    void Resume();
 
     RequestSize m_size;
     RequestHandler m_handler;
@@ -57,4 +65,5 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     /// Parent of the peers still sending (each deletes itself once answered or dropped).
     std::unique_ptr<QObject> m_peers;
+    bool m_paused = false; ///< resting for want of a descriptor
 };

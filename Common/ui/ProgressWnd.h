@@ -61,7 +61,7 @@ public:
     void EnableCancel(bool bEnable = true);
     /// Words after the numbers of the count line: unscaled (ranges below 2^32) and scaled (in
     /// units of 1024).
-    void SetCountUnits(const QString& unit, const QString& scaledUnit);
+    void SetCountUnits(const QString& unit, const QString& scaledUnit) override;
 
     /// Starts a run: range 0..upper (0 becomes 1; -1 means 0..100 in steps of 1; 2^32 and more
     /// switch to units of 512 for the bar and 1024 for the count line), the base text, the step

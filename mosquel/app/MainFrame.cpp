@@ -500,21 +500,29 @@ bool CMainFrame::OnConnectFtp()
     if (!m_chooseSite || !m_chooseSite(site))
         return false;
     QString message;
-    if (!m_pView->ConnectToSite(site, &message)) {
-        if (!message.isEmpty())
-            AppMessageBox(message, MB_ICONERROR);
-        return false;
+    const bool connected = m_pView->ConnectToSite(site, &message);
+    // The folder box, its history and the commands follow the site connected now, or none,
+    // whatever became of the attempt.
+    if (m_pView->IsConnected()) {
+        m_strFtpHistoryKey = m_pView->Session().FtpHistoryKey();
+        LoadFtpFolderHistory(m_strFtpHistoryKey);
+        if (connected)
+            AddFtpFolderToHistory(m_pView->RemoteRoot());
+    } else {
+        m_strFtpHistoryKey.clear();
+        m_combo[1]->clear();
     }
-    m_strFtpHistoryKey = m_pView->Session().FtpHistoryKey();
-    LoadFtpFolderHistory(m_strFtpHistoryKey);
-    AddFtpFolderToHistory(m_pView->RemoteRoot());
-    return true;
+    UpdateCommandStates();
+    if (!connected && !message.isEmpty())
+        AppMessageBox(message, MB_ICONERROR);
+    return connected;
 }
 
 void CMainFrame::OnDisconnectFtp()
 {
     m_pView->DisconnectFtp();
     m_combo[1]->clear();
+    UpdateCommandStates();
 }
 
 // ---- Closing ------------------------------------------------------------------------------------

@@ -297,6 +297,20 @@ int DeletePlaceholders(const QString& localFile)
     return count;
 }
 
+QHash<QString, QStringList> PlaceholdersByName(const QString& cacheFolder)
+{
+    QHash<QString, QStringList> found;
+    const QString folder = withoutTrailingSlash(cacheFolder);
+    for (const DirEntry& entry : entriesOf(folder.isEmpty() ? QStringLiteral("/") : folder)) {
+        const QString entryName = plat::decodePath(entry.name);
+        QString name, time12;
+        qint64 size = 0;
+        if (!entry.isFolder() && ParsePlaceholderEntry(entryName, &name, &size, &time12))
+            found[name] << folder + u'/' + entryName;
+    }
+    return found;
+}
+
 bool CreateUpdatedFile(const QString& cacheFolder)
 {
     return CreateEmptyFile(withoutTrailingSlash(cacheFolder) + u'/' + kUpdatedMarker);

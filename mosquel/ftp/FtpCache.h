@@ -11,7 +11,9 @@
 //   $mosquel<name>;<size>;<MMDDYYYYHHMM>   placeholder of a remote file not downloaded
 //   $mosquelmosquelupdated                 the folder's listing is in the cache completely
 //   $mosqueldummy01, $mosqueldummy02       keep a new sub-folder without files from being empty
+#include <QtCore/QHash>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 inline const QString kPlaceholderPrefix = QStringLiteral("$mosquel");
 inline const QString kUpdatedMarker = QStringLiteral("$mosquelmosquelupdated");
@@ -72,6 +74,9 @@ qint64 PlaceholderFileTime(const QString& time12);
 int CountPlaceholders(const QString& cacheFolder);
 /// Deletes the placeholders of localFile ("$mosquel<name>;*" beside it). The count deleted.
 int DeletePlaceholders(const QString& localFile);
+/// The placeholders of the folder, read once, by the remote name each stands for (full paths):
+/// for work on many files of one folder, which would otherwise read the folder once a file.
+QHash<QString, QStringList> PlaceholdersByName(const QString& cacheFolder);
 
 bool CreateUpdatedFile(const QString& cacheFolder);
 bool IsFolderUpdated(const QString& cacheFolder);

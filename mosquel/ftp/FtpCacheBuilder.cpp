@@ -260,7 +260,11 @@ int CFtpCacheBuilder::GetFtpListing(FtpConnectionPtr& connection, const QString&
     if (!m_session.CheckFtpConnection(connection) || remoteFolder.isEmpty())
         return 0;
     const QString folder = normalisedFolder(remoteFolder);
-    const QString error = m_session.ListRemote(connection, folder, listing);
+    QStringList longNames;
+    const QString error = m_session.ListRemote(connection, folder, listing, &longNames);
+    // Entries whose lines were too long to take cannot be in the cache: the user is told.
+    for (const QString& name : longNames)
+        m_refused << plat::displayPath(folder) + name;
     if (!error.isEmpty()) {
         m_session.Trace(TraceError, QStringLiteral("%1 during listing of \"%2\".").arg(error.trimmed(), plat::displayPath(folder)));
         // A listing past its limits is told to the user; other failures are in the trace.
@@ -557,6 +561,7 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
             if (progress)
                 progress->StepIt(plat::displayPath(remotePath()), entry.size);
         } else {
+            bool downloadFailed = false;
             if (!tooLarge) {
                 const QString remote = remotePath();
                 const QString localPath = FtpPathToLocalPath(cacheFolder, remote);
@@ -567,13 +572,25 @@ int CFtpCacheBuilder::build(FtpConnectionPtr& connection, ProgressSink* progress
                     if (runningCount)
                         ++*runningCount;
                 }
-                result = entryResult;
+                if (entryResult == -1 && connection) {
+                    // One file that does not arrive as listed (longer or shorter than its size,
+                    // say) stands as not downloaded; the rest of the folder lists.
+                    const QString shown = plat::displayPath(remote);
+                    m_session.Trace(TraceError, QStringLiteral("The file \"%1\" could not be downloaded into the cache; it is "
+                                                               "shown as not downloaded.")
+                                                    .arg(shown));
+                    m_failedDownloads << shown;
+                    downloadFailed = true;
+                    entryResult = 1;
+                } else {
+                    result = entryResult;
+                }
             }
-            if (!tooLarge && entryResult == -1 && !placeholderFits) {
+            if ((downloadFailed || (!tooLarge && entryResult == -1)) && !placeholderFits) {
                 refuse("the name is too long for the placeholder of a file whose download failed", true);
                 return;
             }
-            if (tooLarge || entryResult != 1) {
+            if (tooLarge || entryResult != 1 || downloadFailed) {
                 if (tooLarge && progress)
                     progress->StepIt(plat::displayPath(remotePath()), entry.size);
                 emptyFiles.add(namePrefix.isEmpty() ? nameBytes : namePrefix + nameBytes, false);

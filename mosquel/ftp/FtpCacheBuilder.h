@@ -57,8 +57,10 @@ public:
     /// not followed) to total. True when every folder was listed.
     bool GetFtpDirSize(FtpConnectionPtr& connection, const QString& remoteFolder, qint64* total, bool recursive);
 
-    /// Turns the listing of remoteFolder into its cache folder. 1 (or the last download's
-    /// result), 0 cancelled, -99 no entry listed, -1 without connection or with an empty listing.
+    /// Turns the listing of remoteFolder into its cache folder. 1, 0 cancelled, -99 no entry
+    /// listed, -1 without connection (also one lost during a download) or with an empty listing.
+    /// A file whose download fails while the connection lives stands as not downloaded and is
+    /// named in FailedDownloads(); the listing goes on.
     int BuildCacheFromListing(FtpConnectionPtr& connection, ProgressSink* progress, const QString& remoteFolder,
                               const QByteArray& listing, int* runningCount, qint64 sizeLimit, bool checkPlaceholders,
                               bool force);
@@ -88,11 +90,16 @@ public:
     /// entries) was stopped, for a message to the user; empty when none did. Other failures of
     /// a listing are only traced.
     const QString& ListingError() const { return m_lastListingError; }
+    /// The remote files (display paths) the listings since the last ClearProblems() could not
+    /// download although they were small enough: each stands as not downloaded (an empty file
+    /// and its placeholder) and was traced, and the rest of its folder was listed.
+    const QStringList& FailedDownloads() const { return m_failedDownloads; }
     void ClearProblems()
     {
         m_refused.clear();
         m_lastListingError.clear();
         m_links.clear();
+        m_failedDownloads.clear();
     }
     /// The remote paths (ending in "/") of the entries listed as links by the listings since
     /// the last ClearProblems(): made as folders in the cache, never descended. A listing of a
@@ -120,6 +127,7 @@ private:
     CacheFileMaker* m_maker = nullptr;
     bool m_listingFailed = false; ///< the last GetFtpListing got an error, not an empty folder
     QStringList m_refused;
+    QStringList m_failedDownloads;
     QString m_lastListingError;
     QStringList m_links;
     bool m_rangeFromListing = false;

@@ -200,6 +200,12 @@ QStringList CFtpListAhead::RefusedEntries() const
     return m_refused;
 }
 
+QStringList CFtpListAhead::FailedDownloads() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_failedDownloads;
+}
+
 QString CFtpListAhead::ListingError() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -225,6 +231,7 @@ void CFtpListAhead::record(const QString& key, int result, const CFtpCacheBuilde
         for (const QString& link : builder.ListedLinks())
             m_links.insert(Key(link));
         m_refused << builder.RefusedEntries();
+        m_failedDownloads << builder.FailedDownloads();
         if (!builder.ListingError().isEmpty())
             m_listingError = builder.ListingError();
     }

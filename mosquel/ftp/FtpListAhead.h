@@ -87,6 +87,8 @@ public:
     /// What the listings could not take in: the remote entries refused for the cache, and why a
     /// listing past its limits was stopped (the last one), as the view's messages tell them.
     QStringList RefusedEntries() const;
+    /// The small files the listings could not download (see CFtpCacheBuilder::FailedDownloads).
+    QStringList FailedDownloads() const;
     QString ListingError() const;
 
 private:
@@ -110,6 +112,7 @@ private:
     QHash<QString, int> m_results;
     QSet<QString> m_links;
     QStringList m_refused;
+    QStringList m_failedDownloads;
     QString m_listingError;
     bool m_finishing = false;
     bool m_mainTaken = false;

@@ -445,8 +445,11 @@ bool ListingCollector::add(const char* data, size_t size)
             if (newline)
                 m_skipping = false;
         } else if (m_partial.size() + (lineEnd - data) > kMaxRawListingLine) {
-            // A line this long is no line of a listing worth keeping; its rest is not gathered.
+            // A line this long is no line of a listing worth keeping; its rest is not gathered,
+            // but the beginning of its name is kept to tell the user which entry it was.
             ++m_longLines;
+            m_partial.append(data, kMaxRawListingLine - m_partial.size());
+            noteLongLine(m_partial, true);
             m_partial.clear();
             m_skipping = newline == nullptr;
         } else if (newline) {
@@ -465,6 +468,16 @@ bool ListingCollector::add(const char* data, size_t size)
             return false;
     }
     return true;
+}
+
+void ListingCollector::noteLongLine(QByteArrayView head, bool cut)
+{
+    if (head.endsWith('\r'))
+        head.chop(1);
+    ListLineBytes entry;
+    const ListLineResult result = ParseListLineBytes(head, &entry);
+    if (result == ListLineResult::Entry || result == ListLineResult::Refused)
+        m_longNames.append({entry.name.toByteArray(), cut});
 }
 
 void ListingCollector::finish()
@@ -491,6 +504,8 @@ void ListingCollector::takeLine(QByteArrayView line)
         result == ListLineResult::Refused ? line.size() : entry.name.data() - line.data() + entry.name.size();
     if (keep > kMaxListingLine) {
         ++m_longLines;
+        if (result == ListLineResult::Entry || result == ListLineResult::Refused)
+            m_longNames.append({entry.name.toByteArray(), false});
         return;
     }
     if (result != ListLineResult::DotEntry && ++m_entries > kMaxListingEntries) {

@@ -112,7 +112,7 @@ constexpr qsizetype kMaxRawListingLine = 8192;
 /// bounded whatever the server sends: past maxBytes of reply (-1: no limit) or
 /// kMaxListingEntries entries the collector refuses more (add() false, limitError() says which),
 /// and a line longer than kMaxRawListingLine, or kept longer than kMaxListingLine, is not kept
-/// (counted in longLines()).
+/// (counted in longLines(); the name of each such line that is an entry is in longNames()).
 class ListingCollector {
 public:
     explicit ListingCollector(qint64 maxBytes);
@@ -126,6 +126,13 @@ public:
     /// Empty while within the limits; else the reason the listing fails.
     QString limitError() const { return m_limitError; }
     qint64 longLines() const { return m_longLines; }
+    /// A refused long line's entry name; cut: the line was longer than kMaxRawListingLine and
+    /// the name is its beginning only.
+    struct LongName {
+        QByteArray name;
+        bool cut = false;
+    };
+    const QList<LongName>& longNames() const { return m_longNames; }
     qint64 entries() const { return m_entries; }
 
 private:
@@ -135,6 +142,9 @@ private:
     qint64 m_bytes = 0;
     qint64 m_entries = 0;
     qint64 m_longLines = 0;
+    QList<LongName> m_longNames;
+    /// The entry name of a line too long to keep (head: its beginning, cut when that is not all).
+    void noteLongLine(QByteArrayView head, bool cut);
     QByteArray m_partial;      ///< the start of a line whose end has not come yet
     bool m_skipping = false;   ///< inside a line too long to keep, until its end
     QByteArray m_kept;

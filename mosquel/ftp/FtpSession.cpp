@@ -127,6 +127,8 @@ FtpConnectionPtr CFtpSession::OpenConnection(QString* lastReply, QString* error,
                 trace->AddTraceLine(TraceCommand, line);
             else if (direction == net::TraceDirection::Received)
                 trace->AddTraceLine(TraceInfo, line);
+            else if (direction == net::TraceDirection::Refusal)
+                trace->AddTraceLine(TraceError, line);
         });
     }
     if (client->open(Endpoint()))
@@ -198,6 +200,8 @@ bool CFtpSession::ConnectFtp(const CFtpSite& chosen, ProgressSink* progress, QSt
     }
 
     if (progress) {
+        // The bar counts attempts here, not bytes.
+        progress->SetCountUnits(QStringLiteral("attempts"), QStringLiteral("attempts"));
         progress->SetRange(0, qMax(0, m_site.m_nRetries), 1);
         progress->SetText(QStringLiteral("Connecting... please wait."));
     }
@@ -331,9 +335,12 @@ QString CFtpSession::CommandError(const QString& command, const net::FtpClient& 
     return text;
 }
 
-QString CFtpSession::ListRemote(FtpConnectionPtr& connection, const QString& remotePath, QByteArray* reply)
+QString CFtpSession::ListRemote(FtpConnectionPtr& connection, const QString& remotePath, QByteArray* reply,
+                                QStringList* longNames)
 {
     reply->clear();
+    if (longNames)
+        longNames->clear();
     m_listingLimitError.clear();
     if (!connection) {
         Trace(TraceError, QStringLiteral("Tried to send ftp command, but the FTP connection was lost."));
@@ -366,9 +373,19 @@ QString CFtpSession::ListRemote(FtpConnectionPtr& connection, const QString& rem
     }
     if (!listed)
         return CommandError(command, *connection);
-    if (collector.longLines() > 0)
+    // Every entry refused for the length of its line is named (the beginning of its name when
+    // even that was too long to read); lines that are no entries are only counted.
+    for (const ListingCollector::LongName& entry : collector.longNames()) {
+        const QString shown = plat::displayPath(plat::decodePath(entry.name)) + (entry.cut ? QStringLiteral("...") : QString());
+        Trace(TraceError, QStringLiteral("Refused the listed entry \"%1\" of \"%2\": its line is too long to be an entry.")
+                              .arg(shown, plat::displayPath(remotePath)));
+        if (longNames)
+            longNames->append(shown);
+    }
+    const qint64 unnamed = collector.longLines() - collector.longNames().size();
+    if (unnamed > 0)
         Trace(TraceError, QStringLiteral("Refused %1 listed line(s) of \"%2\" too long to be an entry.")
-                              .arg(collector.longLines())
+                              .arg(unnamed)
                               .arg(plat::displayPath(remotePath)));
     *reply = collector.takeKept();
     Trace(TraceInfo, QStringLiteral("executed: %1").arg(QStringLiteral("LIST")));

@@ -88,7 +88,10 @@ public:
     /// summary lines dropped, links without their targets); empty error text on success, else
     /// the "ERROR: " text. A name that is not one path element is refused; a reply past
     /// ListingByteLimit() bytes or kMaxListingEntries entries fails and keeps nothing.
-    QString ListRemote(FtpConnectionPtr& connection, const QString& remotePath, QByteArray* reply);
+    /// longNames (when given) gets the names (as shown) of the entries whose lines were too long
+    /// to be taken, each of which is traced.
+    QString ListRemote(FtpConnectionPtr& connection, const QString& remotePath, QByteArray* reply,
+                       QStringList* longNames = nullptr);
     /// Why the last ListRemote stopped a reply past its limits (bytes or entries); empty when it
     /// did not.
     const QString& ListingLimitError() const { return m_listingLimitError; }

@@ -208,9 +208,11 @@ QString EncryptLegacySitePassword(const QString& password, const QByteArray& thr
 
 bool CFtpSite::Serialize(QByteArray& out) const
 {
-    const QString stored = EncryptSitePassword(m_strPassword);
+    QString stored = EncryptSitePassword(m_strPassword);
     if (stored.isEmpty() && !m_strPassword.isEmpty())
         return false;
+    if (m_strPassword.isEmpty())
+        stored = m_strSealedPassword;
     WriteArchiveString(out, m_strHost);
     writeInt(out, m_nRetries);
     WriteArchiveString(out, m_strLocalFolder);
@@ -240,7 +242,13 @@ bool CFtpSite::Deserialize(const QByteArray& data, qsizetype& pos, bool* legacyP
     if (!ok)
         return false;
     bool legacy = false;
-    site.m_strPassword = DecryptSitePassword(stored, &legacy, passwordProblem);
+    QString problem;
+    site.m_strPassword = DecryptSitePassword(stored, &legacy, &problem);
+    // A sealed password that does not open now may open with its key put back: it is kept.
+    if (!problem.isEmpty() && stored.startsWith(kSealedTag))
+        site.m_strSealedPassword = stored;
+    if (passwordProblem)
+        *passwordProblem = problem;
     if (legacyPassword)
         *legacyPassword = legacy;
     *this = site;
@@ -345,7 +353,12 @@ CSiteList::Edit CSiteList::SaveSite(int index, const CFtpSite& site)
     const int other = find(site.m_strProfileName);
     if (other >= 0 && other != index)
         return Edit::DuplicateName;
-    m_sites[size_t(index)] = site;
+    CFtpSite updated = site;
+    if (!updated.m_strPassword.isEmpty())
+        updated.m_strSealedPassword.clear(); // a password entered replaces the one kept
+    else if (updated.m_strSealedPassword.isEmpty())
+        updated.m_strSealedPassword = m_sites[size_t(index)].m_strSealedPassword;
+    m_sites[size_t(index)] = updated;
     return SerializeSites(true) ? Edit::Done : Edit::SaveFailed;
 }
 

@@ -33,10 +33,15 @@ public:
     qint32 m_nReserved = 0;
     qint32 m_bPassive = 0;
     qint32 m_nCacheLimit = 10240;
+    /// The stored (sealed) text of a password that could not be opened when the site was read
+    /// (the key file missing, say): written back as it was, so that the password comes back
+    /// with its key, until a password is entered for the site. Empty otherwise.
+    QString m_strSealedPassword;
 
     bool operator==(const CFtpSite&) const = default;
 
-    /// Appends the twelve fields to out, the password sealed. False when it cannot be sealed.
+    /// Appends the twelve fields to out, the password sealed (without one, a password that could
+    /// not be opened as it was stored). False when it cannot be sealed.
     bool Serialize(QByteArray& out) const;
     /// Reads the twelve fields at pos (advanced). False when the data end inside the record;
     /// legacyPassword tells that the password was stored in the older form. A stored password
@@ -78,7 +83,8 @@ public:
     bool SerializeSites(bool save);
     QString errorText() const { return m_error; }
     /// After a load: one text per site whose stored password could not be read, naming the
-    /// site and why (its password is empty in the list until the user enters it again).
+    /// site and why (its password is empty in the list until the user enters it again; until
+    /// then every save writes it back as it was stored).
     const QStringList& PasswordProblems() const { return m_passwordProblems; }
 
     const std::vector<CFtpSite>& sites() const { return m_sites; }
@@ -88,7 +94,8 @@ public:
     /// Add: an empty or taken profile name (case ignored) is refused; otherwise the site is
     /// appended and the file saved. index gets the new site's index.
     Edit AddSite(const CFtpSite& site, int* index = nullptr);
-    /// Save: replaces site index; an empty name, or a name another site has, is refused.
+    /// Save: replaces site index; an empty name, or a name another site has, is refused. Without
+    /// a password, a stored one that could not be opened stays as it was stored.
     Edit SaveSite(int index, const CFtpSite& site);
     /// Remove: drops site index and saves.
     Edit RemoveSite(int index);

@@ -423,8 +423,19 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
                               .arg(localSize)
                               .arg(plat::displayPath(remoteName)));
     };
+    // The progress shows what has left this machine: bytes still waiting in the socket's send
+    // buffer are not through yet (a file smaller than that buffer would show whole at once).
+    qint64 progressShown = 0;
+    const auto showDelivered = [&](qint64 delivered) {
+        if (delivered <= progressShown)
+            return cancelled(rowId);
+        const bool stop = step(rowId, remoteName, delivered - progressShown);
+        progressShown = delivered;
+        return stop;
+    };
     while (!userCancelled) {
         bytes = 0;
+        progressShown = 0;
         const int result = connection->storeAndRename(temporary, ascii, [&](char* buffer, size_t room) -> qint64 {
             if (rowId == -1 && m_window && m_window->IsCancelled()) {
                 userCancelled = true;
@@ -436,14 +447,17 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
             } while (n < 0 && errno == EINTR);
             if (n < 0)
                 return net::FtpClient::kSourceFailed;
+            // What was handed over before this chunk has been given to the socket.
+            const qint64 delivered = bytes - connection->unsentDataBytes();
             bytes += n;
-            if (n > 0 && step(rowId, remoteName, n)) {
+            if (n > 0 && showDelivered(delivered)) {
                 userCancelled = true;
                 return net::FtpClient::kSourceCancelled;
             }
             return n;
         }, check, nullptr, &outcome);
         if (result == 1) {
+            showDelivered(bytes); // the server has confirmed every byte
             placed = true;
             break;
         }
@@ -488,7 +502,7 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
         }
         RemoveFtpFile(connection, temporary, true);
         Trace(TraceStatus, QStringLiteral("Re-transfering %1 due to Internet connection failure.").arg(plat::displayPath(remoteName)));
-        rewind(rowId, bytes);
+        rewind(rowId, progressShown);
     }
     file.reset();
 
@@ -528,6 +542,12 @@ bool CFtpTransfer::replaceRemote(FtpConnectionPtr& connection, const QString& te
     if (!IsFtpFileExist(connection, remotePath)) {
         Trace(TraceError, refusal);
         Trace(TraceError, QStringLiteral("An error occurred renaming the filename to \"%1\"").arg(plat::displayPath(remotePath)));
+        return false;
+    }
+    // A folder of that name is no file to replace: it is never moved aside for one.
+    if (connection->command(withSlash(remotePath), QStringLiteral("NOOP"))) {
+        Trace(TraceError, QStringLiteral("A folder of that name is on the site: %1 was not replaced.")
+                              .arg(plat::displayPath(remotePath)));
         return false;
     }
     // The server refuses to replace: move the old file aside, then put it back should the new
@@ -637,13 +657,18 @@ int CFtpTransfer::UploadFile(FtpConnectionPtr& connection, int rowId, const QStr
     }
     if (cachePath != localPath) {
         // The cache gets the content, and the server's time, through a temporary name too.
-        const bool fresh = !m_freshCache.isEmpty() && cachePath.startsWith(m_freshCache + u'/');
+        // A folder upload knows its folder's placeholders: a scan of the folder per file would
+        // make a large folder's upload quadratic.
+        const bool known = m_folderPlaceholders != nullptr;
+        const QStringList placeholders = known ? m_folderPlaceholders->value(nameOf(remotePath)) : QStringList();
         // A folder upload reads the process's file-creation mask once, not once a file.
         const unsigned mode = m_folderFileMode >= 0 ? unsigned(m_folderFileMode) : plat::newFileMode();
-        auto copy = [localPath, cachePath, modified, mode, fresh] {
+        auto copy = [localPath, cachePath, modified, mode, known, placeholders] {
             if (copyIntoPlace(localPath, cachePath, modified, mode)) {
-                if (!fresh) // a scan of the folder per file would make a large folder's upload quadratic
+                if (!known)
                     DeletePlaceholders(cachePath);
+                for (const QString& placeholder : placeholders)
+                    DeleteFileForce(placeholder);
             }
         };
         // A folder upload's copies are made while its next files go up.
@@ -718,9 +743,13 @@ int CFtpTransfer::DownloadDir(FtpConnectionPtr& connection, int rowId, const QSt
     m_cache.SetDownloader([this, rowId](FtpConnectionPtr& c, const QString& remote, const QString& target, qint64,
                                         int transferType) { return downloadFile(c, rowId, remote, target, transferType, true); });
     int result = 1;
+    const qsizetype failedBefore = m_cache.FailedDownloads().size();
     if (!listing.isEmpty())
         result = m_cache.BuildCacheFromListing(connection, rowId == -1 ? m_window : nullptr, folder, listing,
                                                runningCount, sizeLimit, checkPlaceholders, force);
+    // The folder is wanted whole: a file of it that did not arrive fails it.
+    if (result == 1 && m_cache.FailedDownloads().size() > failedBefore)
+        result = -1;
     m_cache.SetDownloader(&CFtpCacheBuilder::DownloadIntoFile);
     if (result == -99) // nothing listed but the folder's own entries: an empty folder
         result = 1;
@@ -752,28 +781,15 @@ int CFtpTransfer::UploadDir(FtpConnectionPtr& connection, int rowId, const QStri
         return -1;
     if (!m_session.CheckFtpConnection(connection))
         return -1;
-    const QString suffix = kPlaceholderPrefix + QStringLiteral("bu") + stamp();
-    const QString cache = m_session.m_strCacheFolder.isEmpty()
-        ? QString()
-        : withoutSlash(FtpPath2CachePath(remote, m_session.m_strCacheFolder));
     logLine("UploadDir::InitCall[%ld] local src=%s", transferThreadId(), local);
     logLine("UploadDir::InitCall[%ld] remote dst=%s", transferThreadId(), remote);
 
-    const bool remoteExists = IsFtpFileExist(connection, remote + u'/');
-    if (remoteExists) {
-        logLine("UploadDir::InitCall[%ld] renaming %s to %s.", transferThreadId(), remote, remote + suffix);
-        if (!RenameFtp2Ftp(connection, remote, remote + suffix)) {
-            // Without its backup the old folder must not be touched at all.
-            Trace(TraceError, QStringLiteral("The folder %1 could not be moved aside; nothing was uploaded.").arg(plat::displayPath(remote)));
-            return -1;
-        }
-    }
-    const bool cacheMoved = !cache.isEmpty() && QDir(cache).exists() && cache != local && MoveDirectory(cache, cache + suffix);
-    if (!cache.isEmpty() && cache != local && !local.startsWith(cache + u'/') && !QDir(cache).exists())
-        m_freshCache = cache;
-
+    // The local folder is merged into the remote one: each file replaces its namesake on the
+    // site only once it is there whole (its temporary name, size check and rename), and nothing
+    // that only the site holds is touched. A file that fails keeps its previous version.
     std::vector<FailedTransfer> failures;
     m_folderFileMode = int(plat::newFileMode());
+    m_completeCacheFolders.clear();
     int walk;
     {
         CacheWriter writer;
@@ -782,46 +798,31 @@ int CFtpTransfer::UploadDir(FtpConnectionPtr& connection, int rowId, const QStri
         m_cacheWriter = nullptr;
     } // every copy into the cache is made
     m_madeFolder.clear();
-    m_freshCache.clear();
+    m_folderPlaceholders.reset();
     m_folderFileMode = -1;
     const bool wasCancelled = walk == 0 || (rowId == -1 && m_window && m_window->IsCancelled());
     if (failed)
         failed->insert(failed->end(), failures.begin(), failures.end());
-
-    if (!m_session.CheckFtpConnection(connection)) {
-        Trace(TraceError, QStringLiteral("The connection was lost; the previous folder is kept as %1.")
-                              .arg(plat::displayPath(remote + suffix)));
-        return -1;
+    // A folder this upload made holds what was uploaded into it and nothing else: its cache
+    // folder is complete. One that was there keeps its listing's state.
+    if (!wasCancelled) {
+        for (const QString& folder : m_completeCacheFolders)
+            CreateUpdatedFile(folder);
     }
+    m_completeCacheFolders.clear();
     if (wasCancelled) {
         logLine("UploadDir::InitCall[%ld] thread cancelled", transferThreadId());
-        RemoveFtpDir(connection, remote);
-        if (remoteExists && !RenameFtp2Ftp(connection, remote + suffix, remote))
-            Trace(TraceError, QStringLiteral("The previous folder is kept as %1.").arg(plat::displayPath(remote + suffix)));
-        if (!cache.isEmpty() && cache != local) {
-            DeleteDirectory(cache);
-            if (cacheMoved)
-                MoveDirectory(cache + suffix, cache);
-        }
+        Trace(TraceInfo, QStringLiteral("The upload into %1 was cancelled; the files that were uploaded whole stay on the site.")
+                             .arg(plat::displayPath(remote)));
         return 0;
     }
     if (!failures.empty() || walk < 0) {
-        // Files that failed keep their previous version in the backup.
-        if (remoteExists)
-            Trace(TraceError, QStringLiteral("%1 file(s) failed to upload; the previous folder is kept as %2.")
-                                  .arg(failures.size())
-                                  .arg(plat::displayPath(remote + suffix)));
-        if (cacheMoved)
-            DeleteDirectory(cache + suffix);
+        Trace(TraceError, QStringLiteral("%1 item(s) of %2 failed to upload; the site keeps their previous versions.")
+                              .arg(qMax<size_t>(failures.size(), 1))
+                              .arg(plat::displayPath(remote)));
         return -1;
     }
     logLine("UploadDir::InitCall[%ld] successful thread", transferThreadId());
-    if (remoteExists && !RemoveFtpDir(connection, remote + suffix))
-        Trace(TraceError, QStringLiteral("The previous folder %1 could not be removed.").arg(plat::displayPath(remote + suffix)));
-    if (cacheMoved)
-        DeleteDirectory(cache + suffix);
-    if (!cache.isEmpty() && QDir(cache).exists())
-        CreateUpdatedFile(cache);
     return 1;
 }
 
@@ -829,43 +830,71 @@ int CFtpTransfer::uploadWalk(FtpConnectionPtr& connection, int rowId, const QStr
                              const QString& remoteFolder, std::vector<FailedTransfer>* failed, int depth,
                              bool parentMade)
 {
+    const QString name = nameOf(remoteFolder);
+    const auto folderFailed = [&](const QString& why) {
+        failed->push_back({name + u'/', folderOf(localFolder) + u'/', folderOf(remoteFolder) + u'/', why});
+        return 1; // the walk goes on with the next entry of the parent
+    };
     if (depth > kMaxFolderDepth)
-        return -1;
+        return folderFailed(QStringLiteral("The folder lies too deep."));
+    if (!m_session.CheckFtpConnection(connection))
+        return folderFailed(QStringLiteral("The FTP connection was lost."));
     // The folder of a parent this upload has just made is new: one MKD in the parent makes it,
-    // without the look at each folder of its path first. Should that fail (a folder made
-    // meanwhile by someone else, say), the path is looked at as for the top folder.
+    // without the look at each folder of its path first. Otherwise the folder is looked at and
+    // made only when the site lacks it.
     bool made = false;
-    if (parentMade && connection) {
-        const QString name = nameOf(remoteFolder);
-        if (IsSafeRemoteName(name)) {
-            Trace(TraceCommand, QStringLiteral("MKD %1").arg(plat::displayPath(name)));
-            made = connection->command(withSlash(folderOf(remoteFolder)), QStringLiteral("MKD ") + name);
-        }
+    bool there = false;
+    if (parentMade && IsSafeRemoteName(name)) {
+        made = connection->command(withSlash(folderOf(remoteFolder)), QStringLiteral("MKD ") + name);
+        there = made;
     }
-    if (!made)
-        CreateFtpDir(connection, remoteFolder);
+    if (!there)
+        there = CreateFtpDir(connection, remoteFolder, &made);
+    if (!there) {
+        // A file of that name, or a folder the server will not make: nothing below can go.
+        Trace(TraceError, QStringLiteral("The folder %1 could not be made on the site; nothing in it was uploaded.")
+                              .arg(plat::displayPath(remoteFolder)));
+        return folderFailed(QStringLiteral("Failed to create the folder."));
+    }
     m_madeFolder = remoteFolder;
+    // The cache folder's placeholders are read once for all its files. A folder made just now
+    // has no listing: a cache folder left from an earlier one is gone from the site, and what
+    // goes into it now is all there is.
+    const QString cacheFolder = m_session.m_strCacheFolder.isEmpty()
+        ? QString()
+        : withoutSlash(FtpPath2CachePath(remoteFolder, m_session.m_strCacheFolder));
+    if (!cacheFolder.isEmpty() && cacheFolder != localFolder && !localFolder.startsWith(cacheFolder + u'/')) {
+        if (made && QDir(cacheFolder).exists())
+            DeleteDirectory(cacheFolder);
+        m_folderPlaceholders = std::make_shared<const QHash<QString, QStringList>>(
+            made ? QHash<QString, QStringList>() : PlaceholdersByName(cacheFolder));
+    } else {
+        m_folderPlaceholders.reset();
+    }
     logLine("UploadDir::[%ld] Beginning while-loop for dir %s.", transferThreadId(), localFolder);
     std::vector<DirEntry> entries;
+    const size_t failedBefore = failed->size();
     if (ReadDirEntries(plat::encodePath(localFolder), false, entries) != 0)
         failed->push_back({QString(), localFolder + u'/', remoteFolder + u'/', QStringLiteral("Failed to read the folder.")});
+    const std::shared_ptr<const QHash<QString, QStringList>> placeholders = m_folderPlaceholders;
     for (const DirEntry& entry : entries) {
-        const QString name = plat::decodePath(entry.name);
-        const QString localPath = localFolder + u'/' + name;
-        const QString remotePath = remoteFolder + u'/' + name;
+        const QString entryName = plat::decodePath(entry.name);
+        const QString localPath = localFolder + u'/' + entryName;
+        const QString remotePath = remoteFolder + u'/' + entryName;
         int result = 1;
         if (entry.isFolder()) {
-            result = uploadWalk(connection, rowId, localPath, remotePath, failed, depth + 1, true);
+            result = uploadWalk(connection, rowId, localPath, remotePath, failed, depth + 1, made);
             m_madeFolder = remoteFolder;
+            m_folderPlaceholders = placeholders;
         } else if (S_ISREG(entry.st.st_mode)) {
             // Bookkeeping files, and the empty stand-in of a file never downloaded, are no content.
-            if (isBookkeepingName(name) || (entry.st.st_size == 0 && !FindPlaceholderFile(localPath).isEmpty()))
+            if (isBookkeepingName(entryName) || (entry.st.st_size == 0 && !FindPlaceholderFile(localPath).isEmpty()))
                 continue;
             result = UploadFile(connection, rowId, localPath, remotePath, qint64(entry.st.st_size), m_transferMode);
             logLine("UploadDir::[%ld] UploadFile(to %s) returned %d...", transferThreadId(), remotePath, result);
             if (result == -1) {
                 logLine("UploadDir::[%ld] Adding the failed file [%s] to strFailedList.", transferThreadId(), localPath);
-                failed->push_back({name, localFolder + u'/', remoteFolder + u'/', QStringLiteral("Failed to upload file.")});
+                failed->push_back({entryName, localFolder + u'/', remoteFolder + u'/', QStringLiteral("Failed to upload file.")});
                 result = 1;
             }
         } else {
@@ -875,30 +904,40 @@ int CFtpTransfer::uploadWalk(FtpConnectionPtr& connection, int rowId, const QStr
             return 0;
     }
     logLine("UploadDir::[%ld] Ending while-loop for dir %s.", transferThreadId(), localFolder);
+    if (made && !cacheFolder.isEmpty() && failed->size() == failedBefore)
+        m_completeCacheFolders << cacheFolder;
     return 1;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Operations on the site
 
-void CFtpTransfer::CreateFtpDir(FtpConnectionPtr& connection, const QString& remoteFolder)
+bool CFtpTransfer::CreateFtpDir(FtpConnectionPtr& connection, const QString& remoteFolder, bool* made)
 {
+    if (made)
+        *made = false;
     if (!connection) {
         Trace(TraceError, QStringLiteral("Tried to create to ftp directory, but the FTP connection was lost."));
-        return;
+        return false;
     }
     const QString target = withSlash(remoteFolder);
-    if (!IsSafeRemotePath(target) || connection->command(target, QStringLiteral("NOOP")))
-        return;
+    if (!IsSafeRemotePath(target))
+        return false;
+    if (connection->command(target, QStringLiteral("NOOP")))
+        return true;
     QString built = QStringLiteral("/");
     for (const QString& part : target.split(u'/', Qt::SkipEmptyParts)) {
         const QString parent = built;
         built += part + u'/';
         if (connection->command(built, QStringLiteral("NOOP")))
             continue;
-        Trace(TraceCommand, QStringLiteral("MKD %1").arg(plat::displayPath(part)));
-        connection->command(parent, QStringLiteral("MKD ") + part);
+        // The command's own line in the trace is the one sent.
+        if (!connection->command(parent, QStringLiteral("MKD ") + part))
+            return false;
     }
+    if (made)
+        *made = true;
+    return true;
 }
 
 bool CFtpTransfer::MakeFtpDir(const QString& parentFolder, const QString& name)
@@ -911,8 +950,8 @@ bool CFtpTransfer::MakeFtpDir(const QString& parentFolder, const QString& name)
         return false;
     }
     CreateFtpDir(connection, parentFolder);
+    // The MKD line itself is the trace's as it is sent.
     Trace(TraceCommand, QStringLiteral("CWD %1").arg(plat::displayPath(parentFolder)));
-    Trace(TraceCommand, QStringLiteral("MKD %1").arg(plat::displayPath(name)));
     if (connection && connection->command(withSlash(parentFolder), QStringLiteral("MKD ") + name)) {
         Trace(TraceInfo, QStringLiteral("%1 created.").arg(plat::displayPath(name)));
         return true;
@@ -931,9 +970,8 @@ bool CFtpTransfer::RenameFtp2Ftp(FtpConnectionPtr& connection, const QString& ol
     }
     if (!m_session.CheckFtpConnection(connection))
         return false;
+    // RNFR and RNTO are in the trace as they are sent.
     Trace(TraceCommand, QStringLiteral("CWD"));
-    Trace(TraceCommand, QStringLiteral("RNFR %1").arg(plat::displayPath(oldPath)));
-    Trace(TraceCommand, QStringLiteral("RNTO %1").arg(plat::displayPath(newPath)));
     logLine("RenameFtp2Ftp::[%ld] Rename(%s, %s)...", transferThreadId(), oldPath, newPath);
     if (connection->rename(oldPath, newPath)) {
         Trace(TraceInfo, QStringLiteral("\"%1\" successfully renamed to %2.").arg(plat::displayPath(oldPath), plat::displayPath(newPath)));
@@ -993,10 +1031,8 @@ bool CFtpTransfer::RemoveFtpFile(FtpConnectionPtr& connection, const QString& re
         return false;
     const QString folder = folderOf(remotePath);
     const QString name = nameOf(remotePath);
-    if (!quiet) {
+    if (!quiet) // the DELE line is the trace's as it is sent
         Trace(TraceCommand, QStringLiteral("CWD %1").arg(plat::displayPath(folder)));
-        Trace(TraceCommand, QStringLiteral("DELE %1").arg(plat::displayPath(name)));
-    }
     return IsSafeRemoteName(name) && connection->command(withSlash(folder), QStringLiteral("DELE ") + name);
 }
 
@@ -1014,7 +1050,6 @@ bool CFtpTransfer::removeDir(FtpConnectionPtr& connection, const QString& remote
     if (depth > kMaxFolderDepth || !m_session.CheckFtpConnection(connection))
         return false;
     const QString folder = withSlash(remoteFolder);
-    Trace(TraceCommand, QStringLiteral("RMD %1").arg(plat::displayPath(folder)));
     Trace(TraceInfo, QStringLiteral("removing %1").arg(plat::displayPath(folder)));
     QByteArray listing;
     const QString error = m_session.ListRemote(connection, folder, &listing);
@@ -1073,7 +1108,6 @@ bool CFtpTransfer::removeContents(FtpConnectionPtr& connection, const QString& f
             whole = false;
         }
     }
-    Trace(TraceCommand, QStringLiteral("RMD %1").arg(plat::displayPath(folder)));
     if (!connection->command(QString(), QStringLiteral("RMD ") + folder)) {
         Trace(TraceError, QStringLiteral("Unable to remove %1: %2")
                               .arg(plat::displayPath(folder), TraceLines::withoutLineBreaks(connection->lastReply())));
@@ -1092,7 +1126,6 @@ QString CFtpTransfer::RemoveFtpItem(const QString& remoteFolder, const QString& 
             return QStringLiteral("No directory info found.");
         const QString folder = withSlash(remoteFolder);
         Trace(TraceCommand, QStringLiteral("CWD %1").arg(plat::displayPath(folder)));
-        Trace(TraceCommand, QStringLiteral("DELE %1").arg(plat::displayPath(name)));
         if (IsSafeRemoteName(name) && connection->command(folder, QStringLiteral("DELE ") + name)) {
             Trace(TraceInfo, QStringLiteral("\"%1\" successfully deleted").arg(plat::displayPath(name)));
             if (!m_session.m_strCacheFolder.isEmpty())

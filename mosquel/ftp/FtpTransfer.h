@@ -12,16 +12,20 @@
 //  - an upload goes to the remote name with six digits HHMMSS appended, its size is checked,
 //    and only then is it renamed to the final name; when the server refuses to rename over an
 //    existing file, the old one is moved aside first and moved back should the rename fail.
-// A folder upload first moves the remote folder (and its cache folder) aside under
-// "$mosquelbu" + HHMMSS; a cancel puts it back, a run in which a file failed keeps it.
+// A folder upload merges the local folder into the remote one: each file replaces its namesake
+// as a single upload does, what only the site holds stays, a file that fails keeps its previous
+// version, and the cache follows what was done (the uploaded files, their placeholders gone).
 //
 // Results are 1 done, 0 cancelled by the user, -1 failed (a lost connection is a failure).
 #include "mosquel/ftp/FtpCacheBuilder.h"
 #include "mosquel/ftp/FtpSession.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CacheWriter;
@@ -75,13 +79,18 @@ public:
     // Folders.
     int DownloadDir(FtpConnectionPtr& connection, int rowId, const QString& remoteFolder, int* runningCount,
                     qint64 sizeLimit, bool checkPlaceholders, bool force);
-    /// Uploads the local folder localRoot as the remote folder remoteRoot. Files that failed
-    /// are appended to failed (when given); any failure gives -1 and keeps the backup.
+    /// Uploads the local folder localRoot into the remote folder remoteRoot (made when missing):
+    /// same-named files are replaced one by one, remote-only entries stay. Files that failed are
+    /// appended to failed (when given) and keep their previous version; any failure gives -1. A
+    /// cancel stops after the file under way (its previous version stays); the files uploaded
+    /// before it stay uploaded.
     int UploadDir(FtpConnectionPtr& connection, int rowId, const QString& localRoot, const QString& remoteRoot,
                   std::vector<FailedTransfer>* failed);
 
     // Operations on the site.
-    void CreateFtpDir(FtpConnectionPtr& connection, const QString& remoteFolder);
+    /// Makes every missing folder of the path; true when the folder is there afterwards (made,
+    /// when given, tells that it was not there before).
+    bool CreateFtpDir(FtpConnectionPtr& connection, const QString& remoteFolder, bool* made = nullptr);
     bool MakeFtpDir(const QString& parentFolder, const QString& name);
     bool RenameFtp2Ftp(FtpConnectionPtr& connection, const QString& oldPath, const QString& newPath);
     bool RenameFtpItem(FtpConnectionPtr& connection, const QString& remoteFolder, const QString& cacheFolder,
@@ -139,9 +148,11 @@ private:
     mutable QString m_stampText;
     /// The remote folder a folder upload has just made (its files need not make it again).
     QString m_madeFolder;
-    /// The cache folder a folder upload fills afresh (its old one moved aside): it holds no
-    /// placeholder to remove after each file (empty: none).
-    QString m_freshCache;
+    /// The placeholders of the cache folder of the folder a folder upload is in, by name (null:
+    /// no folder upload; each file's placeholders are looked for beside it).
+    std::shared_ptr<const QHash<QString, QStringList>> m_folderPlaceholders;
+    /// The cache folders of the folders a folder upload made, whose files all went up: complete.
+    QStringList m_completeCacheFolders;
     /// The mode a new file gets (plat::newFileMode), read once for a folder upload (-1: not read).
     int m_folderFileMode = -1;
     /// Makes the cache's copies of a folder upload's files (null: each is made at once).

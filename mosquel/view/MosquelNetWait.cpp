@@ -79,14 +79,26 @@ void WorkerProgress::RewindBytes(qint64 bytes)
     m_posChanged = true;
 }
 
+void WorkerProgress::SetCountUnits(const QString& unit, const QString& scaledUnit)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_unit = unit;
+    m_scaledUnit = scaledUnit;
+    m_unitsChanged = true;
+}
+
 void WorkerProgress::ShowIn(CProgressWnd& window)
 {
     qint64 lower = 0, upper = 0, pos = 0;
     quint32 step = 1;
-    QString base, stepText;
-    bool range = false, text = false, moved = false;
+    QString base, stepText, unit, scaledUnit;
+    bool range = false, text = false, moved = false, units = false;
     {
         std::lock_guard<std::mutex> lock(m_lock);
+        units = m_unitsChanged;
+        unit = m_unit;
+        scaledUnit = m_scaledUnit;
+        m_unitsChanged = false;
         range = m_rangeChanged;
         text = m_textChanged;
         moved = m_posChanged;
@@ -98,6 +110,8 @@ void WorkerProgress::ShowIn(CProgressWnd& window)
         stepText = m_stepText;
         m_rangeChanged = m_textChanged = m_posChanged = false;
     }
+    if (units)
+        window.SetCountUnits(unit, scaledUnit);
     if (range)
         window.SetRange(lower, upper, step);
     if (text)

@@ -40,6 +40,7 @@ public:
     bool IsCancelled() const override;
     void Restart(const QString& text = QString()) override;
     void RewindBytes(qint64 bytes) override;
+    void SetCountUnits(const QString& unit, const QString& scaledUnit) override;
 
     /// Brings window up to date with what the worker reported since the last call (window
     /// thread only).
@@ -54,6 +55,9 @@ private:
     qint64 m_pos = 0;
     QString m_baseText;
     QString m_stepText;
+    QString m_unit;
+    QString m_scaledUnit;
+    bool m_unitsChanged = false;
     bool m_rangeChanged = false;
     bool m_textChanged = false;
     bool m_posChanged = false;

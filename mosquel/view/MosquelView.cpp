@@ -157,10 +157,29 @@ int CMosquelView::runNetworkWork(const QString& text, const std::function<int(Pr
 
 void CMosquelView::reportListingProblems()
 {
-    reportListingProblems(m_cacheBuilder.ListingError(), m_cacheBuilder.RefusedEntries());
+    reportListingProblems(m_cacheBuilder.ListingError(), m_cacheBuilder.RefusedEntries(), m_cacheBuilder.FailedDownloads());
 }
 
-void CMosquelView::reportListingProblems(const QString& listingError, const QStringList& refused)
+QString NamesForBox(const QStringList& names)
+{
+    // A box as wide as the screen allows at most: a name longer than a line is shortened in
+    // its middle, and past a few names the rest are counted (the trace names every one).
+    constexpr int kShownNames = 8;
+    constexpr int kNameCharacters = 72;
+    QStringList lines;
+    for (const QString& name : names.mid(0, kShownNames)) {
+        if (name.size() <= kNameCharacters)
+            lines << name;
+        else
+            lines << name.left(kNameCharacters / 2 - 1) + QStringLiteral("...") + name.right(kNameCharacters / 2 - 2);
+    }
+    if (names.size() > kShownNames)
+        lines << FormatText("... and %d more (the trace names each one).", int(names.size() - kShownNames));
+    return lines.join(u'\n');
+}
+
+void CMosquelView::reportListingProblems(const QString& listingError, const QStringList& refused,
+                                         const QStringList& failedDownloads)
 {
     if (m_bNetCancelled)
         return;
@@ -169,7 +188,12 @@ void CMosquelView::reportListingProblems(const QString& listingError, const QStr
     if (!refused.isEmpty())
         AppMessageBox(FormatText("These remote entries cannot be kept in the cache, so they are not shown (their names "
                                  "are too long for the cache's file system):\n%s",
-                                 refused.join(u'\n')),
+                                 NamesForBox(refused)),
+                      MB_ICONWARNING);
+    if (!failedDownloads.isEmpty())
+        AppMessageBox(FormatText("These remote files could not be downloaded into the cache (they did not arrive as "
+                                 "listed); they are shown as not downloaded:\n%s",
+                                 NamesForBox(failedDownloads)),
                       MB_ICONWARNING);
 }
 
@@ -194,19 +218,29 @@ bool CMosquelView::ConnectToSite(const CFtpSite& site, QString* message)
         if (FtpPath2CachePath(folder, m_session.m_strCacheFolder).isEmpty())
             return -1;
         progress.SetText(QStringLiteral("Scanning ") + plat::displayPath(folder) + QStringLiteral("..."));
+        progress.SetCountUnits(QStringLiteral("Bytes"), QStringLiteral("KBytes"));
+        progress.Restart();
         return scanWork(folder, progress);
     });
     RestartTimers();
+    // The connect closed the connection of the site shown before: whatever comes of it, the
+    // rows of that site are not shown as if it were still there.
     if (outside) {
         // A cache folder outside the session cache root is never used.
         m_session.Trace(TraceError, QStringLiteral("The cache folder lies outside the cache root."));
         m_session.OnDisconnectFtp();
+        showNoRemoteRoot();
         return false;
     }
-    if (!connected)
+    if (!connected) {
+        // Cancelled or failed: no site is connected now.
+        m_session.OnDisconnectFtp();
+        showNoRemoteRoot();
         return false;
+    }
     const QString cachePath = FtpPath2CachePath(folder, m_session.m_strCacheFolder);
     if (cachePath.isEmpty()) {
+        showNoRemoteRoot();
         AppMessageBox(FormatText("The remote folder \"%s\" cannot be shown: its path leaves the site's folders.",
                                  plat::displayPath(folder)),
                       MB_ICONERROR);
@@ -214,6 +248,7 @@ bool CMosquelView::ConnectToSite(const CFtpSite& site, QString* message)
     }
     if (result != 1 && result != -99) {
         // Connected, but the initial folder could not be shown (the connection stays).
+        showNoRemoteRoot();
         reportListingProblems();
         return false;
     }
@@ -223,8 +258,16 @@ bool CMosquelView::ConnectToSite(const CFtpSite& site, QString* message)
 void CMosquelView::DisconnectFtp()
 {
     m_session.OnDisconnectFtp();
+    showNoRemoteRoot();
+}
+
+void CMosquelView::showNoRemoteRoot()
+{
+    RootFolders* shown = roots();
+    if (m_strRemoteRoot.isEmpty() && (!shown || shown->m_strFiles[1].isEmpty()))
+        return; // no remote side shown: nothing to take away
     m_strRemoteRoot.clear();
-    if (RootFolders* r = roots()) {
+    if (RootFolders* r = shown) {
         r->m_strFiles[1].clear();
         LoadAndFillList(r->m_strFiles[0], QString());
     }

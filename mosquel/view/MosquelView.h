@@ -321,6 +321,8 @@ private:
     int listIntoCache(const QString& remoteFolder, bool force, ProgressSink* progress);
     /// Shows the listed remote folder (its cache image cachePath) as the root of the right side,
     /// and tells what the listing could not take in. True.
+    /// The list without a remote side (the local folder alone), as after a disconnect.
+    void showNoRemoteRoot();
     bool showRemoteRoot(const QString& folder, const QString& cachePath);
     /// The remote folders below parent that are shown open (to be listed again by a refresh).
     void collectOpenFolders(struct_TreeItem* parent, QStringList& folders) const;
@@ -333,7 +335,7 @@ private:
     /// After a listing: its failure, and the remote entries the cache could not hold, told in
     /// message boxes (a cancelled listing tells nothing).
     void reportListingProblems();
-    void reportListingProblems(const QString& listingError, const QStringList& refused);
+    void reportListingProblems(const QString& listingError, const QStringList& refused, const QStringList& failedDownloads);
     /// The folders opened one after the other in tree order, each with its sub-folders first,
     /// the remote ones listed ahead (ExpandAll, ExpandTree).
     bool expandTrees(const std::vector<struct_TreeItem*>& folders);
@@ -399,3 +401,7 @@ public:
 private:
     qint64 m_nCancelToEndMs = -1;
 };
+
+/// The names a message box lists: each at most one line (a longer one shortened in its middle)
+/// and the first few only, the rest counted, so that the box fits the screen whatever the names.
+QString NamesForBox(const QStringList& names);

@@ -173,7 +173,7 @@ bool CMosquelView::expandTrees(const std::vector<struct_TreeItem*>& folders)
         m_session.Trace(TraceStatus, QStringLiteral("Cancelled."));
     RestartTimers();
     if (lister)
-        reportListingProblems(lister->ListingError(), lister->RefusedEntries());
+        reportListingProblems(lister->ListingError(), lister->RefusedEntries(), lister->FailedDownloads());
     listAhead.reset();
 
     std::vector<std::pair<JobOutcome, bool>> ended;

@@ -20,6 +20,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 bool IsInstallAllowed(const QString& prefix)
 {
     const QFileInfo info(prefix);
@@ -71,7 +73,7 @@ void CZandrelUpdateApp::ApplyLogSettings()
 
 void CZandrelUpdateApp::DeleteLogIfOff()
 {
-    if (!g_bLogEnabled)
+    if (!g_bLogEnabled && !m_keepLog)
         DeleteLogFile();
 }
 
@@ -86,7 +88,51 @@ int CZandrelUpdateApp::Perform(bool ask, bool showProgress)
 {
     const int r = CheckUpdateAvailability(true, nullptr, showProgress);
     const PerformContext context{m_patchProgram, m_prefix, m_forced, m_settings.logAlways, {}};
-    return PerformFoundUpdate(*m_check, context, ask, r);
+    const int result = PerformFoundUpdate(*m_check, context, ask, r);
+    // A run that asks has a window to tell the failure in; the others have their standard
+    // error and their exit code.
+    if (result == kUpdateDownloadFailed || result == kUpdateListUnreadable)
+        TellFailure(result, ask);
+    return result;
+}
+
+void CZandrelUpdateApp::NoteFailedCheck(int result)
+{
+    if (result == kUpdateDownloadFailed)
+        LogFailure(QStringLiteral("ERROR: An update was found but not downloaded: %1").arg(FailureReason(result)));
+}
+
+QString CZandrelUpdateApp::FailureReason(int result) const
+{
+    if (!m_check->LastError().isEmpty())
+        return m_check->LastError();
+    return result == kUpdateListUnreadable ? QStringLiteral("the list of updates could not be read from the server.")
+                                           : QStringLiteral("a file the update needs could not be downloaded.");
+}
+
+void CZandrelUpdateApp::LogFailure(const QString& line)
+{
+    // Whatever "LogEnabled" says: the line is written, and the log is kept at the end.
+    const bool enabled = g_bLogEnabled;
+    g_bLogEnabled = true;
+    LogPrintf("%s", line);
+    g_bLogEnabled = enabled;
+    m_keepLog = true;
+}
+
+void CZandrelUpdateApp::TellFailure(int result, bool window)
+{
+    const QString text = result == kUpdateListUnreadable
+        ? QStringLiteral("No update could be checked: %1").arg(FailureReason(result))
+        : QStringLiteral("The update was not installed: %1").arg(FailureReason(result));
+    LogFailure(QStringLiteral("ERROR: ") + text);
+    if (window) {
+        AppMessageBox(text, MB_OK | MB_ICONERROR, 0, UpdateText::kTitle);
+    } else {
+        std::fprintf(stderr, "ZandrelUpdate: %s\n", text.toLocal8Bit().constData());
+        std::fflush(stderr);
+        m_failed = true;
+    }
 }
 
 int CZandrelUpdateApp::RunBackground()
@@ -188,7 +234,7 @@ int CZandrelUpdateApp::Run(const QStringList& args)
             break;
         }
         DeleteLogIfOff();
-        return 0;
+        return m_failed ? 1 : 0;
     }
 
     if (!m_isAdmin) {

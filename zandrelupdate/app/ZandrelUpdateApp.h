@@ -37,8 +37,13 @@ public:
     /// progressOwner) shows meanwhile, and a cancelled check gives kUpdateCancelled.
     int CheckUpdateAvailability(bool download, QWidget* progressOwner = nullptr, bool showProgress = false);
     /// OnPerform: a downloading check as CheckUpdateAvailability runs it, then the question and
-    /// the start of the installation.
+    /// the start of the installation. A check or download that failed is told: in a box when
+    /// the run asks (it has a window), else on standard error with the run's exit code 1; and
+    /// in the log whatever "LogEnabled" says.
     int Perform(bool ask, bool showProgress = false);
+    /// After a check of the background window: a found update whose download failed is logged
+    /// whatever "LogEnabled" says.
+    void NoteFailedCheck(int result);
     /// The check running on its worker, to be cancelled by a command that comes meanwhile.
     CUpdateCheckRun& CheckRun() { return m_run; }
 
@@ -57,6 +62,10 @@ private:
     int RunConfig();
     void DeleteLogIfOff();
     void ApplyLogSettings();
+    QString FailureReason(int result) const;
+    /// Writes line to the log even while it is off, and keeps the log at the end.
+    void LogFailure(const QString& line);
+    void TellFailure(int result, bool window);
 
     QString m_programFolder;
     QString m_programPath;
@@ -67,6 +76,8 @@ private:
     bool m_isAdmin = false;
     bool m_forced = false;
     int m_initialResult = 0;
+    bool m_keepLog = false; ///< a failure was logged: the log stays whatever "LogEnabled" says
+    bool m_failed = false;  ///< a run without a window failed: its exit code is 1
     UpdateSettingsKey m_key;
     UpdateSettings m_settings;
     std::unique_ptr<CUpdateCheck> m_check;

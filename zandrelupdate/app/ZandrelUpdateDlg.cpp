@@ -151,11 +151,21 @@ void CZandrelUpdateDlg::OnCommand(int command)
 
 void CZandrelUpdateDlg::OnConfiguration()
 {
+    if (m_openConfig) {
+        // One settings dialog at a time: a later request (the tray's, or another start's)
+        // brings the open one to the front.
+        LogPrintf("The settings are open already: brought to the front.");
+        m_openConfig->raise();
+        m_openConfig->activateWindow();
+        return;
+    }
     m_settingsOpenedFromTray = true;
     // The background window never shows: the dialog stands on its own on the screen.
     CConfig config(nullptr, m_app, true);
     m_settingsOpen = true;
+    m_openConfig = &config;
     const int answer = config.RunModal();
+    m_openConfig = nullptr;
     m_settingsOpen = false;
     RunPendingCommand();
     if (answer != IDOK)
@@ -187,6 +197,7 @@ void CZandrelUpdateDlg::StopTimer(int id)
 int CZandrelUpdateDlg::Check()
 {
     const int r = m_app.CheckUpdateAvailability(true);
+    m_app.NoteFailedCheck(r);
     RunPendingCommand();
     return r;
 }

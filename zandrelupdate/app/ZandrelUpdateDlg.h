@@ -21,6 +21,7 @@
 #include <memory>
 
 class QTimer;
+class CConfig;
 class CUpdateInstanceChannel;
 class CZandrelUpdateApp;
 
@@ -71,6 +72,8 @@ private:
     QEventLoop m_loop;
     bool m_settingsOpenedFromTray = false;
     bool m_settingsOpen = false;
+    /// The settings dialog while it is open (a request meanwhile raises it).
+    CConfig* m_openConfig = nullptr;
     /// A command that came while a check ran, carried out when it has ended; 0 for none.
     int m_pendingCommand = 0;
     bool m_ended = false;

@@ -74,6 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     chunked.finish();
     if (whole.kept() != chunked.kept() || whole.longLines() != chunked.longLines())
         std::abort();
+    // The names of the long lines do not depend on how the reply came in.
+    if (whole.longNames().size() != chunked.longNames().size() || whole.longNames().size() > whole.longLines())
+        std::abort();
+    for (qsizetype i = 0; i < whole.longNames().size(); ++i) {
+        if (whole.longNames()[i].name != chunked.longNames()[i].name || whole.longNames()[i].cut != chunked.longNames()[i].cut)
+            std::abort();
+    }
     ForEachListingLine(whole.kept(), [&](QByteArrayView line) {
         if (line.size() > kMaxListingLine || ParseListLineBytes(line, nullptr) == ListLineResult::NotAnEntry)
             std::abort();

@@ -416,8 +416,9 @@ TEST_F(CacheBuildTest, FailedDownloadsLeavePlaceholders)
     remoteFiles[QStringLiteral("/good")] = "good";
     remoteFiles[QStringLiteral("/bad")] = "bad";
     failing.insert(QStringLiteral("/bad"));
-    EXPECT_EQ(build("-rw-r--r-- 1 o g 4 Jan 5 2009 good\r\n-rw-r--r-- 1 o g 3 Jan 5 2009 bad\r\n"), -1)
-        << "the last download's result";
+    EXPECT_EQ(build("-rw-r--r-- 1 o g 4 Jan 5 2009 good\r\n-rw-r--r-- 1 o g 3 Jan 5 2009 bad\r\n"), 1)
+        << "the folder lists; the file that did not arrive stands as not downloaded";
+    EXPECT_EQ(builder.FailedDownloads(), QStringList{QStringLiteral("/bad")});
     EXPECT_EQ(GetFileSize64(cached(QStringLiteral("bad"))), 0);
     EXPECT_TRUE(PathExists(cached(QStringLiteral("$mosquelbad;3;010520090000"))));
     EXPECT_EQ(GetFileSize64(cached(QStringLiteral("good"))), 4);
@@ -508,7 +509,8 @@ TEST_F(CacheBuildTest, AStandInMadeWithinTheListedMinuteIsNoCopy)
     remoteFiles[QStringLiteral("/small")] = "content";
     failing.insert(QStringLiteral("/small"));
     const QByteArray small = "-rw-r--r-- 1 o g 7 " + thisMinute + " small\r\n";
-    EXPECT_EQ(build(small), -1);
+    EXPECT_EQ(build(small), 1);
+    EXPECT_EQ(builder.FailedDownloads(), QStringList{QStringLiteral("/small")});
     ASSERT_EQ(DeletePlaceholders(cached(QStringLiteral("small"))), 1);
     const timespec times[2] = {{time_t(listedTime(thisMinute)), 0}, {time_t(listedTime(thisMinute)), 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, plat::encodePath(cached(QStringLiteral("small"))).constData(), times, 0), 0);

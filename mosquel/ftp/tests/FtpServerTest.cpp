@@ -395,7 +395,9 @@ TEST_F(HostileServerTest, ADroppedDownloadIsNoFile)
 {
     ASSERT_TRUE(connect(FtpTestServer::Behaviour::DropRetr, "-rw-r--r-- 1 o g 100000 Jan 5 2009 cut.bin\r\n"));
     CFtpCacheBuilder builder(session);
-    EXPECT_EQ(builder.ListFolderIntoCache(session.m_pFtpConnection, nullptr, QStringLiteral("/"), nullptr, -1, false, false), -1);
+    EXPECT_EQ(builder.ListFolderIntoCache(session.m_pFtpConnection, nullptr, QStringLiteral("/"), nullptr, -1, false, false), 1)
+        << "the folder lists";
+    EXPECT_EQ(builder.FailedDownloads(), QStringList{QStringLiteral("/cut.bin")});
     const QString cache = session.m_strCacheFolder;
     EXPECT_EQ(GetFileSize64(cache + QStringLiteral("/cut.bin")), 0) << "the half file is not taken for the file";
     EXPECT_FALSE(FindPlaceholderFile(cache + QStringLiteral("/cut.bin")).isEmpty());

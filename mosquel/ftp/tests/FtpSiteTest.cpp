@@ -310,3 +310,55 @@ TEST(FtpSiteTest, APasswordThatDoesNotOpenIsNamedWithItsReason)
         ::chmod(plat::encodePath(SecretKeyFile()).constData(), 0600);
     }
 }
+
+TEST(FtpSiteTest, APasswordThatDoesNotOpenIsKeptUntilANewOneIsEntered)
+{
+    DeleteFileForce(SecretKeyFile());
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("SitesData.bin"));
+    const auto site = [](const char* name, const char* password) {
+        CFtpSite one;
+        one.m_strProfileName = QString::fromLatin1(name);
+        one.m_strHost = QStringLiteral("ftp.example.org");
+        one.m_strPassword = QString::fromLatin1(password);
+        return one;
+    };
+    {
+        CSiteList list(path);
+        ASSERT_EQ(list.AddSite(site("work", "s3cret-pass")), CSiteList::Edit::Done);
+        ASSERT_EQ(list.AddSite(site("home", "home-pass")), CSiteList::Edit::Done);
+        ASSERT_EQ(list.AddSite(site("spare", "spare-pass")), CSiteList::Edit::Done);
+    }
+    const QByteArray firstKey = fileBytes(SecretKeyFile());
+    ASSERT_FALSE(firstKey.isEmpty());
+    DeleteFileForce(SecretKeyFile()); // the key is away (a profile copied without it, say)
+
+    {
+        CSiteList list(path);
+        ASSERT_TRUE(list.SerializeSites(false)) << list.errorText().toStdString();
+        ASSERT_EQ(list.PasswordProblems().size(), 3);
+        // Saves of every kind while the key is away: a new site with a password (which makes a
+        // new key), a site changed without its password, a site given a new password.
+        ASSERT_EQ(list.AddSite(site("new", "new-pass")), CSiteList::Edit::Done);
+        CFtpSite moved = list.sites()[0];
+        moved.m_nPort = 2121;
+        ASSERT_EQ(list.SaveSite(0, moved), CSiteList::Edit::Done);
+        CFtpSite retyped = list.sites()[1];
+        retyped.m_strPassword = QStringLiteral("typed-again");
+        ASSERT_EQ(list.SaveSite(1, retyped), CSiteList::Edit::Done);
+        ASSERT_EQ(list.RemoveSite(3), CSiteList::Edit::Done);
+    }
+    ASSERT_NE(fileBytes(SecretKeyFile()), firstKey) << "the saves made a key of their own";
+
+    // The first key is put back: the passwords that were never replaced open again.
+    TreeBuilder(SecretKeyFile().left(SecretKeyFile().lastIndexOf(u'/'))).file(QStringLiteral("secret.key"), firstKey);
+    ASSERT_EQ(::chmod(plat::encodePath(SecretKeyFile()).constData(), 0600), 0);
+    CSiteList again(path);
+    ASSERT_TRUE(again.SerializeSites(false)) << again.errorText().toStdString();
+    ASSERT_EQ(again.sites().size(), 3u);
+    EXPECT_EQ(again.sites()[0].m_strPassword, QStringLiteral("s3cret-pass")) << "kept through a save of its site";
+    EXPECT_EQ(again.sites()[0].m_nPort, 2121);
+    EXPECT_EQ(again.sites()[2].m_strPassword, QStringLiteral("spare-pass")) << "kept through the saves of others";
+    EXPECT_TRUE(again.sites()[1].m_strPassword.isEmpty()) << "the password typed meanwhile is the other key's";
+    EXPECT_EQ(again.PasswordProblems().size(), 1);
+}

@@ -22,7 +22,9 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QThread>
 
 #include <sys/stat.h>
 
@@ -281,8 +283,9 @@ TEST_F(TransferTest, UploadIntoMissingFoldersAndToTheRoot)
         ASSERT_EQ(transfer.UploadFile(main(), -1, source, path, -1, 2), 1) << traceText(trace).toStdString();
         EXPECT_EQ(testsupport::readFile(remote.path() + path), testsupport::readFile(source));
     }
-    EXPECT_GT(countLines(trace, QStringLiteral("MKD new")), 0);
-    EXPECT_GT(countLines(trace, QStringLiteral("MKD deeper")), 0);
+    // Each folder made is one MKD, and one line of the trace.
+    EXPECT_EQ(countLines(trace, QStringLiteral("MKD new")), 1) << traceText(trace).toStdString();
+    EXPECT_EQ(countLines(trace, QStringLiteral("MKD deeper")), 1);
     EXPECT_EQ(countLines(trace, QStringLiteral("MKD site")), 0) << "an existing path makes no folder";
 }
 
@@ -296,6 +299,9 @@ TEST_F(TransferTest, CancelLeavesBothOldFilesAlone)
     EXPECT_EQ(TreeBuilder(local.path()).read(QStringLiteral("old.bin")), QByteArray("the old local file"));
     EXPECT_EQ(treeOf(local.path()), (QStringList{QStringLiteral("new.bin"), QStringLiteral("old.bin")}));
 
+    // An upload's progress counts only what has left the socket: Cancel is pressed as soon as
+    // the row shows any.
+    rows.cancelAfter = 1;
     EXPECT_EQ(transfer.UploadFile(main(), 8, local.path() + QStringLiteral("/new.bin"), u'/' + kOddName2, -1, 2), 0);
     EXPECT_EQ(testsupport::readFile(remote.path() + u'/' + kOddName2), remoteBefore);
     EXPECT_FALSE(QFile::exists(remote.path() + u'/' + kOddName2 + QStringLiteral("142305")));
@@ -311,67 +317,140 @@ TEST_F(TransferTest, ALostConnectionIsAFailureNotACancel)
     EXPECT_FALSE(QFile::exists(remote.path() + QStringLiteral("/f.txt")));
 }
 
-TEST_F(TransferTest, FolderUploadReplacesTheFolderAndSkipsBookkeeping)
+TEST_F(TransferTest, FolderUploadMergesIntoTheSiteAndSkipsBookkeeping)
 {
     TreeBuilder(local.path())
         .sizedFile(QStringLiteral("site/docs/a.bin"), 90000, 2)
         .file(QStringLiteral("site/new one.txt"), "new")
+        .file(QStringLiteral("site/made/deep.txt"), "deep")
         .file(QStringLiteral("site/$DiffUndo1"), "undo")
         .file(QStringLiteral("site/$MOSQUELmosquelupdated"), "")
         .file(QStringLiteral("site/never fetched"), "")
         .file(QStringLiteral("site/$mosquelnever fetched;10;010120101200"), "")
         .file(QStringLiteral("site/$mosquelsub/inner"), "walked");
-    // The cache of the site's folder, with files never fetched (empty, a placeholder beside).
+    // What only the site holds: a file beside the replaced one, a file and a folder of its own.
+    TreeBuilder(remote.path()).file(QStringLiteral("site/logs/server.log"), "kept log\n");
+    const auto before = contentsOf(remote.path() + QStringLiteral("/site"));
+    // The cache of the site's folder, listed completely, with files never fetched (empty, a
+    // placeholder beside).
     const QString cached = session.m_strCacheFolder + QStringLiteral("/site");
     TreeBuilder(session.m_strCacheFolder)
         .file(QStringLiteral("site/docs/a.bin"), "")
         .file(QStringLiteral("site/docs/$mosquela.bin;70000;010120101200"), "")
-        .file(QStringLiteral("site/new one.txt"), "")
-        .file(QStringLiteral("site/$mosquelnew one.txt;3;010120101200"), "");
+        .file(QStringLiteral("site/docs/b b.txt"), "")
+        .file(QStringLiteral("site/docs/$mosquelb b.txt;3;010120101200"), "")
+        .file(QStringLiteral("site/top.txt"), "top")
+        .file(QStringLiteral("site/") + kUpdatedMarker, "");
     std::vector<FailedTransfer> failed;
     ASSERT_EQ(transfer.UploadDir(main(), 3, local.path() + QStringLiteral("/site"), QStringLiteral("/site"), &failed), 1)
         << traceText(trace).toStdString();
     EXPECT_TRUE(failed.empty());
-    EXPECT_EQ(testsupport::readFile(cached + QStringLiteral("/docs/a.bin")), TreeBuilder(local.path()).read(QStringLiteral("site/docs/a.bin")));
+
+    const auto after = contentsOf(remote.path() + QStringLiteral("/site"));
+    const QByteArray uploaded = TreeBuilder(local.path()).read(QStringLiteral("site/docs/a.bin"));
+    for (const auto& [path, content] : before) {
+        if (path != QStringLiteral("docs/a.bin")) {
+            EXPECT_EQ(after.count(path) ? after.at(path) : QByteArray("(gone)"), content) << "only on the site: " << qPrintable(path);
+        }
+    }
+    EXPECT_EQ(after.at(QStringLiteral("docs/a.bin")), uploaded);
+    EXPECT_EQ(after.at(QStringLiteral("new one.txt")), QByteArray("new"));
+    EXPECT_EQ(after.at(QStringLiteral("made/deep.txt")), QByteArray("deep"));
+    EXPECT_EQ(after.at(QStringLiteral("$mosquelsub/inner")), QByteArray("walked")) << "folders of such names are walked";
+    EXPECT_EQ(after.size(), before.size() + 3) << "no bookkeeping file went up";
+    EXPECT_EQ(treeOf(remote.path()).filter(QStringLiteral("$mosquelbu")), QStringList()) << "nothing was moved aside";
+    EXPECT_EQ(treeOf(remote.path()).filter(QStringLiteral("142305")), QStringList()) << "no temporary name stays";
+
+    // The cache follows: the uploaded file's placeholder gone, the others' kept, the remote-only
+    // entries as they were, the listing still complete; a folder the upload made is complete.
+    EXPECT_EQ(testsupport::readFile(cached + QStringLiteral("/docs/a.bin")), uploaded);
     EXPECT_EQ(testsupport::readFile(cached + QStringLiteral("/new one.txt")), QByteArray("new"));
-    EXPECT_EQ(treeOf(cached).filter(QStringLiteral(";")), QStringList()) << "no placeholder stays in the cache";
-    EXPECT_EQ(treeOf(session.m_strCacheFolder).filter(QStringLiteral("$mosquelbu")), QStringList()) << "nor its backup";
-    EXPECT_EQ(treeOf(remote.path() + QStringLiteral("/site")),
-              (QStringList{QStringLiteral("$mosquelsub/"), QStringLiteral("$mosquelsub/inner"), QStringLiteral("docs/"),
-                           QStringLiteral("docs/a.bin"), QStringLiteral("new one.txt")}));
-    EXPECT_EQ(testsupport::readFile(remote.path() + QStringLiteral("/site/docs/a.bin")),
-              TreeBuilder(local.path()).read(QStringLiteral("site/docs/a.bin")));
-    EXPECT_EQ(treeOf(remote.path()).filter(QStringLiteral("$mosquelbu")), QStringList()) << "the backup is gone";
+    EXPECT_EQ(treeOf(cached).filter(QStringLiteral(";")), QStringList{QStringLiteral("docs/$mosquelb b.txt;3;010120101200")});
+    EXPECT_EQ(testsupport::readFile(cached + QStringLiteral("/top.txt")), QByteArray("top"));
+    EXPECT_TRUE(IsFolderUpdated(cached));
+    EXPECT_FALSE(IsFolderUpdated(cached + QStringLiteral("/docs"))) << "never listed: listed next time";
+    EXPECT_TRUE(IsFolderUpdated(cached + QStringLiteral("/made")));
 }
 
-TEST_F(TransferTest, CancelledFolderUploadPutsTheOldFolderBack)
+TEST_F(TransferTest, ACancelledFolderUploadKeepsWhatTheSiteHeld)
 {
     TreeBuilder(local.path()).sizedFile(QStringLiteral("site/one.bin"), 200000, 1).sizedFile(QStringLiteral("site/two.bin"), 200000, 2);
+    TreeBuilder(remote.path()).file(QStringLiteral("site/one.bin"), "old one").file(QStringLiteral("site/two.bin"), "old two");
     const auto before = contentsOf(remote.path() + QStringLiteral("/site"));
-    rows.cancelAfter = 250000; // inside the second file
+    rows.cancelAfter = 200001; // as soon as the second file shows progress
     std::vector<FailedTransfer> failed;
     EXPECT_EQ(transfer.UploadDir(main(), 4, local.path() + QStringLiteral("/site"), QStringLiteral("/site"), &failed), 0);
-    EXPECT_EQ(contentsOf(remote.path() + QStringLiteral("/site")), before);
+    const auto after = contentsOf(remote.path() + QStringLiteral("/site"));
+    ASSERT_EQ(after.size(), before.size()) << "nothing went, nothing was left under a temporary name";
+    int replaced = 0;
+    for (const auto& [path, content] : before) {
+        if (after.at(path) != content) {
+            // A file is on the site whole, old or new, never in part.
+            EXPECT_EQ(after.at(path), TreeBuilder(local.path()).read(QStringLiteral("site/") + path)) << qPrintable(path);
+            ++replaced;
+        }
+    }
+    EXPECT_EQ(replaced, 1) << "the first file went up whole before the Cancel, the second kept its old version";
     EXPECT_EQ(treeOf(remote.path()).filter(QStringLiteral("$mosquelbu")), QStringList());
-    // A folder that did not exist is gone again.
-    rows.cancelled.clear();
-    rows.total.clear();
-    EXPECT_EQ(transfer.UploadDir(main(), 5, local.path() + QStringLiteral("/site"), QStringLiteral("/fresh"), &failed), 0);
-    EXPECT_FALSE(QDir(remote.path() + QStringLiteral("/fresh")).exists());
 }
 
-TEST_F(TransferTest, AFolderUploadWithAFailedFileKeepsTheBackup)
+TEST_F(TransferTest, AFileWhoseUploadTheServerBreaksKeepsItsPreviousVersion)
 {
-    // A name with a line break cannot be sent in a command: that file fails.
-    TreeBuilder(local.path()).file(QStringLiteral("site/fine.txt"), "fine").file(QStringLiteral("site/bad\nname"), "bad");
+    // A second server over the same tree, which breaks every upload of "broken.bin".
+    FtpTestServer::Options options;
+    options.breakStor << QStringLiteral("broken.bin");
+    QString why;
+    const auto breaking = FtpTestServer::startReal(remote.path(), kLogin, kPassword, 0, &why, options);
+    ASSERT_TRUE(breaking) << why.toStdString();
+    CFtpSession other{&trace};
+    ASSERT_TRUE(other.ConnectFtp(siteFor(breaking->port()), nullptr)) << traceText(trace).toStdString();
+    CFtpCacheBuilder otherCache{other};
+    CFtpTransfer upload{other, otherCache};
+    upload.SetRows(&rows);
+    upload.SetStampHook([] { return QStringLiteral("142305"); });
+
+    TreeBuilder(local.path())
+        .file(QStringLiteral("site/fine.txt"), "fine")
+        .sizedFile(QStringLiteral("site/broken.bin"), 50000, 3)
+        .file(QStringLiteral("site/docs/b b.txt"), "new bee");
+    TreeBuilder(remote.path()).file(QStringLiteral("site/broken.bin"), "the old version of broken.bin");
     const auto before = contentsOf(remote.path() + QStringLiteral("/site"));
     std::vector<FailedTransfer> failed;
-    EXPECT_EQ(transfer.UploadDir(main(), 6, local.path() + QStringLiteral("/site"), QStringLiteral("/site"), &failed), -1);
-    ASSERT_EQ(failed.size(), 1u);
-    EXPECT_EQ(failed[0].name, QStringLiteral("bad\nname"));
+    EXPECT_EQ(upload.UploadDir(other.m_pFtpConnection, 6, local.path() + QStringLiteral("/site"), QStringLiteral("/site"), &failed), -1);
+    ASSERT_EQ(failed.size(), 1u) << traceText(trace).toStdString();
+    EXPECT_EQ(failed[0].name, QStringLiteral("broken.bin"));
     EXPECT_EQ(failed[0].remoteFolder, QStringLiteral("/site/"));
-    EXPECT_EQ(contentsOf(remote.path() + QStringLiteral("/site$mosquelbu142305")), before) << "the old version stays";
-    EXPECT_EQ(testsupport::readFile(remote.path() + QStringLiteral("/site/fine.txt")), QByteArray("fine"));
+    const auto after = contentsOf(remote.path() + QStringLiteral("/site"));
+    EXPECT_EQ(after.at(QStringLiteral("broken.bin")), QByteArray("the old version of broken.bin"));
+    EXPECT_EQ(after.at(QStringLiteral("fine.txt")), QByteArray("fine"));
+    EXPECT_EQ(after.at(QStringLiteral("docs/b b.txt")), QByteArray("new bee"));
+    EXPECT_EQ(after.at(QStringLiteral("top.txt")), before.at(QStringLiteral("top.txt")));
+    EXPECT_EQ(after.at(QStringLiteral("docs/a.bin")), before.at(QStringLiteral("docs/a.bin")));
+    EXPECT_EQ(after.size(), before.size() + 1) << "the broken upload's temporary file is gone";
+    EXPECT_GE(countLines(trace, QStringLiteral("failed to upload; the site keeps their previous versions")), 1);
+}
+
+TEST_F(TransferTest, AFolderUploadTakesNoFolderOfTheSiteForAFile)
+{
+    // The site has a folder where the local folder has a file, and a file where it has a
+    // folder: neither is replaced, both are told, the rest goes.
+    TreeBuilder(remote.path()).file(QStringLiteral("site/clash/inside.txt"), "in the site's folder").file(QStringLiteral("site/plain"), "a file");
+    TreeBuilder(local.path())
+        .file(QStringLiteral("site/clash"), "a local file")
+        .file(QStringLiteral("site/plain/below.txt"), "below")
+        .file(QStringLiteral("site/ok.txt"), "ok");
+    std::vector<FailedTransfer> failed;
+    EXPECT_EQ(transfer.UploadDir(main(), 7, local.path() + QStringLiteral("/site"), QStringLiteral("/site"), &failed), -1);
+    QStringList names;
+    for (const FailedTransfer& one : failed)
+        names << one.name;
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("clash"), QStringLiteral("plain/")})) << traceText(trace).toStdString();
+    EXPECT_EQ(testsupport::readFile(remote.path() + QStringLiteral("/site/clash/inside.txt")), QByteArray("in the site's folder"));
+    EXPECT_EQ(testsupport::readFile(remote.path() + QStringLiteral("/site/plain")), QByteArray("a file"));
+    EXPECT_EQ(testsupport::readFile(remote.path() + QStringLiteral("/site/ok.txt")), QByteArray("ok"));
+    EXPECT_EQ(treeOf(remote.path()).filter(QStringLiteral("$mosquelbu")), QStringList());
+    EXPECT_EQ(treeOf(remote.path()).filter(QStringLiteral("142305")), QStringList());
 }
 
 TEST_F(TransferTest, SiteOperations)
@@ -385,10 +464,13 @@ TEST_F(TransferTest, SiteOperations)
     transfer.CreateFtpDir(main(), QStringLiteral("/site/x/y"));
     EXPECT_EQ(countLines(trace, QStringLiteral("MKD")), made) << "a path that exists makes no folder";
     EXPECT_TRUE(transfer.MakeFtpDir(QStringLiteral("/site"), QStringLiteral("made")));
+    EXPECT_EQ(countLines(trace, QStringLiteral("MKD made")), 1) << "the command, once in the trace";
     EXPECT_FALSE(transfer.MakeFtpDir(QStringLiteral("/site"), QStringLiteral("made"))) << "it exists already";
 
     // Rename, move between folders, delete a file below the root.
+    trace.ClearTrace();
     EXPECT_TRUE(transfer.RenameFtp2Ftp(main(), QStringLiteral("/site/top.txt"), QStringLiteral("/site/docs/moved.txt")));
+    EXPECT_EQ(countLines(trace, QStringLiteral("RNFR /site/top.txt")), 1) << traceText(trace).toStdString();
     EXPECT_EQ(TreeBuilder(remote.path()).read(QStringLiteral("site/docs/moved.txt")), QByteArray("top"));
     EXPECT_FALSE(transfer.RenameFtp2Ftp(main(), QStringLiteral("/nothing"), QStringLiteral("/else")));
     EXPECT_TRUE(transfer.RemoveFtpFile(main(), u'/' + kOddName3, false));
@@ -747,5 +829,61 @@ TEST_P(RandomDropTest, RandomDropsInFolderDownloadsLeaveWholeFilesOrPlaceholders
 
 INSTANTIATE_TEST_SUITE_P(SizeOrMlst, RandomDropTest,
                          ::testing::Values(FtpTestServer::Behaviour::RandomDrops, FtpTestServer::Behaviour::RandomDropsMlst));
+
+} // namespace
+
+namespace {
+
+TEST(ActiveModeTest, ADataConnectionIsTakenOnlyFromTheServer)
+{
+    // In active mode the client announces a port and takes the first connection that comes to
+    // it; here a stranger on another address comes first, each second time, with a listing of
+    // its own, and reads whatever it is sent.
+    TempDir remote;
+    TempDir local;
+    TreeBuilder(remote.path()).file(QStringLiteral("real.txt"), "on the site");
+    const QString log = local.file(QStringLiteral("intruder.log"));
+    FtpTestServer::Options options;
+    options.intruderLog = log;
+    QString why;
+    const auto server = FtpTestServer::startReal(remote.path(), kLogin, kPassword, 0, &why, options);
+    ASSERT_TRUE(server) << why.toStdString();
+    TraceLines trace;
+    CFtpSession session{&trace};
+    CFtpSite site = siteFor(server->port());
+    site.m_bPassive = 0;
+    ASSERT_TRUE(session.ConnectFtp(site, nullptr)) << traceText(trace).toStdString();
+    CFtpCacheBuilder cache{session};
+    CFtpTransfer transfer{session, cache};
+
+    ASSERT_EQ(cache.ListFolderIntoCache(session.m_pFtpConnection, nullptr, QStringLiteral("/"), nullptr, -1, false, false), 1)
+        << traceText(trace).toStdString();
+    EXPECT_EQ(testsupport::readFile(session.m_strCacheFolder + QStringLiteral("/real.txt")), QByteArray("on the site"));
+    EXPECT_FALSE(QFile::exists(session.m_strCacheFolder + QStringLiteral("/planted.txt"))) << "nothing of the stranger's listing";
+
+    const QByteArray content(300000, 'u');
+    TreeBuilder(local.path()).file(QStringLiteral("up.bin"), content);
+    ASSERT_EQ(transfer.UploadFile(session.m_pFtpConnection, -1, local.file(QStringLiteral("up.bin")), QStringLiteral("/up.bin"),
+                                  content.size(), 2),
+              1)
+        << traceText(trace).toStdString();
+    EXPECT_EQ(testsupport::readFile(remote.path() + QStringLiteral("/up.bin")), content) << "the server got the file";
+    session.OnDisconnectFtp();
+
+    // The stranger came to the listing and to the upload, got nothing, and was traced each time.
+    QStringList lines;
+    for (int i = 0; i < 100; ++i) {
+        lines = QString::fromUtf8(testsupport::readFile(log)).split(u'\n', Qt::SkipEmptyParts);
+        if (lines.filter(QStringLiteral("got ")).size() >= lines.filter(QStringLiteral("intruded ")).size())
+            break;
+        QThread::msleep(50);
+    }
+    EXPECT_GE(lines.filter(QStringLiteral("intruded ")).size(), 2) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("got ")).size(), lines.filter(QStringLiteral("intruded ")).size());
+    for (const QString& line : lines.filter(QStringLiteral("got ")))
+        EXPECT_EQ(line, QStringLiteral("got 0")) << "the stranger was sent nothing";
+    EXPECT_EQ(countLines(trace, QStringLiteral("Refused a data connection from 127.0.0.2")), lines.filter(QStringLiteral("intruded ")).size())
+        << traceText(trace).toStdString();
+}
 
 } // namespace

@@ -264,9 +264,11 @@ TEST_F(HostilePeerTest, AFileOfAnotherLengthThanItsSizeFailsAndTheEarlierFileSta
         EXPECT_EQ(namesBelow(local.path()), QStringList{QStringLiteral("f.bin")}) << "no temporary file is left";
 
         // Listed into the cache, the file stays a placeholder of its listed size, never a file cut
-        // to it.
+        // to it; the folder lists, and the file is named.
         ASSERT_TRUE(session.CheckFtpConnection(session.m_pFtpConnection));
-        EXPECT_EQ(listRoot(builder, -1), -1);
+        EXPECT_EQ(listRoot(builder, -1), 1);
+        EXPECT_EQ(builder.FailedDownloads(), QStringList{QStringLiteral("/f.bin")});
+        EXPECT_TRUE(allTrace().contains(QStringLiteral("The file \"/f.bin\" could not be downloaded"))) << allTrace().toStdString();
         qint64 size = 0;
         EXPECT_TRUE(GetCachedFileSize(cache() + QStringLiteral("/f.bin"), &size));
         EXPECT_EQ(size, c.size);
@@ -367,6 +369,42 @@ TEST_F(HostilePeerTest, CancelEndsTheWaitOnASilentServerWithinASecond)
     ASSERT_TRUE(connect()) << allTrace().toStdString();
     CFtpCacheBuilder builder(session);
     EXPECT_EQ(listRoot(builder, 10240), 1);
+}
+
+} // namespace
+
+namespace {
+
+/// Rows that keep every byte stepped.
+class SteppedRows : public ITransferRows {
+public:
+    bool Progress_IsCancelled(int) override { return false; }
+    bool Progress_Step(int, qint64 bytes) override
+    {
+        stepped += bytes;
+        return false;
+    }
+    void Progress_Rewind(int, qint64) override {}
+    qint64 stepped = 0;
+};
+
+TEST_F(HostilePeerTest, AnUploadShowsOnlyWhatLeftTheSocket)
+{
+    // The server takes the data connection and reads nothing: all that was sent sits in the
+    // socket buffers until the server closes it unread. The row shows no more than what the
+    // server's side took in, not what was handed to the socket.
+    ASSERT_TRUE(start(FtpTestServer::Behaviour::StallStor));
+    ASSERT_TRUE(connect());
+    TempDir local;
+    TreeBuilder(local.path()).sizedFile(QStringLiteral("big.bin"), 4 << 20, 3);
+    CFtpCacheBuilder builder(session);
+    CFtpTransfer transfer(session, builder);
+    SteppedRows rows;
+    transfer.SetRows(&rows);
+    EXPECT_EQ(transfer.UploadFile(session.m_pFtpConnection, 5, local.file(QStringLiteral("big.bin")), QStringLiteral("/big.bin"),
+                                  4 << 20, 2),
+              -1);
+    EXPECT_LT(rows.stepped, 256 * 1024) << "two attempts, each shown only as far as the server's small buffer took it";
 }
 
 } // namespace

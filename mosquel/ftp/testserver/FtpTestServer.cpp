@@ -84,6 +84,10 @@ std::unique_ptr<FtpTestServer> FtpTestServer::startReal(const QString& root, con
         arguments << QStringLiteral("--delay-ms") << QString::number(options.delayMs);
     for (const QString& folder : options.unlistable)
         arguments << QStringLiteral("--unlistable") << folder;
+    for (const QString& name : options.breakStor)
+        arguments << QStringLiteral("--break-stor") << name;
+    if (!options.intruderLog.isEmpty())
+        arguments << QStringLiteral("--intrude") << options.intruderLog;
     return start(arguments, why);
 }
 
@@ -99,7 +103,7 @@ std::unique_ptr<FtpTestServer> FtpTestServer::startScripted(Behaviour behaviour,
     static const char* const names[] = {"normal",     "silent",      "droplist",    "dropretr",  "dropretronce",
                                          "random",     "dropretrtwice", "shortstor", "randommlst", "shortstormlst",
                                          "silentlist", "endlesslist", "endlessjunk", "longretr",  "shortretr",
-                                         "overretr",   "tls"};
+                                         "overretr",   "tls",         "stallstor"};
     const QString listingFile = writeWorkFile(listing);
     QStringList arguments{QStringLiteral("scripted"), QStringLiteral("--behaviour"), QLatin1String(names[int(behaviour)]),
                           QStringLiteral("--listing"), listingFile};

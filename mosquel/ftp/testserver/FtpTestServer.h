@@ -17,6 +17,14 @@ struct FtpTestServerOptions {
     int delayMs = 0;
     /// Folders below the root (relative paths) whose LIST the server refuses.
     QStringList unlistable;
+    /// Uploads into files whose names begin with one of these break after their first
+    /// kilobyte: the server closes both connections (what arrived stays under the name sent).
+    QStringList breakStor;
+    /// Not empty: every first, third, fifth ... active-mode data connection is raced by an
+    /// intruder bound to 127.0.0.2, which connects to the announced port before the server,
+    /// sends a listing line of its own ("planted.txt") and reads what it is sent; this file
+    /// gets "intruded <port>" per intrusion and "got <bytes>" per intruder's end.
+    QString intruderLog;
 };
 
 class FtpTestServer {
@@ -44,6 +52,9 @@ public:
         OverRetr,    ///< SIZE and RETR's answer name 1000 bytes, RETR sends 5000 and ends well
         /// answers AUTH TLS and shows the certificate given to startScripted (nothing after)
         Tls,
+        /// STOR's data connection has the smallest receive buffer and is closed unread after a
+        /// second and a half ("426"): what a client sent sat in the socket buffers all along
+        StallStor,
     };
 
     using Options = FtpTestServerOptions;

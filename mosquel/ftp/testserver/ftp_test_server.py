@@ -28,12 +28,23 @@
               shortretr  SIZE names 100000 bytes; RETR sends 1000 and says it is done
               tls      answer AUTH TLS with 234 and show the certificate of --cert (a PEM
                        with its key); nothing is served after the handshake
+              stallstor  STOR opens its data connection with the smallest receive buffer,
+                       reads nothing for a second and a half, then closes it unread and
+                       answers 426 (what was sent sat in the socket buffers all along)
 Both listen on 127.0.0.1 and print "PORT <n>" on the first line of output.
   --delay-ms N  a slow link: every reply, and the first byte sent on every data connection,
             goes N milliseconds late (each connection on a thread of its own, so that the
             waits of one hold up no other).
   --unlistable FOLDER  (real, repeatable) LIST of that folder below --root is refused (550),
             as a folder the user may enter but not read.
+  --break-stor NAME  (real, repeatable) an upload into a file whose name begins with NAME
+            breaks after its first kilobyte: both connections are closed, as a server that
+            goes away, and what arrived stays under the name it was sent to.
+  --intrude LOG  (real) every first, third, fifth ... active-mode data connection is raced by
+            an intruder: before the server connects to the port the client announced, a
+            client bound to 127.0.0.2 connects there, sends a listing line of its own
+            ("planted.txt") and reads whatever it is sent; LOG gets one line per intrusion,
+            "intruded <port>", and one per intruder's end, "got <bytes>".
 """
 import argparse
 import os
@@ -59,6 +70,65 @@ def run_real(args):
     for folder in args.unlistable or []:
         authorizer.override_perm(login, os.path.join(args.root, folder), perm="eradfmwMT")
     handler = FTPHandler
+    breaks = args.break_stor or []
+    if breaks:
+        from pyftpdlib.handlers import DTPHandler
+
+        class BreakingDTP(DTPHandler):
+            def handle_read(self):
+                DTPHandler.handle_read(self)
+                name = os.path.basename(getattr(self.file_obj, "name", "") or "")
+                if self.receive and self.tot_bytes_received > 1024 and any(name.startswith(b) for b in breaks):
+                    self.cmd_channel.close()
+
+            handle_read_event = handle_read  # the loop calls this name, bound to the base's own
+
+        class BreakingHandler(FTPHandler):
+            dtp_handler = BreakingDTP
+
+        handler = BreakingHandler
+    if args.intrude:
+        intrusions = {"count": 0}
+        log_lock = threading.Lock()
+
+        def log(line):
+            with log_lock:
+                with open(args.intrude, "a", encoding="utf-8") as f:
+                    f.write(line + "\n")
+
+        def intruder_reads(sock):
+            got = 0
+            try:
+                sock.settimeout(10)
+                while True:
+                    chunk = sock.recv(65536)
+                    if not chunk:
+                        break
+                    got += len(chunk)
+            except OSError:
+                pass
+            finally:
+                sock.close()
+            log("got %d" % got)
+
+        base = handler
+
+        class IntrudedHandler(base):
+            def _make_eport(self, ip, port):
+                intrusions["count"] += 1
+                if intrusions["count"] % 2 == 1:
+                    try:
+                        sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+                        sock.bind(("127.0.0.2", 0))
+                        sock.connect((ip, port))
+                        sock.sendall(b"-rw-r--r-- 1 o g 7 Jan 5 2009 planted.txt\r\n")
+                        log("intruded %d" % port)
+                        threading.Thread(target=intruder_reads, args=(sock,), daemon=True).start()
+                    except OSError as err:
+                        log("intrusion failed: %s" % err)
+                base._make_eport(self, ip, port)
+
+        handler = IntrudedHandler
     delay = args.delay_ms / 1000.0
     if delay > 0:
         from pyftpdlib.handlers import DTPHandler
@@ -77,7 +147,9 @@ def run_real(args):
                 self._first_byte_late()
                 DTPHandler.push_with_producer(self, producer)
 
-        class SlowHandler(FTPHandler):
+        slow_base = handler
+
+        class SlowHandler(slow_base):
             dtp_handler = SlowDTP
 
             def respond(self, resp, logfun=None):
@@ -275,8 +347,16 @@ class Scripted:
                     reply("250 ok" if verb == "CWD" else "200 ok")
                 elif verb == "SYST":
                     reply("215 UNIX Type: L8")
+                elif verb == "STOR" and self.behaviour == "stallstor":
+                    reply("150 send it")
+                    d = data_connection()
+                    time.sleep(1.5)
+                    d.close()
+                    reply("426 Connection closed; transfer aborted.")
                 elif verb == "EPSV" or verb == "PASV":
                     passive = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+                    if self.behaviour == "stallstor":
+                        passive.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1024)
                     passive.bind(("127.0.0.1", 0))
                     passive.listen(1)
                     port = passive.getsockname()[1]
@@ -373,6 +453,8 @@ def main():
     parser.add_argument("--cert")
     parser.add_argument("--delay-ms", type=int, default=0)
     parser.add_argument("--unlistable", action="append")
+    parser.add_argument("--break-stor", action="append")
+    parser.add_argument("--intrude")
     args = parser.parse_args()
     if args.mode == "real":
         run_real(args)

@@ -109,7 +109,11 @@ TEST_F(MosquelNetWait, WhatAListingCouldNotTakeInIsToldInABox)
         ASSERT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
         EXPECT_TRUE(boxes.first().contains(QLatin1String(c.told))) << boxes.first().toStdString();
         if (c.behaviour == FtpTestServer::Behaviour::Normal) {
-            EXPECT_TRUE(boxes.first().contains(QString(240, u'L'))) << "the box names the entry";
+            // Shortened in its middle to fit a line of the box; the trace has it whole.
+            EXPECT_TRUE(boxes.first().contains(QString(30, u'L') + QStringLiteral("...") + QString(30, u'L')))
+                << "the box names the entry: " << boxes.first().toStdString();
+            EXPECT_FALSE(boxes.first().contains(QString(100, u'L'))) << "no line wider than the box";
+            EXPECT_TRUE(ftptest::traceText(m_view->Trace()).contains(QString(240, u'L')));
         }
         m_view->DisconnectFtp();
     }

@@ -54,8 +54,10 @@ PeerOutcome RunPeer(const QString& path, const QByteArray& message, int asUser)
         std::strncpy(address.sun_path, socketPath.constData(), sizeof(address.sun_path) - 1);
         if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
             ::_exit(2);
+        // A server that has refused the peer may have closed the socket already: a write then
+        // must fail, not end the peer by SIGPIPE (which reads as a lost peer).
         for (qsizetype sent = 0; sent < message.size();) {
-            const ssize_t n = ::write(fd, message.constData() + sent, size_t(message.size() - sent));
+            const ssize_t n = ::send(fd, message.constData() + sent, size_t(message.size() - sent), MSG_NOSIGNAL);
             if (n <= 0)
                 break;
             sent += n;

@@ -9,6 +9,7 @@
 #include "zandrelupdate/tests/UpdateTestSupport.h"
 
 #include "Common/feedback/MessageBoxConstants.h"
+#include "Common/log/ProgramLog.h"
 #include "platform/DialogHook.h"
 #include "platform/Registry.h"
 #include "testsupport/DialogAnswers.h"
@@ -18,11 +19,13 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
+#include <QtCore/QFile>
 #include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -213,6 +216,83 @@ TEST_F(ZandrelUpdateWidgets, TheBackgroundCheckLeavesTheWindowThreadFreeAndGives
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(dialog.Scheduler().Ended()) << "Exit was carried out once the check had stopped";
     EXPECT_LT(clock.elapsed() - commanded, 1000);
+}
+
+TEST_F(ZandrelUpdateWidgets, AFloodOfSettingsRequestsOpensOneDialog)
+{
+    CZandrelUpdateDlg dialog(*m_app);
+    const QString path = UpdateInstanceSocketPath();
+    ASSERT_FALSE(path.isEmpty());
+    constexpr int kRequests = 60;
+    std::atomic<int> taken{0};
+    std::atomic<bool> sent{false};
+    std::thread flood;
+    int dialogs = 0;
+    // The settings dialog stays open (its answer waits) while the requests come over the real
+    // socket; the background window's events run meanwhile, as under a dialog's own loop.
+    const plat::DialogAnswerHook previous = plat::setDialogAnswerHook([&](const plat::DialogRequest& request) -> std::optional<int> {
+        if (request.kind != QStringLiteral("CConfig"))
+            return std::nullopt;
+        if (++dialogs == 1) {
+            flood = std::thread([&] {
+                for (int i = 0; i < kRequests; ++i)
+                    taken += SendConfigRequest(path, 5000) ? 1 : 0;
+                sent = true;
+            });
+            QElapsedTimer clock;
+            clock.start();
+            while (!sent && clock.elapsed() < 60000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QTimer::singleShot(0, [&] { dialog.OnCommand(kExitCommand); });
+        }
+        return IDCANCEL;
+    });
+    QTimer::singleShot(0, [&] { dialog.OnCommand(kSettingsCommand); });
+    dialog.RunModal();
+    plat::setDialogAnswerHook(previous);
+    if (flood.joinable())
+        flood.join();
+    EXPECT_EQ(taken, kRequests) << "every request was taken";
+    EXPECT_EQ(dialogs, 1) << "the requests raised the open dialog instead of opening more";
+}
+
+TEST_F(ZandrelUpdateWidgets, AnInstallWhoseDownloadIsRefusedSaysWhyInABoxAndInTheLog)
+{
+    using updatetest::Certificates;
+    using updatetest::HttpsServer;
+    testsupport::TempDir www;
+    HttpsServer server(www.path(), Certificates().localCert, Certificates().localKey);
+    ASSERT_TRUE(server.running());
+    const updatetest::SigningKey key;
+    const QByteArray archive(5000, 's');
+    updatetest::WriteTree(www.path(), {{QStringLiteral("zandrel_setup.exe"), archive}});
+    // The list names another SHA-256 than the file's.
+    key.writeSigned(www.file(QStringLiteral("updateslist.ini")),
+                    "[Zandrel]\nUpdate=1\nVersion=6.2\n[Files]\nzandrel_setup.exe=6.2;5000;" + QByteArray(64, '0') + '\n');
+    updatetest::RegisterInstalled(QStringLiteral("6.1"), {});
+    const UpdateSettingsKey& settings = m_app->SettingsKey();
+    Registry::setValue(settings.root, settings.path, QStringLiteral("DownloadURL"), RegValue::fromString(server.baseUrl()));
+    Registry::setValue(settings.root, settings.path, QStringLiteral("PublicKey"),
+                       RegValue::fromString(QString::fromLatin1(key.publicKey().toHex())));
+    Registry::setValue(settings.root, settings.path, QStringLiteral("LogEnabled"), RegValue::fromDWord(0));
+    m_app->Check().Context().https.caFile = Certificates().caFile;
+    const QString log = CreateLogFileName(QStringLiteral("Zandrel Updates"), QStringLiteral("log"), true);
+    ASSERT_FALSE(log.isEmpty());
+
+    testsupport::DialogAnswers answers;
+    answers.always(IDOK);
+    EXPECT_EQ(m_app->Perform(true), kUpdateDownloadFailed);
+    QStringList boxes;
+    for (const plat::DialogRequest& request : answers.seen())
+        boxes << request.text;
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("The update was not installed:")) && boxes[0].contains(QStringLiteral("SHA-256")))
+        << boxes[0].toStdString();
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "logged although \"LogEnabled\" is 0";
+    EXPECT_TRUE(file.readAll().contains("ERROR: The update was not installed:"));
 }
 
 TEST(ZandrelUpdateTrayMenu, TheCommandsFollowTheLastResult)

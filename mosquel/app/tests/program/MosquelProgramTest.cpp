@@ -253,4 +253,48 @@ TEST_F(MosquelSiteProgramTest, AStoredSiteIsConnectedARemoteFileOpensAfterTheSiz
     EXPECT_EQ(local.read("local.txt"), "here\n");
 }
 
+TEST(MosquelUploadProgramTest, AFolderUploadedOntoTheSiteKeepsWhatOnlyTheSiteHeld)
+{
+    testsupport::TempDir dir;
+    testsupport::TreeBuilder local{dir.file("local")};
+    testsupport::TreeBuilder remote{dir.file("remote")};
+    local.file("site/index.html", "<p>new</p>\n").file("site/added.txt", "added\n").file("site/img/logo.png", "new logo");
+    remote.file("site/index.html", "<p>old</p>\n")
+        .file("site/server.log", "written by the server\n")
+        .file("site/uploads/user.dat", "another user's upload\n")
+        .file("site/img/logo.png", "old logo")
+        .file("site/img/only-here.png", "kept image");
+    QString why;
+    const auto server = FtpTestServer::startReal(remote.root(), ftptest::kLogin, ftptest::kPassword, 0, &why);
+    ASSERT_TRUE(server) << why.toStdString();
+    ProgramRun run{QStringLiteral(PROGRAM_EXE)};
+    const QString folder = run.dataHome() + QStringLiteral("/Mosquel");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    CSiteList sites(folder + QStringLiteral("/SitesData.bin"));
+    ASSERT_EQ(sites.AddSite(ftptest::siteFor(server->port())), CSiteList::Edit::Done) << qPrintable(sites.errorText());
+
+    // Once the site is listed, the row below "..", "site", is selected; Edit > Upload (Alt+Right)
+    // uploads it, every question answered Yes.
+    run.answer("Yes", {}, "CMessageBoxDialog")
+        .answer("Yes", {}, "CMessageBoxDialog")
+        .step("key", "Ctrl+T")
+        .step("click", "Connect")
+        .step("wait", "8000")
+        .step("key", "Down")
+        .step("action", "Upload")
+        .step("wait", "6000")
+        .step("quit");
+    const ProgramRun::Outcome outcome = run.run({local.root()});
+    ASSERT_TRUE(outcome.ended) << qPrintable(run.describeBoxes());
+
+    EXPECT_EQ(remote.read("site/index.html"), "<p>new</p>\n") << qPrintable(run.describeBoxes() + run.otherRecordLines().join(u'\n'));
+    EXPECT_EQ(remote.read("site/added.txt"), "added\n");
+    EXPECT_EQ(remote.read("site/img/logo.png"), "new logo");
+    EXPECT_EQ(remote.read("site/server.log"), "written by the server\n") << "only on the site: kept";
+    EXPECT_EQ(remote.read("site/uploads/user.dat"), "another user's upload\n");
+    EXPECT_EQ(remote.read("site/img/only-here.png"), "kept image");
+    const QStringList left = QDir(remote.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left, QStringList{QStringLiteral("site")}) << "no folder moved aside";
+}
+
 } // namespace
