@@ -35,12 +35,13 @@ int ReplaceInSelectedFiles(const QStringList& paths, const QString& preparedText
         limits.run = &run;
         ReplaceOptions options;
         options.limits = &limits;
-        const int replaced = ReplaceInFile(path, preparedText, replaceText, flags, options);
+        QString why;
+        const int replaced = ReplaceInFile(path, preparedText, replaceText, flags, options, &why);
         if (replaced > 0) {
             ++filesChanged;
             total += replaced;
-        } else if (replaced == kReplaceGaveUp && givenUp) {
-            givenUp->append(plat::displayPath(path) + QStringLiteral(": ") + GiveUpReason(limits.gaveUp, limits.line));
+        } else if ((replaced == kReplaceGaveUp || replaced == kReplaceCannotStore) && givenUp) {
+            givenUp->append(why);
         }
     }
     return total;
