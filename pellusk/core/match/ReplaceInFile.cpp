@@ -183,7 +183,7 @@ int ReplaceInFile(const QString& path, const QString& searchText, const QString&
                                        commitText = text;
                                    },
                                    errorText);
-    batch.Commit(options.interrupt);
+    batch.Finish(options.interrupt);
     if (count <= 0)
         return count;
     if (committed < 0 && errorText)

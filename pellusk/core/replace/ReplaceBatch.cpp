@@ -3,6 +3,7 @@
 #include "pellusk/core/match/ReplaceInFile.h"
 
 #include "platform/PathEncoding.h"
+#include "platform/base/LateClose.h"
 
 #include <QtCore/QString>
 
@@ -37,8 +38,8 @@ bool sameFile(const struct stat& now, const struct stat& original)
            && nanoseconds(now.st_mtim) == nanoseconds(original.st_mtim);
 }
 
-// Each staged file holds one or two descriptors until its commit: a batch takes at most an
-// eighth of what the process may open.
+// Each staged file holds up to three descriptors until its commit (its new content, its copy,
+// the file as read): a batch takes at most an eighth of what the process may open.
 int defaultBatchFiles()
 {
     rlimit limit {};
@@ -47,17 +48,11 @@ int defaultBatchFiles()
     return int(std::clamp<rlim_t>(limit.rlim_cur / 8, 1, ReplaceBatch::kMaxBatchFiles));
 }
 
-// The folders of entries, each once, in their first entry's order.
-template <typename Entries, typename Folder>
-std::vector<const HeldFolder*> distinctFolders(const Entries& entries, Folder folderOf)
+// Adds folder to devices unless one of its file system is there already.
+void addDevice(std::vector<std::shared_ptr<const HeldFolder>>& devices, const std::shared_ptr<const HeldFolder>& folder)
 {
-    std::vector<const HeldFolder*> folders;
-    for (const auto& entry : entries) {
-        const HeldFolder* folder = folderOf(entry);
-        if (folder && std::find(folders.begin(), folders.end(), folder) == folders.end())
-            folders.push_back(folder);
-    }
-    return folders;
+    if (folder && std::none_of(devices.begin(), devices.end(), [&](const auto& seen) { return seen->device == folder->device; }))
+        devices.push_back(folder);
 }
 
 } // namespace
@@ -66,6 +61,7 @@ struct ReplaceBatch::Entry {
     std::shared_ptr<const HeldFolder> folder;
     QByteArray name;
     struct stat original {};
+    plat::UniqueFd held;
     std::unique_ptr<plat::PartFile> part;           // the new content
     std::shared_ptr<const HeldFolder> backupFolder;
     std::unique_ptr<plat::PartFile> backupPart;     // the copy of the original, until it has its name
@@ -104,6 +100,7 @@ int ReplaceBatch::Stage(ReplaceTarget target, const QByteArray& original, const 
     entry.folder = std::move(target.folder);
     entry.name = std::move(target.name);
     entry.original = target.original;
+    entry.held = std::move(target.held);
     entry.backupFolder = std::move(target.backupFolder);
     entry.done = std::move(done);
     const HeldFolder& folder = *entry.folder;
@@ -153,6 +150,18 @@ int ReplaceBatch::Stage(ReplaceTarget target, const QByteArray& original, const 
     return 0;
 }
 
+void ReplaceBatch::Finish(const std::atomic<bool>* interrupt)
+{
+    Commit(interrupt);
+    std::vector<std::shared_ptr<const HeldFolder>> devices;
+    {
+        std::lock_guard lock(m_mutex);
+        devices.swap(m_unsynced);
+    }
+    for (const auto& device : devices)
+        m_disk.SyncFileSystem(*device);
+}
+
 void ReplaceBatch::Commit(const std::atomic<bool>* interrupt)
 {
     std::vector<Entry> entries;
@@ -185,16 +194,18 @@ void ReplaceBatch::CommitEntries(std::vector<Entry>& entries, const std::atomic<
         for (Entry& entry : entries)
             fail(entry, kReplaceStopped, entry.folder->PathOf(entry.name) + QStringLiteral(": not replaced (stopped)"));
     } else {
-        // 1. One sync per file system of the batch, backups included.
-        std::vector<const HeldFolder*> devices;
-        for (const Entry& entry : entries) {
-            for (const HeldFolder* folder : {entry.folder.get(), entry.backupFolder.get()}) {
-                if (folder && std::none_of(devices.begin(), devices.end(),
-                                           [&](const HeldFolder* seen) { return seen->device == folder->device; }))
-                    devices.push_back(folder);
-            }
+        // 1. One sync of each file system the batch lies on, and of each one renamed into by
+        // an earlier batch since its last sync.
+        std::vector<std::shared_ptr<const HeldFolder>> devices;
+        {
+            std::lock_guard lock(m_mutex);
+            devices.swap(m_unsynced);
         }
-        for (const HeldFolder* device : devices) {
+        for (const Entry& entry : entries) {
+            addDevice(devices, entry.folder);
+            addDevice(devices, entry.backupFolder);
+        }
+        for (const auto& device : devices) {
             if (const int error = m_disk.SyncFileSystem(*device)) {
                 for (Entry& entry : entries) {
                     if (entry.folder->device == device->device
@@ -205,7 +216,9 @@ void ReplaceBatch::CommitEntries(std::vector<Entry>& entries, const std::atomic<
         }
         // 2. The copies of the originals take their names, never over anything: a file there is
         // an earlier run's copy of the original (its backup folder kept) and stays, since this
-        // file holds that run's changes; anything but a file there stops the replace.
+        // file holds that run's changes; anything but a file there stops the replace. Their
+        // names reach the disk before any file gets its new content.
+        std::vector<std::shared_ptr<const HeldFolder>> backupDevices;
         for (Entry& entry : entries) {
             if (entry.result != 0 || !entry.backupPart)
                 continue;
@@ -213,6 +226,7 @@ void ReplaceBatch::CommitEntries(std::vector<Entry>& entries, const std::atomic<
             int error = m_disk.Rename(backups, entry.backupPart->name(), entry.name, true);
             if (error == 0) {
                 entry.backupPart->release();
+                addDevice(backupDevices, entry.backupFolder);
             } else if (error == EEXIST) {
                 struct stat there {};
                 error = m_disk.Stamp(backups, entry.name, there);
@@ -223,17 +237,17 @@ void ReplaceBatch::CommitEntries(std::vector<Entry>& entries, const std::atomic<
                 fail(entry, kReplaceBackupFailed, errorAt(backups.PathOf(entry.name), error));
             entry.backupPart.reset();
         }
-        for (const HeldFolder* backups : distinctFolders(entries, [](const Entry& entry) {
-                 return entry.result == 0 && entry.backupFolder ? entry.backupFolder.get() : nullptr;
-             })) {
-            if (const int error = m_disk.SyncFolder(*backups)) {
+        for (const auto& device : backupDevices) {
+            if (const int error = m_disk.SyncFileSystem(*device)) {
                 for (Entry& entry : entries) {
-                    if (entry.result == 0 && entry.backupFolder.get() == backups)
-                        fail(entry, kReplaceBackupFailed, errorAt(backups->path, error));
+                    if (entry.result == 0 && entry.backupFolder && entry.backupFolder->device == device->device)
+                        fail(entry, kReplaceBackupFailed, errorAt(device->path, error));
                 }
             }
         }
-        // 3. Each file still as it was read gets its new content.
+        // 3. Each file still as it was read gets its new content. The renames reach the disk
+        // with the next batch's sync, or Finish's.
+        std::vector<std::shared_ptr<const HeldFolder>> renamedInto;
         for (Entry& entry : entries) {
             if (entry.result != 0)
                 continue;
@@ -253,13 +267,12 @@ void ReplaceBatch::CommitEntries(std::vector<Entry>& entries, const std::atomic<
             }
             entry.part->release();
             entry.part.reset();
+            plat::closeLate(entry.held.release());
+            addDevice(renamedInto, entry.folder);
         }
-        // 4. The folders renamed into are synced (once the first has been, the others cost little).
-        for (const HeldFolder* folder : distinctFolders(entries, [](const Entry& entry) {
-                 return entry.result == 0 ? entry.folder.get() : nullptr;
-             })) {
-            m_disk.SyncFolder(*folder);
-        }
+        std::lock_guard lock(m_mutex);
+        for (const auto& device : renamedInto)
+            addDevice(m_unsynced, device);
     }
     for (Entry& entry : entries) {
         if (entry.result != 0) {

@@ -6,17 +6,19 @@
 // exclusively, held while it waits) and, when asked for, a copy of the original into a part file
 // in its backup folder. Nothing is synced then.
 // The commit then makes the batch safe in this order:
-//   1. one sync of each file system the batch lies on (syncfs): every new content, every copy
-//      and every backup name is on the disk;
+//   1. one sync of each file system the batch lies on (syncfs): every new content and every
+//      copy is on the disk, and so is every rename of the batches before;
 //   2. the copies of originals take their names (never over a file: an earlier run's backup
-//      there is the original and stays), and their folders are synced;
+//      there is the original and stays), and one more sync puts the names on the disk;
 //   3. each file still as it was read (device, inode, size and modification time: another
 //      program's change meanwhile is never written over) gets its new content by a rename of its
-//      part file, which leaves the name either old or new;
-//   4. each folder renamed into is synced.
-// So after a crash or a power loss at any moment each file holds its old content or its new one,
-// never a part of either, and whenever it holds the new one its backup holds the old. A part
-// file that a killed run leaves is removed by the next write into its folder (PartFile.h).
+//      part file, which leaves the name either old or new. The old file's blocks are freed on a
+//      closing thread.
+// Finish puts the last renames on the disk with one more sync. So after a crash or a power loss
+// at any moment each file holds its old content or its new one, never a part of either, and
+// whenever it holds the new one its backup holds the old; once Finish has returned, every new
+// content is on the disk. A part file that a killed run leaves is removed by the next write into
+// its folder (PartFile.h).
 //
 // Every call is made through a ReplaceDisk on folders held open (ReplaceDisk.h). Stage may be
 // called from several threads at once; the staged files are committed by whichever call fills
@@ -39,6 +41,10 @@ struct ReplaceTarget {
     std::shared_ptr<const HeldFolder> folder;
     QByteArray name;                   ///< the file's name in folder
     struct stat original {};           ///< the file as read
+    /// Open on the file as read (may be none): once the new content has taken its name, the old
+    /// file's blocks are freed by its close on a closing thread (platform/base/LateClose.h),
+    /// not inside the rename.
+    plat::UniqueFd held;
     std::shared_ptr<const HeldFolder> backupFolder;   ///< where its backup goes; null: none
 };
 
@@ -72,6 +78,8 @@ public:
     /// Puts every staged file in place (the steps above). When interrupt is set, nothing is put
     /// in place: each staged file is told kReplaceStopped.
     void Commit(const std::atomic<bool>* interrupt = nullptr);
+    /// Commit, then every file put in place reaches the disk (the end of a run).
+    void Finish(const std::atomic<bool>* interrupt = nullptr);
     /// How many files wait for a commit.
     int Staged() const;
     /// The staged files that make a full batch.
@@ -87,6 +95,7 @@ private:
     int m_commitAt;
     mutable std::mutex m_mutex;
     std::vector<Entry> m_entries;
+    std::vector<std::shared_ptr<const HeldFolder>> m_unsynced;   // one a file system renamed into
 };
 
 } // namespace pellusk

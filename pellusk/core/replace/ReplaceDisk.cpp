@@ -3,6 +3,7 @@
 #include "platform/FileRead.h"
 #include "platform/FolderCursor.h"
 #include "platform/PathEncoding.h"
+#include "platform/base/LateClose.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -69,7 +70,16 @@ int ReplaceDisk::CreatePart(const HeldFolder& folder, plat::PartFile& part)
 
 int ReplaceDisk::WritePart(plat::PartFile& part, const QByteArray& bytes)
 {
-    return plat::writeToDescriptor(part.fd(), bytes.constData(), bytes.size());
+    const unsigned long long closedBefore = plat::lateClosesDone();
+    int error = plat::writeToDescriptor(part.fd(), bytes.constData(), bytes.size());
+    // The files replaced before this one free their room on the closing threads: a disk that
+    // seemed full may have room once they are through.
+    if ((error == ENOSPC || error == EDQUOT) && plat::waitForLateCloses(closedBefore)) {
+        if (::ftruncate(part.fd(), 0) != 0 || ::lseek(part.fd(), 0, SEEK_SET) != 0)
+            return errno;
+        error = plat::writeToDescriptor(part.fd(), bytes.constData(), bytes.size());
+    }
+    return error;
 }
 
 int ReplaceDisk::FinishPart(plat::PartFile& part, mode_t mode, const std::int64_t* timesNs)
@@ -109,11 +119,6 @@ int ReplaceDisk::Rename(const HeldFolder& folder, const QByteArray& from, const 
         return errno;
     ::unlinkat(fd, from.constData(), 0);
     return 0;
-}
-
-int ReplaceDisk::SyncFolder(const HeldFolder& folder)
-{
-    return ::fsync(folder.fd.get()) == 0 ? 0 : errno;
 }
 
 int OpenFolderBelow(ReplaceDisk& disk, const HeldFolder& start, const QList<QByteArray>& names, HeldFolder& out,

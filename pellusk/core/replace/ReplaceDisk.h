@@ -49,7 +49,9 @@ public:
 
     /// A new part file in folder (platform/PartFile.h: made exclusively, held while it lives).
     virtual int CreatePart(const HeldFolder& folder, plat::PartFile& part);
-    /// Writes all of bytes into the part after what it holds.
+    /// Writes all of bytes into the part, which holds nothing yet. A write that finds the disk
+    /// full is made once more when files replaced before had their room still to free (their
+    /// closes on the closing threads, platform/base/LateClose.h).
     virtual int WritePart(plat::PartFile& part, const QByteArray& bytes);
     /// Gives the part the permission bits mode and, when timesNs is given, the access and
     /// modification times timesNs[0] and [1] (Unix time in nanoseconds). Nothing is synced.
@@ -60,8 +62,6 @@ public:
     /// Renames from over to in folder, in one step that leaves to either old or new. With
     /// noReplace, EEXIST when to exists (nothing changed).
     virtual int Rename(const HeldFolder& folder, const QByteArray& from, const QByteArray& to, bool noReplace);
-    /// The folder's own entries (the renames into it) reach the disk.
-    virtual int SyncFolder(const HeldFolder& folder);
 };
 
 /// Opens the folder reached from start by names (one name a level), making the ones that are

@@ -13,7 +13,7 @@ class FaultyReplaceDisk : public pellusk::ReplaceDisk {
 public:
     struct Call {
         int number;
-        const char* name;   ///< "MakeFolder", "CreatePart", "WritePart", "FinishPart", "SyncFileSystem", "Rename", "SyncFolder"
+        const char* name;   ///< "MakeFolder", "CreatePart", "WritePart", "FinishPart", "SyncFileSystem", "Rename"
         QString path;       ///< the folder, or the name in it the call is about
     };
     /// Before each call: an errno makes it fail unmade; 0 lets it run.
@@ -44,10 +44,6 @@ public:
     int Rename(const pellusk::HeldFolder& folder, const QByteArray& from, const QByteArray& to, bool noReplace) override
     {
         return Run("Rename", folder.PathOf(to), [&] { return ReplaceDisk::Rename(folder, from, to, noReplace); });
-    }
-    int SyncFolder(const pellusk::HeldFolder& folder) override
-    {
-        return Run("SyncFolder", folder.path, [&] { return ReplaceDisk::SyncFolder(folder); });
     }
 
     int Calls() const { return m_next.load(); }

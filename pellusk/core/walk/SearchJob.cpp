@@ -40,6 +40,10 @@ constexpr int kFilesAheadPerWorker = 16;
 // Files handed to the pool as one task: a task per file cost the walk a wake-up of a worker per
 // file, and the walk is the one thread every file passes through.
 constexpr size_t kFilesPerTask = 8;
+// In a replace, rows the walk may make ahead of the one it hands on next, per file of a full
+// batch: where one file in this many changes, a batch is still full before the walk must wait
+// for it (and put it in place early).
+constexpr int kRowsPerBatchFile = 16;
 // A file up to this size is read whole at once also when a search skips binary files; a larger
 // one is read by its head first, so that a big binary file is never read through.
 constexpr qint64 kWholeReadBytes = 256 * 1024;
@@ -169,9 +173,10 @@ int readMore(int fd, qint64 limit, QByteArray& bytes)
 // waiting (what replaced it meanwhile is refused unread) and checked after; anything else is
 // judged by its status before it is opened. headFirst: a file above kWholeReadBytes is read by its first kMaxFirstLineBytes + 1
 // bytes, and on only when classifyHead finds them searchable (searchable tells what it found);
-// otherwise the file is read whole. 0, or an errno.
+// otherwise the file is read whole. keepOpen (when given) receives the descriptor read. 0, or an
+// errno.
 int readForSearch(int folderFd, const char* name, bool listedRegular, bool headFirst, QByteArray& bytes,
-                  struct stat& st, Searchable& searchable)
+                  struct stat& st, Searchable& searchable, plat::UniqueFd* keepOpen = nullptr)
 {
     // The caller's buffer is used again file after file; one that a big file made big is let go.
     if (bytes.capacity() > kKeptBufferBytes)
@@ -211,6 +216,8 @@ int readForSearch(int folderFd, const char* name, bool listedRegular, bool headF
     }
     if (!headFirst || size <= kWholeReadBytes)
         searchable = classifyHead(bytes, headFirst ? size : bytes.size());
+    if (keepOpen)
+        *keepOpen = std::move(fd);
     return 0;
 }
 
@@ -257,8 +264,9 @@ struct SearchWalk::Impl {
     Impl(const SearchParams& p, SearchResults& r, quint64 g, const std::atomic<bool>& i, int workers, ReplaceDisk& d)
         : params(p), results(r), generation(g), interrupt(i), disk(d),
           batch(p.bReplace ? std::make_unique<ReplaceBatch>(d) : nullptr), pool(workers, WorkerPool::Order::OldestFirst),
-          // A replaced file waits in its row for its batch: the walk runs a batch ahead.
-          filesAhead(kFilesAheadPerWorker * pool.Workers() + (batch ? batch->MaxFiles() : 0))
+          // A replaced file waits in its row for its batch: the walk runs far enough ahead for
+          // full batches also where few files change (a row is a few hundred bytes).
+          filesAhead(kFilesAheadPerWorker * pool.Workers() + (batch ? kRowsPerBatchFile * batch->MaxFiles() : 0))
     {
     }
 
@@ -532,7 +540,7 @@ void SearchWalk::Impl::ReplaceFile(Slot& slot)
     ReplaceTarget target;
     Searchable searchable = kNotSearchable;
     if (readForSearch(context->folder->fd.get(), slot.nativeName.constData(), true, false, bytes, target.original,
-                      searchable) != 0)
+                      searchable, &target.held) != 0)
         return Finish(slot, false, 0, {});
     if (!slot.hasStatus)
         SetStatus(slot, target.original);
@@ -828,6 +836,8 @@ SearchSummary SearchWalk::DoSearchJob()
     while (d->QueueLength() > 0)
         d->WaitForFront();
     d->pool.WaitAll();
+    if (d->batch)
+        d->batch->Finish(&d->interrupt);   // what was put in place is on the disk when the run ends
     summary.files = d->files;
     summary.matches = d->matches;
     summary.givenUp = d->givenUp;
