@@ -14,25 +14,31 @@ namespace testsupport {
 
 namespace {
 
-int exchange(const QByteArray& a, const QByteArray& b)
+int exchange(const plat::HeldFolder& a, const QByteArray& aName, const plat::HeldFolder& b, const QByteArray& bName)
 {
-    return ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE);
+    return ::renameat2(a.fd(), aName.constData(), b.fd(), bName.constData(), RENAME_EXCHANGE);
 }
 
-// The entries below folder (paths), links and the swapped-in ones left out.
-void collect(const QByteArray& folder, std::vector<std::pair<QByteArray, bool>>& entries, int depth)
+// The entries below the folder (relative paths, whether a folder), links left out.
+void collect(const plat::HeldFolder& folder, const QByteArray& relative, std::vector<std::pair<QByteArray, bool>>& entries,
+             int depth)
 {
     if (depth > 8)
         return;
-    plat::FolderReader reader(folder, false);
-    while (const dirent* entry = reader.next()) {
-        const QByteArray path = folder + '/' + QByteArray(entry->d_name);
-        struct stat st;
-        if (::lstat(path.constData(), &st) != 0 || S_ISLNK(st.st_mode))
+    std::vector<plat::HeldEntry> listed;
+    folder.list(listed);
+    for (const plat::HeldEntry& entry : listed) {
+        if (entry.type == S_IFLNK || entry.type == 0)
             continue;
-        entries.emplace_back(path, S_ISDIR(st.st_mode));
-        if (S_ISDIR(st.st_mode))
-            collect(path, entries, depth + 1);
+        const QByteArray path = relative.isEmpty() ? entry.name : relative + '/' + entry.name;
+        const bool isFolder = entry.type == S_IFDIR;
+        entries.emplace_back(path, isFolder);
+        if (isFolder) {
+            int error = 0;
+            const plat::HeldFolder sub = folder.folderBytes(entry.name, error);
+            if (sub.isValid())
+                collect(sub, path, entries, depth + 1);
+        }
     }
 }
 
@@ -52,10 +58,12 @@ QList<quint32> RaceSeeds(int defaultCount)
 }
 
 LinkSwapper::LinkSwapper(QString root, QString outside, QString spareFolder, quint32 seed)
-    : m_root(plat::encodePath(root)), m_outside(plat::encodePath(outside)), m_spareFolder(plat::encodePath(spareFolder)),
-      m_random(seed)
+    : m_outside(plat::encodePath(outside)), m_random(seed)
 {
-    ::mkdir(m_spareFolder.constData(), 0700);
+    ::mkdir(plat::encodePath(spareFolder).constData(), 0700);
+    int error = 0;
+    m_root = plat::HeldFolder::openRoot(root, error);
+    m_spare = plat::HeldFolder::openRoot(spareFolder, error);
 }
 
 LinkSwapper::~LinkSwapper()
@@ -83,34 +91,45 @@ void LinkSwapper::stop()
 void LinkSwapper::swapBack(const Swapped& swapped)
 {
     // The writer may have removed or replaced what stands at the place meanwhile: the exchange
-    // puts back whatever is there, and the link that comes out goes.
+    // puts back whatever is there, and the link that comes out goes. A place that cannot be
+    // reached without passing a link keeps the entry in the spare folder.
+    QByteArray name;
+    int error = 0;
+    const plat::HeldFolder folder = m_root.parentOfBytes(swapped.place, name, error);
+    if (!folder.isValid())
+        return;
     struct stat st;
-    if (::lstat(swapped.place.constData(), &st) != 0) {
-        ::rename(swapped.spare.constData(), swapped.place.constData());
+    if (folder.status(name, st) != 0) {
+        ::renameat(m_spare.fd(), swapped.spare.constData(), folder.fd(), name.constData());
         return;
     }
-    if (S_ISLNK(st.st_mode) && exchange(swapped.place, swapped.spare) == 0) {
-        ::unlink(swapped.spare.constData());
+    if (S_ISLNK(st.st_mode) && exchange(folder, name, m_spare, swapped.spare) == 0) {
+        m_spare.removeFile(swapped.spare);
         return;
     }
     // Something of the writer's stands there now: the entry swapped out stays beside it.
-    ::rename(swapped.spare.constData(), (swapped.place + ".swapped-out").constData());
+    ::renameat(m_spare.fd(), swapped.spare.constData(), folder.fd(), (name + ".swapped-out").constData());
 }
 
 bool LinkSwapper::swapOne()
 {
     std::vector<std::pair<QByteArray, bool>> entries;
-    collect(m_root, entries, 0);
+    collect(m_root, {}, entries, 0);
     if (entries.empty())
         return false;
-    const auto& [path, folder] = entries[std::uniform_int_distribution<size_t>(0, entries.size() - 1)(m_random)];
-    const QByteArray spare = m_spareFolder + "/spare" + QByteArray::number(m_nextSpare++);
-    // A folder's place leads to the outside folder, a file's to a file in it.
-    const QByteArray target = folder ? m_outside : m_outside + "/file";
-    if (::symlink(target.constData(), spare.constData()) != 0)
+    const auto& [path, isFolder] = entries[std::uniform_int_distribution<size_t>(0, entries.size() - 1)(m_random)];
+    QByteArray name;
+    int error = 0;
+    const plat::HeldFolder folder = m_root.parentOfBytes(path, name, error);
+    if (!folder.isValid())
         return false;
-    if (exchange(path, spare) != 0) {
-        ::unlink(spare.constData());
+    const QByteArray spare = "spare" + QByteArray::number(m_nextSpare++);
+    // A folder's place leads to the outside folder, a file's to a file in it.
+    const QByteArray target = isFolder ? m_outside : m_outside + "/file";
+    if (::symlinkat(target.constData(), m_spare.fd(), spare.constData()) != 0)
+        return false;
+    if (exchange(folder, name, m_spare, spare) != 0) {
+        m_spare.removeFile(spare);
         return false;
     }
     m_swapped.push_back({path, spare});

@@ -7,6 +7,8 @@
 // Seeds: each race test runs RaceSeeds() rounds, a few by default; ZANDREL_RACE_SEQUENCES=<n>
 // runs n (a few hundred for a long run), ZANDREL_RACE_SEED=<n> the one seed n alone. The seed of
 // each round is printed and traced, so a failure names the seed that shows it.
+#include "platform/HeldFolder.h"
+
 #include <QtCore/QList>
 #include <QtCore/QString>
 
@@ -39,14 +41,18 @@ public:
 
 private:
     struct Swapped {
-        QByteArray place;   ///< the entry's path in the tree (a link now)
-        QByteArray spare;   ///< where the entry is meanwhile
+        QByteArray place;   ///< the entry's path below the root (a link now)
+        QByteArray spare;   ///< its name in the spare folder meanwhile
     };
     void run();
     bool swapOne();
     void swapBack(const Swapped& swapped);
 
-    QByteArray m_root, m_outside, m_spareFolder;
+    // The swapper itself never passes a link: the tree is reached from the root held open, so a
+    // link that the writer copied into the tree (the writer copies links as links) never leads
+    // the swapper's own renames outside.
+    plat::HeldFolder m_root, m_spare;
+    QByteArray m_outside;
     std::mt19937 m_random;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_swaps{0};
