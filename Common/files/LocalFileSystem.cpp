@@ -5,6 +5,7 @@
 #include "Common/files/FileCopy.h"
 #include "Common/files/FolderTree.h"
 #include "Common/files/TreeTransfer.h"
+#include "Common/system/WorkerPool.h"
 #include "platform/FileInfo.h"
 #include "platform/FileRead.h"
 #include "platform/FileSystem.h"
@@ -16,6 +17,7 @@
 
 #include <QtCore/QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -340,6 +342,12 @@ int LocalFileSystem::copyFile(const QString& from, const QString& to, const File
 int LocalFileSystem::CopyFile(const QString& from, const QString& to)
 {
     return copyFile(from, to, {});
+}
+
+int LocalFileSystem::ParallelCopies() const
+{
+    constexpr int kCopyThreads = 4;
+    return std::min(kCopyThreads, WorkerPool::DefaultWorkers());
 }
 
 int LocalFileSystem::CopyFileReporting(const QString& from, const QString& to, const FileCopyProgressFn& progress)

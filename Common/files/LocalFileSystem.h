@@ -52,6 +52,7 @@ public:
     int RemoveFolder(const QString& path) override;
     int CopyFile(const QString& from, const QString& to) override;
     int CopyFileReporting(const QString& from, const QString& to, const FileCopyProgressFn& progress) override;
+    int ParallelCopies() const override;
     int CopyFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
                       const QString& toRelative) override;
     int KeepFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
