@@ -26,7 +26,7 @@ void setError(QString* errorText, const QString& path, const QString& reason)
 // The backup folder of ReplaceInFile: backupPath's folder, opened from backupFolder down (made
 // where missing) without passing a link; backupFolder itself may be reached through one only
 // above its own name. 0, or the errno (errorText says it).
-int openBackupFolder(ReplaceDisk& disk, const QString& backupFolder, const QString& backupPath, HeldFolder& out,
+int openBackupFolder(ReplaceDisk& disk, const QString& backupFolder, const QString& backupPath, PlacedFolder& out,
                      QString* errorText)
 {
     const QString root = plat::removeTrailingSeparator(backupFolder);
@@ -35,15 +35,13 @@ int openBackupFolder(ReplaceDisk& disk, const QString& backupFolder, const QStri
         setError(errorText, backupPath, qt_error_string(EINVAL));
         return EINVAL;
     }
-    HeldFolder above;
-    if (const int error = disk.OpenGivenFolder(plat::parentPath(root), above)) {
+    int error = 0;
+    const plat::HeldFolder above = plat::HeldFolder::openRoot(plat::parentPath(root), error);
+    if (error != 0) {
         setError(errorText, plat::parentPath(root), qt_error_string(error));
         return error;
     }
-    QList<QByteArray> names{plat::encodePath(plat::fileName(root))};
-    for (const QString& name : folder.mid(root.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts))
-        names.append(plat::encodePath(name));
-    return OpenFolderBelow(disk, above, names, out, errorText);
+    return OpenBackupFolder(disk, above, plat::fileName(root) + folder.mid(root.size()), out, errorText);
 }
 
 } // namespace
@@ -108,7 +106,7 @@ int StageReplace(EncodedTextFile& file, ReplaceTarget target, const QString& sea
                  int flags, ReplaceBatch& batch, const ReplaceOptions& options, const BackupFolderFn& backupFolder,
                  ReplaceDoneFn done, QString* errorText)
 {
-    const QString path = target.folder->PathOf(target.name);
+    const QString path = target.folder.pathOf(target.name);
     QByteArray content;
     MatchLimits ownLimits;
     MatchLimits& limits = options.limits ? *options.limits : ownLimits;
@@ -126,8 +124,7 @@ int StageReplace(EncodedTextFile& file, ReplaceTarget target, const QString& sea
     if (backupFolder) {
         // Opened only for a file that changes: a search that changes nothing leaves no folders.
         QString backupError;
-        target.backupFolder = backupFolder(backupError);
-        if (!target.backupFolder) {
+        if (!backupFolder(target.backup, backupError)) {
             if (errorText)
                 *errorText = backupError;
             return kReplaceBackupFailed;
@@ -149,31 +146,28 @@ int ReplaceInFile(const QString& path, const QString& searchText, const QString&
     ReplaceDisk& disk = options.disk ? *options.disk : ReplaceDisk::Local();
     // The path is the user's: its folder is taken as given, the file itself never through a link.
     ReplaceTarget target;
-    auto folder = std::make_shared<HeldFolder>();
+    int error = 0;
     const QString parent = plat::parentPath(path);
-    int error = disk.OpenGivenFolder(parent.isEmpty() ? QStringLiteral(".") : parent, *folder);
+    target.folder = plat::HeldFolder::openRoot(parent.isEmpty() ? QStringLiteral(".") : parent, error);
     target.name = plat::encodePath(plat::fileName(path));
     EncodedTextFile file;
     if (error == 0)
-        error = target.name.isEmpty() ? ENOENT : file.OpenAt(folder->fd.get(), target.name.constData(), false, &target.original);
+        error = target.name.isEmpty() ? ENOENT : file.OpenAt(target.folder.fd(), target.name.constData(), false, &target.original);
     if (error != 0) {
         setError(errorText, path, plat::contentErrorText(error));
         return kReplaceCannotOpen;
     }
-    target.folder = std::move(folder);
     BackupFolderFn backupFolder;
     if (!options.backupPath.isEmpty()) {
-        backupFolder = [&](QString& backupError) -> std::shared_ptr<const HeldFolder> {
-            auto backups = std::make_shared<HeldFolder>();
+        backupFolder = [&](PlacedFolder& folder, QString& backupError) {
             if (plat::fileName(options.backupPath) != plat::fileName(path)) {
                 setError(&backupError, options.backupPath, qt_error_string(EINVAL));
-                return nullptr;
+                return false;
             }
-            if (openBackupFolder(disk, options.backupFolder, options.backupPath, *backups, &backupError) != 0)
-                return nullptr;
-            return backups;
+            return openBackupFolder(disk, options.backupFolder, options.backupPath, folder, &backupError) == 0;
         };
     }
+    disk.RemoveStaleParts(target.folder);
     ReplaceBatch batch(disk, 1);
     int committed = 0;
     QString commitText;

@@ -23,7 +23,6 @@
 
 #include <atomic>
 #include <functional>
-#include <memory>
 
 namespace pellusk {
 
@@ -72,12 +71,12 @@ int ReplaceInContent(EncodedTextFile& file, const QString& searchText, const QSt
 QString CannotStoreReason(const EncodedTextFile& file);
 
 class ReplaceBatch;
-struct HeldFolder;
+struct PlacedFolder;
 struct ReplaceTarget;
 
-/// The backup folder of a file that is going to change, opened when it is first asked for; null
-/// when it cannot be (errorText says why).
-using BackupFolderFn = std::function<std::shared_ptr<const HeldFolder>(QString& errorText)>;
+/// The backup folder of a file that is going to change, opened when it is first asked for
+/// (ReplaceBatch.h: OpenBackupFolder); none when it cannot be (errorText says why).
+using BackupFolderFn = std::function<bool(PlacedFolder& folder, QString& errorText)>;
 /// Told when a staged file's batch is committed: the number of replacements when the file holds
 /// its new content; else 0 when the commit was stopped, or kReplaceBackupFailed or
 /// kReplaceWriteFailed with why.

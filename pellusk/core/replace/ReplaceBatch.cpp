@@ -21,10 +21,10 @@ QString errorAt(const QString& path, int error)
 }
 
 // Why a part file could not be made in folder: the part file's own words where it has them.
-QString partError(const plat::PartFile& part, const HeldFolder& folder, int error)
+QString partError(const plat::PartFile& part, const plat::HeldFolder& folder, int error)
 {
-    return part.errorText().isEmpty() ? errorAt(folder.path, error)
-                                      : plat::displayPath(folder.path) + QStringLiteral(": ") + part.errorText();
+    return part.errorText().isEmpty() ? errorAt(folder.path(), error)
+                                      : plat::displayPath(folder.path()) + QStringLiteral(": ") + part.errorText();
 }
 
 std::int64_t nanoseconds(const struct timespec& time)
@@ -49,25 +49,47 @@ int defaultBatchFiles()
 }
 
 // Adds folder to devices unless one of its file system is there already.
-void addDevice(std::vector<std::shared_ptr<const HeldFolder>>& devices, const std::shared_ptr<const HeldFolder>& folder)
+void addDevice(std::vector<PlacedFolder>& devices, const PlacedFolder& folder)
 {
-    if (folder && std::none_of(devices.begin(), devices.end(), [&](const auto& seen) { return seen->device == folder->device; }))
+    if (folder.isValid() && std::none_of(devices.begin(), devices.end(), [&](const PlacedFolder& seen) {
+            return seen.device == folder.device;
+        }))
         devices.push_back(folder);
 }
 
 } // namespace
 
+int OpenBackupFolder(ReplaceDisk& disk, const plat::HeldFolder& root, const QString& relative, PlacedFolder& out,
+                     QString* errorText)
+{
+    struct stat st {};
+    int error = disk.MakeFolders(root, relative, out.folder);
+    if (error == 0)
+        error = out.folder.ownStatus(st);
+    if (error != 0) {
+        if (errorText)
+            *errorText = plat::displayPath(root.pathOf(relative)) + QStringLiteral(": ")
+                + (error == ELOOP ? QStringLiteral("a symbolic link, not a folder") : qt_error_string(error));
+        out = {};
+        return error;
+    }
+    out.device = st.st_dev;
+    disk.RemoveStaleParts(out.folder);
+    return 0;
+}
+
 struct ReplaceBatch::Entry {
-    std::shared_ptr<const HeldFolder> folder;
+    plat::HeldFolder folder;
     QByteArray name;
     struct stat original {};
     plat::UniqueFd held;
     std::unique_ptr<plat::PartFile> part;           // the new content
-    std::shared_ptr<const HeldFolder> backupFolder;
+    PlacedFolder backup;
     std::unique_ptr<plat::PartFile> backupPart;     // the copy of the original, until it has its name
     Done done;
     int result = 0;   // a ReplaceFailure once the file is to stay as it was
     QString errorText;
+    PlacedFolder placed() const { return {folder, original.st_dev}; }
 };
 
 ReplaceBatch::ReplaceBatch(ReplaceDisk& disk, int maxFiles)
@@ -84,7 +106,7 @@ ReplaceBatch::~ReplaceBatch()
         entries.swap(m_entries);
     }
     for (Entry& entry : entries)
-        Abandon(entry, kReplaceStopped, entry.folder->PathOf(entry.name) + QStringLiteral(": not replaced"));
+        Abandon(entry, kReplaceStopped, entry.folder.pathOf(entry.name) + QStringLiteral(": not replaced"));
 }
 
 int ReplaceBatch::Staged() const
@@ -101,10 +123,10 @@ int ReplaceBatch::Stage(ReplaceTarget target, const QByteArray& original, const 
     entry.name = std::move(target.name);
     entry.original = target.original;
     entry.held = std::move(target.held);
-    entry.backupFolder = std::move(target.backupFolder);
+    entry.backup = std::move(target.backup);
     entry.done = std::move(done);
-    const HeldFolder& folder = *entry.folder;
-    const QString path = folder.PathOf(entry.name);
+    const plat::HeldFolder& folder = entry.folder;
+    const QString path = folder.pathOf(entry.name);
     const auto fail = [&](int result, const QString& text) {
         if (errorText)
             *errorText = text;
@@ -113,9 +135,9 @@ int ReplaceBatch::Stage(ReplaceTarget target, const QByteArray& original, const 
         return result;
     };
 
-    if (entry.backupFolder) {
+    if (entry.backup.isValid()) {
         // A copy that keeps the original's bits and times, waiting beside its place.
-        const HeldFolder& backups = *entry.backupFolder;
+        const plat::HeldFolder& backups = entry.backup.folder;
         entry.backupPart = std::make_unique<plat::PartFile>();
         const std::int64_t times[2] = {nanoseconds(entry.original.st_atim), nanoseconds(entry.original.st_mtim)};
         int error = m_disk.CreatePart(backups, *entry.backupPart);
@@ -124,7 +146,7 @@ int ReplaceBatch::Stage(ReplaceTarget target, const QByteArray& original, const 
         if ((error = m_disk.WritePart(*entry.backupPart, original)) == 0)
             error = m_disk.FinishPart(*entry.backupPart, entry.original.st_mode & 07777, times);
         if (error != 0)
-            return fail(kReplaceBackupFailed, errorAt(backups.PathOf(entry.name), error));
+            return fail(kReplaceBackupFailed, errorAt(backups.pathOf(entry.name), error));
     }
 
     entry.part = std::make_unique<plat::PartFile>();
@@ -153,13 +175,13 @@ int ReplaceBatch::Stage(ReplaceTarget target, const QByteArray& original, const 
 void ReplaceBatch::Finish(const std::atomic<bool>* interrupt)
 {
     Commit(interrupt);
-    std::vector<std::shared_ptr<const HeldFolder>> devices;
+    std::vector<PlacedFolder> devices;
     {
         std::lock_guard lock(m_mutex);
         devices.swap(m_unsynced);
     }
-    for (const auto& device : devices)
-        m_disk.SyncFileSystem(*device);
+    for (const PlacedFolder& device : devices)
+        m_disk.SyncFileSystem(device.folder);
 }
 
 void ReplaceBatch::Commit(const std::atomic<bool>* interrupt)
@@ -192,25 +214,24 @@ void ReplaceBatch::CommitEntries(std::vector<Entry>& entries, const std::atomic<
     };
     if (interrupt && interrupt->load()) {
         for (Entry& entry : entries)
-            fail(entry, kReplaceStopped, entry.folder->PathOf(entry.name) + QStringLiteral(": not replaced (stopped)"));
+            fail(entry, kReplaceStopped, entry.folder.pathOf(entry.name) + QStringLiteral(": not replaced (stopped)"));
     } else {
         // 1. One sync of each file system the batch lies on, and of each one renamed into by
         // an earlier batch since its last sync.
-        std::vector<std::shared_ptr<const HeldFolder>> devices;
+        std::vector<PlacedFolder> devices;
         {
             std::lock_guard lock(m_mutex);
             devices.swap(m_unsynced);
         }
         for (const Entry& entry : entries) {
-            addDevice(devices, entry.folder);
-            addDevice(devices, entry.backupFolder);
+            addDevice(devices, entry.placed());
+            addDevice(devices, entry.backup);
         }
-        for (const auto& device : devices) {
-            if (const int error = m_disk.SyncFileSystem(*device)) {
+        for (const PlacedFolder& device : devices) {
+            if (const int error = m_disk.SyncFileSystem(device.folder)) {
                 for (Entry& entry : entries) {
-                    if (entry.folder->device == device->device
-                        || (entry.backupFolder && entry.backupFolder->device == device->device))
-                        fail(entry, kReplaceWriteFailed, errorAt(device->path, error));
+                    if (entry.original.st_dev == device.device || (entry.backup.isValid() && entry.backup.device == device.device))
+                        fail(entry, kReplaceWriteFailed, errorAt(device.folder.path(), error));
                 }
             }
         }
@@ -218,15 +239,15 @@ void ReplaceBatch::CommitEntries(std::vector<Entry>& entries, const std::atomic<
         // an earlier run's copy of the original (its backup folder kept) and stays, since this
         // file holds that run's changes; anything but a file there stops the replace. Their
         // names reach the disk before any file gets its new content.
-        std::vector<std::shared_ptr<const HeldFolder>> backupDevices;
+        std::vector<PlacedFolder> backupDevices;
         for (Entry& entry : entries) {
             if (entry.result != 0 || !entry.backupPart)
                 continue;
-            const HeldFolder& backups = *entry.backupFolder;
+            const plat::HeldFolder& backups = entry.backup.folder;
             int error = m_disk.Rename(backups, entry.backupPart->name(), entry.name, true);
             if (error == 0) {
                 entry.backupPart->release();
-                addDevice(backupDevices, entry.backupFolder);
+                addDevice(backupDevices, entry.backup);
             } else if (error == EEXIST) {
                 struct stat there {};
                 error = m_disk.Stamp(backups, entry.name, there);
@@ -234,44 +255,44 @@ void ReplaceBatch::CommitEntries(std::vector<Entry>& entries, const std::atomic<
                     error = EEXIST;
             }
             if (error != 0)
-                fail(entry, kReplaceBackupFailed, errorAt(backups.PathOf(entry.name), error));
+                fail(entry, kReplaceBackupFailed, errorAt(backups.pathOf(entry.name), error));
             entry.backupPart.reset();
         }
-        for (const auto& device : backupDevices) {
-            if (const int error = m_disk.SyncFileSystem(*device)) {
+        for (const PlacedFolder& device : backupDevices) {
+            if (const int error = m_disk.SyncFileSystem(device.folder)) {
                 for (Entry& entry : entries) {
-                    if (entry.result == 0 && entry.backupFolder && entry.backupFolder->device == device->device)
-                        fail(entry, kReplaceBackupFailed, errorAt(device->path, error));
+                    if (entry.result == 0 && entry.backup.isValid() && entry.backup.device == device.device)
+                        fail(entry, kReplaceBackupFailed, errorAt(device.folder.path(), error));
                 }
             }
         }
         // 3. Each file still as it was read gets its new content. The renames reach the disk
         // with the next batch's sync, or Finish's.
-        std::vector<std::shared_ptr<const HeldFolder>> renamedInto;
+        std::vector<PlacedFolder> renamedInto;
         for (Entry& entry : entries) {
             if (entry.result != 0)
                 continue;
-            const HeldFolder& folder = *entry.folder;
+            const plat::HeldFolder& folder = entry.folder;
             struct stat now {};
             int error = m_disk.Stamp(folder, entry.name, now);
             if (error == 0 && !sameFile(now, entry.original)) {
                 fail(entry, kReplaceWriteFailed,
-                     plat::displayPath(folder.PathOf(entry.name)) + QStringLiteral(": changed by another program meanwhile"));
+                     plat::displayPath(folder.pathOf(entry.name)) + QStringLiteral(": changed by another program meanwhile"));
                 continue;
             }
             if (error == 0)
                 error = m_disk.Rename(folder, entry.part->name(), entry.name, false);
             if (error != 0) {
-                fail(entry, kReplaceWriteFailed, errorAt(folder.PathOf(entry.name), error));
+                fail(entry, kReplaceWriteFailed, errorAt(folder.pathOf(entry.name), error));
                 continue;
             }
             entry.part->release();
             entry.part.reset();
             plat::closeLate(entry.held.release());
-            addDevice(renamedInto, entry.folder);
+            addDevice(renamedInto, entry.placed());
         }
         std::lock_guard lock(m_mutex);
-        for (const auto& device : renamedInto)
+        for (const PlacedFolder& device : renamedInto)
             addDevice(m_unsynced, device);
     }
     for (Entry& entry : entries) {

@@ -36,16 +36,29 @@
 
 namespace pellusk {
 
+/// A folder held open with the file system it lies on (whose sync a batch makes).
+struct PlacedFolder {
+    plat::HeldFolder folder;
+    dev_t device = 0;
+    bool isValid() const { return folder.isValid(); }
+};
+
+/// Opens (making what is missing) the backup folder at relative below root, never through a
+/// link, and readies it for part files (its stale ones removed): 0, or the errno, with
+/// errorText naming the folder that failed.
+int OpenBackupFolder(ReplaceDisk& disk, const plat::HeldFolder& root, const QString& relative, PlacedFolder& out,
+                     QString* errorText);
+
 /// One file to replace, read already.
 struct ReplaceTarget {
-    std::shared_ptr<const HeldFolder> folder;
+    plat::HeldFolder folder;           ///< readied for part files (ReplaceDisk::RemoveStaleParts)
     QByteArray name;                   ///< the file's name in folder
     struct stat original {};           ///< the file as read
     /// Open on the file as read (may be none): once the new content has taken its name, the old
     /// file's blocks are freed by its close on a closing thread (platform/base/LateClose.h),
     /// not inside the rename.
     plat::UniqueFd held;
-    std::shared_ptr<const HeldFolder> backupFolder;   ///< where its backup goes; null: none
+    PlacedFolder backup;               ///< where its backup goes; none: no backup
 };
 
 class ReplaceBatch {
@@ -95,7 +108,7 @@ private:
     int m_commitAt;
     mutable std::mutex m_mutex;
     std::vector<Entry> m_entries;
-    std::vector<std::shared_ptr<const HeldFolder>> m_unsynced;   // one a file system renamed into
+    std::vector<PlacedFolder> m_unsynced;   // one a file system renamed into since its sync
 };
 
 } // namespace pellusk

@@ -13,7 +13,7 @@ class FaultyReplaceDisk : public pellusk::ReplaceDisk {
 public:
     struct Call {
         int number;
-        const char* name;   ///< "MakeFolder", "CreatePart", "WritePart", "FinishPart", "SyncFileSystem", "Rename"
+        const char* name;   ///< "MakeFolders", "CreatePart", "WritePart", "FinishPart", "SyncFileSystem", "Rename"
         QString path;       ///< the folder, or the name in it the call is about
     };
     /// Before each call: an errno makes it fail unmade; 0 lets it run.
@@ -21,13 +21,13 @@ public:
     /// After each call that was made, with its result.
     std::function<void(const Call&, int result)> after;
 
-    int MakeFolder(const pellusk::HeldFolder& folder, const QByteArray& name) override
+    int MakeFolders(const plat::HeldFolder& folder, const QString& relative, plat::HeldFolder& out) override
     {
-        return Run("MakeFolder", folder.PathOf(name), [&] { return ReplaceDisk::MakeFolder(folder, name); });
+        return Run("MakeFolders", folder.pathOf(relative), [&] { return ReplaceDisk::MakeFolders(folder, relative, out); });
     }
-    int CreatePart(const pellusk::HeldFolder& folder, plat::PartFile& part) override
+    int CreatePart(const plat::HeldFolder& folder, plat::PartFile& part) override
     {
-        return Run("CreatePart", folder.path, [&] { return ReplaceDisk::CreatePart(folder, part); });
+        return Run("CreatePart", folder.path(), [&] { return ReplaceDisk::CreatePart(folder, part); });
     }
     int WritePart(plat::PartFile& part, const QByteArray& bytes) override
     {
@@ -37,13 +37,13 @@ public:
     {
         return Run("FinishPart", QString(), [&] { return ReplaceDisk::FinishPart(part, mode, timesNs); });
     }
-    int SyncFileSystem(const pellusk::HeldFolder& folder) override
+    int SyncFileSystem(const plat::HeldFolder& folder) override
     {
-        return Run("SyncFileSystem", folder.path, [&] { return ReplaceDisk::SyncFileSystem(folder); });
+        return Run("SyncFileSystem", folder.path(), [&] { return ReplaceDisk::SyncFileSystem(folder); });
     }
-    int Rename(const pellusk::HeldFolder& folder, const QByteArray& from, const QByteArray& to, bool noReplace) override
+    int Rename(const plat::HeldFolder& folder, const QByteArray& from, const QByteArray& to, bool noReplace) override
     {
-        return Run("Rename", folder.PathOf(to), [&] { return ReplaceDisk::Rename(folder, from, to, noReplace); });
+        return Run("Rename", folder.pathOf(to), [&] { return ReplaceDisk::Rename(folder, from, to, noReplace); });
     }
 
     int Calls() const { return m_next.load(); }

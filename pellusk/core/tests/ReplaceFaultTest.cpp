@@ -177,10 +177,10 @@ TEST_F(ReplaceFaultTest, EveryFileIsOldOrNewWhereverAWriteFails)
 
         const QString path = files.Write("f.txt", old);
         matchtest::FaultyReplaceDisk disk;
-        // At most 13 calls change the disk: two folders made, the copy and the new content
-        // each made, written and finished, the sync, the copy's rename and the sync of its
-        // name, the rename and the last sync.
-        const int faultAt = pick(13);
+        // At most 12 calls change the disk: the backup's folders made, the copy and the new
+        // content each made, written and finished, the sync, the copy's rename and the sync of
+        // its name, the rename and the last sync.
+        const int faultAt = pick(12);
         const int error = errors[pick(3)];
         disk.before = [&](const matchtest::FaultyReplaceDisk::Call& call) { return call.number == faultAt ? error : 0; };
         ReplaceOptions options;

@@ -5,9 +5,11 @@
 #include "MatchTestFiles.h"
 #include "platform/PartFile.h"
 #include "platform/PathEncoding.h"
+#include "testsupport/PartFiles.h"
 #include "testsupport/ScopedAnsiCodePage.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -224,19 +226,29 @@ TEST_F(ReplaceInFileTest, AFileWithoutAMatchIsLeftAloneAndItsEarlierBackupStays)
     EXPECT_EQ(ReadBytes(path), QByteArray("nothing here\n"));
 }
 
+// Only what the suite made and no live writer holds goes: a part file a killed replace left
+// (marked as the suite's), never one a running writer holds, nor a user's file that merely has
+// the name of one.
 TEST_F(ReplaceInFileTest, AReplaceRemovesWhatAKilledReplaceLeftBesideItsFilesOnly)
 {
-    // A replace killed while it wrote left its new content under a part file's name, held by no
-    // one now; another process writing into the same folder holds one of its own.
     const QString path = files.Write("f.txt", "one two\n");
-    const QString stale = files.Write(".zandrel-00000000deadbeef.part", "half of a new content");
+    QString staleLink;
+    const QString stale = testsupport::PlantStalePartFile(files.Folder(), &staleLink);
     plat::PartFile running;
     ASSERT_EQ(running.create(files.Folder()), 0);
-    plat::forgetPartFileFoldersForTests();
+    const QStringList users{files.Write(".zandrel-1.part", "a user's"), files.Write(".zandrel-cafe.part", "a user's"),
+                            files.Write(".zandrel-0123456789abcdef.part", "a user's, named as the suite names")};
+    const QString userLink = files.Path(".zandrel-beef.link");
+    ASSERT_EQ(::symlink("f.txt", plat::encodePath(userLink).constData()), 0);
+
     EXPECT_EQ(ReplaceInFile(path, "two", "three", kSearchMatchCase, WithBackup("f.txt")), 1);
     EXPECT_EQ(ReadBytes(path), QByteArray("one three\n"));
     EXPECT_FALSE(QFile::exists(stale)) << "left by a writer that died";
+    EXPECT_FALSE(QFileInfo(staleLink).isSymLink()) << "the link its part file guarded";
     EXPECT_TRUE(QFile::exists(running.path())) << "held by a writer that runs";
+    for (const QString& user : users)
+        EXPECT_TRUE(QFile::exists(user)) << user.toStdString();
+    EXPECT_TRUE(QFileInfo(userLink).isSymLink());
 }
 
 TEST_F(ReplaceInFileTest, ASecondRunIntoAKeptBackupFolderKeepsTheFirstOriginal)

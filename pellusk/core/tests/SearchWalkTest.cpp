@@ -5,6 +5,8 @@
 #include "Common/files/FileHelpers.h"
 #include "platform/PathEncoding.h"
 #include "testsupport/TempDir.h"
+#include "platform/PartFile.h"
+#include "testsupport/PartFiles.h"
 #include "testsupport/ScopedAnsiCodePage.h"
 #include "testsupport/TreeBuilder.h"
 #include "testsupport/files/TreeSnapshot.h"
@@ -476,6 +478,39 @@ TEST_F(SearchWalkTest, AFolderSwappedForALinkWhileTheWalkRunsIsListedAndNeverFol
         QDir(elsewhere.file(QStringLiteral("moved"))).removeRecursively();
     }
     EXPECT_EQ(SnapshotDifferences(outsideBefore, TakeSnapshot(outside.path())), QStringList());
+}
+
+// In a folder where Replace all writes: a user's files that merely have the names the suite
+// gives its temporary files are searched and replaced like any other and stay; a live writer's
+// part file is neither listed nor written; what a killed writer left goes.
+TEST_F(SearchWalkTest, AReplaceAllLeavesAUsersLookAlikesAndALiveWritersPartFile)
+{
+    tree.file("sub/f.txt", "key\n")
+        .file("sub/.zandrel-1.part", "nothing\n")
+        .file("sub/.zandrel-cafe.part", "a user's key\n")
+        .file("sub/.zandrel-0123456789abcdef.part", "a user's, named as the suite names\n")
+        .symlink("sub/.zandrel-beef.link", "f.txt");
+    QString staleLink;
+    const QString stale = testsupport::PlantStalePartFile(dir.file("sub"), &staleLink);
+    plat::PartFile running;
+    ASSERT_EQ(running.create(dir.file("sub")), 0);
+    ASSERT_EQ(running.write("key of a save under way\n"), 0);
+
+    SearchParams params = Params({"*"}, "key");
+    params.nSearchFlags = pellusk::kSearchMatchCase;
+    params.bReplace = true;
+    params.bBackupBeforeReplace = true;
+    params.strReplaceText = QStringLiteral("lock");
+    const Outcome outcome = RunSearch(params);
+    EXPECT_EQ(Sorted(Paths(outcome)), (QStringList{"sub/.zandrel-cafe.part", "sub/f.txt"}));
+    EXPECT_EQ(tree.read("sub/f.txt"), QByteArray("lock\n"));
+    EXPECT_EQ(tree.read("sub/.zandrel-cafe.part"), QByteArray("a user's lock\n"));
+    EXPECT_EQ(tree.read("sub/.zandrel-1.part"), QByteArray("nothing\n"));
+    EXPECT_EQ(tree.read("sub/.zandrel-0123456789abcdef.part"), QByteArray("a user's, named as the suite names\n"));
+    EXPECT_TRUE(QFileInfo(dir.file("sub/.zandrel-beef.link")).isSymLink());
+    EXPECT_EQ(testsupport::readFile(running.path()), QByteArray("key of a save under way\n"));
+    EXPECT_FALSE(QFileInfo::exists(stale)) << "left by a writer that died";
+    EXPECT_FALSE(QFileInfo(staleLink).isSymLink());
 }
 
 TEST_F(SearchWalkTest, ABackupIsMadeOnlyForAFolderBelowTheRootByWholeNames)

@@ -227,13 +227,13 @@ struct SearchWalk::Impl {
     // A folder of the walk while its files are searched (and, in a replace, until they are put
     // in place): held open, and the backup folder of its files, opened when the first needs it.
     struct FolderContext {
-        std::shared_ptr<const HeldFolder> folder;
+        plat::HeldFolder folder;
         bool backups = false;            // its files are backed up before they are replaced
-        QList<QByteArray> backupNames;   // from the search root to the backup of this folder
-        std::shared_ptr<const HeldFolder> backupRoot;   // null: no backup can be made
+        QString backupRelative;          // from the search root to the backup of this folder
+        plat::HeldFolder backupRoot;     // none: no backup can be made
         std::mutex mutex;
         bool backupTried = false;
-        std::shared_ptr<const HeldFolder> backup;
+        PlacedFolder backup;
         QString backupError;
     };
 
@@ -384,18 +384,19 @@ struct SearchWalk::Impl {
 
     void SearchFile(Slot& slot);
     void ReplaceFile(Slot& slot);
-    std::shared_ptr<const HeldFolder> BackupFolderOf(FolderContext& context, QString& errorText);
+    bool BackupFolderOf(FolderContext& context, PlacedFolder& backup, QString& errorText);
     void NoteLongLine(const QString& path);
     // The folder being listed, for its entries.
     struct Listing {
         QString folder;
         int fd;
-        QList<QByteArray> backupNames;
+        QString backupRelative;
+        bool hasPartNames;                        // names of the suite's temporary files are there
         std::shared_ptr<FolderContext> context;   // made for its first file to search
         bool contextTried;
     };
     void HandleEntry(Listing& listing, const char* nativeName, unsigned char type, const QString& name);
-    void PerformSearch(FolderDescent& descent, const QByteArray& folder, const QList<QByteArray>& backupNames);
+    void PerformSearch(FolderDescent& descent, const QByteArray& folder, const QString& backupRelative);
     void NotSearched(const QString& folder, const QByteArray& name, const QString& reason);
     // Waits until the row at the front is done; a replaced file there waits for its batch,
     // which is committed once every file handed to the workers is through.
@@ -420,7 +421,7 @@ struct SearchWalk::Impl {
     bool noFileCriteria = true;
     QString strCurrentRoot;
     QString strBackupFolder;
-    std::shared_ptr<const HeldFolder> backupRoot;   // strCurrentRoot held, while backups are made
+    plat::HeldFolder backupRoot;   // strCurrentRoot held, while backups are made
     std::atomic<bool> linesShowReplacement{false};
 
     std::deque<Slot> queue;
@@ -456,7 +457,7 @@ void SearchWalk::Impl::SearchFile(Slot& slot)
         struct stat st;
         const bool held = slot.folderContext != nullptr;
         const QByteArray native = held ? slot.nativeName : plat::encodePath(path);
-        const int error = readForSearch(held ? slot.folderContext->folder->fd.get() : AT_FDCWD, native.constData(),
+        const int error = readForSearch(held ? slot.folderContext->folder.fd() : AT_FDCWD, native.constData(),
                                         slot.listedRegular && held, params.bSkipBinaryFiles, bytes, st, searchable);
         slot.folderContext.reset();
         if (error != 0 || native.isEmpty())
@@ -510,21 +511,20 @@ void SearchWalk::Impl::NoteLongLine(const QString& path)
          SearchNote::Information, GetStringCodeSum(QStringLiteral("FileContainsTooLongLine")));
 }
 
-std::shared_ptr<const HeldFolder> SearchWalk::Impl::BackupFolderOf(FolderContext& context, QString& errorText)
+bool SearchWalk::Impl::BackupFolderOf(FolderContext& context, PlacedFolder& backup, QString& errorText)
 {
     // Opened once for the files of a folder, by whichever of them comes first.
     std::lock_guard lock(context.mutex);
     if (!context.backupTried) {
         context.backupTried = true;
-        auto backup = std::make_shared<HeldFolder>();
-        if (!context.backupRoot) {
-            context.backupError = FormatText("Unable to backup original file:\n%s", plat::displayPath(context.folder->path));
-        } else if (OpenFolderBelow(disk, *context.backupRoot, context.backupNames, *backup, &context.backupError) == 0) {
-            context.backup = std::move(backup);
-        }
+        if (!context.backupRoot.isValid())
+            context.backupError = FormatText("Unable to backup original file:\n%s", plat::displayPath(context.folder.path()));
+        else
+            OpenBackupFolder(disk, context.backupRoot, context.backupRelative, context.backup, &context.backupError);
     }
     errorText = context.backupError;
-    return context.backup;
+    backup = context.backup;
+    return backup.isValid();
 }
 
 void SearchWalk::Impl::ReplaceFile(Slot& slot)
@@ -539,7 +539,7 @@ void SearchWalk::Impl::ReplaceFile(Slot& slot)
     QByteArray& bytes = buffer;
     ReplaceTarget target;
     Searchable searchable = kNotSearchable;
-    if (readForSearch(context->folder->fd.get(), slot.nativeName.constData(), true, false, bytes, target.original,
+    if (readForSearch(context->folder.fd(), slot.nativeName.constData(), true, false, bytes, target.original,
                       searchable, &target.held) != 0)
         return Finish(slot, false, 0, {});
     if (!slot.hasStatus)
@@ -561,7 +561,9 @@ void SearchWalk::Impl::ReplaceFile(Slot& slot)
     target.name = slot.nativeName;
     BackupFolderFn backupFolder;
     if (context->backups)
-        backupFolder = [this, &context](QString& errorText) { return BackupFolderOf(*context, errorText); };
+        backupFolder = [this, &context](PlacedFolder& backup, QString& errorText) {
+            return BackupFolderOf(*context, backup, errorText);
+        };
     Slot* const row = &slot;
     QString errorText;
     const int replaced = StageReplace(content, std::move(target), params.strSearchKey, params.strReplaceText,
@@ -594,6 +596,10 @@ void SearchWalk::Impl::HandleEntry(Listing& listing, const char* nativeName, uns
 {
     const QString& folder = listing.folder;
     const int folderFd = listing.fd;
+    // A file another program of the suite is writing (or a killed one left) is no file of the
+    // user's: it is neither listed nor replaced. A user's file of such a name is like any other.
+    if (listing.hasPartNames && plat::isPartFileName(QByteArray(nativeName)) && plat::isOwnPartFile(folderFd, nativeName))
+        return;
     // The listing's own type spares most entries a status call: a plain file found by a
     // content search without criteria gets its size and time from its open in the worker.
     // Everything else is judged by its status as before. A link is judged by what it leads to,
@@ -648,18 +654,16 @@ void SearchWalk::Impl::HandleEntry(Listing& listing, const char* nativeName, uns
     slot.listedRegular = type == DT_REG;
     if (!listing.context && !listing.contextTried) {
         listing.contextTried = true;
-        auto held = std::make_shared<HeldFolder>();
-        held->fd.reset(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
-        held->path = folder;
-        if (held->fd.get() >= 0) {
-            struct stat own;
-            if (::fstat(held->fd.get(), &own) == 0)
-                held->device = own.st_dev;
+        plat::HeldFolder held = plat::HeldFolder::adopt(plat::UniqueFd(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0)), folder);
+        if (held.isValid()) {
+            // What killed writers left here goes before the first part file of this run here.
+            if (params.bReplace && listing.hasPartNames)
+                disk.RemoveStaleParts(held);
             listing.context = std::make_shared<FolderContext>();
             listing.context->folder = std::move(held);
             listing.context->backups = !strBackupFolder.isEmpty();
             listing.context->backupRoot = backupRoot;
-            listing.context->backupNames = listing.backupNames;
+            listing.context->backupRelative = listing.backupRelative;
         }
     }
     slot.folderContext = listing.context;   // none: the worker opens the file by its path
@@ -683,7 +687,7 @@ void SearchWalk::Impl::NotSearched(const QString& folder, const QByteArray& name
 }
 
 void SearchWalk::Impl::PerformSearch(FolderDescent& descent, const QByteArray& folderBytes,
-                                     const QList<QByteArray>& backupNames)
+                                     const QString& backupRelative)
 {
     if (Interrupted())
         return;
@@ -722,7 +726,9 @@ void SearchWalk::Impl::PerformSearch(FolderDescent& descent, const QByteArray& f
         for (const Entry& entry : entries)
             names.push_back(plat::decodePath(entry.name));
 
-        Listing listing{folder, reader.fd(), backupNames, nullptr, false};
+        const bool hasPartNames = std::any_of(entries.begin(), entries.end(),
+                                              [](const Entry& entry) { return plat::isPartFileName(entry.name); });
+        Listing listing{folder, reader.fd(), backupRelative, hasPartNames, nullptr, false};
         for (const QString& pattern : params.arrFileSpecs) {
             for (size_t i = 0; i < entries.size() && !Interrupted(); ++i) {
                 if (MatchesFilePattern(names[i], pattern))
@@ -764,7 +770,7 @@ void SearchWalk::Impl::PerformSearch(FolderDescent& descent, const QByteArray& f
             }
             if (entered != 0)
                 continue;   // gone, or not to be read: as an empty folder
-            PerformSearch(descent, ChildPath(folderBytes, entries[i].name), backupNames + QList<QByteArray>{entries[i].name});
+            PerformSearch(descent, ChildPath(folderBytes, entries[i].name), backupRelative + u'/' + name);
         }
     }
     if (g_bLogEnabled)
@@ -801,32 +807,31 @@ SearchSummary SearchWalk::DoSearchJob()
         // a folder above the ones chosen.
         d->strCurrentRoot = root.isEmpty() ? folder : root;
         d->strBackupFolder.clear();
-        d->backupRoot.reset();
-        QList<QByteArray> backupNames;
+        d->backupRoot = {};
+        QString backupRelative;
         if (params.bReplace && params.bBackupBeforeReplace) {
             d->strBackupFolder = (d->strCurrentRoot.endsWith(u'/') ? d->strCurrentRoot : d->strCurrentRoot + u'/')
                 + QString::fromUtf16(kBackupFolderName);
             // The backups lie below the search root held open, never reached through a link
             // (the root itself is taken as given); files of a folder not below the root would
             // land beside another folder's, and get none.
-            auto backupRoot = std::make_shared<HeldFolder>();
+            int error = 0;
+            const plat::HeldFolder backupRoot = plat::HeldFolder::openRoot(d->strCurrentRoot, error);
             QString relative;
-            if (d->disk.OpenGivenFolder(d->strCurrentRoot, *backupRoot) == 0) {
-                const QByteArray backupName = plat::encodePath(QString::fromUtf16(kBackupFolderName));
+            if (error == 0) {
                 if (first && !params.bKeepExistingBackupFolder)
-                    plat::removeTreeAt(backupRoot->fd.get(), backupName.constData());
+                    backupRoot.removeTree(plat::encodePath(QString::fromUtf16(kBackupFolderName)));
                 if (RelativeBelow(d->strCurrentRoot, folder, relative)) {
-                    backupNames.append(backupName);
-                    for (const QString& name : relative.split(u'/', Qt::SkipEmptyParts))
-                        backupNames.append(plat::encodePath(name));
-                    d->backupRoot = std::move(backupRoot);
+                    backupRelative = QString::fromUtf16(kBackupFolderName) + (relative.isEmpty() ? QString() : u'/' + relative);
+                    d->backupRoot = backupRoot;
                 }
             }
         }
-        HeldFolder listed;
+        int error = 0;
+        const plat::HeldFolder listed = plat::HeldFolder::openRoot(folder, error);
         FolderDescent descent;
-        if (d->disk.OpenGivenFolder(folder, listed) == 0 && descent.Start(std::move(listed.fd)) == 0)
-            d->PerformSearch(descent, plat::encodePath(folder), backupNames);
+        if (error == 0 && descent.Start(plat::UniqueFd(::fcntl(listed.fd(), F_DUPFD_CLOEXEC, 0))) == 0)
+            d->PerformSearch(descent, plat::encodePath(folder), backupRelative);
         first = false;
         if (d->Interrupted())
             break;
