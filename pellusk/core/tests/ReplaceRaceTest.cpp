@@ -321,16 +321,16 @@ TEST(ReplaceCrashTest, AReplaceKilledBetweenTheSyncAndTheRenamesLeavesEachFileOl
             }
         }
 
-        // The next replace finishes the work and takes away the part files the killed one held.
-        plat::forgetPartFileFoldersForTests();
+        // The next replace finishes the work and takes away the part files the killed one held
+        // (those marked as the suite's: a part file the other worker had made but not marked yet
+        // when the kill came is no longer told from a user's file, and stays).
         RunReplace(ReplaceParams(dir.path(), false));
         for (int i = 0; i < made.files.size(); ++i)
             EXPECT_EQ(testsupport::readFile(dir.file(made.files[i])), NewContent(i)) << made.files[i].toStdString();
         QDirIterator it(dir.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            EXPECT_FALSE(plat::isPartFileName(path.section(u'/', -1)) && !path.contains(u"_$pelluskbackup"))
-                << "left: " << path.toStdString();
+            EXPECT_FALSE(plat::isOwnPartFile(path) && !path.contains(u"_$pelluskbackup")) << "left: " << path.toStdString();
         }
     }
 }
