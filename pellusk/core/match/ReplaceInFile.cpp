@@ -138,8 +138,8 @@ int StageReplace(EncodedTextFile& file, ReplaceTarget target, const QString& sea
     return staged == 0 ? count : staged;
 }
 
-int ReplaceInFile(const QString& path, const QString& searchText, const QString& replaceText, int flags,
-                  const ReplaceOptions& options, QString* errorText)
+int StageReplaceInFile(const QString& path, const QString& searchText, const QString& replaceText, int flags,
+                       ReplaceBatch& batch, const ReplaceOptions& options, ReplaceDoneFn done, QString* errorText)
 {
     if (searchText.isEmpty())
         return 0;
@@ -168,15 +168,22 @@ int ReplaceInFile(const QString& path, const QString& searchText, const QString&
         };
     }
     disk.RemoveStaleParts(target.folder);
-    ReplaceBatch batch(disk, 1);
+    return StageReplace(file, std::move(target), searchText, replaceText, flags, batch, options, backupFolder,
+                        std::move(done), errorText);
+}
+
+int ReplaceInFile(const QString& path, const QString& searchText, const QString& replaceText, int flags,
+                  const ReplaceOptions& options, QString* errorText)
+{
+    ReplaceBatch batch(options.disk ? *options.disk : ReplaceDisk::Local(), 1);
     int committed = 0;
     QString commitText;
-    const int count = StageReplace(file, std::move(target), searchText, replaceText, flags, batch, options, backupFolder,
-                                   [&](int result, const QString& text) {
-                                       committed = result;
-                                       commitText = text;
-                                   },
-                                   errorText);
+    const int count = StageReplaceInFile(path, searchText, replaceText, flags, batch, options,
+                                         [&](int result, const QString& text) {
+                                             committed = result;
+                                             commitText = text;
+                                         },
+                                         errorText);
     batch.Finish(options.interrupt);
     if (count <= 0)
         return count;

@@ -92,6 +92,13 @@ int StageReplace(EncodedTextFile& file, ReplaceTarget target, const QString& sea
                  int flags, ReplaceBatch& batch, const ReplaceOptions& options, const BackupFolderFn& backupFolder,
                  ReplaceDoneFn done, QString* errorText = nullptr);
 
+/// The replace of ReplaceInFile staged in batch, which many files share (StageReplace says what
+/// comes back and when done is told); the caller Finishes the batch. Its disk is options.disk
+/// (the local disk when null).
+int StageReplaceInFile(const QString& path, const QString& searchText, const QString& replaceText, int flags,
+                       ReplaceBatch& batch, const ReplaceOptions& options, ReplaceDoneFn done,
+                       QString* errorText = nullptr);
+
 /// Replaces every non-overlapping occurrence of searchText (flags as in ContentMatch.h; the
 /// replacement is inserted literally) and returns their number, 0 when nothing was replaced (the
 /// file is then untouched), or a ReplaceFailure; errorText (when given) then says what failed.
