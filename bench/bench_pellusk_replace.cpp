@@ -70,23 +70,6 @@ struct Options {
     std::string jobTree, jobFrom, jobTo;
 };
 
-bool WriteAll(const std::string& path, const std::string& text)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote <= 0) {
-            ::close(fd);
-            return false;
-        }
-        done += size_t(wrote);
-    }
-    return ::close(fd) == 0;
-}
-
 // root/tNN/sN/fNNNNN.txt, about 2 KiB each, every second file holding the word a few times.
 bool MakeTree(const std::string& root, long long files)
 {
@@ -112,7 +95,7 @@ bool MakeTree(const std::string& root, long long files)
         }
         if (holds)
             text += "zeta\n";
-        if (!WriteAll(dir + "/f" + std::to_string(i) + ".txt", text)) {
+        if (!bench::WriteAll(dir + "/f" + std::to_string(i) + ".txt", text)) {
             std::fprintf(stderr, "cannot write below %s\n", dir.c_str());
             return false;
         }
