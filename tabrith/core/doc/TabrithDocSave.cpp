@@ -12,7 +12,7 @@
 #include <cerrno>
 
 namespace {
-QString fill(const char* format, const QString& a, const QString& b = {})
+QString fillSaveText(const char* format, const QString& a, const QString& b = {})
 {
     return QString::fromLatin1(format).replace(QLatin1String("%1"), a).replace(QLatin1String("%2"), b);
 }
@@ -46,13 +46,13 @@ int CTabrithDoc::TrySaveSide(const QString& givenPath, int& outcome, bool left)
     QString path = givenPath;
     CompareFileInfo scratch;
     if (IsFileChanged(path, scratch, true, left)
-        && AppMessageBox(fill(kFileChangedSinceLoad, path), MB_YESNO | MB_ICONWARNING) != IDYES) {
+        && AppMessageBox(fillSaveText(kFileChangedSinceLoad, path), MB_YESNO | MB_ICONWARNING) != IDYES) {
         outcome = SAVE_CANCELLED;
         return 1;
     }
     outcome = 0;
     if (m_backupOnSave && !path.isEmpty() && !MakeBackup(path)
-        && AppMessageBox(fill(kBackupFailed, path), MB_YESNO | MB_ICONWARNING) != IDYES)
+        && AppMessageBox(fillSaveText(kBackupFailed, path), MB_YESNO | MB_ICONWARNING) != IDYES)
         return 0;
 
     int saveResult = path.isEmpty() || GetSideState(left) == SIDE_NO_FILE ? SAVE_NO_FILENAME : SAVE_DONE;
@@ -80,7 +80,7 @@ int CTabrithDoc::SaveAsStep(QString& path, int& saveResult, QString& errorText, 
     if (error == EACCES)
         errorText += QString::fromLatin1(kReadOnlyHint);
     if (saveResult != SAVE_NO_FILENAME
-        && AppMessageBox(fill(kSaveFailed, path, errorText), MB_OKCANCEL | MB_ICONWARNING) != IDOK) {
+        && AppMessageBox(fillSaveText(kSaveFailed, path, errorText), MB_OKCANCEL | MB_ICONWARNING) != IDOK) {
         saveResult = SAVE_CANCELLED;
         return 1;
     }
@@ -169,7 +169,7 @@ int promptSave(const CDiffTextBuffer& buffer, const QString& path)
     if (name.compare(QLatin1String("Untitled"), Qt::CaseInsensitive) == 0 && buffer.GetLineCount() == 1
         && buffer.GetLineLength(0) == 0)
         return 0;
-    return AppMessageBox(fill(kFilesModified, path), MB_YESNOCANCEL | MB_ICONWARNING, 0,
+    return AppMessageBox(fillSaveText(kFilesModified, path), MB_YESNOCANCEL | MB_ICONWARNING, 0,
                          QString::fromLatin1(kFileSaveTitle));
 }
 } // namespace
@@ -192,7 +192,7 @@ bool CTabrithDoc::SaveAndClearSides(int which)
     if ((which & 2) && m_rightBuffer.IsModified())
         list += m_paths.GetRight() + u'\n';
     if (!list.isEmpty()) {
-        const int answer = AppMessageBox(fill(kFilesModified, list), MB_YESNOCANCEL | MB_ICONWARNING, 0,
+        const int answer = AppMessageBox(fillSaveText(kFilesModified, list), MB_YESNOCANCEL | MB_ICONWARNING, 0,
                                          QString::fromLatin1(kFileSaveTitle));
         if (answer != IDYES && answer != IDNO)
             return false;
