@@ -2,7 +2,7 @@
 // Small pieces the benchmark programs share: a seeded number source that gives the same
 // sequence everywhere, the process's memory figures from /proc, a stopwatch of wall-clock
 // and processor time, a run measured in a process of its own, a timed run of another program,
-// and the median of a set of figures.
+// the median of a set of figures and the writing of a file.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -242,6 +242,24 @@ inline double Median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+/// Writes text to a new file at path (or over the file there); false when any step failed.
+inline bool WriteAll(const std::string& path, const std::string& text)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+        if (wrote <= 0) {
+            ::close(fd);
+            return false;
+        }
+        done += size_t(wrote);
+    }
+    return ::close(fd) == 0;
 }
 
 } // namespace bench

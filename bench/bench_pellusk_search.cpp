@@ -82,23 +82,6 @@ std::string FileText(bench::Numbers& numbers, long long size)
     return text;
 }
 
-bool WriteAll(const std::string& path, const std::string& text)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote <= 0) {
-            ::close(fd);
-            return false;
-        }
-        done += size_t(wrote);
-    }
-    return ::close(fd) == 0;
-}
-
 // root/tNNN/sN/fNNNNN.txt: folders of kFilesPerFolder files, kFoldersPerTop to a top folder.
 long long MakeTree(const std::string& root, const Options& options)
 {
@@ -114,7 +97,7 @@ long long MakeTree(const std::string& root, const Options& options)
             ::mkdir(dir.c_str(), 0755);
         }
         const std::string text = FileText(numbers, average / 2 + numbers.below(int(std::max(1LL, average))));
-        if (!WriteAll(dir + "/f" + std::to_string(i) + ".txt", text)) {
+        if (!bench::WriteAll(dir + "/f" + std::to_string(i) + ".txt", text)) {
             std::fprintf(stderr, "cannot write below %s\n", dir.c_str());
             return -1;
         }

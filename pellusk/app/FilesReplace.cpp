@@ -4,6 +4,7 @@
 #include "pellusk/app/PelluskDlg.h"
 #include "pellusk/core/match/ContentMatch.h"
 #include "pellusk/core/match/ReplaceInFile.h"
+#include "pellusk/core/replace/ReplaceBatch.h"
 
 #include "Common/feedback/Messages.h"
 #include "Common/registry/AppProfile.h"
@@ -28,6 +29,8 @@ int ReplaceInSelectedFiles(const QStringList& paths, const QString& preparedText
     filesChanged = 0;
     int total = 0;
     RunWork run;
+    // The files are put in place a batch at a time: their safety is paid for once a batch.
+    ReplaceBatch batch(ReplaceDisk::Local());
     for (const QString& path : paths) {
         if (IsBinaryFile(path))
             continue;
@@ -35,14 +38,19 @@ int ReplaceInSelectedFiles(const QStringList& paths, const QString& preparedText
         limits.run = &run;
         ReplaceOptions options;
         options.limits = &limits;
-        const int replaced = ReplaceInFile(path, preparedText, replaceText, flags, options);
-        if (replaced > 0) {
-            ++filesChanged;
-            total += replaced;
-        } else if (replaced == kReplaceGaveUp && givenUp) {
-            givenUp->append(plat::displayPath(path) + QStringLiteral(": ") + GiveUpReason(limits.gaveUp, limits.line));
-        }
+        QString why;
+        const int staged = StageReplaceInFile(path, preparedText, replaceText, flags, batch, options,
+                                              [&](int replaced, const QString&) {
+                                                  if (replaced > 0) {
+                                                      ++filesChanged;
+                                                      total += replaced;
+                                                  }
+                                              },
+                                              &why);
+        if ((staged == kReplaceGaveUp || staged == kReplaceCannotStore) && givenUp)
+            givenUp->append(why);
     }
+    batch.Finish();
     return total;
 }
 

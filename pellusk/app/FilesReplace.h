@@ -17,8 +17,9 @@ class CPelluskDlg;
 
 /// Replaces in each path in order: binary files and links are passed over, a file that cannot
 /// be read or written adds nothing, and a file on which a regular expression needs more work
-/// than allowed (pellusk/core/match/MatchWork.h, one allowance for the whole selection) is left
-/// as it was and named in givenUp (when given) with why. Returns the number of replacements;
+/// than allowed (pellusk/core/match/MatchWork.h, one allowance for the whole selection), or
+/// whose encoding cannot store the replacement, is left as it was and named in givenUp (when
+/// given) with why. Returns the number of replacements;
 /// filesChanged receives the number of files changed.
 int ReplaceInSelectedFiles(const QStringList& paths, const QString& preparedText, const QString& replaceText,
                            int flags, int& filesChanged, QStringList* givenUp = nullptr);

@@ -157,12 +157,13 @@ void CPelluskDlg::ShowMatchedLines()
         const int listed = QString(m_pFileList->Text(row, kColMatches)).remove(u',').toInt(&countOk);
         const auto given = m_givenUp.constFind(path);
         EncodedTextFile content;
-        if (IsDirectory(path)) {
-            status = kIsFolder.arg(name);
-        } else if (given != m_givenUp.constEnd()) {
-            // The search gave up on it: running the expression again here would only wait as long.
+        if (given != m_givenUp.constEnd()) {
+            // The search gave up on it (running the expression again here would only wait as
+            // long), left it as it was, or did not enter it: why is all there is to show.
             status = kGaveUpOn.arg(name, *given);
             strShownFile = path;
+        } else if (IsDirectory(path)) {
+            status = kIsFolder.arg(name);
         } else if (IsBinaryFile(path)) {
             status = kBinaryNoLines.arg(name);
         } else if (countOk && listed > 0 && content.Open(path, true) == 0 && !content.HasLines()) {

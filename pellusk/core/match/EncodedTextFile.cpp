@@ -3,6 +3,9 @@
 #include "Common/text/TextFile.h"
 #include "platform/CodePage.h"
 #include "platform/FileRead.h"
+#include "platform/PathEncoding.h"
+
+#include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -108,13 +111,16 @@ QString decodeUtf8(const uchar* p, qsizetype size, qsizetype base, std::vector<q
 
 int EncodedTextFile::Open(const QString& path, bool followLink, struct stat* status)
 {
+    return OpenAt(AT_FDCWD, plat::encodePath(path).constData(), followLink, status);
+}
+
+int EncodedTextFile::OpenAt(int folderFd, const char* name, bool followLink, struct stat* status)
+{
     int error = 0;
-    const plat::UniqueFd fd = plat::openForContent(path, followLink, error);
+    struct stat st;
+    const plat::UniqueFd fd = plat::openForContentAt(folderFd, name, followLink, error, &st);
     if (fd.get() < 0)
         return error;
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0)
-        return errno;
     if (status)
         *status = st;
     QByteArray bytes;
@@ -286,15 +292,25 @@ QByteArray EncodedTextFile::Encode(const QString& text) const
     return EncodeText(m_encoding, text, false);
 }
 
+bool EncodedTextFile::EncodeLosslessly(const QString& text, QByteArray& bytes) const
+{
+    bool lossy = false;
+    if (m_encoding == TE_ANSI)
+        bytes = plat::fromUtf16(text, m_codePage, &lossy);
+    else if (m_encoding == TE_UTF8)
+        bytes = plat::fromUtf16(text, plat::kCpUtf8, &lossy);
+    else
+        bytes = Encode(text);   // UTF-16 holds every unit, a lone surrogate too
+    return !lossy && (text.isEmpty() || !bytes.isEmpty());
+}
+
 bool EncodedTextFile::EncodeExactly(const QString& text, QByteArray& bytes) const
 {
     for (const QChar c : text) {
         if (c.isSurrogate() || c.unicode() == kReplacementChar)
             return false;
     }
-    bool lossy = false;
-    bytes = m_encoding == TE_ANSI ? plat::fromUtf16(text, m_codePage, &lossy) : Encode(text);
-    return !lossy && (text.isEmpty() || !bytes.isEmpty());
+    return EncodeLosslessly(text, bytes);
 }
 
 } // namespace pellusk

@@ -33,6 +33,8 @@ public:
     /// errno of the failure (ENOMEM when the file does not fit in memory). status, when given,
     /// receives the status of the file read (from its descriptor).
     int Open(const QString& path, bool followLink, struct stat* status = nullptr);
+    /// Open of name in the folder open on folderFd (AT_FDCWD: a path as Open takes it).
+    int OpenAt(int folderFd, const char* name, bool followLink, struct stat* status = nullptr);
     /// The same on bytes already in memory (a test's, or a caller's that read them).
     void OpenBytes(const QByteArray& bytes);
 
@@ -67,8 +69,11 @@ public:
     /// The bytes of text in this file's encoding (WriteTextLine's conversion): ANSI in CodePage(),
     /// a character that page lacks becoming "?".
     QByteArray Encode(const QString& text) const;
-    /// Encode, false when the text has no exact form here (a character the code page lacks, a
-    /// lone surrogate, U+FFFD, which also stands for bytes that do not decode).
+    /// Encode, false when a character of the text cannot be stored in this file's encoding (one
+    /// the code page lacks; a lone surrogate in UTF-8): what Encode gives then is not the text.
+    bool EncodeLosslessly(const QString& text, QByteArray& bytes) const;
+    /// EncodeLosslessly, false also for any surrogate and for U+FFFD, which stands for bytes that
+    /// do not decode too: bytes that are the text and nothing else wherever they are found.
     bool EncodeExactly(const QString& text, QByteArray& bytes) const;
 
 private:

@@ -3,17 +3,14 @@
 #include "pellusk/core/match/ContentMatch.h"
 #include "pellusk/core/match/EncodedTextFile.h"
 #include "pellusk/core/match/LineScan.h"
-
-#include "Common/files/LocalFileSystem.h"
+#include "pellusk/core/replace/ReplaceBatch.h"
 
 #include "platform/FileRead.h"
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <memory>
-#include <sys/stat.h>
 #include <vector>
 
 namespace pellusk {
@@ -26,80 +23,25 @@ void setError(QString* errorText, const QString& path, const QString& reason)
         *errorText = plat::displayPath(path) + QStringLiteral(": ") + reason;
 }
 
-void setError(QString* errorText, const QString& path, int error)
-{
-    setError(errorText, path, qt_error_string(error));
-}
-
-// True when now is the file that was opened as original, as it was then.
-bool sameFile(const plat::FileStamp& now, const struct stat& original)
-{
-    return now.device == std::uint64_t(original.st_dev) && now.inode == std::uint64_t(original.st_ino)
-           && now.size == std::int64_t(original.st_size)
-           && now.modifiedNs == std::int64_t(original.st_mtim.tv_sec) * 1000000000 + original.st_mtim.tv_nsec;
-}
-
-// Writes bytes to a new file beside target, then renames it over target. check (may be null)
-// is asked just before the rename; a non-zero errno from it ends the write there.
-template <typename Check>
-int writeBeside(FileSystemPrimitives& disk, const QString& target, const QByteArray& bytes, mode_t mode,
-                const std::int64_t* timesNs, Check&& check, QString* errorText)
-{
-    const QString folder = plat::parentPath(target);
-    int error = 0;
-    const std::unique_ptr<TemporaryFile> temp = disk.CreateTemporaryFile(folder, error);
-    if (error == 0)
-        error = temp->Write(bytes);
-    if (error == 0)
-        error = temp->Finish(mode, timesNs);
-    if (error != 0) {
-        setError(errorText, temp ? temp->Path() : folder, error);
-        return error;
-    }
-    if ((error = check()) != 0) {
-        setError(errorText, target, error == ESTALE ? QStringLiteral("changed by another program meanwhile")
-                                                    : qt_error_string(error));
-        return error;
-    }
-    if ((error = disk.RenameOver(temp->Path(), target)) != 0) {
-        setError(errorText, target, error);
-        return error;
-    }
-    temp->Keep();
-    return 0;
-}
-
-// Makes the folders from backupFolder down to the folder of backupPath, refusing anything on
-// the way that is not a folder of its own (a symbolic link would lead the backup elsewhere).
-int makeBackupFolders(FileSystemPrimitives& disk, const QString& backupFolder, const QString& backupPath, QString* errorText)
+// The backup folder of ReplaceInFile: backupPath's folder, opened from backupFolder down (made
+// where missing) without passing a link; backupFolder itself may be reached through one only
+// above its own name. 0, or the errno (errorText says it).
+int openBackupFolder(ReplaceDisk& disk, const QString& backupFolder, const QString& backupPath, PlacedFolder& out,
+                     QString* errorText)
 {
     const QString root = plat::removeTrailingSeparator(backupFolder);
     const QString folder = plat::parentPath(backupPath);
-    if (root.isEmpty() || !(folder == root || folder.startsWith(root + QLatin1Char('/')))) {
-        setError(errorText, backupPath, EINVAL);
+    if (root.isEmpty() || root == QStringLiteral("/") || !(folder == root || folder.startsWith(root + QLatin1Char('/')))) {
+        setError(errorText, backupPath, qt_error_string(EINVAL));
         return EINVAL;
     }
-    const QStringList below = folder.mid(root.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString path = root;
-    for (qsizetype i = -1; i < below.size(); ++i) {
-        if (i >= 0)
-            path += QLatin1Char('/') + below[i];
-        plat::FileStamp stamp;
-        quint32 type = 0;
-        int error = disk.ItemStamp(path, stamp, type);
-        if (error == ENOENT) {
-            error = disk.MakeFolder(path);
-            if (error == EEXIST)
-                error = disk.ItemStamp(path, stamp, type) == 0 && S_ISDIR(type) ? 0 : ENOTDIR;
-        } else if (error == 0 && !S_ISDIR(type)) {
-            error = ENOTDIR;
-        }
-        if (error != 0) {
-            setError(errorText, path, error);
-            return error;
-        }
+    int error = 0;
+    const plat::HeldFolder above = plat::HeldFolder::openRoot(plat::parentPath(root), error);
+    if (error != 0) {
+        setError(errorText, plat::parentPath(root), qt_error_string(error));
+        return error;
     }
-    return 0;
+    return OpenBackupFolder(disk, above, plat::fileName(root) + folder.mid(root.size()), out, errorText);
 }
 
 } // namespace
@@ -115,7 +57,9 @@ int ReplaceInContent(EncodedTextFile& file, const QString& searchText, const QSt
     MatchWork work(used, bytes.size());
     SearchTerm term(searchText, flags);
     term.SetWork(&work);
-    const QByteArray replacement = file.Encode(replaceText);
+    QByteArray replacement;
+    // The file is counted all the same: a file that holds the text is one the user must hear of.
+    const bool storable = file.EncodeLosslessly(replaceText, replacement);
     const bool lowerLines = !(flags & (kSearchMatchCase | kSearchRegex));
     LineScan scan(file, &term);
     qsizetype copied = 0;
@@ -142,25 +86,27 @@ int ReplaceInContent(EncodedTextFile& file, const QString& searchText, const QSt
             break;
         }
     }
-    if (count == 0) {
+    if (count == 0 || !storable) {
         content = bytes;
-        return 0;
+        return count == 0 ? 0 : kReplaceCannotStore;
     }
     content.append(bytes.constData() + copied, bytes.size() - copied);
     return count;
 }
 
-int ReplaceInFile(const QString& path, const QString& searchText, const QString& replaceText, int flags,
-                  const ReplaceOptions& options, QString* errorText)
+QString CannotStoreReason(const EncodedTextFile& file)
 {
-    if (searchText.isEmpty())
-        return 0;
-    EncodedTextFile file;
-    struct stat original;
-    if (const int error = file.Open(path, false, &original)) {
-        setError(errorText, path, plat::contentErrorText(error));
-        return kReplaceCannotOpen;
-    }
+    if (file.Encoding() == TE_ANSI)
+        return QStringLiteral("the replacement holds characters that the file's code page (%1) cannot store")
+            .arg(file.CodePage());
+    return QStringLiteral("the replacement holds characters that the file's encoding cannot store");
+}
+
+int StageReplace(EncodedTextFile& file, ReplaceTarget target, const QString& searchText, const QString& replaceText,
+                 int flags, ReplaceBatch& batch, const ReplaceOptions& options, const BackupFolderFn& backupFolder,
+                 ReplaceDoneFn done, QString* errorText)
+{
+    const QString path = target.folder.pathOf(target.name);
     QByteArray content;
     MatchLimits ownLimits;
     MatchLimits& limits = options.limits ? *options.limits : ownLimits;
@@ -169,35 +115,81 @@ int ReplaceInFile(const QString& path, const QString& searchText, const QString&
         setError(errorText, path, GiveUpReason(limits.gaveUp, limits.line));
         return kReplaceGaveUp;
     }
-    if (count == 0 || (options.interrupt && options.interrupt->load()))
+    if (count == kReplaceCannotStore) {
+        setError(errorText, path, CannotStoreReason(file));
+        return kReplaceCannotStore;
+    }
+    if (count <= 0 || (options.interrupt && options.interrupt->load()))
         return 0;
-
-    FileSystemPrimitives& disk = options.disk ? *options.disk : LocalFileSystem::Instance();
-    const mode_t mode = original.st_mode & 07777;
-    const auto unchanged = [&] {
-        plat::FileStamp now;
-        quint32 type = 0;
-        const int error = disk.ItemStamp(path, now, type);
-        return error != 0 ? error : (sameFile(now, original) ? 0 : ESTALE);
-    };
-    if (!options.backupPath.isEmpty()) {
-        // A copy keeps the original's permission bits and times, as every copy of the suite does.
-        // A file already at the backup's place is the copy an earlier run made of the original
-        // (its backup folder kept): it stays, since this file holds that run's changes.
-        const std::int64_t times[2] = {std::int64_t(original.st_atim.tv_sec) * 1000000000 + original.st_atim.tv_nsec,
-                                       std::int64_t(original.st_mtim.tv_sec) * 1000000000 + original.st_mtim.tv_nsec};
-        plat::FileStamp earlier;
-        quint32 type = 0;
-        if (makeBackupFolders(disk, options.backupFolder, options.backupPath, errorText) != 0)
+    if (backupFolder) {
+        // Opened only for a file that changes: a search that changes nothing leaves no folders.
+        QString backupError;
+        if (!backupFolder(target.backup, backupError)) {
+            if (errorText)
+                *errorText = backupError;
             return kReplaceBackupFailed;
-        if (disk.ItemStamp(options.backupPath, earlier, type) != 0 || !S_ISREG(type)) {
-            if (writeBeside(disk, options.backupPath, file.Bytes(), mode, times, [] { return 0; }, errorText) != 0)
-                return kReplaceBackupFailed;
         }
     }
-    if (writeBeside(disk, path, content, mode, nullptr, unchanged, errorText) != 0)
-        return kReplaceWriteFailed;
-    return count;
+    const int staged = batch.Stage(std::move(target), file.Bytes(), content,
+                                   [count, done = std::move(done)](int result, const QString& text) {
+                                       done(result == 0 ? count : result == kReplaceStopped ? 0 : result, text);
+                                   },
+                                   errorText, options.interrupt);
+    return staged == 0 ? count : staged;
+}
+
+int StageReplaceInFile(const QString& path, const QString& searchText, const QString& replaceText, int flags,
+                       ReplaceBatch& batch, const ReplaceOptions& options, ReplaceDoneFn done, QString* errorText)
+{
+    if (searchText.isEmpty())
+        return 0;
+    ReplaceDisk& disk = options.disk ? *options.disk : ReplaceDisk::Local();
+    // The path is the user's: its folder is taken as given, the file itself never through a link.
+    ReplaceTarget target;
+    int error = 0;
+    const QString parent = plat::parentPath(path);
+    target.folder = plat::HeldFolder::openRoot(parent.isEmpty() ? QStringLiteral(".") : parent, error);
+    target.name = plat::encodePath(plat::fileName(path));
+    EncodedTextFile file;
+    if (error == 0)
+        error = target.name.isEmpty() ? ENOENT : file.OpenAt(target.folder.fd(), target.name.constData(), false, &target.original);
+    if (error != 0) {
+        setError(errorText, path, plat::contentErrorText(error));
+        return kReplaceCannotOpen;
+    }
+    BackupFolderFn backupFolder;
+    if (!options.backupPath.isEmpty()) {
+        backupFolder = [&](PlacedFolder& folder, QString& backupError) {
+            if (plat::fileName(options.backupPath) != plat::fileName(path)) {
+                setError(&backupError, options.backupPath, qt_error_string(EINVAL));
+                return false;
+            }
+            return openBackupFolder(disk, options.backupFolder, options.backupPath, folder, &backupError) == 0;
+        };
+    }
+    disk.RemoveStaleParts(target.folder);
+    return StageReplace(file, std::move(target), searchText, replaceText, flags, batch, options, backupFolder,
+                        std::move(done), errorText);
+}
+
+int ReplaceInFile(const QString& path, const QString& searchText, const QString& replaceText, int flags,
+                  const ReplaceOptions& options, QString* errorText)
+{
+    ReplaceBatch batch(options.disk ? *options.disk : ReplaceDisk::Local(), 1);
+    int committed = 0;
+    QString commitText;
+    const int count = StageReplaceInFile(path, searchText, replaceText, flags, batch, options,
+                                         [&](int result, const QString& text) {
+                                             committed = result;
+                                             commitText = text;
+                                         },
+                                         errorText);
+    batch.Finish(options.interrupt);
+    if (count <= 0)
+        return count;
+    if (committed < 0 && errorText)
+        *errorText = commitText;
+    return committed;
 }
 
 } // namespace pellusk

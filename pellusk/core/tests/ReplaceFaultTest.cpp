@@ -1,13 +1,12 @@
 #include "pellusk/core/match/ContentMatch.h"
 #include "pellusk/core/match/ReplaceInFile.h"
 
+#include "FaultyReplaceDisk.h"
 #include "MatchTestFiles.h"
-#include "Common/files/LocalFileSystem.h"
 #include "platform/PathEncoding.h"
 #include "testsupport/ScopedAnsiCodePage.h"
 #include "testsupport/SmallFileSystem.h"
 #include "testsupport/WithoutRootFileAccess.h"
-#include "testsupport/files/FaultyFileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -107,15 +106,16 @@ TEST_F(ReplaceFaultTest, AFileRemovedOrChangedDuringTheRunIsNotWrittenOver)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         const QString path = files.Write("f.txt", "abc\n");
-        testsupport::FaultyFileSystem disk(LocalFileSystem::Instance());
-        disk.before = [&](const testsupport::FsCallInfo& call) {
-            if (call.path == files.Folder()) {   // the new content's file is made beside the file
+        matchtest::FaultyReplaceDisk disk;
+        disk.before = [&](const matchtest::FaultyReplaceDisk::Call& call) {
+            if (call.path == files.Folder() && QLatin1String(call.name) == QLatin1String("CreatePart")) {
+                // the new content's file is made beside the file
                 if (c.meanwhile.isNull())
                     ::unlink(plat::encodePath(path).constData());
                 else
                     matchtest::WriteBytes(path, c.meanwhile);
             }
-            return testsupport::FsFault{};
+            return 0;
         };
         ReplaceOptions options;
         options.backupFolder = files.Path("_$pelluskbackup");
@@ -176,12 +176,13 @@ TEST_F(ReplaceFaultTest, EveryFileIsOldOrNewWhereverAWriteFails)
         const QByteArray renewed = ReadBytes(reference);
 
         const QString path = files.Write("f.txt", old);
-        testsupport::FaultyFileSystem disk(LocalFileSystem::Instance());
-        const int faultAt = pick(8);
+        matchtest::FaultyReplaceDisk disk;
+        // At most 12 calls change the disk: the backup's folders made, the copy and the new
+        // content each made, written and finished, the sync, the copy's rename and the sync of
+        // its name, the rename and the last sync.
+        const int faultAt = pick(12);
         const int error = errors[pick(3)];
-        disk.before = [&](const testsupport::FsCallInfo& call) {
-            return testsupport::FsFault{call.number == faultAt ? error : 0};
-        };
+        disk.before = [&](const matchtest::FaultyReplaceDisk::Call& call) { return call.number == faultAt ? error : 0; };
         ReplaceOptions options;
         options.backupFolder = files.Path("_$pelluskbackup");
         options.backupPath = options.backupFolder + "/deep/f.txt";

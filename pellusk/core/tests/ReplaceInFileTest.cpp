@@ -5,9 +5,11 @@
 #include "MatchTestFiles.h"
 #include "platform/PartFile.h"
 #include "platform/PathEncoding.h"
+#include "testsupport/PartFiles.h"
 #include "testsupport/ScopedAnsiCodePage.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +140,53 @@ TEST_F(ReplaceInFileTest, TableOfReplacements)
     }
 }
 
+// A file is replaced only when its encoding can store the replacement: a character its code
+// page lacks would be written as "?", and the file would say something the user never asked for.
+TEST_F(ReplaceInFileTest, AReplacementTheFileCannotStoreLeavesTheFileAsItWas)
+{
+    const QString delta = QStringLiteral("\u0394");   // Greek, in code page 1253 but not in 1252
+    struct {
+        const char* why;
+        int codePage;
+        TextEncoding encoding;
+        QString text, replacement;
+        int count;   // kReplaceCannotStore: left as it was
+    } cases[] = {
+        {"a character the Western page lacks", 1252, TE_ANSI, "one two two\n", delta, kReplaceCannotStore},
+        {"the same character where the page has it", 1253, TE_ANSI, "one two two\n", delta, 2},
+        {"a character the page has", 1252, TE_ANSI, "one two\n", QStringLiteral("\u00E9\u20AC"), 1},
+        {"a lone surrogate in UTF-8", 1252, TE_UTF8, "one two\n", QStringLiteral("x") + QChar(0xD800), kReplaceCannotStore},
+        {"any character in UTF-8", 1252, TE_UTF8, "one two\n", delta + QStringLiteral("\U0001F600"), 1},
+        {"any character in UTF-16", 1252, TE_UTF16LE, "one two\n", delta, 1},
+        {"no match: nothing to say about the replacement", 1252, TE_ANSI, "one three\n", delta, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const testsupport::ScopedAnsiCodePage page(c.codePage);
+        ASSERT_TRUE(plat::isCodePageSupported(c.codePage));
+        const QByteArray before = Encoded(c.encoding, c.text, c.encoding != TE_ANSI);
+        const QString path = files.Write("t.txt", before);
+        QString error;
+        EXPECT_EQ(ReplaceInFile(path, "two", c.replacement, kSearchMatchCase, WithBackup("t.txt"), &error), c.count);
+        if (c.count > 0) {
+            QString expected = c.text;
+            expected.replace(QStringLiteral("two"), c.replacement);
+            EXPECT_EQ(ReadBytes(path), Encoded(c.encoding, expected, c.encoding != TE_ANSI));
+            EXPECT_EQ(ReadBytes(BackupFolder() + "/t.txt"), before);
+        } else {
+            EXPECT_EQ(ReadBytes(path), before);
+            EXPECT_FALSE(QFile::exists(BackupFolder() + "/t.txt")) << "no backup of a file left as it was";
+        }
+        if (c.count == kReplaceCannotStore) {
+            EXPECT_TRUE(error.contains(QStringLiteral("cannot store"))) << qPrintable(error);
+            if (c.encoding == TE_ANSI) {
+                EXPECT_TRUE(error.contains(QString::number(c.codePage))) << qPrintable(error);
+            }
+        }
+        QFile::remove(BackupFolder() + "/t.txt");
+    }
+}
+
 TEST_F(ReplaceInFileTest, AZeroByteAnywhereButInUtf16MakesABinaryThatIsNeverWritten)
 {
     // The encoding probe sees the head only; the replace reads the whole file and sees the rest.
@@ -177,19 +226,29 @@ TEST_F(ReplaceInFileTest, AFileWithoutAMatchIsLeftAloneAndItsEarlierBackupStays)
     EXPECT_EQ(ReadBytes(path), QByteArray("nothing here\n"));
 }
 
+// Only what the suite made and no live writer holds goes: a part file a killed replace left
+// (marked as the suite's), never one a running writer holds, nor a user's file that merely has
+// the name of one.
 TEST_F(ReplaceInFileTest, AReplaceRemovesWhatAKilledReplaceLeftBesideItsFilesOnly)
 {
-    // A replace killed while it wrote left its new content under a part file's name, held by no
-    // one now; another process writing into the same folder holds one of its own.
     const QString path = files.Write("f.txt", "one two\n");
-    const QString stale = files.Write(".zandrel-00000000deadbeef.part", "half of a new content");
+    QString staleLink;
+    const QString stale = testsupport::PlantStalePartFile(files.Folder(), &staleLink);
     plat::PartFile running;
     ASSERT_EQ(running.create(files.Folder()), 0);
-    plat::forgetPartFileFoldersForTests();
+    const QStringList users{files.Write(".zandrel-1.part", "a user's"), files.Write(".zandrel-cafe.part", "a user's"),
+                            files.Write(".zandrel-0123456789abcdef.part", "a user's, named as the suite names")};
+    const QString userLink = files.Path(".zandrel-beef.link");
+    ASSERT_EQ(::symlink("f.txt", plat::encodePath(userLink).constData()), 0);
+
     EXPECT_EQ(ReplaceInFile(path, "two", "three", kSearchMatchCase, WithBackup("f.txt")), 1);
     EXPECT_EQ(ReadBytes(path), QByteArray("one three\n"));
     EXPECT_FALSE(QFile::exists(stale)) << "left by a writer that died";
+    EXPECT_FALSE(QFileInfo(staleLink).isSymLink()) << "the link its part file guarded";
     EXPECT_TRUE(QFile::exists(running.path())) << "held by a writer that runs";
+    for (const QString& user : users)
+        EXPECT_TRUE(QFile::exists(user)) << user.toStdString();
+    EXPECT_TRUE(QFileInfo(userLink).isSymLink());
 }
 
 TEST_F(ReplaceInFileTest, ASecondRunIntoAKeptBackupFolderKeepsTheFirstOriginal)

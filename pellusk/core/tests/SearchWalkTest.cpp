@@ -5,13 +5,21 @@
 #include "Common/files/FileHelpers.h"
 #include "platform/PathEncoding.h"
 #include "testsupport/TempDir.h"
+#include "platform/PartFile.h"
+#include "testsupport/PartFiles.h"
+#include "testsupport/ScopedAnsiCodePage.h"
 #include "testsupport/TreeBuilder.h"
+#include "testsupport/files/TreeSnapshot.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -47,6 +55,36 @@ Outcome RunSearch(const SearchParams& params, int workers = 3)
         else
             ++outcome.finished;
     }
+    return outcome;
+}
+
+// Runs a search on one worker and tells onRow of each row as the walk posts it, on the walk's
+// thread: another program's change at a chosen point of the walk.
+Outcome RunSearchWatching(const SearchParams& params, const std::function<void(const SearchRow&)>& onRow)
+{
+    Outcome outcome;
+    std::mutex mutex;
+    SearchResults* watched = nullptr;
+    const auto take = [&] {
+        std::lock_guard lock(mutex);
+        for (SearchEvent& event : watched->Take()) {
+            if (event.kind == SearchEvent::Row) {
+                outcome.rows.push_back(event.row);
+                onRow(event.row);
+            } else if (event.kind == SearchEvent::Note) {
+                outcome.notes.append(event.note.text);
+            } else {
+                ++outcome.finished;
+            }
+        }
+    };
+    SearchResults results(take);
+    watched = &results;
+    const quint64 generation = results.Begin();
+    std::atomic<bool> interrupt{false};
+    SearchWalk walk(params, results, generation, interrupt, 1);
+    outcome.summary = walk.DoSearchJob();
+    take();
     return outcome;
 }
 
@@ -352,6 +390,127 @@ TEST_F(SearchWalkTest, AFileTheExpressionGivesUpOnIsListedSoAndNeverReplaced)
         EXPECT_EQ(tree.read("hostile.txt"), hostile);
     }
     EXPECT_EQ(tree.read("fine.txt"), QByteArray("x x\n"));
+}
+
+// A file whose encoding cannot store the replacement is left as it was, listed with why, and
+// counted apart (never written with "?" in place of what the user typed).
+TEST_F(SearchWalkTest, AFileThatCannotHoldTheReplacementIsListedSoAndLeftAsItWas)
+{
+    const testsupport::ScopedAnsiCodePage western(1252);
+    const QByteArray ansi = "caf\xE9 key\n";           // 8-bit text in the Western page
+    const QByteArray utf8 = "\xEF\xBB\xBF" "key \xCE\x94\n";   // UTF-8 with its mark
+    tree.file("ansi.txt", ansi).file("utf8.txt", utf8).file("none.txt", "nothing\n");
+    SearchParams params = Params({"*.txt"}, "key");
+    params.nSearchFlags = pellusk::kSearchMatchCase;
+    params.bReplace = true;
+    params.bBackupBeforeReplace = true;
+    params.strReplaceText = QStringLiteral("\u0394");   // not in the Western page
+    const Outcome outcome = RunSearch(params);
+    QStringList rows;
+    for (const SearchRow& row : outcome.rows)
+        rows.append(row.name + u'=' + row.count + u'=' + row.gaveUp);
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{"ansi.txt=not replaced=the replacement holds characters that the file's code page "
+                                 "(1252) cannot store",
+                                 "utf8.txt=1="}));
+    EXPECT_EQ(outcome.summary.files, 1);
+    EXPECT_EQ(outcome.summary.notReplaced, 1);
+    EXPECT_TRUE(outcome.summary.status.endsWith(u", 1 file(s) not replaced: their encoding cannot store the replacement"))
+        << outcome.summary.status.toStdString();
+    EXPECT_EQ(tree.read("ansi.txt"), ansi);
+    EXPECT_EQ(tree.read("utf8.txt"), QByteArray("\xEF\xBB\xBF" "\xCE\x94 \xCE\x94\n"));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("_$pelluskbackup/ansi.txt"))) << "no backup of a file left as it was";
+}
+
+// Another program swaps a folder of the tree for a link to a folder outside it while the walk
+// runs: the walk never goes where the link leads, and lists the folder with why.
+TEST_F(SearchWalkTest, AFolderSwappedForALinkWhileTheWalkRunsIsListedAndNeverFollowed)
+{
+    testsupport::TempDir outside;
+    testsupport::TreeBuilder(outside.path()).file("b.txt", "key\n").file("one/c.txt", "key\n").file("two/c.txt", "key\n");
+    const TreeSnapshot outsideBefore = TakeSnapshot(outside.path());
+    testsupport::TempDir elsewhere;
+    struct {
+        const char* why;
+        QString trigger;   // the folder of the first row after which the swap is made
+        QString swapped;
+        bool moveCurrent;  // the folder the walk is in is moved away first (its ".." leads elsewhere)
+        const char* reason;
+    } cases[] = {
+        {"listed as a folder, a link by the time the walk would enter it", "", "sub", false,
+         "it was replaced by a symbolic link or a file while the search ran: it was not entered"},
+        {"the folder the walk is in moved away and the one above it swapped: the way back up is gone", "p", "p",
+         true, "it was moved, or replaced by a symbolic link, while it was searched: the rest of it was not searched"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        ASSERT_TRUE(QDir(dir.path()).removeRecursively());
+        tree.file("a.txt", "key\n").file("sub/b.txt", "key\n").file("p/one/c.txt", "key\n").file("p/two/c.txt", "key\n");
+        bool swapped = false;
+        const QString trigger = c.trigger.isEmpty() ? dir.path() : dir.file(c.trigger);
+        const Outcome outcome = RunSearchWatching(Params({"*"}), [&](const SearchRow& row) {
+            if (swapped || !(row.folder == trigger || row.folder.startsWith(trigger + u'/')))
+                return;
+            swapped = true;
+            if (c.moveCurrent) {
+                ASSERT_EQ(::rename(plat::encodePath(row.folder).constData(),
+                                   plat::encodePath(elsewhere.file(QStringLiteral("moved"))).constData()),
+                          0);
+            }
+            ASSERT_TRUE(QDir(dir.file(c.swapped)).removeRecursively());
+            ASSERT_EQ(::symlink(plat::encodePath(outside.path()).constData(),
+                                plat::encodePath(dir.file(c.swapped)).constData()), 0);
+        });
+        ASSERT_TRUE(swapped);
+        QStringList notSearched;
+        for (const SearchRow& row : outcome.rows) {
+            EXPECT_FALSE(row.path().startsWith(outside.path())) << row.path().toStdString();
+            if (row.count == pellusk::kNotSearchedCount)
+                notSearched.append(row.name + u'=' + row.gaveUp);
+            else
+                EXPECT_TRUE(row.gaveUp.isEmpty());
+        }
+        EXPECT_EQ(notSearched, QStringList{c.swapped + u'=' + QLatin1String(c.reason)});
+        EXPECT_EQ(outcome.summary.foldersNotSearched, 1);
+        EXPECT_TRUE(outcome.summary.status.endsWith(u", 1 folder(s) not searched: replaced by a link or moved while searched"))
+            << outcome.summary.status.toStdString();
+        ::unlink(plat::encodePath(dir.file(c.swapped)).constData());
+        QDir(elsewhere.file(QStringLiteral("moved"))).removeRecursively();
+    }
+    EXPECT_EQ(SnapshotDifferences(outsideBefore, TakeSnapshot(outside.path())), QStringList());
+}
+
+// In a folder where Replace all writes: a user's files that merely have the names the suite
+// gives its temporary files are searched and replaced like any other and stay; a live writer's
+// part file is neither listed nor written; what a killed writer left goes.
+TEST_F(SearchWalkTest, AReplaceAllLeavesAUsersLookAlikesAndALiveWritersPartFile)
+{
+    tree.file("sub/f.txt", "key\n")
+        .file("sub/.zandrel-1.part", "nothing\n")
+        .file("sub/.zandrel-cafe.part", "a user's key\n")
+        .file("sub/.zandrel-0123456789abcdef.part", "a user's, named as the suite names\n")
+        .symlink("sub/.zandrel-beef.link", "f.txt");
+    QString staleLink;
+    const QString stale = testsupport::PlantStalePartFile(dir.file("sub"), &staleLink);
+    plat::PartFile running;
+    ASSERT_EQ(running.create(dir.file("sub")), 0);
+    ASSERT_EQ(running.write("key of a save under way\n"), 0);
+
+    SearchParams params = Params({"*"}, "key");
+    params.nSearchFlags = pellusk::kSearchMatchCase;
+    params.bReplace = true;
+    params.bBackupBeforeReplace = true;
+    params.strReplaceText = QStringLiteral("lock");
+    const Outcome outcome = RunSearch(params);
+    EXPECT_EQ(Sorted(Paths(outcome)), (QStringList{"sub/.zandrel-cafe.part", "sub/f.txt"}));
+    EXPECT_EQ(tree.read("sub/f.txt"), QByteArray("lock\n"));
+    EXPECT_EQ(tree.read("sub/.zandrel-cafe.part"), QByteArray("a user's lock\n"));
+    EXPECT_EQ(tree.read("sub/.zandrel-1.part"), QByteArray("nothing\n"));
+    EXPECT_EQ(tree.read("sub/.zandrel-0123456789abcdef.part"), QByteArray("a user's, named as the suite names\n"));
+    EXPECT_TRUE(QFileInfo(dir.file("sub/.zandrel-beef.link")).isSymLink());
+    EXPECT_EQ(testsupport::readFile(running.path()), QByteArray("key of a save under way\n"));
+    EXPECT_FALSE(QFileInfo::exists(stale)) << "left by a writer that died";
+    EXPECT_FALSE(QFileInfo(staleLink).isSymLink());
 }
 
 TEST_F(SearchWalkTest, ABackupIsMadeOnlyForAFolderBelowTheRootByWholeNames)

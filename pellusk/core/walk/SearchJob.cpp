@@ -13,10 +13,14 @@
 #include "pellusk/core/match/ContentMatch.h"
 #include "pellusk/core/match/EncodedTextFile.h"
 #include "pellusk/core/match/ReplaceInFile.h"
+#include "pellusk/core/replace/ReplaceBatch.h"
+#include "pellusk/core/walk/FolderDescent.h"
 #include "platform/FileRead.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderReader.h"
+#include "platform/FolderRemoval.h"
 #include "platform/PathEncoding.h"
+#include "platform/Paths.h"
 #include "platform/UniqueFd.h"
 #include "textfile/RegularFile.h"
 
@@ -36,6 +40,10 @@ constexpr int kFilesAheadPerWorker = 16;
 // Files handed to the pool as one task: a task per file cost the walk a wake-up of a worker per
 // file, and the walk is the one thread every file passes through.
 constexpr size_t kFilesPerTask = 8;
+// In a replace, rows the walk may make ahead of the one it hands on next, per file of a full
+// batch: where one file in this many changes, a batch is still full before the walk must wait
+// for it (and put it in place early).
+constexpr int kRowsPerBatchFile = 16;
 // A file up to this size is read whole at once also when a search skips binary files; a larger
 // one is read by its head first, so that a big binary file is never read through.
 constexpr qint64 kWholeReadBytes = 256 * 1024;
@@ -165,9 +173,10 @@ int readMore(int fd, qint64 limit, QByteArray& bytes)
 // waiting (what replaced it meanwhile is refused unread) and checked after; anything else is
 // judged by its status before it is opened. headFirst: a file above kWholeReadBytes is read by its first kMaxFirstLineBytes + 1
 // bytes, and on only when classifyHead finds them searchable (searchable tells what it found);
-// otherwise the file is read whole. 0, or an errno.
+// otherwise the file is read whole. keepOpen (when given) receives the descriptor read. 0, or an
+// errno.
 int readForSearch(int folderFd, const char* name, bool listedRegular, bool headFirst, QByteArray& bytes,
-                  struct stat& st, Searchable& searchable)
+                  struct stat& st, Searchable& searchable, plat::UniqueFd* keepOpen = nullptr)
 {
     // The caller's buffer is used again file after file; one that a big file made big is let go.
     if (bytes.capacity() > kKeptBufferBytes)
@@ -207,12 +216,27 @@ int readForSearch(int folderFd, const char* name, bool listedRegular, bool headF
     }
     if (!headFirst || size <= kWholeReadBytes)
         searchable = classifyHead(bytes, headFirst ? size : bytes.size());
+    if (keepOpen)
+        *keepOpen = std::move(fd);
     return 0;
 }
 
 } // namespace
 
 struct SearchWalk::Impl {
+    // A folder of the walk while its files are searched (and, in a replace, until they are put
+    // in place): held open, and the backup folder of its files, opened when the first needs it.
+    struct FolderContext {
+        plat::HeldFolder folder;
+        bool backups = false;            // its files are backed up before they are replaced
+        QString backupRelative;          // from the search root to the backup of this folder
+        plat::HeldFolder backupRoot;     // none: no backup can be made
+        std::mutex mutex;
+        bool backupTried = false;
+        PlacedFolder backup;
+        QString backupError;
+    };
+
     // A row in walk order: placed by the walk, finished by a worker when its content is
     // searched. Only a row that is kept is made whole (MakeRow), on the walk's thread.
     struct Slot {
@@ -228,18 +252,21 @@ struct SearchWalk::Impl {
         qint64 size = 0;
         plat::FileTime modified = 0;
         QString count;
-        QString gaveUp;   // why the content was given up; the row is kept with kGivenUpCount
+        QString gaveUp;   // why the row is not a count; the count says what kind of row it is
         QString folder;
         QString name;
         QByteArray nativeName;
-        std::shared_ptr<const plat::UniqueFd> folderFd;   // the folder, open while its files are searched
+        std::shared_ptr<FolderContext> folderContext;   // the folder, open while its files are searched
         bool listedRegular = false;
         QString path() const { return (folder.endsWith(u'/') ? folder : folder + u'/') + name; }
     };
 
-    Impl(const SearchParams& p, SearchResults& r, quint64 g, const std::atomic<bool>& i, int workers)
-        : params(p), results(r), generation(g), interrupt(i), pool(workers, WorkerPool::Order::OldestFirst),
-          filesAhead(kFilesAheadPerWorker * pool.Workers())
+    Impl(const SearchParams& p, SearchResults& r, quint64 g, const std::atomic<bool>& i, int workers, ReplaceDisk& d)
+        : params(p), results(r), generation(g), interrupt(i), disk(d),
+          batch(p.bReplace ? std::make_unique<ReplaceBatch>(d) : nullptr), pool(workers, WorkerPool::Order::OldestFirst),
+          // A replaced file waits in its row for its batch: the walk runs far enough ahead for
+          // full batches also where few files change (a row is a few hundred bytes).
+          filesAhead(kFilesAheadPerWorker * pool.Workers() + (batch ? kRowsPerBatchFile * batch->MaxFiles() : 0))
     {
     }
 
@@ -279,8 +306,16 @@ struct SearchWalk::Impl {
     // A file whose content was given up is listed so, and counts no match.
     void GiveUpOn(Slot& slot, const MatchLimits& limits)
     {
-        slot.gaveUp = GiveUpReason(limits.gaveUp, limits.line);
-        Finish(slot, true, 0, kGivenUpCount);
+        ListWithReason(slot, kGivenUpCount, GiveUpReason(limits.gaveUp, limits.line));
+    }
+
+    // A row that counts nothing but says why: given up, not replaced, not searched.
+    void ListWithReason(Slot& slot, const QString& kind, const QString& reason)
+    {
+        if (g_bLogEnabled)
+            LogPrintf("[%s] %s: %s", slot.path(), kind, reason);
+        slot.gaveUp = reason;
+        Finish(slot, true, 0, kind);
     }
 
     void Finish(Slot& slot, bool keep, int matches, const QString& countText)
@@ -304,6 +339,10 @@ struct SearchWalk::Impl {
             if (slot.keep) {
                 if (slot.gaveUp.isEmpty())
                     ++files;
+                else if (slot.count == kNotReplacedCount)
+                    ++notReplaced;
+                else if (slot.count == kNotSearchedCount)
+                    ++foldersNotSearched;
                 else
                     ++givenUp;
                 matches += slot.matches;
@@ -344,30 +383,55 @@ struct SearchWalk::Impl {
     }
 
     void SearchFile(Slot& slot);
-    void HandleEntry(const QString& folder, int folderFd, const char* nativeName, unsigned char type,
-                     const QString& name);
-    void PerformSearch(const QByteArray& folder, int depth);
+    void ReplaceFile(Slot& slot);
+    bool BackupFolderOf(FolderContext& context, PlacedFolder& backup, QString& errorText);
+    void NoteLongLine(const QString& path);
+    // The folder being listed, for its entries.
+    struct Listing {
+        QString folder;
+        int fd;
+        QString backupRelative;
+        bool hasPartNames;                        // names of the suite's temporary files are there
+        std::shared_ptr<FolderContext> context;   // made for its first file to search
+        bool contextTried;
+    };
+    void HandleEntry(Listing& listing, const char* nativeName, unsigned char type, const QString& name);
+    void PerformSearch(FolderDescent& descent, const QByteArray& folder, const QString& backupRelative);
+    void NotSearched(const QString& folder, const QByteArray& name, const QString& reason);
+    // Waits until the row at the front is done; a replaced file there waits for its batch,
+    // which is committed once every file handed to the workers is through.
+    void WaitForFront()
+    {
+        pool.WaitUntil([this] { return FrontDone(); });
+        if (!FrontDone() && batch)
+            batch->Commit(&interrupt);
+        Flush();
+    }
 
     const SearchParams params;
     SearchResults& results;
     const quint64 generation;
     const std::atomic<bool>& interrupt;
+    ReplaceDisk& disk;
+    // Before the pool: its workers may be staging into it until the pool is gone.
+    std::unique_ptr<ReplaceBatch> batch;
     WorkerPool pool;
     const int filesAhead;
 
     bool noFileCriteria = true;
     QString strCurrentRoot;
     QString strBackupFolder;
+    plat::HeldFolder backupRoot;   // strCurrentRoot held, while backups are made
     std::atomic<bool> linesShowReplacement{false};
 
     std::deque<Slot> queue;
     std::vector<Slot*> pending;              // placed, not yet handed to the pool
-    std::shared_ptr<const plat::UniqueFd> folderHandle;   // the folder being listed, for its files' opens
-    bool folderHandleTried = false;
     std::vector<SearchEvent> readyEvents;    // Flush's, kept for their room
     int files = 0;
     int matches = 0;
     int givenUp = 0;
+    int notReplaced = 0;
+    int foldersNotSearched = 0;
     RunWork runWork;   // what the regular expression has spent on files given up
     FileTimeTexts timeTexts;
 };
@@ -376,24 +440,26 @@ void SearchWalk::Impl::SearchFile(Slot& slot)
 {
     if (Interrupted())
         return Finish(slot, false, 0, {});
+    if (params.bReplace)
+        return ReplaceFile(slot);
     const QString path = slot.path();
-    // A search without replace opens the file once: its head says how to search the rest. (A
-    // search that skips binary files reads a big file's head alone first, so as not to read
-    // big binary files through.) A replace reads the file itself, and is told first whether
-    // the file is text.
+    // A search opens the file once: its head says how to search the rest. (A search that skips
+    // binary files reads a big file's head alone first, so as not to read big binary files
+    // through.)
     EncodedTextFile content;
     bool read = false;
     Searchable searchable = kNotSearchable;
     const bool skipped = hasSkippedExtension(path, params.strSkipFileExtensions);
-    if (!params.bReplace && !skipped) {
+    if (!skipped) {
         // Each thread reads into a buffer of its own, which the content shares until it ends.
         thread_local QByteArray buffer;
         QByteArray& bytes = buffer;
         struct stat st;
-        const QByteArray native = slot.folderFd ? slot.nativeName : plat::encodePath(path);
-        const int error = readForSearch(slot.folderFd ? slot.folderFd->get() : AT_FDCWD, native.constData(),
-                                        slot.listedRegular && slot.folderFd, params.bSkipBinaryFiles, bytes, st, searchable);
-        slot.folderFd.reset();
+        const bool held = slot.folderContext != nullptr;
+        const QByteArray native = held ? slot.nativeName : plat::encodePath(path);
+        const int error = readForSearch(held ? slot.folderContext->folder.fd() : AT_FDCWD, native.constData(),
+                                        slot.listedRegular && held, params.bSkipBinaryFiles, bytes, st, searchable);
+        slot.folderContext.reset();
         if (error != 0 || native.isEmpty())
             return Finish(slot, false, 0, {});
         if (!slot.hasStatus)
@@ -406,20 +472,12 @@ void SearchWalk::Impl::SearchFile(Slot& slot)
             if (searchable == kSearchable && !content.HasLines())
                 searchable = kNotSearchable;
         }
-    } else if (!skipped) {
-        searchable = IsFileSearchable(path, params.strSkipFileExtensions);
     }
-    if (searchable == kLineTooLong) {
-        // The extension is not added to the stored skip list: one file with a long first line
-        // says nothing of the other files of its type.
-        Note(FormatText("The following file contains at least one line which is too long to search/display:\n%s\n\n"
-                        "Therefore, it will be skipped for content-search.",
-                        plat::displayPath(path)),
-             SearchNote::Information, GetStringCodeSum(QStringLiteral("FileContainsTooLongLine")));
-    }
+    if (searchable == kLineTooLong)
+        NoteLongLine(path);
     const bool binary = searchable != kSearchable;
     if (binary) {
-        if (params.bReplace || params.bSkipBinaryFiles)
+        if (params.bSkipBinaryFiles)
             return Finish(slot, false, 0, {});
         if (g_bShowBinaryNote.exchange(false))
             Note(FormatText("File \"%s\" is a binary file.\nNote that the matched line(s) for binary file(s) won't be displayed.",
@@ -427,50 +485,14 @@ void SearchWalk::Impl::SearchFile(Slot& slot)
                  SearchNote::Information, GetStringCodeSum(QStringLiteral("NoMatchLine4BinaryFiles")));
     }
 
-    const int flags = params.nSearchFlags;
     MatchLimits limits;
     limits.run = &runWork;
     limits.interrupt = &interrupt;
-    if (params.bReplace) {
-        if (slot.isLink)
-            return Finish(slot, false, 0, {});
-        ReplaceOptions options;
-        options.interrupt = &interrupt;
-        options.limits = &limits;
-        if (!strBackupFolder.isEmpty()) {
-            QString relative;
-            if (!RelativeBelow(strCurrentRoot, slot.folder, relative)) {
-                Note(FormatText("Unable to backup original file:\n%s", plat::displayPath(path)), SearchNote::Error);
-                return Finish(slot, false, 0, {});
-            }
-            options.backupFolder = strBackupFolder;
-            options.backupPath = strBackupFolder + (relative.isEmpty() ? QString() : u'/' + relative) + u'/' + slot.name;
-        }
-        QString errorText;
-        const int replaced = ReplaceInFile(path, params.strSearchKey, params.strReplaceText, flags, options, &errorText);
-        if (replaced == kReplaceGaveUp)
-            return GiveUpOn(slot, limits);
-        if (replaced <= 0) {
-            if (replaced < kReplaceCannotOpen)
-                Note(errorText, SearchNote::Error);
-            return Finish(slot, false, 0, {});
-        }
-        linesShowReplacement = true;
-        // The count is what was replaced: the replacement found afterwards would count what
-        // stood there before too.
-        return Finish(slot, true, replaced, CountText(replaced));
-    }
-
     QString matchedLines;
     int count = 0;
     if (read) {
-        count = SearchFileContent(matchedLines, binary, content, params.strSearchKey, flags, params.bBooleanOperators,
-                                  limits);
-    } else {
-        EncodedTextFile file;
-        if (file.Open(path, true) == 0)
-            count = SearchFileContent(matchedLines, binary, file, params.strSearchKey, flags, params.bBooleanOperators,
-                                      limits);
+        count = SearchFileContent(matchedLines, binary, content, params.strSearchKey, params.nSearchFlags,
+                                  params.bBooleanOperators, limits);
     }
     if (count == kSearchGaveUp)
         return GiveUpOn(slot, limits);
@@ -479,14 +501,110 @@ void SearchWalk::Impl::SearchFile(Slot& slot)
     Finish(slot, true, count, CountText(count));
 }
 
-void SearchWalk::Impl::HandleEntry(const QString& folder, int folderFd, const char* nativeName, unsigned char type,
-                                   const QString& name)
+void SearchWalk::Impl::NoteLongLine(const QString& path)
 {
+    // The extension is not added to the stored skip list: one file with a long first line
+    // says nothing of the other files of its type.
+    Note(FormatText("The following file contains at least one line which is too long to search/display:\n%s\n\n"
+                    "Therefore, it will be skipped for content-search.",
+                    plat::displayPath(path)),
+         SearchNote::Information, GetStringCodeSum(QStringLiteral("FileContainsTooLongLine")));
+}
+
+bool SearchWalk::Impl::BackupFolderOf(FolderContext& context, PlacedFolder& backup, QString& errorText)
+{
+    // Opened once for the files of a folder, by whichever of them comes first.
+    std::lock_guard lock(context.mutex);
+    if (!context.backupTried) {
+        context.backupTried = true;
+        if (!context.backupRoot.isValid())
+            context.backupError = FormatText("Unable to backup original file:\n%s", plat::displayPath(context.folder.path()));
+        else
+            OpenBackupFolder(disk, context.backupRoot, context.backupRelative, context.backup, &context.backupError);
+    }
+    errorText = context.backupError;
+    backup = context.backup;
+    return backup.isValid();
+}
+
+void SearchWalk::Impl::ReplaceFile(Slot& slot)
+{
+    // A replace reads the file once, through its folder held open and never through a link,
+    // and stages its new content; the row is finished when its batch is in place.
+    const std::shared_ptr<FolderContext> context = std::move(slot.folderContext);
+    const QString path = slot.path();
+    if (slot.isLink || !context || !slot.listedRegular || hasSkippedExtension(path, params.strSkipFileExtensions))
+        return Finish(slot, false, 0, {});
+    thread_local QByteArray buffer;
+    QByteArray& bytes = buffer;
+    ReplaceTarget target;
+    Searchable searchable = kNotSearchable;
+    if (readForSearch(context->folder.fd(), slot.nativeName.constData(), true, false, bytes, target.original,
+                      searchable, &target.held) != 0)
+        return Finish(slot, false, 0, {});
+    if (!slot.hasStatus)
+        SetStatus(slot, target.original);
+    if (searchable == kLineTooLong)
+        NoteLongLine(path);
+    EncodedTextFile content;
+    content.OpenBytes(bytes);
+    if (searchable != kSearchable || !content.HasLines())
+        return Finish(slot, false, 0, {});
+
+    MatchLimits limits;
+    limits.run = &runWork;
+    limits.interrupt = &interrupt;
+    ReplaceOptions options;
+    options.interrupt = &interrupt;
+    options.limits = &limits;
+    target.folder = context->folder;
+    target.name = slot.nativeName;
+    BackupFolderFn backupFolder;
+    if (context->backups)
+        backupFolder = [this, &context](PlacedFolder& backup, QString& errorText) {
+            return BackupFolderOf(*context, backup, errorText);
+        };
+    Slot* const row = &slot;
+    QString errorText;
+    const int replaced = StageReplace(content, std::move(target), params.strSearchKey, params.strReplaceText,
+                                      params.nSearchFlags, *batch, options, backupFolder,
+                                      [this, row](int result, const QString& text) {
+                                          if (result <= 0) {
+                                              if (result < 0)
+                                                  Note(text, SearchNote::Error);
+                                              return Finish(*row, false, 0, {});
+                                          }
+                                          linesShowReplacement = true;
+                                          // The count is what was replaced: the replacement
+                                          // found afterwards would count what stood there
+                                          // before too.
+                                          Finish(*row, true, result, CountText(result));
+                                      },
+                                      &errorText);
+    if (replaced > 0)
+        return;   // finished by its commit
+    if (replaced == kReplaceGaveUp)
+        return GiveUpOn(slot, limits);
+    if (replaced == kReplaceCannotStore)
+        return ListWithReason(slot, kNotReplacedCount, CannotStoreReason(content));
+    if (replaced < kReplaceCannotOpen)
+        Note(errorText, SearchNote::Error);
+    Finish(slot, false, 0, {});
+}
+
+void SearchWalk::Impl::HandleEntry(Listing& listing, const char* nativeName, unsigned char type, const QString& name)
+{
+    const QString& folder = listing.folder;
+    const int folderFd = listing.fd;
+    // A file another program of the suite is writing (or a killed one left) is no file of the
+    // user's: it is neither listed nor replaced. A user's file of such a name is like any other.
+    if (listing.hasPartNames && plat::isPartFileName(QByteArray(nativeName)) && plat::isOwnPartFile(folderFd, nativeName))
+        return;
     // The listing's own type spares most entries a status call: a plain file found by a
     // content search without criteria gets its size and time from its open in the worker.
     // Everything else is judged by its status as before. A link is judged by what it leads to,
     // but never entered; a dangling one stays a file that cannot be read.
-    const bool needStatus = type != DT_REG || !noFileCriteria || params.strSearchKey.isEmpty() || params.bReplace;
+    const bool needStatus = type != DT_REG || !noFileCriteria || params.strSearchKey.isEmpty();
     struct stat st;
     bool isLink = type == DT_LNK;
     bool isRegular = type == DT_REG;
@@ -534,13 +652,21 @@ void SearchWalk::Impl::HandleEntry(const QString& folder, int folderFd, const ch
     Slot& slot = NewSlot(folder, name, false, isLink, needStatus ? &st : nullptr, false);
     slot.nativeName = QByteArray(nativeName);
     slot.listedRegular = type == DT_REG;
-    if (!folderHandle && !folderHandleTried) {
-        folderHandleTried = true;
-        const int copy = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
-        if (copy >= 0)
-            folderHandle = std::make_shared<const plat::UniqueFd>(copy);
+    if (!listing.context && !listing.contextTried) {
+        listing.contextTried = true;
+        plat::HeldFolder held = plat::HeldFolder::adopt(plat::UniqueFd(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0)), folder);
+        if (held.isValid()) {
+            // What killed writers left here goes before the first part file of this run here.
+            if (params.bReplace && listing.hasPartNames)
+                disk.RemoveStaleParts(held);
+            listing.context = std::make_shared<FolderContext>();
+            listing.context->folder = std::move(held);
+            listing.context->backups = !strBackupFolder.isEmpty();
+            listing.context->backupRoot = backupRoot;
+            listing.context->backupRelative = listing.backupRelative;
+        }
     }
-    slot.folderFd = folderHandle;   // none: the worker opens the file by its path
+    slot.folderContext = listing.context;   // none: the worker opens the file by its path
     pending.push_back(&slot);
     if (pending.size() >= kFilesPerTask)
         SubmitPending();
@@ -548,16 +674,24 @@ void SearchWalk::Impl::HandleEntry(const QString& folder, int folderFd, const ch
     if (QueueLength() >= filesAhead) {
         SubmitPending();
         do {
-            pool.WaitUntil([this] { return FrontDone(); });
-            Flush();
+            WaitForFront();
         } while (QueueLength() >= filesAhead);
     }
 }
 
-void SearchWalk::Impl::PerformSearch(const QByteArray& folderBytes, int depth)
+void SearchWalk::Impl::NotSearched(const QString& folder, const QByteArray& name, const QString& reason)
+{
+    Slot& slot = NewSlot(folder, plat::decodePath(name), true, false, nullptr, true);
+    ListWithReason(slot, kNotSearchedCount, reason);
+    Flush();
+}
+
+void SearchWalk::Impl::PerformSearch(FolderDescent& descent, const QByteArray& folderBytes,
+                                     const QString& backupRelative)
 {
     if (Interrupted())
         return;
+    const int depth = descent.Depth();
     const QString folder = plat::decodePath(folderBytes);
     if (g_bLogEnabled)
         LogPrintf("PerformSearch: BEGIN [%s]", folder);
@@ -569,10 +703,10 @@ void SearchWalk::Impl::PerformSearch(const QByteArray& folderBytes, int depth)
     std::vector<Entry> entries;
     std::vector<QString> names;
     {
-        // A listed folder may be reached through a link; a folder below it never is. The folder
-        // stays open while its entries are looked at, not while the walk is below it, so that
-        // a deep tree holds no descriptor per level.
-        plat::FolderReader reader(folderBytes, depth == 0);
+        // The folder is the one the walk holds (FolderDescent.h): its listing and its files are
+        // read by their names in it. While the walk is below it, only the descent holds it,
+        // so that a deep tree holds no descriptor per level.
+        plat::FolderReader reader = plat::FolderReader::ofDescriptor(descent.Fd());
         if (!reader.isOpen())
             return;
         while (const dirent* d = reader.next()) {
@@ -592,10 +726,13 @@ void SearchWalk::Impl::PerformSearch(const QByteArray& folderBytes, int depth)
         for (const Entry& entry : entries)
             names.push_back(plat::decodePath(entry.name));
 
+        const bool hasPartNames = std::any_of(entries.begin(), entries.end(),
+                                              [](const Entry& entry) { return plat::isPartFileName(entry.name); });
+        Listing listing{folder, reader.fd(), backupRelative, hasPartNames, nullptr, false};
         for (const QString& pattern : params.arrFileSpecs) {
             for (size_t i = 0; i < entries.size() && !Interrupted(); ++i) {
                 if (MatchesFilePattern(names[i], pattern))
-                    HandleEntry(folder, reader.fd(), entries[i].name.constData(), entries[i].type, names[i]);
+                    HandleEntry(listing, entries[i].name.constData(), entries[i].type, names[i]);
                 Flush();
             }
             if (Interrupted())
@@ -603,22 +740,37 @@ void SearchWalk::Impl::PerformSearch(const QByteArray& folderBytes, int depth)
         }
         // The files of this folder go to the workers before the walk goes down.
         SubmitPending();
-        folderHandle.reset();
-        folderHandleTried = false;
     }
 
     if (params.bRecursive && depth < params.nRecursionLevel) {
-        const int newDepth = depth + 1;
         for (size_t i = 0; i < entries.size() && !Interrupted(); ++i) {
             if (entries[i].type != DT_DIR)
                 continue;
             const QString& name = names[i];
             if (!strBackupFolder.isEmpty() && name.startsWith(QString::fromUtf16(kBackupFolderName)))
                 continue;
-            if ((!params.bExclImmedOnly || newDepth == 1)
-                && params.arrExcludedFolders.contains(name, Qt::CaseInsensitive))
+            if ((!params.bExclImmedOnly || depth == 0) && params.arrExcludedFolders.contains(name, Qt::CaseInsensitive))
                 continue;
-            PerformSearch(ChildPath(folderBytes, entries[i].name), newDepth);
+            // Back where this folder's listing was read, by "..", or down again from the listed
+            // folder when the way up is gone; a folder that is not there any more as it was is
+            // not searched further.
+            if (descent.ReturnTo(depth) != 0) {
+                NotSearched(plat::parentPath(folder), plat::encodePath(plat::fileName(folder)),
+                            QStringLiteral("it was moved, or replaced by a symbolic link, while it was searched: the rest "
+                                           "of it was not searched"));
+                return;
+            }
+            const int entered = descent.Enter(entries[i].name);
+            if (entered == ELOOP || entered == ENOTDIR) {
+                // Listed as a folder, it is something else now: never followed.
+                NotSearched(folder, entries[i].name,
+                            QStringLiteral("it was replaced by a symbolic link or a file while the search ran: it was not "
+                                           "entered"));
+                continue;
+            }
+            if (entered != 0)
+                continue;   // gone, or not to be read: as an empty folder
+            PerformSearch(descent, ChildPath(folderBytes, entries[i].name), backupRelative + u'/' + name);
         }
     }
     if (g_bLogEnabled)
@@ -626,8 +778,8 @@ void SearchWalk::Impl::PerformSearch(const QByteArray& folderBytes, int depth)
 }
 
 SearchWalk::SearchWalk(const SearchParams& params, SearchResults& results, quint64 generation,
-                       const std::atomic<bool>& interrupt, int workers)
-    : d(std::make_unique<Impl>(params, results, generation, interrupt, workers))
+                       const std::atomic<bool>& interrupt, int workers, ReplaceDisk* disk)
+    : d(std::make_unique<Impl>(params, results, generation, interrupt, workers, disk ? *disk : ReplaceDisk::Local()))
 {
 }
 
@@ -655,23 +807,47 @@ SearchSummary SearchWalk::DoSearchJob()
         // a folder above the ones chosen.
         d->strCurrentRoot = root.isEmpty() ? folder : root;
         d->strBackupFolder.clear();
+        d->backupRoot = {};
+        QString backupRelative;
         if (params.bReplace && params.bBackupBeforeReplace) {
             d->strBackupFolder = (d->strCurrentRoot.endsWith(u'/') ? d->strCurrentRoot : d->strCurrentRoot + u'/')
                 + QString::fromUtf16(kBackupFolderName);
-            if (first && !params.bKeepExistingBackupFolder && PathExists(d->strBackupFolder))
-                DeleteDirectory(d->strBackupFolder);
+            // The backups lie below the search root held open, never reached through a link
+            // (the root itself is taken as given); files of a folder not below the root would
+            // land beside another folder's, and get none.
+            int error = 0;
+            const plat::HeldFolder backupRoot = plat::HeldFolder::openRoot(d->strCurrentRoot, error);
+            QString relative;
+            if (error == 0) {
+                if (first && !params.bKeepExistingBackupFolder)
+                    backupRoot.removeTree(plat::encodePath(QString::fromUtf16(kBackupFolderName)));
+                if (RelativeBelow(d->strCurrentRoot, folder, relative)) {
+                    backupRelative = QString::fromUtf16(kBackupFolderName) + (relative.isEmpty() ? QString() : u'/' + relative);
+                    d->backupRoot = backupRoot;
+                }
+            }
         }
-        d->PerformSearch(plat::encodePath(folder), 0);
+        int error = 0;
+        const plat::HeldFolder listed = plat::HeldFolder::openRoot(folder, error);
+        FolderDescent descent;
+        if (error == 0 && descent.Start(plat::UniqueFd(::fcntl(listed.fd(), F_DUPFD_CLOEXEC, 0))) == 0)
+            d->PerformSearch(descent, plat::encodePath(folder), backupRelative);
         first = false;
         if (d->Interrupted())
             break;
     }
+    // The rows go on as they are done, the last batch put in place once every file is through.
     d->SubmitPending();
+    while (d->QueueLength() > 0)
+        d->WaitForFront();
     d->pool.WaitAll();
-    d->Flush();
+    if (d->batch)
+        d->batch->Finish(&d->interrupt);   // what was put in place is on the disk when the run ends
     summary.files = d->files;
     summary.matches = d->matches;
     summary.givenUp = d->givenUp;
+    summary.notReplaced = d->notReplaced;
+    summary.foldersNotSearched = d->foldersNotSearched;
     summary.interrupted = d->Interrupted();
 
     if (params.bReplace && params.bBackupBeforeReplace) {
@@ -691,6 +867,12 @@ SearchSummary SearchWalk::DoSearchJob()
     if (summary.givenUp > 0)
         summary.status += QStringLiteral(", %1 file(s) given up: the regular expression needs too much work")
                               .arg(summary.givenUp);
+    if (summary.notReplaced > 0)
+        summary.status += QStringLiteral(", %1 file(s) not replaced: their encoding cannot store the replacement")
+                              .arg(summary.notReplaced);
+    if (summary.foldersNotSearched > 0)
+        summary.status += QStringLiteral(", %1 folder(s) not searched: replaced by a link or moved while searched")
+                              .arg(summary.foldersNotSearched);
     LogPrintf("STATUS: %s", summary.status);
     if (summary.interrupted) {
         summary.status = QStringLiteral("Search interrupted...");

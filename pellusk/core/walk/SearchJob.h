@@ -11,9 +11,14 @@
 // it starts (see SearchParams::bKeepExistingBackupFolder).
 //
 // Names are the file system's bytes (platform/PathEncoding.h): rows and paths carry their text
-// as decodePath gives it. The walk never follows a symbolic link into a folder: a link to a
-// folder is an entry that is never entered; a link to a file is searched as that file but never
-// replaced. Folders whose names begin with "." are entered like any other (only "." and ".."
+// as decodePath gives it. The walk holds the folder it is in open and reaches every file and
+// sub-folder by its name there (FolderDescent.h), so it never follows a symbolic link into a
+// folder: a link to a folder is an entry that is never entered; a link to a file is searched as
+// that file but never replaced. A sub-folder swapped for a link (or a file) while the search
+// runs is not entered, and a folder moved away or swapped while the walk is below it is not
+// searched further: each is listed with its reason (kNotSearchedCount). A replace writes only
+// through the folders it holds (pellusk/core/replace/ReplaceBatch.h), its files put in place a
+// batch at a time. Folders whose names begin with "." are entered like any other (only "." and ".."
 // are not): on this system every hidden folder begins with "." and a search of a home folder
 // must not pass over them in silence; a folder not to enter is named among the exclusions.
 // The walk writes nothing but the replaced files and their backups below the backup folder
@@ -28,6 +33,8 @@
 #include <memory>
 
 namespace pellusk {
+
+class ReplaceDisk;
 
 /// The name of the backup folder below the search root.
 inline constexpr char16_t kBackupFolderName[] = u"_$pelluskbackup";
@@ -79,8 +86,9 @@ class SearchWalk {
 public:
     /// results and interrupt outlive the walk; events go to results under generation;
     /// interrupt is g_bInterruptSearch of this search (set by Stop). workers: the pool's size.
+    /// disk: where a replace writes (a test's; null: the local disk), outliving the walk.
     SearchWalk(const SearchParams& params, SearchResults& results, quint64 generation,
-               const std::atomic<bool>& interrupt, int workers);
+               const std::atomic<bool>& interrupt, int workers, ReplaceDisk* disk = nullptr);
     ~SearchWalk();
     SearchWalk(const SearchWalk&) = delete;
     SearchWalk& operator=(const SearchWalk&) = delete;

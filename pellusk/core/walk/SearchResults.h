@@ -32,13 +32,21 @@ struct SearchRow {
     qint64 size = 0;
     plat::FileTime modified = 0;   ///< UTC
     QString timeText;              ///< "MM/DD/YYYY HH:MM", local time
-    /// Why the file's content was given up (MatchWork.h); its count then reads kGivenUpCount.
+    /// Why the file's content was given up (MatchWork.h), why it was not replaced or why the
+    /// folder was not searched; its count then reads kGivenUpCount, kNotReplacedCount or
+    /// kNotSearchedCount.
     QString gaveUp;
     QString path() const { return folder + u'/' + name; }
 };
 
 /// The count column of a file whose content was given up.
 inline const QString kGivenUpCount = QStringLiteral("given up");
+/// The count column of a file that holds the text but cannot hold the replacement (its
+/// encoding lacks a character of it): the file is left as it was.
+inline const QString kNotReplacedCount = QStringLiteral("not replaced");
+/// The count column of a folder that was not searched: it was swapped for a symbolic link, or
+/// moved, while the search ran.
+inline const QString kNotSearchedCount = QStringLiteral("not searched");
 
 /// What the closing steps of the job leave: totals, the status text, and the members the job
 /// writes for the lists (the replacement to highlight, whether lines show the replacement).
@@ -46,6 +54,8 @@ struct SearchSummary {
     int files = 0;
     int matches = 0;
     int givenUp = 0;                   ///< files whose content was given up (not in files)
+    int notReplaced = 0;               ///< files that cannot hold the replacement (not in files)
+    int foldersNotSearched = 0;        ///< folders swapped for a link or moved while searched
     bool interrupted = false;
     QString status;                    ///< the status line's text
     QStringList missingFolders;        ///< listed folders that do not exist, in list order

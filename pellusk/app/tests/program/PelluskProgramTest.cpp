@@ -5,6 +5,10 @@
 #include "testsupport/TreeBuilder.h"
 
 #include "platform/PathEncoding.h"
+#include "platform/Registry.h"
+
+#include <QtCore/QDirIterator>
+#include <QtCore/QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +87,49 @@ TEST_F(PelluskProgramTest, EachRunUsesTheTextsShownWhenItsButtonWasPressed)
     const QList<testsupport::RecordedBox> boxes = run.boxes();
     ASSERT_EQ(boxes.size(), 1) << qPrintable(run.describeBoxes());
     EXPECT_TRUE(boxes[0].text.startsWith("The backup file(s) in ")) << qPrintable(boxes[0].text);
+}
+
+// A file whose 8-bit code page has no byte for the replacement is left as it was (never written
+// with "?" in its place), and the run says so: its row and its status, as the program's log has
+// them.
+TEST_F(PelluskProgramTest, AFileThatCannotHoldTheReplacementIsLeftAsItWasAndListedWithWhy)
+{
+    const QByteArray ansi("caf\xE9 key\n");   // 8-bit text, not UTF-8: the Western page or the locale's
+    const QByteArray utf8("\xEF\xBB\xBF" "key \xCE\x94\n");
+    folder.file("ansi.txt", ansi).file("utf8.txt", utf8);
+    plat::Registry::setValue(plat::RegRoot::CurrentUser, QStringLiteral("Software\\Varrick\\Pellusk\\Settings"),
+                             QStringLiteral("LogEnabled"), plat::RegValue::fromDWord(1));
+    run.step("focus", "Find what:")
+        .step("type", "key")
+        .step("click", "Replace with:")
+        .step("focus", "replaceText")
+        .step("type", QStringLiteral("\u0394"))
+        .step("click", "Replace all")
+        .step("waitfor", "The backup file(s)")
+        .step("quit");
+    const ProgramRun::Outcome outcome = run.run({folder.root()});
+    ASSERT_TRUE(outcome.ended) << qPrintable(run.describeBoxes());
+    EXPECT_EQ(outcome.exitCode, 0) << qPrintable(outcome.output);
+    EXPECT_TRUE(run.otherRecordLines().filter("step-failed").isEmpty()) << qPrintable(run.describeBoxes());
+
+    EXPECT_EQ(folder.read("ansi.txt"), ansi);
+    EXPECT_EQ(folder.read("utf8.txt"), QByteArray("\xEF\xBB\xBF" "\xCE\x94 \xCE\x94\n"));
+    EXPECT_EQ(folder.read("_$pelluskbackup/utf8.txt"), utf8);
+    EXPECT_FALSE(QFileInfo::exists(folder.path("_$pelluskbackup/ansi.txt")));
+    const QList<testsupport::RecordedBox> boxes = run.boxes();
+    ASSERT_EQ(boxes.size(), 1) << qPrintable(run.describeBoxes());
+    EXPECT_TRUE(boxes[0].text.startsWith("The backup file(s) in ")) << qPrintable(boxes[0].text);
+
+    QString log;
+    QDirIterator logs(run.tempParent(), {QStringLiteral("Pellusk*.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (logs.hasNext())
+        log += QString::fromUtf8(testsupport::readFile(logs.next()));
+    EXPECT_TRUE(log.contains(QStringLiteral("ansi.txt] not replaced: the replacement holds characters that the file's "
+                                            "code page (")))
+        << qPrintable(log);
+    EXPECT_TRUE(log.contains(QStringLiteral("\"Replace all\" complete (1 matches in 1 files), 1 file(s) not replaced: "
+                                            "their encoding cannot store the replacement")))
+        << qPrintable(log);
 }
 
 } // namespace
