@@ -20,6 +20,7 @@
 #include "BenchSandbox.h"
 #include "BenchSupport.h"
 #include "BenchTwoCores.h"
+#include "platform/PathEncoding.h"
 #include "platform/Process.h"
 
 #include <QtCore/QCoreApplication>
@@ -112,7 +113,7 @@ int NodeGrowth(const QString& folder, int small, int large)
             QFile file(inputs[i]);
             if (!file.open(QIODevice::WriteOnly))
                 return 1;
-            const QByteArray text = NodeLines(i == 0 ? small : large, nested, QFile::encodeName(document));
+            const QByteArray text = NodeLines(i == 0 ? small : large, nested, plat::encodePath(document));
             file.write(text);
             sizes[i] = text.size();
         }

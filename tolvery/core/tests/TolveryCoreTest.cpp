@@ -386,9 +386,10 @@ TEST_F(ConverterTest, ADocumentWithoutAPageIsAFailedRenditionNeverABlankPdf)
         const QString pdf = m_dir.file("out.pdf");
         EXPECT_EQ(rendition.RenderToPdf(document, pdf), c.rendered ? 1 : -51) << c.why;
         EXPECT_EQ(QFile::exists(pdf), c.rendered) << c.why;
-        if (!c.rendered)
+        if (!c.rendered) {
             EXPECT_TRUE(rendition.m_strLastError.contains(document + " has no page")) << c.why << ": "
                                                                                       << rendition.m_strLastError.toStdString();
+        }
         QFile::remove(pdf);
     }
 }
