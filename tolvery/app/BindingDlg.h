@@ -1,9 +1,9 @@
 #pragma once
 // The document viewer's "Custom PDF Rendition": binds the documents of one folder tree, or
 // those a binding input text file names, into one PDF with bookmarks, through the rendition
-// library's binding engine (rendition/PdfBinding.h). The folder form of the folder compare program's binding dialog:
-// no list, but a folder, the choice of the folder bookmarks' surround strings, and the
-// viewer's own settings.
+// library's binding engine (rendition/PdfBinding.h). The folder form of the folder compare
+// program's binding dialog: no list, but a folder, the choice of the folder bookmarks'
+// surround strings, and the viewer's own settings.
 //
 // A check that fails (101 to 105) keeps the dialog open; any finished run closes it.
 #include <QtWidgets/QDialog>
