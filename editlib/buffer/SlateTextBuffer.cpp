@@ -312,8 +312,10 @@ bool CSlateTextBuffer::InsertTextRaw(ITextBufferView* view, int line, int ch, QS
         const int full = m_lines.at(line).fullLength();
         m_lines.grow(line, full + n);
         SLineInfo& info = m_lines.editable(line);
-        std::memmove(info.text + ch + n, info.text + ch, size_t(full - ch) * sizeof(char16_t));
-        std::memcpy(info.text + ch, text.utf16(), size_t(n) * sizeof(char16_t));
+        if (n > 0) {   // an empty text has no array to copy from
+            std::memmove(info.text + ch + n, info.text + ch, size_t(full - ch) * sizeof(char16_t));
+            std::memcpy(info.text + ch, text.utf16(), size_t(n) * sizeof(char16_t));
+        }
         info.length += n;
         info.text[full + n] = 0;
         end = {ch + n, line};

@@ -538,7 +538,7 @@ private:
     /// Of a long line: its parse kept at points along it, for the text type it was made with.
     struct LongLineParse {
         const STextTypeInfo* type = nullptr;
-        LineParseCheckpoints checkpoints;
+        LineParseCheckpoints checkpoints = LineParseCheckpoints();   // its constructor is explicit
     };
     std::map<int, std::vector<int>> m_columnMarks;          ///< by line (ColumnMarks)
     std::map<int, std::vector<int>> m_displayMarks;         ///< by line (GetLineDisplayLength)
