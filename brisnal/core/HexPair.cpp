@@ -1,6 +1,7 @@
 #include "brisnal/core/HexPair.h"
 
 #include "brisnal/core/HexSave.h"
+#include "Common/feedback/ReplaceQuestion.h"
 #include "Common/log/ProgramLog.h"
 
 #include <algorithm>
@@ -129,24 +130,6 @@ QString SourceChangedText(const QString& path, const SaveReport& report)
                       path, what);
 }
 
-QString NotTheLoadedFileText(const QString& path, bool wasLoaded, const SaveReport& report)
-{
-    if (report.found == SaveReport::Found::Missing)
-        return FormatText("File %s no longer exists: it was moved or deleted after it was loaded.\n"
-                          "Do you want to save your changes as a new file of that name?",
-                          path);
-    const QString link = report.found == SaveReport::Found::Link ? FormatText(" (a link to %s)", report.linkTarget)
-                                                                : QString();
-    if (!wasLoaded)
-        return FormatText("File %s was not loaded here, but a file of that name exists%s.\nSaving would replace it.\n"
-                          "Do you want to save anyway?",
-                          path, link);
-    const QString what = report.found == SaveReport::Found::Link
-                             ? FormatText("Since it was loaded, %s has become a link to\n%s.\n", path, report.linkTarget)
-                             : FormatText("Since it was loaded, another file has been put in the place of %s.\n", path);
-    return what + QStringLiteral("It is not the file you edited; saving would replace it.\nDo you want to save anyway?");
-}
-
 } // namespace
 
 SaveResult HexPair::SaveSide(int side, QString* text, bool replaceOther)
@@ -169,7 +152,7 @@ SaveResult HexPair::Save(int side, const QString& path, const MappedFile::Stamp*
             if (result == SaveResult::SourceChanged)
                 *text = SourceChangedText(data.path, report);
             else if (result == SaveResult::NotTheLoadedFile)
-                *text = NotTheLoadedFileText(path, data.file.valid, report);
+                *text = NotTheLoadedFileQuestion(path, data.file.valid, report.found);
             else if (!report.tempCreated)
                 *text = QStringLiteral("Couldn't create file: ") + report.errorText;
             else

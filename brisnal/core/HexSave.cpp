@@ -142,25 +142,6 @@ bool ReadsFromFile(const PieceBuffer& bytes)
     return std::any_of(extents.begin(), extents.end(), [](const PieceBuffer::Extent& e) { return e.fileOffset >= 0; });
 }
 
-/// What the path leads to now, for the question about it.
-void DescribeFound(const QString& path, bool exists, SaveReport& report)
-{
-    struct stat status {};
-    if (::lstat(plat::encodePath(path).constData(), &status) == 0 && S_ISLNK(status.st_mode)) {
-        report.found = SaveReport::Found::Link;
-        char resolved[PATH_MAX];
-        if (::realpath(plat::encodePath(path).constData(), resolved)) {
-            report.linkTarget = plat::decodePath(resolved);
-        } else {
-            char text[PATH_MAX];
-            const ssize_t n = ::readlink(plat::encodePath(path).constData(), text, sizeof text - 1);
-            report.linkTarget = n > 0 ? plat::decodePath(QByteArray(text, qsizetype(n))) : QString();
-        }
-        return;
-    }
-    report.found = exists ? SaveReport::Found::OtherFile : SaveReport::Found::Missing;
-}
-
 /// The file a save of path replaces: the file a link at path leads to, else path itself.
 QString ResolveTarget(const QString& path)
 {
@@ -214,7 +195,7 @@ SaveResult SaveBytes(const PieceBuffer& bytes, const QString& path, const Mapped
     if (const int error = lookAtTarget(status, exists))
         return Fail(report, error, qt_error_string(error));
     if (!isExpected(status, exists)) {
-        DescribeFound(path, exists, report);
+        report.found = LookAtPath(path, exists);
         return SaveResult::NotTheLoadedFile;
     }
     mode_t mode = plat::newFileMode();
@@ -248,7 +229,7 @@ SaveResult SaveBytes(const PieceBuffer& bytes, const QString& path, const Mapped
     if (const int error = lookAtTarget(status, exists))
         return Fail(report, error, qt_error_string(error));
     if (!isExpected(status, exists)) {
-        DescribeFound(path, exists, report);
+        report.found = LookAtPath(path, exists);
         return SaveResult::NotTheLoadedFile;
     }
     const QByteArray tempName = temp.name();

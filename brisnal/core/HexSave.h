@@ -12,6 +12,7 @@
 // those bytes are no longer the ones loaded and nothing is written.
 #include "brisnal/core/MappedFile.h"
 #include "brisnal/core/PieceBuffer.h"
+#include "Common/feedback/ReplaceQuestion.h"
 
 #include <QtCore/QString>
 
@@ -20,21 +21,17 @@ namespace brisnal {
 enum class SaveResult {
     Saved,            ///< written and renamed over the target
     Failed,           ///< nothing written (errorText, errorCode, tempCreated say why)
-    NotTheLoadedFile, ///< the path no longer leads to the loaded file (found, linkTarget): nothing written
+    NotTheLoadedFile, ///< the path no longer leads to the loaded file (found): nothing written
     SourceChanged,    ///< the file the bytes were loaded from changed since (source, sourceNow): nothing written
 };
 
 struct SaveReport {
-    /// What stands at the path instead of the loaded file.
-    enum class Found { Missing, Link, OtherFile };
-
     QString errorText;
     int errorCode = 0;
     /// Whether the temporary file could be made at all (Failed).
     bool tempCreated = false;
-    Found found = Found::OtherFile;
-    /// Found::Link: the file the link leads to now (the text of the link when it leads nowhere).
-    QString linkTarget;
+    /// NotTheLoadedFile: what stands at the path instead of the loaded file.
+    FoundAtPath found;
     /// SourceChanged: the loaded file as it was opened and as it is now.
     MappedFile::Stamp source;
     MappedFile::Stamp sourceNow;

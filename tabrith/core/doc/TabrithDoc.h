@@ -94,6 +94,9 @@ public:
     void RescanIfDue(double seconds);
     void ReportCompareFailure(int result, int binary, int identical);
     bool IsFileChanged(const QString& path, CompareFileInfo& scratch, bool loaded, bool left) const;
+    /// The question before a save replaces a side's file that changed since it was loaded: it
+    /// names the file a save of path would write.
+    QString ChangedSinceLoadQuestion(const QString& path, bool left) const;
     void SelectCurrentBlock(int index);
     void SetRescanPending(bool left) { (left ? m_leftRescanPending : m_rightRescanPending) = true; }
     void UpdateHeaderBarPath(bool left);

@@ -4,6 +4,7 @@
 #include "tabrith/core/doc/DocStrings.h"
 
 #include "Common/feedback/Messages.h"
+#include "Common/feedback/ReplaceQuestion.h"
 #include "Common/files/CoreFileTools.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/system/ShellFolders.h"
@@ -33,6 +34,19 @@ bool CTabrithDoc::MakeBackup(const QString& path)
     return DeleteFileForce(backup) && CopyFileEx2(path, backup);
 }
 
+QString CTabrithDoc::ChangedSinceLoadQuestion(const QString& path, bool left) const
+{
+    // A save replaces the file a link leads to: a link that now leads to another file than the
+    // one loaded is named with that file, which is what a yes would overwrite.
+    if (plat::isSymlink(path)) {
+        const plat::FileStamp loaded = (left ? m_leftLoaded : m_rightLoaded).stamp;
+        const plat::FileStamp now = plat::fileStamp(path);
+        if (!now.exists || now.device != loaded.device || now.inode != loaded.inode)
+            return NotTheLoadedFileQuestion(path, true, LookAtPath(path, true));
+    }
+    return fill(kFileChangedSinceLoad, path);
+}
+
 void CTabrithDoc::AfterSave(bool left, const QString& path)
 {
     (left ? m_leftLoaded : m_rightLoaded).Update(path);
@@ -46,7 +60,7 @@ int CTabrithDoc::TrySaveSide(const QString& givenPath, int& outcome, bool left)
     QString path = givenPath;
     CompareFileInfo scratch;
     if (IsFileChanged(path, scratch, true, left)
-        && AppMessageBox(fill(kFileChangedSinceLoad, path), MB_YESNO | MB_ICONWARNING) != IDYES) {
+        && AppMessageBox(ChangedSinceLoadQuestion(path, left), MB_YESNO | MB_ICONWARNING) != IDYES) {
         outcome = SAVE_CANCELLED;
         return 1;
     }

@@ -266,6 +266,74 @@ TEST_F(SaveTest, FileChangedOnDiskIsOverwrittenOnlyAfterYes)
     EXPECT_TRUE(doc.GetBuffer(true).IsModified());
 }
 
+TEST_F(SaveTest, TheQuestionAboutAChangedFileNamesTheFileASaveWouldWrite)
+{
+    // A save replaces the file a link leads to: once the name leads elsewhere, the question
+    // says where, and only a yes writes there.
+    struct Case {
+        const char* why;
+        bool loadThroughLink;    // the side was loaded through a link to real.txt
+        const char* plant;       // what the name leads to at the save: "outside", "nowhere", "rewritten"
+        int answer;
+        const char* question;    // a piece of the question
+        const char* written;     // the file a yes writes, relative to the folder
+    } cases[] = {
+        {"a link to an outside file planted, no", false, "outside", IDNO, "has become a link to\n", nullptr},
+        {"a link to an outside file planted, yes", false, "outside", IDYES, "has become a link to\n", "outside/secret"},
+        {"a link that leads nowhere planted, yes", false, "nowhere", IDYES, "has become a link to\n", "work/side.txt"},
+        {"loaded through a link, its file rewritten", true, "rewritten", IDYES, "since Tabrith loaded it", "real.txt"},
+        {"loaded through a link, the link turned outside", true, "outside", IDNO, "has become a link to\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        testsupport::TempDir sub;
+        testsupport::TreeBuilder tree(sub.path());
+        tree.file("work/side.txt", "a\n").file("outside/secret", "secret\n").file("real.txt", "a\n");
+        const QString path = tree.path("work/side.txt");
+        const QString outside = tree.path("outside/secret");
+        if (c.loadThroughLink) {
+            ::unlink(plat::encodePath(path).constData());
+            tree.symlink("work/side.txt", tree.path("real.txt"));
+        }
+        CTabrithDoc doc;
+        open(doc, path, write("other.txt", "b\n"));
+        int endLine = 0, endChar = 0;
+        doc.GetBuffer(true).InsertText(nullptr, 0, 0, QStringLiteral("x"), endLine, endChar);
+
+        const QString plant = QString::fromLatin1(c.plant);
+        if (plant == u"rewritten") {
+            tree.file("real.txt", "rewritten\n");
+        } else {
+            ASSERT_EQ(::rename(plat::encodePath(path).constData(), plat::encodePath(path + ".moved").constData()), 0);
+            tree.symlink("work/side.txt", plant == u"outside" ? outside : outside + ".none");
+        }
+        const auto before = testsupport::treeContents(sub.path());
+        const qsizetype asksBefore = answers.seen().size();
+        answers.answer(c.answer, kBoxKind, QString::fromLatin1(c.question));
+        int outcome = 0;
+        EXPECT_EQ(doc.TrySaveSide(path, outcome, true), 1);
+        EXPECT_EQ(answers.unusedAnswers(), 0);
+        ASSERT_EQ(answers.seen().size(), asksBefore + 1);
+        const QString asked = answers.seen().last().text;
+        if (plant != u"rewritten") {
+            const QString leadsTo = plant == u"outside" ? outside : outside + ".none";
+            EXPECT_TRUE(asked.contains(path + " has become a link to\n" + leadsTo + ".\n")) << qPrintable(asked);
+            EXPECT_TRUE(asked.endsWith("Do you want to save anyway?")) << qPrintable(asked);
+        }
+
+        // The name reads what it leads to: after a yes, the file written.
+        auto expected = before;
+        if (c.written) {
+            expected.insert(u'/' + QString::fromLatin1(c.written), "xa\n");
+            expected.insert(QStringLiteral("/work/side.txt"), "xa\n");
+        }
+        EXPECT_EQ(testsupport::treeContents(sub.path()), expected);
+        EXPECT_EQ(outcome, c.written ? 1 : SAVE_CANCELLED);
+        EXPECT_EQ(doc.GetBuffer(true).IsModified(), c.written == nullptr);
+        EXPECT_EQ(plat::isSymlink(path), plant != u"nowhere" || !c.written) << "only a dangling link is replaced";
+    }
+}
+
 TEST_F(SaveTest, ARewriteWithinTheSameSecondAndOfTheSameSizeCountsAsAChange)
 {
     // Whole seconds and the size alone do not tell these files apart from the one loaded.
