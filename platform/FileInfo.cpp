@@ -151,6 +151,27 @@ int itemStamp(const QString& path, FileStamp& stamp, quint32& type)
     return 0;
 }
 
+FileStat fileStatOf(const QString& name, const struct stat& st, bool isLink)
+{
+    FileStat out;
+    out.exists = true;
+    out.isDir = S_ISDIR(st.st_mode);
+    out.isSymlink = isLink;
+    // Folders have no size of their own, as on the systems the callers were written for.
+    out.size = out.isDir ? 0 : std::int64_t(st.st_size);
+    out.modified = fileTimeOf(st.st_mtim);
+    out.accessed = fileTimeOf(st.st_atim);
+    out.changed = fileTimeOf(st.st_ctim);
+    out.mode = quint32(st.st_mode & 07777);
+    out.attributes = attributesOf(name, st, isLink);
+    return out;
+}
+
+FileStamp fileStampOf(const struct stat& st)
+{
+    return stampOf(st);
+}
+
 bool statPath(const QString& path, FileStat& out, bool followLinks)
 {
     out = FileStat();
@@ -162,17 +183,7 @@ bool statPath(const QString& path, FileStat& out, bool followLinks)
     // A link that is followed describes its target; a dangling one is a missing file then.
     if (isLink && followLinks && ::stat(native.constData(), &st) != 0)
         return false;
-
-    out.exists = true;
-    out.isDir = S_ISDIR(st.st_mode);
-    out.isSymlink = isLink;
-    // Folders have no size of their own, as on the systems the callers were written for.
-    out.size = out.isDir ? 0 : std::int64_t(st.st_size);
-    out.modified = fileTimeOf(st.st_mtim);
-    out.accessed = fileTimeOf(st.st_atim);
-    out.changed = fileTimeOf(st.st_ctim);
-    out.mode = quint32(st.st_mode & 07777);
-    out.attributes = attributesOf(path, st, isLink);
+    out = fileStatOf(path, st, isLink);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QtCore/QString>
 #include <QtCore/QDateTime>
 #include <cstdint>
+#include <sys/stat.h>
 
 namespace plat {
 
@@ -60,6 +61,12 @@ FileStamp fileStamp(const QString& path);
 /// The stamp of path itself (a symbolic link not followed) and its type (st_mode & S_IFMT): 0,
 /// or the errno with the stamp all 0.
 int itemStamp(const QString& path, FileStamp& stamp, quint32& type);
+
+/// The FileStat of an entry named name (its last name decides "hidden") with the status st;
+/// isLink: the entry itself is a symbolic link (st then describes what it leads to, or the link).
+FileStat fileStatOf(const QString& name, const struct stat& st, bool isLink);
+/// The FileStamp of a status.
+FileStamp fileStampOf(const struct stat& st);
 
 /// Stats a path. followLinks = false describes a symlink itself. False when it is missing.
 bool statPath(const QString& path, FileStat& out, bool followLinks = true);

@@ -4,17 +4,18 @@
 #include "platform/FolderReader.h"
 #include "platform/PathEncoding.h"
 
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QHash>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QSet>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -26,8 +27,9 @@ constexpr char kPrefix[] = ".zandrel-";
 constexpr char kPartSuffix[] = ".part";
 constexpr char kLinkSuffix[] = ".link";
 constexpr char kOldLinkPrefix[] = ".zandrel-link-";   // links of copies of earlier versions
-constexpr qint64 kRescanAfterMs = 60 * 1000;
-constexpr qsizetype kFoldersRemembered = 4096;
+constexpr char kMarkAttribute[] = "user.zandrel.part";
+
+std::atomic<bool> g_markByRecord{false};
 
 bool isHexDigits(const char* text, size_t length)
 {
@@ -104,22 +106,125 @@ HeldHere& heldHere()
     return held;
 }
 
-/// Removes the part file name when it is a regular file of this user that no process holds.
-/// Held, foreign, of another kind or not lockable at all: left alone. True when removed.
-bool removeIfStale(int folderFd, const QByteArray& name)
+// ---- The mark ---------------------------------------------------------------------------------
+
+/// The folder of the records that mark part files on file systems without user attributes.
+QByteArray recordsFolder()
 {
-    const int fd = ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool removed = false;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && !heldHere().contains(st)
-        && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(folderFd, name, fd)) {
-        // Under our lock no writer can take it up again: its owner died without a word.
-        removed = ::unlinkat(folderFd, name.constData(), 0) == 0;
+    QByteArray state = qgetenv("XDG_STATE_HOME");
+    if (state.isEmpty() || !state.startsWith('/'))
+        state = qgetenv("HOME") + "/.local/state";
+    return state + "/Varrick/PartFiles";
+}
+
+/// The records folder, held open (made, private, when create); -1 when it cannot be had.
+int openRecords(bool create)
+{
+    const QByteArray folder = recordsFolder();
+    int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && create) {
+        QByteArray path;
+        for (const QByteArray& name : folder.split('/')) {
+            if (name.isEmpty())
+                continue;
+            path += '/' + name;
+            ::mkdir(path.constData(), 0700);
+        }
+        fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
-    ::close(fd);
-    return removed;
+    return fd;
+}
+
+QByteArray recordName(const struct stat& st)
+{
+    return QByteArray::number(quint64(st.st_dev)) + '-' + QByteArray::number(quint64(st.st_ino));
+}
+
+int writeRecord(const struct stat& st, const QByteArray& digits)
+{
+    const UniqueFd records(openRecords(true));
+    if (records.get() < 0)
+        return errno;
+    const UniqueFd record(::openat(records.get(), recordName(st).constData(),
+                                   O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (record.get() < 0)
+        return errno;
+    return writeToDescriptor(record.get(), digits.constData(), digits.size());
+}
+
+bool hasRecord(const struct stat& st, const QByteArray& digits)
+{
+    const UniqueFd records(openRecords(false));
+    if (records.get() < 0)
+        return false;
+    const UniqueFd record(::openat(records.get(), recordName(st).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    char text[32];
+    const ssize_t n = record.get() >= 0 ? ::read(record.get(), text, sizeof text) : -1;
+    return n == digits.size() && std::memcmp(text, digits.constData(), size_t(n)) == 0;
+}
+
+void dropRecord(const struct stat& st)
+{
+    const UniqueFd records(openRecords(false));
+    if (records.get() >= 0)
+        ::unlinkat(records.get(), recordName(st).constData(), 0);
+}
+
+bool attributeUnsupported(int error)
+{
+    return error == ENOTSUP || error == EOPNOTSUPP || error == EPERM;
+}
+
+/// Marks the part file open on fd (of the digits) as the suite's: by its attribute, or by a
+/// record where the file system has none. recorded tells which.
+int markFile(int fd, const QByteArray& digits, bool& recorded)
+{
+    recorded = false;
+    if (!g_markByRecord.load(std::memory_order_relaxed)) {
+        if (::fsetxattr(fd, kMarkAttribute, digits.constData(), size_t(digits.size()), 0) == 0)
+            return 0;
+        if (!attributeUnsupported(errno))
+            return errno;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    recorded = true;
+    return writeRecord(st, digits);
+}
+
+/// True when the attribute read (n bytes of value, or -1) is the mark of digits.
+bool isMark(ssize_t n, const char* value, const QByteArray& digits)
+{
+    return n == digits.size() && std::memcmp(value, digits.constData(), size_t(n)) == 0;
+}
+
+/// True when the regular file name (status st, opened on fd, or -1 where it could not be
+/// opened) carries the mark of digits.
+bool isMarked(int folderFd, const QByteArray& name, int fd, const struct stat& st, const QByteArray& digits)
+{
+    char value[32];
+    ssize_t n;
+    if (fd >= 0) {
+        n = ::fgetxattr(fd, kMarkAttribute, value, sizeof value);
+    } else {
+        // A file its owner may not read: its attribute through the folder, the name not followed.
+        const QByteArray path = "/proc/self/fd/" + QByteArray::number(folderFd) + '/' + name;
+        n = ::lgetxattr(path.constData(), kMarkAttribute, value, sizeof value);
+    }
+    return isMark(n, value, digits) || hasRecord(st, digits);
+}
+
+/// True when name (of the .part pattern, with digits) is a regular file of this user's marked
+/// as the suite's.
+bool isOwnPart(int folderFd, const QByteArray& name, const QByteArray& digits)
+{
+    struct stat st {};
+    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
+        || st.st_uid != ::geteuid())
+        return false;
+    const UniqueFd fd(::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    return isMarked(folderFd, name, fd.get(), st, digits);
 }
 
 /// Removes a link of this user's.
@@ -130,51 +235,27 @@ bool removeLink(int folderFd, const QByteArray& name)
            && st.st_uid == ::geteuid() && ::unlinkat(folderFd, name.constData(), 0) == 0;
 }
 
-/// When each folder (device and inode) was last looked through by this process.
-class ScannedFolders {
-public:
-    /// True when folder is due for a look (and from now on counts as looked through).
-    bool due(int folderFd)
-    {
-        struct stat st {};
-        if (::fstat(folderFd, &st) != 0)
-            return true;
-        const Key key{quint64(st.st_dev), quint64(st.st_ino)};
-        std::lock_guard lock(m_mutex);
-        if (!m_clock.isValid())
-            m_clock.start();
-        const qint64 now = m_clock.elapsed();
-        const auto found = m_lastScan.constFind(key);
-        if (found != m_lastScan.cend() && now - found.value() < kRescanAfterMs)
-            return false;
-        if (m_lastScan.size() >= kFoldersRemembered)
-            m_lastScan.clear();
-        m_lastScan.insert(key, now);
-        return true;
-    }
-    void forget()
-    {
-        std::lock_guard lock(m_mutex);
-        m_lastScan.clear();
-    }
-
-private:
-    struct Key {
-        quint64 device;
-        quint64 inode;
-        bool operator==(const Key&) const = default;
-        friend size_t qHash(const Key& key, size_t seed) { return qHashMulti(seed, key.device, key.inode); }
-    };
-
-    std::mutex m_mutex;
-    QElapsedTimer m_clock;
-    QHash<Key, qint64> m_lastScan;
-};
-
-ScannedFolders& scannedFolders()
+/// Removes the part file name (of digits) when it is a regular file of this user's, marked as the
+/// suite's, that no process holds, and its link first. Held, foreign, unmarked, of another kind
+/// or not lockable at all: left alone. The count removed.
+int removeIfStale(int folderFd, const QByteArray& name, const QByteArray& digits)
 {
-    static ScannedFolders folders;
-    return folders;
+    const UniqueFd fd(::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return 0;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || heldHere().contains(st)
+        || !isMarked(folderFd, name, fd.get(), st, digits) || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0
+        || !stillNamed(folderFd, name, fd.get()))
+        return 0;
+    // Under our lock no writer can take it up again: its owner died without a word. Its link
+    // goes first, so that a clean-up cut short leaves the part file that proves the link ours.
+    int removed = removeLink(folderFd, kPrefix + digits + kLinkSuffix) ? 1 : 0;
+    if (::unlinkat(folderFd, name.constData(), 0) == 0) {
+        ++removed;
+        dropRecord(st);
+    }
+    return removed;
 }
 
 QByteArray randomDigits()
@@ -194,36 +275,46 @@ bool isPartFileName(const QString& name)
     return name.startsWith(QLatin1String(kPrefix)) && isPartFileName(encodePath(name));
 }
 
+bool isOwnPartFile(int folderFd, const QByteArray& name)
+{
+    if (!name.startsWith(kPrefix))
+        return false;
+    if (const QByteArray digits = digitsOf(name, kPartSuffix); !digits.isEmpty())
+        return isOwnPart(folderFd, name, digits);
+    const QByteArray digits = digitsOf(name, kLinkSuffix);
+    if (digits.isEmpty())
+        return false;
+    struct stat st {};
+    return ::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)
+           && st.st_uid == ::geteuid() && isOwnPart(folderFd, kPrefix + digits + kPartSuffix, digits);
+}
+
+bool isOwnPartFile(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString name = path.mid(slash + 1);
+    if (!name.startsWith(QLatin1String(kPrefix)))
+        return false;
+    const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+    const UniqueFd fd(::open(encodePath(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return fd.get() >= 0 && isOwnPartFile(fd.get(), encodePath(name));
+}
+
 int removeStalePartFilesAt(int folderFd)
 {
-    std::vector<QByteArray> parts, links;
+    std::vector<QByteArray> parts;
     {
         FolderReader reader = FolderReader::ofDescriptor(folderFd);
         while (const dirent* entry = reader.next()) {
             const QByteArray name(entry->d_name);
-            if (!name.startsWith(kPrefix))
-                continue;
-            if (!digitsOf(name, kPartSuffix).isEmpty())
+            if (name.startsWith(kPrefix) && !digitsOf(name, kPartSuffix).isEmpty())
                 parts.push_back(name);
-            else if (!digitsOf(name, kLinkSuffix).isEmpty() || isOldLinkName(name))
-                links.push_back(name);
         }
     }
+    // A link is the suite's only while its part file proves it: it goes with that part file.
     int removed = 0;
     for (const QByteArray& name : parts)
-        removed += removeIfStale(folderFd, name) ? 1 : 0;
-    // A link is made only while its part file is held, and taken or removed before that part
-    // file goes: a link whose part file is gone (or was just found stale) was left behind.
-    for (const QByteArray& name : links) {
-        const QByteArray digits = digitsOf(name, kLinkSuffix);
-        if (!digits.isEmpty()) {
-            struct stat guard {};
-            const QByteArray guardName = kPrefix + digits + kPartSuffix;
-            if (::fstatat(folderFd, guardName.constData(), &guard, AT_SYMLINK_NOFOLLOW) == 0)
-                continue;
-        }
-        removed += removeLink(folderFd, name) ? 1 : 0;
-    }
+        removed += removeIfStale(folderFd, name, digitsOf(name, kPartSuffix));
     return removed;
 }
 
@@ -238,9 +329,9 @@ int removeStalePartFiles(const QString& folder)
     return removed;
 }
 
-void forgetPartFileFoldersForTests()
+void markPartFilesByRecordForTests(bool byRecord)
 {
-    scannedFolders().forget();
+    g_markByRecord.store(byRecord);
 }
 
 PartFile::~PartFile()
@@ -266,7 +357,7 @@ int PartFile::create(const QString& folder)
         return error;
     }
     m_ownsFolder = true;
-    const int error = open(folderFd);
+    const int error = open(folderFd, false);
     if (error != 0) {
         ::close(folderFd);
         m_ownsFolder = false;
@@ -275,19 +366,38 @@ int PartFile::create(const QString& folder)
     return error;
 }
 
-int PartFile::createAt(int folderFd)
+int PartFile::createAt(int folderFd, bool cleaned)
 {
     remove();
     m_folder.clear();
     m_ownsFolder = false;
-    return open(folderFd);
+    return open(folderFd, cleaned);
 }
 
-int PartFile::open(int folderFd)
+int PartFile::createIn(UniqueFd folder, const QString& folderPath, bool cleaned)
+{
+    remove();
+    m_folder = folderPath;
+    if (folder.get() < 0) {
+        m_error = QStringLiteral("Cannot create a temporary file in \"%1\": %2").arg(m_folder, qt_error_string(EBADF));
+        return EBADF;
+    }
+    m_ownsFolder = true;
+    const int folderFd = folder.release();
+    const int error = open(folderFd, cleaned);
+    if (error != 0) {
+        ::close(folderFd);
+        m_ownsFolder = false;
+        m_folderFd = -1;
+    }
+    return error;
+}
+
+int PartFile::open(int folderFd, bool cleaned)
 {
     m_error.clear();
     m_folderFd = folderFd;
-    if (scannedFolders().due(folderFd))
+    if (!cleaned)
         removeStalePartFilesAt(folderFd);
     int error = EEXIST;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -309,6 +419,13 @@ int PartFile::open(int folderFd)
         if (!stillNamed(folderFd, name, fd)) {
             ::close(fd);
             continue;
+        }
+        // Marked before anyone could take it for stale: a clean-up removes only what is marked.
+        error = markFile(fd, digitsOf(name, kPartSuffix), m_recorded);
+        if (error != 0) {
+            ::unlinkat(folderFd, name.constData(), 0);
+            ::close(fd);
+            break;
         }
         struct stat st {};
         if (::fstat(fd, &st) == 0)
@@ -357,8 +474,19 @@ void PartFile::unlinkOwn()
         ::unlinkat(m_folderFd, m_name.constData(), 0);
 }
 
+void PartFile::unmark()
+{
+    // The file may carry its target's name now: it is no part file any more.
+    ::fremovexattr(m_fd, kMarkAttribute);
+    struct stat st {};
+    if (m_recorded && ::fstat(m_fd, &st) == 0)
+        dropRecord(st);
+    m_recorded = false;
+}
+
 void PartFile::unhold()
 {
+    unmark();
     struct stat st {};
     if (::fstat(m_fd, &st) == 0)
         heldHere().remove(st);
@@ -384,6 +512,17 @@ void PartFile::remove()
     if (m_fd >= 0) {
         unlinkOwn();
         unhold();
+    }
+    forget();
+}
+
+void PartFile::abandonForTests()
+{
+    if (m_fd >= 0) {
+        struct stat st {};
+        if (::fstat(m_fd, &st) == 0)
+            heldHere().remove(st);
+        ::close(m_fd);
     }
     forget();
 }

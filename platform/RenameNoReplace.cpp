@@ -18,12 +18,12 @@ namespace plat {
 
 namespace {
 
-int renameat2NoReplace(const char* from, const char* to)
+int renameat2NoReplace(int fromFd, const char* from, int toFd, const char* to)
 {
 #ifdef SYS_renameat2
-    return ::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0 ? 0 : errno;
+    return ::syscall(SYS_renameat2, fromFd, from, toFd, to, RENAME_NOREPLACE) == 0 ? 0 : errno;
 #else
-    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0 ? 0 : errno;
+    return ::renameat2(fromFd, from, toFd, to, RENAME_NOREPLACE) == 0 ? 0 : errno;
 #endif
 }
 
@@ -67,32 +67,52 @@ void crossDeviceContentCopied(const QByteArray& source)
         hook(source);
 }
 
-int renameNoReplaceByLink(const QByteArray& from, const QByteArray& to)
+int renameNoReplaceByLinkAt(int fromFd, const QByteArray& from, int toFd, const QByteArray& to)
 {
     struct stat st;
-    if (::lstat(from.constData(), &st) != 0)
+    if (::fstatat(fromFd, from.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
     if (S_ISDIR(st.st_mode)) {
         // mkdir claims the name or fails on an existing one; renaming a folder over an empty
         // folder replaces only that placeholder, and fails should anything have entered it.
-        if (::mkdir(to.constData(), 0700) != 0)
+        if (::mkdirat(toFd, to.constData(), 0700) != 0)
             return errno;
-        if (::rename(from.constData(), to.constData()) != 0) {
+        if (::renameat(fromFd, from.constData(), toFd, to.constData()) != 0) {
             const int err = errno;
-            ::rmdir(to.constData());
+            ::unlinkat(toFd, to.constData(), AT_REMOVEDIR);
             return err == ENOTEMPTY ? EEXIST : err;
         }
         return 0;
     }
     // link() fails on an existing name and does not follow a link given as from.
-    if (::link(from.constData(), to.constData()) != 0)
+    if (::linkat(fromFd, from.constData(), toFd, to.constData(), 0) != 0)
         return errno;
-    if (::unlink(from.constData()) != 0) {
+    if (::unlinkat(fromFd, from.constData(), 0) != 0) {
         const int err = errno;
-        ::unlink(to.constData());
+        ::unlinkat(toFd, to.constData(), 0);
         return err;
     }
     return 0;
+}
+
+int renameNoReplaceByLink(const QByteArray& from, const QByteArray& to)
+{
+    return renameNoReplaceByLinkAt(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+int renameNoReplaceAt(int fromFd, const QByteArray& from, int toFd, const QByteArray& to)
+{
+    if (from.isEmpty() || to.isEmpty())
+        return ENOENT;
+    if (moveCrossesDevices(from))
+        return EXDEV;
+    const int err = renameat2NoReplace(fromFd, from.constData(), toFd, to.constData());
+    if (err == EINVAL || err == ENOSYS || err == ENOTSUP) {
+        // A folder moved into itself answers EINVAL too; the rename of the way by link refuses
+        // it the same (the kernel looks at the two folders, not at their names).
+        return renameNoReplaceByLinkAt(fromFd, from, toFd, to);
+    }
+    return err;
 }
 
 int renameNoReplace(const QByteArray& from, const QByteArray& to)
@@ -101,7 +121,7 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to)
         return ENOENT;
     if (moveCrossesDevices(from))
         return EXDEV;
-    const int err = renameat2NoReplace(from.constData(), to.constData());
+    const int err = renameat2NoReplace(AT_FDCWD, from.constData(), AT_FDCWD, to.constData());
     if (err == EINVAL || err == ENOSYS || err == ENOTSUP) {
         // EINVAL also answers a folder moved into itself: that stays refused.
         struct stat st;

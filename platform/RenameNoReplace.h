@@ -17,8 +17,13 @@ namespace plat {
 int renameNoReplace(const QString& from, const QString& to);
 int renameNoReplace(const QByteArray& from, const QByteArray& to);
 
+/// renameNoReplace of the entry from in the folder open on fromFd to the name to in the folder
+/// open on toFd (AT_FDCWD: the current folder); neither name is followed when it is a link.
+int renameNoReplaceAt(int fromFd, const QByteArray& from, int toFd, const QByteArray& to);
+
 /// The way renameNoReplace takes on a file system without RENAME_NOREPLACE (for its tests).
 int renameNoReplaceByLink(const QByteArray& from, const QByteArray& to);
+int renameNoReplaceByLinkAt(int fromFd, const QByteArray& from, int toFd, const QByteArray& to);
 
 /// A second file system for tests that have one file system only: while a hook is installed,
 /// every move of an entry (renameNoReplace, and the moves of Common/files) asks it first, with

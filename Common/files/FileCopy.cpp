@@ -46,7 +46,7 @@ EntryAt openEntry(const QByteArray& path)
 }
 
 int copyLink(int sourceFolder, const QByteArray& source, const struct stat& st, int targetFolder,
-             const QByteArray& target)
+             const QByteArray& target, bool staleCleaned)
 {
     std::vector<char> linkText(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
     ssize_t n;
@@ -63,7 +63,7 @@ int copyLink(int sourceFolder, const QByteArray& source, const struct stat& st, 
     // The link is made under a part file's name, which that part file guards while it is held
     // (a link cannot be locked itself): a copy killed meanwhile leaves nothing that stays.
     plat::PartFile guard;
-    if (const int err = guard.createAt(targetFolder))
+    if (const int err = guard.createAt(targetFolder, staleCleaned))
         return err;
     if (const int err = guard.makeLink(QByteArray(linkText.data(), n)))
         return err;
@@ -121,14 +121,14 @@ int copyEntryReplacingAtOnce(int sourceFolderFd, const QByteArray& source, int t
             if (::fstatat(sourceFolderFd, source.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                 return errno;
             if (S_ISLNK(st.st_mode))
-                return copyLink(sourceFolderFd, source, st, targetFolderFd, target);
+                return copyLink(sourceFolderFd, source, st, targetFolderFd, target, options.staleCleaned);
         }
         return err == plat::kNotRegularFileError || err == EISDIR || err == ELOOP ? ENOTSUP : err;
     }
 
     // Written beside the target under a part file's name, held until it has the target's name.
     plat::PartFile temp;
-    if ((err = temp.createAt(targetFolderFd)) != 0)
+    if ((err = temp.createAt(targetFolderFd, options.staleCleaned)) != 0)
         return err;
 
     const qint64 total = st.st_size;

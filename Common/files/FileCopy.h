@@ -24,6 +24,9 @@ struct CopyEntryOptions {
     /// was when the copy began (kSourceChangedError otherwise). The platform's cross-device copy
     /// hook is told once the content is in (platform/RenameNoReplace.h).
     bool forMove = false;
+    /// The stale part files of the target's folder were removed already in the job under way
+    /// (platform/PartFile.h): the copy's part file does not look for them again.
+    bool staleCleaned = false;
 };
 
 /// The error of a copy whose source became shorter while it was read (another program cut it):

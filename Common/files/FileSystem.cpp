@@ -1,7 +1,9 @@
 #include "Common/files/FileSystem.h"
 
 #include "Common/feedback/ProgressSink.h"
+#include "Common/files/FileCopy.h"
 #include "Common/files/FolderTree.h"
+#include "platform/FileSystem.h"
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
 
@@ -60,30 +62,155 @@ namespace {
 // A folder whose files are opened by their full paths, through the file system's own call.
 class FolderByPath final : public OpenedFolder {
 public:
-    FolderByPath(FileSystem& fs, const QString& folder) : m_fs(fs), m_folder(folder) {}
+    FolderByPath(FileSystemPrimitives& fs, const QString& folder) : m_fs(fs), m_folder(folder) {}
     std::unique_ptr<OpenedFile> OpenListedFile(const QString& name, bool listedRegular, int& error) override
     {
         return m_fs.OpenListedFile(plat::joinPath(m_folder, name), listedRegular, error);
     }
 
 private:
-    FileSystem& m_fs;
+    FileSystemPrimitives& m_fs;
     QString m_folder;
 };
 
+// A root's path as the roots compare it: normalised by its text, no trailing "/" but on "/".
+QString rootKey(const QString& path)
+{
+    return plat::normalizePath(plat::absolutePath(path));
+}
+
 } // namespace
 
-std::unique_ptr<OpenedFolder> FileSystem::OpenFolderForFiles(const QString& folder)
+std::unique_ptr<OpenedFolder> FileSystemPrimitives::OpenFolderForFiles(const QString& folder)
 {
     return std::make_unique<FolderByPath>(*this, folder);
+}
+
+// ---- Roots ---------------------------------------------------------------------------------------
+
+int FileSystemPrimitives::HoldRoot(const QString& path)
+{
+    const QString key = rootKey(path);
+    if (key.isEmpty())
+        return ENOENT;
+    {
+        std::lock_guard lock(m_rootsMutex);
+        for (HeldRoot& root : m_roots) {
+            if (root.path == key) {
+                ++root.holds;
+                return root.handle ? 0 : ENOENT;
+            }
+        }
+    }
+    // Opened outside the lock: a root below another is opened through that one.
+    int error = 0;
+    std::shared_ptr<RootHandle> handle = OpenRootHandle(key, error);
+    std::lock_guard lock(m_rootsMutex);
+    for (HeldRoot& root : m_roots) {
+        if (root.path == key) {
+            ++root.holds;
+            if (!root.handle)
+                root.handle = handle;
+            return root.handle ? 0 : error;
+        }
+    }
+    m_roots.push_back({key, 1, handle});
+    return handle ? 0 : error;
+}
+
+void FileSystemPrimitives::ReleaseRoot(const QString& path)
+{
+    const QString key = rootKey(path);
+    std::shared_ptr<RootHandle> closing;   // closed outside the lock
+    std::lock_guard lock(m_rootsMutex);
+    for (auto it = m_roots.begin(); it != m_roots.end(); ++it) {
+        if (it->path == key) {
+            if (--it->holds == 0) {
+                closing = std::move(it->handle);
+                m_roots.erase(it);
+            }
+            return;
+        }
+    }
+}
+
+std::shared_ptr<FileSystemPrimitives::RootHandle> FileSystemPrimitives::HeldRootAbove(const QString& givenPath,
+                                                                                      QString& relative, int& error)
+{
+    error = 0;
+    relative.clear();
+    const QString path = rootKey(givenPath);
+    QString key;
+    {
+        std::lock_guard lock(m_rootsMutex);
+        if (m_roots.empty())
+            return nullptr;
+        const HeldRoot* nearest = nullptr;
+        for (const HeldRoot& root : m_roots) {
+            const bool above = root.path == QLatin1String("/")
+                                   ? path.size() > 1 && path.startsWith(u'/')
+                                   : path.size() > root.path.size() + 1 && path.startsWith(root.path)
+                                         && path[root.path.size()] == u'/';
+            if (above && (!nearest || root.path.size() > nearest->path.size()))
+                nearest = &root;
+        }
+        if (!nearest)
+            return nullptr;
+        relative = path.mid(nearest->path == QLatin1String("/") ? 1 : nearest->path.size() + 1);
+        if (nearest->handle)
+            return nearest->handle;
+        key = nearest->path;
+    }
+    // A root that was not there when it was first held: opened now, and held from now on.
+    std::shared_ptr<RootHandle> handle = OpenRootHandle(key, error);
+    if (!handle) {
+        if (error == ENOSYS)
+            error = 0;   // a side without held folders takes its paths as given
+        return nullptr;
+    }
+    std::lock_guard lock(m_rootsMutex);
+    for (HeldRoot& root : m_roots) {
+        if (root.path == key) {
+            if (!root.handle)
+                root.handle = handle;
+            return root.handle;
+        }
+    }
+    return handle;   // released meanwhile: good for this one call
+}
+
+HeldRoots::HeldRoots(FileSystemPrimitives& fs, const QStringList& roots) : m_fs(fs)
+{
+    for (const QString& root : roots) {
+        if (root.isEmpty())
+            continue;
+        m_fs.HoldRoot(root);
+        m_roots.append(root);
+    }
+}
+
+HeldRoots::~HeldRoots()
+{
+    for (const QString& root : m_roots)
+        m_fs.ReleaseRoot(root);
+}
+
+int FileSystemPrimitives::CopyFileReporting(const QString& from, const QString& to, const FileCopyProgressFn& progress)
+{
+    if (progress) {
+        plat::FileStat st;
+        const qint64 size = Status(from, st, false) && !st.isSymlink && !st.isDir ? st.size : 0;
+        for (qint64 done = kCopyChunkSize; done < size; done += kCopyChunkSize) {
+            if (progress(done, size))
+                return ECANCELED;
+        }
+    }
+    return CopyFile(from, to);
 }
 
 // ---- Tree calls over the primitive calls -------------------------------------------------------
 
 namespace {
-
-// The chunk a folder copy tells its progress after.
-constexpr qint64 kCopyChunk = 1 << 20;
 
 bool isSubfolder(const FolderEntry& entry)
 {
@@ -236,14 +363,17 @@ struct TreeCopyRun {
         }
         // A big file is told between its chunks too, and a stop there keeps none of it.
         const qint64 size = entry.isRegular ? entry.size : 0;
-        for (qint64 done = kCopyChunk; progress && done < size; done += kCopyChunk) {
-            if (progress({files, bytes + done, entry.name})) {
-                stopped = true;
-                return;
-            }
+        FileCopyProgressFn chunks;
+        if (progress) {
+            chunks = [&](qint64 done, qint64) {
+                if (progress({files, bytes + done, entry.name}))
+                    stopped = true;
+                return stopped;
+            };
         }
-        if (fs.CopyFile(source, target) != 0) {
-            ++failed;
+        if (fs.CopyFileReporting(source, target, chunks) != 0) {
+            if (!stopped)
+                ++failed;
             return;
         }
         ++copied;
@@ -268,6 +398,7 @@ bool FileSystem::FolderHasItems(const QString& folder, int& error)
 
 qint64 FileSystem::CountEntries(const QString& folder, bool recursive, const std::atomic<bool>* stop)
 {
+    const HeldRoots held(*this, {folder});
     std::vector<FolderEntry> entries;
     if (ListFolder(folder, true, entries, nullptr) != 0)
         return 0;
@@ -278,49 +409,72 @@ qint64 FileSystem::CountEntries(const QString& folder, bool recursive, const std
 
 qint64 FileSystem::FolderSize(const QString& folder, qint64& count, bool recursive, bool countFolders)
 {
+    const HeldRoots held(*this, {folder});
     std::vector<FolderEntry> entries;
     if (ListFolder(folder, true, entries, nullptr) != 0)
         return 0;
     return sizeBelow(*this, folder, entries, count, recursive, countFolders);
 }
 
-int FileSystem::RemoveTree(const QString& path)
+namespace {
+
+int removeTreeBelow(FileSystem& fs, const QString& path)
 {
-    if (Kind(path) != 0)
-        return RemoveFile(path);
+    if (fs.Kind(path) != 0)
+        return fs.RemoveFile(path);
     plat::FileStat st;
-    if (Status(path, st, false) && (st.mode & 0700) != 0700)
-        MakeEmptiable(path);
+    if (fs.Status(path, st, false) && (st.mode & 0700) != 0700)
+        fs.MakeEmptiable(path);
     std::vector<FolderEntry> entries;
-    if (const int err = ListFolder(path, false, entries, nullptr))
+    if (const int err = fs.ListFolder(path, false, entries, nullptr))
         return err;
     int result = 0;
     for (const FolderEntry& entry : entries) {
         const QString sub = plat::joinPath(path, entry.name);
-        const int err = isSubfolder(entry) ? RemoveTree(sub) : RemoveFile(sub);
+        const int err = isSubfolder(entry) ? removeTreeBelow(fs, sub) : fs.RemoveFile(sub);
         if (err && !result)
             result = err;
     }
-    return result ? result : RemoveFolder(path);
+    return result ? result : fs.RemoveFolder(path);
 }
 
-int FileSystem::RemoveFolderWithoutFiles(const QString& path)
+int removeFoldersWithoutFiles(FileSystem& fs, const QString& path)
 {
-    const int kind = Kind(path);
+    const int kind = fs.Kind(path);
     if (kind < 0)
         return 0;
     if (kind != 0)
         return ENOTDIR;
     std::vector<FolderEntry> entries;
-    if (const int err = ListFolder(path, false, entries, nullptr))
+    if (const int err = fs.ListFolder(path, false, entries, nullptr))
         return err;
     int result = 0;
     for (const FolderEntry& entry : entries) {
-        const int err = isSubfolder(entry) ? RemoveFolderWithoutFiles(plat::joinPath(path, entry.name)) : ENOTEMPTY;
+        const int err = isSubfolder(entry) ? removeFoldersWithoutFiles(fs, plat::joinPath(path, entry.name)) : ENOTEMPTY;
         if (err && !result)
             result = err;
     }
-    return result ? result : RemoveFolder(path);
+    return result ? result : fs.RemoveFolder(path);
+}
+
+} // namespace
+
+int FileSystem::RemoveTree(const QString& path)
+{
+    if (Kind(path) != 0)
+        return RemoveFile(path);
+    // Emptied first where the folder's own bits keep its owner out, so that it can be held.
+    plat::FileStat st;
+    if (Status(path, st, false) && (st.mode & 0700) != 0700)
+        MakeEmptiable(path);
+    const HeldRoots held(*this, {path});
+    return removeTreeBelow(*this, path);
+}
+
+int FileSystem::RemoveFolderWithoutFiles(const QString& path)
+{
+    const HeldRoots held(*this, {path});
+    return removeFoldersWithoutFiles(*this, path);
 }
 
 int FileSystem::CopyTree(const QString& from, const QString& to, bool skipMarkers, bool* partial,
@@ -330,11 +484,13 @@ int FileSystem::CopyTree(const QString& from, const QString& to, bool skipMarker
     bool all = false;
     plat::FileStat source;
     std::vector<FolderEntry> entries;
+    const HeldRoots heldSource(*this, {from});
     if (Status(from, source, true) && source.isDir && !to.isEmpty() && !isAtOrBelow(to, from)
         && ListFolder(from, true, entries, nullptr) == 0) {
         const int made = MakeFolder(to);
         plat::FileStat target;
-        if (made == 0 || (made == EEXIST && Status(to, target, true) && target.isDir)) {
+        if (made == 0 || (made == EEXIST && Status(to, target, false) && target.isDir && !target.isSymlink)) {
+            const HeldRoots heldTarget(*this, {to});
             run.copyEntries(from, entries, to);
             // A folder made for the copy gets its source's attributes once it is filled.
             if (made == 0)
@@ -363,5 +519,11 @@ bool FileSystem::HoldsOnlyCopiesOf(const QString& item, const QStringList& origi
         if (!original.isEmpty() && Status(original, other.st, false))
             found.append(other);
     }
-    return st.isDir ? holdsOnlyCopies(*this, item, found) : isCopyOfOne(st, found);
+    if (!st.isDir)
+        return isCopyOfOne(st, found);
+    QStringList tops{item};
+    for (const StatedItem& original : found)
+        tops.append(original.path);
+    const HeldRoots held(*this, tops);
+    return holdsOnlyCopies(*this, item, found);
 }

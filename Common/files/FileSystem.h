@@ -1,16 +1,31 @@
 #pragma once
 // One side's file system: everything the folder compare model reads (listings, status, file
-// contents and versions) and everything the file operations and the undo engine change. The
-// local disk is LocalFileSystem; a test hands the model or the engine an in-memory one
+// contents and versions) and everything the file operations, the undo engine, the sync engine
+// and the saves change. The local disk is LocalFileSystem, on the one disk seam
+// (platform/HeldFolder.h); a test hands the model or the engine an in-memory one
 // (testsupport/MemoryFileSystem), and a remote side brings its own.
+//
+// Usage. A job holds the folders it works below as roots for as long as it runs:
+//
+//     HeldRoots roots(fs, {leftRoot, rightRoot});   // the compared folders, the sync pair,
+//                                                   // the searched folder, a save's folder
+//     fs.CopyFile(leftRoot + "/a/b.txt", rightRoot + "/a/b.txt");
+//
+// Each root is taken as given (a link on the way to it is followed, once, when it is held) and
+// held open; every path below a root is then resolved from the held folder name by name without
+// following a symbolic link: a link met on the way fails the call with ELOOP (a file with
+// ENOTDIR), so no call reads or writes outside the roots even when a folder below them is
+// swapped for a link meanwhile, and no path is resolved again from the root between a check and
+// the write after it. A path below no root is taken as given up to its last name. The last name
+// of a path is never followed by a call that changes it; the calls that read say whether they
+// follow it. The tree calls hold the folder they work on as a root while they run.
 //
 // The calls fall in two kinds. The primitive calls (status, listings, opening a file for
 // reading, making and removing one folder or file, a rename, one file's copy, times, a new file
 // written beside its target and renamed over it) are what a side must give. The tree calls
 // (counts and sizes below a folder, a tree's copy and removal, the removal of empty folders,
-// the comparison with originals) are written once above the primitive calls here; a side
-// overrides one only where it can do the same work safer or cheaper in one go (the local disk
-// walks a tree by open folders, so that a link swapped in meanwhile is never passed).
+// the comparison with originals) are written once above the primitive calls here, for every
+// side: the disk and the in-memory twin run the same tree code.
 //
 // Every int result is 0 or an errno unless said otherwise. Paths are full paths with "/". The
 // model calls one file system from several worker threads at once: an implementation keeps no
@@ -28,6 +43,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class ProgressSink;
@@ -86,9 +102,10 @@ public:
 };
 
 /// A new file written beside its target before it is renamed over it (RenameOver): on the
-/// disk a part file (platform/PartFile.h: created exclusively with mode 0600, held while it
-/// lives, its kind of name told apart from a user's files). Removed when destroyed unless Keep
-/// was called once it took its target's name.
+/// disk a part file (platform/PartFile.h: created exclusively with mode 0600, marked as the
+/// suite's and held while it lives, so that only it, never a user's file of such a name, is
+/// ever cleaned up or hidden). Removed when destroyed unless Keep was called once it took its
+/// target's name (the mark goes then).
 class TemporaryFile {
 public:
     virtual ~TemporaryFile() = default;
@@ -116,13 +133,28 @@ struct TreeCopyProgress {
 /// kept when it is cut short between chunks, and nothing after it is copied.
 using TreeCopyProgressFn = std::function<bool(const TreeCopyProgress&)>;
 
+/// Told between the chunks of one file's copy with the bytes through and the file's size;
+/// returns true to stop the copy (the target then stays as it was).
+using FileCopyProgressFn = std::function<bool(qint64 done, qint64 total)>;
+
 /// The primitive calls of one side's file system: each reads or changes one item (a file, a
 /// link or one folder's own entry), never a tree. A side (the disk, a test's memory, a remote
 /// site's cache) is written by implementing these; callers that change single items take this
 /// narrow interface.
 class FileSystemPrimitives {
 public:
+    FileSystemPrimitives() = default;
+    FileSystemPrimitives(const FileSystemPrimitives&) = delete;
+    FileSystemPrimitives& operator=(const FileSystemPrimitives&) = delete;
     virtual ~FileSystemPrimitives() = default;
+
+    // ---- Roots (see the top of this file) ---------------------------------------------------
+    /// Holds the folder at path as a root until as many ReleaseRoot calls have come. 0, or the
+    /// errno of a root that cannot be opened now (ENOENT: not there yet): it is held all the
+    /// same and opened at the first use of a path below it, and while it cannot be opened every
+    /// call below it fails with that errno. Prefer HeldRoots.
+    virtual int HoldRoot(const QString& path);
+    virtual void ReleaseRoot(const QString& path);
 
     // ---- Reading ----------------------------------------------------------------------------
     /// -1 missing, 0 a folder, 1 anything else (a file, or a symbolic link itself).
@@ -185,8 +217,24 @@ public:
         Q_UNUSED(listedRegular);
         return OpenForRead(path, error);
     }
+    /// The folder at path held open for OpenedFolder::OpenListedFile of its entries, which then
+    /// opens what OpenListedFile of the folder's path and the name would open. Never null: a
+    /// folder that cannot be opened gives an object that opens each file by its path (and so
+    /// tells each file's error). The default opens each file by its path through this object's
+    /// OpenListedFile; a file system that overrides OpenForRead or OpenListedFile of one that
+    /// overrides this call overrides this call too.
+    virtual std::unique_ptr<OpenedFolder> OpenFolderForFiles(const QString& folder);
     /// The "a.b.c.d" version text of a Windows program file (empty when it has none).
     virtual QString FileVersionText(const QString& path, bool productVersion) = 0;
+    /// True when path is a temporary file of the suite's (TemporaryFile: a part file marked as
+    /// the suite's when it was made, or its link), whether a writer still holds it or one that
+    /// died left it: what every listing, view and scan leaves out. A user's file that merely has
+    /// such a name is no such file. False from a side that makes none.
+    virtual bool IsOwnTemporaryFile(const QString& path)
+    {
+        Q_UNUSED(path);
+        return false;
+    }
 
     // ---- Changing ---------------------------------------------------------------------------
     /// Moves from to to, never replacing: EEXIST when to exists. Within one file system a rename.
@@ -235,6 +283,10 @@ public:
     /// permission bits; a symbolic link is copied as a link; folders missing above to are made.
     /// to shows the copy only when complete.
     virtual int CopyFile(const QString& from, const QString& to) = 0;
+    /// CopyFile telling progress (may be empty) between the chunks of the copy: a stop there
+    /// keeps none of it (ECANCELED). The default tells the chunks of a regular file before it
+    /// copies it whole with CopyFile; a side that can tell them as the bytes go overrides it.
+    virtual int CopyFileReporting(const QString& from, const QString& to, const FileCopyProgressFn& progress);
     /// Copies the file at fromRelative below fromRoot to toRelative below toRoot as CopyFile
     /// does, resolving every name of the two relative paths ("/" between names) without
     /// following a symbolic link: a link met on the way fails with ELOOP or ENOTDIR, so the copy
@@ -262,12 +314,63 @@ public:
     /// Sets the access and modification times of path (a symbolic link itself, not what it
     /// leads to).
     virtual int SetTimes(const QString& path, plat::FileTime accessed, plat::FileTime modified) = 0;
+    /// Sets the permission bits of path (07777); a link is never followed (EOPNOTSUPP: a link
+    /// has none). ENOSYS from a side without permission bits.
+    virtual int SetMode(const QString& path, quint32 mode)
+    {
+        Q_UNUSED(path);
+        Q_UNUSED(mode);
+        return ENOSYS;
+    }
+
+protected:
+    /// A side's hold on one root folder (the disk's descriptor, the memory's node).
+    class RootHandle {
+    public:
+        virtual ~RootHandle() = default;
+    };
+    /// Opens the root folder at path as given, for holding: null with error when it cannot be
+    /// opened now. A side without held folders answers ENOSYS (its paths are then taken as given).
+    virtual std::shared_ptr<RootHandle> OpenRootHandle(const QString& path, int& error)
+    {
+        Q_UNUSED(path);
+        error = ENOSYS;
+        return nullptr;
+    }
+    /// The nearest root held above path (path itself is no root of its own: a root is taken as
+    /// given), opened now when it could not be before; relative receives the rest of the path
+    /// ("a/b"). Null when path lies below no root (error 0) or below one that cannot be opened
+    /// (error its errno).
+    std::shared_ptr<RootHandle> HeldRootAbove(const QString& path, QString& relative, int& error);
+
+private:
+    struct HeldRoot {
+        QString path;   // normalised, without a trailing "/" (but "/")
+        int holds = 0;
+        std::shared_ptr<RootHandle> handle;
+    };
+    std::mutex m_rootsMutex;
+    std::vector<HeldRoot> m_roots;
 };
 
-/// One side's file system: its primitive calls, and the calls on whole trees (counts, sizes, a
-/// folder held open for its files, copies and removals of trees), written once here over the
-/// primitive calls for every side. The disk overrides some of them with walks by open folders,
-/// which never follow a link swapped in meanwhile.
+/// Holds the roots of a job on a file system while it lives (HoldRoot ... ReleaseRoot); empty
+/// paths are passed over.
+class HeldRoots {
+public:
+    HeldRoots(FileSystemPrimitives& fs, const QStringList& roots);
+    ~HeldRoots();
+    HeldRoots(const HeldRoots&) = delete;
+    HeldRoots& operator=(const HeldRoots&) = delete;
+
+private:
+    FileSystemPrimitives& m_fs;
+    QStringList m_roots;
+};
+
+/// One side's file system: its primitive calls, and the calls on whole trees (counts, sizes,
+/// copies and removals of trees), written once here over the primitive calls for every side (no
+/// side overrides them but to hand them on, as a wrapper does). Each holds the folder it works on
+/// as a root while it runs, so a folder below it swapped for a link meanwhile is never followed.
 class FileSystem : public FileSystemPrimitives {
 public:
     /// FolderHasItemsQuick of folder, error receiving the errno of a folder that cannot be
@@ -280,13 +383,6 @@ public:
     /// its target's text), count receiving the number of entries counted (folders too with
     /// countFolders); never through a link below it. A tree call.
     virtual qint64 FolderSize(const QString& folder, qint64& count, bool recursive, bool countFolders);
-    /// The folder at path held open for OpenedFolder::OpenListedFile of its entries, which then
-    /// opens what OpenListedFile of the folder's path and the name would open. Never null: a
-    /// folder that cannot be opened gives an object that opens each file by its path (and so
-    /// tells each file's error). The default opens each file by its path through this object's
-    /// OpenListedFile; a file system that overrides OpenForRead or OpenListedFile of one that
-    /// overrides this call overrides this call too.
-    virtual std::unique_ptr<OpenedFolder> OpenFolderForFiles(const QString& folder);
     /// Removes a folder with everything in it, as its owner may (whatever the bits of the
     /// folders below); 0 when it is gone (also when it was missing). A tree call.
     virtual int RemoveTree(const QString& path);

@@ -43,11 +43,10 @@ namespace {
 // FolderEntry. A big compare lists every folder of two trees, and a list of full status records
 // in between cost it a tenth of its time in the allocator.
 template <typename Take>
-int listEntries(const QString& folder, bool followLink, std::vector<FolderEntry>& entries, bool* sawDotDot, Take&& take)
+int listEntries(plat::FolderReader& dir, std::vector<FolderEntry>& entries, bool* sawDotDot, Take&& take)
 {
     if (sawDotDot)
         *sawDotDot = false;
-    plat::FolderReader dir(plat::encodePath(folder), followLink);
     if (!dir.isOpen())
         return dir.openError();
     const int fd = dir.fd();
@@ -86,13 +85,24 @@ int listEntries(const QString& folder, bool followLink, std::vector<FolderEntry>
 
 int ListFolderEntries(const QString& folder, bool followLink, std::vector<FolderEntry>& entries, bool* sawDotDot)
 {
-    return listEntries(folder, followLink, entries, sawDotDot, [](const QString&, const dirent*, int) { return true; });
+    plat::FolderReader dir(plat::encodePath(folder), followLink);
+    return listEntries(dir, entries, sawDotDot, [](const QString&, const dirent*, int) { return true; });
+}
+
+int ListFolderEntriesAt(int folderFd, std::vector<FolderEntry>& entries, bool* sawDotDot,
+                        const std::function<bool(const QString& name, const dirent* record, int folderFd)>& take)
+{
+    plat::FolderReader dir = plat::FolderReader::ofDescriptor(folderFd);
+    if (!take)
+        return listEntries(dir, entries, sawDotDot, [](const QString&, const dirent*, int) { return true; });
+    return listEntries(dir, entries, sawDotDot, take);
 }
 
 int ListFolderEntriesIf(const QString& folder, bool followLink, std::vector<FolderEntry>& entries, bool* sawDotDot,
                         const std::function<bool(const QString& name, const dirent* record, int folderFd)>& take)
 {
-    return listEntries(folder, followLink, entries, sawDotDot, take);
+    plat::FolderReader dir(plat::encodePath(folder), followLink);
+    return listEntries(dir, entries, sawDotDot, take);
 }
 
 bool IsListedItem(const FolderEntry& entry)

@@ -38,6 +38,11 @@ int ListFolderEntries(const QString& folder, bool followLink, std::vector<Folder
 int ListFolderEntriesIf(const QString& folder, bool followLink, std::vector<FolderEntry>& entries, bool* sawDotDot,
                         const std::function<bool(const QString& name, const dirent* record, int folderFd)>& take);
 
+/// ListFolderEntries of the folder open on folderFd (the descriptor stays the caller's), taking
+/// only the entries take accepts when it is given.
+int ListFolderEntriesAt(int folderFd, std::vector<FolderEntry>& entries, bool* sawDotDot = nullptr,
+                        const std::function<bool(const QString& name, const dirent* record, int folderFd)>& take = {});
+
 /// FolderHasItems applied to a listing made by ListFolderEntries of that folder.
 bool ListingHasItems(const std::vector<FolderEntry>& entries);
 /// Whether one entry of such a listing counts as an item for ListingHasItems.

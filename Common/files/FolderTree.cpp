@@ -136,16 +136,20 @@ protected:
 
 // What is left below a folder: every entry that is no folder, and every folder with nothing
 // below it.
-void entriesLeftBelow(const QByteArray& folder, QList<QByteArray>& left)
+// The entries left below the folder open on folderFd (named folder), never through a link.
+void entriesLeftBelow(int folderFd, const QByteArray& folder, QList<QByteArray>& left)
 {
     std::vector<DirEntry> entries;
-    if (ReadDirEntries(folder, false, entries) != 0)
+    if (ReadDirEntriesAt(folderFd, entries) != 0)
         return;
     for (const DirEntry& entry : entries) {
         const QByteArray path = ChildPath(folder, entry.name);
         const qsizetype before = left.size();
-        if (entry.isFolder())
-            entriesLeftBelow(path, left);
+        if (entry.isFolder()) {
+            const plat::UniqueFd sub(plat::openFolderNoFollow(folderFd, entry.name.constData()));
+            if (sub.get() >= 0)
+                entriesLeftBelow(sub.get(), path, left);
+        }
         if (!entry.isFolder() || left.size() == before)
             left.append(path);
     }
@@ -155,16 +159,19 @@ void entriesLeftBelow(const QByteArray& folder, QList<QByteArray>& left)
 // target root made for the move the source's attributes, and removes the source folder once it
 // is empty. 0 when the source is gone; otherwise the first error, or ENOTEMPTY when all that
 // stayed came in meanwhile. What stayed is logged and added to stayed (when given).
+// fromParentFd and fromName: the source as its folder holds it, for its removal (AT_FDCWD and
+// the path from when it was found by path).
 int moveEntryByEntry(const QByteArray& from, const QByteArray& to, plat::UniqueFd sourceFd, plat::UniqueFd targetFd,
-                     bool createdTarget, QStringList* stayed)
+                     bool createdTarget, QStringList* stayed, int fromParentFd, const QByteArray& fromName)
 {
     const struct stat sourceStat = folderStat(sourceFd.get());
     const plat::UniqueFd newRoot(createdTarget ? ::fcntl(targetFd.get(), F_DUPFD_CLOEXEC, 0) : -1);
+    const plat::UniqueFd source(::fcntl(sourceFd.get(), F_DUPFD_CLOEXEC, 0));
     MoveRun run(TreeTransfer::Mode::Move, from, to);
     run.run(std::move(sourceFd), std::move(targetFd));
     if (newRoot.get() >= 0)
         KeepFolderAttributes(newRoot.get(), sourceStat);
-    int err = ::rmdir(from.constData()) == 0 ? 0 : errno;
+    int err = ::unlinkat(fromParentFd, fromName.constData(), AT_REMOVEDIR) == 0 ? 0 : errno;
     LogError(err, "MoveDirectory: Deleting directory (%s)", plat::decodePath(from));
     if (err == 0 || (err == ENOENT && run.firstError == 0))
         return 0;
@@ -173,7 +180,8 @@ int moveEntryByEntry(const QByteArray& from, const QByteArray& to, plat::UniqueF
     if (run.firstError != 0)
         err = run.firstError;
     QList<QByteArray> left;
-    entriesLeftBelow(from, left);
+    if (source.get() >= 0)
+        entriesLeftBelow(source.get(), from, left);
     for (const QByteArray& path : left) {
         LogError(err, "MoveDirectory: Staying in the source (%s)", plat::decodePath(path));
         if (stayed)
@@ -312,7 +320,7 @@ bool MoveDirectory(const QString& source, const QString& target, bool topLevel)
         LogError(err, "MoveDirectory: Creating directory (%s)", plat::decodePath(to));
         return false;
     }
-    moveEntryByEntry(from, to, std::move(sourceFd), std::move(targetFd), created, nullptr);
+    moveEntryByEntry(from, to, std::move(sourceFd), std::move(targetFd), created, nullptr, AT_FDCWD, from);
     return !PathExists(plat::decodePath(from));
 }
 
@@ -335,7 +343,25 @@ int MoveFolderEntryByEntry(const QString& source, const QString& target, QString
         ::rmdir(to.constData());
         return err;
     }
-    return moveEntryByEntry(from, to, std::move(sourceFd), std::move(targetFd), true, stayed);
+    return moveEntryByEntry(from, to, std::move(sourceFd), std::move(targetFd), true, stayed, AT_FDCWD, from);
+}
+
+int MoveFolderEntryByEntryAt(int fromFolderFd, const QByteArray& fromName, int toFolderFd, const QByteArray& toName,
+                             const QByteArray& fromPath, const QByteArray& toPath, QStringList* stayed)
+{
+    plat::UniqueFd sourceFd(plat::openFolderNoFollow(fromFolderFd, fromName.constData()));
+    if (sourceFd.get() < 0)
+        return errno == ELOOP ? ENOTDIR : errno;
+    // Made here, so that the move never merges into a folder that was there.
+    if (::mkdirat(toFolderFd, toName.constData(), 0700) != 0)
+        return errno;
+    plat::UniqueFd targetFd(plat::openFolderNoFollow(toFolderFd, toName.constData()));
+    if (targetFd.get() < 0) {
+        const int err = errno;
+        ::unlinkat(toFolderFd, toName.constData(), AT_REMOVEDIR);
+        return err;
+    }
+    return moveEntryByEntry(fromPath, toPath, std::move(sourceFd), std::move(targetFd), true, stayed, fromFolderFd, fromName);
 }
 
 qint64 GetFolderSize(const QString& path, qint64& count, bool recursive, bool countFolders)

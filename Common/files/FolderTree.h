@@ -59,6 +59,11 @@ bool MoveDirectory(const QString& source, const QString& target, bool topLevel =
 /// came in meanwhile, and stayed (when given) gets the path of every entry left below the
 /// source (each folder with nothing below it counts as one), each also logged.
 int MoveFolderEntryByEntry(const QString& source, const QString& target, QStringList* stayed);
+/// The same for the entry fromName of the folder open on fromFolderFd, moved to toName in the
+/// folder open on toFolderFd, so that no path is resolved again; fromPath and toPath name them
+/// in the log and in stayed.
+int MoveFolderEntryByEntryAt(int fromFolderFd, const QByteArray& fromName, int toFolderFd, const QByteArray& toName,
+                             const QByteArray& fromPath, const QByteArray& toPath, QStringList* stayed);
 
 /// Total size in bytes of the files of the folder, raising count per file and, with
 /// countFolders, per sub-folder; recursive descends into sub-folders. Files beginning

@@ -5,6 +5,8 @@
 #include "Common/files/FileHelpers.h"
 #include "Common/files/FolderTree.h"
 #include "platform/FileStartRead.h"
+#include "platform/PartFile.h"
+#include "platform/base/ContentOpen.h"
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
 #include "platform/UniqueFd.h"
@@ -101,36 +103,21 @@ private:
 
 std::unique_ptr<OpenedFile> LocalFileSystem::OpenForRead(const QString& path, int& error)
 {
-    // The type is looked at before the open: opening a pipe, even without waiting, would release
-    // a writer that waits for a reader, and a device has no content to compare.
-    QByteArray target = plat::encodePath(path);
+    Place place;
+    if ((error = Locate(path, place)) != 0)
+        return nullptr;
+    if (place.name.isEmpty()) {
+        error = EISDIR;
+        return nullptr;
+    }
+    // The kind is looked at before the open: opening a pipe, even without waiting, would release
+    // a writer that waits for a reader, and a device has no content to compare. A link at the
+    // last name is read as the file it leads to; none on the way is followed below a root.
     struct stat st;
-    if (::lstat(target.constData(), &st) != 0) {
-        error = errno;
-        return nullptr;
-    }
-    if (S_ISLNK(st.st_mode)) {
-        // The file the link leads to, by a path without links, so that the open below follows
-        // none and opens what was looked at.
-        char* resolved = ::realpath(target.constData(), nullptr);
-        if (!resolved) {
-            error = errno;
-            return nullptr;
-        }
-        target = QByteArray(resolved);
-        std::free(resolved);
-        if (::lstat(target.constData(), &st) != 0) {
-            error = errno;
-            return nullptr;
-        }
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        return nullptr;
-    }
-    plat::UniqueFd fd(::open(target.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    plat::UniqueFd fd = plat::openForContentAt(place.folder.fd(), place.name.constData(), true, error, &st);
     if (fd.get() < 0) {
-        error = errno;
+        if (error == plat::kNotRegularFileError)
+            error = EINVAL;
         return nullptr;
     }
     return openedFile(std::move(fd), &st, error);
@@ -140,11 +127,13 @@ std::unique_ptr<OpenedFile> LocalFileSystem::OpenListedFile(const QString& path,
 {
     if (!listedRegular)
         return OpenForRead(path, error);
+    Place place;
+    if ((error = Locate(path, place)) != 0)
+        return nullptr;
     // The listing saw a regular file of its own here: opened at once, without the look before,
     // and without following a link. O_NONBLOCK keeps a pipe or device that took the file's place
     // since from holding the open; openedFile then turns it down unread.
-    const QByteArray native = plat::encodePath(path);
-    plat::UniqueFd fd(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
+    plat::UniqueFd fd(::openat(place.folder.fd(), place.name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
     if (fd.get() < 0) {
         if (errno == ELOOP)
             return OpenForRead(path, error);   // a link now: read as the file it leads to, if any
@@ -154,24 +143,35 @@ std::unique_ptr<OpenedFile> LocalFileSystem::OpenListedFile(const QString& path,
     return openedFile(std::move(fd), nullptr, error);
 }
 
-// A folder held open by a descriptor that serves only to name it (O_PATH: no read access needed,
-// no listing state), for opening the files it holds relative to it.
-class LocalFileSystem::HeldFolder final : public OpenedFolder {
+// A folder held open for opening the files it holds relative to it.
+class LocalFileSystem::FolderForFiles final : public OpenedFolder {
 public:
-    HeldFolder(LocalFileSystem& fs, const QString& path, plat::UniqueFd fd) : m_fs(fs), m_path(path), m_fd(std::move(fd)) {}
+    FolderForFiles(LocalFileSystem& fs, const QString& path, plat::HeldFolder folder)
+        : m_fs(fs), m_path(path), m_folder(std::move(folder))
+    {
+    }
 
     std::unique_ptr<OpenedFile> OpenListedFile(const QString& name, bool listedRegular, int& error) override
     {
-        // What the listing did not see as a regular file of its own is looked at first, by path.
-        if (!listedRegular)
-            return m_fs.OpenForRead(plat::joinPath(m_path, name), error);
         char shortName[kShortName];
         QByteArray encoded;
-        plat::UniqueFd fd(::openat(m_fd.get(), nativeName(name, shortName, encoded),
-                                   O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
+        const char* native = nativeName(name, shortName, encoded);
+        if (!listedRegular) {
+            // What the listing did not see as a regular file of its own is looked at first; a
+            // link is read as the file it leads to.
+            struct stat st;
+            plat::UniqueFd fd = plat::openForContentAt(m_folder.fd(), native, true, error, &st);
+            if (fd.get() < 0) {
+                if (error == plat::kNotRegularFileError)
+                    error = EINVAL;
+                return nullptr;
+            }
+            return openedFile(std::move(fd), &st, error);
+        }
+        plat::UniqueFd fd(::openat(m_folder.fd(), native, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
         if (fd.get() < 0) {
             if (errno == ELOOP)
-                return m_fs.OpenForRead(plat::joinPath(m_path, name), error);
+                return OpenListedFile(name, false, error);
             error = errno;
             return nullptr;
         }
@@ -182,22 +182,22 @@ public:
     {
         char shortName[kShortName];
         QByteArray encoded;
-        return plat::readFileStartAt(m_fd.get(), nativeName(name, shortName, encoded), static_cast<size_t>(size), data);
+        return plat::readFileStartAt(m_folder.fd(), nativeName(name, shortName, encoded), static_cast<size_t>(size), data);
     }
 
 private:
     LocalFileSystem& m_fs;
     QString m_path;
-    plat::UniqueFd m_fd;
+    plat::HeldFolder m_folder;
 };
 
 std::unique_ptr<OpenedFolder> LocalFileSystem::OpenFolderForFiles(const QString& folder)
 {
-    // The folder's path is followed as an open of a file below it would follow it.
-    plat::UniqueFd fd(::open(plat::encodePath(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0)
+    int error = 0;
+    plat::HeldFolder held = HoldFolder(folder, true, error);
+    if (!held.isValid())
         return FileSystem::OpenFolderForFiles(folder);
-    return std::make_unique<HeldFolder>(*this, folder, std::move(fd));
+    return std::make_unique<FolderForFiles>(*this, folder, std::move(held));
 }
 
 std::unique_ptr<OpenedFile> LocalFileSystem::openedFile(plat::UniqueFd fd, const struct stat* looked, int& error)
@@ -231,64 +231,94 @@ LocalFileSystem& LocalFileSystem::Instance()
 
 int LocalFileSystem::Kind(const QString& path)
 {
-    plat::FileStat st;
-    if (path.isEmpty() || !plat::statPath(path, st, false))
+    if (path.isEmpty())
         return -1;
-    return st.isDir && !st.isSymlink ? 0 : 1;
+    Place place;
+    if (Locate(path, place) != 0)
+        return -1;
+    struct stat st;
+    if (place.name.isEmpty())
+        return 0;
+    if (place.folder.status(place.name, st) != 0)
+        return -1;
+    return S_ISDIR(st.st_mode) ? 0 : 1;
 }
 
 bool LocalFileSystem::Status(const QString& path, plat::FileStat& out, bool followLink)
 {
-    return plat::statPath(path, out, followLink);
+    out = plat::FileStat();
+    Place place;
+    if (path.isEmpty() || Locate(path, place) != 0)
+        return false;
+    struct stat st;
+    if (place.name.isEmpty()) {
+        if (place.folder.ownStatus(st) != 0)
+            return false;
+        out = plat::fileStatOf(QStringLiteral("/"), st, false);
+        return true;
+    }
+    if (place.folder.status(place.name, st) != 0)
+        return false;
+    const bool isLink = S_ISLNK(st.st_mode);
+    // A link that is followed describes its target; a dangling one is a missing file then.
+    if (isLink && followLink && ::fstatat(place.folder.fd(), place.name.constData(), &st, 0) != 0)
+        return false;
+    out = plat::fileStatOf(plat::decodePath(place.name), st, isLink);
+    return true;
+}
+
+int LocalFileSystem::ItemStamp(const QString& path, plat::FileStamp& stamp, quint32& type)
+{
+    stamp = {};
+    type = 0;
+    Place place;
+    if (const int err = Locate(path, place))
+        return err;
+    struct stat st;
+    if (const int err = place.name.isEmpty() ? place.folder.ownStatus(st) : place.folder.status(place.name, st))
+        return err;
+    stamp = plat::fileStampOf(st);
+    type = st.st_mode & S_IFMT;
+    return 0;
 }
 
 int LocalFileSystem::ReadLink(const QString& path, QString& target)
 {
     target.clear();
-    const QByteArray native = plat::encodePath(path);
-    QByteArray text(256, '\0');
-    for (;;) {
-        const ssize_t n = ::readlink(native.constData(), text.data(), size_t(text.size()));
-        if (n < 0)
-            return errno;
-        if (n < text.size()) {
-            text.truncate(n);
-            target = plat::decodePath(text);
-            return 0;
-        }
-        text.resize(text.size() * 2);   // longer than the room given: read it again whole
-    }
+    Place place;
+    if (const int err = Locate(path, place))
+        return err;
+    if (place.name.isEmpty())
+        return EINVAL;
+    QByteArray text;
+    if (const int err = place.folder.readLink(place.name, text))
+        return err;
+    target = plat::decodePath(text);
+    return 0;
 }
 
 int LocalFileSystem::ListFolder(const QString& folder, bool followLink, std::vector<FolderEntry>& entries,
                                   bool* sawDotDot)
 {
-    return ListFolderEntries(folder, followLink, entries, sawDotDot);
+    int error = 0;
+    const plat::HeldFolder held = HoldFolder(folder, followLink, error);
+    if (!held.isValid())
+        return error;
+    return ListFolderEntriesAt(held.fd(), entries, sawDotDot);
 }
 
 int LocalFileSystem::ListFolder(const QString& folder, QStringList& names)
 {
-    std::vector<DirEntry> entries;
-    if (const int err = ReadDirEntries(plat::encodePath(folder), false, entries))
+    int error = 0;
+    const plat::HeldFolder held = HoldFolder(folder, false, error);
+    if (!held.isValid())
+        return error;
+    std::vector<plat::HeldEntry> entries;
+    if (const int err = held.list(entries))
         return err;
-    for (const DirEntry& entry : entries)
+    for (const plat::HeldEntry& entry : entries)
         names.append(plat::decodePath(entry.name));
     return 0;
-}
-
-bool LocalFileSystem::FolderHasItems(const QString& folder, int& error)
-{
-    return FolderHasItemsQuick(folder, &error);
-}
-
-qint64 LocalFileSystem::CountEntries(const QString& folder, bool recursive, const std::atomic<bool>* stop)
-{
-    return CountFolderEntries(folder, recursive, stop);
-}
-
-qint64 LocalFileSystem::FolderSize(const QString& folder, qint64& count, bool recursive, bool countFolders)
-{
-    return GetFolderSize(folder, count, recursive, countFolders);
 }
 
 QString LocalFileSystem::FileVersionText(const QString& path, bool productVersion)
@@ -296,3 +326,10 @@ QString LocalFileSystem::FileVersionText(const QString& path, bool productVersio
     return GetFileVersionText(path, productVersion);
 }
 
+bool LocalFileSystem::IsOwnTemporaryFile(const QString& path)
+{
+    if (!plat::isPartFileName(plat::fileName(path)))
+        return false;
+    Place place;
+    return Locate(path, place) == 0 && !place.name.isEmpty() && plat::isOwnPartFile(place.folder.fd(), place.name);
+}

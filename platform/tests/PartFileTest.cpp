@@ -1,10 +1,11 @@
-// Part files: their names, the lock that tells a running writer's from a dead one's, the clean-up
-// of a folder by the next write into it, and, with writers killed at random steps in child
-// processes, that a held part file is never removed, a stale one always is, and the target is
-// never lost.
+// Part files: their names, the mark that tells the suite's from a user's look-alike (by attribute
+// and by record), the lock that tells a running writer's from a dead one's, the clean-up of a
+// folder by every write into it, and, with writers killed at random steps in child processes,
+// that a held part file is never removed, a stale one always is, and the target is never lost.
 #include "platform/AtomicFile.h"
 #include "platform/PartFile.h"
 #include "platform/PathEncoding.h"
+#include "testsupport/PartFiles.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
@@ -21,6 +22,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -46,18 +48,33 @@ QStringList partNames(const QString& folder)
     return names;
 }
 
-/// A part file as a writer that died leaves it: of the pattern, and held by no one.
-QString plantStale(const QString& folder, const char* digits = "00000000deadbeef")
+QString plantStale(const QString& folder, QString* link = nullptr)
 {
-    const QString path = folder + QStringLiteral("/.zandrel-") + QString::fromLatin1(digits) + QStringLiteral(".part");
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("half a file") > 0);
+    return testsupport::PlantStalePartFile(folder, link);
+}
+
+/// A user's file of the name given (a link to "x" when the name ends ".link").
+QString plantUserFile(const QString& folder, const char* name)
+{
+    const QString path = folder + u'/' + QString::fromLatin1(name);
+    if (path.endsWith(QStringLiteral(".link"))) {
+        EXPECT_EQ(::symlink("x", native(path).constData()), 0);
+    } else {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("the user's") > 0);
+    }
     return path;
 }
 
-class PartFileTest : public ::testing::Test {
+/// The names of the look-alikes, and an exact name of the pattern made by the user.
+const char* const kUserLookAlikes[] = {".zandrel-1.part", ".zandrel-cafe.part", ".zandrel-0123456789abcdef.part",
+                                       ".zandrel-beef.link", ".zandrel-link-7f"};
+
+/// Run with the mark as an attribute (false) and as a record in the state folder (true).
+class PartFileTest : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { plat::forgetPartFileFoldersForTests(); }
+    void SetUp() override { plat::markPartFilesByRecordForTests(GetParam()); }
+    void TearDown() override { plat::markPartFilesByRecordForTests(false); }
 
     testsupport::TempDir m_dir;
 };
@@ -88,7 +105,7 @@ TEST(PartFileNames, OnePatternForFilesAndTheirLinks)
     }
 }
 
-TEST_F(PartFileTest, ANewPartFileIsHiddenPrivateHeldAndGoneUnlessItTookItsName)
+TEST_P(PartFileTest, ANewPartFileIsHiddenPrivateHeldMarkedAndGoneUnlessItTookItsName)
 {
     const QString target = m_dir.file(QStringLiteral("target"));
     {
@@ -99,6 +116,7 @@ TEST_F(PartFileTest, ANewPartFileIsHiddenPrivateHeldAndGoneUnlessItTookItsName)
         struct stat st {};
         ASSERT_EQ(::stat(native(part.path()).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_TRUE(plat::isOwnPartFile(part.path())) << "marked as the suite's";
         // Another open of the file cannot lock it: the writer holds it.
         const int other = ::open(native(part.path()).constData(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(other, 0);
@@ -115,47 +133,57 @@ TEST_F(PartFileTest, ANewPartFileIsHiddenPrivateHeldAndGoneUnlessItTookItsName)
     ASSERT_EQ(::rename(native(part.path()).constData(), native(target).constData()), 0);
     part.release();
     EXPECT_EQ(testsupport::readFile(target, "<missing>"), "new");
+    char value[32];
+    EXPECT_LT(::getxattr(native(target).constData(), "user.zandrel.part", value, sizeof value), 0)
+        << "the mark went with the part file's name";
+    EXPECT_FALSE(plat::isOwnPartFile(target));
     EXPECT_EQ(::flock(pin, LOCK_EX | LOCK_NB), 0) << "a duplicate of the descriptor keeps no lock";
     ::close(pin);
     EXPECT_EQ(partNames(m_dir.path()), QStringList());
 }
 
-TEST_F(PartFileTest, TheNextWriteRemovesWhatDeadWritersLeftAndNothingElse)
+TEST_P(PartFileTest, TheNextWriteRemovesWhatDeadWritersLeftAndNothingElse)
 {
     const QString folder = m_dir.path();
-    const QString stale = plantStale(folder);
     // Held by a writer that runs (this process, through another open of its own).
     plat::PartFile held;
     ASSERT_EQ(held.create(folder), 0);
-    // A link whose guard runs, one whose guard is gone, and a link of an earlier version.
+    // A link whose guard runs.
     plat::PartFile guard;
     ASSERT_EQ(guard.create(folder), 0);
     ASSERT_EQ(guard.makeLink("some/target"), 0);
     const QString guardedLink = folder + u'/' + plat::decodePath(guard.linkName());
-    const QString orphanLink = folder + QStringLiteral("/.zandrel-00000000000000aa.link");
-    const QString oldLink = folder + QStringLiteral("/.zandrel-link-7f");
-    ASSERT_EQ(::symlink("x", native(orphanLink).constData()), 0);
-    ASSERT_EQ(::symlink("x", native(oldLink).constData()), 0);
-    // What is not ours in kind or name stays.
-    const QString folderNamedLikeOne = folder + QStringLiteral("/.zandrel-00000000000000bb.part");
-    ASSERT_TRUE(QDir().mkdir(folderNamedLikeOne));
-    const QString linkNamedLikeOne = folder + QStringLiteral("/.zandrel-00000000000000cc.part");
-    ASSERT_EQ(::symlink(native(stale).constData(), native(linkNamedLikeOne).constData()), 0);
-    const QString userFile = folder + QStringLiteral("/.zandrel-notes.part");
-    ASSERT_TRUE(QFile(userFile).open(QIODevice::WriteOnly));
+    // Left by writers that died after the two above began.
+    const QString lastStale = plantStale(folder);
+    QString staleLink;
+    const QString staleGuard = plantStale(folder, &staleLink);
+    // The user's look-alikes, and what is not ours in kind: all stay.
+    QStringList users;
+    for (const char* name : kUserLookAlikes)
+        users << plantUserFile(folder, name);
+    users << folder + QStringLiteral("/.zandrel-00000000000000bb.part");
+    ASSERT_TRUE(QDir().mkdir(users.back()));
+    users << folder + QStringLiteral("/.zandrel-00000000000000cc.part");
+    ASSERT_EQ(::symlink(native(held.path()).constData(), native(users.back()).constData()), 0);
+    // A user's copy of a stale part file keeps the name's pattern but is no part file made here.
+    users << folder + QStringLiteral("/.zandrel-00000000000000dd.part");
+    testsupport::writeFile(users.back(), testsupport::readFile(staleGuard));
+    for (const QString& user : users)
+        EXPECT_FALSE(plat::isOwnPartFile(user)) << user.toStdString();
+    EXPECT_TRUE(plat::isOwnPartFile(lastStale));
+    EXPECT_TRUE(plat::isOwnPartFile(staleLink)) << "a link is ours while its guard is";
+    EXPECT_TRUE(plat::isOwnPartFile(held.path()));
 
-    plat::forgetPartFileFoldersForTests();   // the part files above looked through it already
     ASSERT_TRUE(plat::writeFileAtomically(folder + QStringLiteral("/written"), "content"));
 
-    EXPECT_FALSE(exists(stale)) << "left by a writer that died";
-    EXPECT_FALSE(exists(orphanLink)) << "a link without its guard";
-    EXPECT_FALSE(exists(oldLink));
+    EXPECT_FALSE(exists(lastStale)) << "left by a writer that died";
+    EXPECT_FALSE(exists(staleGuard));
+    EXPECT_FALSE(exists(staleLink)) << "a dead writer's link goes with its guard";
     EXPECT_TRUE(exists(held.path())) << "a running writer's";
     EXPECT_TRUE(exists(guard.path()));
     EXPECT_TRUE(exists(guardedLink)) << "guarded by a running writer";
-    EXPECT_TRUE(QFileInfo(folderNamedLikeOne).isDir());
-    EXPECT_TRUE(QFileInfo(linkNamedLikeOne).isSymLink()) << "a planted link is never opened as ours";
-    EXPECT_TRUE(exists(userFile));
+    for (const QString& user : users)
+        EXPECT_TRUE(exists(user)) << "a user's file stays: " << user.toStdString();
     EXPECT_EQ(testsupport::readFile(folder + QStringLiteral("/written"), "<missing>"), "content");
 
     guard.remove();
@@ -164,17 +192,19 @@ TEST_F(PartFileTest, TheNextWriteRemovesWhatDeadWritersLeftAndNothingElse)
     EXPECT_FALSE(exists(held.path()));
 }
 
-TEST_F(PartFileTest, AFolderIsLookedThroughOnceAMinuteNotAtEveryWrite)
+// No folder is passed over because this process looked through it a moment ago: a writer killed
+// in between leaves nothing after the next write.
+TEST_P(PartFileTest, EveryWriteLooksThroughItsFolder)
 {
     ASSERT_TRUE(plat::writeFileAtomically(m_dir.file(QStringLiteral("a")), "1"));
     const QString stale = plantStale(m_dir.path());
     ASSERT_TRUE(plat::writeFileAtomically(m_dir.file(QStringLiteral("b")), "2"));
-    EXPECT_TRUE(exists(stale)) << "looked through moments ago";
-    plat::forgetPartFileFoldersForTests();
-    ASSERT_TRUE(plat::writeFileAtomically(m_dir.file(QStringLiteral("c")), "3"));
     EXPECT_FALSE(exists(stale));
     EXPECT_EQ(plat::removeStalePartFiles(m_dir.path()), 0) << "nothing left to remove";
 }
+
+INSTANTIATE_TEST_SUITE_P(Marks, PartFileTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "ByRecord" : "ByAttribute"; });
 
 // ---- Writers killed at random steps ---------------------------------------------------------
 
@@ -227,7 +257,7 @@ QByteArray readLine(int fd)
     return line;
 }
 
-TEST_F(PartFileTest, KilledWritersNeverCostTheTargetAndLeaveNothingThatStays)
+TEST_P(PartFileTest, KilledWritersNeverCostTheTargetAndLeaveNothingThatStays)
 {
     const quint32 seed = QRandomGenerator::global()->generate();
     SCOPED_TRACE(testing::Message() << "seed " << seed);
@@ -255,10 +285,9 @@ TEST_F(PartFileTest, KilledWritersNeverCostTheTargetAndLeaveNothingThatStays)
 
         // Sometimes a dead writer's part file of an earlier round is planted too.
         const bool planted = random.bounded(3) == 0;
-        const QString stale = planted ? plantStale(folder, "0000000000000abc") : QString();
+        const QString stale = planted ? plantStale(folder) : QString();
 
         // While the writer runs, writes into the folder leave its part file alone.
-        plat::forgetPartFileFoldersForTests();
         ASSERT_TRUE(plat::writeFileAtomically(m_dir.file(QStringLiteral("other")), "while it runs"));
         EXPECT_EQ(exists(partPath), partNamed) << "stopped at step " << stopAt;
         if (planted) {
@@ -277,7 +306,6 @@ TEST_F(PartFileTest, KilledWritersNeverCostTheTargetAndLeaveNothingThatStays)
         EXPECT_EQ(testsupport::readFile(target, "<missing>"), current) << "the target is whole, old or new";
 
         // The next write into the folder takes away what it left; the target stays.
-        plat::forgetPartFileFoldersForTests();
         const bool writeTarget = random.bounded(2) == 0;
         if (writeTarget) {
             current = QByteArray("written over ") + QByteArray::number(round);

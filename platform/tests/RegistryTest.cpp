@@ -1,6 +1,7 @@
 #include "platform/PlatformLog.h"
 #include "platform/PathEncoding.h"
 #include "platform/PartFile.h"
+#include "testsupport/PartFiles.h"
 #include "platform/Registry.h"
 #include "platform/RegistryFile.h"
 #include "platform/RegistryHive.h"
@@ -511,9 +512,7 @@ TEST_F(RegistryTest, TempFileOfAKilledWriterIsIgnoredAndCleanedUp)
     ASSERT_EQ(Registry::setValue(CU, S("K"), S("v"), RegValue::fromString(S("old"))), RegOk);
     const QString stale = Registry::hiveFile(CU) + S(".tmp-Ab12Cd");
     writeFile(stale, kHeader + "[K]\n\"v\"=sz:\"half-writ");
-    const QString stalePart = QFileInfo(Registry::hiveFile(CU)).path() + S("/.zandrel-00000000deadbeef.part");
-    writeFile(stalePart, kHeader + "[K]\n\"v\"=sz:\"half-writ");
-    plat::forgetPartFileFoldersForTests();
+    const QString stalePart = testsupport::PlantStalePartFile(QFileInfo(Registry::hiveFile(CU)).path());
     Registry::resetCache();
     EXPECT_EQ(text(CU, S("K"), S("v")), S("old"));
     ASSERT_EQ(Registry::setValue(CU, S("K"), S("w"), RegValue::fromString(S("new"))), RegOk);

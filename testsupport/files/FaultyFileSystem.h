@@ -83,6 +83,8 @@ public:
 
     static const char* CallName(FsCall call);
 
+    int HoldRoot(const QString& path) override { return m_inner.HoldRoot(path); }
+    void ReleaseRoot(const QString& path) override { m_inner.ReleaseRoot(path); }
     int Kind(const QString& path) override { return m_inner.Kind(path); }
     bool Status(const QString& path, plat::FileStat& out, bool followLink) override
     {
@@ -111,6 +113,8 @@ public:
         return m_inner.FileVersionText(path, productVersion);
     }
 
+    bool IsOwnTemporaryFile(const QString& path) override { return m_inner.IsOwnTemporaryFile(path); }
+    int SetMode(const QString& path, quint32 mode) override { return m_inner.SetMode(path, mode); }
     int ItemStamp(const QString& path, plat::FileStamp& stamp, quint32& type) override
     {
         return m_inner.ItemStamp(path, stamp, type);

@@ -10,6 +10,8 @@ public:
     explicit ForwardingFileSystem(FileSystem& inner) : m_inner(inner) {}
     FileSystem& inner() const { return m_inner; }
 
+    int HoldRoot(const QString& path) override { return m_inner.HoldRoot(path); }
+    void ReleaseRoot(const QString& path) override { m_inner.ReleaseRoot(path); }
     int Kind(const QString& path) override { return m_inner.Kind(path); }
     bool Status(const QString& path, plat::FileStat& out, bool followLink) override
     {
@@ -42,6 +44,7 @@ public:
     {
         return m_inner.FileVersionText(path, productVersion);
     }
+    bool IsOwnTemporaryFile(const QString& path) override { return m_inner.IsOwnTemporaryFile(path); }
 
     int ItemStamp(const QString& path, plat::FileStamp& stamp, quint32& type) override
     {
@@ -83,6 +86,7 @@ public:
     {
         return m_inner.SetTimes(path, accessed, modified);
     }
+    int SetMode(const QString& path, quint32 mode) override { return m_inner.SetMode(path, mode); }
     bool HoldsOnlyCopiesOf(const QString& item, const QStringList& originals) override
     {
         return m_inner.HoldsOnlyCopiesOf(item, originals);

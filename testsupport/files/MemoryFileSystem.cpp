@@ -1,6 +1,10 @@
 #include "testsupport/files/MemoryFileSystem.h"
 
+#include "platform/PartFile.h"
 #include "platform/PathEncoding.h"
+#include "platform/Paths.h"
+
+#include <QtCore/QRandomGenerator>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +22,14 @@ struct MemoryFileSystem::Node {
     quint64 inode = 0;
     QByteArray content;   ///< a file's bytes, a link's target
     std::map<QByteArray, NodePtr> children;
+    bool ownPart = false;   ///< a temporary file of the suite's under its own name
+};
+
+class MemoryFileSystem::MemoryRoot final : public RootHandle {
+public:
+    MemoryRoot(NodePtr node, QByteArray path) : node(std::move(node)), path(std::move(path)) {}
+    const NodePtr node;
+    const QByteArray path;   ///< where it was when held, for faults and read-only parts
 };
 
 namespace {
@@ -114,12 +126,79 @@ MemoryFileSystem::NodePtr MemoryFileSystem::newNode(int type) const
 
 MemoryFileSystem::Found MemoryFileSystem::find(const QString& path, bool followLast) const
 {
+    Found found;
     if (path.isEmpty() || !path.startsWith(u'/')) {
-        Found found;
         found.error = ENOENT;
         return found;
     }
+    QString relative;
+    int error = 0;
+    const auto root = std::static_pointer_cast<MemoryRoot>(
+        const_cast<MemoryFileSystem*>(this)->HeldRootAbove(path, relative, error));
+    if (root)
+        return findBelow(*root, relative, followLast);
+    if (error) {
+        found.error = error;
+        return found;
+    }
     return findBytes(plat::encodePath(path), followLast, 0);
+}
+
+MemoryFileSystem::Found MemoryFileSystem::findBelow(const MemoryRoot& root, const QString& relative,
+                                                    bool followLast) const
+{
+    Found found;
+    QList<QByteArray> parts;
+    for (const QByteArray& part : plat::encodePath(relative).split('/')) {
+        if (!part.isEmpty())
+            parts.append(part);
+    }
+    NodePtr folder = root.node;
+    QByteArray folderPath = root.path;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QByteArray& part = parts[i];
+        const auto child = folder->children.find(part);
+        const NodePtr node = child == folder->children.end() ? nullptr : child->second;
+        if (i + 1 == parts.size()) {
+            // A link at the last name is followed only by the calls that read through it.
+            if (node && node->type == Node::Link && followLast)
+                return findBytes(childPath(folderPath, part), true, 0);
+            found.node = node;
+            found.parent = folder;
+            found.name = part;
+            found.path = childPath(folderPath, part);
+            return found;
+        }
+        if (!node) {
+            found.error = ENOENT;
+            return found;
+        }
+        if (node->type != Node::Folder) {
+            found.error = node->type == Node::Link ? ELOOP : ENOTDIR;
+            return found;
+        }
+        folder = node;
+        folderPath = childPath(folderPath, part);
+    }
+    found.node = folder;
+    found.path = folderPath;
+    return found;
+}
+
+std::shared_ptr<FileSystemPrimitives::RootHandle> MemoryFileSystem::OpenRootHandle(const QString& path, int& error)
+{
+    std::lock_guard lock(m_mutex);
+    QString relative;
+    const auto above = std::static_pointer_cast<MemoryRoot>(HeldRootAbove(path, relative, error));
+    if (!above && error)
+        return nullptr;
+    // Below another root the root itself is no link either; elsewhere it is taken as given.
+    const Found at = above ? findBelow(*above, relative, false) : find(path, true);
+    error = at.error ? at.error : !at.node ? ENOENT : at.node->type == Node::Link ? ELOOP
+                                                   : at.node->type != Node::Folder ? ENOTDIR : 0;
+    if (error)
+        return nullptr;
+    return std::make_shared<MemoryRoot>(at.node, at.path);
 }
 
 MemoryFileSystem::Found MemoryFileSystem::findBytes(const QByteArray& path, bool followLast, int depth) const
@@ -420,6 +499,11 @@ void MemoryFileSystem::listNode(const NodePtr& folder, const QByteArray& path, s
 
 int MemoryFileSystem::readableFolder(const QString& folder, bool followLink, Found& at) const
 {
+    // Below a held root a folder is listed only when it is no link, as on the disk.
+    QString relative;
+    int error = 0;
+    if (followLink && const_cast<MemoryFileSystem*>(this)->HeldRootAbove(folder, relative, error))
+        followLink = false;
     at = find(folder, followLink);
     if (at.error)
         return at.error;
@@ -479,6 +563,22 @@ QString MemoryFileSystem::FileVersionText(const QString&, bool)
     return QString();
 }
 
+bool MemoryFileSystem::IsOwnTemporaryFile(const QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    const Found at = find(path, false);
+    if (!at.node || !plat::isPartFileName(at.name))
+        return false;
+    if (at.node->type == Node::File)
+        return at.node->ownPart;
+    // A link is the suite's while its part file of the same digits is.
+    if (at.node->type != Node::Link || !at.name.endsWith(".link"))
+        return false;
+    const QByteArray guardName = at.name.left(at.name.size() - 5) + ".part";
+    const auto guard = at.parent->children.find(guardName);
+    return guard != at.parent->children.end() && guard->second->type == Node::File && guard->second->ownPart;
+}
+
 // ---- Changing ------------------------------------------------------------------------------------
 
 int MemoryFileSystem::MoveNoReplace(const QString& from, const QString& to)
@@ -511,7 +611,7 @@ int MemoryFileSystem::RemoveFile(const QString& path)
     std::lock_guard lock(m_mutex);
     const Found at = find(path, false);
     if (!at.node)
-        return at.error == ENOTDIR ? ENOTDIR : 0;
+        return at.error == ENOTDIR || at.error == ELOOP ? at.error : 0;
     if (at.node->type == Node::Folder)
         return EISDIR;
     if (const int err = canChange(at))
@@ -544,7 +644,7 @@ int MemoryFileSystem::RemoveFolder(const QString& path)
     std::lock_guard lock(m_mutex);
     const Found at = find(path, false);
     if (!at.node)
-        return at.error == ENOTDIR ? ENOTDIR : 0;
+        return at.error == ENOTDIR || at.error == ELOOP ? at.error : 0;
     if (at.node->type != Node::Folder)
         return ENOTDIR;
     if (const int err = canChange(at))
@@ -650,6 +750,132 @@ int MemoryFileSystem::SetTimes(const QString& path, plat::FileTime accessed, pla
     at.node->accessed = accessed;
     at.node->modified = modified;
     at.node->changed = now();
+    return 0;
+}
+
+int MemoryFileSystem::SetMode(const QString& path, quint32 mode)
+{
+    std::lock_guard lock(m_mutex);
+    const Found at = find(path, false);
+    if (!at.node)
+        return at.error ? at.error : ENOENT;
+    if (at.node->type == Node::Link)
+        return EOPNOTSUPP;
+    if (const int fault = faultAt(at.path))
+        return fault;
+    if (below(at.path, m_readOnly))
+        return EROFS;
+    at.node->mode = mode & 07777;
+    at.node->changed = now();
+    return 0;
+}
+
+// A part file of the memory: a node under a part file's name, marked while it has that name,
+// removed when given up before it took its target's name.
+class MemoryFileSystem::Temporary final : public TemporaryFile {
+public:
+    Temporary(MemoryFileSystem& fs, NodePtr folder, NodePtr node, QString folderPath, QByteArray name)
+        : m_fs(fs), m_folder(std::move(folder)), m_node(std::move(node)), m_folderPath(std::move(folderPath)),
+          m_name(std::move(name))
+    {
+    }
+    ~Temporary() override
+    {
+        std::lock_guard lock(m_fs.m_mutex);
+        const auto named = m_folder->children.find(m_name);
+        if (!m_kept && named != m_folder->children.end() && named->second == m_node) {
+            m_fs.release(m_node->content.size());
+            m_folder->children.erase(named);
+        }
+        m_node->ownPart = false;
+    }
+    QString Path() const override { return plat::joinPath(m_folderPath, plat::decodePath(m_name)); }
+    int Write(const QByteArray& bytes) override
+    {
+        std::lock_guard lock(m_fs.m_mutex);
+        if (const int err = m_fs.reserve(bytes.size()))
+            return err;
+        m_node->content += bytes;
+        m_node->modified = m_node->changed = now();
+        return 0;
+    }
+    int Finish(quint32 mode, const std::int64_t* timesNs) override
+    {
+        std::lock_guard lock(m_fs.m_mutex);
+        m_node->mode = mode & 07777;
+        if (timesNs) {
+            m_node->accessed = plat::toFileTime(timesNs[0] / 1000000000, timesNs[0] % 1000000000);
+            m_node->modified = plat::toFileTime(timesNs[1] / 1000000000, timesNs[1] % 1000000000);
+        }
+        return 0;
+    }
+    void Keep() override
+    {
+        std::lock_guard lock(m_fs.m_mutex);
+        m_kept = true;
+        m_node->ownPart = false;
+    }
+
+private:
+    MemoryFileSystem& m_fs;
+    NodePtr m_folder, m_node;
+    QString m_folderPath;
+    QByteArray m_name;
+    bool m_kept = false;
+};
+
+std::unique_ptr<TemporaryFile> MemoryFileSystem::CreateTemporaryFile(const QString& folder, int& error)
+{
+    std::lock_guard lock(m_mutex);
+    const Found at = find(folder, true);
+    error = at.error ? at.error : !at.node ? ENOENT : at.node->type != Node::Folder ? ENOTDIR : 0;
+    if (!error)
+        error = faultAt(at.path);
+    if (!error && below(at.path, m_readOnly))
+        error = EROFS;
+    if (!error && !(at.node->mode & 0200))
+        error = EACCES;
+    if (error)
+        return nullptr;
+    QByteArray name;
+    do {
+        name = ".zandrel-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0')
+               + ".part";
+    } while (at.node->children.count(name) > 0);
+    NodePtr node = newNode(Node::File);
+    node->mode = 0600;
+    node->ownPart = true;
+    at.node->children[name] = node;
+    at.node->modified = now();
+    return std::make_unique<Temporary>(*this, at.node, node, folder, name);
+}
+
+int MemoryFileSystem::RenameOver(const QString& from, const QString& to)
+{
+    std::lock_guard lock(m_mutex);
+    const Found source = find(from, false);
+    if (source.error)
+        return source.error;
+    if (!source.node)
+        return ENOENT;
+    const Found target = find(to, false);
+    if (target.error)
+        return target.error;
+    if (const int err = canChange(source))
+        return err;
+    if (const int err = canChange(target))
+        return err;
+    if (target.node && target.node->type == Node::Folder)
+        return source.node->type == Node::Folder ? ENOTEMPTY : EISDIR;
+    if (source.node->type == Node::Folder && target.node)
+        return ENOTDIR;
+    if (target.node == source.node)
+        return 0;
+    if (target.node && target.node->type == Node::File)
+        release(target.node->content.size());
+    target.parent->children[target.name] = source.node;
+    source.parent->children.erase(source.name);
+    source.node->changed = source.parent->modified = target.parent->modified = now();
     return 0;
 }
 

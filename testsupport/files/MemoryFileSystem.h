@@ -13,7 +13,10 @@
 //
 // The permission bits hold for every caller (there is no root here). Calls are locked: the model
 // reads through it from several threads. The tree calls (copies, counts, sizes) are the file
-// system's own, written over the calls here.
+// system's own, written over the calls here, as on the disk. Roots are held as on the disk: a
+// root's folder is kept (renamed or not), and a link on the way below it fails with ELOOP.
+// Temporary files are part files named as on the disk and marked as the suite's while they live
+// under that name.
 #include "Common/files/FileSystem.h"
 
 #include "testsupport/TreeBuilder.h"
@@ -64,7 +67,11 @@ public:
     /// Always empty: no program file here carries a version.
     QString FileVersionText(const QString& path, bool productVersion) override;
 
+    bool IsOwnTemporaryFile(const QString& path) override;
+
     int MoveNoReplace(const QString& from, const QString& to) override;
+    std::unique_ptr<TemporaryFile> CreateTemporaryFile(const QString& folder, int& error) override;
+    int RenameOver(const QString& from, const QString& to) override;
     int RemoveFile(const QString& path) override;
     int MakeEmptiable(const QString& path) override;
     int RemoveFolder(const QString& path) override;
@@ -72,10 +79,16 @@ public:
     int MakeFolder(const QString& path) override;
     int CopyFolderAttributes(const QString& from, const QString& to) override;
     int SetTimes(const QString& path, plat::FileTime accessed, plat::FileTime modified) override;
+    int SetMode(const QString& path, quint32 mode) override;
 
     struct Node;
 
+protected:
+    std::shared_ptr<RootHandle> OpenRootHandle(const QString& path, int& error) override;
+
 private:
+    class Temporary;
+    class MemoryRoot;
     using NodePtr = std::shared_ptr<Node>;
     /// Where a path leads: its node (null when missing), its folder and its last name.
     struct Found {
@@ -89,6 +102,8 @@ private:
     /// Finds folder as a listing does: 0, or the errno of a folder that cannot be listed.
     int readableFolder(const QString& folder, bool followLink, Found& at) const;
     Found findBytes(const QByteArray& path, bool followLast, int depth) const;
+    /// find below a held root: no link on the way (ELOOP), nor at the last name without followLast.
+    Found findBelow(const MemoryRoot& root, const QString& relative, bool followLast) const;
     int faultAt(const QByteArray& path) const;
     int canChange(const Found& at) const;
     int reserve(qint64 bytes);
