@@ -134,7 +134,8 @@ QString SourceChangedText(const QString& path, const SaveReport& report)
 
 SaveResult HexPair::SaveSide(int side, QString* text, bool replaceOther)
 {
-    return Save(side, Path(side), replaceOther ? nullptr : &m_sides[side].file, text);
+    SideData& data = m_sides[side];
+    return Save(side, Path(side), replaceOther ? &data.askedAbout : &data.file, text);
 }
 
 SaveResult HexPair::SaveSideAs(int side, const QString& path, QString* text)
@@ -147,6 +148,8 @@ SaveResult HexPair::Save(int side, const QString& path, const MappedFile::Stamp*
     SideData& data = m_sides[side];
     SaveReport report;
     const SaveResult result = path.isEmpty() ? SaveResult::Failed : SaveBytes(data.bytes, path, expected, report);
+    if (result == SaveResult::NotTheLoadedFile)
+        data.askedAbout = report.foundNow;
     if (result != SaveResult::Saved) {
         if (text) {
             if (result == SaveResult::SourceChanged)

@@ -30,8 +30,11 @@ struct SaveReport {
     int errorCode = 0;
     /// Whether the temporary file could be made at all (Failed).
     bool tempCreated = false;
-    /// NotTheLoadedFile: what stands at the path instead of the loaded file.
+    /// NotTheLoadedFile: what stands at the path instead of the loaded file, and the stamp of
+    /// the file a save would replace now (valid false: nothing stands there), for a save the
+    /// user agreed to, which replaces that file only.
     FoundAtPath found;
+    MappedFile::Stamp foundNow;
     /// SourceChanged: the loaded file as it was opened and as it is now.
     MappedFile::Stamp source;
     MappedFile::Stamp sourceNow;
@@ -43,9 +46,9 @@ struct SaveReport {
 /// target loses its read-only mark (the owner gets the write right), as a save of a read-only
 /// file clears its attributes; a new file gets 0666 less the umask. A symbolic link stays and
 /// the file it leads to is replaced.
-/// expected: the file a save may replace (the loaded one); null: whatever the path leads to
-/// (Save As, or the user agreed). An invalid stamp (nothing was loaded) lets only a missing
-/// file be written.
+/// expected: the file a save may replace (the loaded one, or the one the user agreed to replace);
+/// null: whatever the path leads to (Save As, the user was asked). An invalid stamp (nothing was
+/// loaded, or nothing stood there) lets only a missing file be written.
 SaveResult SaveBytes(const PieceBuffer& bytes, const QString& path, const MappedFile::Stamp* expected,
                      SaveReport& report);
 

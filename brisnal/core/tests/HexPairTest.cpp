@@ -8,6 +8,7 @@
 #include "platform/PathEncoding.h"
 #include "platform/TempFolder.h"
 #include "testsupport/SmallFileSystem.h"
+#include "testsupport/PartFiles.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -254,10 +255,11 @@ TEST_F(HexPairTest, EditedBytesAreSavedExactlyAndReadBack)
 
 TEST_F(HexPairTest, ASaveRemovesWhatAKilledSaveLeftAndLeavesARunningOnesFile)
 {
-    // A save killed while it wrote left its bytes under a part file's name, held by no one now;
-    // another process saving into the same folder holds one of its own.
+    // A save killed while it wrote left its bytes under a part file's name, marked as the
+    // suite's and held by no one now; another process saving into the same folder holds one of
+    // its own.
     const QString path = Write("a.bin", "old");
-    const QString stale = Write(".zandrel-00000000deadbeef.part", QByteArray(4096, 'x'));
+    const QString stale = testsupport::PlantStalePartFile(dir.path());
     plat::PartFile running;
     ASSERT_EQ(running.create(dir.path()), 0);
     plat::forgetPartFileFoldersForTests();
@@ -416,6 +418,57 @@ TEST_F(HexPairTest, ASaveReplacesOnlyTheFileThatWasLoadedUnlessTheUserAgrees)
         pair.Buffer(kLeft).Overwrite(1, 'Y');
         pair.SetModified(kLeft, true);
         EXPECT_EQ(pair.SaveSide(kLeft, &text), SaveResult::Saved) << qPrintable(text);
+    }
+}
+
+TEST_F(HexPairTest, AYesReplacesOnlyTheFileTheQuestionNamed)
+{
+    // Between the question and the yes the link is turned elsewhere (or the name taken by
+    // another file): the yes was not given for that, so nothing is written and the question
+    // comes again, naming what stands there now.
+    struct Case {
+        const char* what;
+        std::function<void(const QString& path, const QString& outside)> change;
+        const char* question;
+    };
+    const Case cases[] = {
+        {"the link turned to another outside file",
+         [&](const QString& path, const QString& outside) {
+             ::unlink(plat::encodePath(path).constData());
+             Link(outside + "2", path);
+         },
+         "has become a link to\n"},
+        {"a file put where nothing stood",
+         [&](const QString& path, const QString&) {
+             ::unlink(plat::encodePath(path).constData());
+             Write("s.bin", "appeared");
+         },
+         "another file has been put in the place"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.file("outside"));
+        const QString path = Write("s.bin", "0123");
+        const QString outside = Write("outside/secret", "secret");
+        Write("outside/secret2", "secret2");
+        pair = HexPair();
+        LoadAndEdit(path);
+        Rename(path, path + ".moved");
+        if (QByteArray(c.question).startsWith("has become"))
+            Link(outside, path);
+        QString text;
+        ASSERT_EQ(pair.SaveSide(kLeft, &text), SaveResult::NotTheLoadedFile);
+        c.change(path, outside);
+        ASSERT_EQ(pair.SaveSide(kLeft, &text, true), SaveResult::NotTheLoadedFile) << qPrintable(text);
+        EXPECT_TRUE(text.contains(c.question)) << qPrintable(text);
+        EXPECT_EQ(Read(outside), QByteArray("secret"));
+        EXPECT_EQ(Read(outside + "2"), QByteArray("secret2"));
+        EXPECT_TRUE(pair.IsModified(kLeft));
+        // A yes to the new question writes what it named.
+        ASSERT_EQ(pair.SaveSide(kLeft, &text, true), SaveResult::Saved) << qPrintable(text);
+        EXPECT_EQ(Read(path), QByteArray("X123"));
+        EXPECT_EQ(Entries(dir.path()).filter(".part"), QStringList()) << "no temporary file";
     }
 }
 
