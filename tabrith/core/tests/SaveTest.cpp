@@ -334,6 +334,56 @@ TEST_F(SaveTest, TheQuestionAboutAChangedFileNamesTheFileASaveWouldWrite)
     }
 }
 
+TEST_F(SaveTest, AYesReplacesOnlyTheFileItsQuestionNamed)
+{
+    // While the question waits, the link is turned to another outside file: the yes was given
+    // for the first, so nothing is written and the question comes again, naming the second.
+    testsupport::TempDir sub;
+    testsupport::TreeBuilder tree(sub.path());
+    tree.file("work/side.txt", "a\n").file("outside/one", "one\n").file("outside/two", "two\n");
+    const QString path = tree.path("work/side.txt");
+    CTabrithDoc doc;
+    open(doc, path, write("other.txt", "b\n"));
+    int endLine = 0, endChar = 0;
+    doc.GetBuffer(true).InsertText(nullptr, 0, 0, QStringLiteral("x"), endLine, endChar);
+    ASSERT_EQ(::unlink(plat::encodePath(path).constData()), 0);
+    tree.symlink("work/side.txt", tree.path("outside/one"));
+
+    struct Step {
+        const char* names;   // the file the question must name
+        int answer;
+        bool turnLink;       // the link is turned to outside/two before the answer
+    };
+    for (const bool finalYes : {false, true}) {
+        SCOPED_TRACE(finalYes ? "the second question answered yes" : "the second question answered no");
+        ::unlink(plat::encodePath(path).constData());
+        tree.symlink("work/side.txt", tree.path("outside/one"));
+        const Step steps[] = {{"outside/one", IDYES, true}, {"outside/two", finalYes ? IDYES : IDNO, false}};
+        QStringList asked;
+        int step = 0;
+        const plat::DialogAnswerHook previous = plat::setDialogAnswerHook([&](const plat::DialogRequest& request) -> std::optional<int> {
+            asked << request.text;
+            if (step >= 2)
+                return IDNO;
+            const Step& now = steps[step++];
+            EXPECT_TRUE(request.text.contains("has become a link to\n" + tree.path(now.names))) << qPrintable(request.text);
+            if (now.turnLink) {
+                ::unlink(plat::encodePath(path).constData());
+                ::symlink(plat::encodePath(tree.path("outside/two")).constData(), plat::encodePath(path).constData());
+            }
+            return now.answer;
+        });
+        int outcome = 0;
+        doc.TrySaveSide(path, outcome, true);
+        plat::setDialogAnswerHook(previous);
+        EXPECT_EQ(asked.size(), 2) << qPrintable(asked.join("\n--\n"));
+        EXPECT_EQ(tree.read("outside/one"), "one\n") << "its yes was taken back by the change";
+        EXPECT_EQ(tree.read("outside/two"), finalYes ? "xa\n" : "two\n");
+        EXPECT_EQ(outcome, finalYes ? 1 : SAVE_CANCELLED);
+        EXPECT_TRUE(plat::isSymlink(path));
+    }
+}
+
 TEST_F(SaveTest, ARewriteWithinTheSameSecondAndOfTheSameSizeCountsAsAChange)
 {
     // Whole seconds and the size alone do not tell these files apart from the one loaded.
