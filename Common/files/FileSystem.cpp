@@ -4,6 +4,7 @@
 #include "Common/files/FileCopy.h"
 #include "Common/files/FolderTree.h"
 #include "platform/FileSystem.h"
+#include "platform/PartFile.h"
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
 
@@ -177,6 +178,14 @@ std::shared_ptr<FileSystemPrimitives::RootHandle> FileSystemPrimitives::HeldRoot
         }
     }
     return handle;   // released meanwhile: good for this one call
+}
+
+void LeaveOutOwnTemporaryFiles(FileSystemPrimitives& fs, const QString& folder, std::vector<FolderEntry>& entries)
+{
+    // The name is looked at first: nearly no entry has the pattern, and only those are asked.
+    std::erase_if(entries, [&](const FolderEntry& entry) {
+        return !entry.isFolder && plat::isPartFileName(entry.name) && fs.IsOwnTemporaryFile(plat::joinPath(folder, entry.name));
+    });
 }
 
 HeldRoots::HeldRoots(FileSystemPrimitives& fs, const QStringList& roots) : m_fs(fs)

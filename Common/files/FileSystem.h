@@ -353,6 +353,10 @@ private:
     std::vector<HeldRoot> m_roots;
 };
 
+/// Leaves out of entries, a listing of folder, the suite's own temporary files
+/// (IsOwnTemporaryFile), which no view or scan shows; a user's file of such a name stays.
+void LeaveOutOwnTemporaryFiles(FileSystemPrimitives& fs, const QString& folder, std::vector<FolderEntry>& entries);
+
 /// Holds the roots of a job on a file system while it lives (HoldRoot ... ReleaseRoot); empty
 /// paths are passed over.
 class HeldRoots {

@@ -17,6 +17,7 @@
 #include <QtCore/QSet>
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -126,12 +127,27 @@ std::shared_ptr<FileSystemPrimitives::RootHandle> LocalFileSystem::OpenRootHandl
     return std::make_shared<LocalRoot>(std::move(folder));
 }
 
+namespace {
+
+// A path, made absolute and without "." and ".." by its text, as the seam finds it: ENOENT for an
+// empty one, ENAMETOOLONG for one longer than the system takes (it is held to that limit as the
+// path calls were, though the seam could reach further).
+int fullPath(const QString& path, QString& full)
+{
+    full = plat::absolutePath(path);
+    if (full.isEmpty())
+        return ENOENT;
+    return plat::encodePath(full).size() >= PATH_MAX ? ENAMETOOLONG : 0;
+}
+
+} // namespace
+
 int LocalFileSystem::locate(const QString& path, Place& place, bool makeMissing, std::shared_ptr<LocalRoot>* root)
 {
     place = {};
-    const QString full = plat::absolutePath(path);
-    if (full.isEmpty())
-        return ENOENT;
+    QString full;
+    if (const int err = fullPath(path, full))
+        return err;
     int error = 0;
     if (full == QLatin1String("/")) {
         place.folder = plat::HeldFolder::openRoot(full, error);
@@ -162,12 +178,9 @@ int LocalFileSystem::Locate(const QString& path, Place& place, bool makeMissing)
 
 plat::HeldFolder LocalFileSystem::HoldFolder(const QString& path, bool followLink, int& error)
 {
-    const QString full = plat::absolutePath(path);
-    error = 0;
-    if (full.isEmpty()) {
-        error = ENOENT;
+    QString full;
+    if ((error = fullPath(path, full)) != 0)
         return {};
-    }
     QString relative;
     if (auto held = std::static_pointer_cast<LocalRoot>(HeldRootAbove(full, relative, error)))
         return held->folder().folder(relative, error);

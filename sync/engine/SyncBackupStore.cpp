@@ -164,6 +164,7 @@ int SyncBackupStore::Restore(const QString& stamp, QStringList& failures)
         return EINVAL;
     const QString key = keyOf(stamp);
     const QString targets[2] = {readText(key, QStringLiteral("Dir1")), readText(key, QStringLiteral("Dir2"))};
+    const HeldRoots roots(m_fs, {RunFolder(stamp), targets[0], targets[1]});
     int first = 0;
     const auto fail = [&](const QString& path, int error) {
         failures.append(plat::displayPath(path) + QStringLiteral(": ") + GetSystemErrorText(error));

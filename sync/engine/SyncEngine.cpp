@@ -87,6 +87,20 @@ bool isAtOrBelow(const QString& relative, const QSet<QString>& links)
     return links.contains(relative);
 }
 
+// 0 when the target is as the plan found it (a regular file to overwrite, or nothing where a
+// file of one side is copied; a file gone since is copied anew), else the errno of the refusal.
+int targetChanged(FileSystem& fs, const QString& target, bool overwrite)
+{
+    plat::FileStat st;
+    if (!fs.Status(target, st, false))
+        return 0;
+    if (st.isSymlink)
+        return ELOOP;
+    if (st.isDir)
+        return EISDIR;
+    return overwrite ? 0 : EEXIST;
+}
+
 QString copyFailureLine(int error, const QString& target)
 {
     return LogError(error, "%s: CopyFileEx2()\n", plat::displayPath(target)) + u'\n';
@@ -155,6 +169,7 @@ SyncPlan planSync(FileSystem& fs, const SyncOptions& options, ProgressSink* prog
     SyncPlan plan;
     if (!foldersExist(fs, options))
         return plan;
+    const HeldRoots roots(fs, {options.folder1, options.folder2});
     plan.foldersExist = true;
     if (progress)
         progress->Restart(QString::fromUtf8(texts.start));
@@ -351,6 +366,9 @@ SyncResult ApplySyncPlan(FileSystem& fs, SyncBackupStore& store, const SyncOptio
             progress->Hide();
         return run;
     }
+    // Everything below the two folders and the backups is found from them held open, so a folder
+    // swapped for a link while the run goes on is refused, never followed.
+    const HeldRoots roots(fs, {options.folder1, options.folder2, store.Base()});
     const QDateTime now = QDateTime::currentDateTime();
     int backupError = 0;
     if (options.backup)
@@ -373,6 +391,12 @@ SyncResult ApplySyncPlan(FileSystem& fs, SyncBackupStore& store, const SyncOptio
         const QString& from = into2 ? options.folder1 : options.folder2;
         const QString& to = into2 ? options.folder2 : options.folder1;
         const bool overwrite = step.action == SyncAction::Overwrite1 || step.action == SyncAction::Overwrite2;
+        // The target is what the scan found there: a file to overwrite, or nothing for a copy.
+        // A link (or anything else) put there since is left alone, backups on or off.
+        if (const int err = targetChanged(fs, joinPath(to, step.relative), overwrite)) {
+            run.failures.append(copyFailureLine(err, joinPath(to, step.relative)));
+            continue;
+        }
         if (overwrite && options.backup) {
             // The file is replaced only once its backup is complete: without one, it stays.
             const int side = into2 ? 2 : 1;

@@ -1,7 +1,6 @@
 #include "sync/engine/SyncScan.h"
 
 #include "Common/feedback/ProgressSink.h"
-#include "Common/files/FileCopy.h"
 #include "Common/files/FileSystem.h"
 
 #include <algorithm>
@@ -20,6 +19,9 @@ bool scanFolder(FileSystem& fs, const QString& root, const QString& prefix, bool
             scan.skipped.append(prefix + u'/');
         return true;
     }
+    // The suite's own copies under way, or left by one that was killed before it took its name,
+    // are no files of the user's (a user's file of such a name is).
+    LeaveOutOwnTemporaryFiles(fs, folder, entries);
     std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     for (const FolderEntry& entry : entries) {
         const QString relative = prefix.isEmpty() ? entry.name : prefix + u'/' + entry.name;
@@ -30,9 +32,6 @@ bool scanFolder(FileSystem& fs, const QString& root, const QString& prefix, bool
                 continue;
             if (!scanFolder(fs, root, relative, skipDotFolders, scan, progress))
                 return false;
-        } else if (IsCopyPartName(entry.name)) {
-            // Left by a copy that was killed before it took its name: not a file of the user's.
-            continue;
         } else {
             if (progress && progress->StepItFormatted(QStringLiteral("Processing \n%s..."), entry.name))
                 return false;

@@ -1,8 +1,9 @@
 #pragma once
 // The walk of one synchronised folder: the relative paths of its files ("/" between names), in
 // name order folder by folder, each entry judged by its own status so that no symbolic link is
-// ever followed. The unfinished copies a killed run may have left (FileCopy.h) are no files of
-// the user's and are left out. The engine's scan and the backup store's restore share it.
+// ever followed. The suite's own temporary files (a copy under way, or one a killed run left:
+// FileSystemPrimitives::IsOwnTemporaryFile) are no files of the user's and are left out; a
+// user's file of such a name is listed like any other. The engine's scan and the backup store's restore share it.
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 

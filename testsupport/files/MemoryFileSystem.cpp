@@ -37,6 +37,7 @@ namespace {
 using Node = MemoryFileSystem::Node;
 
 constexpr int kMaxLinks = 40;
+constexpr qsizetype kMaxNameBytes = 255;
 
 plat::FileTime now()
 {
@@ -153,6 +154,10 @@ MemoryFileSystem::Found MemoryFileSystem::findBelow(const MemoryRoot& root, cons
         if (!part.isEmpty())
             parts.append(part);
     }
+    if (std::any_of(parts.begin(), parts.end(), [](const QByteArray& part) { return part.size() > kMaxNameBytes; })) {
+        found.error = ENAMETOOLONG;
+        return found;
+    }
     NodePtr folder = root.node;
     QByteArray folderPath = root.path;
     for (qsizetype i = 0; i < parts.size(); ++i) {
@@ -212,6 +217,11 @@ MemoryFileSystem::Found MemoryFileSystem::findBytes(const QByteArray& path, bool
     for (const QByteArray& part : path.split('/')) {
         if (!part.isEmpty() && part != ".")
             parts.append(part);
+        // As on the disk, no name is longer than 255 bytes.
+        if (part.size() > kMaxNameBytes) {
+            found.error = ENAMETOOLONG;
+            return found;
+        }
     }
     // The folders walked through, root first, with their paths.
     std::vector<std::pair<NodePtr, QByteArray>> walked{{m_root, QByteArrayLiteral("/")}};

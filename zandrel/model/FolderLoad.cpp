@@ -543,6 +543,8 @@ std::unique_ptr<ListedFolder> listAhead(WorkerPool& pool, FileSystem& source, co
             thread_local std::vector<FolderEntry> entries;
             entries.clear();
             node->error = source.ListFolder(path, followLink, entries, &node->sawDotDot);
+            // The suite's own temporary files are no rows; a user's file of such a name is.
+            LeaveOutOwnTemporaryFiles(source, path, entries);
             sortListing(entries);
             // Most folders of a big tree hold files only: they need no slot per entry.
             if (std::any_of(entries.begin(), entries.end(), isListedSubFolder)) {

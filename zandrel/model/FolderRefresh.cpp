@@ -364,6 +364,7 @@ void CFolderCompareModel::rescanFilesOfLevel(struct_TreeItem* level, struct_Tree
         }
         std::vector<FolderEntry> entries;
         m_fs[side]->ListFolder(folder, !level->pParent, entries, nullptr);
+        LeaveOutOwnTemporaryFiles(*m_fs[side], folder, entries);
         for (const FolderEntry& entry : entries) {
             if (entry.isFolder || IsUndoBackupFileName(entry.name))
                 continue;

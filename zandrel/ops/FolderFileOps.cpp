@@ -41,6 +41,33 @@ QString FileErrorText(int err)
 CFolderFileOps::CFolderFileOps(CFolderCompareModel& model, CUndoEngine& undo, FileOpsRows& rows)
     : m_model(model), m_undo(undo), m_rows(rows)
 {
+    m_undo.SetRoots([this] { return rootPaths(); });
+}
+
+CFolderFileOps::~CFolderFileOps()
+{
+    m_undo.SetRoots({});
+}
+
+QStringList CFolderFileOps::rootPaths() const
+{
+    const RootFolders* roots = m_model.GetRootFolders();
+    if (!roots)
+        return {};
+    return {roots->m_strFiles[0], roots->m_strFiles[1]};
+}
+
+std::vector<std::unique_ptr<HeldRoots>> CFolderFileOps::holdRoots() const
+{
+    const QStringList roots = rootPaths();
+    std::vector<std::unique_ptr<HeldRoots>> held;
+    held.push_back(std::make_unique<HeldRoots>(m_undo.Disk(), roots));
+    for (int side = 0; side < 2 && side < roots.size(); ++side) {
+        FileSystem& fs = m_model.SideFileSystem(side);
+        if (&fs != &m_undo.Disk())
+            held.push_back(std::make_unique<HeldRoots>(fs, QStringList{roots[side]}));
+    }
+    return held;
 }
 
 QString CFolderFileOps::GetItemFolderPath(const struct_TreeItem* item, int side, bool& missing) const
@@ -147,6 +174,7 @@ void CFolderFileOps::CopyItemsTo(const std::vector<struct_TreeItem*>& items, int
                                  const std::function<bool(size_t)>& beforeItem,
                                  const std::function<bool(size_t)>& afterItem, QString& errors, bool& reread)
 {
+    const auto held = holdRoots();
     UndoCommand command(m_undo, UNDO_COPY, ViewSide(targetSide));
     for (size_t i = 0; i < items.size(); ++i) {
         if (beforeItem && !beforeItem(i))
@@ -302,6 +330,7 @@ std::vector<struct_TreeItem*> CFolderFileOps::ItemsOnSide(const std::vector<stru
 
 DeleteOutcome CFolderFileOps::DeleteItems(const std::vector<struct_TreeItem*>& items, int side, bool forGood)
 {
+    const auto held = holdRoots();
     DeleteOutcome outcome;
     if (items.empty())
         return outcome;
@@ -372,6 +401,7 @@ void CFolderFileOps::UpdateItemAfterDelete(struct_TreeItem* item, int side)
 
 RenameOutcome CFolderFileOps::RenameItemSide(struct_TreeItem* item, int row, int side, const QString& newText)
 {
+    const auto held = holdRoots();
     RenameOutcome outcome;
     outcome.name = newText;
     while (outcome.name.endsWith(QLatin1Char(' ')))
@@ -417,6 +447,7 @@ RenameOutcome CFolderFileOps::RenameItemSide(struct_TreeItem* item, int row, int
 
 int CFolderFileOps::CreateNewFolder(const QString& parent, int side, QString& path)
 {
+    const auto held = holdRoots();
     QString name = QStringLiteral("New Folder");
     FileSystem& fs = m_model.SideFileSystem(side);
     for (int n = 2; fs.Exists(parent + QLatin1Char('/') + name); ++n)
@@ -475,6 +506,7 @@ void CFolderFileOps::ShowNewFolder(struct_TreeItem* place, int side, const QStri
 
 void CFolderFileOps::TouchItem(struct_TreeItem* item, int side)
 {
+    const auto held = holdRoots();
     // One time for both sides, so that a touched pair shows the same time.
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
@@ -501,6 +533,7 @@ int CFolderFileOps::CopyPathsTo(const QStringList& paths, const QString& targetF
                                 const std::function<int(PasteClash, const QString&, const QString&)>& askReplace,
                                 QStringList& donePaths, bool& allDone)
 {
+    const auto held = holdRoots();
     allDone = true;
     QStringList items;
     for (const QString& path : paths) {

@@ -12,9 +12,11 @@
 #include <QtCore/QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CFolderCompareModel;
+class HeldRoots;
 class CUndoEngine;
 class UndoCommand;
 struct struct_TreeItem;
@@ -87,8 +89,12 @@ enum class PasteClash { Folder, MultiFile, SingleFile };
 
 class CFolderFileOps {
 public:
-    /// model, undo and rows outlive the operations.
+    /// model, undo and rows outlive the operations. The engine is told the model's roots
+    /// (CUndoEngine::SetRoots) while this lives.
     CFolderFileOps(CFolderCompareModel& model, CUndoEngine& undo, FileOpsRows& rows);
+    ~CFolderFileOps();
+    CFolderFileOps(const CFolderFileOps&) = delete;
+    CFolderFileOps& operator=(const CFolderFileOps&) = delete;
 
     /// The folder in which the item lies, or would lie, on side; missing is set when the item
     /// is absent there. Empty when it cannot be derived.
@@ -164,6 +170,12 @@ public:
                     QStringList& donePaths, bool& allDone);
 
 private:
+    /// The two compared folders (empty where a side has none).
+    QStringList rootPaths() const;
+    /// Holds the roots on the engine's disk and the model's side file systems for the work under
+    /// way, so that a folder below them swapped for a link meanwhile is refused, never followed.
+    std::vector<std::unique_ptr<HeldRoots>> holdRoots() const;
+
     CFolderCompareModel& m_model;
     CUndoEngine& m_undo;
     FileOpsRows& m_rows;

@@ -42,6 +42,7 @@ void CUndoEngine::cleanDelete(const QString& label, const QString& progress, con
 
 bool CUndoEngine::CleanUndoRecord(struct_UndoRecord* record)
 {
+    const HeldRoots held(*m_disk, roots());
     if (!record)
         return true;
     if (record->nUndoneSteps != 0) {
@@ -109,6 +110,7 @@ void CUndoEngine::CleanUndoRecordList(struct_UndoRecord* record)
 
 void CUndoEngine::CleanAllUndoRecords(bool report, ProgressSink* window)
 {
+    const HeldRoots held(*m_disk, roots());
     removeStrayCopies();
     if (!m_pUndoList)
         return;

@@ -78,7 +78,7 @@ QString backupCandidate(const QString& first, const struct_UndoRecord* record, i
     const QString suffix = QStringLiteral("-%1").arg(attempt);
     const QString candidate = name.startsWith(prefix) ? prefix + suffix + name.mid(prefix.size())
                                                       : QStringLiteral("$diffundo") + suffix + u'$' + name;
-    return (folder == QStringLiteral("/") ? QString() : folder) + u'/' + candidate;
+    return FitUndoBackupPath((folder == QStringLiteral("/") ? QString() : folder) + u'/' + candidate);
 }
 
 constexpr int kMaxBackupNames = 1000;
@@ -173,6 +173,7 @@ int CUndoEngine::copyAside(const struct_UndoRecord* record, const QString& folde
 
 int CUndoEngine::MakeUndoBackups(struct_UndoRecord* record)
 {
+    const HeldRoots held(*m_disk, roots());
     if (!record)
         return EINVAL;
     switch (record->nOperation) {
@@ -223,6 +224,7 @@ int CUndoEngine::MakeUndoBackups(struct_UndoRecord* record)
 
 bool CUndoEngine::DiscardUndoBackups(struct_UndoRecord* record)
 {
+    const HeldRoots held(*m_disk, roots());
     if (!record)
         return true;
     bool allBack = true;
@@ -355,6 +357,7 @@ void CUndoEngine::UpdateUndoPathsForFolderRename(struct_UndoRecord* record, bool
 
 bool CUndoEngine::undoOne(struct_UndoRecord* record, bool report)
 {
+    const HeldRoots held(*m_disk, roots());
     if (!record)
         return true;
     const QString stays = LoadResString(IDS_UNDO_STAYS);
@@ -526,6 +529,7 @@ bool CUndoEngine::UndoRecordGroup(struct_UndoRecord* record)
 
 bool CUndoEngine::UndoListRecord(int number)
 {
+    const HeldRoots held(*m_disk, roots());
     removeStrayCopies();
     struct_UndoRecord* record = FindUndoRecord(number, m_pUndoList);
     if (!record || !UndoRecordGroup(record))
@@ -551,6 +555,7 @@ int CUndoEngine::removeItem(const QString& path, int type)
 
 bool CUndoEngine::RedoOneRecord(UndoCommand& command, struct_UndoRecord* record)
 {
+    const HeldRoots held(*m_disk, roots());
     if (!record || (record->nType != 0 && record->nType != 1))
         return true;
     const int side = record->nSide;
@@ -600,6 +605,7 @@ bool CUndoEngine::RedoRecordGroup(struct_UndoRecord* record)
 
 bool CUndoEngine::RedoLastUndone()
 {
+    const HeldRoots held(*m_disk, roots());
     // Taken off first: the paths of the record are those of the items as the operation first
     // found them, which a folder renamed by the replay must not rewrite.
     struct_UndoRecord* record = m_pRedoList;

@@ -37,6 +37,7 @@
 
 #include <QtCore/QString>
 
+#include <functional>
 #include <memory>
 
 class CUndoEngine;
@@ -90,6 +91,11 @@ public:
     /// The progress window of the operation the caller runs, null when none (and after the
     /// run): the clean-up steps it, and its Cancel stops a folder copy between entries.
     void SetProgress(ProgressSink* progress) { m_pProgress = progress; }
+    /// The folders the engine works below (the compared roots), asked at the start of each
+    /// operation, undo, redo and clean-up and held as roots of the disk while it runs
+    /// (Common/files/FileSystem.h): a folder below them swapped for a link meanwhile is refused,
+    /// never followed. Empty: none (paths are then taken as given).
+    void SetRoots(std::function<QStringList()> roots) { m_roots = std::move(roots); }
 
     /// First record of the undo list, newest first.
     struct_UndoRecord* m_pUndoList = nullptr;
@@ -192,6 +198,8 @@ public:
 
 private:
     friend class UndoCommand;
+    /// The roots held for the work under way.
+    QStringList roots() const { return m_roots ? m_roots() : QStringList(); }
     bool undoOne(struct_UndoRecord* record, bool report);
     /// True when a record of the undo list or the redo record newer than record names a backup
     /// that lies inside folder and is there.
@@ -231,4 +239,5 @@ private:
     UndoDisk* m_disk;
     TreeCopyProgressFn m_treeCopyProgress;
     ProgressSink* m_pProgress = nullptr;
+    std::function<QStringList()> m_roots;
 };

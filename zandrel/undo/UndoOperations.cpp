@@ -75,6 +75,7 @@ QString onSide(int side, int wanted, const QString& path)
 
 int CUndoEngine::DeleteItem(UndoCommand& command, int row, int side, const QString& left, const QString& right)
 {
+    const HeldRoots held(*m_disk, roots());
     const QString paths[2] = {left, right};
     int type = -1;
     for (int i = 0; i < 2; ++i) {
@@ -118,6 +119,7 @@ int CUndoEngine::DeleteItem(UndoCommand& command, int row, int side, const QStri
 
 int CUndoEngine::CopyItem(UndoCommand& command, int row, int targetSide, const QString& source, const QString& target)
 {
+    const HeldRoots held(*m_disk, roots());
     const int type = m_disk->Kind(source);
     if (type < 0)
         return ENOENT;
@@ -196,6 +198,7 @@ int CUndoEngine::CopyItem(UndoCommand& command, int row, int targetSide, const Q
 int CUndoEngine::MoveItem(UndoCommand& command, int row, int side, const QString& source, const QString& target,
                           bool replace)
 {
+    const HeldRoots held(*m_disk, roots());
     const int type = m_disk->Kind(source);
     if (type < 0)
         return ENOENT;
@@ -281,6 +284,7 @@ int CUndoEngine::MoveItem(UndoCommand& command, int row, int side, const QString
 
 int CUndoEngine::CreateFolder(UndoCommand& command, int side, const QString& path)
 {
+    const HeldRoots held(*m_disk, roots());
     if (path.isEmpty() || (side != 0 && side != 1))
         return EINVAL;
     if (m_disk->Kind(path) >= 0)

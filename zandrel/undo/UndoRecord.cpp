@@ -1,6 +1,9 @@
 #include "zandrel/undo/UndoRecord.h"
 
 #include "Common/text/PrintfFormat.h"
+#include "platform/PathEncoding.h"
+
+#include <QtCore/QCryptographicHash>
 
 #include <atomic>
 
@@ -71,9 +74,29 @@ QString UndoBackupPrefix(const QString& folder, const QString& tag, int number)
     return FormatText(QStringLiteral("%s/$diffundo%s%.4d$"), base, tag, number);
 }
 
+QString FitUndoBackupPath(const QString& path)
+{
+    const QString name = UndoNameOf(path);
+    const QByteArray bytes = plat::encodePath(name);
+    if (bytes.size() <= kMaxNameBytes)
+        return path;
+    // The prefix is kept whole (it makes the name a backup's), then as much of the item's name as
+    // fits with "~" and eight hex digits of the whole name's checksum, so that two long names
+    // that begin alike keep apart; the record holds the item's own path.
+    const qsizetype dollar = bytes.indexOf('$', 1);
+    const QByteArray prefix = dollar > 0 ? bytes.left(dollar + 1) : QByteArray();
+    const QByteArray tail = '~' + QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(8);
+    qsizetype keep = kMaxNameBytes - prefix.size() - tail.size();
+    // Not through the middle of a character: a UTF-8 continuation byte does not begin one.
+    while (keep > 0 && (uchar(bytes[prefix.size() + keep]) & 0xC0) == 0x80)
+        --keep;
+    const QByteArray fitted = prefix + bytes.mid(prefix.size(), qMax<qsizetype>(keep, 0)) + tail;
+    return path.left(path.size() - name.size()) + plat::decodePath(fitted);
+}
+
 QString UndoBackupPath(const QString& item, const QString& tag, int number)
 {
-    return UndoBackupPrefix(UndoFolderOf(item), tag, number) + UndoNameOf(item);
+    return FitUndoBackupPath(UndoBackupPrefix(UndoFolderOf(item), tag, number) + UndoNameOf(item));
 }
 
 struct_UndoRecord* NewUndoRecord(const QString& tag, int item, int type, int operation, int side,
@@ -113,9 +136,9 @@ void FillUndoRecord(struct_UndoRecord* record, int item, int type, int operation
         for (int i = 0; i < 2; ++i) {
             const bool deleted = side == SIDE_BOTH || side == i;
             if (deleted && !second[i].isEmpty() && !record->strPath[i].isEmpty())
-                record->strBackup[i] = UndoBackupPrefix(UndoFolderOf(record->strPath[i]), record->strTag,
-                                                        record->nUndoNo)
-                                       + UndoNameOf(second[i]);
+                record->strBackup[i] = FitUndoBackupPath(
+                    UndoBackupPrefix(UndoFolderOf(record->strPath[i]), record->strTag, record->nUndoNo)
+                    + UndoNameOf(second[i]));
         }
         break;
     case UNDO_COPY:
@@ -133,7 +156,7 @@ void FillUndoRecord(struct_UndoRecord* record, int item, int type, int operation
                 if (!second[i].isEmpty())
                     record->strBackup[i] = second[i];
                 else if (!other.isEmpty())
-                    record->strBackup[i] = prefix + UndoNameOf(target.isEmpty() ? other : target);
+                    record->strBackup[i] = FitUndoBackupPath(prefix + UndoNameOf(target.isEmpty() ? other : target));
             }
         }
         break;

@@ -100,6 +100,12 @@ QString UndoBackupPrefix(const QString& folder, const QString& tag, int number);
 /// The backup path of item (a full path) for an operation: the prefix in the item's own folder
 /// followed by the item's name.
 QString UndoBackupPath(const QString& item, const QString& tag, int number);
+/// The longest name the file systems take, in bytes.
+inline constexpr qsizetype kMaxNameBytes = 255;
+/// path, or where its last name (a backup's) is longer than a name may be, path with that name
+/// cut to fit: the backup prefix whole, the start of the item's name and "~" with eight hex digits
+/// of the whole name. The record holds the item's own path, so the item comes back by its name.
+QString FitUndoBackupPath(const QString& path);
 /// The folder of a path (the part before its last "/"; "/" for an item of the root).
 QString UndoFolderOf(const QString& path);
 /// The name of a path (the part after its last "/").

@@ -6,6 +6,7 @@
 
 #include "Common/feedback/ProgressSink.h"
 #include "platform/PartFile.h"
+#include "testsupport/PartFiles.h"
 #include "platform/PathEncoding.h"
 #include "testsupport/SmallFileSystem.h"
 #include "testsupport/WithoutRootFileAccess.h"
@@ -224,13 +225,11 @@ TEST_F(SyncFaultTest, KilledProcess)
 
     // What the killed run left half written (here too a copy killed before it took its name,
     // held by no one) goes with the next run that writes into that folder; the copy of a run
-    // still going on (held) stays.
-    QFile left(two + QStringLiteral("/sub/.zandrel-00000000deadbeef.part"));
-    ASSERT_TRUE(left.open(QIODevice::WriteOnly) && left.write("half a copy") > 0);
-    left.close();
+    // still going on (held) stays, and so does a user's file that merely has such a name.
     plat::PartFile running;
     ASSERT_EQ(running.create(two + QStringLiteral("/sub")), 0);
-    plat::forgetPartFileFoldersForTests();
+    testsupport::PlantStalePartFile(two + QStringLiteral("/sub"));
+    testsupport::writeFile(two + QStringLiteral("/sub/.zandrel-00000000deadbeef.part"), "the user's");
     const SyncResult again = Run(LocalFileSystem::Instance(), Options(kSyncOneToTwo));
     EXPECT_EQ(again.failures, QStringList());
     QStringList parts;
@@ -238,7 +237,11 @@ TEST_F(SyncFaultTest, KilledProcess)
         for (const QString& path : testsupport::treeContents(root).keys())
             if (plat::isPartFileName(path.mid(path.lastIndexOf(u'/') + 1)))
                 parts << path;
-    EXPECT_EQ(parts, QStringList{QStringLiteral("/sub/") + plat::decodePath(running.name())});
+    parts.sort();
+    QStringList expected{QStringLiteral("/sub/") + plat::decodePath(running.name()),
+                         QStringLiteral("/sub/.zandrel-00000000deadbeef.part")};
+    expected.sort();
+    EXPECT_EQ(parts, expected);
 }
 
 // Cancel part way: the files up to the one under way are done, the others untouched, and the

@@ -4,6 +4,7 @@
 #include "Common/files/FileCopy.h"
 #include "Common/files/LocalFileSystem.h"
 #include "platform/FileInfo.h"
+#include "platform/PartFile.h"
 #include "platform/PathEncoding.h"
 #include "sync/engine/SyncBackupStore.h"
 #include "sync/engine/SyncEngine.h"
@@ -57,12 +58,13 @@ protected:
     }
 };
 
-/// A tree snapshot without the unfinished copies a killed run leaves (FileCopy.h).
+/// A tree snapshot without the unfinished copies a killed run leaves (the suite's own part files,
+/// platform/PartFile.h).
 inline QMap<QString, QByteArray> UserFiles(const QString& root)
 {
     QMap<QString, QByteArray> tree = testsupport::treeContents(root);
     for (auto it = tree.begin(); it != tree.end();)
-        it = IsCopyPartName(it.key().mid(it.key().lastIndexOf(u'/') + 1)) ? tree.erase(it) : std::next(it);
+        it = plat::isOwnPartFile(root + it.key()) ? tree.erase(it) : std::next(it);
     return tree;
 }
 

@@ -3,8 +3,12 @@
 #include "sync/engine/tests/SyncFixture.h"
 
 #include "Common/feedback/ProgressSink.h"
+#include "platform/PartFile.h"
+#include "testsupport/PartFiles.h"
+#include "testsupport/Sandbox.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -298,6 +302,85 @@ TEST(SyncTextTest, NormalisesExtensionText)
     EXPECT_EQ(NormaliseExtensionText(QStringLiteral("a b,c")), QStringLiteral("a,b,c"));
     EXPECT_EQ(ShortenPathForStatus(QString(55, u'x')), QString(55, u'x'));
     EXPECT_EQ(ShortenPathForStatus(u'y' + QString(55, u'x')), QStringLiteral("...") + QString(55, u'x'));
+}
+
+} // namespace
+
+namespace {
+
+// After the scan, another program plants a link at a target (where a file was to be overwritten,
+// or where a one-side file was to be copied): the run refuses that file the same way with
+// backups on and off, the link stays, and the folder it leads to is not touched.
+TEST_F(SyncFixture, ATargetThatBecameALinkAfterTheScanIsRefusedWithOrWithoutBackups)
+{
+    testsupport::TempDir outside;
+    testsupport::writeFile(outside.file("a.txt"), "outside");
+    testsupport::writeFile(outside.file("b.txt"), "outside b");
+    for (const bool backup : {true, false}) {
+        SCOPED_TRACE(backup ? "backups on" : "backups off");
+        testsupport::removeTree(one);
+        testsupport::removeTree(two);
+        Put(left, QStringLiteral("a.txt"), kNew, 60);
+        Put(right, QStringLiteral("a.txt"), kOld, 0);
+        Put(left, QStringLiteral("b.txt"), kNew, 60);
+        SyncOptions options = Options(kSyncOneToTwo, true);
+        options.backup = backup;
+        const SyncPlan plan = PlanSync(fs, options);
+        ASSERT_EQ(plan.steps.size(), 2u);
+        ASSERT_EQ(::unlink(plat::encodePath(right.path("a.txt")).constData()), 0);
+        right.symlink(QStringLiteral("a.txt"), outside.file("a.txt"));
+        right.symlink(QStringLiteral("b.txt"), outside.file("b.txt"));
+
+        const SyncResult result = ApplySyncPlan(fs, store, options, plan);
+        EXPECT_EQ(result.result, kSyncFailed);
+        ASSERT_EQ(result.failures.size(), 2) << qPrintable(result.failures.join(QString()));
+        EXPECT_TRUE(result.failures[0].startsWith(right.path("a.txt") + QStringLiteral(": CopyFileEx2()")))
+            << qPrintable(result.failures[0]);
+        EXPECT_TRUE(result.failures[1].startsWith(right.path("b.txt") + QStringLiteral(": CopyFileEx2()")))
+            << qPrintable(result.failures[1]);
+        EXPECT_EQ(result.backedUp, 0);
+        EXPECT_TRUE(plat::isSymlink(right.path("a.txt")));
+        EXPECT_TRUE(plat::isSymlink(right.path("b.txt")));
+        EXPECT_EQ(testsupport::readFile(outside.file("a.txt")), "outside");
+        EXPECT_EQ(testsupport::readFile(outside.file("b.txt")), "outside b");
+    }
+}
+
+// A one-side file that another program put at the target after the scan is not overwritten.
+TEST_F(SyncFixture, AFileThatAppearedAtACopysTargetAfterTheScanStays)
+{
+    Put(left, QStringLiteral("new.txt"), kNew, 60);
+    const SyncOptions options = Options(kSyncOneToTwo, true);
+    const SyncPlan plan = PlanSync(fs, options);
+    ASSERT_EQ(plan.steps.size(), 1u);
+    testsupport::writeFile(right.path("new.txt"), "written meanwhile");
+    const SyncResult result = ApplySyncPlan(fs, store, options, plan);
+    EXPECT_EQ(result.failures.size(), 1);
+    EXPECT_EQ(testsupport::readFile(right.path("new.txt")), "written meanwhile");
+}
+
+// The suite's own temporary files are no files to synchronise; a user's files of such names are.
+TEST_F(SyncFixture, UserFilesNamedLikePartFilesAreSynchronisedAndTheSuitesAreNot)
+{
+    const char* const userNames[] = {".zandrel-1.part", ".zandrel-cafe.part", ".zandrel-0123456789abcdef.part"};
+    for (const char* name : userNames)
+        Put(left, QString::fromLatin1(name), "the user's", 60);
+    left.symlink(QStringLiteral(".zandrel-beef.link"), QStringLiteral("a.txt"));
+    const QString stale = testsupport::PlantStalePartFile(one);
+    plat::PartFile live;
+    ASSERT_EQ(live.create(two), 0);
+    const QString staleInTwo = testsupport::PlantStalePartFile(two);
+
+    const SyncResult result = SyncFolders(fs, store, Options(kSyncOneToTwo, true));
+    EXPECT_EQ(result.copied, 3);
+    for (const char* name : userNames) {
+        EXPECT_EQ(testsupport::readFile(left.path(QString::fromLatin1(name))), "the user's") << name;
+        EXPECT_EQ(testsupport::readFile(right.path(QString::fromLatin1(name))), "the user's") << name;
+    }
+    EXPECT_TRUE(plat::isSymlink(left.path(".zandrel-beef.link")));
+    EXPECT_FALSE(plat::pathExists(right.path(QFileInfo(stale).fileName()))) << "never copied";
+    EXPECT_TRUE(plat::pathExists(live.path())) << "a live writer's part file stays";
+    EXPECT_FALSE(plat::pathExists(staleInTwo)) << "a killed writer's goes with the next write there";
 }
 
 } // namespace

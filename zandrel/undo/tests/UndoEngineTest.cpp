@@ -7,6 +7,7 @@
 
 #include "Common/feedback/MessageBoxConstants.h"
 #include "Common/feedback/ProgressSink.h"
+#include "platform/PathEncoding.h"
 #include "testsupport/CrossDevice.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TreeBuilder.h"
@@ -983,6 +984,55 @@ TEST_P(UndoEngineTest, AFolderMadeForAnItemThatStaysIsNotTriedAgain)
     disk.fault = nullptr;
     ASSERT_TRUE(Undo());
     EXPECT_EQ(engine.Disk().Kind(P("R/n")), -1);
+}
+
+// Names of the longest length a name may have: their backups ("$diffundo<tag><n>$<name>") would
+// be longer, so they are kept under a name that fits, which the record knows; deleting,
+// overwriting and moving over such an item work, and so do their undo and redo.
+TEST_P(UndoEngineTest, ItemsWithNamesOfTheLongestLengthAreSetAsideUnderANameThatFits)
+{
+    // 255 bytes: ASCII, and one of two-byte characters that the cut must not split.
+    const QString ascii = QString(251, u'n') + QStringLiteral(".txt");
+    const QString wide = QString(125, QChar(0x00E9)) + QStringLiteral(".txt") + u'x';
+    for (const QString& name : {ascii, wide}) {
+        SCOPED_TRACE(name.left(8).toStdString());
+        ASSERT_EQ(plat::encodePath(name).size(), 255);
+        const QString left = P("L/") + name, right = P("R/") + name;
+        tree.file("L/" + name, "left").file("R/" + name, "right").file("R/other.txt", "other");
+        const TreeSnapshot start = TakeSnapshot(P(""));
+        const struct Case {
+            const char* why;
+            UndoOperation operation;
+            ViewSide side;
+            std::function<int(UndoCommand&)> run;
+        } cases[] = {
+            {"delete", UNDO_DELETE, SIDE_BOTH, [&](UndoCommand& c) { return engine.DeleteItem(c, 1, SIDE_BOTH, left, right); }},
+            {"copy over", UNDO_COPY, SIDE_RIGHT, [&](UndoCommand& c) { return engine.CopyItem(c, 1, SIDE_RIGHT, left, right); }},
+            {"move over", UNDO_RENAME, SIDE_RIGHT,
+             [&](UndoCommand& c) { return engine.MoveItem(c, 1, SIDE_RIGHT, P("R/other.txt"), right, true); }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.why);
+            {
+                UndoCommand command(engine, c.operation, c.side, true);
+                EXPECT_EQ(c.run(command), 0);
+            }
+            ASSERT_TRUE(engine.m_pUndoList);
+            for (const QString& backup : engine.m_pUndoList->strBackup) {
+                if (!backup.isEmpty())
+                    EXPECT_LE(plat::encodePath(UndoNameOf(backup)).size(), 255);
+            }
+            EXPECT_TRUE(Undo());
+            EXPECT_EQ(SnapshotDifferences(start, TakeSnapshot(P(""))), QStringList());
+            EXPECT_TRUE(engine.RedoLastUndone());
+            EXPECT_TRUE(Undo());
+            EXPECT_EQ(SnapshotDifferences(start, TakeSnapshot(P(""))), QStringList());
+            EXPECT_EQ(Messages(), QStringList());
+        }
+        engine.CleanAllUndoRecords(false);
+        side.fs().RemoveFile(left);
+        side.fs().RemoveFile(right);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, UndoEngineTest, testsupport::BothFileSystems(), testsupport::FsKindName);
