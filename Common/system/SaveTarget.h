@@ -57,11 +57,15 @@ public:
     /// target once more: check (when given) is told what stands there now (null: nothing), and
     /// false keeps the target as it is (kSaveTargetChanged). Where the look found nothing, the
     /// part file takes the name only while it is still free (kSaveTargetChanged otherwise); a
-    /// link put at the name after the look is replaced, never written through. Then the part
-    /// file is let go and the folder synced.
+    /// link put at the name after the look is replaced, never written through. ENOENT when the
+    /// part file no longer has its name, or the name was not taken by it. Then the part file is
+    /// let go and the folder synced.
     int PutInPlace(plat::PartFile& part, const SaveTargetCheck& check) const;
 
 private:
+    /// True when the entry name of the held folder is file itself.
+    bool IsEntryOf(const QByteArray& name, const struct stat& file) const;
+
     plat::HeldFolder m_folder;
     QString m_path;
     QByteArray m_name;

@@ -21,11 +21,12 @@
 namespace {
 
 /// Writes the real lines of buffer over path through a new file beside it, renamed into place
-/// once written and synced; expected (when given) is the one file it may replace. 0, or the
+/// once written and synced; expected (when given) is the one file it may replace; written gets
+/// the stamp of the new file. 0, or the
 /// error number of the step that failed (the target is then as it was, and no new file stays):
 /// kSaveTargetChanged when something else stands at the target.
 int replaceFile(const CDiffTextBuffer& buffer, const QString& path, int crlfMode, const TextFileFormat& format,
-                const plat::FileStamp* expected)
+                const plat::FileStamp* expected, plat::FileStamp& written)
 {
     // A symbolic link stays a link: the file it leads to is replaced. From here on the target's
     // folder is held, so that the look, the new file and the rename concern the same folder.
@@ -71,9 +72,14 @@ int replaceFile(const CDiffTextBuffer& buffer, const QString& path, int crlfMode
     // user's); a group or owner that cannot be kept is no reason to fail.
     if (exists && ::fchown(fd, st.st_uid, st.st_gid) != 0 && ::fchown(fd, st.st_uid, gid_t(-1)) != 0) {
     }
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
+    struct stat made {};
+    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0 || ::fstat(fd, &made) != 0)
         return errno;
-    return target.PutInPlace(temp, isExpected);
+    if (const int error = target.PutInPlace(temp, isExpected))
+        return error;
+    // The file that took the name, whatever the path leads to by now.
+    written = plat::fileStampOf(made);
+    return 0;
 }
 
 } // namespace
@@ -134,7 +140,7 @@ int CDiffTextBuffer::WriteSideFile(const QString& path, bool writeDirectly, QStr
         if (!WriteTextFile(*this, path, crlfMode, format, nullptr, &error))
             error = error ? error : EIO;
     } else {
-        error = replaceFile(*this, path, crlfMode, format, expected);
+        error = replaceFile(*this, path, crlfMode, format, expected, m_fileStamp);
     }
     if (error != 0)
         return fail(error);
@@ -142,10 +148,8 @@ int CDiffTextBuffer::WriteSideFile(const QString& path, bool writeDirectly, QStr
         MarkSaved();
         SetModified(false);
     }
-    if (!writeDirectly) {
+    if (!writeDirectly)
         m_fileMatches = clearModified;
-        m_fileStamp = plat::fileStamp(path);
-    }
     return 0;
 }
 

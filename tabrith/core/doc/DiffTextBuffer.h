@@ -72,6 +72,9 @@ public:
     bool MatchesItsFile(const QString& path) const;
     /// The system error of the last failed write (0 after a success).
     int GetLastWriteError() const { return m_lastError; }
+    /// The file as it was read or last saved (its stamp taken from the file written, not from
+    /// what its path leads to afterwards).
+    const plat::FileStamp& GetFileStamp() const { return m_fileStamp; }
     /// Grows with every change of the text (an edit, an undo, a load).
     quint64 GetGeneration() const { return m_generation; }
 

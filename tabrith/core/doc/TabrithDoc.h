@@ -34,6 +34,15 @@ struct SideFileRecord {
         info.Update(path);
         stamp = plat::fileStamp(path);
     }
+    /// The state of the file a save just wrote to path: its own stamp (what the path leads to
+    /// by now may be another file), and the record's size and time from it.
+    void Update(const QString& path, const plat::FileStamp& written)
+    {
+        info.Update(path);
+        stamp = written;
+        info.size = written.size;
+        info.modifiedTime = written.modifiedNs / 1000000000;
+    }
 };
 
 /// Save results (kept while one save runs).

@@ -61,7 +61,7 @@ QString CTabrithDoc::ChangedSinceLoadQuestion(const QString& path, bool left) co
 
 void CTabrithDoc::AfterSave(bool left, const QString& path)
 {
-    (left ? m_leftLoaded : m_rightLoaded).Update(path);
+    (left ? m_leftLoaded : m_rightLoaded).Update(path, GetBuffer(left).GetFileStamp());
     (left ? m_leftScanned : m_rightScanned).Update(left ? m_paths.GetLeft() : m_paths.GetRight());
     (left ? m_paths.SetLeft(path) : m_paths.SetRight(path));
     UpdateHeaderBarPath(left);
