@@ -3,6 +3,7 @@
 #include "Common/feedback/ProgressSink.h"
 #include "Common/files/FileCopy.h"
 #include "Common/files/FolderTree.h"
+#include "Common/system/WorkerPool.h"
 #include "platform/FileSystem.h"
 #include "platform/PartFile.h"
 #include "platform/PathEncoding.h"
@@ -318,6 +319,10 @@ bool holdsOnlyCopies(FileSystem& fs, const QString& folder, const QList<StatedIt
 }
 
 // One folder copy under way: what CopyTree counts and tells.
+// Files up to this size are copied side by side where the file system copies several at once:
+// whole in one chunk, so that no progress is asked while one is copied.
+constexpr qint64 kParallelCopyMax = 1 << 20;
+
 struct TreeCopyRun {
     FileSystem& fs;
     bool skipMarkers;
@@ -328,22 +333,41 @@ struct TreeCopyRun {
     qint64 files = 0;
     qint64 bytes = 0;
     bool stopped = false;
+    std::unique_ptr<WorkerPool> pool;   // the small files' copies, when the side copies several at once
+    struct Queued {
+        const FolderEntry* entry;
+        int error = 0;
+    };
+    std::vector<Queued> queued;   // reserved for a whole folder: the copies write into it
 
     // Copies the entries of the folder from (its listing read already) into the folder to.
     void copyEntries(const QString& from, const std::vector<FolderEntry>& entries, const QString& to)
     {
+        const int threads = fs.ParallelCopies();
+        if (threads > 1 && !pool)
+            pool = std::make_unique<WorkerPool>(threads, WorkerPool::Order::OldestFirst);
+        std::vector<Queued> level;
+        level.reserve(entries.size());
+        queued.swap(level);
         for (const FolderEntry& entry : entries) {
             // As on the disk, a pressed Cancel ends the copy after the entry under way.
-            if (!stopped && window && window->IsCancelled() && copied + failed > 0)
+            if (!stopped && window && window->IsCancelled() && copied + failed + int(queued.size()) > 0)
                 stopped = true;
             if (stopped)
-                return;
+                break;
             const QString source = plat::joinPath(from, entry.name), target = plat::joinPath(to, entry.name);
-            if (isSubfolder(entry))
+            if (isSubfolder(entry)) {
+                finishQueued();
                 copyFolder(source, target);
-            else
+            } else if (pool && entry.isRegular && entry.size <= kParallelCopyMax) {
+                queueFile(entry, source, target);
+            } else {
+                finishQueued();
                 copyFile(entry, source, target);
+            }
         }
+        finishQueued();
+        queued.swap(level);
     }
 
     void copyFolder(const QString& source, const QString& target)
@@ -362,16 +386,20 @@ struct TreeCopyRun {
         fs.CopyFolderAttributes(source, target);
     }
 
+    bool skipped(const FolderEntry& entry) const
+    {
+        return skipMarkers && (startsWithNoCase(entry.name, "$diff") || startsWithNoCase(entry.name, "$mosquel"));
+    }
+
     void copyFile(const FolderEntry& entry, const QString& source, const QString& target)
     {
-        if (skipMarkers && (startsWithNoCase(entry.name, "$diff") || startsWithNoCase(entry.name, "$mosquel")))
+        if (skipped(entry))
             return;
         if (progress && progress({files, bytes, entry.name})) {
             stopped = true;
             return;
         }
         // A big file is told between its chunks too, and a stop there keeps none of it.
-        const qint64 size = entry.isRegular ? entry.size : 0;
         FileCopyProgressFn chunks;
         if (progress) {
             chunks = [&](qint64 done, qint64) {
@@ -385,9 +413,44 @@ struct TreeCopyRun {
                 ++failed;
             return;
         }
+        counted(entry);
+    }
+
+    // A small file goes to the copies side by side, told to progress here, in its order.
+    void queueFile(const FolderEntry& entry, const QString& source, const QString& target)
+    {
+        if (skipped(entry))
+            return;
+        if (progress && progress({files, bytes, entry.name})) {
+            stopped = true;
+            return;
+        }
+        queued.push_back({&entry});
+        Queued* slot = &queued.back();
+        FileSystem* side = &fs;
+        pool->Submit([side, slot, source, target] { slot->error = side->CopyFile(source, target); });
+    }
+
+    // Waits for the small files handed over and counts each one's outcome in their order.
+    void finishQueued()
+    {
+        if (queued.empty())
+            return;
+        pool->WaitAll();
+        for (const Queued& one : queued) {
+            if (one.error != 0)
+                ++failed;
+            else
+                counted(*one.entry);
+        }
+        queued.clear();
+    }
+
+    void counted(const FolderEntry& entry)
+    {
         ++copied;
         ++files;
-        bytes += size;
+        bytes += entry.isRegular ? entry.size : 0;
     }
 };
 

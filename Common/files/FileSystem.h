@@ -283,6 +283,10 @@ public:
     /// permission bits; a symbolic link is copied as a link; folders missing above to are made.
     /// to shows the copy only when complete.
     virtual int CopyFile(const QString& from, const QString& to) = 0;
+    /// How many files of one folder a tree copy copies side by side (CopyFile from several
+    /// threads at once); 1: one after the other. The disk answers a few: one thread alone waits
+    /// on the kernel's copy of each small file in turn.
+    virtual int ParallelCopies() const { return 1; }
     /// CopyFile telling progress (may be empty) between the chunks of the copy: a stop there
     /// keeps none of it (ECANCELED). The default tells the chunks of a regular file before it
     /// copies it whole with CopyFile; a side that can tell them as the bytes go overrides it.

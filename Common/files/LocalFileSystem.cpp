@@ -5,6 +5,7 @@
 #include "Common/files/FileCopy.h"
 #include "Common/files/FolderTree.h"
 #include "Common/files/TreeTransfer.h"
+#include "Common/system/WorkerPool.h"
 #include "platform/FileInfo.h"
 #include "platform/FileRead.h"
 #include "platform/FileSystem.h"
@@ -16,6 +17,7 @@
 
 #include <QtCore/QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -195,6 +197,14 @@ plat::HeldFolder LocalFileSystem::HoldFolder(const QString& path, bool followLin
     return folder;
 }
 
+std::shared_ptr<LocalFileSystem::LocalRoot> LocalFileSystem::rootAtOrAbove(const QString& folder)
+{
+    // The root above a name in the folder is the folder itself when it is one.
+    QString relative;
+    int error = 0;
+    return std::static_pointer_cast<LocalRoot>(HeldRootAbove(plat::joinPath(folder, QStringLiteral("x")), relative, error));
+}
+
 bool LocalFileSystem::cleanBeforeWrite(const plat::HeldFolder& folder, const std::shared_ptr<LocalRoot>& root)
 {
     if (!root || root->firstWriteInto(folder))
@@ -334,6 +344,12 @@ int LocalFileSystem::CopyFile(const QString& from, const QString& to)
     return copyFile(from, to, {});
 }
 
+int LocalFileSystem::ParallelCopies() const
+{
+    constexpr int kCopyThreads = 4;
+    return std::min(kCopyThreads, WorkerPool::DefaultWorkers());
+}
+
 int LocalFileSystem::CopyFileReporting(const QString& from, const QString& to, const FileCopyProgressFn& progress)
 {
     return copyFile(from, to, progress);
@@ -361,6 +377,10 @@ int LocalFileSystem::copyOrLinkBelow(const QString& fromRoot, const QString& fro
     const plat::HeldFolder targetFolder = targetRoot.parentOf(toRelative, targetName, err, true);
     if (!targetFolder.isValid())
         return err;
+    // A second name is a file put into the folder as a copy is: the stale part files there go
+    // first all the same.
+    CopyEntryOptions options;
+    options.staleCleaned = cleanBeforeWrite(targetFolder, rootAtOrAbove(toRoot));
     // linkat never follows the source when it is a link (no AT_SYMLINK_FOLLOW) and never
     // replaces what is at the target: anything there, another file system or a refusal means
     // a copy. A file that has another name already is copied: written in place through that
@@ -368,7 +388,7 @@ int LocalFileSystem::copyOrLinkBelow(const QString& fromRoot, const QString& fro
     if (link && st.st_nlink == 1
         && ::linkat(sourceFolder.fd(), sourceName.constData(), targetFolder.fd(), targetName.constData(), 0) == 0)
         return 0;
-    return CopyEntryReplacingAt(sourceFolder.fd(), sourceName, targetFolder.fd(), targetName);
+    return CopyEntryReplacingAt(sourceFolder.fd(), sourceName, targetFolder.fd(), targetName, options);
 }
 
 int LocalFileSystem::CopyFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,

@@ -52,6 +52,7 @@ public:
     int RemoveFolder(const QString& path) override;
     int CopyFile(const QString& from, const QString& to) override;
     int CopyFileReporting(const QString& from, const QString& to, const FileCopyProgressFn& progress) override;
+    int ParallelCopies() const override;
     int CopyFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
                       const QString& toRelative) override;
     int KeepFileBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
@@ -69,6 +70,8 @@ private:
     class LocalRoot;
     /// Locate, with the root the path lies below (null when none).
     int locate(const QString& path, Place& place, bool makeMissing, std::shared_ptr<LocalRoot>* root);
+    /// The held root that folder is or lies below (null when none).
+    std::shared_ptr<LocalRoot> rootAtOrAbove(const QString& folder);
     /// Removes the stale part files of the folder before a write into it: once per job where
     /// the folder lies below a held root (the root remembers the folders it had cleaned), every
     /// time elsewhere. True when they are gone (the write need not look again).

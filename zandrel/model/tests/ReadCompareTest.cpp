@@ -1,6 +1,7 @@
 // Loading two folder trees: order, indents, statuses, filters, progress and Cancel.
 #include "ModelTestSupport.h"
 
+#include "testsupport/PartFiles.h"
 #include "testsupport/SpecialFiles.h"
 
 #include "zandrel/model/DifferenceRules.h"
@@ -681,6 +682,32 @@ TEST_P(ReadCompare, VersionsPutOffAreReadOnlyWhereAStatusOrACellNeedsThem)
     EXPECT_EQ(Item("left.exe")->strSize[0], "7");
     EXPECT_TRUE(ItemVersionDeferred(Item("left.exe"), 0));
     EXPECT_FALSE(versions.leftReads.contains("left.exe"));
+}
+
+// The suite's own temporary files (a write under way, or one a killed writer left) are no rows;
+// a user's files that merely have such names are rows like any other, on both sides alike.
+TEST_P(ReadCompare, OnlyTheSuitesTemporaryFilesAreLeftOut)
+{
+    const char* const lookAlikes[] = {".zandrel-1.part", ".zandrel-cafe.part", ".zandrel-0123456789abcdef.part"};
+    for (testsupport::TreeBuilder* side : {&left, &right}) {
+        for (const char* name : lookAlikes)
+            side->file(QString::fromLatin1(name), "the user's");
+        side->symlink(QStringLiteral(".zandrel-beef.link"), QStringLiteral("a.txt")).file("a.txt", "a");
+    }
+    int error = 0;
+    const std::unique_ptr<TemporaryFile> live = Fs().CreateTemporaryFile(left.root(), error);
+    ASSERT_TRUE(live) << error;
+    if (!memory)
+        testsupport::PlantStalePartFile(right.root());
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(Outline(model.m_pRoot), QStringList({
+                                          "../ s2",
+                                          "  .zandrel-0123456789abcdef.part s0",
+                                          "  .zandrel-1.part s0",
+                                          "  .zandrel-beef.link s0",
+                                          "  .zandrel-cafe.part s0",
+                                          "  a.txt s0",
+                                      }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, ReadCompare, testsupport::BothFileSystems(), testsupport::FsKindName);
