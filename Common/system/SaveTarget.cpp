@@ -4,11 +4,11 @@
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
 
-int SaveTarget::Open(const QString& path)
+int SaveTarget::Open(const QString& path, bool followLink)
 {
     m_folder = {};
     m_path = path;
-    if (plat::isSymlink(path)) {
+    if (followLink && plat::isSymlink(path)) {
         const QString resolved = plat::canonicalPath(path);
         if (!resolved.isEmpty())
             m_path = resolved;

@@ -35,10 +35,10 @@ using SaveTargetCheck = std::function<bool(const struct stat* now)>;
 class SaveTarget {
 public:
     /// Holds the folder of the file a save of path replaces. A symbolic link at path is followed
-    /// here, once (a save replaces the file a link leads to; a link that leads nowhere is itself
-    /// replaced), and so is a link on the way to the folder, as the user gave it; after that no
-    /// link is followed. ENOENT when the folder is missing.
-    int Open(const QString& path);
+    /// here, once, with followLink (a save replaces the file a link leads to; a link that leads
+    /// nowhere is itself replaced), and a link on the way to the folder always, as the user gave
+    /// it; after that no link is followed. ENOENT when the folder is missing.
+    int Open(const QString& path, bool followLink = true);
 
     /// The file the save replaces: path, or the file a link at path led to.
     const QString& Path() const { return m_path; }
