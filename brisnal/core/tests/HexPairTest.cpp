@@ -8,6 +8,7 @@
 #include "platform/PathEncoding.h"
 #include "platform/TempFolder.h"
 #include "testsupport/SmallFileSystem.h"
+#include "testsupport/PartFileLookAlikes.h"
 #include "testsupport/PartFiles.h"
 #include "testsupport/TempDir.h"
 
@@ -270,6 +271,24 @@ TEST_F(HexPairTest, ASaveRemovesWhatAKilledSaveLeftAndLeavesARunningOnesFile)
     EXPECT_EQ(Read(path), QByteArray("new old"));
     EXPECT_FALSE(QFile::exists(stale)) << "left by a save that died";
     EXPECT_TRUE(QFile::exists(running.path())) << "held by a save that runs";
+}
+
+TEST_F(HexPairTest, EveryKindOfSaveLeavesTheUsersFilesNamedLikeTemporaryFiles)
+{
+    for (const bool saveAs : {false, true}) {
+        SCOPED_TRACE(saveAs ? "Save As" : "Save");
+        testsupport::TempDir folder;
+        const QString path = folder.file("a.bin");
+        testsupport::writeFile(path, "old");
+        const testsupport::PartFileLookAlikes lookAlikes(folder.path());
+        pair = HexPair();
+        LoadAndEdit(path);
+        QString text;
+        const SaveResult result = saveAs ? pair.SaveSideAs(kLeft, folder.file("b.bin"), &text) : pair.SaveSide(kLeft, &text);
+        ASSERT_EQ(result, SaveResult::Saved) << qPrintable(text);
+        EXPECT_EQ(Read(saveAs ? folder.file("b.bin") : path), QByteArray("Xld"));
+        lookAlikes.ExpectOnlyTheKilledWritersGone();
+    }
 }
 
 TEST_F(HexPairTest, SaveDoesNotWriteThroughAPlantedTemporaryName)

@@ -3,6 +3,7 @@
 #include "platform/FileInfo.h"
 #include "platform/PathEncoding.h"
 #include "platform/UniqueFd.h"
+#include "testsupport/PartFileLookAlikes.h"
 #include "testsupport/SmallFileSystem.h"
 #include "testsupport/TreeBuilder.h"
 #include "testsupport/TreeContents.h"
@@ -264,6 +265,31 @@ TEST_F(SaveTest, FileChangedOnDiskIsOverwrittenOnlyAfterYes)
     EXPECT_EQ(outcome, SAVE_CANCELLED);
     EXPECT_EQ(read(path), QByteArray("changed by another program\n"));
     EXPECT_TRUE(doc.GetBuffer(true).IsModified());
+}
+
+TEST_F(SaveTest, EveryKindOfSaveLeavesTheUsersFilesNamedLikeTemporaryFiles)
+{
+    for (const bool saveAs : {false, true}) {
+        SCOPED_TRACE(saveAs ? "Save As" : "Save");
+        testsupport::TempDir folder;
+        const QString path = folder.file("side.txt");
+        testsupport::writeFile(path, "a\n");
+        const testsupport::PartFileLookAlikes lookAlikes(folder.path());
+        CTabrithDoc doc;
+        open(doc, path, write("other.txt", "b\n"));
+        int endLine = 0, endChar = 0;
+        doc.GetBuffer(true).InsertText(nullptr, 0, 0, QStringLiteral("x"), endLine, endChar);
+        const QString target = saveAs ? folder.file("saved.txt") : path;
+        doc.SetSaveNamePrompt([&](const QString&, QString& chosen, int*) {
+            chosen = target;
+            return true;
+        });
+        int outcome = 0;
+        saveAs ? doc.SaveAs(path, outcome, true, false) : doc.TrySaveSide(path, outcome, true);
+        EXPECT_EQ(outcome, 1);
+        EXPECT_EQ(read(target), QByteArray("xa\n"));
+        lookAlikes.ExpectOnlyTheKilledWritersGone();
+    }
 }
 
 TEST_F(SaveTest, TheQuestionAboutAChangedFileNamesTheFileASaveWouldWrite)
