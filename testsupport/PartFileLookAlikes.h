@@ -5,6 +5,7 @@
 // removes the killed writer's only; every other stays.
 #include "platform/FileInfo.h"
 #include "platform/PartFile.h"
+#include "platform/Paths.h"
 #include "testsupport/PartFiles.h"
 #include "testsupport/TreeBuilder.h"
 
@@ -41,6 +42,17 @@ public:
         EXPECT_TRUE(plat::pathExists(m_live->path())) << "a running writer's part file stays";
         EXPECT_FALSE(plat::pathExists(m_stale)) << "a killed writer's part file goes";
         EXPECT_FALSE(plat::pathExists(m_staleLink)) << "and the link it guarded";
+    }
+
+    /// The names of what stays there (the user's files and the running writer's part file).
+    QStringList StayingNames() const
+    {
+        QStringList names;
+        for (const QString& user : m_users)
+            names << plat::fileName(user);
+        names << QString::fromUtf8(m_live->name());
+        names.sort();
+        return names;
     }
 
 private:

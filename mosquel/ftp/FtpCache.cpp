@@ -408,7 +408,12 @@ int GetFtpTransferType(const QString& fileName, const QString& extensionList, in
 unsigned ModeForReplacing(const QString& target, int newMode)
 {
     struct stat st;
-    if (::stat(plat::encodePath(target).constData(), &st) == 0 && S_ISREG(st.st_mode))
-        return unsigned(st.st_mode & 07777);
+    return ModeForReplacing(::stat(plat::encodePath(target).constData(), &st) == 0 ? &st : nullptr, newMode);
+}
+
+unsigned ModeForReplacing(const struct stat* target, int newMode)
+{
+    if (target && S_ISREG(target->st_mode))
+        return unsigned(target->st_mode & 07777);
     return newMode >= 0 ? unsigned(newMode) : plat::newFileMode();
 }
