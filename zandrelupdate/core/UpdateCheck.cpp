@@ -4,6 +4,7 @@
 #include "zandrelupdate/core/UpdatesList.h"
 #include "zandrelupdate/core/VersionCompare.h"
 
+#include "Common/files/LocalFileSystem.h"
 #include "Common/feedback/ProgressSink.h"
 #include "Common/log/LogSetup.h"
 #include "Common/log/ProgramLog.h"
@@ -40,11 +41,6 @@ void LogStamped(const QString& text)
     g_bLogTimestamp = true;
     LogText(text);
     g_bLogTimestamp = stamps;
-}
-
-void RemoveFile(const QString& path)
-{
-    ::unlink(plat::encodePath(path).constData());
 }
 
 /// Makes the download folder when missing (0700) and holds it open, reached by its last name
@@ -195,7 +191,7 @@ int CUpdateCheck::EvaluateUpdatesList(const QString& localPath, bool download)
 {
     QByteArray bytes;
     plat::readWholeFile(localPath, bytes);
-    RemoveFile(localPath);
+    LocalFileSystem::Instance().RemoveFile(localPath);
     const UpdatesList list = UpdatesList::Parse(bytes);
     m_archives.clear();
     m_newVersions.clear();
