@@ -85,6 +85,15 @@ protected:
         const timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, plat::encodePath(path).constData(), times, 0), 0);
     }
+    /// Starts a case afresh: the folder holds only "s.bin" ("0123") and "outside/secret"
+    /// ("secret"), whose paths it gives, and the pair holds nothing.
+    std::pair<QString, QString> FreshFolderWithOutside()
+    {
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.file("outside"));
+        pair = HexPair();
+        return {Write("s.bin", "0123"), Write("outside/secret", "secret")};
+    }
     QStringList Entries(const QString& folder) const
     {
         return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
@@ -403,11 +412,7 @@ TEST_F(HexPairTest, ASaveReplacesOnlyTheFileThatWasLoadedUnlessTheUserAgrees)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(dir.file("outside"));
-        const QString path = Write("s.bin", "0123");
-        const QString outside = Write("outside/secret", "secret");
-        pair = HexPair();
+        const auto [path, outside] = FreshFolderWithOutside();
         LoadAndEdit(path);
         c.change(path, outside);
         const QByteArray atPath = Exists(path) && !IsLink(path) ? Read(path) : QByteArray();
@@ -466,12 +471,8 @@ TEST_F(HexPairTest, AYesReplacesOnlyTheFileTheQuestionNamed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(dir.file("outside"));
-        const QString path = Write("s.bin", "0123");
-        const QString outside = Write("outside/secret", "secret");
+        const auto [path, outside] = FreshFolderWithOutside();
         Write("outside/secret2", "secret2");
-        pair = HexPair();
         LoadAndEdit(path);
         Rename(path, path + ".moved");
         if (QByteArray(c.question).startsWith("has become"))
