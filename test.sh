@@ -8,7 +8,14 @@ source "$ZANDREL_ROOT/tools/setup.sh"
 
 zandrel_install_packages
 BUILD_DIR=${BUILD_DIR:-$ZANDREL_ROOT/build}
-zandrel_build "$BUILD_DIR"
+# CI (CI=true) configures its new build folder for CI's build (ZANDREL_CI_BUILD in CMakeLists.txt).
+build_args=()
+if [ "${CI:-}" = true ]; then
+  build_args+=(-DZANDREL_CI_BUILD=ON)
+fi
+build_start=$SECONDS
+zandrel_build "$BUILD_DIR" "${build_args[@]}"
+echo "Build took $((SECONDS - build_start)) s"
 
 export QT_QPA_PLATFORM=offscreen
 cd "$BUILD_DIR"

@@ -1,5 +1,19 @@
 # Helpers every module uses, so that libraries, programs and tests are set up alike.
 
+# Unity builds: the files of each target are compiled in batches, one compiler run per batch.
+# Most of a file's compile time goes to what every file of a target repeats: the precompiled
+# header loaded, the Qt, gtest and project headers parsed, and their inline functions and
+# template instances optimised and emitted again in each object. In batches of eight a cold build
+# takes about half the processor time. A batch shares one scope: two files of a target cannot
+# both define a name of their own (in an unnamed namespace or static), which the compiler
+# reports, and a file's own name hides one of the same spelling from a header in the files after
+# it, which it reports only when the types disagree; so a file's own names are not the common
+# ones of its library. ZANDREL_UNITY_BUILD=OFF compiles every file on its own (tools/sanitize.sh
+# does, so each file keeps including what it uses).
+option(ZANDREL_UNITY_BUILD "Compile the files of each target in batches (unity build)" ON)
+set(CMAKE_UNITY_BUILD ${ZANDREL_UNITY_BUILD})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+
 # Precompiled headers: the Qt Core and standard headers that nearly every file parses. One with
 # symbols takes 150 to 190 MB, so under GCC they are shared: every library takes the one of
 # zandrel_pch_lib, every test program the one of zandrel_pch_tests (which adds gtest and the Qt

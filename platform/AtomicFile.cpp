@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
 #include "platform/FileRead.h"
+#include "platform/HeldFolder.h"
 #include "platform/PathEncoding.h"
 #include "platform/Paths.h"
 #include "platform/PartFile.h"
@@ -50,17 +51,25 @@ bool writeFileAtomically(const QString& path, const std::function<bool(const Ato
         if (::realpath(encodePath(path).constData(), resolved))
             target = decodePath(resolved);
     }
+    QString folderPath = parentPath(target);
+    if (folderPath.isEmpty())
+        folderPath = QStringLiteral(".");
+    const QByteArray name = encodePath(fileName(target));
 
+    // The target's folder is held from here on: the part file is made, and renamed over the
+    // target, in that very folder, whatever happens to its path meanwhile.
+    int error = 0;
+    const HeldFolder folder = HeldFolder::openRoot(folderPath, error);
+    if (!folder.isValid()) {
+        setError(errorText, QStringLiteral("Cannot create a temporary file in \"%1\": %2").arg(folderPath, qt_error_string(error)));
+        return false;
+    }
     mode_t mode = newFileMode();
-    if (::stat(encodePath(target).constData(), &st) == 0)
+    if (folder.status(name, st) == 0 && S_ISREG(st.st_mode))
         mode = st.st_mode & 07777;
 
-    QString folder = parentPath(target);
-    if (folder.isEmpty())
-        folder = QStringLiteral(".");
-
     PartFile temp;
-    if (temp.create(folder) != 0) {
+    if (folder.createPart(temp) != 0) {
         setError(errorText, temp.errorText());
         return false;
     }
@@ -80,12 +89,12 @@ bool writeFileAtomically(const QString& path, const std::function<bool(const Ato
         return false;
     }
     // Renamed while still held, so that no writer cleaning the folder takes it for left over.
-    if (::rename(encodePath(temp.path()).constData(), encodePath(target).constData()) != 0) {
-        setError(errorText, qt_error_string(errno));
+    if ((error = folder.renameOver(temp.name(), folder, name)) != 0) {
+        setError(errorText, qt_error_string(error));
         return false;
     }
     temp.release();
-    syncFolder(folder);
+    folder.sync();
     return true;
 }
 

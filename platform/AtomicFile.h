@@ -1,6 +1,7 @@
 #pragma once
 // Writing a whole file so that a reader sees the old content or the new, never a mix: the bytes
-// go to a part file in the same folder (PartFile.h), which is synced and renamed over the target.
+// go to a part file in the same folder (PartFile.h), which is synced and renamed over the target,
+// the folder held open all the while (HeldFolder.h).
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 

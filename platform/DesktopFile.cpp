@@ -35,7 +35,7 @@ bool needsQuoting(const QString& word)
     return false;
 }
 
-bool isEscapedInQuotes(QChar c)
+bool isDesktopEscapedInQuotes(QChar c)
 {
     return c == u'"' || c == u'`' || c == u'$' || c == u'\\';
 }
@@ -46,7 +46,7 @@ QString quoteArgument(const QString& word)
         return word;
     QString out = QStringLiteral("\"");
     for (QChar c : word) {
-        if (isEscapedInQuotes(c))
+        if (isDesktopEscapedInQuotes(c))
             out += u'\\';
         out += c;
     }
@@ -215,7 +215,7 @@ bool parseDesktopExecLine(const QString& exec, QStringList& words)
                 closed = true;
                 break;
             }
-            if (q == u'\\' && i + 1 < text.size() && isEscapedInQuotes(text.at(i + 1)))
+            if (q == u'\\' && i + 1 < text.size() && isDesktopEscapedInQuotes(text.at(i + 1)))
                 ++i;
             current += text.at(i);
         }

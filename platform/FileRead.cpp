@@ -17,7 +17,7 @@ namespace {
 
 constexpr qint64 kReadChunk = 64 * 1024;
 
-void setError(QString* errorText, const QString& text)
+void setReadError(QString* errorText, const QString& text)
 {
     if (errorText)
         *errorText = text;
@@ -31,7 +31,7 @@ bool readPath(const QString& path, qint64 maxBytes, QByteArray& out, QString* er
     if (fd.get() >= 0)
         err = readFromDescriptor(fd.get(), maxBytes, out);
     if (err)
-        setError(errorText, contentErrorText(err));
+        setReadError(errorText, contentErrorText(err));
     return err == 0;
 }
 

@@ -80,7 +80,7 @@ RegValue normalized(const RegValue& v)
 
 /// Splits a key path at "\"; false when a part is empty or the path is too deep. The empty
 /// path is the hive's top.
-bool splitPath(const QString& path, QStringList& parts)
+bool splitKeyPath(const QString& path, QStringList& parts)
 {
     parts = path.isEmpty() ? QStringList() : path.split(u'\\');
     return !parts.contains(QString()) && parts.size() <= reg::kMaxKeyDepth;
@@ -116,7 +116,7 @@ std::vector<Layer> layers(RegRoot root, const QString& path)
 {
     std::vector<Layer> out;
     QStringList parts;
-    if (!splitPath(path, parts))
+    if (!splitKeyPath(path, parts))
         return out;
     auto add = [&](RegRoot r, const QStringList& p) {
         auto tree = reg::readHive(hive(r));
@@ -148,7 +148,7 @@ using KeyChange = std::function<long(Key& top, const QStringList& parts)>;
 long modifyKey(RegRoot root, const QString& path, const KeyChange& change)
 {
     QStringList parts;
-    if (!splitPath(path, parts))
+    if (!splitKeyPath(path, parts))
         return RegInvalidParameter;
     return reg::modifyHive(hive(root), [change, parts](Key& top) { return change(top, parts); });
 }
@@ -251,7 +251,7 @@ long setValue(RegRoot root, const QString& path, const QString& name, const RegV
 long queryValue(RegRoot root, const QString& path, const QString& name, RegValue& out)
 {
     QStringList parts;
-    if (!splitPath(path, parts))
+    if (!splitKeyPath(path, parts))
         return RegInvalidParameter;
     for (const Layer& layer : layers(root, path)) {
         if (const RegValue* v = layer.key->value(name)) {
@@ -322,7 +322,7 @@ long copyTree(RegRoot fromRoot, const QString& fromPath, RegRoot toRoot, const Q
     if (toRoot == RegRoot::ClassesRoot)
         return copyTree(fromRoot, fromPath, classesWriteRoot(toPath), classesPath(toPath));
     QStringList fromParts;
-    if (!splitPath(fromPath, fromParts))
+    if (!splitKeyPath(fromPath, fromParts))
         return RegInvalidParameter;
     // From the hive being written, the source is read from the re-read tree under its lock.
     std::shared_ptr<const Key> snapshot;

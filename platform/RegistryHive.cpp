@@ -50,7 +50,7 @@ struct Stamp {
     bool operator==(const Stamp&) const = default;
 };
 
-Stamp stampOf(const struct stat& st)
+Stamp hiveStampOf(const struct stat& st)
 {
     return {true, st.st_dev, st.st_ino, st.st_size, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
@@ -61,7 +61,7 @@ bool currentStamp(const QString& path, Stamp& stamp)
 {
     struct stat st;
     if (::stat(native(path).constData(), &st) == 0) {
-        stamp = stampOf(st);
+        stamp = hiveStampOf(st);
         return true;
     }
     stamp = Stamp();
@@ -97,7 +97,7 @@ Loaded notRegular(const struct stat& st)
 {
     Loaded l;
     l.state = Loaded::NotRegular;
-    l.stamp = stampOf(st);
+    l.stamp = hiveStampOf(st);
     l.error = kindOf(st.st_mode);
     return l;
 }
@@ -126,7 +126,7 @@ Loaded readFile(const QString& path)
     }
     if (!S_ISREG(st.st_mode))
         return notRegular(st);
-    l.stamp = stampOf(st);
+    l.stamp = hiveStampOf(st);
     QByteArray bytes;
     if (st.st_size <= kMaxHiveSize) {
         if (const int err = readFromDescriptor(fd.get(), kMaxHiveSize + 1, bytes)) {
@@ -290,7 +290,7 @@ bool replaceFile(const HiveFile& hive, const QString& target, const QByteArray& 
     }
     temp.release();
     ++g_rewrites;
-    stamp = stampOf(st); // a rename keeps inode, size and mtime
+    stamp = hiveStampOf(st); // a rename keeps inode, size and mtime
     pin = kept->get() >= 0 ? kept : nullptr;
     UniqueFd folder(::open(native(folderOf(target)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0)

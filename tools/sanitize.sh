@@ -16,8 +16,9 @@ BUILD_DIR=${SANITIZE_BUILD_DIR:-$ZANDREL_ROOT/build-sanitize}
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 jobs=$(zandrel_jobs)
 
+# Every file compiled on its own (no unity build), so that each still includes what it uses.
 zandrel_build "$BUILD_DIR" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=Debug -DZANDREL_SANITIZE=ON -DZANDREL_FUZZ=ON
+  -DCMAKE_BUILD_TYPE=Debug -DZANDREL_SANITIZE=ON -DZANDREL_FUZZ=ON -DZANDREL_UNITY_BUILD=OFF
 
 # Leak reports of the suite's own code fail the run; the suppressions name only leaks inside
 # system libraries (fontconfig and the like) that a process cannot free.

@@ -24,7 +24,7 @@ namespace {
 // Paths inside the walks stay in the file system's bytes (DirEntries.h), so that names which
 // are not valid UTF-8 are copied, moved and deleted like any other.
 
-bool startsWithNoCase(const QByteArray& name, const char* prefix)
+bool bytesStartWithNoCase(const QByteArray& name, const char* prefix)
 {
     const qsizetype length = static_cast<qsizetype>(qstrlen(prefix));
     return name.size() >= length && qstrnicmp(name.constData(), prefix, length) == 0;
@@ -98,7 +98,7 @@ protected:
     }
     bool wanted(const DirEntry& entry) const override
     {
-        return entry.isFolder() || !(m_skipMarkers && (startsWithNoCase(entry.name, "$diff") || startsWithNoCase(entry.name, "$mosquel")));
+        return entry.isFolder() || !(m_skipMarkers && (bytesStartWithNoCase(entry.name, "$diff") || bytesStartWithNoCase(entry.name, "$mosquel")));
     }
     int transfer(const DirEntry& entry) override
     {
@@ -389,7 +389,7 @@ qint64 GetPathsTotalSize(const QString& paths, qint64& count, bool countFolders)
 // Undo backups and the FTP compare program's markers: never counted as content.
 bool IsMarkerFileName(const QByteArray& name)
 {
-    return startsWithNoCase(name, "$diffundo") || startsWithNoCase(name, "$mosquelmosquelupdated");
+    return bytesStartWithNoCase(name, "$diffundo") || bytesStartWithNoCase(name, "$mosquelmosquelupdated");
 }
 
 bool IsMarkerFolderName(const QByteArray& name)

@@ -190,11 +190,17 @@ plat::HeldFolder LocalFileSystem::HoldFolder(const QString& path, bool followLin
         return {};
     if (followLink || full == QLatin1String("/"))
         return plat::HeldFolder::openRoot(full, error);
-    Place place;
-    if ((error = locate(full, place, false, nullptr)) != 0)
+    // Below no root the folders above are taken as given and only the last name is not followed:
+    // one open says that (the listings of a big compare open every folder this way).
+    const QByteArray native = plat::encodePath(full);
+    plat::UniqueFd fd(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0 && errno == EACCES)
+        fd.reset(::open(native.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) {
+        error = errno;
         return {};
-    plat::HeldFolder folder = place.folder.folderBytes(place.name, error);
-    return folder;
+    }
+    return plat::HeldFolder::adopt(std::move(fd), full);
 }
 
 std::shared_ptr<LocalFileSystem::LocalRoot> LocalFileSystem::rootAtOrAbove(const QString& folder)
@@ -279,7 +285,7 @@ int LocalFileSystem::MoveNoReplace(const QString& from, const QString& to)
                                     nullptr);
 }
 
-int LocalFileSystem::RemoveFile(const QString& path)
+int LocalFileSystem::removeEntry(const QString& path, bool folder)
 {
     Place place;
     const int err = Locate(path, place);
@@ -288,8 +294,13 @@ int LocalFileSystem::RemoveFile(const QString& path)
     if (err != 0)
         return err;
     if (place.name.isEmpty())
-        return EISDIR;
-    return place.folder.removeFile(place.name);
+        return folder ? EBUSY : EISDIR;
+    return folder ? place.folder.removeFolder(place.name) : place.folder.removeFile(place.name);
+}
+
+int LocalFileSystem::RemoveFile(const QString& path)
+{
+    return removeEntry(path, false);
 }
 
 int LocalFileSystem::MakeEmptiable(const QString& path)
@@ -310,15 +321,7 @@ int LocalFileSystem::MakeEmptiable(const QString& path)
 
 int LocalFileSystem::RemoveFolder(const QString& path)
 {
-    Place place;
-    const int err = Locate(path, place);
-    if (err == ENOENT)
-        return 0;
-    if (err != 0)
-        return err;
-    if (place.name.isEmpty())
-        return EBUSY;
-    return place.folder.removeFolder(place.name);
+    return removeEntry(path, true);
 }
 
 int LocalFileSystem::copyFile(const QString& from, const QString& to, const FileCopyProgressFn& progress)

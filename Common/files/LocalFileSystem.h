@@ -77,6 +77,8 @@ private:
     /// time elsewhere. True when they are gone (the write need not look again).
     static bool cleanBeforeWrite(const plat::HeldFolder& folder, const std::shared_ptr<LocalRoot>& root);
     int copyFile(const QString& from, const QString& to, const FileCopyProgressFn& progress);
+    /// RemoveFile (folder false) or RemoveFolder of path.
+    int removeEntry(const QString& path, bool folder);
     int copyOrLinkBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
                         const QString& toRelative, bool link);
     /// The OpenedFile of fd once it shows a regular file (and, with looked, the file looked at

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr QChar kSep = u'/';
+constexpr QChar kPathSep = u'/';
 
 int lastErrorOr(int fallback)
 {
@@ -156,7 +156,7 @@ void NormalizePath(QString& path)
 
 bool IsPathSeparator(const QString& text, qsizetype index)
 {
-    return index >= 0 && index < text.size() && text.at(index) == kSep;
+    return index >= 0 && index < text.size() && text.at(index) == kPathSep;
 }
 
 bool EndsWithSlash(const QString& path)
@@ -206,7 +206,7 @@ QString PathJoin(const QString& folder, const QString& name)
         return folder + name.mid(1);
     if (folderEnds || nameBegins)
         return folder + name;
-    return folder + kSep + name;
+    return folder + kPathSep + name;
 }
 
 QString GetCachedTempPath(int* errorCode)
@@ -255,7 +255,7 @@ QString GetShortcutTarget(const QString& path)
 QString GetParentFolder(const QString& path)
 {
     QString p = path;
-    if (p.size() > 1 && p.endsWith(kSep))
+    if (p.size() > 1 && p.endsWith(kPathSep))
         p.chop(1);
     return GetFolderOfPath(p);
 }
@@ -263,15 +263,15 @@ QString GetParentFolder(const QString& path)
 QString GetLastPathComponent(const QString& path)
 {
     QString p = path;
-    if (p.size() > 1 && p.endsWith(kSep))
+    if (p.size() > 1 && p.endsWith(kPathSep))
         p.chop(1);
-    const qsizetype slash = p.lastIndexOf(kSep);
+    const qsizetype slash = p.lastIndexOf(kPathSep);
     return slash >= 1 ? p.mid(slash) : p;
 }
 
 bool IsRootedPath(const QString& path)
 {
-    return path.startsWith(kSep);
+    return path.startsWith(kPathSep);
 }
 
 bool FindExactName(const QString& path, QString& name)
@@ -279,7 +279,7 @@ bool FindExactName(const QString& path, QString& name)
     plat::FileStat st;
     if (path.isEmpty() || !plat::statPath(path, st, false))
         return false;
-    name = plat::isRoot(path) ? QString(kSep) : plat::fileName(path);
+    name = plat::isRoot(path) ? QString(kPathSep) : plat::fileName(path);
     return true;
 }
 
@@ -293,8 +293,8 @@ bool CreateMissingFolders(const QString& path)
     QString full = path.contains(u'%') ? plat::expandEnvironment(path) : path;
     if (!IsRootedPath(full))
         full = plat::absolutePath(full);
-    QString prefix(kSep);
-    const QStringList parts = full.split(kSep, Qt::SkipEmptyParts);
+    QString prefix(kPathSep);
+    const QStringList parts = full.split(kPathSep, Qt::SkipEmptyParts);
     for (const QString& part : parts) {
         prefix = plat::joinPath(prefix, part);
         if (FindExactName(prefix, found))

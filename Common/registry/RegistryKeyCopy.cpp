@@ -137,7 +137,7 @@ QString joinKey(const QString& path, const QString& name)
 }
 
 // The entries of a ";" list up to the first empty one.
-QStringList listEntries(const QString& list)
+QStringList splitListEntries(const QString& list)
 {
     QStringList entries;
     for (const QString& entry : list.split(u';')) {
@@ -363,7 +363,7 @@ bool RegCopyAllValues(const RegKeyHandle& sourceRoot, const RegKeyHandle& target
 bool RegCopyValueList(const RegKeyHandle& sourceRoot, const RegKeyHandle& targetRoot, const QString& sourcePath,
                       const QString& targetPath, const QString& list, bool keepExisting)
 {
-    const QStringList entries = listEntries(list);
+    const QStringList entries = splitListEntries(list);
     const std::uint32_t access = kReadWriteValues | KEY_WOW64_64KEY;
     RegKeyHandle source, target;
     if (entries.isEmpty() || sourceRoot.isNull() || targetRoot.isNull()
@@ -378,7 +378,7 @@ bool RegCopyValueList(const RegKeyHandle& sourceRoot, const RegKeyHandle& target
 
 void RegDeleteValueList(const RegKeyHandle& root, const QString& path, const QString& list)
 {
-    const QStringList entries = listEntries(list);
+    const QStringList entries = splitListEntries(list);
     RegKeyHandle key;
     if (entries.isEmpty() || root.isNull()
         || root.open(joinKey(path, entries.first()), kReadWriteValues | KEY_WOW64_64KEY, key) != plat::RegOk)

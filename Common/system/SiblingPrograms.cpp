@@ -12,7 +12,7 @@ namespace {
 
 enum class Accept { Folder, ExistingPath };
 
-bool isTextValue(const RegValue& value)
+bool isTextRegValue(const RegValue& value)
 {
     return value.type == plat::RegType::String || value.type == plat::RegType::ExpandString;
 }
@@ -29,7 +29,7 @@ QString lookUpProgram(const QString& programFile, const QString& valueName, Acce
     }
     RegValue value;
     long code = plat::Registry::queryValue(RegRoot::LocalMachine, key, valueName, value);
-    if (code == plat::RegOk && !isTextValue(value))
+    if (code == plat::RegOk && !isTextRegValue(value))
         code = plat::RegNotFound; // a number or binary value names no path
     if (code != plat::RegOk) {
         LogError(code, "%s val doesn't exist.", logName);
@@ -118,7 +118,7 @@ QString GetOIVTPath()
     if (plat::Registry::queryValue(RegRoot::LocalMachine, QStringLiteral("Software\\Zandrel"),
                                    QStringLiteral("OIVTPath"), value)
             == plat::RegOk
-        && isTextValue(value) && !value.text.isEmpty()) {
+        && isTextRegValue(value) && !value.text.isEmpty()) {
         QString folder = value.text.left(511);
         RemoveTrailingBackslash(folder);
         if (IsDirectory(folder) && PathExists(plat::joinPath(folder, module)))

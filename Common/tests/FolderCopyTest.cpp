@@ -16,7 +16,7 @@
 
 namespace {
 
-struct stat lstatOf(const QString& path)
+struct stat copyLstatOf(const QString& path)
 {
     struct stat st {};
     ::lstat(plat::encodePath(path).constData(), &st);
@@ -67,7 +67,7 @@ TEST(FolderCopyTest, ExclusionListLeavesOutUndoBackups)
         expected.sort();
         EXPECT_EQ(commontest::entriesBelow(dir.file(QStringLiteral("dst"))), expected);
         EXPECT_EQ(tree.read(QStringLiteral("dst/sub/b.txt")), QByteArray("b"));
-        EXPECT_TRUE(S_ISLNK(lstatOf(dir.file(QStringLiteral("dst/link"))).st_mode)) << "a link is copied as a link";
+        EXPECT_TRUE(S_ISLNK(copyLstatOf(dir.file(QStringLiteral("dst/link"))).st_mode)) << "a link is copied as a link";
     }
 }
 
@@ -78,7 +78,7 @@ TEST(FolderCopyTest, ExclusionFileIsPrivateAndListsTheBackups)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("$Zandrelundo\n$diffundo\n"));
-    EXPECT_EQ(lstatOf(path).st_mode & 0777, 0600u);
+    EXPECT_EQ(copyLstatOf(path).st_mode & 0777, 0600u);
     EXPECT_EQ(GetXCopyExclusions(), (QStringList{QStringLiteral("$Zandrelundo"), QStringLiteral("$diffundo")}));
 
     // An existing list is used as it stands.
@@ -139,12 +139,12 @@ TEST(FolderCopyTest, CopyOverAnExistingTargetKeepsTimesAndModes)
     EXPECT_TRUE(XCopyDirectory(dir.file(QStringLiteral("src")), dir.file(QStringLiteral("dst/")), true));
     EXPECT_EQ(tree.read(QStringLiteral("dst/f.txt")), QByteArray("new"));
     EXPECT_EQ(tree.read(QStringLiteral("dst/other.txt")), QByteArray("stays"));
-    EXPECT_EQ(lstatOf(dir.file(QStringLiteral("dst/f.txt"))).st_mtim.tv_sec, 1600000000);
-    EXPECT_EQ(lstatOf(dir.file(QStringLiteral("dst/f.txt"))).st_mode & 07777, 0640u);
-    EXPECT_EQ(lstatOf(dir.file(QStringLiteral("dst/other.txt"))).st_mode & 0200, 0200u)
+    EXPECT_EQ(copyLstatOf(dir.file(QStringLiteral("dst/f.txt"))).st_mtim.tv_sec, 1600000000);
+    EXPECT_EQ(copyLstatOf(dir.file(QStringLiteral("dst/f.txt"))).st_mode & 07777, 0640u);
+    EXPECT_EQ(copyLstatOf(dir.file(QStringLiteral("dst/other.txt"))).st_mode & 0200, 0200u)
         << "the target's read-only marks are taken off first";
-    EXPECT_EQ(lstatOf(dir.file(QStringLiteral("dst/sub"))).st_mode & 07777, 0750u);
-    EXPECT_EQ(lstatOf(dir.file(QStringLiteral("dst/sub"))).st_mtim.tv_sec, 1500000000);
+    EXPECT_EQ(copyLstatOf(dir.file(QStringLiteral("dst/sub"))).st_mode & 07777, 0750u);
+    EXPECT_EQ(copyLstatOf(dir.file(QStringLiteral("dst/sub"))).st_mtim.tv_sec, 1500000000);
 }
 
 TEST(FolderCopyTest, RefusedCopies)
@@ -206,7 +206,7 @@ TEST(FolderCopyTest, NoLinkIsFollowedAndAnEntryWithoutStatusFailsTheCopy)
     EXPECT_FALSE(XCopyDirectory(dir.file(QStringLiteral("src")), dir.file(QStringLiteral("dst")), false))
         << "a link stands where a folder goes";
     EXPECT_FALSE(PathExists(dir.file(QStringLiteral("outside/a.txt")))) << "nothing written through the link";
-    EXPECT_TRUE(S_ISLNK(lstatOf(dir.file(QStringLiteral("dst/out"))).st_mode)) << "a link is copied as a link";
+    EXPECT_TRUE(S_ISLNK(copyLstatOf(dir.file(QStringLiteral("dst/out"))).st_mode)) << "a link is copied as a link";
     EXPECT_FALSE(PathExists(dir.file(QStringLiteral("dst/out/precious/x"))));
 
     // A folder that may be listed but not searched: its file has a name and no status.

@@ -58,7 +58,7 @@ public:
     }
 };
 
-struct stat lstatOf(const QString& path)
+struct stat treeLstatOf(const QString& path)
 {
     struct stat st {};
     ::lstat(plat::encodePath(path).constData(), &st);
@@ -98,7 +98,7 @@ void compareTrees(const QString& source, const QString& target, QStringList& dif
         differences << QStringLiteral("%1: entries %2 vs %3").arg(target, names.join(u','), entriesOf(target).join(u','));
     for (const QString& name : names) {
         const QString s = source + u'/' + name, t = target + u'/' + name;
-        const struct stat ss = lstatOf(s), ts = lstatOf(t);
+        const struct stat ss = treeLstatOf(s), ts = treeLstatOf(t);
         if ((ss.st_mode & S_IFMT) != (ts.st_mode & S_IFMT)) {
             differences << t + QStringLiteral(": kind");
             continue;
@@ -124,7 +124,7 @@ QStringList partialFiles(const QString& folder)
         const QString path = folder + u'/' + name;
         if (name.startsWith(QStringLiteral(".zandrel-")))
             found << path;
-        if (S_ISDIR(lstatOf(path).st_mode))
+        if (S_ISDIR(treeLstatOf(path).st_mode))
             found << partialFiles(path);
     }
     return found;
@@ -341,9 +341,9 @@ TEST_F(FolderTreeTest, CopyIntoAnExistingFolderMergesAndLeavesThatFolderAsItWas)
     EXPECT_EQ(CopyDirectory(path(QStringLiteral("src")), path(QStringLiteral("dst")), errors, false, nullptr, false), COPYDIR_ALL);
     EXPECT_EQ(entriesOf(path(QStringLiteral("dst"))), (QStringList{QStringLiteral("a"), QStringLiteral("keep"), QStringLiteral("s")}));
     EXPECT_EQ(m_tree.read(QStringLiteral("dst/a")), QByteArray("new a"));
-    EXPECT_EQ(lstatOf(path(QStringLiteral("dst"))).st_mode & 07777, 0711u);
-    EXPECT_EQ(lstatOf(path(QStringLiteral("dst/s"))).st_mode & 07777, 0750u);
-    EXPECT_EQ(lstatOf(path(QStringLiteral("dst/s"))).st_mtime, 1500000000);
+    EXPECT_EQ(treeLstatOf(path(QStringLiteral("dst"))).st_mode & 07777, 0711u);
+    EXPECT_EQ(treeLstatOf(path(QStringLiteral("dst/s"))).st_mode & 07777, 0750u);
+    EXPECT_EQ(treeLstatOf(path(QStringLiteral("dst/s"))).st_mtime, 1500000000);
 }
 
 TEST_F(FolderTreeTest, CopyOfARealTreeArrivesCompleteWithTimesAndModes)
@@ -375,7 +375,7 @@ TEST_F(FolderTreeTest, CopyOfARealTreeArrivesCompleteWithTimesAndModes)
     QStringList differences;
     compareTrees(path(QStringLiteral("src")), path(QStringLiteral("copies/dst")), differences);
     EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
-    EXPECT_EQ(lstatOf(path(QStringLiteral("copies/dst"))).st_mtime, 1600000600);
+    EXPECT_EQ(treeLstatOf(path(QStringLiteral("copies/dst"))).st_mtime, 1600000600);
     // One step per file and link; the big file reports its bytes between chunks.
     EXPECT_EQ(sink.steps, 7);
     EXPECT_EQ(sink.byteReports, 99);
@@ -447,8 +447,8 @@ TEST_F(FolderTreeTest, MoveIntoAnExistingFolderGoesEntryByEntryAndKeepsEmptyFold
     EXPECT_EQ(entriesOf(path(QStringLiteral("dst"))),
               (QStringList{QStringLiteral(".hidden"), QStringLiteral("a.txt"), QStringLiteral("empty"), QStringLiteral("keep.txt")}));
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("dst/empty/deeper"))).isDir());
-    EXPECT_EQ(lstatOf(path(QStringLiteral("dst/a.txt"))).st_mtime, 1500000000);
-    EXPECT_EQ(lstatOf(path(QStringLiteral("dst/.hidden/x"))).st_mode & 0777, 0600u);
+    EXPECT_EQ(treeLstatOf(path(QStringLiteral("dst/a.txt"))).st_mtime, 1500000000);
+    EXPECT_EQ(treeLstatOf(path(QStringLiteral("dst/.hidden/x"))).st_mode & 0777, 0600u);
 }
 
 TEST_F(FolderTreeTest, AFileThatCannotBeMovedStaysAndTheMoveFails)
@@ -543,7 +543,7 @@ TEST_F(FolderTreeTest, MoveEntryByEntryToANewTarget)
         QStringList differences;
         compareTrees(path(QStringLiteral("reference")), c.target, differences);
         EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
-        EXPECT_EQ(lstatOf(c.target).st_mode & 07777, 0750u);
+        EXPECT_EQ(treeLstatOf(c.target).st_mode & 07777, 0750u);
         if (standIn) {
             EXPECT_GT(standIn->moves(), 0);
         }
@@ -690,7 +690,7 @@ TEST_F(FolderTreeTest, FolderSizes)
         .sizedFile(QStringLiteral("t/$diffundo1$old/d"), 1)                    // but folders of that name are entered
         .sizedFile(QStringLiteral("outside/huge"), 9999)
         .symlink(QStringLiteral("t/link"), path(QStringLiteral("outside")));   // a link is not descended
-    const qint64 linkSize = lstatOf(path(QStringLiteral("t/link"))).st_size;
+    const qint64 linkSize = treeLstatOf(path(QStringLiteral("t/link"))).st_size;
     struct Case {
         bool recursive, countFolders;
         qint64 size, count;

@@ -26,7 +26,7 @@ unsigned int modeOf(const QString& path)
     return st.st_mode & 07777;
 }
 
-QByteArray contentOf(const QString& path)
+QByteArray fileContentOf(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
@@ -110,8 +110,8 @@ TEST_F(TempCopiesTest, CopiesArePrivateExclusiveAndGoWithTheirOwner)
         }
         EXPECT_TRUE(QFileInfo(left).fileName().startsWith(QStringLiteral("_LT")));
         EXPECT_TRUE(QFileInfo(right).fileName().startsWith(QStringLiteral("_RT")));
-        EXPECT_EQ(contentOf(left), QByteArray("left side\n"));
-        EXPECT_EQ(contentOf(right), QByteArray("right\r\n")) << "bytes copied as they are";
+        EXPECT_EQ(fileContentOf(left), QByteArray("left side\n"));
+        EXPECT_EQ(fileContentOf(right), QByteArray("right\r\n")) << "bytes copied as they are";
         EXPECT_TRUE(copies.AnyCopyExists());
     }
     EXPECT_FALSE(QFile::exists(left)) << "deleted with the owner";
@@ -161,7 +161,7 @@ TEST_F(TempCopiesTest, EmptySideGetsAnEmptyCopyAndNamesAreMadeOnce)
     ASSERT_TRUE(copies.CreateCopies(source));
     EXPECT_EQ(copies.GetLeft(), left) << "a name is made once";
     EXPECT_EQ(copies.GetRight(), right);
-    EXPECT_EQ(contentOf(left), QByteArray("left side\n")) << "nothing is copied again";
+    EXPECT_EQ(fileContentOf(left), QByteArray("left side\n")) << "nothing is copied again";
     EXPECT_EQ(QDir(privateFolder()).entryList(QDir::Files), before) << "no new files";
 }
 
@@ -197,9 +197,9 @@ TEST_F(TempCopiesTest, PlantedEntryUnderTheNextNameIsNeitherFollowedNorReused)
         CTempFilePair copies;
         ASSERT_TRUE(copies.CreateCopies(source));
         EXPECT_EQ(copies.GetLeft(), privateFolder() + QStringLiteral("_LTfresh1.tmp"));
-        EXPECT_EQ(contentOf(copies.GetLeft()), QByteArray("left side\n"));
+        EXPECT_EQ(fileContentOf(copies.GetLeft()), QByteArray("left side\n"));
     }
-    EXPECT_EQ(contentOf(victim), QByteArray("precious")) << "the link's target was never written";
+    EXPECT_EQ(fileContentOf(victim), QByteArray("precious")) << "the link's target was never written";
     EXPECT_TRUE(QFileInfo(planted).isSymLink()) << "someone else's entry is not deleted";
     QFile::remove(planted);
 }

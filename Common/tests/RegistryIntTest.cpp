@@ -11,7 +11,7 @@ using plat::RegValue;
 
 namespace {
 
-const QString kKey = QStringLiteral("Software\\Varrick\\Zandrel\\Settings");
+const QString kSettingsKey = QStringLiteral("Software\\Varrick\\Zandrel\\Settings");
 constexpr int kDefault = 42;
 
 TEST(RegReadInt, StoredFormsTable)
@@ -43,19 +43,19 @@ TEST(RegReadInt, StoredFormsTable)
         {"four raw bytes", RegValue::fromBinary(QByteArray("\x05\x00\x00\x00", 4)), kDefault},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(plat::Registry::setValue(RegRoot::CurrentUser, kKey, QStringLiteral("Value"), c.stored), plat::RegOk)
+        ASSERT_EQ(plat::Registry::setValue(RegRoot::CurrentUser, kSettingsKey, QStringLiteral("Value"), c.stored), plat::RegOk)
             << c.why;
-        EXPECT_EQ(RegReadInt(RegRoot::CurrentUser, kKey, QStringLiteral("Value"), kDefault), c.expected) << c.why;
+        EXPECT_EQ(RegReadInt(RegRoot::CurrentUser, kSettingsKey, QStringLiteral("Value"), kDefault), c.expected) << c.why;
     }
 }
 
 TEST(RegReadInt, MissingValueOrKeyReadsTheDefault)
 {
     testsupport::TempRegistry registry;
-    EXPECT_EQ(RegReadInt(RegRoot::CurrentUser, kKey, QStringLiteral("Value"), kDefault), kDefault);
-    plat::Registry::setValue(RegRoot::CurrentUser, kKey, QStringLiteral("Other"), RegValue::fromDWord(1));
-    EXPECT_EQ(RegReadInt(RegRoot::CurrentUser, kKey, QStringLiteral("Value"), -1), -1);
-    EXPECT_EQ(RegReadInt(RegRoot::LocalMachine, kKey, QStringLiteral("Other"), kDefault), kDefault)
+    EXPECT_EQ(RegReadInt(RegRoot::CurrentUser, kSettingsKey, QStringLiteral("Value"), kDefault), kDefault);
+    plat::Registry::setValue(RegRoot::CurrentUser, kSettingsKey, QStringLiteral("Other"), RegValue::fromDWord(1));
+    EXPECT_EQ(RegReadInt(RegRoot::CurrentUser, kSettingsKey, QStringLiteral("Value"), -1), -1);
+    EXPECT_EQ(RegReadInt(RegRoot::LocalMachine, kSettingsKey, QStringLiteral("Other"), kDefault), kDefault)
         << "another root is another store";
 }
 

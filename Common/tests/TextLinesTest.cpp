@@ -13,7 +13,7 @@
 
 namespace {
 
-QByteArray utf16(const QString& text, bool bigEndian)
+QByteArray utf16Bytes(const QString& text, bool bigEndian)
 {
     QByteArray bytes;
     for (const QChar c : text) {
@@ -166,21 +166,21 @@ TEST(TextLinesTest, LinesAsEachEncodingEndsThem)
     };
     const QString longLine = QString(5000, u'x') + u'\n';
     const Case cases[] = {
-        {TE_UTF16BE, utf16(QStringLiteral("one\r\ntwo\r\nthree\r\n"), true),
+        {TE_UTF16BE, utf16Bytes(QStringLiteral("one\r\ntwo\r\nthree\r\n"), true),
          {QStringLiteral("one\r\n"), QStringLiteral("two\r\n"), QStringLiteral("three\r\n")},
          "three big-endian lines ending in CR LF come one by one"},
-        {TE_UTF16BE, utf16(QStringLiteral("one\ntwo\n"), true), {QStringLiteral("one\ntwo\n")},
+        {TE_UTF16BE, utf16Bytes(QStringLiteral("one\ntwo\n"), true), {QStringLiteral("one\ntwo\n")},
          "a big-endian line ends only at CR LF: LF alone ends none"},
-        {TE_UTF16BE, utf16(QStringLiteral("a\rb\r\n"), true), {QStringLiteral("a\rb\r\n")}, "a lone CR ends nothing"},
-        {TE_UTF16LE, utf16(QStringLiteral("one\ntwo\r\nthree"), false),
+        {TE_UTF16BE, utf16Bytes(QStringLiteral("a\rb\r\n"), true), {QStringLiteral("a\rb\r\n")}, "a lone CR ends nothing"},
+        {TE_UTF16LE, utf16Bytes(QStringLiteral("one\ntwo\r\nthree"), false),
          {QStringLiteral("one\n"), QStringLiteral("two\r\n"), QStringLiteral("three")},
          "little-endian lines end at LF"},
-        {TE_UTF16LE, utf16(QStringLiteral("ab"), false) + 'c', {QStringLiteral("ab")}, "an odd last byte is no character"},
+        {TE_UTF16LE, utf16Bytes(QStringLiteral("ab"), false) + 'c', {QStringLiteral("ab")}, "an odd last byte is no character"},
         {TE_ANSI, "one\r\ntwo\rthree\n", {QStringLiteral("one\n"), QStringLiteral("two\rthree\n")},
          "ANSI is read as text: CR LF comes back as LF, a lone CR stays"},
         {TE_UTF8, "\xc3\xa9t\xc3\xa9\r\nx", {QStringLiteral("\u00e9t\u00e9\r\n"), QStringLiteral("x")},
          "UTF-8 keeps its line ends"},
-        {TE_UTF16LE, utf16(longLine + QStringLiteral("y"), false), {longLine, QStringLiteral("y")},
+        {TE_UTF16LE, utf16Bytes(longLine + QStringLiteral("y"), false), {longLine, QStringLiteral("y")},
          "a line longer than the reader's chunks is read whole"},
         {TE_UTF8, longLine.toUtf8(), {longLine}, "the same for 8-bit text"},
         {TE_UTF8, QByteArray(), {}, "an empty stream gives no line"},
@@ -202,7 +202,7 @@ TEST(TextLinesTest, BigEndianLineDoesNotReadTheRestOfTheFile)
     QString text;
     for (int i = 0; i < 50000; ++i)
         text += QStringLiteral("line %1\r\n").arg(i);
-    source.bytes = utf16(text, true);
+    source.bytes = utf16Bytes(text, true);
     cookie_io_functions_t functions{countingRead, nullptr, countingSeek, nullptr};
     TextFilePtr stream(::fopencookie(&source, "rb", functions));
     ASSERT_TRUE(stream);

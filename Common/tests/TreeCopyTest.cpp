@@ -38,7 +38,7 @@ int rounds()
     return asked > 0 ? asked : 12;
 }
 
-struct stat lstatOf(const QString& path)
+struct stat treeCopyLstatOf(const QString& path)
 {
     struct stat st {};
     if (::lstat(plat::encodePath(path).constData(), &st) != 0)
@@ -122,7 +122,7 @@ TEST(LocalTreeCopy, RandomTreesWithFaultsLoseNothing)
         for (const SourceFile& file : files) {
             const QString name = file.relative.section(u'/', -1);
             const QString target = tree.path(QStringLiteral("dst/") + file.relative);
-            const struct stat st = lstatOf(target);
+            const struct stat st = treeCopyLstatOf(target);
             const bool reached = toldAt.count(name) && (!stopSaid || toldAt[name] < cancelAt);
             const bool copied = reached && !file.unreadable && !file.blocked;
             SCOPED_TRACE(file.relative.toStdString());

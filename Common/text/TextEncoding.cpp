@@ -15,7 +15,7 @@ bool isTextByte(unsigned char b)
     return b == '\t' || b == '\n' || b == '\r' || b >= 32;
 }
 
-bool startsWithNoCase(const unsigned char* bytes, qsizetype length, const char* head)
+bool headStartsWithNoCase(const unsigned char* bytes, qsizetype length, const char* head)
 {
     for (qsizetype i = 0; head[i]; ++i) {
         if (i >= length)
@@ -97,7 +97,7 @@ int ProbeTextHead(const QByteArray& head, TextEncoding& encoding, bool& hasBom)
         return TP_NO_EVIDENCE;
     // "<?xml " in single bytes is an 8-bit file whatever its declaration names: a UTF-16 file
     // would hold zero bytes between these characters (and is found by the statistics below).
-    if (startsWithNoCase(buffer, count, "<?xml ")) {
+    if (headStartsWithNoCase(buffer, count, "<?xml ")) {
         encoding = TE_UTF8;
         return TP_ESTABLISHED;
     }

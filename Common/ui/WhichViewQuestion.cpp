@@ -10,7 +10,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
-constexpr int kTemplateId = 137;
+constexpr int kWhichViewTemplateId = 137;
 }
 
 CWhichViewQuestion::CWhichViewQuestion(QWidget* owner, const QString& question, int command)
@@ -100,7 +100,7 @@ int CWhichViewQuestion::DoModal()
     request.kind = QStringLiteral("CWhichViewQuestion");
     request.title = windowTitle();
     request.text = m_strText;
-    request.id = kTemplateId;
+    request.id = kWhichViewTemplateId;
     const std::pair<QPushButton*, int> buttons[] = {
         {m_pLeft, IDC_LEFT}, {m_pRight, IDC_RIGHT}, {m_pBoth, IDC_BOTH}, {m_pCancel, IDCANCEL}};
     for (const auto& [button, id] : buttons)

@@ -31,7 +31,7 @@
 
 namespace {
 
-const QString kSettings = QStringLiteral("Settings");
+const QString kFrameSettings = QStringLiteral("Settings");
 
 } // namespace
 
@@ -55,7 +55,7 @@ void CMessagePane::paintEvent(QPaintEvent*)
 CMainFrame::CMainFrame(const QString& modulePath)
     : m_strModulePath(modulePath), m_pView(nullptr), m_pMessage(new CMessagePane(this)), m_pEditMode(new QLabel(this))
 {
-    const int perLine = GetProfileInt(kSettings, QStringLiteral("DataPerLine"), 16);
+    const int perLine = GetProfileInt(kFrameSettings, QStringLiteral("DataPerLine"), 16);
     m_nDataPerLine = perLine == 8 || perLine == 12 ? perLine : 16;
     ProbeTheme();
     setAcceptDrops(true);
@@ -237,7 +237,7 @@ int CMainFrame::WindowWidth() const
 
 bool CMainFrame::ReadPlacement(WINDOWPLACEMENT& placement) const
 {
-    const QString text = GetProfileString(kSettings, QStringLiteral("WindowPos"));
+    const QString text = GetProfileString(kFrameSettings, QStringLiteral("WindowPos"));
     placement = WINDOWPLACEMENT();
     if (text.isEmpty()) {
         placement.rcNormalRight = WindowWidth();
@@ -263,7 +263,7 @@ void CMainFrame::ApplyPlacement()
 void CMainFrame::SaveWindowPlacement()
 {
     const WINDOWPLACEMENT placement = PlacementOf(*this);
-    WriteProfileString(kSettings, QStringLiteral("WindowPos"), FormatWindowPlacement(placement));
+    WriteProfileString(kFrameSettings, QStringLiteral("WindowPos"), FormatWindowPlacement(placement));
 }
 
 void CMainFrame::ReapplyPlacement()

@@ -26,7 +26,7 @@ const QString kUnicodeType = QStringLiteral("Unicode Type");
 const QString kEncodingType = QStringLiteral("EncodingType");
 const QString kPreserveEnglish = QStringLiteral("Preserve English");
 
-QGroupBox* Group(const QString& title, std::initializer_list<QWidget*> items, QWidget* parent)
+QGroupBox* ConversionGroup(const QString& title, std::initializer_list<QWidget*> items, QWidget* parent)
 {
     auto* box = new QGroupBox(title, parent);
     auto* layout = new QVBoxLayout(box);
@@ -66,10 +66,10 @@ CUnicodeHexConversion::CUnicodeHexConversion(QWidget* parent)
     m_settings.preserveEnglish = GetProfileInt(kSection, kPreserveEnglish, 0) != 0;
     SaveSettings();
 
-    auto* operation = Group(QString(), {m_pTextToHex, m_pHexToText}, this);
-    auto* encoding = Group(QStringLiteral("Encoding &Type"), {m_pUnicode, m_pUnicodeType, m_pCodePage}, this);
-    auto* prefix = Group(QStringLiteral("Hex String P&refix"), {m_pPrefixU, m_pPrefix0x, m_pPrefixNone}, this);
-    m_pOutputOptions = Group(QStringLiteral("Hex &Output Options"), {m_pConvertAll, m_pOnlyNonEnglish}, this);
+    auto* operation = ConversionGroup(QString(), {m_pTextToHex, m_pHexToText}, this);
+    auto* encoding = ConversionGroup(QStringLiteral("Encoding &Type"), {m_pUnicode, m_pUnicodeType, m_pCodePage}, this);
+    auto* prefix = ConversionGroup(QStringLiteral("Hex String P&refix"), {m_pPrefixU, m_pPrefix0x, m_pPrefixNone}, this);
+    m_pOutputOptions = ConversionGroup(QStringLiteral("Hex &Output Options"), {m_pConvertAll, m_pOnlyNonEnglish}, this);
 
     auto* convert = new QPushButton(QStringLiteral("Con&vert"), this);
     auto* close = new QPushButton(QStringLiteral("&Close"), this);

@@ -32,6 +32,13 @@ foreach(flag -O2 -g -DNDEBUG)
   endif()
 endforeach()
 
+# The compile lines of the default build keep the symbols: CI's -g0 is CI's alone.
+file(STRINGS "${SCRATCH_DIR}/default/build.ninja" debug_off REGEX "^  FLAGS = .* -g0( |$)")
+if(debug_off)
+  list(GET debug_off 0 first)
+  message(FATAL_ERROR "The default build compiles without debug information: ${first}")
+endif()
+
 configure_into("${SCRATCH_DIR}/given" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O3 -DGIVEN_BY_USER")
 cache_value("${SCRATCH_DIR}/given" CMAKE_BUILD_TYPE type)
 cache_value("${SCRATCH_DIR}/given" CMAKE_CXX_FLAGS_RELEASE flags)

@@ -8,10 +8,10 @@ using namespace syntax_detail;
 namespace {
 
 enum : quint32 {
-    kLineComment = 0x1,   // ASP and PHP script sections
+    kMarkupLineComment = 0x1,   // ASP and PHP script sections
     kTag = 0x2,
     kComment = 0x4,       // "<!--"; in a PHP section "/*"
-    kString = 0x8,
+    kMarkupString = 0x8,
     kSingleString = 0x10,
     kEntity = 0x20,
     kScript = 0x40,       // HTML, ASP: script section; PHP: variable
@@ -110,9 +110,9 @@ private:
 
 int MarkupParser::redefineColor(int p) const
 {
-    if (m_cookie & (kLineComment | kComment))
+    if (m_cookie & (kMarkupLineComment | kComment))
         return ColorComment;
-    if (m_cookie & (kString | kSingleString))
+    if (m_cookie & (kMarkupString | kSingleString))
         return ColorString;
     if (m_cookie & kTag)
         return ColorPreprocessor;
@@ -190,12 +190,12 @@ bool MarkupParser::scriptCharacter(int i, char16_t c, char16_t before)
     if (m.kind == MarkupKind::ASP) {
         if (c == u'\'') {
             line.addBlock(i, ColorComment);
-            m_cookie |= kLineComment;
+            m_cookie |= kMarkupLineComment;
             return false;
         }
         if (c == u'"') {
             line.addBlock(i, ColorString);
-            m_cookie |= kString;
+            m_cookie |= kMarkupString;
         } else if (line.hasBlocks()) {
             wordStep(i, c);
         }
@@ -204,12 +204,12 @@ bool MarkupParser::scriptCharacter(int i, char16_t c, char16_t before)
     // PHP
     if (i > 0 && c == u'/' && before == u'/') {
         line.addBlock(s.prev, ColorComment);
-        m_cookie |= kLineComment;
+        m_cookie |= kMarkupLineComment;
         return false;
     }
     if (c == u'#') {
         line.addBlock(i, ColorComment);
-        m_cookie |= kLineComment;
+        m_cookie |= kMarkupLineComment;
         return false;
     }
     if (i > 0 && c == u'*' && before == u'/') {
@@ -218,7 +218,7 @@ bool MarkupParser::scriptCharacter(int i, char16_t c, char16_t before)
         s.commentJustOpened = true;
     } else if (c == u'"') {
         line.addBlock(i, ColorString);
-        m_cookie |= kString;
+        m_cookie |= kMarkupString;
     } else if (c == u'\'' && (i == 0 || !IsWordCharAt(before))) {
         line.addBlock(i, ColorString);
         m_cookie |= kSingleString;
@@ -295,9 +295,9 @@ StepResult MarkupParser::step(int i)
     const quint32 section = m.sectionBit();
     const bool escapes = m.kind != MarkupKind::XML;
 
-    if (m_cookie & kString) {
+    if (m_cookie & kMarkupString) {
         if (c == u'"' && !(escapes && IsEscapedQuote(line, i))) {
-            m_cookie &= ~kString;
+            m_cookie &= ~kMarkupString;
             s.redefine = true;
         }
     } else if (m_cookie & kSingleString) {
@@ -328,7 +328,7 @@ StepResult MarkupParser::step(int i)
         const bool quotesHere = m.sgmlOrXml() || (m_cookie & kTag);
         if (quotesHere && c == u'"') {
             line.addBlock(i, ColorString);
-            m_cookie |= kString;
+            m_cookie |= kMarkupString;
         } else if (quotesHere && c == u'\'' && (i == 0 || !IsWordCharAt(before))) {
             line.addBlock(i, ColorString);
             m_cookie |= kSingleString;

@@ -10,11 +10,11 @@ using namespace syntax_detail;
 namespace {
 
 enum : quint32 {
-    kLineComment = 0x1,
+    kScriptLineComment = 0x1,
     kLabel = 0x2,          // Batch: label; InnoSetup: preprocessor line
-    kBlockComment = 0x4,   // Pascal, InnoSetup "(*"; AutoLISP, SIOD ";|"; CSS "/*"; Batch TEXT block
-    kString = 0x8,
-    kCharLiteral = 0x10,
+    kScriptBlockComment = 0x4,   // Pascal, InnoSetup "(*"; AutoLISP, SIOD ";|"; CSS "/*"; Batch TEXT block
+    kScriptString = 0x8,
+    kScriptCharLiteral = 0x10,
     kState20 = 0x20,       // Pascal, InnoSetup brace comment; Ruby variable; INI section; CSS braces
     kState40 = 0x40,       // InnoSetup section header; INI key name; CSS property value
 };
@@ -37,16 +37,16 @@ bool EndQuoted(const LineScan& line, ScanState& s, quint32& cookie, bool escapes
 {
     const int i = s.i;
     const char16_t c = line.at(i);
-    if (cookie & kString) {
+    if (cookie & kScriptString) {
         if (c == u'"' && !(escapes && IsEscapedQuote(line, i))) {
-            cookie &= ~kString;
+            cookie &= ~kScriptString;
             s.redefine = true;
         }
         return true;
     }
-    if (cookie & kCharLiteral) {
+    if (cookie & kScriptCharLiteral) {
         if (c == u'\'' && !(escapes && IsEscapedQuote(line, i))) {
-            cookie &= ~kCharLiteral;
+            cookie &= ~kScriptCharLiteral;
             s.redefine = true;
         }
         return true;
@@ -61,12 +61,12 @@ bool StartQuoted(LineScan& line, int i, quint32& cookie, bool charLiterals = tru
     const char16_t c = line.at(i);
     if (c == u'"') {
         line.addBlock(i, ColorString);
-        cookie |= kString;
+        cookie |= kScriptString;
         return true;
     }
     if (charLiterals && c == u'\'' && (i == 0 || !IsWordCharAt(line.at(i - 1)))) {
         line.addBlock(i, ColorString);
-        cookie |= kCharLiteral;
+        cookie |= kScriptCharLiteral;
         return true;
     }
     return false;
@@ -117,7 +117,7 @@ int QuotedOrCommentColor(quint32 cookie, quint32 commentBits)
 {
     if (cookie & commentBits)
         return ColorComment;
-    if (cookie & (kString | kCharLiteral))
+    if (cookie & (kScriptString | kScriptCharLiteral))
         return ColorString;
     return -1;
 }
@@ -127,12 +127,12 @@ quint32 ParseScript(const ScriptRules& rules, quint32 cookie, const char16_t* ch
 {
     LineScan line(chars, length, blocks, blockCount);
     if (line.length() == 0)
-        return cookie & kBlockComment;
+        return cookie & kScriptBlockComment;
 
     ScanState s;
     const auto classify = [&](int start, int end) { ClassifyScriptWord(line, rules, start, end); };
     const auto redefineColor = [&](int p) {
-        const int color = QuotedOrCommentColor(cookie, kLineComment | kBlockComment);
+        const int color = QuotedOrCommentColor(cookie, kScriptLineComment | kScriptBlockComment);
         if (color >= 0)
             return color;
         if (rules.rubyVariables && (cookie & kState20))
@@ -154,7 +154,7 @@ quint32 ParseScript(const ScriptRules& rules, quint32 cookie, const char16_t* ch
                              || (rules.fortranColumnC && i == 0 && (c == u'C' || c == u'c'));
         if (comment) {
             line.addBlock(i, ColorComment);
-            cookie |= kLineComment;
+            cookie |= kScriptLineComment;
             return StepResult::EndLine;
         }
         if (rules.perlDollarHash && c == u'#') {
@@ -172,7 +172,7 @@ quint32 ParseScript(const ScriptRules& rules, quint32 cookie, const char16_t* ch
     ScanLine(line, s, cookie, true, redefineColor, step);
     if (s.wordStart >= 0)
         classify(s.wordStart, s.i);
-    return rules.carryWithBackslash ? CookieAfterLine(line, cookie) : (cookie & kBlockComment);
+    return rules.carryWithBackslash ? CookieAfterLine(line, cookie) : (cookie & kScriptBlockComment);
 }
 
 ScriptRules WithLists(ScriptRules rules, std::initializer_list<ListColor> lists)
@@ -189,18 +189,18 @@ quint32 ParsePascalFamily(bool innoSetup, quint32 cookie, const char16_t* chars,
     LineScan line(chars, length, blocks, blockCount);
     const int n = line.length();
     if (n == 0)
-        return cookie & (kBlockComment | kState20);
+        return cookie & (kScriptBlockComment | kState20);
 
     static const ListSet kPascalLists{{KeywordListId::Pascal, ColorKeyword}};
     static const ListSet kInnoSetupLists{{KeywordListId::InnoSetup1, ColorKeyword},
                                          {KeywordListId::InnoSetup2, ColorUserList1}};
-    bool firstChar = (cookie & ~kBlockComment) == 0;
+    bool firstChar = (cookie & ~kScriptBlockComment) == 0;
     ScanState s;
     const auto classify = [&](int start, int end) {
         ClassifyWord(line, innoSetup ? kInnoSetupLists : kPascalLists, true, start, end);
     };
     const auto redefineColor = [&](int p) {
-        const int color = QuotedOrCommentColor(cookie, kLineComment | kBlockComment | kState20);
+        const int color = QuotedOrCommentColor(cookie, kScriptLineComment | kScriptBlockComment | kState20);
         if (color >= 0)
             return color;
         if (innoSetup && (cookie & kLabel))
@@ -213,10 +213,10 @@ quint32 ParsePascalFamily(bool innoSetup, quint32 cookie, const char16_t* chars,
         const char16_t c = line.at(i);
         const char16_t before = line.at(i - 1);
         if (EndQuoted(line, s, cookie)) {
-        } else if (cookie & kBlockComment) {
+        } else if (cookie & kScriptBlockComment) {
             // "(*)" opens a comment without closing it.
             if (c == u')' && before == u'*' && line.at(i - 2) != u'(') {
-                cookie &= ~kBlockComment;
+                cookie &= ~kScriptBlockComment;
                 s.redefine = true;
             }
         } else if (cookie & kState20) {
@@ -226,7 +226,7 @@ quint32 ParsePascalFamily(bool innoSetup, quint32 cookie, const char16_t* chars,
             }
         } else if (i > 0 && c == u'/' && before == u'/') {
             line.addBlock(s.prev, ColorComment);
-            cookie |= kLineComment;
+            cookie |= kScriptLineComment;
             return StepResult::EndLine;
         } else if (innoSetup && (cookie & kState40)) {
             if (c == u']') {
@@ -236,7 +236,7 @@ quint32 ParsePascalFamily(bool innoSetup, quint32 cookie, const char16_t* chars,
         } else if (StartQuoted(line, i, cookie)) {
         } else if (i > 0 && c == u'*' && before == u'(') {
             line.addBlock(s.prev, ColorComment);
-            cookie |= kBlockComment;
+            cookie |= kScriptBlockComment;
         } else if (c == u'{') {
             line.addBlock(i, ColorComment);
             cookie |= kState20;
@@ -247,7 +247,7 @@ quint32 ParsePascalFamily(bool innoSetup, quint32 cookie, const char16_t* chars,
                     char16_t c;
                     int color;
                     quint32 state;
-                } kLineStarts[] = {{u';', ColorComment, kLineComment},
+                } kLineStarts[] = {{u';', ColorComment, kScriptLineComment},
                                    {u'#', ColorPreprocessor, kLabel},
                                    {u'[', ColorFunctionName, kState40}};
                 for (const auto& start : kLineStarts) {
@@ -268,7 +268,7 @@ quint32 ParsePascalFamily(bool innoSetup, quint32 cookie, const char16_t* chars,
     ScanLine(line, s, cookie, true, redefineColor, step);
     if (s.wordStart >= 0)
         classify(s.wordStart, s.i);
-    return line.at(n - 1) == u'\\' ? cookie : (cookie & (kBlockComment | kState20));
+    return line.at(n - 1) == u'\\' ? cookie : (cookie & (kScriptBlockComment | kState20));
 }
 
 // ---- AutoLISP and SIOD --------------------------------------------------------------------
@@ -278,7 +278,7 @@ quint32 ParseLispFamily(bool siod, quint32 cookie, const char16_t* chars, int le
 {
     LineScan line(chars, length, blocks, blockCount);
     if (line.length() == 0)
-        return cookie & kBlockComment;
+        return cookie & kScriptBlockComment;
 
     static const ListSet kAutoLispLists{{KeywordListId::AutoLISP, ColorKeyword}};
     static const ListSet kSiodLists{{KeywordListId::SIOD1, ColorKeyword},
@@ -298,7 +298,7 @@ quint32 ParseLispFamily(bool siod, quint32 cookie, const char16_t* chars, int le
             line.addBlock(start, ColorFunctionName);
     };
     const auto redefineColor = [&](int p) {
-        const int color = QuotedOrCommentColor(cookie, kLineComment | kBlockComment);
+        const int color = QuotedOrCommentColor(cookie, kScriptLineComment | kScriptBlockComment);
         if (color >= 0)
             return color;
         return int(IsWordPart(line, p, true) ? ColorNormalText : ColorOperator);
@@ -307,19 +307,19 @@ quint32 ParseLispFamily(bool siod, quint32 cookie, const char16_t* chars, int le
         const char16_t c = line.at(i);
         const char16_t before = line.at(i - 1);
         if (EndQuoted(line, s, cookie)) {
-        } else if (cookie & kBlockComment) {
+        } else if (cookie & kScriptBlockComment) {
             if (i >= 1 && c == u';' && before == u'|' && !s.commentJustOpened) {
-                cookie &= ~kBlockComment;
+                cookie &= ~kScriptBlockComment;
                 s.redefine = true;
             }
             s.commentJustOpened = false;
         } else if (i > 0 && c == u'|' && before == u';') {
             line.addBlock(s.prev, ColorComment);
-            cookie |= kBlockComment;
+            cookie |= kScriptBlockComment;
             s.commentJustOpened = true;
         } else if (i > 0 && before == u';') {
             line.addBlock(siod ? i : s.prev, ColorComment);
-            cookie |= kLineComment;
+            cookie |= kScriptLineComment;
             return StepResult::EndLine;
         } else if (StartQuoted(line, i, cookie)) {
         } else {
@@ -332,7 +332,7 @@ quint32 ParseLispFamily(bool siod, quint32 cookie, const char16_t* chars, int le
     ScanLine(line, s, cookie, true, redefineColor, step);
     if (s.wordStart >= 0)
         classify(s.wordStart, s.i);
-    return cookie & kBlockComment;
+    return cookie & kScriptBlockComment;
 }
 
 } // namespace
@@ -442,13 +442,13 @@ quint32 ParseINILine(quint32 cookie, const char16_t* chars, int length, TextColo
 {
     LineScan line(chars, length, blocks, blockCount);
     if (line.length() == 0)
-        return cookie & kBlockComment;
+        return cookie & kScriptBlockComment;
 
-    bool firstChar = (cookie & ~kBlockComment) == 0;
+    bool firstChar = (cookie & ~kScriptBlockComment) == 0;
     ScanState s;
     const auto classify = [&](int start, int end) { ClassifyWord(line, ListSet(), false, start, end); };
     const auto redefineColor = [&](int p) {
-        const int color = QuotedOrCommentColor(cookie, kLineComment | kBlockComment);
+        const int color = QuotedOrCommentColor(cookie, kScriptLineComment | kScriptBlockComment);
         if (color >= 0)
             return color;
         if (cookie & kState20)
@@ -478,7 +478,7 @@ quint32 ParseINILine(quint32 cookie, const char16_t* chars, int length, TextColo
             if (firstChar) {
                 if (c == u';') {
                     line.addBlock(i, ColorComment);
-                    cookie |= kLineComment;
+                    cookie |= kScriptLineComment;
                     return StepResult::EndLine;
                 }
                 if (c == u'[') {
@@ -499,7 +499,7 @@ quint32 ParseINILine(quint32 cookie, const char16_t* chars, int length, TextColo
     ScanLine(line, s, cookie, true, redefineColor, step);
     if (s.wordStart >= 0)
         classify(s.wordStart, s.i);
-    return cookie & kBlockComment;
+    return cookie & kScriptBlockComment;
 }
 
 // ---- Batch ----------------------------------------------------------------------------------
@@ -527,12 +527,12 @@ quint32 ParseBatchLine(quint32 cookie, const char16_t* chars, int length, TextCo
     LineScan line(chars, length, blocks, blockCount);
     const int n = line.length();
     if (n == 0)
-        return cookie & kBlockComment;
+        return cookie & kScriptBlockComment;
 
-    bool firstChar = (cookie & ~kBlockComment) == 0;
+    bool firstChar = (cookie & ~kScriptBlockComment) == 0;
     ScanState s;
     const auto classify = [&](int start, int end) {
-        if (cookie & kBlockComment) {
+        if (cookie & kScriptBlockComment) {
             line.addBlock(start, ColorComment);
         } else if (line.inList(KeywordListId::Batch1, start, end)) {
             line.addBlock(start, ColorKeyword);
@@ -550,7 +550,7 @@ quint32 ParseBatchLine(quint32 cookie, const char16_t* chars, int length, TextCo
         }
     };
     const auto redefineColor = [&](int p) {
-        const int color = QuotedOrCommentColor(cookie, kLineComment | kBlockComment);
+        const int color = QuotedOrCommentColor(cookie, kScriptLineComment | kScriptBlockComment);
         if (color >= 0)
             return color;
         if (cookie & kLabel)
@@ -559,7 +559,7 @@ quint32 ParseBatchLine(quint32 cookie, const char16_t* chars, int length, TextCo
     };
     const auto comment = [&](int i) {
         line.addBlock(i, ColorComment);
-        cookie |= kLineComment;
+        cookie |= kScriptLineComment;
         return StepResult::EndLine;
     };
     const auto step = [&](int i) {
@@ -575,16 +575,16 @@ quint32 ParseBatchLine(quint32 cookie, const char16_t* chars, int length, TextCo
         if (firstChar) {
             if (HasTextAt(line, i, u"TEXT")) {
                 line.addBlock(i, ColorComment);
-                cookie |= kBlockComment;
+                cookie |= kScriptBlockComment;
                 return StepResult::Advance;
             }
             if (HasTextAt(line, i, u"ENDTEXT")) {
                 line.addBlock(i, ColorComment);
-                cookie &= ~kBlockComment;
+                cookie &= ~kScriptBlockComment;
                 return StepResult::Advance;
             }
             // Inside a TEXT block the rest of a line that began with blanks gets nothing.
-            if (cookie & kBlockComment)
+            if (cookie & kScriptBlockComment)
                 return StepResult::Advance;
             const char16_t next = line.at(i + 1);
             if (HasTextAt(line, i, u"REM") && (i + 3 >= n || IsSpaceCharAt(line.at(i + 3))))
@@ -607,14 +607,14 @@ quint32 ParseBatchLine(quint32 cookie, const char16_t* chars, int length, TextCo
     ScanLine(line, s, cookie, true, redefineColor, step);
     if (s.wordStart >= 0)
         classify(s.wordStart, s.i);
-    return cookie & kBlockComment;
+    return cookie & kScriptBlockComment;
 }
 
 // ---- CSS ------------------------------------------------------------------------------------
 
 quint32 ParseCSSLine(quint32 cookie, const char16_t* chars, int length, TextColorBlock* blocks, int& blockCount)
 {
-    constexpr quint32 kKept = kBlockComment | kState20 | kState40;
+    constexpr quint32 kKept = kScriptBlockComment | kState20 | kState40;
     LineScan line(chars, length, blocks, blockCount);
     if (line.length() == 0)
         return cookie & kKept;
@@ -632,7 +632,7 @@ quint32 ParseCSSLine(quint32 cookie, const char16_t* chars, int length, TextColo
         return true;
     };
     const auto redefineColor = [&](int p) {
-        if (cookie & kBlockComment)
+        if (cookie & kScriptBlockComment)
             return int(ColorComment);
         if (isWordChar(line.at(p)))
             return int((cookie & kState40) ? ColorString : ColorNormalText);
@@ -648,9 +648,9 @@ quint32 ParseCSSLine(quint32 cookie, const char16_t* chars, int length, TextColo
             else if (c == u'}')
                 cookie &= ~(kState20 | kState40);
         }
-        if (cookie & kBlockComment) {
+        if (cookie & kScriptBlockComment) {
             if (i >= 1 && c == u'/' && line.at(i - 1) == u'*' && !s.commentJustOpened) {
-                cookie &= ~kBlockComment;
+                cookie &= ~kScriptBlockComment;
                 s.redefine = true;
             }
             s.commentJustOpened = false;
@@ -660,7 +660,7 @@ quint32 ParseCSSLine(quint32 cookie, const char16_t* chars, int length, TextColo
             cookie |= kState20;
         if (i > 0 && c == u'*' && line.at(i - 1) == u'/') {
             line.addBlock(s.prev, ColorComment);
-            cookie |= kBlockComment;
+            cookie |= kScriptBlockComment;
             s.commentJustOpened = true;
         } else if (line.hasBlocks()) {
             if (isWordChar(c)) {

@@ -32,7 +32,7 @@ int LeadingSpace(QStringView line)
     return n;
 }
 
-bool Before(TextPosition a, TextPosition b) { return a.y < b.y || (a.y == b.y && a.x < b.x); }
+bool EditBefore(TextPosition a, TextPosition b) { return a.y < b.y || (a.y == b.y && a.x < b.x); }
 
 /// The text in lower or upper case, or capitalised: a letter is upper case when it is the first
 /// letter after white space (or the first of all while wordStart is set on entry), else lower
@@ -682,7 +682,7 @@ bool CSlateEditView::DropText(const QString& text, TextPosition position, bool f
     if (fromThisView && IsSelection()) {
         TextPosition from, to;
         GetSelection(from, to);
-        if (!Before(position, from) && Before(position, to)) {
+        if (!EditBefore(position, from) && EditBefore(position, to)) {
             PlaceCursor(position);
             return false;
         }

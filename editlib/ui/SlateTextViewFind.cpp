@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kEditorKey = QStringLiteral("Software\\Varrick\\Tabrith\\Editor");
+const QString kFindEditorKey = QStringLiteral("Software\\Varrick\\Tabrith\\Editor");
 const QString kFindFlagsValue = QStringLiteral("FindFlags");
 constexpr COLORREF kNotFoundBackground = 0x336699;
 constexpr COLORREF kPassedOriginBackground = 0xAD3B39;
@@ -30,7 +30,7 @@ COLORREF PaletteColorRef(PaletteColor which)
     return COLORREF(color.red()) | (COLORREF(color.green()) << 8) | (COLORREF(color.blue()) << 16);
 }
 
-bool Before(TextPosition a, TextPosition b) { return a.y < b.y || (a.y == b.y && a.x < b.x); }
+bool FindBefore(TextPosition a, TextPosition b) { return a.y < b.y || (a.y == b.y && a.x < b.x); }
 
 /// The first occurrence of pattern in text at or after from; with wholeWord an occurrence
 /// with a word character just before or after it is passed over.
@@ -136,7 +136,7 @@ bool CSlateTextView::SearchBlock(const QString& what, TextPosition start, TextPo
         m_searchStoppedEarly = budget.GaveUp();
         return m_searchStoppedEarly;
     };
-    if (Before(start, blockBegin))
+    if (FindBefore(start, blockBegin))
         start = blockBegin;
     const bool regex = flags & kFindRegExp;
     const bool matchCase = flags & kFindMatchCase;
@@ -284,7 +284,7 @@ unsigned CSlateTextView::GetFindFlags()
 {
     if (!m_findFlagsRead) {
         std::uint32_t flags = 0;
-        if (!RegLoadDword(HKEY_CURRENT_USER, kEditorKey, kFindFlagsValue, flags))
+        if (!RegLoadDword(HKEY_CURRENT_USER, kFindEditorKey, kFindFlagsValue, flags))
             flags = 0;
         m_findFlags = flags;
         m_findFlagsRead = true;
@@ -295,7 +295,7 @@ unsigned CSlateTextView::GetFindFlags()
 void CSlateTextView::SaveFindFlags()
 {
     m_findFlagsRead = true;
-    RegSaveDword(HKEY_CURRENT_USER, kEditorKey, kFindFlagsValue, m_findFlags);
+    RegSaveDword(HKEY_CURRENT_USER, kFindEditorKey, kFindFlagsValue, m_findFlags);
 }
 
 void CSlateTextView::FindNext(unsigned flags)
@@ -330,7 +330,7 @@ void CSlateTextView::FindNext(unsigned flags)
     if (!backward == m_searchOriginForward && found == m_searchOrigin)
         ShowWrapStatus(false);
     else if (m_lastFoundPos.x >= 0
-             && (backward ? Before(m_lastFoundPos, found) : Before(found, m_lastFoundPos)))
+             && (backward ? FindBefore(m_lastFoundPos, found) : FindBefore(found, m_lastFoundPos)))
         ShowWrapStatus(true);
     else
         ShowFindStatus(text, flags, true);

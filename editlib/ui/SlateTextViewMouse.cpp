@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kSelectionTimerMs = 100;
 
-bool Before(TextPosition a, TextPosition b)
+bool MouseBefore(TextPosition a, TextPosition b)
 {
     return a.y < b.y || (a.y == b.y && a.x < b.x);
 }
@@ -124,7 +124,7 @@ void CSlateTextView::SelectLinesFromMargin(int pointerLine)
 void CSlateTextView::ExtendMouseSelection(TextPosition p, bool inMargin)
 {
     if (m_lineSelectMode && (inMargin || m_linesFromText)) {
-        if (Before(p, m_anchorPos))
+        if (MouseBefore(p, m_anchorPos))
             SetSelection(TextPosition{0, p.y}, LineSelectionEnd(*this, m_anchorPos.y));
         else
             SetSelection(TextPosition{0, m_anchorPos.y}, LineSelectionEnd(*this, p.y));
@@ -145,7 +145,7 @@ void CSlateTextView::ExtendMouseSelection(TextPosition p, bool inMargin)
         return;
     }
     if (m_wordSelectMode) {
-        if (Before(p, m_anchorPos)) {
+        if (MouseBefore(p, m_anchorPos)) {
             m_cursorPos = WordEndAfter(m_anchorPos);
             SetSelection(WordStartBefore(p), m_cursorPos);
         } else {
@@ -237,7 +237,7 @@ void CSlateTextView::mousePressEvent(QMouseEvent* event)
         if (!shift)
             m_anchorPos = m_cursorPos;
         if (ctrl) {
-            const bool anchorFirst = Before(m_anchorPos, m_cursorPos);
+            const bool anchorFirst = MouseBefore(m_anchorPos, m_cursorPos);
             const TextPosition start = WordStartBefore(anchorFirst ? m_anchorPos : m_cursorPos);
             m_cursorPos = WordEndAfter(anchorFirst ? m_cursorPos : m_anchorPos);
             UpdateCaret();

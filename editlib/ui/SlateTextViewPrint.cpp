@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kEditorKey = QStringLiteral("Software\\Varrick\\Tabrith\\Editor");
+const QString kPrintEditorKey = QStringLiteral("Software\\Varrick\\Tabrith\\Editor");
 constexpr std::uint32_t kDefaultMargin = 1000; // hundredths of a millimetre
 constexpr int kPadColumns = 100;
 
@@ -33,7 +33,7 @@ PageValues ReadPageValues()
 {
     PageValues values;
     CEditorRegKey key;
-    if (key.Open(HKEY_CURRENT_USER, kEditorKey)) {
+    if (key.Open(HKEY_CURRENT_USER, kPrintEditorKey)) {
         key.LoadDword(QStringLiteral("PageLeft"), values.left);
         key.LoadDword(QStringLiteral("PageRight"), values.right);
         key.LoadDword(QStringLiteral("PageTop"), values.top);
@@ -245,7 +245,7 @@ bool CSlateTextView::OnFilePageSetup()
     const QSizeF paper = layout.fullRect(QPageLayout::Millimeter).size();
     const auto hundredths = [](qreal mm) { return std::uint32_t(std::max<qreal>(0, mm) * 100 + 0.5); };
     CEditorRegKey key;
-    if (!key.Create(HKEY_CURRENT_USER, kEditorKey))
+    if (!key.Create(HKEY_CURRENT_USER, kPrintEditorKey))
         return false;
     return key.SaveDword(QStringLiteral("PageLeft"), hundredths(margins.left()))
            && key.SaveDword(QStringLiteral("PageRight"), hundredths(margins.right()))

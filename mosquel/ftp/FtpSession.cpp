@@ -22,7 +22,7 @@
 
 namespace {
 
-const QString kSettings = QStringLiteral("Settings");
+const QString kSessionSettings = QStringLiteral("Settings");
 
 long threadId()
 {
@@ -64,7 +64,7 @@ CFtpSession::CFtpSession(ITraceSink* trace)
 
 qint64 CFtpSession::ListingByteLimit()
 {
-    const int megabytes = GetProfileInt(kSettings, QStringLiteral("ListingLimitMB"), 256);
+    const int megabytes = GetProfileInt(kSessionSettings, QStringLiteral("ListingLimitMB"), 256);
     return qint64(megabytes > 0 ? megabytes : 256) * 1024 * 1024;
 }
 
@@ -110,7 +110,7 @@ net::FtpEndpoint CFtpSession::Endpoint() const
     endpoint.login = m_site.m_strLogin;
     endpoint.password = m_site.m_strPassword;
     endpoint.passive = m_site.m_bPassive != 0;
-    endpoint.timeoutSeconds = qMax(1, GetProfileInt(kSettings, QStringLiteral("ConnectionTimeout"), 30));
+    endpoint.timeoutSeconds = qMax(1, GetProfileInt(kSessionSettings, QStringLiteral("ConnectionTimeout"), 30));
     endpoint.tls = m_tls;
     endpoint.trustFile = m_trustFile;
     return endpoint;
@@ -144,13 +144,13 @@ bool CFtpSession::ConnectFtp(const CFtpSite& chosen, ProgressSink* progress, QSt
     m_site = chosen;
     m_strCacheFolder.clear();
     if (m_site.m_strProfileName.isEmpty()) {
-        m_site.m_bPassive = GetProfileInt(kSettings, QStringLiteral("DefaultUsePASVMode"), 0);
-        m_site.m_nRetries = GetProfileInt(kSettings, QStringLiteral("DefaultRetries"), 3);
+        m_site.m_bPassive = GetProfileInt(kSessionSettings, QStringLiteral("DefaultUsePASVMode"), 0);
+        m_site.m_nRetries = GetProfileInt(kSessionSettings, QStringLiteral("DefaultRetries"), 3);
         m_site.m_nPort = 21;
-        m_site.m_nRetryDelay = GetProfileInt(kSettings, QStringLiteral("DefaultRetryDelay"), 10);
-        m_site.m_strLocalFolder = GetProfileString(kSettings, QStringLiteral("DefaultLocalPath"));
+        m_site.m_nRetryDelay = GetProfileInt(kSessionSettings, QStringLiteral("DefaultRetryDelay"), 10);
+        m_site.m_strLocalFolder = GetProfileString(kSessionSettings, QStringLiteral("DefaultLocalPath"));
         m_site.m_strInitialPath = QStringLiteral("/");
-        m_site.m_nCacheLimit = GetProfileInt(kSettings, QStringLiteral("CacheDownloadSizeKB"), 10) * 1024;
+        m_site.m_nCacheLimit = GetProfileInt(kSessionSettings, QStringLiteral("CacheDownloadSizeKB"), 10) * 1024;
     }
     while (m_site.m_strLocalFolder.size() > 1 && m_site.m_strLocalFolder.endsWith(u'/'))
         m_site.m_strLocalFolder.chop(1);

@@ -44,7 +44,7 @@ void logLine(const char* format, const Args&... args)
         LogPrintf(format, args...);
 }
 
-long threadId()
+long transferThreadId()
 {
     return long(std::hash<std::thread::id>()(std::this_thread::get_id()) & 0x7fffffff);
 }
@@ -259,7 +259,7 @@ int CFtpTransfer::receive(FtpConnectionPtr& connection, int rowId, const QString
         return -1;
     }
     m_receivedTime = -1;
-    logLine("SingleDownloadEx::[%ld] entering...", threadId());
+    logLine("SingleDownloadEx::[%ld] entering...", transferThreadId());
     if (!remotePath.contains(u'/') || !localPath.contains(u'/'))
         return -1;
     SaveTarget place;
@@ -287,7 +287,7 @@ int CFtpTransfer::receive(FtpConnectionPtr& connection, int rowId, const QString
     }
     if (file.get() < 0) {
         Trace(TraceError, QStringLiteral("Unable to create file %1").arg(plat::displayPath(nameOf(localPath))));
-        logLine("SingleDownloadEx::[%ld] leaving - Unable to create file %s. Reason: %s", threadId(), localPath,
+        logLine("SingleDownloadEx::[%ld] leaving - Unable to create file %s. Reason: %s", transferThreadId(), localPath,
                   systemReason());
         return -1;
     }
@@ -338,7 +338,7 @@ int CFtpTransfer::receive(FtpConnectionPtr& connection, int rowId, const QString
         if (bytes == 0 && reply.startsWith(u'5')) {
             Trace(TraceError, reply);
             Trace(TraceError, QStringLiteral("Unable to open remote file %1").arg(plat::displayPath(remotePath)));
-            logLine("SingleDownloadEx::[%ld] leaving - Unable to open remote file %s...", threadId(), remotePath);
+            logLine("SingleDownloadEx::[%ld] leaving - Unable to open remote file %s...", transferThreadId(), remotePath);
             internetError = true;
             break;
         }
@@ -346,7 +346,7 @@ int CFtpTransfer::receive(FtpConnectionPtr& connection, int rowId, const QString
         const QString error = TraceLines::withoutLineBreaks(connection->errorText()).left(255);
         if (++retransfers > 1 || !m_session.CheckFtpConnection(connection) || ::ftruncate(file.get(), 0) != 0
             || ::lseek(file.get(), 0, SEEK_SET) != 0) {
-            logLine("SingleDownloadEx::[%ld] Download exception for [%s] at byte: %d", threadId(), remotePath, bytes);
+            logLine("SingleDownloadEx::[%ld] Download exception for [%s] at byte: %d", transferThreadId(), remotePath, bytes);
             Trace(TraceError, error.isEmpty() ? QStringLiteral("An exception occurred while downloading %1.").arg(plat::displayPath(remotePath)) : error);
             internetError = true;
             break;
@@ -359,22 +359,22 @@ int CFtpTransfer::receive(FtpConnectionPtr& connection, int rowId, const QString
 
     if (!userCancelled && !internetError && !localError) {
         Trace(TraceInfo, QStringLiteral("Finished downloading."));
-        logLine("SingleDownloadEx::[%ld] leaving...", threadId());
+        logLine("SingleDownloadEx::[%ld] leaving...", transferThreadId());
         return 1;
     }
     const QString shown = plat::displayPath(nameOf(localPath));
     if (internetError || localError) {
-        logLine("SingleDownloadEx::[%ld] Removing Temporary file [%s] due to Internet Error.", threadId(), localPath);
+        logLine("SingleDownloadEx::[%ld] Removing Temporary file [%s] due to Internet Error.", transferThreadId(), localPath);
         Trace(TraceError, QStringLiteral("Removing Temporary file [%1] due to Internet Error.").arg(shown));
     } else {
-        logLine("SingleDownloadEx::[%ld] Removing Temporary file [%s] due to download cancellation.", threadId(), localPath);
+        logLine("SingleDownloadEx::[%ld] Removing Temporary file [%s] due to download cancellation.", transferThreadId(), localPath);
         Trace(TraceInfo, QStringLiteral("Removing Temporary file [%1] due to download cancellation.").arg(shown));
     }
     // A part file handed in goes with its owner; a file of this download's own goes by its name
     // in its folder held open.
     if (emptyFd < 0)
         place.Folder().removeFile(place.Name());
-    logLine("SingleDownloadEx::[%ld] returning...", threadId());
+    logLine("SingleDownloadEx::[%ld] returning...", transferThreadId());
     return (internetError || localError) ? -1 : 0;
 }
 
@@ -386,7 +386,7 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
         Trace(TraceError, QStringLiteral("Tried to upload a file, but the FTP connection was lost."));
         return -1;
     }
-    logLine("SingleUploadEx::[%ld] entering to upload %s to %s...", threadId(), localPath, remotePath);
+    logLine("SingleUploadEx::[%ld] entering to upload %s to %s...", transferThreadId(), localPath, remotePath);
     if (!remotePath.contains(u'/'))
         return -1;
     const QString remoteFolder = folderOf(remotePath);
@@ -406,7 +406,7 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
     struct stat status;
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
         Trace(TraceError, QStringLiteral("Unable to open file %1").arg(plat::displayPath(nameOf(localPath))));
-        logLine("SingleUploadEx::[%ld] Unable to open src file %s. Reason: %s", threadId(), localPath, systemReason());
+        logLine("SingleUploadEx::[%ld] Unable to open src file %s. Reason: %s", transferThreadId(), localPath, systemReason());
         return -1;
     }
 
@@ -491,7 +491,7 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
         }
         const QString error = TraceLines::withoutLineBreaks(connection->errorText()).left(255);
         if (++retransfers > 1 || !m_session.CheckFtpConnection(connection) || ::lseek(file.get(), 0, SEEK_SET) != 0) {
-            logLine("SingleUploadEx::[%ld] Upload exception for [%s] at byte: %d", threadId(), remoteName, bytes);
+            logLine("SingleUploadEx::[%ld] Upload exception for [%s] at byte: %d", transferThreadId(), remoteName, bytes);
             Trace(TraceError, error.isEmpty() ? QStringLiteral("An exception occurred while uploading %1.").arg(plat::displayPath(remoteName)) : error);
             internetError = true;
             break;
@@ -507,22 +507,22 @@ int CFtpTransfer::SingleUploadEx(FtpConnectionPtr& connection, int rowId, const 
         if (placed || replaceRemote(connection, temporary, remotePath, &modified)) {
             m_uploadedTime = modified;
             Trace(TraceInfo, QStringLiteral("Finished Uploading."));
-            logLine("SingleUploadEx::[%ld] leaving after uploading %s to %s...", threadId(), localPath, remotePath);
+            logLine("SingleUploadEx::[%ld] leaving after uploading %s to %s...", transferThreadId(), localPath, remotePath);
             return 1;
         }
         internetError = true;
     }
     const QString shown = plat::displayPath(temporaryName);
     if (internetError || localError) {
-        logLine("SingleUploadEx::[%ld] Removing FTP temporary file [%s] due to Internet Error.", threadId(), temporaryName);
+        logLine("SingleUploadEx::[%ld] Removing FTP temporary file [%s] due to Internet Error.", transferThreadId(), temporaryName);
         Trace(TraceError, QStringLiteral("Removing FTP temporary file [%1] due to Internet Error.").arg(shown));
     } else {
-        logLine("SingleUploadEx::[%ld] Removing FTP temporary file [%s] due to upload cancellation.", threadId(), temporaryName);
+        logLine("SingleUploadEx::[%ld] Removing FTP temporary file [%s] due to upload cancellation.", transferThreadId(), temporaryName);
         Trace(TraceInfo, QStringLiteral("Removing FTP temporary file [%1] due to upload cancellation.").arg(shown));
     }
     if (connection || m_session.CheckFtpConnection(connection))
         RemoveFtpFile(connection, temporary, true);
-    logLine("SingleUploadEx::[%ld] returning...", threadId());
+    logLine("SingleUploadEx::[%ld] returning...", transferThreadId());
     return (internetError || localError) ? -1 : 0;
 }
 
@@ -596,9 +596,9 @@ int CFtpTransfer::downloadFile(FtpConnectionPtr& connection, int rowId, const QS
         return -1;
     }
     const QString temporary = place.Folder().pathOf(part.name());
-    logLine("DownloadFile::[%ld] calling SingleDownloadEx(to %s)", threadId(), temporary);
+    logLine("DownloadFile::[%ld] calling SingleDownloadEx(to %s)", transferThreadId(), temporary);
     int result = receive(connection, rowId, remotePath, temporary, remoteSize, transferMode, part.fd(), !intoListedFolder);
-    logLine("DownloadFile::[%ld] SingleDownloadEx returned %d...", threadId(), result);
+    logLine("DownloadFile::[%ld] SingleDownloadEx returned %d...", transferThreadId(), result);
     if (result != 1)
         return result;
     if (m_receivedTime > 0)
@@ -632,10 +632,10 @@ int CFtpTransfer::UploadFile(FtpConnectionPtr& connection, int rowId, const QStr
     }
     Trace(TraceCommand, QStringLiteral("CWD %1").arg(plat::displayPath(folderOf(remotePath))));
     Trace(TraceCommand, QStringLiteral("STOR %1").arg(plat::displayPath(nameOf(remotePath))));
-    logLine("UploadFile::[%ld] calling SingleUploadEx(UniqueIdx=%d src=%s, dst=%s)", threadId(), rowId, localPath,
+    logLine("UploadFile::[%ld] calling SingleUploadEx(UniqueIdx=%d src=%s, dst=%s)", transferThreadId(), rowId, localPath,
               remotePath);
     const int result = SingleUploadEx(connection, rowId, localPath, remotePath, size, transferMode);
-    logLine("UploadFile::[%ld] SingleUploadEx() returned stat=%d", threadId(), result);
+    logLine("UploadFile::[%ld] SingleUploadEx() returned stat=%d", transferThreadId(), result);
     if (result != 1 || m_session.m_strCacheFolder.isEmpty())
         return result;
     const QString cachePath = FtpPathToLocalPathEx(remotePath, m_session.m_strCacheFolder);
@@ -702,7 +702,7 @@ int CFtpTransfer::DownloadDir(FtpConnectionPtr& connection, int rowId, const QSt
     }
     const QString folder = withSlash(remoteFolder);
     const QString local = withoutSlash(FtpPathToLocalPath(m_session.m_strCacheFolder, folder));
-    logLine("DownloadDir::[%ld] session path=%s", threadId(), local);
+    logLine("DownloadDir::[%ld] session path=%s", transferThreadId(), local);
     if (IsFolderUpdated(local) && !force && (!checkPlaceholders || CountPlaceholders(local) <= 0))
         return 1;
     // The listing comes first: a folder that cannot be listed keeps its cache as it is.
@@ -734,7 +734,7 @@ int CFtpTransfer::DownloadDir(FtpConnectionPtr& connection, int rowId, const QSt
     if (result == -99) // nothing listed but the folder's own entries: an empty folder
         result = 1;
     if ((rowId == -1 && m_window && m_window->IsCancelled()) || result == 0 || cancelled(rowId)) {
-        logLine("DownloadDir::[%ld] cancelled during transfer. deleting local dst %s", threadId(), local);
+        logLine("DownloadDir::[%ld] cancelled during transfer. deleting local dst %s", transferThreadId(), local);
         DeleteDirectory(local);
         if (hadCache)
             MoveDirectory(backup, local);
@@ -765,12 +765,12 @@ int CFtpTransfer::UploadDir(FtpConnectionPtr& connection, int rowId, const QStri
     const QString cache = m_session.m_strCacheFolder.isEmpty()
         ? QString()
         : withoutSlash(FtpPath2CachePath(remote, m_session.m_strCacheFolder));
-    logLine("UploadDir::InitCall[%ld] local src=%s", threadId(), local);
-    logLine("UploadDir::InitCall[%ld] remote dst=%s", threadId(), remote);
+    logLine("UploadDir::InitCall[%ld] local src=%s", transferThreadId(), local);
+    logLine("UploadDir::InitCall[%ld] remote dst=%s", transferThreadId(), remote);
 
     const bool remoteExists = IsFtpFileExist(connection, remote + u'/');
     if (remoteExists) {
-        logLine("UploadDir::InitCall[%ld] renaming %s to %s.", threadId(), remote, remote + suffix);
+        logLine("UploadDir::InitCall[%ld] renaming %s to %s.", transferThreadId(), remote, remote + suffix);
         if (!RenameFtp2Ftp(connection, remote, remote + suffix)) {
             // Without its backup the old folder must not be touched at all.
             Trace(TraceError, QStringLiteral("The folder %1 could not be moved aside; nothing was uploaded.").arg(plat::displayPath(remote)));
@@ -803,7 +803,7 @@ int CFtpTransfer::UploadDir(FtpConnectionPtr& connection, int rowId, const QStri
         return -1;
     }
     if (wasCancelled) {
-        logLine("UploadDir::InitCall[%ld] thread cancelled", threadId());
+        logLine("UploadDir::InitCall[%ld] thread cancelled", transferThreadId());
         RemoveFtpDir(connection, remote);
         if (remoteExists && !RenameFtp2Ftp(connection, remote + suffix, remote))
             Trace(TraceError, QStringLiteral("The previous folder is kept as %1.").arg(plat::displayPath(remote + suffix)));
@@ -824,7 +824,7 @@ int CFtpTransfer::UploadDir(FtpConnectionPtr& connection, int rowId, const QStri
             DeleteDirectory(cache + suffix);
         return -1;
     }
-    logLine("UploadDir::InitCall[%ld] successful thread", threadId());
+    logLine("UploadDir::InitCall[%ld] successful thread", transferThreadId());
     if (remoteExists && !RemoveFtpDir(connection, remote + suffix))
         Trace(TraceError, QStringLiteral("The previous folder %1 could not be removed.").arg(plat::displayPath(remote + suffix)));
     if (cacheMoved)
@@ -854,7 +854,7 @@ int CFtpTransfer::uploadWalk(FtpConnectionPtr& connection, int rowId, const QStr
     if (!made)
         CreateFtpDir(connection, remoteFolder);
     m_madeFolder = remoteFolder;
-    logLine("UploadDir::[%ld] Beginning while-loop for dir %s.", threadId(), localFolder);
+    logLine("UploadDir::[%ld] Beginning while-loop for dir %s.", transferThreadId(), localFolder);
     std::vector<DirEntry> entries;
     if (ReadDirEntries(plat::encodePath(localFolder), false, entries) != 0)
         failed->push_back({QString(), localFolder + u'/', remoteFolder + u'/', QStringLiteral("Failed to read the folder.")});
@@ -871,9 +871,9 @@ int CFtpTransfer::uploadWalk(FtpConnectionPtr& connection, int rowId, const QStr
             if (isBookkeepingName(name) || (entry.st.st_size == 0 && !FindPlaceholderFile(localPath).isEmpty()))
                 continue;
             result = UploadFile(connection, rowId, localPath, remotePath, qint64(entry.st.st_size), m_transferMode);
-            logLine("UploadDir::[%ld] UploadFile(to %s) returned %d...", threadId(), remotePath, result);
+            logLine("UploadDir::[%ld] UploadFile(to %s) returned %d...", transferThreadId(), remotePath, result);
             if (result == -1) {
-                logLine("UploadDir::[%ld] Adding the failed file [%s] to strFailedList.", threadId(), localPath);
+                logLine("UploadDir::[%ld] Adding the failed file [%s] to strFailedList.", transferThreadId(), localPath);
                 failed->push_back({name, localFolder + u'/', remoteFolder + u'/', QStringLiteral("Failed to upload file.")});
                 result = 1;
             }
@@ -883,7 +883,7 @@ int CFtpTransfer::uploadWalk(FtpConnectionPtr& connection, int rowId, const QStr
         if (result == 0 || (rowId == -1 && m_window && m_window->IsCancelled()))
             return 0;
     }
-    logLine("UploadDir::[%ld] Ending while-loop for dir %s.", threadId(), localFolder);
+    logLine("UploadDir::[%ld] Ending while-loop for dir %s.", transferThreadId(), localFolder);
     return 1;
 }
 
@@ -943,7 +943,7 @@ bool CFtpTransfer::RenameFtp2Ftp(FtpConnectionPtr& connection, const QString& ol
     Trace(TraceCommand, QStringLiteral("CWD"));
     Trace(TraceCommand, QStringLiteral("RNFR %1").arg(plat::displayPath(oldPath)));
     Trace(TraceCommand, QStringLiteral("RNTO %1").arg(plat::displayPath(newPath)));
-    logLine("RenameFtp2Ftp::[%ld] Rename(%s, %s)...", threadId(), oldPath, newPath);
+    logLine("RenameFtp2Ftp::[%ld] Rename(%s, %s)...", transferThreadId(), oldPath, newPath);
     if (connection->rename(oldPath, newPath)) {
         Trace(TraceInfo, QStringLiteral("\"%1\" successfully renamed to %2.").arg(plat::displayPath(oldPath), plat::displayPath(newPath)));
         return true;

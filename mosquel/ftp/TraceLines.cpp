@@ -9,7 +9,7 @@ namespace {
 
 /// The system's id of the calling thread, asked once per thread: every line of the trace names
 /// it, and a transfer of many small files adds about ten lines a file.
-long threadId()
+long traceThreadId()
 {
     thread_local const long id = long(::syscall(SYS_gettid));
     return id;
@@ -67,7 +67,7 @@ QString TraceLines::AddTraceLine(int kind, const QString& text)
 {
     const QString clean = withoutLineBreaks(text);
     // "[thread id] ", made once per thread.
-    thread_local const QString threadMark = u'[' + QString::number(threadId()) + QStringLiteral("] ");
+    thread_local const QString threadMark = u'[' + QString::number(traceThreadId()) + QStringLiteral("] ");
     const QString prefix = prefixOf(kind);
     QString shown;
     shown.reserve(prefix.size() + threadMark.size() + clean.size());

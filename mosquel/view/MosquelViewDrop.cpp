@@ -22,12 +22,12 @@
 
 namespace {
 
-QString nameOf(const QString& path)
+QString dropNameOf(const QString& path)
 {
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
-QString folderOf(const QString& path)
+QString dropFolderOf(const QString& path)
 {
     return path.left(path.lastIndexOf(u'/'));
 }
@@ -133,10 +133,10 @@ bool CMosquelView::moveWithinSite(const QString& source, const QString& destinat
     if (qint64 size = 0; GetCachedFileSize(source, &size)) {
         // The placeholder moves along under the new name: "$mosquel" + name + ";size;time".
         const QString placeholder = FindPlaceholderFile(source);
-        const QString oldPrefix = kPlaceholderPrefix + nameOf(source) + u';';
-        if (!placeholder.isEmpty() && nameOf(placeholder).startsWith(oldPrefix))
-            MoveFileReplace(placeholder, folderOf(destination) + u'/' + kPlaceholderPrefix + nameOf(destination) + u';'
-                                             + nameOf(placeholder).mid(oldPrefix.size()));
+        const QString oldPrefix = kPlaceholderPrefix + dropNameOf(source) + u';';
+        if (!placeholder.isEmpty() && dropNameOf(placeholder).startsWith(oldPrefix))
+            MoveFileReplace(placeholder, dropFolderOf(destination) + u'/' + kPlaceholderPrefix + dropNameOf(destination) + u';'
+                                             + dropNameOf(placeholder).mid(oldPrefix.size()));
     }
     return MoveFileReplace(source, destination);
 }
@@ -152,7 +152,7 @@ int CMosquelView::CopyFilesDirsTo(const QStringList& paths, const QString& targe
 {
     if (paths.isEmpty() || (side != 0 && side != 1))
         return 0;
-    const DropCheck check = CheckPaste(side, true, paths, targetFolder, nameOf(targetFolder));
+    const DropCheck check = CheckPaste(side, true, paths, targetFolder, dropNameOf(targetFolder));
     if (check.step != DropStep::Copy) {
         showRefusal(check);
         return 0;
@@ -189,11 +189,11 @@ int CMosquelView::CopyFilesDirsTo(const QStringList& paths, const QString& targe
             LogPrintf("CopyFilesDirsTo:: empty strSrcFilename...");
             continue;
         }
-        const QString name = nameOf(source);
+        const QString name = dropNameOf(source);
         const bool isFolder = IsDirectory(source);
         QString destination = targetFolder + u'/' + name;
         if (PathExists(destination)) {
-            if (folderOf(source) == targetFolder) {
+            if (dropFolderOf(source) == targetFolder) {
                 // An item dropped into its own folder becomes its copy.
                 QString stem;
                 QString extension;

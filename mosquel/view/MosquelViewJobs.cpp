@@ -33,7 +33,7 @@ namespace {
 
 constexpr int kDifferentLevelsString = 157;
 
-QString withSlash(const QString& folder)
+QString withTrailingSlash(const QString& folder)
 {
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
@@ -80,7 +80,7 @@ QString CMosquelView::cacheRootFolder() const
 {
     if (m_strRemoteRoot.isEmpty() || m_session.m_strCacheFolder.isEmpty())
         return {};
-    QString folder = FtpPath2CachePath(withSlash(m_strRemoteRoot), m_session.m_strCacheFolder);
+    QString folder = FtpPath2CachePath(withTrailingSlash(m_strRemoteRoot), m_session.m_strCacheFolder);
     while (folder.size() > 1 && folder.endsWith(u'/'))
         folder.chop(1);
     return folder;
@@ -389,7 +389,7 @@ bool CMosquelView::resubmitDelete(int id, const QString& fileName, const QString
         return false;
     }
     m_session.Trace(TraceInfo, QStringLiteral("RETRY: deleting \"%1\".").arg(plat::displayPath(fileName)));
-    const QString folder = withSlash(ftpPath);
+    const QString folder = withTrailingSlash(ftpPath);
     if (transfer.RemoveFtpFile(m_session.m_pFtpConnection, folder + fileName, false)) {
         m_session.Trace(TraceCommand, QStringLiteral("\"%1\" successfully deleted").arg(plat::displayPath(fileName)));
         const QString cache = FtpPath2CachePath(folder + fileName, m_session.m_strCacheFolder);

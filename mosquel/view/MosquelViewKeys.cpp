@@ -20,7 +20,7 @@ namespace {
 constexpr int kMultipleItemsString = 187;
 constexpr int kDeleteSideString = 188;
 
-bool isFolderItem(const struct_TreeItem* item)
+bool isKeysFolderItem(const struct_TreeItem* item)
 {
     return item && item->nType != TREEITEM_FILE;
 }
@@ -104,7 +104,7 @@ bool CMosquelView::OnMosquelKeyDown(QKeyEvent* event)
     case Qt::Key_Right:
         // Ctrl+Right opens the folder with every folder below it (listed ahead on connections
         // of their own); otherwise one remote folder is listed per key.
-        if (key == Qt::Key_Right && ctrl && isFolderItem(item) && !item->bExpanded[0] && !item->bExpanded[1])
+        if (key == Qt::Key_Right && ctrl && isKeysFolderItem(item) && !item->bExpanded[0] && !item->bExpanded[1])
             ExpandTree(first);
         else
             HandleArrowKey(first, key, false);
@@ -123,7 +123,7 @@ bool CMosquelView::OnMosquelKeyDown(QKeyEvent* event)
         }
         break;
     case Qt::Key_Insert:
-        if (isFolderItem(item)) {
+        if (isKeysFolderItem(item)) {
             const bool left = ItemHasSide(item, 0);
             const bool right = ItemHasSide(item, 1);
             // Shift wins over Ctrl.
@@ -151,7 +151,7 @@ bool CMosquelView::OnMosquelKeyDown(QKeyEvent* event)
         break;
     }
     case Qt::Key_R:
-        if (ctrl && item && !isFolderItem(item))
+        if (ctrl && item && !isKeysFolderItem(item))
             LaunchResourceCompare(KeySidePath(first, 0), KeySidePath(first, 1));
         break;
     case Qt::Key_F8:
@@ -165,7 +165,7 @@ bool CMosquelView::OnMosquelKeyDown(QKeyEvent* event)
         if (shift || ctrl) {
             const int side = shift ? 1 : 0;
             const QString path = KeySidePath(first, side);
-            if (!path.isEmpty() && !isFolderItem(item)) {
+            if (!path.isEmpty() && !isKeysFolderItem(item)) {
                 // A remote file only listed so far is fetched into the cache first.
                 qint64 size = 0;
                 if (side == 1 && GetCachedFileSize(path, &size) && DownloadPlaceholder(path, size) != 1)

@@ -21,7 +21,7 @@
 
 namespace {
 
-bool isFolderItem(const struct_TreeItem* item)
+bool isMenuFolderItem(const struct_TreeItem* item)
 {
     return item && item->nType != TREEITEM_FILE;
 }
@@ -41,7 +41,7 @@ bool CMosquelView::BuildContextMenu(QMenu& menu, const QPoint& point)
         return false;
     const bool oneRow = rows.size() == 1;
     const bool dotDot = item->strName == u"..";
-    const bool folder = isFolderItem(item);
+    const bool folder = isMenuFolderItem(item);
     const QString p = dotDot ? item->strPath[w] : ItemFullPath(item, w);
     const QString q = !ItemHasSide(item, 1 - w) ? QString() : dotDot ? item->strPath[1 - w] : ItemFullPath(item, 1 - w);
     const QStringList s = SelectedPathsOfSide(w);

@@ -25,7 +25,7 @@ QByteArray native(const QString& path)
     return plat::encodePath(path);
 }
 
-mode_t modeOf(const QString& path)
+mode_t socketModeOf(const QString& path)
 {
     struct stat st{};
     return ::lstat(native(path).constData(), &st) == 0 ? st.st_mode : 0;
@@ -47,7 +47,7 @@ void leaveDeadSocket(const QString& path)
     ASSERT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
+void writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -77,8 +77,8 @@ TEST_F(LocalSocketTest, TheSocketIsForItsUserAloneWhateverTheUmask)
     const bool listening = listener.listen(path);
     ::umask(previous);
     ASSERT_TRUE(listening) << std::strerror(errno);
-    EXPECT_TRUE(S_ISSOCK(modeOf(path)));
-    EXPECT_EQ(modeOf(path) & 07777, 0700u);
+    EXPECT_TRUE(S_ISSOCK(socketModeOf(path)));
+    EXPECT_EQ(socketModeOf(path) & 07777, 0700u);
     EXPECT_EQ(entries(dir.path()), QStringList{"socket"}) << "no name it was bound under is left";
     EXPECT_EQ(listener.path(), path);
     EXPECT_TRUE(reaches(listener));
@@ -87,24 +87,24 @@ TEST_F(LocalSocketTest, TheSocketIsForItsUserAloneWhateverTheUmask)
 TEST_F(LocalSocketTest, WhatWasLeftAtThePathIsReplaced)
 {
     const QString elsewhere = dir.file("elsewhere.txt");
-    writeFile(elsewhere, "keep me");
+    writeBytes(elsewhere, "keep me");
     plat::LocalListener earlier;
     const struct {
         const char* what;
         std::function<void()> leave;
     } cases[] = {
         {"a socket nobody listens on", [&] { leaveDeadSocket(path); }},
-        {"a file", [&] { writeFile(path, "old"); }},
+        {"a file", [&] { writeBytes(path, "old"); }},
         {"a link to a file", [&] { ASSERT_EQ(::symlink(native(elsewhere).constData(), native(path).constData()), 0); }},
         {"the socket of a program still listening", [&] { ASSERT_TRUE(earlier.listen(path)); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(modeOf(path), 0u);
+        ASSERT_EQ(socketModeOf(path), 0u);
         c.leave();
         plat::LocalListener listener;
         ASSERT_TRUE(listener.listen(path)) << std::strerror(errno);
-        EXPECT_TRUE(S_ISSOCK(modeOf(path)));
+        EXPECT_TRUE(S_ISSOCK(socketModeOf(path)));
         EXPECT_TRUE(reaches(listener));
         EXPECT_EQ(entries(dir.path()), QStringList({"elsewhere.txt", "socket"}));
         QFile kept(elsewhere);
@@ -119,7 +119,7 @@ TEST_F(LocalSocketTest, AFolderAtThePathIsLeftAlone)
     plat::LocalListener listener;
     EXPECT_FALSE(listener.listen(path));
     EXPECT_FALSE(listener.isListening());
-    EXPECT_TRUE(S_ISDIR(modeOf(path + QStringLiteral("/inside"))));
+    EXPECT_TRUE(S_ISDIR(socketModeOf(path + QStringLiteral("/inside"))));
     EXPECT_EQ(entries(dir.path()), QStringList{"socket"}) << "no name it was bound under is left";
 }
 
@@ -149,7 +149,7 @@ TEST_F(LocalSocketTest, ConnectingWhereNobodyListensFailsAtOnce)
     } cases[] = {
         {"nothing there", [] {}, ENOENT},
         {"a socket nobody listens on", [&] { leaveDeadSocket(path); }, ECONNREFUSED},
-        {"a file", [&] { writeFile(path, "x"); }, ECONNREFUSED},
+        {"a file", [&] { writeBytes(path, "x"); }, ECONNREFUSED},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,7 +165,7 @@ TEST_F(LocalSocketTest, CloseRemovesOnlyItsOwnSocket)
     plat::LocalListener first;
     ASSERT_TRUE(first.listen(path));
     first.close();
-    EXPECT_EQ(modeOf(path), 0u);
+    EXPECT_EQ(socketModeOf(path), 0u);
     EXPECT_FALSE(first.isListening());
     EXPECT_EQ(first.accept().get(), -1);
 
@@ -174,13 +174,13 @@ TEST_F(LocalSocketTest, CloseRemovesOnlyItsOwnSocket)
     plat::LocalListener later;
     ASSERT_TRUE(later.listen(path));
     first.close();
-    EXPECT_TRUE(S_ISSOCK(modeOf(path)));
+    EXPECT_TRUE(S_ISSOCK(socketModeOf(path)));
     EXPECT_TRUE(reaches(later));
     {
         plat::LocalListener ending;
         ASSERT_TRUE(ending.listen(dir.file("other")));
     }
-    EXPECT_EQ(modeOf(dir.file("other")), 0u) << "the destructor closes";
+    EXPECT_EQ(socketModeOf(dir.file("other")), 0u) << "the destructor closes";
 }
 
 TEST_F(LocalSocketTest, AFullQueueIsWaitedForUntilTheTimeLimit)

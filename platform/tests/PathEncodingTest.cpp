@@ -6,8 +6,8 @@
 
 namespace {
 
-// A text of UTF-16 code units, for writing escapes and surrogates as they are.
-QString units(std::initializer_list<char16_t> list)
+// A text of UTF-16 code codeUnits, for writing escapes and surrogates as they are.
+QString codeUnits(std::initializer_list<char16_t> list)
 {
     QString text;
     for (char16_t u : list)
@@ -54,9 +54,9 @@ TEST(PathEncoding, TextAndBytesOfValidNamesMapBothWays)
         {QStringLiteral("/tmp/a b/c.txt"), "/tmp/a b/c.txt", "ASCII with a blank"},
         {QString::fromUtf8("/d\xc3\xa9j\xc3\xa0/\xe2\x82\xac"), "/d\xc3\xa9j\xc3\xa0/\xe2\x82\xac", "UTF-8 of two and three bytes"},
         {QString::fromUtf8("\xf0\x9f\x98\x80.txt"), "\xf0\x9f\x98\x80.txt", "a character beyond the BMP (a surrogate pair)"},
-        {units({u'q', 0xFFFD}), "q\xef\xbf\xbd", "a real U+FFFD is a character like any other"},
-        {units({0xDBFF, 0xDFFF}), "\xf4\x8f\xbf\xbf", "the last code point, U+10FFFF"},
-        {units({0xD7FF, 0xE000}), "\xed\x9f\xbf\xee\x80\x80", "the characters on either side of the surrogates"},
+        {codeUnits({u'q', 0xFFFD}), "q\xef\xbf\xbd", "a real U+FFFD is a character like any other"},
+        {codeUnits({0xDBFF, 0xDFFF}), "\xf4\x8f\xbf\xbf", "the last code point, U+10FFFF"},
+        {codeUnits({0xD7FF, 0xE000}), "\xed\x9f\xbf\xee\x80\x80", "the characters on either side of the surrogates"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -73,23 +73,23 @@ TEST(PathEncoding, BytesThatAreNotValidUtf8DecodeOneByOneToEscapes)
         const char* why;
     };
     const Case cases[] = {
-        {"q\xfe", units({u'q', 0xDCFE}), "a byte that never occurs in UTF-8"},
-        {"a\xe9", units({u'a', 0xDCE9}), "a Latin-1 letter"},
-        {"a\xe8", units({u'a', 0xDCE8}), "another one: a different text"},
-        {"\x80", units({0xDC80}), "a lone continuation byte"},
-        {"\xff", units({0xDCFF}), "the highest byte"},
-        {"\xc0\xaf", units({0xDCC0, 0xDCAF}), "an overlong form of '/'"},
-        {"\xc1\xbf", units({0xDCC1, 0xDCBF}), "an overlong two-byte form"},
-        {"\xe0\x80\xaf", units({0xDCE0, 0xDC80, 0xDCAF}), "an overlong three-byte form"},
-        {"\xf0\x80\x80\xaf", units({0xDCF0, 0xDC80, 0xDC80, 0xDCAF}), "an overlong four-byte form"},
-        {"\xed\xa0\x80", units({0xDCED, 0xDCA0, 0xDC80}), "an encoded high surrogate"},
-        {"\xed\xbf\xbf", units({0xDCED, 0xDCBF, 0xDCBF}), "an encoded low surrogate"},
-        {"\xf4\x90\x80\x80", units({0xDCF4, 0xDC90, 0xDC80, 0xDC80}), "above U+10FFFF"},
-        {"\xf5\x80\x80\x80", units({0xDCF5, 0xDC80, 0xDC80, 0xDC80}), "a lead byte past the range"},
-        {"\xe2\x82", units({0xDCE2, 0xDC82}), "a sequence cut off at the end"},
-        {"\xe2\x82/x", units({0xDCE2, 0xDC82, u'/', u'x'}), "a sequence cut off by an ASCII byte"},
-        {"\xe2\xe2\x82\xac", units({0xDCE2, 0x20AC}), "a broken lead before a whole sequence"},
-        {"\xf0\x9f\x98", units({0xDCF0, 0xDC9F, 0xDC98}), "a four-byte sequence cut off"},
+        {"q\xfe", codeUnits({u'q', 0xDCFE}), "a byte that never occurs in UTF-8"},
+        {"a\xe9", codeUnits({u'a', 0xDCE9}), "a Latin-1 letter"},
+        {"a\xe8", codeUnits({u'a', 0xDCE8}), "another one: a different text"},
+        {"\x80", codeUnits({0xDC80}), "a lone continuation byte"},
+        {"\xff", codeUnits({0xDCFF}), "the highest byte"},
+        {"\xc0\xaf", codeUnits({0xDCC0, 0xDCAF}), "an overlong form of '/'"},
+        {"\xc1\xbf", codeUnits({0xDCC1, 0xDCBF}), "an overlong two-byte form"},
+        {"\xe0\x80\xaf", codeUnits({0xDCE0, 0xDC80, 0xDCAF}), "an overlong three-byte form"},
+        {"\xf0\x80\x80\xaf", codeUnits({0xDCF0, 0xDC80, 0xDC80, 0xDCAF}), "an overlong four-byte form"},
+        {"\xed\xa0\x80", codeUnits({0xDCED, 0xDCA0, 0xDC80}), "an encoded high surrogate"},
+        {"\xed\xbf\xbf", codeUnits({0xDCED, 0xDCBF, 0xDCBF}), "an encoded low surrogate"},
+        {"\xf4\x90\x80\x80", codeUnits({0xDCF4, 0xDC90, 0xDC80, 0xDC80}), "above U+10FFFF"},
+        {"\xf5\x80\x80\x80", codeUnits({0xDCF5, 0xDC80, 0xDC80, 0xDC80}), "a lead byte past the range"},
+        {"\xe2\x82", codeUnits({0xDCE2, 0xDC82}), "a sequence cut off at the end"},
+        {"\xe2\x82/x", codeUnits({0xDCE2, 0xDC82, u'/', u'x'}), "a sequence cut off by an ASCII byte"},
+        {"\xe2\xe2\x82\xac", codeUnits({0xDCE2, 0x20AC}), "a broken lead before a whole sequence"},
+        {"\xf0\x9f\x98", codeUnits({0xDCF0, 0xDC9F, 0xDC98}), "a four-byte sequence cut off"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -131,8 +131,8 @@ TEST(PathEncoding, OneNonAsciiUnitAnywhereInAnAsciiPathIsConverted)
     const Case cases[] = {
         {QString::fromUtf8("\xc3\xa9"), "\xc3\xa9", "two-byte UTF-8"},
         {QString::fromUtf8("\xe2\x82\xac"), "\xe2\x82\xac", "three-byte UTF-8"},
-        {units({0xDCFE}), "\xfe", "an escaped byte"},
-        {units({0x7F}), "\x7f", "the last ASCII unit, for the edge"},
+        {codeUnits({0xDCFE}), "\xfe", "an escaped byte"},
+        {codeUnits({0x7F}), "\x7f", "the last ASCII unit, for the edge"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -145,7 +145,7 @@ TEST(PathEncoding, OneNonAsciiUnitAnywhereInAnAsciiPathIsConverted)
             }
         }
     }
-    const QString lone = QString(20, u'a') + units({0xD800});
+    const QString lone = QString(20, u'a') + codeUnits({0xD800});
     EXPECT_TRUE(plat::encodePath(lone).isEmpty()) << "a lone surrogate after ASCII still names no file";
 }
 
@@ -186,11 +186,11 @@ TEST(PathEncoding, OtherLoneSurrogatesNameNoFile)
         const char* why;
     };
     const Case cases[] = {
-        {units({u'/', u't', 0xD800}), "a high surrogate at the end"},
-        {units({0xD83D, u'x'}), "a high surrogate before another character"},
-        {units({u'a', 0xDC7F}), "a low surrogate below the escapes"},
-        {units({u'a', 0xDD00}), "a low surrogate above the escapes"},
-        {units({0xDFFF}), "the last low surrogate alone"},
+        {codeUnits({u'/', u't', 0xD800}), "a high surrogate at the end"},
+        {codeUnits({0xD83D, u'x'}), "a high surrogate before another character"},
+        {codeUnits({u'a', 0xDC7F}), "a low surrogate below the escapes"},
+        {codeUnits({u'a', 0xDD00}), "a low surrogate above the escapes"},
+        {codeUnits({0xDFFF}), "the last low surrogate alone"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -212,7 +212,7 @@ TEST(PathEncoding, DisplayShowsEscapedBytesAsHex)
         {plat::decodePath("\x80\x0f"), QStringLiteral("\\x80\x0f"), "a low byte after an escape"},
         {QString::fromUtf8("q\xef\xbf\xbd"), QString::fromUtf8("q\xef\xbf\xbd"), "a real U+FFFD stays"},
         {QString::fromUtf8("\xf0\x9f\x98\x80"), QString::fromUtf8("\xf0\x9f\x98\x80"), "a surrogate pair stays"},
-        {units({u'x', 0xD800}), units({u'x', 0xFFFD}), "another lone surrogate shows as U+FFFD"},
+        {codeUnits({u'x', 0xD800}), codeUnits({u'x', 0xFFFD}), "another lone surrogate shows as U+FFFD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

@@ -15,7 +15,7 @@ using namespace plat;
 
 namespace {
 
-constexpr RegRoot CU = RegRoot::CurrentUser;
+constexpr RegRoot kUser = RegRoot::CurrentUser;
 const QString kKey = QStringLiteral("Software\\Shared");
 
 QString valueName(int writer, int i)
@@ -35,7 +35,7 @@ bool writeValues(int writer, int count, bool inBatches = false)
         if (inBatches)
             batch.emplace();
         for (int i = first; i < std::min(first + kGroup, count); ++i)
-            ok = Registry::setValue(CU, kKey, valueName(writer, i), RegValue::fromDWord(quint32(i))) == RegOk && ok;
+            ok = Registry::setValue(kUser, kKey, valueName(writer, i), RegValue::fromDWord(quint32(i))) == RegOk && ok;
         if (batch)
             ok = batch->commit() == RegOk && ok;
     }
@@ -45,11 +45,11 @@ bool writeValues(int writer, int count, bool inBatches = false)
 void expectAllValues(int writers, int count)
 {
     Registry::resetCache();
-    EXPECT_EQ(Registry::enumValues(CU, kKey).size(), writers * count);
+    EXPECT_EQ(Registry::enumValues(kUser, kKey).size(), writers * count);
     for (int w = 0; w < writers; ++w) {
         for (int i = 0; i < count; ++i) {
             RegValue v;
-            ASSERT_EQ(Registry::queryValue(CU, kKey, valueName(w, i), v), RegOk) << valueName(w, i).toStdString();
+            ASSERT_EQ(Registry::queryValue(kUser, kKey, valueName(w, i), v), RegOk) << valueName(w, i).toStdString();
             EXPECT_EQ(v, RegValue::fromDWord(quint32(i)));
         }
     }
@@ -103,7 +103,7 @@ TEST_P(RegistryConcurrency, ThreadsWritingAtOnceLoseNothing)
             if (!writeValues(w, kValues, inBatches))
                 ++failures;
             for (int i = 0; i < kValues; ++i) // reads race with the other writers
-                Registry::enumValues(CU, kKey);
+                Registry::enumValues(kUser, kKey);
         });
     }
     for (std::thread& t : threads)

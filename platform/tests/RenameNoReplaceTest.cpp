@@ -20,7 +20,7 @@ bool isLink(const QString& path)
     return ::lstat(plat::encodePath(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-bool exists(const QString& path)
+bool pathExists(const QString& path)
 {
     struct stat st;
     return ::lstat(plat::encodePath(path).constData(), &st) == 0;
@@ -42,7 +42,7 @@ void expectNoReplaceContract(const RenameFn& rename, const char* way)
         {"a file goes to a free name",
          [](auto& t) { t.file("a.txt", "A"); }, "a.txt", "$b.txt", 0,
          [](auto& t) {
-             EXPECT_FALSE(exists(t.path("a.txt")));
+             EXPECT_FALSE(pathExists(t.path("a.txt")));
              EXPECT_EQ(t.read("$b.txt"), "A");
          }},
         {"an existing file is never replaced",
@@ -54,15 +54,15 @@ void expectNoReplaceContract(const RenameFn& rename, const char* way)
         {"a folder goes to a free name with its content",
          [](auto& t) { t.file("d/x", "X"); }, "d", "e", 0,
          [](auto& t) {
-             EXPECT_FALSE(exists(t.path("d")));
+             EXPECT_FALSE(pathExists(t.path("d")));
              EXPECT_EQ(t.read("e/x"), "X");
          }},
         {"an existing empty folder is not replaced by a folder",
          [](auto& t) { t.file("d/x", "X").folder("e"); }, "d", "e", EEXIST,
          [](auto& t) {
              EXPECT_EQ(t.read("d/x"), "X");
-             EXPECT_TRUE(exists(t.path("e")));
-             EXPECT_FALSE(exists(t.path("e/x")));
+             EXPECT_TRUE(pathExists(t.path("e")));
+             EXPECT_FALSE(pathExists(t.path("e/x")));
          }},
         {"an existing file is not replaced by a folder",
          [](auto& t) { t.file("d/x", "X").file("e", "E"); }, "d", "e", EEXIST,
@@ -79,7 +79,7 @@ void expectNoReplaceContract(const RenameFn& rename, const char* way)
         {"a missing source changes nothing",
          [](auto& t) { t.file("b", "B"); }, "gone", "c", ENOENT,
          [](auto& t) {
-             EXPECT_FALSE(exists(t.path("c")));
+             EXPECT_FALSE(pathExists(t.path("c")));
              EXPECT_EQ(t.read("b"), "B");
          }},
     };

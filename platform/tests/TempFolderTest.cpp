@@ -17,7 +17,7 @@
 
 namespace {
 
-QByteArray native(const QString& path)
+QByteArray tempNative(const QString& path)
 {
     return plat::encodePath(path);
 }
@@ -26,7 +26,7 @@ QByteArray native(const QString& path)
 struct stat lstatOf(const QString& path)
 {
     struct stat st = {};
-    if (::lstat(native(path).constData(), &st) != 0)
+    if (::lstat(tempNative(path).constData(), &st) != 0)
         st.st_mode = 0;
     return st;
 }
@@ -47,7 +47,7 @@ struct stat lstatOf(const QString& path)
 class TempFolderTest : public ::testing::Test {
 protected:
     testsupport::TempDir m_root;
-    testsupport::ScopedEnv m_tmpdir{"TMPDIR", native(m_root.path())};
+    testsupport::ScopedEnv m_tmpdir{"TMPDIR", tempNative(m_root.path())};
     const QString m_expected = m_root.path() + QStringLiteral("/zandrel-%1").arg(::geteuid());
 };
 
@@ -64,7 +64,7 @@ TEST_F(TempFolderTest, AFreshFolderIsMadePrivateEvenWithAnOpenUmask)
 
 TEST_F(TempFolderTest, TrailingSlashOfTmpdirDoesNotDoubleTheSeparator)
 {
-    testsupport::ScopedEnv slash("TMPDIR", native(m_root.path() + QStringLiteral("//")));
+    testsupport::ScopedEnv slash("TMPDIR", tempNative(m_root.path() + QStringLiteral("//")));
     EXPECT_EQ(plat::privateTempFolder(), m_expected);
 }
 
@@ -79,25 +79,25 @@ TEST(TempFolder, AnUnsoundExistingFolderIsRefusedAndLeftAsItWas)
         {"symlink to a folder the user owns",
          [](const QString& planted, const QString& root) {
              QDir().mkpath(root + QStringLiteral("/elsewhere"));
-             ::chmod(native(root + QStringLiteral("/elsewhere")).constData(), 0700);
-             ::symlink(native(root + QStringLiteral("/elsewhere")).constData(), native(planted).constData());
+             ::chmod(tempNative(root + QStringLiteral("/elsewhere")).constData(), 0700);
+             ::symlink(tempNative(root + QStringLiteral("/elsewhere")).constData(), tempNative(planted).constData());
          }},
         {"folder open to everybody (0777)",
          [](const QString& planted, const QString&) {
-             ::mkdir(native(planted).constData(), 0700);
-             ::chmod(native(planted).constData(), 0777);
+             ::mkdir(tempNative(planted).constData(), 0700);
+             ::chmod(tempNative(planted).constData(), 0777);
          }},
         {"folder open to the group (0750)",
          [](const QString& planted, const QString&) {
-             ::mkdir(native(planted).constData(), 0700);
-             ::chmod(native(planted).constData(), 0750);
+             ::mkdir(tempNative(planted).constData(), 0700);
+             ::chmod(tempNative(planted).constData(), 0750);
          }},
         {"plain file",
          [](const QString& planted, const QString&) { QFile(planted).open(QIODevice::WriteOnly); }},
         {"folder of another user",
          [](const QString& planted, const QString&) {
-             ::mkdir(native(planted).constData(), 0700);
-             if (::chown(native(planted).constData(), 65534, 65534) != 0)
+             ::mkdir(tempNative(planted).constData(), 0700);
+             if (::chown(tempNative(planted).constData(), 65534, 65534) != 0)
                  ADD_FAILURE() << "chown failed";
          },
          true},
@@ -106,7 +106,7 @@ TEST(TempFolder, AnUnsoundExistingFolderIsRefusedAndLeftAsItWas)
         if (c.needsRoot && ::geteuid() != 0)
             continue;   // only root can plant a folder owned by someone else
         testsupport::TempDir root;
-        testsupport::ScopedEnv tmpdir("TMPDIR", native(root.path()));
+        testsupport::ScopedEnv tmpdir("TMPDIR", tempNative(root.path()));
         const QString planted = root.path() + QStringLiteral("/zandrel-%1").arg(::geteuid());
         c.plant(planted, root.path());
         const struct stat before = lstatOf(planted);
@@ -149,8 +149,8 @@ TEST(TempFolder, AFallbackFolderIsRemovedWhenItsProcessExits)
     for (const auto& c : cases) {
         testsupport::TempDir root;
         const QString planted = root.path() + QStringLiteral("/zandrel-%1").arg(::geteuid());
-        ASSERT_EQ(::mkdir(native(planted).constData(), 0700), 0);
-        ASSERT_EQ(::chmod(native(planted).constData(), 0777), 0);
+        ASSERT_EQ(::mkdir(tempNative(planted).constData(), 0700), 0);
+        ASSERT_EQ(::chmod(tempNative(planted).constData(), 0777), 0);
         testsupport::TempDir outside;
         const QString precious = outside.file(QStringLiteral("precious"));
         QFile(precious).open(QIODevice::WriteOnly);
@@ -179,10 +179,10 @@ TEST(TempFolder, ALogSinkThatUsesTheTempFolderIsServed)
     // The program log is written into a temp sub-folder: logging a refusal must not lock up
     // or recurse when the sink asks for that folder again.
     testsupport::TempDir root;
-    testsupport::ScopedEnv tmpdir("TMPDIR", native(root.path()));
+    testsupport::ScopedEnv tmpdir("TMPDIR", tempNative(root.path()));
     const QString planted = root.path() + QStringLiteral("/zandrel-%1").arg(::geteuid());
-    ::mkdir(native(planted).constData(), 0777);
-    ::chmod(native(planted).constData(), 0777);
+    ::mkdir(tempNative(planted).constData(), 0777);
+    ::chmod(tempNative(planted).constData(), 0777);
 
     QStringList logged;
     QString folderSeenBySink;
@@ -204,11 +204,11 @@ TEST(TempFolder, FolderFollowsAChangeOfTmpdir)
     testsupport::TempDir second;
     const QString name = QStringLiteral("/zandrel-%1").arg(::geteuid());
     {
-        testsupport::ScopedEnv tmpdir("TMPDIR", native(first.path()));
+        testsupport::ScopedEnv tmpdir("TMPDIR", tempNative(first.path()));
         EXPECT_EQ(plat::privateTempFolder(), first.path() + name);
     }
     {
-        testsupport::ScopedEnv tmpdir("TMPDIR", native(second.path()));
+        testsupport::ScopedEnv tmpdir("TMPDIR", tempNative(second.path()));
         EXPECT_EQ(plat::privateTempFolder(), second.path() + name);
     }
 }
@@ -216,7 +216,7 @@ TEST(TempFolder, FolderFollowsAChangeOfTmpdir)
 TEST(TempFolder, FailsClearlyWhenNoFolderCanBeMade)
 {
     testsupport::TempDir root;
-    testsupport::ScopedEnv tmpdir("TMPDIR", native(root.file(QStringLiteral("missing"))));
+    testsupport::ScopedEnv tmpdir("TMPDIR", tempNative(root.file(QStringLiteral("missing"))));
     testsupport::LogCapture log;
     QString error;
     EXPECT_EQ(plat::privateTempFolder(&error), QString());
@@ -234,8 +234,8 @@ TEST_F(TempFolderTest, SubFoldersAreCheckedLikeTheFolder)
     EXPECT_TRUE(isPrivateFolder(log));
 
     const QString open = m_expected + QStringLiteral("/open");
-    ::mkdir(native(open).constData(), 0700);
-    ::chmod(native(open).constData(), 0777);
+    ::mkdir(tempNative(open).constData(), 0700);
+    ::chmod(tempNative(open).constData(), 0777);
     testsupport::LogCapture capture;
     QString error;
     EXPECT_EQ(plat::privateTempSubFolder(QStringLiteral("open"), &error), QString());
@@ -286,7 +286,7 @@ TEST_F(TempFolderTest, APlantedSymlinkIsNeverFollowedNorReplaced)
     const QString target = victim.file(QStringLiteral("owned-by-victim"));
     const QString folder = plat::privateTempFolder();
     const QString trap = folder + QStringLiteral("/cmpA.txt");
-    ASSERT_EQ(::symlink(native(target).constData(), native(trap).constData()), 0);
+    ASSERT_EQ(::symlink(tempNative(target).constData(), tempNative(trap).constData()), 0);
 
     FixedNames names({QStringLiteral("A"), QStringLiteral("B")});
     const QString path = plat::createTempFile(QStringLiteral("cmp"), QStringLiteral(".txt"));

@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("PDFRendition");
+const QString kSingleFileSection = QStringLiteral("PDFRendition");
 constexpr int kWaitStepMs = 100;
 constexpr int kAskAfterMs = 5 * 60 * 1000;
 
@@ -72,8 +72,8 @@ cPDFFromSingleFile::cPDFFromSingleFile(const QString& document, const QString& v
 bool cPDFFromSingleFile::OnInitDialog()
 {
     m_pDocument->setText(m_strDocument);
-    m_pRemember->setChecked(GetProfileInt(kSection, QStringLiteral("UsePrevOutputPath"), 1) == 1);
-    m_strOutputFolder = GetProfileString(kSection, QStringLiteral("OutputPath"));
+    m_pRemember->setChecked(GetProfileInt(kSingleFileSection, QStringLiteral("UsePrevOutputPath"), 1) == 1);
+    m_strOutputFolder = GetProfileString(kSingleFileSection, QStringLiteral("OutputPath"));
     if (m_strOutputFolder.isEmpty())
         m_strOutputFolder = QFileInfo(m_strDocument).absolutePath();
     QString name = QFileInfo(m_strDocument).fileName();
@@ -102,9 +102,9 @@ bool cPDFFromSingleFile::OnOK()
     if (!CheckPdfOutputPath(output, &code))
         return false;
     m_strOutputFolder = QFileInfo(output).absolutePath();
-    WriteProfileString(kSection, QStringLiteral("OutputPath"), m_strOutputFolder);
-    WriteProfileInt(kSection, QStringLiteral("UsePrevOutputPath"), m_pRemember->isChecked() ? 1 : 0);
-    const bool keepPS = GetProfileInt(kSection, QStringLiteral("KeepPS"), 0) == 1;
+    WriteProfileString(kSingleFileSection, QStringLiteral("OutputPath"), m_strOutputFolder);
+    WriteProfileInt(kSingleFileSection, QStringLiteral("UsePrevOutputPath"), m_pRemember->isChecked() ? 1 : 0);
+    const bool keepPS = GetProfileInt(kSingleFileSection, QStringLiteral("KeepPS"), 0) == 1;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // An old file of that name must not pass for the result of this run.
     QFile::remove(output);

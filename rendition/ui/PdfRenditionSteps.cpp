@@ -26,7 +26,7 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("PDFRendition");
+const QString kStepsSection = QStringLiteral("PDFRendition");
 
 QString g_opener = QStringLiteral("xdg-open");
 bool g_openFailed = false; // once the desktop's opener failed, the viewer opens the PDFs
@@ -202,14 +202,14 @@ int RunPdfRendition(QWidget* owner, const PdfRenditionRequest& request, QString*
     const QString folder = QFileInfo(pdfPath).absolutePath();
     if (outputFolder)
         *outputFolder = folder;
-    WriteProfileString(kSection, QStringLiteral("OutputPath"), folder);
+    WriteProfileString(kStepsSection, QStringLiteral("OutputPath"), folder);
     if (request.processedPath)
-        WriteProfileString(kSection, QStringLiteral("Binder Processed Path"), *request.processedPath);
-    WriteProfileInt(kSection, QStringLiteral("Binding Choice"), request.listMode ? 0 : 1);
+        WriteProfileString(kStepsSection, QStringLiteral("Binder Processed Path"), *request.processedPath);
+    WriteProfileInt(kStepsSection, QStringLiteral("Binding Choice"), request.listMode ? 0 : 1);
     if (request.includeParent)
-        WriteProfileInt(kSection, QStringLiteral("Include Parent as TopLevel"), *request.includeParent ? 1 : 0);
-    WriteProfileInt(kSection, QStringLiteral("Include File Extension"), request.includeExtension ? 1 : 0);
-    WriteProfileString(kSection, QStringLiteral("Input TextFile"), request.inputFile);
+        WriteProfileInt(kStepsSection, QStringLiteral("Include Parent as TopLevel"), *request.includeParent ? 1 : 0);
+    WriteProfileInt(kStepsSection, QStringLiteral("Include File Extension"), request.includeExtension ? 1 : 0);
+    WriteProfileString(kStepsSection, QStringLiteral("Input TextFile"), request.inputFile);
     if (!request.listMode) {
         const QString errors = ps_CheckInputSyntax(request.inputFile);
         if (!errors.isEmpty()) {

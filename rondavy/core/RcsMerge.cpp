@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString kRule = QString(77, u'=');
+const QString kMergeRule = QString(77, u'=');
 
 bool IsEntry(const RcsLink& item)
 {
@@ -91,7 +91,7 @@ QString FormatMenuItem(const QString& keyword, const QString& text, const QStrin
 int MergeRcStringTables(const RcsList& target, const RcsList& reference, const QString& targetPath,
                         const QString& referencePath, const QString& outputPath, std::uint32_t options)
 {
-    QString out = QStringLiteral("//") + kRule + u'\n' + FormatText("// %s\n", GetDateTimeText())
+    QString out = QStringLiteral("//") + kMergeRule + u'\n' + FormatText("// %s\n", GetDateTimeText())
                   + FormatText("// Merging to %s\n// (aka RCS1, Current Target)\n// using %s\n// (aka RCS2, Reference Source)\n",
                                targetPath, referencePath)
                   + QStringLiteral(
@@ -110,7 +110,7 @@ int MergeRcStringTables(const RcsList& target, const RcsList& reference, const Q
                       "//\t\tin step #1 by \"Find the difference in string values\" and to add/remove strings\n"
                       "//\t\tunder DIALOG/MENU sections whose result was reported in step #1 as well by \n"
                       "//\t\t\"Detect any missing IDs\".\n")
-                  + QStringLiteral("//") + kRule + u'\n' + QStringLiteral("STRINGTABLE\nBEGIN\n");
+                  + QStringLiteral("//") + kMergeRule + u'\n' + QStringLiteral("STRINGTABLE\nBEGIN\n");
     RcsAnsiOutput output(outputPath, true, Rewrite(options));
     output += out;
     // The reference's strings in the reference's order, each with the target's text where the
@@ -205,7 +205,7 @@ int ExtractRcItems(const RcsList& target, const RcsList& reference, const QStrin
     const QList<const RcsLink*> obsolete = extras ? ItemsMissingIn(target, reference) : QList<const RcsLink*>();
     if (added.isEmpty() && obsolete.isEmpty())
         return 0;
-    QString out = QStringLiteral("//") + kRule + u'\n' + FormatText("// %s\n", GetDateTimeText())
+    QString out = QStringLiteral("//") + kMergeRule + u'\n' + FormatText("// %s\n", GetDateTimeText())
                   + FormatText("// Extracting strings which only exist in %s\n// (aka RCS2, Reference Source)\n", referencePath)
                   + QStringLiteral(
                       "//\n// WARNING:\n// This operation extracts the dialog controls, menu items,  the strings which\n"
@@ -228,15 +228,15 @@ int ExtractRcItems(const RcsList& target, const RcsList& reference, const QStrin
                       "//\t\tonly exist in Rcs #2\" to Rcs #1's DIALOG/STRINGTABLE.\n"
                       "// 4.\tGo through Rcs #1 file to place the menu items (reported below) to the\n"
                       "//\t\tcorrect location.\n")
-                  + QStringLiteral("//") + kRule + QStringLiteral("\n\n");
+                  + QStringLiteral("//") + kMergeRule + QStringLiteral("\n\n");
     if (!added.isEmpty()) {
-        out += FormatText("// New controls found in Rcs 2 (%s)\n", referencePath) + QStringLiteral("//") + kRule
+        out += FormatText("// New controls found in Rcs 2 (%s)\n", referencePath) + QStringLiteral("//") + kMergeRule
                + QStringLiteral("\n\n");
         out += ExtractBlocks(reference, added, true, QStringLiteral("// Using Org sequence, add this"));
     }
     if (!obsolete.isEmpty()) {
-        out += QStringLiteral("\n\n//") + kRule + u'\n'
-               + FormatText("// FYI, Obsolete controls found in Rcs 1 (%s)\n", targetPath) + QStringLiteral("//") + kRule
+        out += QStringLiteral("\n\n//") + kMergeRule + u'\n'
+               + FormatText("// FYI, Obsolete controls found in Rcs 1 (%s)\n", targetPath) + QStringLiteral("//") + kMergeRule
                + QStringLiteral("\n\n");
         out += ExtractBlocks(target, obsolete, false, QStringLiteral("//"));
     }
@@ -512,15 +512,15 @@ static int MergeMcOrMtx(const QString& referencePath, const QString& targetPath,
     // The message-compiler head is commented with ";"; the message table's has no prefix.
     const QString c = mc ? QStringLiteral(";") : QString();
     WriterText text;
-    text.head = c + kRule + u'\n' + c + u' ' + GetDateTimeText() + u'\n';
+    text.head = c + kMergeRule + u'\n' + c + u' ' + GetDateTimeText() + u'\n';
     if (options & RcsOptMerge)
         text.head += c + QStringLiteral(" Merging to ") + targetPath + QStringLiteral(" (aka RCS1, Current Target)\n; using ")
                      + referencePath + QStringLiteral(" (aka RCS2, Reference Source)\n");
     else
         text.head += c + QStringLiteral(" Extracting the strings only existing in ") + referencePath
                      + QStringLiteral(" (aka RCS2, Reference Source)\n");
-    text.head += c + kRule + u'\n';
-    text.obsoleteRule = c + kRule + u'\n';
+    text.head += c + kMergeRule + u'\n';
+    text.obsoleteRule = c + kMergeRule + u'\n';
     text.obsoleteHead = c + QStringLiteral(" Obsolete control(s) existin in ") + targetPath + QStringLiteral(" (aka RCS1)\n");
     return WriteMergedOrExtracted(referencePath, outputPath, options, reference, *targetItems,
                                   mc ? LineFormat::Mc : LineFormat::Mtx, {}, text);
@@ -556,15 +556,15 @@ int MergeKeyValueFiles(const QString& referencePath, const QString& targetPath, 
         targetItems = &target;
     }
     WriterText text;
-    text.head = comment + kRule + u'\n' + comment + u' ' + GetDateTimeText() + u'\n';
+    text.head = comment + kMergeRule + u'\n' + comment + u' ' + GetDateTimeText() + u'\n';
     if (options & RcsOptMerge)
         text.head += comment + QStringLiteral(" Merging to ") + targetPath + QStringLiteral(" (aka RCS1, Current Target)\n")
                      + comment + QStringLiteral("using ") + referencePath + QStringLiteral(" (aka RCS2, Reference Source)\n");
     else
         text.head += comment + QStringLiteral(" Extracting strings which only exist in ") + referencePath
                      + QStringLiteral(" (aka RCS2, Reference Source)\n");
-    text.head += comment + kRule + u'\n';
-    text.obsoleteRule = comment + kRule + u'\n';
+    text.head += comment + kMergeRule + u'\n';
+    text.obsoleteRule = comment + kMergeRule + u'\n';
     text.obsoleteHead = comment + QStringLiteral(" Obsolete control(s) existin in ") + targetPath + QStringLiteral(" (aka RCS1)\n");
     const int result = WriteMergedOrExtracted(referencePath, outputPath, options, reference, *targetItems, LineFormat::KeyValue,
                                               delimiter, text);
@@ -596,16 +596,16 @@ int MergeResxFiles(RcsList& target, RcsList& reference, const QString& reference
     }
     if (reference.isEmpty() && obsolete.isEmpty())
         return 0;
-    QString out = kRule + QStringLiteral("\r\n ") + GetDateTimeText() + QStringLiteral("\r\n")
+    QString out = kMergeRule + QStringLiteral("\r\n ") + GetDateTimeText() + QStringLiteral("\r\n")
                   + QStringLiteral(" Extracting the entries only existing in ") + referencePath
-                  + QStringLiteral(" (aka RCS2, Reference Source)\r\n") + kRule + QStringLiteral("\r\n");
+                  + QStringLiteral(" (aka RCS2, Reference Source)\r\n") + kMergeRule + QStringLiteral("\r\n");
     if (reference.isEmpty())
         out += QStringLiteral("No additional item found...\r\n\r\n");
     for (const RcsLink* item = reference.head(); item; item = item->pNext)
         AppendResxEntryText(out, *item);
     if (!obsolete.isEmpty()) {
-        out += QStringLiteral("\r\n") + kRule + QStringLiteral("\r\n Obsolete entries existing in ") + targetPath
-               + QStringLiteral(" (aka RCS1)\r\n") + kRule + QStringLiteral("\r\n");
+        out += QStringLiteral("\r\n") + kMergeRule + QStringLiteral("\r\n Obsolete entries existing in ") + targetPath
+               + QStringLiteral(" (aka RCS1)\r\n") + kMergeRule + QStringLiteral("\r\n");
         for (const RcsLink* item = obsolete.head(); item; item = item->pNext)
             AppendResxEntryText(out, *item);
         out += QStringLiteral("\r\n");

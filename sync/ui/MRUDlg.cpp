@@ -16,7 +16,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
-constexpr int kTemplateId = 1033;
+constexpr int kMruTemplateId = 1033;
 // The folder of a row is kept as the registry holds it; the cell shows it readably.
 constexpr int kFolderRole = Qt::UserRole + 1;
 } // namespace
@@ -105,7 +105,7 @@ int CMRUDlg::DoModal()
 {
     m_bTaken = false;
     OnInitDialog();
-    return plat::execOkDialog(*this, plat::okCancelRequest(QStringLiteral("CMRUDlg"), windowTitle(), kTemplateId, m_strTitle),
+    return plat::execOkDialog(*this, plat::okCancelRequest(QStringLiteral("CMRUDlg"), windowTitle(), kMruTemplateId, m_strTitle),
                               m_bTaken, [this] {
                                   OnOK();
                                   return m_bTaken;

@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr int kTemplateId = 1001;
+constexpr int kMergeDirTemplateId = 1001;
 
 QString Section()
 {
@@ -571,7 +571,7 @@ int CSyncMergeDir::DoModal()
     plat::DialogRequest request;
     request.kind = QStringLiteral("CSyncMergeDir");
     request.title = windowTitle();
-    request.id = kTemplateId;
+    request.id = kMergeDirTemplateId;
     request.buttons = QStringList{QStringLiteral("OK"), QStringLiteral("Cancel"), QStringLiteral("Apply")};
     if (const std::optional<int> answer = plat::answerBeforeShowing(request)) {
         if (*answer == IDOK)

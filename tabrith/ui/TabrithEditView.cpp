@@ -25,7 +25,7 @@ namespace {
 
 constexpr quint32 kAnyDiffFlag = LineFlagDiff | LineFlagGhost | LineFlagDiffIgnored | LineFlagMoved;
 
-COLORREF toColorRef(const QColor& color)
+COLORREF asColorRef(const QColor& color)
 {
     return COLORREF(color.red()) | COLORREF(color.green()) << 8 | COLORREF(color.blue()) << 16;
 }
@@ -202,8 +202,8 @@ void CTabrithEditView::GetLineColorsByDiff(int line, quint32 ignoredFlags, COLOR
         if (s_syntaxColoring) {
             TabrithPaneBase::GetLineColors(line, background, text, drawWhitespace);
         } else {
-            background = toColorRef(palette().color(QPalette::Base));
-            text = toColorRef(palette().color(QPalette::Text));
+            background = asColorRef(palette().color(QPalette::Base));
+            text = asColorRef(palette().color(QPalette::Text));
             drawWhitespace = false;
         }
         return;

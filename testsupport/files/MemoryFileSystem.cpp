@@ -58,6 +58,17 @@ bool below(const QByteArray& path, const QByteArray& top)
     return path == top || top == "/" || path.startsWith(top.endsWith('/') ? top : top + '/');
 }
 
+// Why a folder on the way to a name cannot be passed: 0 when it can, ENOENT when it is missing,
+// linkError for a link (ELOOP below a root, where none is followed), ENOTDIR for anything else.
+int wayError(const Node* node, int linkError)
+{
+    if (!node)
+        return ENOENT;
+    if (node->type == Node::Folder)
+        return 0;
+    return node->type == Node::Link ? linkError : ENOTDIR;
+}
+
 // The identity of a node as a status gives it.
 FileIdentity identityOf(const Node& node, quint64 device)
 {
@@ -125,6 +136,17 @@ MemoryFileSystem::NodePtr MemoryFileSystem::newNode(int type) const
 
 // ---- Paths -------------------------------------------------------------------------------------
 
+MemoryFileSystem::Found MemoryFileSystem::foundAt(const NodePtr& folder, const QByteArray& folderPath,
+                                                  const QByteArray& name, const NodePtr& node)
+{
+    Found found;
+    found.node = node;
+    found.parent = folder;
+    found.name = name;
+    found.path = childPath(folderPath, name);
+    return found;
+}
+
 MemoryFileSystem::Found MemoryFileSystem::find(const QString& path, bool followLast) const
 {
     Found found;
@@ -168,20 +190,10 @@ MemoryFileSystem::Found MemoryFileSystem::findBelow(const MemoryRoot& root, cons
             // A link at the last name is followed only by the calls that read through it.
             if (node && node->type == Node::Link && followLast)
                 return findBytes(childPath(folderPath, part), true, 0);
-            found.node = node;
-            found.parent = folder;
-            found.name = part;
-            found.path = childPath(folderPath, part);
-            return found;
+            return foundAt(folder, folderPath, part, node);
         }
-        if (!node) {
-            found.error = ENOENT;
+        if ((found.error = wayError(node.get(), ELOOP)) != 0)
             return found;
-        }
-        if (node->type != Node::Folder) {
-            found.error = node->type == Node::Link ? ELOOP : ENOTDIR;
-            return found;
-        }
         folder = node;
         folderPath = childPath(folderPath, part);
     }
@@ -252,21 +264,10 @@ MemoryFileSystem::Found MemoryFileSystem::findBytes(const QByteArray& path, bool
                 rest += '/' + parts[j];
             return findBytes(rest, followLast, depth + 1);
         }
-        if (last) {
-            found.node = node;
-            found.parent = folder;
-            found.name = part;
-            found.path = childPath(folderPath, part);
+        if (last)
+            return foundAt(folder, folderPath, part, node);
+        if ((found.error = wayError(node.get(), ENOTDIR)) != 0)
             return found;
-        }
-        if (!node) {
-            found.error = ENOENT;
-            return found;
-        }
-        if (node->type != Node::Folder) {
-            found.error = ENOTDIR;
-            return found;
-        }
         walked.emplace_back(node, childPath(folderPath, part));
     }
     found.node = m_root;

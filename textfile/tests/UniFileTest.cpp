@@ -38,7 +38,7 @@ QByteArray utf16(const QString& text, bool bigEndian)
     return out;
 }
 
-const QByteArray kMarkLE("\xFF\xFE", 2);
+const QByteArray kUcs2MarkLE("\xFF\xFE", 2);
 const QByteArray kMarkBE("\xFE\xFF", 2);
 const QByteArray kMarkUtf8("\xEF\xBB\xBF", 3);
 
@@ -155,11 +155,11 @@ TEST_F(UniFileTest, EveryEncodingAndLineEndIsWrittenBackByteForByte)
         {"8-bit, ends with a line end", QByteArray("a\nb\n"), 1252, 0, false, 0, 0, 2, 0},
         {"8-bit, CR CR LF is a lone CR and a CR LF", QByteArray("a\r\r\nb"), 1252, 0, false, 1, 1, 0, 0},
         {"8-bit in UTF-8 without a mark", accents.toUtf8(), plat::kCpUtf8, 0, false, 2, 0, 1, 0},
-        {"UCS-2 LE with mark", kMarkLE + utf16(mixed, false), 0, 1, false, 1, 1, 1, 0},
+        {"UCS-2 LE with mark", kUcs2MarkLE + utf16(mixed, false), 0, 1, false, 1, 1, 1, 0},
         {"UCS-2 LE without mark", utf16(mixed + QStringLiteral("\n"), false), 0, 1, true, 1, 1, 2, 0},
         {"UCS-2 BE with mark", kMarkBE + utf16(accents, true), 0, 2, false, 2, 0, 1, 0},
         {"UCS-2 BE without mark keeps none", utf16(mixed, true), 0, 2, true, 1, 1, 1, 0},
-        {"UCS-2 LE with NUL and a lone surrogate", kMarkLE + utf16(QStringLiteral("a") + QChar(0) + QChar(0xD800) + "b\r\n", false), 0, 1, false, 1, 0, 0, 1},
+        {"UCS-2 LE with NUL and a lone surrogate", kUcs2MarkLE + utf16(QStringLiteral("a") + QChar(0) + QChar(0xD800) + "b\r\n", false), 0, 1, false, 1, 0, 0, 1},
         {"UTF-8 with mark", kMarkUtf8 + accents.toUtf8(), 0, 3, false, 2, 0, 1, 0},
         {"UTF-8 with mark, NUL inside a line", kMarkUtf8 + QByteArray("a\0b\r\nc", 6), 0, 3, false, 1, 0, 0, 1},
         {"UTF-8 by XML declaration, no mark", QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a>\xC3\xA9</a>"), 0, 3, true, 1, 0, 0, 0},
@@ -272,7 +272,7 @@ TEST_F(UniFileTest, ASideSavedInAnotherEncodingGetsItsMark)
     const ReadResult read = readAll(put(kMarkUtf8 + QByteArray("x\r\n")), 0);
     ReadResult asUcs2 = read;
     asUcs2.encoding = kEncodingUcs2LE;
-    EXPECT_EQ(writeAll(m_dir.file(QStringLiteral("out.txt")), asUcs2), kMarkLE + utf16(QStringLiteral("x\r\n"), false));
+    EXPECT_EQ(writeAll(m_dir.file(QStringLiteral("out.txt")), asUcs2), kUcs2MarkLE + utf16(QStringLiteral("x\r\n"), false));
 }
 
 // ---- lines ----
@@ -312,7 +312,7 @@ TEST_F(UniFileTest, ANulStaysInItsLineAndIsCountedAtItsOffset)
         int lastZero;
     } cases[] = {
         {"8-bit", QByteArray("ab\0c\r\nd\0", 8), 2, 7},
-        {"UCS-2 LE (offsets count the mark)", kMarkLE + utf16(QStringLiteral("ab") + QChar(0) + "c\r\nd" + QChar(0), false), 6, 16},
+        {"UCS-2 LE (offsets count the mark)", kUcs2MarkLE + utf16(QStringLiteral("ab") + QChar(0) + "c\r\nd" + QChar(0), false), 6, 16},
         {"UCS-2 BE", kMarkBE + utf16(QStringLiteral("ab") + QChar(0) + "c\r\nd" + QChar(0), true), 6, 16},
         {"UTF-8", kMarkUtf8 + QByteArray("ab\0c\r\nd\0", 8), 5, 10},
     };
@@ -345,7 +345,7 @@ TEST_F(UniFileTest, SmallFilesAtTheEdges)
     EXPECT_FALSE(file.ReadLineWithEol(text, eol));
     EXPECT_EQ(text, QStringLiteral("A"));
 
-    ASSERT_TRUE(file.OpenRead(put(kMarkLE, QStringLiteral("mark"))));
+    ASSERT_TRUE(file.OpenRead(put(kUcs2MarkLE, QStringLiteral("mark"))));
     EXPECT_TRUE(file.DetectEncoding());
     EXPECT_EQ(file.GetEncoding(), kEncodingUcs2LE);
     EXPECT_EQ(file.GetPosition(), 2);
@@ -452,7 +452,7 @@ TEST_F(UniFileTest, AStreamDetectsMarksAndDeclarations)
         int encoding;
         qint64 position;
     } cases[] = {
-        {"UCS-2 LE mark", kMarkLE + "a\0", true, 1, 2},
+        {"UCS-2 LE mark", kUcs2MarkLE + "a\0", true, 1, 2},
         {"UTF-8 mark", kMarkUtf8 + "abc", true, 3, 3},
         {"declaration in the first 100 bytes", declaration, true, 3, 0},
         {"declaration in a file under 100 bytes is not read", "<?xml version=\"1.0\"?>\n<a/>", false, 0, 0},
@@ -489,7 +489,7 @@ TEST_F(UniFileTest, EveryByteThatDoesNotDecodeCountsAsLossy)
         {"UTF-8 encoded surrogate", kMarkUtf8 + "\xED\xA0\x80", 0, QStringLiteral("?"), 1},
         {"UTF-8 five-byte form", kMarkUtf8 + "\xF8\x88\x80\x80\x80", 0, QStringLiteral("?????"), 5},
         {"UTF-8 sequence cut by the end of the file", kMarkUtf8 + "a\xE2\x82", 0, QStringLiteral("a"), 1},
-        {"UCS-2 LE with an odd last byte", kMarkLE + utf16(QStringLiteral("ab"), false) + "c", 0, QStringLiteral("ab"), 1},
+        {"UCS-2 LE with an odd last byte", kUcs2MarkLE + utf16(QStringLiteral("ab"), false) + "c", 0, QStringLiteral("ab"), 1},
         {"UCS-2 BE with an odd last byte", kMarkBE + utf16(QStringLiteral("ab"), true) + "c", 0, QStringLiteral("ab"), 1},
         {"8-bit Latin-1 read as UTF-8", "caf\xE9\n", plat::kCpUtf8, QStringLiteral("caf") + QChar(0xFFFD), 1},
         {"8-bit in a code page that cannot be converted", "abc", 99999, QStringLiteral("?"), 1},
@@ -730,7 +730,7 @@ TEST_F(UniFileTest, EncodingMarkFollowsEncodingAndMarklessFlag)
         QByteArray mark;
     } cases[] = {
         {0, false, {}},
-        {1, false, kMarkLE},
+        {1, false, kUcs2MarkLE},
         {1, true, {}},
         {2, false, kMarkBE},
         {2, true, {}},   // a file read without a mark is saved without one

@@ -24,7 +24,7 @@
 namespace {
 
 CTolveryApp* g_app = nullptr;
-const QString kSettings = QStringLiteral("Settings");
+const QString kAppSettings = QStringLiteral("Settings");
 
 } // namespace
 
@@ -58,11 +58,11 @@ QPrinter& CTolveryApp::PrintSetup()
 StartResult CTolveryApp::InitInstance(const QStringList& args)
 {
     m_strViewerPath = FindDocumentConverter();
-    m_nChildShowCmd = m_nChildShowCmdStored = GetProfileInt(kSettings, QStringLiteral("FulShowCmd"), 3);
+    m_nChildShowCmd = m_nChildShowCmdStored = GetProfileInt(kAppSettings, QStringLiteral("FulShowCmd"), 3);
 
     CreateLogFileName(QStringLiteral("Tolvery"), QStringLiteral("log"));
-    const int logEnabled = GetProfileInt(kSettings, QStringLiteral("LogEnabled"), 0);
-    WriteProfileInt(kSettings, QStringLiteral("LogEnabled"), logEnabled);
+    const int logEnabled = GetProfileInt(kAppSettings, QStringLiteral("LogEnabled"), 0);
+    WriteProfileInt(kAppSettings, QStringLiteral("LogEnabled"), logEnabled);
     g_bLogEnabled = logEnabled != 0;
     // Each run starts a fresh log under its new name.
     DeleteFileForce(GetLogFileName());
@@ -129,7 +129,7 @@ StartResult CTolveryApp::InitInstance(const QStringList& args)
 int CTolveryApp::ExitInstance()
 {
     if (m_nChildShowCmd != m_nChildShowCmdStored)
-        WriteProfileInt(kSettings, QStringLiteral("FulShowCmd"), m_nChildShowCmd);
+        WriteProfileInt(kAppSettings, QStringLiteral("FulShowCmd"), m_nChildShowCmd);
     m_nChildShowCmdStored = m_nChildShowCmd;
     return 0;
 }

@@ -29,7 +29,7 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("MultiRenamePP");
+const QString kRenameSection = QStringLiteral("MultiRenamePP");
 
 QString S(const char* text)
 {
@@ -99,7 +99,7 @@ CMultiRenameSheet::CMultiRenameSheet(const QList<MultiRenameSource>& items, bool
     }
     buildPages();
     loadSettings();
-    const int last = GetProfileInt(kSection, S("LastPP"), 0);
+    const int last = GetProfileInt(kRenameSection, S("LastPP"), 0);
     SetActivePage(last >= 0 && last <= 4 ? last + 1 : 1);
 }
 
@@ -331,9 +331,9 @@ void CMultiRenameSheet::buildPages()
 void CMultiRenameSheet::loadSettings()
 {
     const auto str = [](const char* entry, const char* fallback = "") {
-        return GetProfileString(kSection, S(entry), S(fallback));
+        return GetProfileString(kRenameSection, S(entry), S(fallback));
     };
-    const auto num = [](const char* entry, int fallback) { return GetProfileInt(kSection, S(entry), fallback); };
+    const auto num = [](const char* entry, int fallback) { return GetProfileInt(kRenameSection, S(entry), fallback); };
     const auto choice = [&](const char* entry, int variants) { return qBound(0, num(entry, 0), variants - 1); };
     m_pages[0]->choice = choice("PP1MultiRenameOptions", 2);
     m_pages[0]->texts = {str("PP1LastOpt1Prefix"), str("PP1LastOpt2Suffix")};
@@ -490,8 +490,8 @@ bool CMultiRenameSheet::apply()
         AppMessageBox(message, MB_OK);
         return false;
     };
-    const auto write = [](const char* entry, const QString& value) { WriteProfileString(kSection, S(entry), value); };
-    const auto writeInt = [](const char* entry, int value) { WriteProfileInt(kSection, S(entry), value); };
+    const auto write = [](const char* entry, const QString& value) { WriteProfileString(kRenameSection, S(entry), value); };
+    const auto writeInt = [](const char* entry, int value) { WriteProfileInt(kRenameSection, S(entry), value); };
 
     switch (m_page) {
     case 1:

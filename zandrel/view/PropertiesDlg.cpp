@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kTemplateId = 1145;
+constexpr int kPropertiesTemplateId = 1145;
 
 bool statOf(const QString& path, struct stat& info)
 {
@@ -307,7 +307,7 @@ int CAttribChanges::DoModal()
     request.kind = QStringLiteral("CAttribChanges");
     request.title = windowTitle();
     request.text = m_strSummary;
-    request.id = kTemplateId;
+    request.id = kPropertiesTemplateId;
     request.buttons = {QStringLiteral("OK"), QStringLiteral("Cancel")};
     const int result = plat::execModal(*this, request);
     if (result == QDialog::Accepted && !m_bApplied && !isVisible())

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kDotDot = QStringLiteral("..");
+const QString kDotDotName = QStringLiteral("..");
 
 bool isOpen(const struct_TreeItem* item)
 {
@@ -120,7 +120,7 @@ void CZandrelView::ENTERkeyOnThisItemID(int row)
             CompareTwoFiles(ItemFullPath(item, 0), ItemFullPath(item, 1));
         else
             OpenSingleFile(ItemFullPath(item, ItemHasSide(item, 0) ? 0 : 1));
-    } else if (item->strName != kDotDot) {
+    } else if (item->strName != kDotDotName) {
         BeginWaitCursor();
         BeginListUpdate();
         if (isOpen(item))
@@ -137,7 +137,7 @@ void CZandrelView::ENTERkeyOnThisItemID(int row)
         const QString before[2] = {roots->m_strFiles[0], roots->m_strFiles[1]};
         for (int side = 0; side < 2; ++side) {
             if (!item->strPath[side].isEmpty() && !plat::isRoot(item->strPath[side]))
-                ChangePathLevel(roots->m_strFiles[side], kDotDot);
+                ChangePathLevel(roots->m_strFiles[side], kDotDotName);
         }
         if (roots->m_strFiles[0] != before[0] || roots->m_strFiles[1] != before[1]) {
             BeginWaitCursor();
@@ -160,7 +160,7 @@ void CZandrelView::ENTERkeyOnThisItemID(int row)
 void CZandrelView::HandleArrowKey(int row, int key, bool readWholeTree)
 {
     struct_TreeItem* item = GetTreeItem(row);
-    if (!item || item->strName == kDotDot)
+    if (!item || item->strName == kDotDotName)
         return;
     BeginWaitCursor();
     if (item->nType == TREEITEM_FOLDER) {

@@ -75,7 +75,7 @@ QString sendToErrorText(int err)
     }
 }
 
-bool isFolderItem(const struct_TreeItem* item)
+bool isLaunchFolderItem(const struct_TreeItem* item)
 {
     return item && item->nType != TREEITEM_FILE;
 }
@@ -210,7 +210,7 @@ ProgramStart CZandrelView::LaunchResourceCompare(const QString& left, const QStr
 bool CZandrelView::CanViewSelectedWith(int program) const
 {
     const std::vector<int> rows = SelectedRows();
-    if (rows.size() != 1 || isFolderItem(RowItems().at(rows.front())))
+    if (rows.size() != 1 || isLaunchFolderItem(RowItems().at(rows.front())))
         return false;
     const QString& path = program == 0   ? m_model.m_strTabrithPath
                           : program == 1 ? m_model.m_strTolveryPath
@@ -355,7 +355,7 @@ bool CZandrelView::BuildContextMenu(QMenu& menu, const QPoint& point)
         return false;
     const bool oneRow = rows.size() == 1;
     const bool dotDot = item->strName == kDotDot;
-    const bool folder = isFolderItem(item);
+    const bool folder = isLaunchFolderItem(item);
     const QString p = dotDot ? item->strPath[w] : ItemFullPath(item, w);
     const QString q = !ItemHasSide(item, 1 - w) ? QString()
                       : dotDot                  ? item->strPath[1 - w]

@@ -22,7 +22,7 @@
 
 namespace {
 
-void SetError(QString* errorText, const QString& text)
+void SetInstallError(QString* errorText, const QString& text)
 {
     LogPrintf("ERROR: %s", text);
     if (errorText)
@@ -84,11 +84,11 @@ bool InstallUpdate(const InstallRequest& request, QString* errorText, const Inst
     const QString prefix = QDir::cleanPath(QFileInfo(request.prefix).absoluteFilePath());
     struct stat prefixStatus {};
     if (::lstat(plat::encodePath(prefix).constData(), &prefixStatus) != 0 || !S_ISDIR(prefixStatus.st_mode)) {
-        SetError(errorText, QStringLiteral("The installed suite %1 is not a folder.").arg(prefix));
+        SetInstallError(errorText, QStringLiteral("The installed suite %1 is not a folder.").arg(prefix));
         return false;
     }
     if (request.archives.isEmpty() || (request.upgrade && request.archives.size() != 1)) {
-        SetError(errorText, QStringLiteral("Nothing to install."));
+        SetInstallError(errorText, QStringLiteral("Nothing to install."));
         return false;
     }
     RemoveStaleWorkFolders(prefix);
@@ -98,7 +98,7 @@ bool InstallUpdate(const InstallRequest& request, QString* errorText, const Inst
                                                             : QStringLiteral("%1 cannot be read.").arg(archive.path);
         if (!reason.isEmpty()) {
             LocalFileSystem::Instance().RemoveFile(archive.path);
-            SetError(errorText, QStringLiteral("The update was not installed and %1 was deleted: %2")
+            SetInstallError(errorText, QStringLiteral("The update was not installed and %1 was deleted: %2")
                                     .arg(QFileInfo(archive.path).fileName(), reason));
             return false;
         }
@@ -107,13 +107,13 @@ bool InstallUpdate(const InstallRequest& request, QString* errorText, const Inst
     QByteArray work = plat::encodePath(QFileInfo(prefix).absolutePath() + QLatin1Char('/') + WorkFolderPrefix(prefix)
                                        + QStringLiteral("XXXXXX"));
     if (!Allowed(faultHook, "workfolder") || !::mkdtemp(work.data())) {
-        SetError(errorText, QStringLiteral("No work folder can be made beside %1: %2").arg(prefix, SystemText()));
+        SetInstallError(errorText, QStringLiteral("No work folder can be made beside %1: %2").arg(prefix, SystemText()));
         return false;
     }
     const QString workFolder = plat::decodePath(work);
     auto giveUp = [&](const QString& text) {
         RemoveTree(workFolder);
-        SetError(errorText, text);
+        SetInstallError(errorText, text);
         return false;
     };
 

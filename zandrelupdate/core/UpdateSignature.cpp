@@ -9,7 +9,7 @@
 
 namespace {
 
-void SetError(QString* errorText, const QString& text)
+void SetSignatureError(QString* errorText, const QString& text)
 {
     if (errorText)
         *errorText = text;
@@ -56,15 +56,15 @@ bool VerifyUpdateSignature(const QByteArray& content, const QByteArray& signatur
                            QString* errorText)
 {
     if (!SodiumReady()) {
-        SetError(errorText, QStringLiteral("The signature library could not be set up."));
+        SetSignatureError(errorText, QStringLiteral("The signature library could not be set up."));
         return false;
     }
     if (publicKey.size() != crypto_sign_PUBLICKEYBYTES) {
-        SetError(errorText, QStringLiteral("The publisher's key in the settings is not a valid key."));
+        SetSignatureError(errorText, QStringLiteral("The publisher's key in the settings is not a valid key."));
         return false;
     }
     if (signature.size() != crypto_sign_BYTES) {
-        SetError(errorText, QStringLiteral("The signature is not a signature (%1 bytes instead of %2).")
+        SetSignatureError(errorText, QStringLiteral("The signature is not a signature (%1 bytes instead of %2).")
                                 .arg(signature.size())
                                 .arg(crypto_sign_BYTES));
         return false;
@@ -74,7 +74,7 @@ bool VerifyUpdateSignature(const QByteArray& content, const QByteArray& signatur
                                     static_cast<unsigned long long>(content.size()),
                                     reinterpret_cast<const unsigned char*>(publicKey.constData()))
         != 0) {
-        SetError(errorText, QStringLiteral("The signature does not match the file: it was altered or not signed by "
+        SetSignatureError(errorText, QStringLiteral("The signature does not match the file: it was altered or not signed by "
                                            "the suite's publisher."));
         return false;
     }

@@ -104,8 +104,8 @@ struct NavigationCase {
 };
 
 // Runs of this pair: {1, 2}, {4, 5} and {7, 7}.
-const QByteArray kLeft = "AXXCYYEZ";
-const QByteArray kRight = "ABBCDDEF";
+const QByteArray kLeftBytes = "AXXCYYEZ";
+const QByteArray kRightBytes = "ABBCDDEF";
 
 TEST(HexCompareTest, NextDiffLandsOnTheNextRun)
 {
@@ -117,8 +117,8 @@ TEST(HexCompareTest, NextDiffLandsOnTheNextRun)
         {"the last run selected: nothing follows, the selection stays", 7, 7, true, std::nullopt},
         {"equal bytes after the last run are not a difference", 6, 6, false, DiffRun{7, 7}},
     };
-    const PieceBuffer left = BufferOf(kLeft);
-    const PieceBuffer right = BufferOf(kRight);
+    const PieceBuffer left = BufferOf(kLeftBytes);
+    const PieceBuffer right = BufferOf(kRightBytes);
     for (const NavigationCase& c : cases)
         EXPECT_EQ(NextDiffRun(left, right, c.low, c.high, c.activeEndAtIt), c.expected) << c.why;
 }
@@ -141,8 +141,8 @@ TEST(HexCompareTest, PrevDiffLandsOnThePreviousRun)
         {"the first run selected: nothing before", 1, 2, true, std::nullopt},
         {"a run reached from inside ends before the caret", 6, 6, false, DiffRun{4, 5}},
     };
-    const PieceBuffer left = BufferOf(kLeft);
-    const PieceBuffer right = BufferOf(kRight);
+    const PieceBuffer left = BufferOf(kLeftBytes);
+    const PieceBuffer right = BufferOf(kRightBytes);
     for (const NavigationCase& c : cases)
         EXPECT_EQ(PrevDiffRun(left, right, c.low, c.high, c.activeEndAtIt), c.expected) << c.why;
 }

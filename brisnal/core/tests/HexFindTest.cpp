@@ -12,7 +12,7 @@
 namespace brisnal {
 namespace {
 
-PieceBuffer BufferOf(const QByteArray& bytes)
+PieceBuffer FindBufferOf(const QByteArray& bytes)
 {
     PieceBuffer buffer;
     buffer.SetBytes(bytes);
@@ -81,7 +81,7 @@ TEST(HexFindTest, ForwardsBackwardsAndRound)
         {"digits do not fold", kFindAscii, "1", "a1A", 0, true, false, false, 1},
     };
     for (const FindCase& c : cases)
-        Check(c, BufferOf(c.buffer));
+        Check(c, FindBufferOf(c.buffer));
 }
 
 TEST(HexFindTest, APatternAcrossALineOfTheDisplay)
@@ -89,7 +89,7 @@ TEST(HexFindTest, APatternAcrossALineOfTheDisplay)
     // Sixteen bytes a line: the pattern starts at the end of the first line.
     QByteArray bytes(48, '\0');
     bytes.replace(14, 4, QByteArray::fromHex("DEADBEEF"));
-    const PieceBuffer buffer = BufferOf(bytes);
+    const PieceBuffer buffer = FindBufferOf(bytes);
     qint64 position = 0;
     EXPECT_EQ(FindBytes(kFindHex, "DE AD BE EF", buffer, position, true, false, true), 4);
     EXPECT_EQ(position, 14);
@@ -100,7 +100,7 @@ TEST(HexFindTest, APatternAcrossALineOfTheDisplay)
 
 TEST(HexFindTest, APatternAcrossThePiecesOfAnEditedSide)
 {
-    PieceBuffer buffer = BufferOf("....Needle....");
+    PieceBuffer buffer = FindBufferOf("....Needle....");
     buffer.Remove(6, 2);
     buffer.Insert(6, "ED");
     buffer.Insert(0, "n");
@@ -150,7 +150,7 @@ TEST(HexFindTest, RandomSidesAgreeWithAForwardScan)
         QByteArray data(std::uniform_int_distribution<int>(0, 300)(random), '\0');
         for (char& b : data)
             b = char('a' + random() % 3);
-        PieceBuffer buffer = BufferOf(data);
+        PieceBuffer buffer = FindBufferOf(data);
         for (int cut = 0; cut < 4 && !data.isEmpty(); ++cut) {
             const qint64 at = qint64(random() % data.size());
             const QByteArray piece = buffer.Bytes(at, qint64(random() % 9 + 1));

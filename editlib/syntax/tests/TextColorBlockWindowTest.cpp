@@ -15,7 +15,7 @@
 
 namespace {
 
-const quint32 kCookies[] = {0, 0x1, 0x4, 0x8, 0x20, 0x40, 0x80, 0xFFFFFFFF};
+const quint32 kWindowCookies[] = {0, 0x1, 0x4, 0x8, 0x20, 0x40, 0x80, 0xFFFFFFFF};
 
 /// What a window over [first, last) must keep of the whole line's blocks.
 std::vector<TextColorBlock> expectedPart(const std::vector<TextColorBlock>& whole, int first, int last)
@@ -56,7 +56,7 @@ void checkWindows(const std::string& name, const std::u16string& line, std::mt19
     }
     for (int type = 0; type < kTextTypeCount; ++type) {
         const STextTypeInfo& row = TextTypeTable()[type];
-        for (const quint32 cookie : kCookies) {
+        for (const quint32 cookie : kWindowCookies) {
             const ParsedLine whole = RunParser(row.parseLine, cookie, line);
             for (const std::pair<int, int>& window : windows) {
                 const int first = window.first;

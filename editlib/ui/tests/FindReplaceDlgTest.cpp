@@ -13,6 +13,7 @@
 #include "Common/registry/RegKeyClasses.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempRegistry.h"
+#include "editlib/ui/tests/SlateViewTestText.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
@@ -29,7 +30,7 @@ using edittest::fill;
 
 namespace {
 
-std::string Text(TextPosition p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; }
+using slatetest::Text;
 
 const QString kProfile = QStringLiteral("Software\\Varrick\\Tabrith\\");
 

@@ -2,6 +2,7 @@
 // real line numbers in the margin, dragged text without ghost lines.
 #include "editlib/tests/BufferTestUtil.h"
 #include "editlib/ui/GhostTextView.h"
+#include "editlib/ui/tests/SlateViewTestText.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@ using edittest::fill;
 
 namespace {
 
-std::string Text(TextPosition p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; }
+using slatetest::Text;
 
 class GhostViewTest : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 #include "editlib/tests/BufferTestUtil.h"
 #include "editlib/ui/GhostTextView.h"
 #include "editlib/ui/SlateEditView.h"
+#include "editlib/ui/tests/SlateViewTestText.h"
 
 #include <QtCore/QMimeData>
 #include <QtGui/QDropEvent>
@@ -15,6 +16,8 @@ using edittest::fill;
 
 namespace {
 
+using slatetest::Text;
+
 /// The lines' texts joined by "|" (line ends left out).
 QString Lines(const CSlateTextBuffer& buffer)
 {
@@ -23,8 +26,6 @@ QString Lines(const CSlateTextBuffer& buffer)
         lines << buffer.GetLineText(line).toString();
     return lines.join(u'|');
 }
-
-std::string Text(TextPosition p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; }
 
 class EditViewDropTest : public ::testing::Test {
 protected:

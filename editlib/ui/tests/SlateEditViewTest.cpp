@@ -10,6 +10,7 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/TempRegistry.h"
 #include "testsupport/TreeBuilder.h"
+#include "editlib/ui/tests/SlateViewTestText.h"
 
 #include <QtCore/QFile>
 
@@ -26,15 +27,15 @@ using edittest::fill;
 
 namespace {
 
-std::string Text(TextPosition p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; }
+using slatetest::Text;
 
 /// A key press, or typed text when text is set.
-struct Key {
+struct EditKey {
     Qt::Key key = Qt::Key_unknown;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     const char* text = nullptr;
 };
-Key Type(const char* text) { return Key{Qt::Key_unknown, Qt::NoModifier, text}; }
+EditKey Type(const char* text) { return EditKey{Qt::Key_unknown, Qt::NoModifier, text}; }
 
 class EditViewTest : public ::testing::Test {
 public:
@@ -56,9 +57,9 @@ public:
     }
     void Start(std::initializer_list<const char*> lines, TextPosition caret) { Start(lines, caret, caret); }
 
-    void Press(const std::vector<Key>& keys)
+    void Press(const std::vector<EditKey>& keys)
     {
-        for (const Key& key : keys) {
+        for (const EditKey& key : keys) {
             if (key.text)
                 QTest::keyClicks(&view, QString::fromUtf8(key.text));
             else
@@ -95,19 +96,19 @@ public:
     CSlateEditView view;
 };
 
-struct KeyCase {
+struct EditKeyCase {
     const char* why;
     std::initializer_list<const char*> lines;
     TextPosition caret;
     TextPosition anchor;
-    std::vector<Key> keys;
+    std::vector<EditKey> keys;
     const char* lines_after;
     const char* state;
 };
 
 TEST_F(EditViewTest, KeysEditTheText)
 {
-    const KeyCase cases[] = {
+    const EditKeyCase cases[] = {
         {"typing replaces the selection", {"hello world"}, {5, 0}, {0, 0}, {Type("bye")}, "bye world",
          "caret (3,0) selection (3,0)-(3,0)"},
         {"overwrite replaces, and appends at the end of the line", {"abc"}, {1, 0}, {1, 0},
@@ -143,7 +144,7 @@ TEST_F(EditViewTest, KeysEditTheText)
         {"Tab in overwrite mode stops after a tab", {"a\tbcdefgh"}, {0, 0}, {0, 0},
          {{Qt::Key_Insert}, {Qt::Key_Tab}}, "a\tbcdefgh", "caret (2,0) selection (2,0)-(2,0)"},
     };
-    for (const KeyCase& c : cases) {
+    for (const EditKeyCase& c : cases) {
         SCOPED_TRACE(c.why);
         Start(c.lines, c.caret, c.anchor);
         Press(c.keys);
@@ -257,7 +258,7 @@ struct IndentCase {
     int crlfMode;
     std::initializer_list<const char*> lines;
     TextPosition caret;
-    std::vector<Key> keys;
+    std::vector<EditKey> keys;
     const char* lines_after;
     const char* state;
 };

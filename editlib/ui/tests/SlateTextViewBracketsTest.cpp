@@ -3,6 +3,7 @@
 #include "editlib/ui/SlateTextView.h"
 
 #include "testsupport/TempRegistry.h"
+#include "editlib/ui/tests/SlateViewTestText.h"
 
 #include <QtWidgets/QSplitter>
 
@@ -10,15 +11,8 @@
 
 namespace {
 
-void load(CSlateTextBuffer& buffer, const QStringList& lines)
-{
-    buffer.FreeAll();
-    for (int i = 0; i < lines.size(); ++i)
-        buffer.AppendLoadedLine(lines[i], i + 1 < lines.size() ? QStringView(u"\r\n") : QStringView());
-    buffer.FinishLoad(0);
-}
-
-std::string Text(TextPosition p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; }
+using slatetest::load;
+using slatetest::Text;
 
 class TextViewBracketsTest : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 #include "editlib/tests/BufferTestUtil.h"
 #include "editlib/ui/SlateTextView.h"
 #include "testsupport/TempRegistry.h"
+#include "editlib/ui/tests/SlateViewTestText.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
@@ -15,7 +16,7 @@ using edittest::fill;
 
 namespace {
 
-std::string Text(TextPosition p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; }
+using slatetest::Text;
 
 class FindTest : public ::testing::Test {
 public:

@@ -1,6 +1,7 @@
 // Keys pressed on the real text view (offscreen): caret moves, word moves, stream selection,
 // Home/End, page moves at the ends of the text, single-line scrolls, select all and copy.
 #include "editlib/ui/SlateTextView.h"
+#include "editlib/ui/tests/SlateViewTestText.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -11,13 +12,8 @@
 
 namespace {
 
-void load(CSlateTextBuffer& buffer, const QStringList& lines)
-{
-    buffer.FreeAll();
-    for (int i = 0; i < lines.size(); ++i)
-        buffer.AppendLoadedLine(lines[i], i + 1 < lines.size() ? QStringView(u"\r\n") : QStringView());
-    buffer.FinishLoad(0);
-}
+using slatetest::load;
+using slatetest::Text;
 
 struct Key {
     Qt::Key key;
@@ -27,8 +23,6 @@ struct Key {
 constexpr Qt::KeyboardModifiers kShift = Qt::ShiftModifier;
 constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
 constexpr Qt::KeyboardModifiers kCtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
-
-std::string Text(TextPosition p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; }
 
 class TextViewKeysTest : public ::testing::Test {
 protected:

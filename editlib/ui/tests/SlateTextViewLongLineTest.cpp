@@ -7,6 +7,7 @@
 #include "editlib/buffer/CompareDocumentLink.h"
 #include "editlib/ui/SlateTextView.h"
 #include "editlib/ui/tests/CountingView.h"
+#include "editlib/ui/tests/SlateViewTestText.h"
 
 #include <QtGui/QFocusEvent>
 #include <QtGui/QImage>
@@ -18,13 +19,7 @@
 
 namespace {
 
-void load(CSlateTextBuffer& buffer, const QStringList& lines)
-{
-    buffer.FreeAll();
-    for (int i = 0; i < lines.size(); ++i)
-        buffer.AppendLoadedLine(lines[i], i + 1 < lines.size() ? QStringView(u"\r\n") : QStringView());
-    buffer.FinishLoad(0);
-}
+using slatetest::load;
 
 /// C text with tabs, a wide character and strings, count characters long.
 QString codeLine(int count)
@@ -67,7 +62,7 @@ protected:
     CountingView view;
 };
 
-class FakeCompareDocument : public ICompareDocumentLink {
+class LongLineCompareDocument : public ICompareDocumentLink {
 public:
     bool HasRightPath() const override { return true; }
     bool IsLineInCurrentDiff(int) const override { return false; }
@@ -88,7 +83,7 @@ TEST_F(LongLineTest, APaintCostsWhatIsShownNotTheLine)
 {
     const int length = 400000;
     load(buffer, {QStringLiteral("int first;"), codeLine(length), QStringLiteral("int last;")});
-    FakeCompareDocument document;
+    LongLineCompareDocument document;
     document.leftText = buffer.GetLineText(1);
     view.AttachAndRecalcBars(&buffer);
     view.SetTextType(QStringLiteral("c"));
@@ -271,7 +266,7 @@ TEST_F(LongLineTest, ChangedCharactersFarOutOnADifferenceLineAreMarked)
     const int length = 300000;
     load(buffer, {codeLine(length)});
     buffer.SetLineFlag(0, LineFlagDiff, true, false);
-    FakeCompareDocument document;
+    LongLineCompareDocument document;
     document.leftText = buffer.GetLineText(0);
     document.first = 250010;
     document.last = 250013;

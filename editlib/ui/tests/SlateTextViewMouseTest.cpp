@@ -4,6 +4,7 @@
 #include "editlib/ui/SlateTextView.h"
 
 #include "editlib/buffer/LineFlags.h"
+#include "editlib/ui/tests/SlateViewTestText.h"
 
 #include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
@@ -18,17 +19,10 @@
 
 namespace {
 
-void load(CSlateTextBuffer& buffer, const QStringList& lines)
-{
-    buffer.FreeAll();
-    for (int i = 0; i < lines.size(); ++i)
-        buffer.AppendLoadedLine(lines[i], i + 1 < lines.size() ? QStringView(u"\r\n") : QStringView());
-    buffer.FinishLoad(0);
-}
+using slatetest::load;
+using slatetest::Text;
 
-std::string Text(TextPosition p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; }
-
-QStringList Numbered(int count)
+QStringList NumberedLines(int count)
 {
     QStringList lines;
     for (int i = 0; i < count; ++i)
@@ -37,8 +31,8 @@ QStringList Numbered(int count)
 }
 
 constexpr Qt::KeyboardModifiers kNone = Qt::NoModifier;
-constexpr Qt::KeyboardModifiers kShift = Qt::ShiftModifier;
-constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
+constexpr Qt::KeyboardModifiers kShiftKey = Qt::ShiftModifier;
+constexpr Qt::KeyboardModifiers kCtrlKey = Qt::ControlModifier;
 constexpr Qt::KeyboardModifiers kAlt = Qt::AltModifier;
 constexpr Qt::KeyboardModifiers kAltShift = Qt::AltModifier | Qt::ShiftModifier;
 
@@ -127,10 +121,10 @@ TEST_F(TextViewMouseTest, ClicksAndDragsSelect)
         {"a click below the text goes to the last line", [](auto& t) { t.Click(QPoint(t.At(2, 0).x(), 9 * t.view.GetLineHeight())); },
          "caret (2,4) selection (2,4)-(2,4)"},
         {"shift click extends from the anchor",
-         [](auto& t) { t.Click(t.At(3, 1)); t.Click(t.At(2, 2), kShift); }, "caret (2,2) selection (3,1)-(2,2)"},
+         [](auto& t) { t.Click(t.At(3, 1)); t.Click(t.At(2, 2), kShiftKey); }, "caret (2,2) selection (3,1)-(2,2)"},
         {"shift click before the anchor",
-         [](auto& t) { t.Click(t.At(3, 1)); t.Click(t.At(1, 0), kShift); }, "caret (1,0) selection (1,0)-(3,1)"},
-        {"ctrl click selects the word", [](auto& t) { t.Click(t.At(2, 1), kCtrl); },
+         [](auto& t) { t.Click(t.At(3, 1)); t.Click(t.At(1, 0), kShiftKey); }, "caret (1,0) selection (1,0)-(3,1)"},
+        {"ctrl click selects the word", [](auto& t) { t.Click(t.At(2, 1), kCtrlKey); },
          "caret (6,1) selection (0,1)-(6,1)"},
         {"double click selects a word of letters, underscore and digits", [](auto& t) { t.DoubleClick(t.At(3, 0), 1000); },
          "caret (5,0) selection (0,0)-(5,0)"},
@@ -162,7 +156,7 @@ TEST_F(TextViewMouseTest, ClicksAndDragsSelect)
          "caret (0,1) selection (0,1)-(0,2)"},
         {"a margin click on the last line selects to its end", [](auto& t) { t.Click(t.Margin(4)); },
          "caret (0,4) selection (0,4)-(4,4)"},
-        {"ctrl margin click selects all", [](auto& t) { t.Click(t.Margin(2), kCtrl); },
+        {"ctrl margin click selects all", [](auto& t) { t.Click(t.Margin(2), kCtrlKey); },
          "caret (4,4) selection (0,0)-(4,4)"},
         {"a margin drag down selects whole lines", [](auto& t) { t.Drag(t.Margin(1), t.Margin(3)); },
          "caret (0,3) selection (0,1)-(0,4)"},
@@ -174,12 +168,12 @@ TEST_F(TextViewMouseTest, ClicksAndDragsSelect)
         {"a margin drag into the text turns into a character selection",
          [](auto& t) { t.Drag(t.Margin(1), t.At(3, 2)); }, "caret (3,2) selection (0,1)-(3,2)"},
         {"a click inside the selection without a drag collapses it there",
-         [](auto& t) { t.Click(t.At(2, 1), kCtrl); t.Click(t.At(3, 1)); }, "caret (3,1) selection (3,1)-(3,1)"},
+         [](auto& t) { t.Click(t.At(2, 1), kCtrlKey); t.Click(t.At(3, 1)); }, "caret (3,1) selection (3,1)-(3,1)"},
         {"a right click outside the selection moves the caret",
-         [](auto& t) { t.Click(t.At(2, 1), kCtrl); QTest::mouseClick(t.Port(), Qt::RightButton, kNone, t.At(2, 2)); },
+         [](auto& t) { t.Click(t.At(2, 1), kCtrlKey); QTest::mouseClick(t.Port(), Qt::RightButton, kNone, t.At(2, 2)); },
          "caret (2,2) selection (2,2)-(2,2)"},
         {"a right click inside the selection keeps it",
-         [](auto& t) { t.Click(t.At(2, 1), kCtrl); QTest::mouseClick(t.Port(), Qt::RightButton, kNone, t.At(3, 1)); },
+         [](auto& t) { t.Click(t.At(2, 1), kCtrlKey); QTest::mouseClick(t.Port(), Qt::RightButton, kNone, t.At(3, 1)); },
          "caret (6,1) selection (0,1)-(6,1)"},
     };
     for (const MouseCase& c : cases) {
@@ -218,7 +212,7 @@ TEST_F(TextViewMouseTest, SelectingBeyondTheViewScrollsOnEveryTick)
         {"never past the last full screen", 18, 2, 2, 20},
     };
     for (const TickCase& c : cases) {
-        Start(Numbered(30));
+        Start(NumberedLines(30));
         ASSERT_EQ(view.GetScreenLines(), 10);
         view.ScrollToLine(c.startTop);
         const int height = view.viewport()->height();
@@ -246,7 +240,7 @@ TEST_F(TextViewMouseTest, SelectingBeyondTheViewScrollsOnEveryTick)
 
 TEST_F(TextViewMouseTest, WheelScrollsThreeLinesANotch)
 {
-    Start(Numbered(30));
+    Start(NumberedLines(30));
     const auto wheel = [this](int delta) {
         QWheelEvent event(QPointF(50, 50), Port()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, delta),
                           Qt::NoButton, kNone, Qt::NoScrollPhase, false);
@@ -306,7 +300,7 @@ TEST_F(TextViewMouseTest, ColumnBlocksByMouseAndKeys)
     EXPECT_TRUE(view.IsPosSelected(TextPosition{3, 2}));
     EXPECT_FALSE(view.IsPosSelected(TextPosition{5, 2})) << "right of the block";
     EXPECT_FALSE(view.IsPosSelected(TextPosition{0, 1})) << "left of the block";
-    QTest::keyClick(&view, Qt::Key_Right, kShift);
+    QTest::keyClick(&view, Qt::Key_Right, kShiftKey);
     EXPECT_FALSE(view.IsColumnSelection());
     Drag(At(1, 0), At(4, 2), kAlt);
     Click(At(2, 1));
@@ -321,7 +315,7 @@ TEST_F(TextViewMouseTest, ColumnBlocksCarryTheirFlagOnTheClipboardAndInDrags)
     QClipboard* clipboard = QGuiApplication::clipboard();
     Start(kBlockLines);
     Drag(At(1, 0), At(4, 2), kAlt);
-    QTest::keyClick(&view, Qt::Key_C, kCtrl);
+    QTest::keyClick(&view, Qt::Key_C, kCtrlKey);
     const QMimeData* copied = clipboard->mimeData();
     ASSERT_TRUE(copied);
     EXPECT_EQ(copied->text(), QStringLiteral("bcd\r\nb\r\nbcd\r\n"));
@@ -333,7 +327,7 @@ TEST_F(TextViewMouseTest, ColumnBlocksCarryTheirFlagOnTheClipboardAndInDrags)
 
     Click(At(0, 1)); // outside the block: a press inside it would start a drag
     Drag(At(1, 0), At(4, 2));
-    QTest::keyClick(&view, Qt::Key_C, kCtrl);
+    QTest::keyClick(&view, Qt::Key_C, kCtrlKey);
     EXPECT_EQ(clipboard->text(), QStringLiteral("bcdef\r\nab\r\nabcd"));
     EXPECT_FALSE(clipboard->mimeData()->hasFormat(CSlateTextView::ColumnSelectMimeType()));
     dragged.reset(view.PrepareDragData());
@@ -388,7 +382,7 @@ TEST_F(TextViewMouseTest, DropsGoThroughTheHookWhichTheBaseViewRefuses)
     QDragMoveEvent copyOnly(point, Qt::CopyAction, &data, Qt::LeftButton, kNone);
     QApplication::sendEvent(target.viewport(), &copyOnly);
     EXPECT_FALSE(copyOnly.isAccepted()) << "a move the source does not allow";
-    QDropEvent drop(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, kCtrl);
+    QDropEvent drop(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, kCtrlKey);
     QApplication::sendEvent(target.viewport(), &drop);
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(Text(target.dropped), "(2,1)");
@@ -420,7 +414,7 @@ TEST_F(TextViewMouseTest, AnyPressEndsAnIncrementalSearch)
 TEST_F(TextViewMouseTest, PointerShapeShowsWhatAPressWouldDo)
 {
     Start(kLines);
-    Click(At(2, 1), kCtrl); // selects "second"
+    Click(At(2, 1), kCtrlKey); // selects "second"
     const struct {
         const char* why;
         QPoint point;
@@ -464,7 +458,7 @@ TEST_F(TextViewMouseTest, CaretIsATwoPixelBarShownOnlyWhereItCanBeSeen)
     EXPECT_TRUE(view.CaretRect().isEmpty()) << "scrolled off to the left";
     view.ScrollToChar(0);
     EXPECT_FALSE(view.CaretRect().isEmpty());
-    QTest::keyClick(&view, Qt::Key_End, kCtrl);
+    QTest::keyClick(&view, Qt::Key_End, kCtrlKey);
     EXPECT_TRUE(view.viewport()->rect().contains(view.CaretRect())) << "after the end of the longest line";
     QFocusEvent focusOut(QEvent::FocusOut, Qt::OtherFocusReason);
     QApplication::sendEvent(&view, &focusOut);

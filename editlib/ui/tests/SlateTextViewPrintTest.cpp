@@ -7,6 +7,7 @@
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TempRegistry.h"
+#include "editlib/ui/tests/SlateViewTestText.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
@@ -21,17 +22,11 @@
 
 namespace {
 
+using slatetest::load;
+
 const QString kEditorKey = QStringLiteral("Software\\Varrick\\Tabrith\\Editor");
 
-void load(CSlateTextBuffer& buffer, const QStringList& lines)
-{
-    buffer.FreeAll();
-    for (int i = 0; i < lines.size(); ++i)
-        buffer.AppendLoadedLine(lines[i], i + 1 < lines.size() ? QStringView(u"\r\n") : QStringView());
-    buffer.FinishLoad(0);
-}
-
-QStringList Numbered(int count)
+QStringList NumberedTextLines(int count)
 {
     QStringList lines;
     for (int i = 0; i < count; ++i)
@@ -104,7 +99,7 @@ TEST_F(TextViewPrintTest, OneLineIsOnePageWithItsFooter)
 
 TEST_F(TextViewPrintTest, LongTextsBreakIntoPagesWithEveryLineOnce)
 {
-    const int pages = Print(Numbered(200), QStringLiteral("long.pdf"));
+    const int pages = Print(NumberedTextLines(200), QStringLiteral("long.pdf"));
     ASSERT_GT(pages, 1);
     EXPECT_EQ(PdfPageCount(dir.file("long.pdf")), pages);
     if (!HaveTextExtraction())
@@ -123,9 +118,9 @@ TEST_F(TextViewPrintTest, LongTextsBreakIntoPagesWithEveryLineOnce)
 
 TEST_F(TextViewPrintTest, RegistryMarginsAndTheHeaderBandShrinkTheTextArea)
 {
-    const int plain = Print(Numbered(200), QStringLiteral("plain.pdf"));
+    const int plain = Print(NumberedTextLines(200), QStringLiteral("plain.pdf"));
     view.SetPrintHeader(true);
-    const int withHeader = Print(Numbered(200), QStringLiteral("header.pdf"));
+    const int withHeader = Print(NumberedTextLines(200), QStringLiteral("header.pdf"));
     view.SetPrintHeader(false);
     {
         CEditorRegKey key;
@@ -133,7 +128,7 @@ TEST_F(TextViewPrintTest, RegistryMarginsAndTheHeaderBandShrinkTheTextArea)
         key.SaveDword(QStringLiteral("PageTop"), 8000);
         key.SaveDword(QStringLiteral("PageBottom"), 8000);
     }
-    const int wideMargins = Print(Numbered(200), QStringLiteral("margins.pdf"));
+    const int wideMargins = Print(NumberedTextLines(200), QStringLiteral("margins.pdf"));
     EXPECT_GE(withHeader, plain);
     EXPECT_GT(wideMargins, plain) << "16 cm less height per page";
     EXPECT_EQ(PdfPageCount(dir.file("margins.pdf")), wideMargins);

@@ -3,6 +3,7 @@
 #include "editlib/buffer/CompareDocumentLink.h"
 #include "editlib/ui/SlateTextView.h"
 #include "editlib/ui/tests/CountingView.h"
+#include "editlib/ui/tests/SlateViewTestText.h"
 
 #include <QtCore/QProcessEnvironment>
 #include <QtGui/QImage>
@@ -12,15 +13,9 @@
 
 namespace {
 
-/// Fills the buffer with lines joined by CR LF (the last one without).
-void load(CSlateTextBuffer& buffer, const QStringList& lines)
-{
-    buffer.FreeAll();
-    for (int i = 0; i < lines.size(); ++i)
-        buffer.AppendLoadedLine(lines[i], i + 1 < lines.size() ? QStringView(u"\r\n") : QStringView());
-    buffer.FinishLoad(0);
-}
+using slatetest::load;
 
+/// Fills the buffer with lines joined by CR LF (the last one without).
 /// The cookies of every line computed from line 0 with the type's parser, apart from the view.
 std::vector<quint32> cookiesFromScratch(const CSlateTextBuffer& buffer, const STextTypeInfo* type)
 {

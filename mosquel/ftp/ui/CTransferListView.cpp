@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString kSettings = QStringLiteral("Settings");
+const QString kQueueSettings = QStringLiteral("Settings");
 const QString kXferWidths = QStringLiteral("XferWidths");
 
 } // namespace
@@ -49,7 +49,7 @@ void CTransferListView::OnInitialUpdate()
 {
     m_widthsSet = true;
     const QVector<int> widths =
-        CTransferQueue::ColumnWidths(GetProfileString(kSettings, kXferWidths), viewport()->width(), kBorderWidth);
+        CTransferQueue::ColumnWidths(GetProfileString(kQueueSettings, kXferWidths), viewport()->width(), kBorderWidth);
     for (int column = 0; column < widths.size(); ++column)
         setColumnWidth(column, widths[column]);
 }
@@ -64,7 +64,7 @@ QVector<int> CTransferListView::ColumnWidthsNow() const
 
 bool CTransferListView::SaveColumnWidths() const
 {
-    return WriteProfileString(kSettings, kXferWidths, CTransferQueue::FormatWidths(ColumnWidthsNow()));
+    return WriteProfileString(kQueueSettings, kXferWidths, CTransferQueue::FormatWidths(ColumnWidthsNow()));
 }
 
 QVector<int> CTransferListView::SelectedIds() const

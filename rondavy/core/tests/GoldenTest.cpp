@@ -21,7 +21,7 @@ struct GoldenCase {
     std::uint32_t options;   // the dialog's 0xC00 is added
 };
 
-constexpr std::uint32_t kDialog = RcsOptEvenQuotesOk | RcsOptResxUtf8Copy;
+constexpr std::uint32_t kGoldenDialog = RcsOptEvenQuotesOk | RcsOptResxUtf8Copy;
 
 const GoldenCase kCases[] = {
     {"rc_format", "rc", RcsOptCheckFormat},
@@ -77,7 +77,7 @@ TEST_P(GoldenTest, OutputsMatchTheCheckedFiles)
     testsupport::writeFile(reference, referenceBytes);
     const QString output = dir.file(QStringLiteral("out.") + ext);
 
-    const std::uint32_t options = c.options | kDialog;
+    const std::uint32_t options = c.options | kGoldenDialog;
     const int result = (options & (RcsOptMerge | RcsOptExtract))
                            ? MergeResourceFiles(reference, target, QStringLiteral(";"), QStringLiteral("="), output, options)
                            : CompareResourceFiles(target, reference, QStringLiteral(";"), QStringLiteral("="),

@@ -19,7 +19,7 @@ namespace {
 
 using namespace rcstest;
 
-constexpr std::uint32_t kDialog = RcsOptEvenQuotesOk | RcsOptResxUtf8Copy;
+constexpr std::uint32_t kLinkDialog = RcsOptEvenQuotesOk | RcsOptResxUtf8Copy;
 
 struct Operation {
     const char* name;
@@ -56,7 +56,7 @@ struct OneRun {
     }
     int operator()() const
     {
-        const std::uint32_t all = options | kDialog;
+        const std::uint32_t all = options | kLinkDialog;
         return (all & (RcsOptMerge | RcsOptExtract))
                    ? MergeResourceFiles(reference(), target(), QStringLiteral(";"), QStringLiteral("="), output(), all)
                    : CompareResourceFiles(target(), reference(), QStringLiteral(";"), QStringLiteral("="),

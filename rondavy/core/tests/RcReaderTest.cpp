@@ -11,28 +11,28 @@ namespace {
 
 using namespace rcstest;
 
-struct Item {
+struct ReadItem {
     QString section, id, value, kind, detail, source;
-    bool operator==(const Item&) const = default;
+    bool operator==(const ReadItem&) const = default;
 };
 
-void PrintTo(const Item& item, std::ostream* os)
+void PrintTo(const ReadItem& item, std::ostream* os)
 {
     const QStringList fields{item.section, item.id, item.value, item.kind, item.detail, item.source};
     *os << fields.join(" | ").toStdString();
 }
 
-QList<Item> Items(const RcsList& list)
+QList<ReadItem> Items(const RcsList& list)
 {
-    QList<Item> items;
+    QList<ReadItem> items;
     for (const RcsLink* p = list.head(); p; p = p->pNext)
-        items += Item{p->strSection, p->strId, p->strValue, p->strKind, p->strDetail, p->strSource};
+        items += ReadItem{p->strSection, p->strId, p->strValue, p->strKind, p->strDetail, p->strSource};
     return items;
 }
 
 class RcReaderTest : public ::testing::Test {
 protected:
-    QList<Item> Read(const QByteArray& script, std::uint32_t options = RcsOptMissingIds)
+    QList<ReadItem> Read(const QByteArray& script, std::uint32_t options = RcsOptMissingIds)
     {
         const QString path = m_dir.file("x.rc");
         testsupport::writeFile(path, CrLf(script));
@@ -46,7 +46,7 @@ protected:
 
 TEST_F(RcReaderTest, DialogControls)
 {
-    const QList<Item> items = Read("IDD_D DIALOGEX 0, 0, 100, 50\n"
+    const QList<ReadItem> items = Read("IDD_D DIALOGEX 0, 0, 100, 50\n"
                                    "  BEGIN\n"   // indented: not the body yet
                                    "CAPTION \"D\"\n"
                                    "BEGIN\n"
@@ -62,14 +62,14 @@ TEST_F(RcReaderTest, DialogControls)
                                    "END\n");
     const QString s = "DIALOG:IDD_D";
     ASSERT_EQ(items.size(), 6);
-    EXPECT_EQ(items[0], (Item{s, "_DIALOG_HEADER", "", "_DIALOG_HEADER", "", "IDD_D DIALOGEX 0, 0, 100, 50\n  BEGIN\nCAPTION \"D\""}));
+    EXPECT_EQ(items[0], (ReadItem{s, "_DIALOG_HEADER", "", "_DIALOG_HEADER", "", "IDD_D DIALOGEX 0, 0, 100, 50\n  BEGIN\nCAPTION \"D\""}));
     // A comma right after a quote inside a CONTROL's text cuts it there.
     EXPECT_EQ(items[1].id, "c\"");
     EXPECT_EQ(items[1].value, "\"A, \"\"b\"\"");
     EXPECT_EQ(items[1].source, "    CONTROL         \"A, \"\"b\"\", c\",IDC_C,\"Button\",BS_AUTOCHECKBOX |\n"
                                "                    WS_TABSTOP,\n                    7,30, NOT\n                    WS_VISIBLE");
-    EXPECT_EQ(items[2], (Item{s, "IDC_E", "\"\"", "EDITTEXT", "", "    EDITTEXT        IDC_E,1,2,3,4"}));
-    EXPECT_EQ(items[3], (Item{s, "IDC_GO", "\"&Go\"", "PUSHBUTTON", "", "    PUSHBUTTON      \"&Go\",IDC_GO,7,7,50,14"}));
+    EXPECT_EQ(items[2], (ReadItem{s, "IDC_E", "\"\"", "EDITTEXT", "", "    EDITTEXT        IDC_E,1,2,3,4"}));
+    EXPECT_EQ(items[3], (ReadItem{s, "IDC_GO", "\"&Go\"", "PUSHBUTTON", "", "    PUSHBUTTON      \"&Go\",IDC_GO,7,7,50,14"}));
     // Two labels at other places are two items; the same place again is a duplicate.
     EXPECT_EQ(items[4].detail, "7,20,20,8");
     EXPECT_EQ(items[5].detail, "7,9,20,8");
@@ -77,7 +77,7 @@ TEST_F(RcReaderTest, DialogControls)
 
 TEST_F(RcReaderTest, StringTables)
 {
-    const QList<Item> items = Read("STRINGTABLE\n"
+    const QList<ReadItem> items = Read("STRINGTABLE\n"
                                    "BEGIN\n"
                                    "    IDS_B   \"b \"\"quoted\"\"\\n\"\n"
                                    "    IDS_SPLIT\n"
@@ -88,7 +88,7 @@ TEST_F(RcReaderTest, StringTables)
                                    "    IDS_A   \"a\"\n"
                                    "END\n");
     QStringList ids, values;
-    for (const Item& item : items) {
+    for (const ReadItem& item : items) {
         EXPECT_EQ(item.section, "STRING");
         EXPECT_EQ(item.kind, "STRING");
         ids += item.id;
@@ -101,7 +101,7 @@ TEST_F(RcReaderTest, StringTables)
 TEST_F(RcReaderTest, AStringOverThreeLinesIsNotJoined)
 {
     // Only one more line is taken: the third line becomes an item of its own.
-    const QList<Item> items = Read("STRINGTABLE\nBEGIN\n  IDS_A\n  \"x\n  y\"\n  IDS_B \"b\"\nEND\n");
+    const QList<ReadItem> items = Read("STRINGTABLE\nBEGIN\n  IDS_A\n  \"x\n  y\"\n  IDS_B \"b\"\nEND\n");
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0].id, "IDS_A");
     EXPECT_EQ(items[0].value, "\"x");
@@ -111,14 +111,14 @@ TEST_F(RcReaderTest, AStringOverThreeLinesIsNotJoined)
 
 TEST_F(RcReaderTest, AnUnclosedStringNeverTakesTheTablesEnd)
 {
-    const QList<Item> items = Read("STRINGTABLE\nBEGIN\n  IDS_A \"open\nEND\nSTRINGTABLE\nBEGIN\n  IDS_B \"b\"\nEND\n");
+    const QList<ReadItem> items = Read("STRINGTABLE\nBEGIN\n  IDS_A \"open\nEND\nSTRINGTABLE\nBEGIN\n  IDS_B \"b\"\nEND\n");
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[1].id, "IDS_B");
 }
 
 TEST_F(RcReaderTest, MenuItemsCarryTheirPopupPath)
 {
-    const QList<Item> items = Read("IDR_M MENU\n"
+    const QList<ReadItem> items = Read("IDR_M MENU\n"
                                    "BEGIN\n"
                                    "    POPUP \"F\"\n"
                                    "    BEGIN\n"
@@ -133,15 +133,15 @@ TEST_F(RcReaderTest, MenuItemsCarryTheirPopupPath)
                                    "END\n"
                                    "STRINGTABLE\nBEGIN\n IDS_A \"a\"\nEND\n");
     ASSERT_EQ(items.size(), 4);
-    EXPECT_EQ(items[0], (Item{"MENU:IDR_M", "_MENU_HEADER", "", "_MENU_HEADER", "", "IDR_M MENU"}));
-    EXPECT_EQ(items[1], (Item{"MENU:IDR_M", "ID_CLEAR", "\"&Clear\"", "MENUITEM", "", "^F^R"}));
-    EXPECT_EQ(items[2], (Item{"MENU:IDR_M", "ID_NEW", "\"&New\"", "MENUITEM", "", "^F"}));
+    EXPECT_EQ(items[0], (ReadItem{"MENU:IDR_M", "_MENU_HEADER", "", "_MENU_HEADER", "", "IDR_M MENU"}));
+    EXPECT_EQ(items[1], (ReadItem{"MENU:IDR_M", "ID_CLEAR", "\"&Clear\"", "MENUITEM", "", "^F^R"}));
+    EXPECT_EQ(items[2], (ReadItem{"MENU:IDR_M", "ID_NEW", "\"&New\"", "MENUITEM", "", "^F"}));
     EXPECT_EQ(items[3].id, "IDS_A");
 }
 
 TEST_F(RcReaderTest, MergeModeKeepsOnlyStringsInFileOrder)
 {
-    const QList<Item> items = Read("IDD_D DIALOG 0,0,1,1\nBEGIN\n  PUSHBUTTON \"x\",IDC_X,1,2,3,4\nEND\n"
+    const QList<ReadItem> items = Read("IDD_D DIALOG 0,0,1,1\nBEGIN\n  PUSHBUTTON \"x\",IDC_X,1,2,3,4\nEND\n"
                                    "STRINGTABLE\nBEGIN\n  IDS_Z \"z\"\n  IDS_A \"a\"\n  ids_z \"z\"\nEND\n",
                                    RcsOptMerge);
     ASSERT_EQ(items.size(), 2);

@@ -25,7 +25,7 @@ plat::FileStamp SaveTargetStamp(const QString& path)
     return plat::fileStampOf(status);
 }
 
-QString fill(const char* format, const QString& a, const QString& b = {})
+QString fillSaveText(const char* format, const QString& a, const QString& b = {})
 {
     return QString::fromLatin1(format).replace(QLatin1String("%1"), a).replace(QLatin1String("%2"), b);
 }
@@ -56,7 +56,7 @@ QString CTabrithDoc::ChangedSinceLoadQuestion(const QString& path, bool left) co
         if (!now.exists || now.device != loaded.device || now.inode != loaded.inode)
             return NotTheLoadedFileQuestion(path, true, LookAtPath(path, true));
     }
-    return fill(kFileChangedSinceLoad, path);
+    return fillSaveText(kFileChangedSinceLoad, path);
 }
 
 void CTabrithDoc::AfterSave(bool left, const QString& path)
@@ -91,7 +91,7 @@ int CTabrithDoc::TrySaveSide(const QString& givenPath, int& outcome, bool left)
         }
         outcome = 0;
         if (!backupDone && m_backupOnSave && !path.isEmpty() && !MakeBackup(path)
-            && AppMessageBox(fill(kBackupFailed, path), MB_YESNO | MB_ICONWARNING) != IDYES)
+            && AppMessageBox(fillSaveText(kBackupFailed, path), MB_YESNO | MB_ICONWARNING) != IDYES)
             return 0;
         backupDone = true;
         saveResult = path.isEmpty() || GetSideState(left) == SIDE_NO_FILE ? SAVE_NO_FILENAME : SAVE_DONE;
@@ -122,7 +122,7 @@ int CTabrithDoc::SaveAsStep(QString& path, int& saveResult, QString& errorText, 
     if (error == EACCES)
         errorText += QString::fromLatin1(kReadOnlyHint);
     if (saveResult != SAVE_NO_FILENAME
-        && AppMessageBox(fill(kSaveFailed, path, errorText), MB_OKCANCEL | MB_ICONWARNING) != IDOK) {
+        && AppMessageBox(fillSaveText(kSaveFailed, path, errorText), MB_OKCANCEL | MB_ICONWARNING) != IDOK) {
         saveResult = SAVE_CANCELLED;
         return 1;
     }
@@ -211,7 +211,7 @@ int promptSave(const CDiffTextBuffer& buffer, const QString& path)
     if (name.compare(QLatin1String("Untitled"), Qt::CaseInsensitive) == 0 && buffer.GetLineCount() == 1
         && buffer.GetLineLength(0) == 0)
         return 0;
-    return AppMessageBox(fill(kFilesModified, path), MB_YESNOCANCEL | MB_ICONWARNING, 0,
+    return AppMessageBox(fillSaveText(kFilesModified, path), MB_YESNOCANCEL | MB_ICONWARNING, 0,
                          QString::fromLatin1(kFileSaveTitle));
 }
 } // namespace
@@ -234,7 +234,7 @@ bool CTabrithDoc::SaveAndClearSides(int which)
     if ((which & 2) && m_rightBuffer.IsModified())
         list += m_paths.GetRight() + u'\n';
     if (!list.isEmpty()) {
-        const int answer = AppMessageBox(fill(kFilesModified, list), MB_YESNOCANCEL | MB_ICONWARNING, 0,
+        const int answer = AppMessageBox(fillSaveText(kFilesModified, list), MB_YESNOCANCEL | MB_ICONWARNING, 0,
                                          QString::fromLatin1(kFileSaveTitle));
         if (answer != IDYES && answer != IDNO)
             return false;

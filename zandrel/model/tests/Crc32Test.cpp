@@ -9,7 +9,7 @@
 
 namespace {
 
-std::uint32_t zlibCrc(std::uint32_t crc, const unsigned char* data, std::size_t size)
+std::uint32_t zlibCrcOf(std::uint32_t crc, const unsigned char* data, std::size_t size)
 {
     return static_cast<std::uint32_t>(::crc32(crc, data, static_cast<uInt>(size)));
 }
@@ -22,7 +22,7 @@ TEST(Crc32, TheCheckValueOfTheStandard)
     // 64 bytes and more take the folding path where the processor has it.
     const std::string text(1000, 'a');
     EXPECT_EQ(Crc32Update(0, text.data(), text.size()),
-              zlibCrc(0, reinterpret_cast<const unsigned char*>(text.data()), text.size()));
+              zlibCrcOf(0, reinterpret_cast<const unsigned char*>(text.data()), text.size()));
 }
 
 TEST(Crc32, EqualsZlibAtEveryLengthStartAndCarriedValue)
@@ -41,7 +41,7 @@ TEST(Crc32, EqualsZlibAtEveryLengthStartAndCarriedValue)
     for (std::size_t length : lengths) {
         for (std::size_t start : {0u, 1u, 7u, 15u, 33u}) {
             const std::uint32_t carried = start == 0 ? 0u : static_cast<std::uint32_t>(random());
-            ASSERT_EQ(Crc32Update(carried, bytes.data() + start, length), zlibCrc(carried, bytes.data() + start, length))
+            ASSERT_EQ(Crc32Update(carried, bytes.data() + start, length), zlibCrcOf(carried, bytes.data() + start, length))
                 << length << " bytes from " << start;
         }
     }
@@ -52,7 +52,7 @@ TEST(Crc32, EqualsZlibAtEveryLengthStartAndCarriedValue)
         pieces = Crc32Update(pieces, bytes.data() + at, piece);
         at += piece;
     }
-    EXPECT_EQ(pieces, zlibCrc(0, bytes.data(), bytes.size()));
+    EXPECT_EQ(pieces, zlibCrcOf(0, bytes.data(), bytes.size()));
     EXPECT_EQ(Crc32UpdatePortable(0, bytes.data(), bytes.size()), pieces);
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 using testsupport::TreeBuilder;
 
-RenameJob Job(const QString& folder, const char* name, const char* newName)
+RenameJob RunJob(const QString& folder, const char* name, const char* newName)
 {
     RenameJob job;
     job.folder = folder;
@@ -65,7 +65,7 @@ TEST_F(RenameRunTest, RotationAndChainGoThroughTemporaryNamesAndUndoBack)
     const TreeSnapshot start = TakeSnapshot(m_tree.root());
     const QString f = m_tree.root();
     // a -> b -> c -> a rotates; d -> e is a plain rename.
-    const RenameRunResult result = run({Job(f, "a", "b"), Job(f, "b", "c"), Job(f, "c", "a"), Job(f, "d", "e")});
+    const RenameRunResult result = run({RunJob(f, "a", "b"), RunJob(f, "b", "c"), RunJob(f, "c", "a"), RunJob(f, "d", "e")});
     EXPECT_EQ(result.report, QString());
     EXPECT_EQ(result.renamed, 4);
     EXPECT_TRUE(m_questions.isEmpty());
@@ -81,9 +81,9 @@ TEST_F(RenameRunTest, ItemsOfTheRunAreNeverOverwritten)
 {
     m_tree.file("a", "A").file("b", "B").file("c", "C").file("same", "S");
     const QString f = m_tree.root();
-    QList<RenameJob> jobs = {Job(f, "a", "x"), Job(f, "b", "x"),   // b would take a's new place
-                             Job(f, "c", "same"),                  // same stays: it keeps its name
-                             Job(f, "same", "same")};
+    QList<RenameJob> jobs = {RunJob(f, "a", "x"), RunJob(f, "b", "x"),   // b would take a's new place
+                             RunJob(f, "c", "same"),                  // same stays: it keeps its name
+                             RunJob(f, "same", "same")};
     const RenameRunResult result = run(jobs, /*skipExisting=*/false);
     EXPECT_EQ(result.report, QStringLiteral("same (skipped to overwrite)\n"
                                             "b (skipped to overwrite)\n"
@@ -99,9 +99,9 @@ TEST_F(RenameRunTest, FailedRuleStopsTheChainBehindIt)
 {
     m_tree.file("a", "A").file("b", "B");
     const QString f = m_tree.root();
-    RenameJob b = Job(f, "b", "");
+    RenameJob b = RunJob(f, "b", "");
     b.result = RuleResult::Failure(QStringLiteral("ERROR!!! x not found"), QStringLiteral(": x not found\n"));
-    const RenameRunResult result = run({Job(f, "a", "b"), b});
+    const RenameRunResult result = run({RunJob(f, "a", "b"), b});
     EXPECT_EQ(result.report, QStringLiteral("b: x not found\na (skipped to overwrite)\n"));
     EXPECT_EQ(result.renamed, 0);
     EXPECT_EQ(result.undoNumber, -1);
@@ -111,7 +111,7 @@ TEST_F(RenameRunTest, FailedRuleStopsTheChainBehindIt)
 TEST_F(RenameRunTest, ClashesCompareWholePaths)
 {
     m_tree.file("x/a.txt", "XA").file("y/a.doc", "YA");
-    const QList<RenameJob> jobs = {Job(m_tree.path("x"), "a.txt", "a.new"), Job(m_tree.path("y"), "a.doc", "a.new")};
+    const QList<RenameJob> jobs = {RunJob(m_tree.path("x"), "a.txt", "a.new"), RunJob(m_tree.path("y"), "a.doc", "a.new")};
     EXPECT_EQ(RenamePreviewResults(jobs), (QStringList{"a.new", "a.new"}));
     const RenameRunResult result = run(jobs);
     EXPECT_EQ(result.report, QString());
@@ -135,7 +135,7 @@ TEST_F(RenameRunTest, ExistingTargetsAskOnceAndTheAnswerHolds)
         tree.file("a", "A").file("b", "B").file("p", "P").file("q", "Q");
         const TreeSnapshot start = TakeSnapshot(tree.root());
         m_questions.clear();
-        const RenameRunResult result = run({Job(tree.root(), "a", "p"), Job(tree.root(), "b", "q")}, c.skip);
+        const RenameRunResult result = run({RunJob(tree.root(), "a", "p"), RunJob(tree.root(), "b", "q")}, c.skip);
         EXPECT_EQ(m_questions, QStringList{QStringLiteral("a -> p")});
         EXPECT_EQ(result.report, c.report);
         EXPECT_EQ(Files(tree.root()), c.after);
@@ -151,8 +151,8 @@ TEST_F(RenameRunTest, BackupsOfTwoRunsNeverReplaceEachOther)
     m_tree.file("a", "A").file("b", "B").file("x", "X");
     const QString f = m_tree.root();
     const TreeSnapshot start = TakeSnapshot(f);
-    const RenameRunResult first = run({Job(f, "a", "x")}, false);
-    const RenameRunResult second = run({Job(f, "b", "x")}, false);
+    const RenameRunResult first = run({RunJob(f, "a", "x")}, false);
+    const RenameRunResult second = run({RunJob(f, "b", "x")}, false);
     ASSERT_EQ(first.report + second.report, QString());
     const TreeSnapshot middle = TakeSnapshot(f);
     EXPECT_EQ(middle.backups.size(), 2);
@@ -168,7 +168,7 @@ TEST_F(RenameRunTest, WithoutUndoATargetIsReplacedAndNothingRecorded)
     m_engine.m_bEnableUndo = false;
     m_tree.file("a", "A").file("b", "B").file("p", "P");
     const QString f = m_tree.root();
-    const RenameRunResult result = run({Job(f, "a", "p"), Job(f, "b", "a")}, false);
+    const RenameRunResult result = run({RunJob(f, "a", "p"), RunJob(f, "b", "a")}, false);
     EXPECT_EQ(result.report, QString());
     EXPECT_EQ(result.undoNumber, -1);
     EXPECT_EQ(m_engine.m_pUndoList, nullptr);
@@ -180,10 +180,10 @@ TEST_F(RenameRunTest, AFailingMoveIsReportedAndTheChainGoesBack)
     m_tree.file("a", "A").file("sub/b", "B");
     const QString f = m_tree.root();
     // a -> sub's old place: sub is a folder and cannot be replaced; sub -> "c" moves first.
-    RenameJob sub = Job(f, "sub", "c");
+    RenameJob sub = RunJob(f, "sub", "c");
     sub.type = 0;
     m_tree.file("c/keep", "K");   // c is taken by a folder outside the run: sub cannot go there
-    const RenameRunResult result = run({Job(f, "a", "sub"), sub}, false);
+    const RenameRunResult result = run({RunJob(f, "a", "sub"), sub}, false);
     EXPECT_TRUE(result.report.startsWith(QStringLiteral("sub (\tErrorCode: [")));
     EXPECT_TRUE(result.report.contains(QStringLiteral("a (\tErrorCode: [")));
     EXPECT_EQ(Files(f), (QMap<QString, QString>{{"a", "A"}, {"sub/b", "B"}, {"c/keep", "K"}}));
@@ -216,7 +216,7 @@ TEST_F(RenameRunTest, AJobHeldBackFreesNoPlaceForTheJobsThatCountedOnIt)
         QMap<QString, QString> expected;
         for (const auto& [from, to] : c.jobs) {
             tree.file(QString::fromUtf8(from), from);
-            jobs << Job(tree.root(), from, to);
+            jobs << RunJob(tree.root(), from, to);
             expected.insert(QString::fromUtf8(c.moved.contains(QString::fromUtf8(from)) ? to : from), QString::fromUtf8(from));
         }
         const TreeSnapshot start = TakeSnapshot(tree.root());
@@ -280,7 +280,7 @@ TEST_F(RenameRunTest, AMoveThatFailsInAChainLeavesEveryItemUnderItsName)
         QMap<QString, QString> expected;
         for (const auto& [from, to] : c.jobs) {
             tree.file(QString::fromUtf8(from), from);
-            jobs << Job(tree.root(), from, to);
+            jobs << RunJob(tree.root(), from, to);
             expected.insert(QString::fromUtf8(c.moved.contains(QString::fromUtf8(from)) ? to : from), QString::fromUtf8(from));
         }
         const TreeSnapshot start = TakeSnapshot(tree.root());
