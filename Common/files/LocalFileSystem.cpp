@@ -233,15 +233,20 @@ std::unique_ptr<TemporaryFile> LocalFileSystem::CreateTemporaryFile(const QStrin
     return file;
 }
 
-int LocalFileSystem::RenameOver(const QString& from, const QString& to)
+int LocalFileSystem::locateRenamed(const QString& from, const QString& to, Place& source, Place& target)
 {
-    Place source, target;
     if (const int err = Locate(from, source))
         return err;
     if (const int err = Locate(to, target))
         return err;
-    if (source.name.isEmpty() || target.name.isEmpty())
-        return EBUSY;
+    return source.name.isEmpty() || target.name.isEmpty() ? EBUSY : 0;
+}
+
+int LocalFileSystem::RenameOver(const QString& from, const QString& to)
+{
+    Place source, target;
+    if (const int err = locateRenamed(from, to, source, target))
+        return err;
     if (const int err = source.folder.renameOver(source.name, target.folder, target.name))
         return err;
     target.folder.sync();
@@ -251,12 +256,8 @@ int LocalFileSystem::RenameOver(const QString& from, const QString& to)
 int LocalFileSystem::MoveNoReplace(const QString& from, const QString& to)
 {
     Place source, target;
-    if (const int err = Locate(from, source))
+    if (const int err = locateRenamed(from, to, source, target))
         return err;
-    if (const int err = Locate(to, target))
-        return err;
-    if (source.name.isEmpty() || target.name.isEmpty())
-        return EBUSY;
     const int err = source.folder.renameNoReplace(source.name, target.folder, target.name);
     if (err != EXDEV)
         return err;

@@ -79,6 +79,8 @@ private:
     int copyFile(const QString& from, const QString& to, const FileCopyProgressFn& progress);
     /// RemoveFile (folder false) or RemoveFolder of path.
     int removeEntry(const QString& path, bool folder);
+    /// The places of a rename's source and target: 0, or why one cannot be reached (EBUSY: a root).
+    int locateRenamed(const QString& from, const QString& to, Place& source, Place& target);
     int copyOrLinkBelow(const QString& fromRoot, const QString& fromRelative, const QString& toRoot,
                         const QString& toRelative, bool link);
     /// The OpenedFile of fd once it shows a regular file (and, with looked, the file looked at

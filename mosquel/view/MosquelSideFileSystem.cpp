@@ -25,14 +25,17 @@ struct PlaceholderFacts {
     plat::FileTime modified = 0;
 };
 
+// A write under way (a download, a cache copy) stands beside its target as the suite's marked
+// temporary file until it takes the target's name; a user's file of such a name shows.
+bool mosquelOwnTemporary(FileSystem& disk, const QString& folder, const QString& name)
+{
+    return plat::isPartFileName(name) && disk.IsOwnTemporaryFile(plat::joinPath(folder, name));
+}
+
 } // namespace
 
 bool IsMosquelHiddenName(const QString& name)
 {
-    // A write under way (a download, a cache copy) stands beside its target as the suite's
-    // temporary file until it takes the target's name.
-    if (name.startsWith(u'.') && plat::isPartFileName(name))
-        return true;
     // Asked for every entry of every listing, and most names hold no "$" at all: the search
     // without regard to case runs only for those that do.
     if (!name.contains(u'$'))
@@ -92,7 +95,9 @@ void MosquelSideFileSystem::filterListing(const QString& folder, std::vector<Fol
             hiddenFiles.push_back(entries[i].name);
     }
     const auto hidden = std::remove_if(entries.begin() + static_cast<std::ptrdiff_t>(from), entries.end(),
-                                       [](const FolderEntry& e) { return IsMosquelHiddenName(e.name); });
+                                       [&](const FolderEntry& e) {
+        return IsMosquelHiddenName(e.name) || (!e.isFolder && mosquelOwnTemporary(m_disk, folder, e.name));
+    });
     entries.erase(hidden, entries.end());
     if (IsCacheSide())
         putPlaceholderFacts(folder, entries, from, hiddenFiles);
@@ -172,6 +177,8 @@ int MosquelSideFileSystem::ListFolder(const QString& folder, bool followLink, st
     std::vector<QString> hiddenFiles;
     const int error = ListFolderEntriesIf(folder, followLink, entries, sawDotDot,
                                           [&hiddenFiles](const QString& name, const dirent* d, int fd) {
+        if (plat::isPartFileName(name) && plat::isOwnPartFile(fd, QByteArray(d->d_name)))
+            return false;
         if (!IsMosquelHiddenName(name))
             return true;
         struct stat st;
@@ -194,7 +201,7 @@ int MosquelSideFileSystem::ListFolder(const QString& folder, QStringList& names)
     const int error = m_disk.ListFolder(folder, names);
     if (error == 0) {
         for (qsizetype i = names.size(); i-- > from;) {
-            if (IsMosquelHiddenName(names[i]))
+            if (IsMosquelHiddenName(names[i]) || mosquelOwnTemporary(m_disk, folder, names[i]))
                 names.removeAt(i);
         }
     }

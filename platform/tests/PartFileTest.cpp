@@ -27,15 +27,15 @@
 
 namespace {
 
-QByteArray native(const QString& path)
+QByteArray partNative(const QString& path)
 {
     return plat::encodePath(path);
 }
 
-bool exists(const QString& path)
+bool partExists(const QString& path)
 {
     struct stat st {};
-    return ::lstat(native(path).constData(), &st) == 0;
+    return ::lstat(partNative(path).constData(), &st) == 0;
 }
 
 /// The names of the folder that look like part files, sorted.
@@ -58,7 +58,7 @@ QString plantUserFile(const QString& folder, const char* name)
 {
     const QString path = folder + u'/' + QString::fromLatin1(name);
     if (path.endsWith(QStringLiteral(".link"))) {
-        EXPECT_EQ(::symlink("x", native(path).constData()), 0);
+        EXPECT_EQ(::symlink("x", partNative(path).constData()), 0);
     } else {
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("the user's") > 0);
@@ -114,11 +114,11 @@ TEST_P(PartFileTest, ANewPartFileIsHiddenPrivateHeldMarkedAndGoneUnlessItTookIts
         EXPECT_TRUE(plat::isPartFileName(part.name()));
         EXPECT_EQ(part.name().size(), qsizetype(std::strlen(".zandrel-0123456789abcdef.part")));
         struct stat st {};
-        ASSERT_EQ(::stat(native(part.path()).constData(), &st), 0);
+        ASSERT_EQ(::stat(partNative(part.path()).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u);
         EXPECT_TRUE(plat::isOwnPartFile(part.path())) << "marked as the suite's";
         // Another open of the file cannot lock it: the writer holds it.
-        const int other = ::open(native(part.path()).constData(), O_RDONLY | O_CLOEXEC);
+        const int other = ::open(partNative(part.path()).constData(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(other, 0);
         EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
         ::close(other);
@@ -130,11 +130,11 @@ TEST_P(PartFileTest, ANewPartFileIsHiddenPrivateHeldMarkedAndGoneUnlessItTookIts
     ASSERT_EQ(part.create(m_dir.path()), 0);
     ASSERT_EQ(part.write("new"), 0);
     const int pin = ::dup(part.fd());
-    ASSERT_EQ(::rename(native(part.path()).constData(), native(target).constData()), 0);
+    ASSERT_EQ(::rename(partNative(part.path()).constData(), partNative(target).constData()), 0);
     part.release();
     EXPECT_EQ(testsupport::readFile(target, "<missing>"), "new");
     char value[32];
-    EXPECT_LT(::getxattr(native(target).constData(), "user.zandrel.part", value, sizeof value), 0)
+    EXPECT_LT(::getxattr(partNative(target).constData(), "user.zandrel.part", value, sizeof value), 0)
         << "the mark went with the part file's name";
     EXPECT_FALSE(plat::isOwnPartFile(target));
     EXPECT_EQ(::flock(pin, LOCK_EX | LOCK_NB), 0) << "a duplicate of the descriptor keeps no lock";
@@ -164,7 +164,7 @@ TEST_P(PartFileTest, TheNextWriteRemovesWhatDeadWritersLeftAndNothingElse)
     users << folder + QStringLiteral("/.zandrel-00000000000000bb.part");
     ASSERT_TRUE(QDir().mkdir(users.back()));
     users << folder + QStringLiteral("/.zandrel-00000000000000cc.part");
-    ASSERT_EQ(::symlink(native(held.path()).constData(), native(users.back()).constData()), 0);
+    ASSERT_EQ(::symlink(partNative(held.path()).constData(), partNative(users.back()).constData()), 0);
     // A user's copy of a stale part file keeps the name's pattern but is no part file made here.
     users << folder + QStringLiteral("/.zandrel-00000000000000dd.part");
     testsupport::writeFile(users.back(), testsupport::readFile(staleGuard));
@@ -176,20 +176,20 @@ TEST_P(PartFileTest, TheNextWriteRemovesWhatDeadWritersLeftAndNothingElse)
 
     ASSERT_TRUE(plat::writeFileAtomically(folder + QStringLiteral("/written"), "content"));
 
-    EXPECT_FALSE(exists(lastStale)) << "left by a writer that died";
-    EXPECT_FALSE(exists(staleGuard));
-    EXPECT_FALSE(exists(staleLink)) << "a dead writer's link goes with its guard";
-    EXPECT_TRUE(exists(held.path())) << "a running writer's";
-    EXPECT_TRUE(exists(guard.path()));
-    EXPECT_TRUE(exists(guardedLink)) << "guarded by a running writer";
+    EXPECT_FALSE(partExists(lastStale)) << "left by a writer that died";
+    EXPECT_FALSE(partExists(staleGuard));
+    EXPECT_FALSE(partExists(staleLink)) << "a dead writer's link goes with its guard";
+    EXPECT_TRUE(partExists(held.path())) << "a running writer's";
+    EXPECT_TRUE(partExists(guard.path()));
+    EXPECT_TRUE(partExists(guardedLink)) << "guarded by a running writer";
     for (const QString& user : users)
-        EXPECT_TRUE(exists(user)) << "a user's file stays: " << user.toStdString();
+        EXPECT_TRUE(partExists(user)) << "a user's file stays: " << user.toStdString();
     EXPECT_EQ(testsupport::readFile(folder + QStringLiteral("/written"), "<missing>"), "content");
 
     guard.remove();
-    EXPECT_FALSE(exists(guardedLink)) << "the guard takes its link along";
+    EXPECT_FALSE(partExists(guardedLink)) << "the guard takes its link along";
     held.remove();
-    EXPECT_FALSE(exists(held.path()));
+    EXPECT_FALSE(partExists(held.path()));
 }
 
 // No folder is passed over because this process looked through it a moment ago: a writer killed
@@ -199,7 +199,7 @@ TEST_P(PartFileTest, EveryWriteLooksThroughItsFolder)
     ASSERT_TRUE(plat::writeFileAtomically(m_dir.file(QStringLiteral("a")), "1"));
     const QString stale = plantStale(m_dir.path());
     ASSERT_TRUE(plat::writeFileAtomically(m_dir.file(QStringLiteral("b")), "2"));
-    EXPECT_FALSE(exists(stale));
+    EXPECT_FALSE(partExists(stale));
     EXPECT_EQ(plat::removeStalePartFiles(m_dir.path()), 0) << "nothing left to remove";
 }
 
@@ -240,7 +240,7 @@ pid_t startWriter(const QString& target, const QByteArray& content, int stopAt, 
     if (part.write(content.mid(content.size() / 2)) != 0 || ::fsync(part.fd()) != 0)
         ::_exit(2);
     reached(Written);
-    if (::rename(native(part.path()).constData(), native(target).constData()) != 0)
+    if (::rename(partNative(part.path()).constData(), partNative(target).constData()) != 0)
         ::_exit(2);
     reached(Renamed);
     part.release();
@@ -289,9 +289,9 @@ TEST_P(PartFileTest, KilledWritersNeverCostTheTargetAndLeaveNothingThatStays)
 
         // While the writer runs, writes into the folder leave its part file alone.
         ASSERT_TRUE(plat::writeFileAtomically(m_dir.file(QStringLiteral("other")), "while it runs"));
-        EXPECT_EQ(exists(partPath), partNamed) << "stopped at step " << stopAt;
+        EXPECT_EQ(partExists(partPath), partNamed) << "stopped at step " << stopAt;
         if (planted) {
-            EXPECT_FALSE(exists(stale));
+            EXPECT_FALSE(partExists(stale));
         }
         const QByteArray seen = testsupport::readFile(target, "<missing>");
         EXPECT_TRUE(seen == current || (stopAt >= Renamed && seen == next)) << "stopped at step " << stopAt;
@@ -313,7 +313,7 @@ TEST_P(PartFileTest, KilledWritersNeverCostTheTargetAndLeaveNothingThatStays)
         } else {
             ASSERT_TRUE(plat::writeFileAtomically(m_dir.file(QStringLiteral("other")), "after it died"));
         }
-        EXPECT_FALSE(exists(partPath)) << "stopped at step " << stopAt;
+        EXPECT_FALSE(partExists(partPath)) << "stopped at step " << stopAt;
         EXPECT_EQ(partNames(folder), QStringList());
         EXPECT_EQ(testsupport::readFile(target, "<missing>"), current);
     }

@@ -592,17 +592,23 @@ bool MemoryFileSystem::IsOwnTemporaryFile(const QString& path)
 
 // ---- Changing ------------------------------------------------------------------------------------
 
-int MemoryFileSystem::MoveNoReplace(const QString& from, const QString& to)
+int MemoryFileSystem::findRenamed(const QString& from, const QString& to, Found& source, Found& target) const
 {
-    std::lock_guard lock(m_mutex);
-    const Found source = find(from, false);
+    source = find(from, false);
     if (source.error)
         return source.error;
     if (!source.node)
         return ENOENT;
-    const Found target = find(to, false);
-    if (target.error)
-        return target.error;
+    target = find(to, false);
+    return target.error;
+}
+
+int MemoryFileSystem::MoveNoReplace(const QString& from, const QString& to)
+{
+    std::lock_guard lock(m_mutex);
+    Found source, target;
+    if (const int err = findRenamed(from, to, source, target))
+        return err;
     if (target.node)
         return EEXIST;
     if (const int err = canChange(source))
@@ -864,14 +870,9 @@ std::unique_ptr<TemporaryFile> MemoryFileSystem::CreateTemporaryFile(const QStri
 int MemoryFileSystem::RenameOver(const QString& from, const QString& to)
 {
     std::lock_guard lock(m_mutex);
-    const Found source = find(from, false);
-    if (source.error)
-        return source.error;
-    if (!source.node)
-        return ENOENT;
-    const Found target = find(to, false);
-    if (target.error)
-        return target.error;
+    Found source, target;
+    if (const int err = findRenamed(from, to, source, target))
+        return err;
     if (const int err = canChange(source))
         return err;
     if (const int err = canChange(target))

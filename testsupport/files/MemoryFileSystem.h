@@ -99,6 +99,8 @@ private:
         int error = 0;     ///< why the folder of the name cannot be reached (else 0)
     };
     Found find(const QString& path, bool followLast) const;
+    /// The source and the target of a rename: 0, or why one cannot be reached (ENOENT: no source).
+    int findRenamed(const QString& from, const QString& to, Found& source, Found& target) const;
     /// The name in folder (at folderPath), node what it holds there (null: missing).
     static Found foundAt(const NodePtr& folder, const QByteArray& folderPath, const QByteArray& name, const NodePtr& node);
     /// Finds folder as a listing does: 0, or the errno of a folder that cannot be listed.

@@ -1,6 +1,7 @@
 #include "mosquel/view/MosquelSideFileSystem.h"
 #include "mosquel/view/MosquelStatusRule.h"
 #include "zandrel/model/TreeItem.h"
+#include "platform/PartFile.h"
 
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
@@ -59,11 +60,16 @@ TEST(MosquelSideFileSystem, TheSuitesTemporaryFilesOfWritesUnderWayAreHidden)
     TempDir dir;
     TreeBuilder(dir.path())
         .file("a.txt", "x")
-        .file(".zandrel-0123456789abcdef.part", "a download under way")
-        .symlink(".zandrel-0123456789abcdef.link", "a.txt")
         .file(".zandrel-notes", "a dot-file of the user's stays")
-        .file(".zandrel-0123456789abcdef.part.txt", "so does a name that only begins like one");
-    const QStringList shown{".zandrel-0123456789abcdef.part.txt", ".zandrel-notes", "a.txt"};
+        .file(".zandrel-0123456789abcdef.part.txt", "so does a name that only begins like one")
+        .file(".zandrel-0123456789abcdef.part", "a user's file named like a download under way")
+        .symlink(".zandrel-beef.link", "a.txt");
+    // A download under way, marked as the suite's, and the link it guards.
+    plat::PartFile download;
+    ASSERT_EQ(download.create(dir.path()), 0);
+    ASSERT_EQ(download.makeLink("a.txt"), 0);
+    const QStringList shown{".zandrel-0123456789abcdef.part", ".zandrel-0123456789abcdef.part.txt", ".zandrel-beef.link",
+                            ".zandrel-notes", "a.txt"};
     for (MosquelSideFileSystem* fs : {new MosquelSideFileSystem(), new MosquelSideFileSystem(dir.path())}) {
         std::vector<FolderEntry> entries;
         ASSERT_EQ(fs->ListFolder(dir.path(), true, entries, nullptr), 0);
