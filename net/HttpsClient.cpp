@@ -235,15 +235,28 @@ bool HttpsFetchBytes(const QString& url, const HttpsOptions& options, qint64 max
 bool HttpsDownloadToFile(const QString& url, const HttpsOptions& options, const QString& path, const ExpectedBody& expected,
                          QString* errorText)
 {
-    CurlEasy easy;
-    QByteArray urlBytes, caBytes, agentBytes;
-    if (!Prepare(easy, url, options, urlBytes, caBytes, agentBytes, errorText))
+    // An address that may not be fetched makes no file.
+    if (const QString urlProblem = CheckHttpsUrl(url); !urlProblem.isEmpty()) {
+        SetError(errorText, urlProblem);
         return false;
+    }
     const int fd = ::open(plat::encodePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         SetError(errorText, QStringLiteral("%1 cannot be written: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
         return false;
     }
+    const bool ok = HttpsDownloadToFd(url, options, fd, path, expected, errorText);
+    ::close(fd);
+    return ok;
+}
+
+bool HttpsDownloadToFd(const QString& url, const HttpsOptions& options, int fd, const QString& path,
+                       const ExpectedBody& expected, QString* errorText)
+{
+    CurlEasy easy;
+    QByteArray urlBytes, caBytes, agentBytes;
+    if (!Prepare(easy, url, options, urlBytes, caBytes, agentBytes, errorText))
+        return false;
     FileSink sink;
     sink.fd = fd;
     sink.easy = &easy;
@@ -258,7 +271,6 @@ bool HttpsDownloadToFile(const QString& url, const HttpsOptions& options, const 
         SetError(errorText, QStringLiteral("%1 cannot be written: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
         ok = false;
     }
-    ::close(fd);
     const bool hasExpected = expected.size >= 0;
     if (sink.overran || easy.lastCode() == CURLE_FILESIZE_EXCEEDED) {
         SetError(errorText, LargerText(url, sink.limit, AnnouncedLength(easy), hasExpected));

@@ -76,5 +76,9 @@ bool HttpsFetchBytes(const QString& url, const HttpsOptions& options, qint64 max
 /// one.
 bool HttpsDownloadToFile(const QString& url, const HttpsOptions& options, const QString& path, const ExpectedBody& expected,
                          QString* errorText);
+/// The same into the empty file open for writing on fd (synced, left open), named shownName in
+/// messages: for a file its writer made and holds (a part file), never opened again by name.
+bool HttpsDownloadToFd(const QString& url, const HttpsOptions& options, int fd, const QString& shownName,
+                       const ExpectedBody& expected, QString* errorText);
 
 } // namespace net

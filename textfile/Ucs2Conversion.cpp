@@ -5,7 +5,9 @@
 #include "textfile/UniFile.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/HeldFolder.h"
 #include "platform/PathEncoding.h"
+#include "platform/Paths.h"
 #include "platform/TempFolder.h"
 
 #include <QtCore/QtEndian>
@@ -125,8 +127,13 @@ bool ConvertToUtf8TempFile(QString& path, bool deleteInput)
     if (!temp.write(converted))
         return false;
     temp.close();
-    if (deleteInput)
-        ::unlink(plat::encodePath(path).constData());
+    if (deleteInput) {
+        // Removed by its name in its folder held open: a link there is removed, never followed.
+        int error = 0;
+        const plat::HeldFolder folder = plat::HeldFolder::openRoot(plat::parentPath(path), error);
+        if (error == 0)
+            folder.removeFile(plat::encodePath(plat::fileName(path)));
+    }
     path = temp.release();
     return true;
 }

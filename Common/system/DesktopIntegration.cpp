@@ -1,5 +1,7 @@
 #include "Common/system/DesktopIntegration.h"
 
+#include "Common/files/LocalFileSystem.h"
+
 #include "platform/AtomicFile.h"
 #include "platform/DesktopFile.h"
 #include "platform/FileInfo.h"
@@ -65,9 +67,10 @@ QString ParentKey(const QString& path)
 
 bool RemoveFile(const QString& path)
 {
-    if (::unlink(plat::encodePath(path).constData()) == 0 || errno == ENOENT)
+    const int error = LocalFileSystem::Instance().RemoveFile(path);
+    if (error == 0)
         return true;
-    plat::logLine(QStringLiteral("Cannot remove %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    plat::logLine(QStringLiteral("Cannot remove %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
     return false;
 }
 
@@ -78,7 +81,7 @@ bool WriteExecutable(const QString& path, const QByteArray& bytes)
         plat::logLine(QStringLiteral("Cannot write %1: %2").arg(path, error));
         return false;
     }
-    ::chmod(plat::encodePath(path).constData(), 0755);
+    LocalFileSystem::Instance().SetMode(path, 0755);
     return true;
 }
 
@@ -628,7 +631,7 @@ void RemoveEmptyFolders(const QString& folder, const QString& stopAt)
         return;
     for (QString at = folder; at.size() > stopAt.size() && at.startsWith(stopAt + u'/');
          at = at.left(at.lastIndexOf(u'/'))) {
-        if (::rmdir(plat::encodePath(at).constData()) != 0 && errno != ENOENT)
+        if (LocalFileSystem::Instance().RemoveFolder(at) != 0)
             return;
     }
 }

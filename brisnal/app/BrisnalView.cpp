@@ -349,8 +349,9 @@ bool CBrisnalView::SaveFile(int side)
         return true;
     QString text;
     brisnal::SaveResult result = m_pair.SaveSide(side, &text);
-    if (result == brisnal::SaveResult::NotTheLoadedFile) {
-        // Another file stands at the path now: it is replaced only when the user says so.
+    while (result == brisnal::SaveResult::NotTheLoadedFile) {
+        // Another file stands at the path now: it is replaced only when the user says so, and
+        // only the one the question named (should it change meanwhile, the question comes again).
         if (AppMessageBox(text, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
             return false;
         result = m_pair.SaveSide(side, &text, true);

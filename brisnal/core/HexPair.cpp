@@ -1,6 +1,7 @@
 #include "brisnal/core/HexPair.h"
 
 #include "brisnal/core/HexSave.h"
+#include "Common/feedback/ReplaceQuestion.h"
 #include "Common/log/ProgramLog.h"
 
 #include <algorithm>
@@ -129,29 +130,12 @@ QString SourceChangedText(const QString& path, const SaveReport& report)
                       path, what);
 }
 
-QString NotTheLoadedFileText(const QString& path, bool wasLoaded, const SaveReport& report)
-{
-    if (report.found == SaveReport::Found::Missing)
-        return FormatText("File %s no longer exists: it was moved or deleted after it was loaded.\n"
-                          "Do you want to save your changes as a new file of that name?",
-                          path);
-    const QString link = report.found == SaveReport::Found::Link ? FormatText(" (a link to %s)", report.linkTarget)
-                                                                : QString();
-    if (!wasLoaded)
-        return FormatText("File %s was not loaded here, but a file of that name exists%s.\nSaving would replace it.\n"
-                          "Do you want to save anyway?",
-                          path, link);
-    const QString what = report.found == SaveReport::Found::Link
-                             ? FormatText("Since it was loaded, %s has become a link to\n%s.\n", path, report.linkTarget)
-                             : FormatText("Since it was loaded, another file has been put in the place of %s.\n", path);
-    return what + QStringLiteral("It is not the file you edited; saving would replace it.\nDo you want to save anyway?");
-}
-
 } // namespace
 
 SaveResult HexPair::SaveSide(int side, QString* text, bool replaceOther)
 {
-    return Save(side, Path(side), replaceOther ? nullptr : &m_sides[side].file, text);
+    SideData& data = m_sides[side];
+    return Save(side, Path(side), replaceOther ? &data.askedAbout : &data.file, text);
 }
 
 SaveResult HexPair::SaveSideAs(int side, const QString& path, QString* text)
@@ -164,12 +148,14 @@ SaveResult HexPair::Save(int side, const QString& path, const MappedFile::Stamp*
     SideData& data = m_sides[side];
     SaveReport report;
     const SaveResult result = path.isEmpty() ? SaveResult::Failed : SaveBytes(data.bytes, path, expected, report);
+    if (result == SaveResult::NotTheLoadedFile)
+        data.askedAbout = report.foundNow;
     if (result != SaveResult::Saved) {
         if (text) {
             if (result == SaveResult::SourceChanged)
                 *text = SourceChangedText(data.path, report);
             else if (result == SaveResult::NotTheLoadedFile)
-                *text = NotTheLoadedFileText(path, data.file.valid, report);
+                *text = NotTheLoadedFileQuestion(path, data.file.valid, report.found);
             else if (!report.tempCreated)
                 *text = QStringLiteral("Couldn't create file: ") + report.errorText;
             else

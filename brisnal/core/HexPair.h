@@ -68,7 +68,8 @@ public:
     /// the path once every write and the close succeeded (HexSave.h). Only the file the side was
     /// loaded from (or last saved to) is replaced: when the path leads elsewhere now the result
     /// is NotTheLoadedFile with the question to ask in text, and only replaceOther (the user's
-    /// yes) writes it. On success the side is unmodified and now maps the saved file. Otherwise
+    /// yes) writes it, and only while the path leads to what the question named: else the result
+    /// is NotTheLoadedFile again, with a new question. On success the side is unmodified and now maps the saved file. Otherwise
     /// text holds the message to show; the files on disk, the side's bytes and its modified flag
     /// stay.
     SaveResult SaveSide(int side, QString* text = nullptr, bool replaceOther = false);
@@ -85,6 +86,9 @@ private:
         bool modified = false;
         /// The file a save of the side may replace: the one loaded, then the one saved.
         MappedFile::Stamp file;
+        /// What stood at the path when a save last found another file there: the one file a
+        /// save the user then agreed to may replace (invalid: nothing stood there).
+        MappedFile::Stamp askedAbout;
     };
     SaveResult Save(int side, const QString& path, const MappedFile::Stamp* expected, QString* text);
     SideData m_sides[2];

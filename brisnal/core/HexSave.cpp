@@ -1,15 +1,12 @@
 #include "brisnal/core/HexSave.h"
 
+#include "Common/system/SaveTarget.h"
 #include "platform/FileRead.h"
-#include "platform/PathEncoding.h"
-#include "platform/Paths.h"
 #include "platform/PartFile.h"
 #include "platform/UniqueFd.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -24,12 +21,6 @@ SaveResult Fail(SaveReport& report, int error, const QString& reason)
     report.errorText = reason;
     report.errorCode = error;
     return SaveResult::Failed;
-}
-
-/// The temporary file of a save, in the folder open on folderFd: 0 or the errno.
-int CreateSaveTemp(plat::PartFile& temp, int folderFd)
-{
-    return temp.createAt(folderFd);
 }
 
 /// Writes count bytes at offset of fd. 0 or the errno of the failure.
@@ -142,37 +133,6 @@ bool ReadsFromFile(const PieceBuffer& bytes)
     return std::any_of(extents.begin(), extents.end(), [](const PieceBuffer::Extent& e) { return e.fileOffset >= 0; });
 }
 
-/// What the path leads to now, for the question about it.
-void DescribeFound(const QString& path, bool exists, SaveReport& report)
-{
-    struct stat status {};
-    if (::lstat(plat::encodePath(path).constData(), &status) == 0 && S_ISLNK(status.st_mode)) {
-        report.found = SaveReport::Found::Link;
-        char resolved[PATH_MAX];
-        if (::realpath(plat::encodePath(path).constData(), resolved)) {
-            report.linkTarget = plat::decodePath(resolved);
-        } else {
-            char text[PATH_MAX];
-            const ssize_t n = ::readlink(plat::encodePath(path).constData(), text, sizeof text - 1);
-            report.linkTarget = n > 0 ? plat::decodePath(QByteArray(text, qsizetype(n))) : QString();
-        }
-        return;
-    }
-    report.found = exists ? SaveReport::Found::OtherFile : SaveReport::Found::Missing;
-}
-
-/// The file a save of path replaces: the file a link at path leads to, else path itself.
-QString ResolveTarget(const QString& path)
-{
-    struct stat status {};
-    if (::lstat(plat::encodePath(path).constData(), &status) == 0 && S_ISLNK(status.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(plat::encodePath(path).constData(), resolved))
-            return plat::decodePath(resolved);
-    }
-    return path;
-}
-
 } // namespace
 
 SaveResult SaveBytes(const PieceBuffer& bytes, const QString& path, const MappedFile::Stamp* expected,
@@ -186,37 +146,31 @@ SaveResult SaveBytes(const PieceBuffer& bytes, const QString& path, const Mapped
         return SaveResult::SourceChanged;
     }
 
-    const QString target = ResolveTarget(path);
-    QString folder = plat::parentPath(target);
-    if (folder.isEmpty())
-        folder = QStringLiteral(".");
-    const QString name = plat::fileName(target);
-    const QByteArray encodedName = plat::encodePath(name);
-    // The checks and the rename go through one handle of the folder, so that they concern the
-    // same folder whatever is done to the path meanwhile; a rename never writes through a link.
-    plat::UniqueFd dir(::open(plat::encodePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0)
-        return Fail(report, errno, qt_error_string(errno));
-    auto lookAtTarget = [&](struct stat& status, bool& exists) -> int {
-        exists = ::fstatat(dir.get(), encodedName.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
-        return exists || errno == ENOENT ? 0 : errno;
-    };
-    auto isExpected = [&](const struct stat& status, bool exists) {
+    // The look, the new file and the rename all go through the held folder of the target, so
+    // that they concern the same folder whatever is done to the path meanwhile; nothing is ever
+    // written through a link.
+    SaveTarget target;
+    if (const int error = target.Open(path))
+        return Fail(report, error, qt_error_string(error));
+    auto isExpected = [&](const struct stat* now) {
         if (!expected)
             return true;
         if (!expected->valid)
-            return !exists;
-        return exists && S_ISREG(status.st_mode) && expected->SameFile(MappedFile::StampOf(status));
+            return now == nullptr;
+        return now && expected->SameFile(MappedFile::StampOf(*now));
+    };
+    auto notTheLoadedFile = [&](const struct stat* now) {
+        report.found = LookAtPath(path, now != nullptr);
+        report.foundNow = now ? MappedFile::StampOf(*now) : MappedFile::Stamp();
+        return SaveResult::NotTheLoadedFile;
     };
 
     struct stat status {};
     bool exists = false;
-    if (const int error = lookAtTarget(status, exists))
+    if (const int error = target.Look(status, exists))
         return Fail(report, error, qt_error_string(error));
-    if (!isExpected(status, exists)) {
-        DescribeFound(path, exists, report);
-        return SaveResult::NotTheLoadedFile;
-    }
+    if (!isExpected(exists ? &status : nullptr))
+        return notTheLoadedFile(exists ? &status : nullptr);
     mode_t mode = plat::newFileMode();
     if (exists && !S_ISLNK(status.st_mode)) {
         if (!S_ISREG(status.st_mode))
@@ -230,8 +184,8 @@ SaveResult SaveBytes(const PieceBuffer& bytes, const QString& path, const Mapped
     // go through a duplicate of its descriptor, whose close is checked; the sync before it has
     // reported every write.
     plat::PartFile temp;
-    if (const int error = CreateSaveTemp(temp, dir.get()))
-        return Fail(report, error, temp.errorText());
+    if (const int error = target.CreatePart(temp))
+        return Fail(report, error, temp.errorText().isEmpty() ? qt_error_string(error) : temp.errorText());
     report.tempCreated = true;
     plat::UniqueFd fd(::fcntl(temp.fd(), F_DUPFD_CLOEXEC, 0));
     if (fd.get() < 0)
@@ -245,16 +199,12 @@ SaveResult SaveBytes(const PieceBuffer& bytes, const QString& path, const Mapped
         return Fail(report, errno, qt_error_string(errno));
 
     // Writing a large file takes a while: the target is looked at again just before it goes.
-    if (const int error = lookAtTarget(status, exists))
-        return Fail(report, error, qt_error_string(error));
-    if (!isExpected(status, exists)) {
-        DescribeFound(path, exists, report);
-        return SaveResult::NotTheLoadedFile;
+    if (const int error = target.PutInPlace(temp, isExpected)) {
+        if (error != kSaveTargetChanged)
+            return Fail(report, error, qt_error_string(error));
+        const int lookError = target.Look(status, exists);
+        return notTheLoadedFile(lookError == 0 && exists ? &status : nullptr);
     }
-    const QByteArray tempName = temp.name();
-    if (::renameat(dir.get(), tempName.constData(), dir.get(), encodedName.constData()) != 0)
-        return Fail(report, errno, qt_error_string(errno));
-    temp.release();
     report.written = written;
     return SaveResult::Saved;
 }

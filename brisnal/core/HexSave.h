@@ -12,6 +12,7 @@
 // those bytes are no longer the ones loaded and nothing is written.
 #include "brisnal/core/MappedFile.h"
 #include "brisnal/core/PieceBuffer.h"
+#include "Common/feedback/ReplaceQuestion.h"
 
 #include <QtCore/QString>
 
@@ -20,21 +21,20 @@ namespace brisnal {
 enum class SaveResult {
     Saved,            ///< written and renamed over the target
     Failed,           ///< nothing written (errorText, errorCode, tempCreated say why)
-    NotTheLoadedFile, ///< the path no longer leads to the loaded file (found, linkTarget): nothing written
+    NotTheLoadedFile, ///< the path no longer leads to the loaded file (found): nothing written
     SourceChanged,    ///< the file the bytes were loaded from changed since (source, sourceNow): nothing written
 };
 
 struct SaveReport {
-    /// What stands at the path instead of the loaded file.
-    enum class Found { Missing, Link, OtherFile };
-
     QString errorText;
     int errorCode = 0;
     /// Whether the temporary file could be made at all (Failed).
     bool tempCreated = false;
-    Found found = Found::OtherFile;
-    /// Found::Link: the file the link leads to now (the text of the link when it leads nowhere).
-    QString linkTarget;
+    /// NotTheLoadedFile: what stands at the path instead of the loaded file, and the stamp of
+    /// the file a save would replace now (valid false: nothing stands there), for a save the
+    /// user agreed to, which replaces that file only.
+    FoundAtPath found;
+    MappedFile::Stamp foundNow;
     /// SourceChanged: the loaded file as it was opened and as it is now.
     MappedFile::Stamp source;
     MappedFile::Stamp sourceNow;
@@ -46,9 +46,9 @@ struct SaveReport {
 /// target loses its read-only mark (the owner gets the write right), as a save of a read-only
 /// file clears its attributes; a new file gets 0666 less the umask. A symbolic link stays and
 /// the file it leads to is replaced.
-/// expected: the file a save may replace (the loaded one); null: whatever the path leads to
-/// (Save As, or the user agreed). An invalid stamp (nothing was loaded) lets only a missing
-/// file be written.
+/// expected: the file a save may replace (the loaded one, or the one the user agreed to replace);
+/// null: whatever the path leads to (Save As, the user was asked). An invalid stamp (nothing was
+/// loaded, or nothing stood there) lets only a missing file be written.
 SaveResult SaveBytes(const PieceBuffer& bytes, const QString& path, const MappedFile::Stamp* expected,
                      SaveReport& report);
 

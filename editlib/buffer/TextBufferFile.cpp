@@ -3,9 +3,13 @@
 #include "editlib/buffer/GhostTextBuffer.h"
 
 #include "Common/feedback/Messages.h"
+#include "Common/system/SaveTarget.h"
+#include "platform/FileRead.h"
 #include "textfile/UniFile.h"
 
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -137,16 +141,38 @@ void setFormat(UniStdioFile& file, const TextFileFormat& format)
 bool WriteTextFile(const CGhostTextBuffer& buffer, const QString& path, int crlfMode, const TextFileFormat& format,
                    QString* errorText, int* errorNumber)
 {
-    UniStdioFile file;
-    setFormat(file, format);
-    if (!file.OpenForWrite(path)) {
-        const int openError = errno;
-        takeError(file, errorText, errorNumber);
-        if (errorNumber && openError != 0)
-            *errorNumber = openError;
+    auto fail = [&](int error) {
+        if (errorText)
+            *errorText = FormatSystemError(error);
+        if (errorNumber)
+            *errorNumber = error;
         return false;
-    }
-    return writeLinesAndClose(file, buffer, crlfMode, errorText, errorNumber);
+    };
+    // Written whole into a new file in the target's folder held open, which takes the target's
+    // name only once every byte is in: a reader sees the old file or the new, and nothing is
+    // written through a link put there meanwhile. A link at path leads to the file replaced.
+    SaveTarget target;
+    struct stat looked {};
+    bool exists = false;
+    if (const int error = target.Open(path))
+        return fail(error);
+    if (const int error = target.Look(looked, exists))
+        return fail(error);
+    if (exists && S_ISLNK(looked.st_mode))
+        exists = false;   // a link that leads nowhere is replaced by the file
+    if (exists && !S_ISREG(looked.st_mode))
+        return fail(S_ISDIR(looked.st_mode) ? EISDIR : EINVAL);
+    plat::PartFile part;
+    if (const int error = target.CreatePart(part))
+        return fail(error);
+    if (!WriteTextFile(buffer, part.fd(), crlfMode, format, errorText, errorNumber))
+        return false;
+    // The file replaced keeps its mode, a new one gets that of any new file.
+    if (::fchmod(part.fd(), exists ? looked.st_mode & 07777 : plat::newFileMode()) != 0 || ::fsync(part.fd()) != 0)
+        return fail(errno);
+    if (const int error = target.PutInPlace(part, {}))
+        return fail(error);
+    return true;
 }
 
 bool WriteTextFile(const CGhostTextBuffer& buffer, int fd, int crlfMode, const TextFileFormat& format,

@@ -36,8 +36,10 @@ struct TextFileLoad {
 /// (CSlateTextBuffer::kPlatformCRLFMode). codePage is used when the file is 8-bit text.
 TextFileLoad ReadTextFile(CGhostTextBuffer& buffer, const QString& path, int crlfMode, int codePage);
 
-/// Writes the real lines of the buffer to path (created or emptied) in the format. crlfMode
-/// -1 writes each line's own line end, 0 to 2 that mode's line end. True when every byte was
+/// Writes the real lines of the buffer to path in the format: into a new part file in its folder
+/// held open, which then replaces what stands at path (a link at path: the file it leads to; a
+/// file replaced keeps its mode). crlfMode -1 writes each line's own line end, 0 to 2 that
+/// mode's line end. True when every byte was
 /// written; else errorText (when given) gets the system's message and errorNumber (when given)
 /// the error number of the call that failed (0 when the failure was no system error).
 bool WriteTextFile(const CGhostTextBuffer& buffer, const QString& path, int crlfMode, const TextFileFormat& format,

@@ -4,6 +4,9 @@
 
 #include "BufferTestUtil.h"
 
+#include "platform/FileRead.h"
+#include "platform/PathEncoding.h"
+#include "testsupport/PartFileLookAlikes.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace {
 
@@ -155,6 +159,45 @@ TEST(TextBufferFile, WritingInAModeGivesEveryLineThatLineEnd)
     EXPECT_EQ(testsupport::readFile(dir.file(u"lf.txt"_qs), "<unreadable>"), QByteArray("a\nb\nc\nd"));
     ASSERT_TRUE(WriteTextFile(buffer, dir.file(u"crlf.txt"_qs), 0, load.format));
     EXPECT_EQ(testsupport::readFile(dir.file(u"crlf.txt"_qs), "<unreadable>"), QByteArray("a\r\nb\r\nc\r\nd"));
+}
+
+TEST(TextBufferFile, AWriteReplacesWhatStandsAtThePathWholeAndLeavesItsNeighbours)
+{
+    struct Case {
+        const char* why;
+        const char* before;   // "file": a file of mode 0640 there, "link": a link to real.txt, "none"
+        const char* replaced; // the file that gets the text
+        unsigned mode;
+    } cases[] = {
+        {"a file is replaced, its mode kept", "file", "out.txt", 0640},
+        {"a link leads to the file replaced", "link", "real.txt", 0640},
+        {"a new file", "none", "out.txt", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        TempDir dir;
+        TreeBuilder tree(dir.path());
+        tree.file(u"real.txt"_qs, "real\n");
+        ::chmod(plat::encodePath(dir.file(u"real.txt"_qs)).constData(), 0640);
+        const QString before = QString::fromLatin1(c.before);
+        if (before == u"file") {
+            tree.file(u"out.txt"_qs, "old\n");
+            ::chmod(plat::encodePath(dir.file(u"out.txt"_qs)).constData(), 0640);
+        } else if (before == u"link") {
+            tree.symlink(u"out.txt"_qs, dir.file(u"real.txt"_qs));
+        }
+        const testsupport::PartFileLookAlikes lookAlikes(dir.path());
+        CGhostTextBuffer buffer;
+        edittest::fill(buffer, {"new\n", ""});
+        ASSERT_TRUE(WriteTextFile(buffer, dir.file(u"out.txt"_qs), -1, TextFileFormat()));
+        const QString replaced = dir.file(QString::fromLatin1(c.replaced));
+        EXPECT_EQ(testsupport::readFile(replaced, "<unreadable>"), QByteArray("new\n"));
+        EXPECT_EQ(plat::isSymlink(dir.file(u"out.txt"_qs)), before == u"link") << "a link stays a link";
+        struct stat st {};
+        ASSERT_EQ(::stat(plat::encodePath(replaced).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode ? c.mode : plat::newFileMode());
+        lookAlikes.ExpectOnlyTheKilledWritersGone();
+    }
 }
 
 TEST(TextBufferFile, GhostLinesAfterTheLastRealLineEndNothing)

@@ -10,7 +10,9 @@
 #include "platform/FileInfo.h"
 #include "platform/FileRead.h"
 #include "platform/FileSystem.h"
+#include "platform/HeldFolder.h"
 #include "platform/PathEncoding.h"
+#include "platform/Paths.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QSet>
@@ -329,7 +331,9 @@ QString MakeCacheFolder(const QString& cacheFolder, const QString& remoteFolder,
     if (folder.isEmpty())
         return QString();
     // Most folders are new (a first listing): one call makes one, and a new folder holds no file.
-    if (::mkdir(plat::encodePath(folder).constData(), 0777) == 0) {
+    int error = 0;
+    const plat::HeldFolder parent = plat::HeldFolder::openRoot(plat::parentPath(folder), error);
+    if (error == 0 && parent.makeFolder(plat::encodePath(plat::fileName(folder))) == 0) {
         if (created)
             *created = true;
         if (withDummies) {
@@ -422,7 +426,12 @@ int GetFtpTransferType(const QString& fileName, const QString& extensionList, in
 unsigned ModeForReplacing(const QString& target, int newMode)
 {
     struct stat st;
-    if (::stat(plat::encodePath(target).constData(), &st) == 0 && S_ISREG(st.st_mode))
-        return unsigned(st.st_mode & 07777);
+    return ModeForReplacing(::stat(plat::encodePath(target).constData(), &st) == 0 ? &st : nullptr, newMode);
+}
+
+unsigned ModeForReplacing(const struct stat* target, int newMode)
+{
+    if (target && S_ISREG(target->st_mode))
+        return unsigned(target->st_mode & 07777);
     return newMode >= 0 ? unsigned(newMode) : plat::newFileMode();
 }

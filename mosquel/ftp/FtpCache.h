@@ -15,6 +15,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+struct stat;
+
 inline const QString kPlaceholderPrefix = QStringLiteral("$mosquel");
 inline const QString kUpdatedMarker = QStringLiteral("$mosquelmosquelupdated");
 inline const QString kDummyFile1 = QStringLiteral("$mosqueldummy01");
@@ -98,6 +100,8 @@ qint64 GetRemoteSizeFromCache(const QString& remotePath, const QString& cacheFol
 /// permission bits of target when it is a regular file now, else newMode (-1: the mode of a new
 /// file, 0666 less the umask).
 unsigned ModeForReplacing(const QString& target, int newMode = -1);
+/// The same for the target's status as looked at (null: nothing there).
+unsigned ModeForReplacing(const struct stat* target, int newMode = -1);
 
 bool IsExtensionInList(const QString& fileName, const QString& extensionList);
 /// 1 text (TYPE A) or 2 binary (TYPE I): mode 1 and 2 as they are; otherwise by extension.

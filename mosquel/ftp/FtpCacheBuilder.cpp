@@ -8,6 +8,7 @@
 #include "Common/files/DirEntries.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/files/FolderTree.h"
+#include "Common/system/SaveTarget.h"
 #include "platform/FileInfo.h"
 #include "platform/PartFile.h"
 #include "platform/PathEncoding.h"
@@ -221,11 +222,12 @@ int CFtpCacheBuilder::DownloadIntoFile(FtpConnectionPtr& connection, const QStri
 {
     if (!connection)
         return -1;
-    const qsizetype slash = localPath.lastIndexOf(u'/');
-    // The suite's temporary file of a write under way: one left by a killed run is removed by the
-    // next write into the folder, and the cache's view never lists it.
+    // The suite's temporary file of a write under way, in the target's folder held open: one
+    // left by a killed run is removed by the next write into the folder, and the cache's view
+    // never lists it; it takes the name only from that folder, never through a link.
+    SaveTarget target;
     plat::PartFile part;
-    if (part.create(slash > 0 ? localPath.left(slash) : QStringLiteral("/")) != 0)
+    if (target.Open(localPath, false) != 0 || target.CreatePart(part) != 0)
         return -1;
     bool writeFailed = false;
     const int result = connection->download(
@@ -239,11 +241,12 @@ int CFtpCacheBuilder::DownloadIntoFile(FtpConnectionPtr& connection, const QStri
         },
         expectedSize);
     if (result == 1 && !writeFailed) {
-        ::fchmod(part.fd(), ModeForReplacing(localPath, 0600)); // a replaced copy keeps its mode
-        if (::rename(plat::encodePath(part.path()).constData(), plat::encodePath(localPath).constData()) == 0) {
-            part.release();
+        struct stat looked {};
+        bool exists = false;
+        target.Look(looked, exists);
+        ::fchmod(part.fd(), ModeForReplacing(exists ? &looked : nullptr, 0600)); // a replaced copy keeps its mode
+        if (target.PutInPlace(part, {}) == 0)
             return 1;
-        }
     }
     part.remove();
     return writeFailed ? -1 : result == 1 ? -1 : result;

@@ -10,7 +10,10 @@
 #include "Common/files/FileHelpers.h"
 #include "Common/files/FolderTree.h"
 #include "Common/log/ProgramLog.h"
+#include "Common/system/SaveTarget.h"
+#include "platform/FileInfo.h"
 #include "platform/FileRead.h"
+#include "platform/FileSystem.h"
 #include "platform/PartFile.h"
 #include "platform/PathEncoding.h"
 #include "platform/UniqueFd.h"
@@ -87,14 +90,24 @@ bool writeAll(int fd, const char* data, size_t size)
     return true;
 }
 
-/// Sets access and modification time of path to seconds since the epoch.
-bool setFileTime(const QString& path, qint64 seconds)
+/// Sets access and modification time of the file open on fd to seconds since the epoch.
+bool setFileTime(int fd, qint64 seconds)
 {
     struct timespec times[2];
     times[0].tv_sec = time_t(seconds);
     times[0].tv_nsec = 0;
     times[1] = times[0];
-    return ::utimensat(AT_FDCWD, plat::encodePath(path).constData(), times, 0) == 0;
+    return ::futimens(fd, times) == 0;
+}
+
+/// Holds the folder of target (made when missing) for a write of the file target; a link at
+/// target is replaced, never followed.
+bool openTarget(SaveTarget& place, const QString& target)
+{
+    int error = place.Open(target, false);
+    if (error == ENOENT && plat::makeFolderPath(folderOf(target)))
+        error = place.Open(target, false);
+    return error == 0;
 }
 
 /// Copies source to target through the name staging, the copy's times set to modified (seconds
@@ -107,12 +120,11 @@ bool copyIntoPlace(const QString& source, const QString& target, qint64 modified
     struct stat st;
     if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    // Staged in the suite's temporary file of a write under way beside the target.
+    // Staged in the suite's temporary file of a write under way, in the target's folder held
+    // open, whose name it takes from there.
+    SaveTarget place;
     plat::PartFile staging;
-    int error = staging.create(folderOf(target));
-    if (error == ENOENT && QDir().mkpath(folderOf(target)))
-        error = staging.create(folderOf(target));
-    if (error != 0)
+    if (!openTarget(place, target) || place.CreatePart(staging) != 0)
         return false;
     const int out = staging.fd();
     bool ok = true;
@@ -150,20 +162,11 @@ bool copyIntoPlace(const QString& source, const QString& target, qint64 modified
             break;
         done += n;
     }
-    if (ok && modified > 0) {
-        struct timespec times[2];
-        times[0].tv_sec = time_t(modified);
-        times[0].tv_nsec = 0;
-        times[1] = times[0];
-        ok = ::futimens(out, times) == 0;
-    }
+    if (ok && modified > 0)
+        ok = setFileTime(out, modified);
     // The copy gets the source's mode, as a file created with it would (less the umask).
     ok = ok && ::fchmod(out, st.st_mode & 0777 & (newFileMode | 0111)) == 0;
-    if (ok && ::rename(plat::encodePath(staging.path()).constData(), plat::encodePath(target).constData()) == 0) {
-        staging.release();
-        return true;
-    }
-    return false;
+    return ok && place.PutInPlace(staging, {}) == 0;
 }
 
 bool isBookkeepingName(const QString& name)
@@ -259,8 +262,11 @@ int CFtpTransfer::receive(FtpConnectionPtr& connection, int rowId, const QString
     logLine("SingleDownloadEx::[%ld] entering...", transferThreadId());
     if (!remotePath.contains(u'/') || !localPath.contains(u'/'))
         return -1;
-    if (emptyFd < 0)
-        QDir().mkpath(folderOf(localPath));
+    SaveTarget place;
+    if (emptyFd < 0 && !openTarget(place, localPath)) {
+        Trace(TraceError, QStringLiteral("Unable to create file %1").arg(plat::displayPath(nameOf(localPath))));
+        return -1;
+    }
     const bool ascii = GetFtpTransferType(nameOf(remotePath), m_extensions, transferMode) == 1;
     if (!m_session.CheckFtpConnection(connection))
         return -1;
@@ -273,7 +279,8 @@ int CFtpTransfer::receive(FtpConnectionPtr& connection, int rowId, const QString
         // An existing file is emptied, but only when it holds something: ext4 takes the
         // truncation of a file as the start of a rewrite in place and writes the whole new
         // content out at close, which for a large download costs the caller that time.
-        file.reset(::open(plat::encodePath(localPath).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        // Opened by its name in its folder held open, never through a link.
+        file.reset(::openat(place.Folder().fd(), place.Name().constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
         struct stat existing;
         if (file.get() >= 0 && (::fstat(file.get(), &existing) != 0 || (existing.st_size > 0 && ::ftruncate(file.get(), 0) != 0)))
             file.reset();
@@ -363,7 +370,10 @@ int CFtpTransfer::receive(FtpConnectionPtr& connection, int rowId, const QString
         logLine("SingleDownloadEx::[%ld] Removing Temporary file [%s] due to download cancellation.", transferThreadId(), localPath);
         Trace(TraceInfo, QStringLiteral("Removing Temporary file [%1] due to download cancellation.").arg(shown));
     }
-    DeleteFileForce(localPath);
+    // A part file handed in goes with its owner; a file of this download's own goes by its name
+    // in its folder held open.
+    if (emptyFd < 0)
+        place.Folder().removeFile(place.Name());
     logLine("SingleDownloadEx::[%ld] returning...", transferThreadId());
     return (internetError || localError) ? -1 : 0;
 }
@@ -599,34 +609,33 @@ int CFtpTransfer::downloadFile(FtpConnectionPtr& connection, int rowId, const QS
     // suite's temporary file of a write under way, held while the download fills it (one left
     // by a killed run is removed by the next write into the folder). The folder is made when
     // missing.
-    const QString folder = folderOf(localPath);
+    SaveTarget place;
     plat::PartFile part;
-    int error = part.create(folder);
-    if (error == ENOENT && QDir().mkpath(folder))
-        error = part.create(folder);
-    if (error != 0) {
+    if (!openTarget(place, localPath) || place.CreatePart(part) != 0) {
         Trace(TraceError, QStringLiteral("Unable to create file %1").arg(plat::displayPath(nameOf(localPath))));
         return -1;
     }
-    const QString temporary = part.path();
+    const QString temporary = place.Folder().pathOf(part.name());
     logLine("DownloadFile::[%ld] calling SingleDownloadEx(to %s)", transferThreadId(), temporary);
     int result = receive(connection, rowId, remotePath, temporary, remoteSize, transferMode, part.fd(), !intoListedFolder);
     logLine("DownloadFile::[%ld] SingleDownloadEx returned %d...", transferThreadId(), result);
     if (result != 1)
         return result;
     if (m_receivedTime > 0)
-        setFileTime(temporary, m_receivedTime);
+        setFileTime(part.fd(), m_receivedTime);
     // The file it replaces keeps its mode; a new one in the cache stays the user's alone (the
     // part file's own mode, 0600, which a file of a freshly made folder keeps).
     if (!intoListedFolder) {
         const bool inCache = !m_session.m_strCacheFolder.isEmpty() && localPath.startsWith(m_session.m_strCacheFolder + u'/');
-        ::fchmod(part.fd(), ModeForReplacing(localPath, inCache ? 0600 : -1));
+        struct stat looked {};
+        bool exists = false;
+        place.Look(looked, exists);
+        ::fchmod(part.fd(), ModeForReplacing(exists ? &looked : nullptr, inCache ? 0600 : -1));
     }
-    if (::rename(plat::encodePath(temporary).constData(), plat::encodePath(localPath).constData()) != 0) {
+    if (place.PutInPlace(part, {}) != 0) {
         Trace(TraceError, QStringLiteral("Unable to create file %1").arg(plat::displayPath(nameOf(localPath))));
         return -1;
     }
-    part.release();
     // A freshly made folder holds no placeholder to take away.
     if (!intoListedFolder)
         DeletePlaceholders(localPath);
@@ -677,7 +686,7 @@ int CFtpTransfer::UploadFile(FtpConnectionPtr& connection, int rowId, const QStr
         else
             copy();
     } else if (modified > 0 && GetFileSize64(cachePath) >= 0) {
-        setFileTime(cachePath, modified);
+        plat::setFileTimes(cachePath, plat::toFileTime(modified), plat::toFileTime(modified));
     }
     return result;
 }
@@ -1015,7 +1024,11 @@ bool CFtpTransfer::RenameFtpItem(FtpConnectionPtr& connection, const QString& re
         return true;
     const QString renamed = GetPlaceholderPrefix(cacheFolder + u'/' + newName) + oldName.mid(before + 1, last - before - 1)
         + u';' + oldName.right(12);
-    ::rename(plat::encodePath(placeholder).constData(), plat::encodePath(renamed).constData());
+    // Renamed in its folder held open, which the new name shares.
+    int error = 0;
+    const plat::HeldFolder held = plat::HeldFolder::openRoot(folderOf(placeholder), error);
+    if (error == 0)
+        held.renameOver(plat::encodePath(oldName), held, plat::encodePath(nameOf(renamed)));
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "Common/feedback/Messages.h"
 #include "Common/files/FileHelpers.h"
 #include "Common/files/FolderTree.h"
+#include "Common/files/LocalFileSystem.h"
 #include "Common/log/ProgramLog.h"
 #include "Common/text/PrintfFormat.h"
 #include "platform/PathEncoding.h"
@@ -282,7 +283,7 @@ bool CMosquelView::RenameRemoteItem(struct_TreeItem* item, const QString& newNam
     const bool present = QFileInfo::exists(from) || QFileInfo(from).isSymLink();
     bool cacheOk = !present;
     if (present && m_cacheSide.IsInside(from) && m_cacheSide.IsInside(to) && !QFileInfo::exists(to))
-        cacheOk = ::rename(plat::encodePath(from).constData(), plat::encodePath(to).constData()) == 0;
+        cacheOk = LocalFileSystem::Instance().MoveNoReplace(from, to) == 0;
     if (cacheOk)
         return true;
     // The cache could not follow: the site's rename is taken back; when even that fails, the
@@ -294,7 +295,7 @@ bool CMosquelView::RenameRemoteItem(struct_TreeItem* item, const QString& newNam
         const QString newPrefix = GetPlaceholderPrefix(to);
         if (!placeholder.isEmpty() && placeholder.startsWith(newPrefix)) {
             const QString back = GetPlaceholderPrefix(from) + placeholder.mid(newPrefix.size());
-            ::rename(plat::encodePath(placeholder).constData(), plat::encodePath(back).constData());
+            LocalFileSystem::Instance().MoveNoReplace(placeholder, back);
         }
         if (error)
             *error = FormatText("The cache entry of \"%s\" could not be renamed; the site keeps its old name.", oldName);

@@ -14,7 +14,9 @@
 #include "Common/system/SiblingPrograms.h"
 #include "Common/text/FileTextFormat.h"
 #include "Common/ui/AboutBox.h"
+#include "platform/FileInfo.h"
 #include "platform/FolderReader.h"
+#include "platform/HeldFolder.h"
 #include "platform/PathEncoding.h"
 #include "platform/Process.h"
 #include "platform/TempFolder.h"
@@ -105,13 +107,22 @@ int CleanupOldRcsOutputs(qint64 maxAgeSeconds)
     const QString folder = plat::privateTempFolder();
     if (folder.isEmpty())
         return 0;
-    const QDateTime limit = QDateTime::currentDateTime().addSecs(-maxAgeSeconds);
+    // The folder is held, and each entry looked at and removed by its name there, never
+    // through a link.
+    int error = 0;
+    const plat::HeldFolder held = plat::HeldFolder::openRoot(folder, error);
+    std::vector<plat::HeldEntry> entries;
+    if (error != 0 || held.list(entries) != 0)
+        return 0;
+    const QByteArray prefix = plat::encodePath(kOutputPrefix);
+    const std::int64_t limit = (QDateTime::currentSecsSinceEpoch() - maxAgeSeconds) * 1000000000;
     int removed = 0;
-    const QFileInfoList entries = QDir(folder).entryInfoList({kOutputPrefix + u'*'}, QDir::Files | QDir::Hidden);
-    for (const QFileInfo& entry : entries) {
-        if (entry.isSymLink() || entry.lastModified() >= limit)
+    for (const plat::HeldEntry& entry : entries) {
+        struct stat st {};
+        if (!entry.name.startsWith(prefix) || held.status(entry.name, st) != 0 || !S_ISREG(st.st_mode)
+            || plat::fileStampOf(st).modifiedNs >= limit)
             continue;
-        if (QFile::remove(entry.absoluteFilePath()))
+        if (held.removeFile(entry.name) == 0)
             ++removed;
     }
     return removed;

@@ -7,6 +7,7 @@
 #include "Common/log/ProgramLog.h"
 #include "Common/text/PrintfFormat.h"
 #include "Common/text/TextFile.h"
+#include "platform/FileInfo.h"
 #include "platform/FileRead.h"
 #include "platform/PathEncoding.h"
 
@@ -259,10 +260,11 @@ QString ResourceFormatName(const QString& path)
 int WriteResxUtf8Copy(const QString& inputPath, const ResxText& text, const RcsList& list)
 {
     const QString copy = InsertBeforeExtension(inputPath, QStringLiteral("_utf8"));
-    struct stat status {};
-    if (::lstat(plat::encodePath(copy).constData(), &status) == 0) {
+    plat::FileStamp stamp;
+    quint32 type = 0;
+    if (plat::itemStamp(copy, stamp, type) == 0) {
         // A link or anything but a file at the name is never written through or over.
-        if (!S_ISREG(status.st_mode))
+        if (type != S_IFREG)
             return -1;
         // The whole text is made here only to compare it with a copy already there; a new copy
         // is made a piece at a time as it is written.

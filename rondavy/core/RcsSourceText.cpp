@@ -1,9 +1,11 @@
 #include "rondavy/core/RcsSourceText.h"
 
+#include "Common/system/SaveTarget.h"
 #include "Common/text/TextFile.h"
 #include "platform/CodePage.h"
 #include "platform/FileRead.h"
 #include "platform/PathEncoding.h"
+#include "platform/UniqueFd.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QStringDecoder>
@@ -143,15 +145,32 @@ static bool IsMissingOrEmpty(const QString& path)
     return !info.exists() || info.size() == 0;
 }
 
-/// Writes the pieces that next hands out (an empty one ends them) to one opened file.
+/// Opens the output name of the held folder for appending (made, 0600, when missing), never
+/// through a link there.
+static plat::UniqueFd OpenForAppend(const SaveTarget& target)
+{
+    return plat::UniqueFd(::openat(target.Folder().fd(), target.Name().constData(),
+                                   O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
+}
+
+/// Writes the pieces that next hands out (an empty one ends them) to one output: appended, or
+/// (rewrite) into a new file that then takes the output's name.
 template <class Next>
 static bool WritePieces(const QString& path, bool rewrite, Next next)
 {
-    // Outputs are the user's alone (0600) and never written through a symbolic link.
-    const int fd = ::open(plat::encodePath(path).constData(),
-                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (rewrite ? O_TRUNC : O_APPEND), 0600);
-    if (fd < 0)
+    // Outputs are the user's alone (0600) and never written through a symbolic link: the name
+    // is reached from its folder held open, and a file written anew replaces the old one only
+    // once it is whole.
+    SaveTarget target;
+    struct stat looked {};
+    bool exists = false;
+    if (target.Open(path, false) != 0 || target.Look(looked, exists) != 0 || (exists && !S_ISREG(looked.st_mode)))
         return false;
+    plat::PartFile part;
+    plat::UniqueFd appended;
+    if (rewrite ? target.CreatePart(part) != 0 : (appended = OpenForAppend(target)).get() < 0)
+        return false;
+    const int fd = rewrite ? part.fd() : appended.get();
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     for (QByteArray bytes = ok ? next() : QByteArray(); ok && !bytes.isEmpty(); bytes = next()) {
@@ -164,7 +183,13 @@ static bool WritePieces(const QString& path, bool rewrite, Next next)
             done += ok ? n : 0;
         }
     }
-    return ::close(fd) == 0 && ok;
+    if (!rewrite)
+        return ::close(appended.release()) == 0 && ok;
+    // The file replaced keeps its mode; only what was looked at is replaced.
+    ok = ok && ::fchmod(fd, exists ? looked.st_mode & 07777 : 0600) == 0 && ::fsync(fd) == 0;
+    return ok && target.PutInPlace(part, [&](const struct stat* now) {
+        return now ? exists && now->st_dev == looked.st_dev && now->st_ino == looked.st_ino : !exists;
+    }) == 0;
 }
 
 static bool WriteBytes(const QString& path, const QByteArray& bytes, bool rewrite)

@@ -6,6 +6,7 @@
 #include "tabrith/core/options/TabrithOptions.h"
 #include "tabrith/ui/TabrithClientArea.h"
 
+#include "Common/files/LocalFileSystem.h"
 #include "Common/files/FileChecks.h"
 #include "Common/log/ProgramLog.h"
 #include "Common/registry/AppProfile.h"
@@ -50,7 +51,7 @@ CTabrithApp::CTabrithApp()
     if (!folder.isEmpty()) {
         m_strUntitledPath = folder + QStringLiteral("/Untitled");
         // Removes the name only: a link planted there is removed, never followed.
-        ::unlink(plat::encodePath(m_strUntitledPath).constData());
+        LocalFileSystem::Instance().RemoveFile(m_strUntitledPath);
     }
     m_previousHandler = SetAppMessageBoxHandler(
         [this](const QString& text, const QString& title, unsigned style, int helpId) {
@@ -65,7 +66,7 @@ CTabrithApp::~CTabrithApp()
     m_handOver.reset();
     m_pMainWnd.reset();
     if (!m_strUntitledPath.isEmpty())
-        ::unlink(plat::encodePath(m_strUntitledPath).constData());
+        LocalFileSystem::Instance().RemoveFile(m_strUntitledPath);
     SetAppMessageBoxHandler(std::move(m_previousHandler));
     if (g_pApp == this)
         g_pApp = nullptr;
@@ -170,7 +171,7 @@ bool CTabrithApp::CreateUntitledFile()
     int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) {
         // Ours from an earlier start without files in this run: made anew, exclusively.
-        ::unlink(path.constData());
+        LocalFileSystem::Instance().RemoveFile(m_strUntitledPath);
         fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     }
     if (fd < 0)

@@ -5,6 +5,7 @@
 
 #include "Common/feedback/ProgressSink.h"
 #include "Common/files/DirEntries.h"
+#include "Common/files/LocalFileSystem.h"
 #include "Common/text/FileTextFormat.h"
 #include "platform/FileVersion.h"
 #include "platform/PathEncoding.h"
@@ -262,8 +263,8 @@ void CAttribChanges::applyToFile(const QString& path, int readOnly)
         return;
     mode_t mode = info.st_mode & 07777;
     mode = readOnly == 1 ? (mode & ~mode_t(S_IWUSR)) : (mode | S_IWUSR);
-    // A file whose bits cannot be set keeps them.
-    ::chmod(plat::encodePath(path).constData(), mode);
+    // A file whose bits cannot be set keeps them; a link put in its place meanwhile is left.
+    LocalFileSystem::Instance().SetMode(path, mode);
 }
 
 void CAttribChanges::applyToFolder(const QString& folder, int readOnly)

@@ -9,6 +9,7 @@
 
 #include "Common/ui/FilePicker.h"
 #include "Common/feedback/Messages.h"
+#include "Common/files/LocalFileSystem.h"
 #include "Common/log/ProgramLog.h"
 #include "Common/registry/AppProfile.h"
 #include "Common/text/StringTable.h"
@@ -138,7 +139,7 @@ bool CZandrelView::SaveOutputAsPDF(int option)
     QByteArray pdf;
     QString error;
     const bool written = plat::readWholeFile(workFile, pdf, &error) && plat::writeFileAtomically(pdfPath, pdf, &error);
-    ::unlink(plat::encodePath(workFile).constData());
+    LocalFileSystem::Instance().RemoveFile(workFile);
     if (!written) {
         LogPrintf("Writing [%s] failed: %s", pdfPath, error);
         AppMessageBox(LoadResString(9029, QStringLiteral("Error occurred during PDF creation...")), MB_OK);

@@ -7,6 +7,7 @@
 #include "zandrelupdate/core/UpdateSignature.h"
 #include "zandrelupdate/core/UpdateTexts.h"
 
+#include "Common/files/LocalFileSystem.h"
 #include "Common/feedback/Messages.h"
 #include "Common/log/LogSetup.h"
 #include "Common/log/ProgramLog.h"
@@ -198,13 +199,13 @@ int CZandrelUpdateApp::Run(const QStringList& args)
                     if (QFileInfo::exists(file)) {
                         WaitForProcessEnd(parent, 10 * 60 * 1000);
                         LogPrintf("Deleting it...");
-                        ::unlink(plat::encodePath(file).constData());
+                        LocalFileSystem::Instance().RemoveFile(file);
                     }
                 }
                 const QString setup = m_downloadFolder + QLatin1Char('/') + kSetupFileName;
                 if (QFileInfo::exists(setup)) {
                     QThread::sleep(30);
-                    ::unlink(plat::encodePath(setup).constData());
+                    LocalFileSystem::Instance().RemoveFile(setup);
                 }
                 // Only the set-up's clean-up start ends here under account control; the
                 // background dialog of a user's own "tray" start runs either way.
@@ -256,7 +257,7 @@ int CZandrelUpdateApp::Run(const QStringList& args)
         LogPrintf("Checking the existance of %s...", setup);
         if (QFileInfo::exists(setup)) {
             LogPrintf("Deleting it...");
-            ::unlink(plat::encodePath(setup).constData());
+            LocalFileSystem::Instance().RemoveFile(setup);
         }
     }
     if (m_initialResult == kUpdateDisabled) {

@@ -4,12 +4,15 @@
 #include "zandrelupdate/core/UpdatesList.h"
 #include "zandrelupdate/core/VersionCompare.h"
 
+#include "Common/files/LocalFileSystem.h"
 #include "Common/feedback/ProgressSink.h"
 #include "Common/log/LogSetup.h"
 #include "Common/log/ProgramLog.h"
 #include "platform/FileRead.h"
 #include "platform/FileSystem.h"
+#include "platform/HeldFolder.h"
 #include "platform/PathEncoding.h"
+#include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/PartFile.h"
 #include "platform/TempFolder.h"
@@ -40,35 +43,43 @@ void LogStamped(const QString& text)
     g_bLogTimestamp = stamps;
 }
 
-void RemoveFile(const QString& path)
+/// Makes the download folder when missing (0700) and holds it open, reached by its last name
+/// without a link: false with problem when it cannot be made or is no private folder of this
+/// user's.
+bool HoldPrivateFolder(const QString& folder, plat::HeldFolder& held, QString& problem)
 {
-    ::unlink(plat::encodePath(path).constData());
-}
-
-bool MakePrivateFolder(const QString& folder, QString& problem)
-{
-    plat::makeFolderPath(QFileInfo(folder).absolutePath());
-    if (::mkdir(plat::encodePath(folder).constData(), 0700) != 0 && errno != EEXIST) {
-        problem = QStringLiteral("The download folder %1 cannot be made: %2").arg(folder, QString::fromLocal8Bit(strerror(errno)));
+    plat::makeFolderPath(plat::parentPath(folder));
+    int error = 0;
+    const plat::HeldFolder parent = plat::HeldFolder::openRoot(plat::parentPath(folder), error);
+    const QByteArray name = plat::encodePath(plat::fileName(folder));
+    if (error == 0) {
+        error = parent.makeFolder(name);
+        if (error == 0)
+            error = parent.setMode(name, 0700);
+        else if (error == EEXIST)
+            error = 0;
+    }
+    if (error == 0)
+        held = parent.folderBytes(name, error);
+    if (error != 0) {
+        problem = error == ELOOP || error == ENOTDIR
+                      ? QStringLiteral("%1 is not a folder.").arg(folder)
+                      : QStringLiteral("The download folder %1 cannot be made: %2").arg(folder, QString::fromLocal8Bit(strerror(error)));
         return false;
     }
-    problem = CheckPrivateFolder(folder);
+    struct stat st {};
+    problem = held.ownStatus(st) == 0 ? CheckPrivateFolderStatus(folder, st) : QStringLiteral("%1 is not a folder.").arg(folder);
     return problem.isEmpty();
 }
 
-qint64 FileSize(const QString& path, qint64* mtime)
+/// The size of the regular file name in folder (-1 when there is none), mtime its time.
+qint64 FileSize(const plat::HeldFolder& folder, const QByteArray& name, qint64* mtime)
 {
     struct stat st {};
-    if (::lstat(plat::encodePath(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (folder.status(name, st) != 0 || !S_ISREG(st.st_mode))
         return -1;
     *mtime = qint64(st.st_mtim.tv_sec);
     return qint64(st.st_size);
-}
-
-bool SetFileTime(const QString& path, qint64 seconds)
-{
-    const timespec times[2] = {{time_t(seconds), 0}, {time_t(seconds), 0}};
-    return ::utimensat(AT_FDCWD, plat::encodePath(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 } // namespace
@@ -180,7 +191,7 @@ int CUpdateCheck::EvaluateUpdatesList(const QString& localPath, bool download)
 {
     QByteArray bytes;
     plat::readWholeFile(localPath, bytes);
-    RemoveFile(localPath);
+    LocalFileSystem::Instance().RemoveFile(localPath);
     const UpdatesList list = UpdatesList::Parse(bytes);
     m_archives.clear();
     m_newVersions.clear();
@@ -337,7 +348,8 @@ bool CUpdateCheck::DownloadFile(const UpdateFile& file, const QString& baseUrl, 
         return false;
     }
     QString problem;
-    if (!MakePrivateFolder(folder, problem)) {
+    plat::HeldFolder held;
+    if (!HoldPrivateFolder(folder, held, problem)) {
         Fail(problem);
         return false;
     }
@@ -362,36 +374,39 @@ bool CUpdateCheck::DownloadFile(const UpdateFile& file, const QString& baseUrl, 
         return false;
     }
 
+    const QByteArray name = plat::encodePath(file.name);
     qint64 localTime = 0;
-    const qint64 localSize = FileSize(target, &localTime);
+    const qint64 localSize = FileSize(held, name, &localTime);
     if (localSize == file.size && std::abs(localTime - info.lastModified) <= kReuseSeconds
         && CheckDownloadedFile({target, file.size, file.sha256}).isEmpty()) {
         LogPrintf("Downloaded: Using the existing instance. ");
         return true;
     }
 
-    // Held while the download fills it: one killed on the way is removed by the next write here.
+    // Held while the download fills it, in the download folder held open: one killed on the way
+    // is removed by the next write here; it takes the file's name only from that folder.
     plat::PartFile part;
-    if (part.create(folder) != 0) {
-        Fail(QStringLiteral("A file cannot be made in %1: %2").arg(folder, part.errorText()));
+    if (const int error = held.createPart(part)) {
+        Fail(QStringLiteral("A file cannot be made in %1: %2").arg(folder, part.errorText().isEmpty() ? QString::fromLocal8Bit(strerror(error)) : part.errorText()));
         return false;
     }
     if (m_progress)
         m_progress->SetRange(0, file.size, 1);
-    if (!net::HttpsDownloadToFile(url, https, part.path(), {file.size, file.sha256}, &error)) {
+    if (!net::HttpsDownloadToFd(url, https, part.fd(), held.pathOf(part.name()), {file.size, file.sha256}, &error)) {
         LogPrintf("Fail to download: Internet connection error. ");
-        RemoveFile(target);
+        held.removeFile(name);
         Fail(error);
         return false;
     }
-    if (!SetFileTime(part.path(), info.lastModified)) {
+    const timespec times[2] = {{time_t(info.lastModified), 0}, {time_t(info.lastModified), 0}};
+    if (::futimens(part.fd(), times) != 0) {
         LogError(errno, "Setting filetime for %s", target);
-        RemoveFile(target);
+        held.removeFile(name);
         Fail(QStringLiteral("%1 cannot be stored: %2").arg(target, QString::fromLocal8Bit(strerror(errno))));
         return false;
     }
-    if (::rename(plat::encodePath(part.path()).constData(), plat::encodePath(target).constData()) != 0) {
-        Fail(QStringLiteral("%1 cannot be stored: %2").arg(target, QString::fromLocal8Bit(strerror(errno))));
+    if (const int renameError = held.renameOver(part.name(), held, name)) {
+        Fail(QStringLiteral("%1 cannot be stored: %2").arg(target, QString::fromLocal8Bit(strerror(renameError))));
         return false;
     }
     part.release();

@@ -2,6 +2,7 @@
 
 #include "zandrelupdate/core/UpdateNames.h"
 
+#include "Common/files/LocalFileSystem.h"
 #include "Common/files/FolderCopy.h"
 #include "Common/log/ProgramLog.h"
 #include "platform/FolderRemoval.h"
@@ -96,7 +97,7 @@ bool InstallUpdate(const InstallRequest& request, QString* errorText, const Inst
         const QString reason = Allowed(faultHook, "verify") ? CheckDownloadedFile(archive)
                                                             : QStringLiteral("%1 cannot be read.").arg(archive.path);
         if (!reason.isEmpty()) {
-            ::unlink(plat::encodePath(archive.path).constData());
+            LocalFileSystem::Instance().RemoveFile(archive.path);
             SetInstallError(errorText, QStringLiteral("The update was not installed and %1 was deleted: %2")
                                     .arg(QFileInfo(archive.path).fileName(), reason));
             return false;

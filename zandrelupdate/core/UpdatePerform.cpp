@@ -2,6 +2,7 @@
 
 #include "zandrelupdate/core/UpdateTexts.h"
 
+#include "Common/files/LocalFileSystem.h"
 #include "Common/feedback/Messages.h"
 #include "Common/log/LogSetup.h"
 #include "Common/log/ProgramLog.h"
@@ -89,7 +90,7 @@ int PerformFoundUpdate(CUpdateCheck& check, const PerformContext& context, bool 
         // The installation that was running has put its update in place; a second run of the
         // same archives would only repeat it.
         if (wasRunning) {
-            ::unlink(plat::encodePath(check.Context().downloadFolder + QLatin1Char('/') + kSetupFileName).constData());
+            LocalFileSystem::Instance().RemoveFile(check.Context().downloadFolder + QLatin1Char('/') + kSetupFileName);
             LogPrintf("Finished informing...");
             return r;
         }
@@ -101,7 +102,7 @@ int PerformFoundUpdate(CUpdateCheck& check, const PerformContext& context, bool 
         for (const UpdateArchive& archive : check.DownloadedArchives()) {
             problem = CheckDownloadedFile(archive);
             if (!problem.isEmpty()) {
-                ::unlink(plat::encodePath(archive.path).constData());
+                LocalFileSystem::Instance().RemoveFile(archive.path);
                 problem = QStringLiteral("%1 was deleted: %2").arg(archive.path, problem);
                 break;
             }

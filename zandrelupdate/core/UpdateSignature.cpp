@@ -84,7 +84,14 @@ bool VerifyUpdateSignature(const QByteArray& content, const QByteArray& signatur
 QString CheckPrivateFolder(const QString& folder)
 {
     struct stat st {};
-    if (::lstat(plat::encodePath(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (::lstat(plat::encodePath(folder).constData(), &st) != 0)
+        return QStringLiteral("%1 is not a folder.").arg(folder);
+    return CheckPrivateFolderStatus(folder, st);
+}
+
+QString CheckPrivateFolderStatus(const QString& folder, const struct stat& st)
+{
+    if (!S_ISDIR(st.st_mode))
         return QStringLiteral("%1 is not a folder.").arg(folder);
     if (st.st_uid != ::geteuid())
         return QStringLiteral("%1 belongs to another user.").arg(folder);

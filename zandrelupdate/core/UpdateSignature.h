@@ -8,6 +8,8 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+struct stat;
+
 #include <optional>
 
 /// The name of a file's signature file.
@@ -29,3 +31,5 @@ bool VerifyUpdateSignature(const QByteArray& content, const QByteArray& signatur
 /// others (so a file checked there cannot be swapped by anyone else before it is used); else
 /// the reason.
 QString CheckPrivateFolder(const QString& folder);
+/// The same for the status of the folder (held open, say).
+QString CheckPrivateFolderStatus(const QString& folder, const struct stat& status);

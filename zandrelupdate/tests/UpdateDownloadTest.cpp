@@ -20,6 +20,7 @@
 #include "Common/feedback/MessageBoxConstants.h"
 #include "testsupport/DialogAnswers.h"
 #include "testsupport/MemoryLimit.h"
+#include "testsupport/PartFileLookAlikes.h"
 #include "testsupport/StartedPrograms.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TempRegistry.h"
@@ -35,6 +36,7 @@
 #include <functional>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace {
@@ -143,6 +145,35 @@ TEST_F(UpdateDownload, ASignedUpgradeIsDownloadedVerifiedAndInstalled)
 
     CUpdateCheck again(Context(m_baseUrl));
     EXPECT_EQ(again.CheckUpdateAvailability(true), kUpdateNone) << "the recorded version is the one installed";
+}
+
+TEST_F(UpdateDownload, ADownloadLeavesTheUsersFilesNamedLikeTemporaryFiles)
+{
+    ASSERT_TRUE(s_server->running());
+    QDir().mkpath(m_downloads);
+    ::chmod(plat::encodePath(m_downloads).constData(), 0700);
+    const testsupport::PartFileLookAlikes lookAlikes(m_downloads);
+    CUpdateCheck check(Context(m_baseUrl));
+    ASSERT_EQ(check.CheckUpdateAvailability(true), kUpdateUpgrade) << qPrintable(check.LastError());
+    lookAlikes.ExpectOnlyTheKilledWritersGone();
+    QStringList temporary = Downloads().filter(QStringLiteral(".zandrel-"));
+    temporary.sort();
+    EXPECT_EQ(temporary, lookAlikes.StayingNames()) << "nothing of the download stays but the file";
+}
+
+TEST_F(UpdateDownload, ADownloadFolderThatIsALinkIsRefused)
+{
+    // The download folder's name leads elsewhere: nothing is written there, and the check says so.
+    ASSERT_TRUE(s_server->running());
+    const QString elsewhere = m_work.file(QStringLiteral("elsewhere"));
+    QDir().mkpath(elsewhere);
+    ::chmod(plat::encodePath(elsewhere).constData(), 0700);
+    ASSERT_EQ(::symlink(plat::encodePath(elsewhere).constData(), plat::encodePath(m_downloads).constData()), 0);
+    CUpdateCheck check(Context(m_baseUrl));
+    EXPECT_NE(check.CheckUpdateAvailability(true), kUpdateUpgrade);
+    EXPECT_TRUE(check.LastError().contains(m_downloads + QStringLiteral(" is not a folder."))) << qPrintable(check.LastError());
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(testsupport::treeContents(m_prefix), m_before);
 }
 
 TEST_F(UpdateDownload, SignedPatchesAreUnpackedOverTheInstalledSuite)

@@ -8,6 +8,8 @@
 #include "platform/PathEncoding.h"
 #include "platform/TempFolder.h"
 #include "testsupport/SmallFileSystem.h"
+#include "testsupport/PartFileLookAlikes.h"
+#include "testsupport/PartFiles.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +84,15 @@ protected:
     {
         const timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, plat::encodePath(path).constData(), times, 0), 0);
+    }
+    /// Starts a case afresh: the folder holds only "s.bin" ("0123") and "outside/secret"
+    /// ("secret"), whose paths it gives, and the pair holds nothing.
+    std::pair<QString, QString> FreshFolderWithOutside()
+    {
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.file("outside"));
+        pair = HexPair();
+        return {Write("s.bin", "0123"), Write("outside/secret", "secret")};
     }
     QStringList Entries(const QString& folder) const
     {
@@ -254,10 +265,11 @@ TEST_F(HexPairTest, EditedBytesAreSavedExactlyAndReadBack)
 
 TEST_F(HexPairTest, ASaveRemovesWhatAKilledSaveLeftAndLeavesARunningOnesFile)
 {
-    // A save killed while it wrote left its bytes under a part file's name, held by no one now;
-    // another process saving into the same folder holds one of its own.
+    // A save killed while it wrote left its bytes under a part file's name, marked as the
+    // suite's and held by no one now; another process saving into the same folder holds one of
+    // its own.
     const QString path = Write("a.bin", "old");
-    const QString stale = Write(".zandrel-00000000deadbeef.part", QByteArray(4096, 'x'));
+    const QString stale = testsupport::PlantStalePartFile(dir.path());
     plat::PartFile running;
     ASSERT_EQ(running.create(dir.path()), 0);
     plat::forgetPartFileFoldersForTests();
@@ -268,6 +280,24 @@ TEST_F(HexPairTest, ASaveRemovesWhatAKilledSaveLeftAndLeavesARunningOnesFile)
     EXPECT_EQ(Read(path), QByteArray("new old"));
     EXPECT_FALSE(QFile::exists(stale)) << "left by a save that died";
     EXPECT_TRUE(QFile::exists(running.path())) << "held by a save that runs";
+}
+
+TEST_F(HexPairTest, EveryKindOfSaveLeavesTheUsersFilesNamedLikeTemporaryFiles)
+{
+    for (const bool saveAs : {false, true}) {
+        SCOPED_TRACE(saveAs ? "Save As" : "Save");
+        testsupport::TempDir folder;
+        const QString path = folder.file("a.bin");
+        testsupport::writeFile(path, "old");
+        const testsupport::PartFileLookAlikes lookAlikes(folder.path());
+        pair = HexPair();
+        LoadAndEdit(path);
+        QString text;
+        const SaveResult result = saveAs ? pair.SaveSideAs(kLeft, folder.file("b.bin"), &text) : pair.SaveSide(kLeft, &text);
+        ASSERT_EQ(result, SaveResult::Saved) << qPrintable(text);
+        EXPECT_EQ(Read(saveAs ? folder.file("b.bin") : path), QByteArray("Xld"));
+        lookAlikes.ExpectOnlyTheKilledWritersGone();
+    }
 }
 
 TEST_F(HexPairTest, SaveDoesNotWriteThroughAPlantedTemporaryName)
@@ -382,11 +412,7 @@ TEST_F(HexPairTest, ASaveReplacesOnlyTheFileThatWasLoadedUnlessTheUserAgrees)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(dir.file("outside"));
-        const QString path = Write("s.bin", "0123");
-        const QString outside = Write("outside/secret", "secret");
-        pair = HexPair();
+        const auto [path, outside] = FreshFolderWithOutside();
         LoadAndEdit(path);
         c.change(path, outside);
         const QByteArray atPath = Exists(path) && !IsLink(path) ? Read(path) : QByteArray();
@@ -416,6 +442,53 @@ TEST_F(HexPairTest, ASaveReplacesOnlyTheFileThatWasLoadedUnlessTheUserAgrees)
         pair.Buffer(kLeft).Overwrite(1, 'Y');
         pair.SetModified(kLeft, true);
         EXPECT_EQ(pair.SaveSide(kLeft, &text), SaveResult::Saved) << qPrintable(text);
+    }
+}
+
+TEST_F(HexPairTest, AYesReplacesOnlyTheFileTheQuestionNamed)
+{
+    // Between the question and the yes the link is turned elsewhere (or the name taken by
+    // another file): the yes was not given for that, so nothing is written and the question
+    // comes again, naming what stands there now.
+    struct Case {
+        const char* what;
+        std::function<void(const QString& path, const QString& outside)> change;
+        const char* question;
+    };
+    const Case cases[] = {
+        {"the link turned to another outside file",
+         [&](const QString& path, const QString& outside) {
+             ::unlink(plat::encodePath(path).constData());
+             Link(outside + "2", path);
+         },
+         "has become a link to\n"},
+        {"a file put where nothing stood",
+         [&](const QString& path, const QString&) {
+             ::unlink(plat::encodePath(path).constData());
+             Write("s.bin", "appeared");
+         },
+         "another file has been put in the place"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [path, outside] = FreshFolderWithOutside();
+        Write("outside/secret2", "secret2");
+        LoadAndEdit(path);
+        Rename(path, path + ".moved");
+        if (QByteArray(c.question).startsWith("has become"))
+            Link(outside, path);
+        QString text;
+        ASSERT_EQ(pair.SaveSide(kLeft, &text), SaveResult::NotTheLoadedFile);
+        c.change(path, outside);
+        ASSERT_EQ(pair.SaveSide(kLeft, &text, true), SaveResult::NotTheLoadedFile) << qPrintable(text);
+        EXPECT_TRUE(text.contains(c.question)) << qPrintable(text);
+        EXPECT_EQ(Read(outside), QByteArray("secret"));
+        EXPECT_EQ(Read(outside + "2"), QByteArray("secret2"));
+        EXPECT_TRUE(pair.IsModified(kLeft));
+        // A yes to the new question writes what it named.
+        ASSERT_EQ(pair.SaveSide(kLeft, &text, true), SaveResult::Saved) << qPrintable(text);
+        EXPECT_EQ(Read(path), QByteArray("X123"));
+        EXPECT_EQ(Entries(dir.path()).filter(".part"), QStringList()) << "no temporary file";
     }
 }
 

@@ -15,6 +15,7 @@
 #include "Common/registry/AppProfile.h"
 #include "platform/PartFile.h"
 #include "platform/PathEncoding.h"
+#include "testsupport/PartFileLookAlikes.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
@@ -555,10 +556,9 @@ TEST_F(TransferTest, FolderDownloadFillsTheCacheAndAFailedListingMovesNothing)
 
 // Every write into a folder (a download, the builder's download of a small file, the cache's copy
 // of an uploaded file) goes through the suite's temporary file: one that a killed run left there
-// is taken away, and nothing but the target stays.
+// is taken away, a user's files named like one stay, and nothing but the target is added.
 TEST_F(TransferTest, WritesGoThroughTheSuitesTemporaryFileAndTakeStaleOnesAway)
 {
-    const QString stale = QStringLiteral(".zandrel-00000000000000aa.part");
     const QByteArray top = TreeBuilder(remote.path()).read(QStringLiteral("site/top.txt"));
     TreeBuilder(local.path()).file(QStringLiteral("up.txt"), "uploaded words");
     const struct {
@@ -580,14 +580,16 @@ TEST_F(TransferTest, WritesGoThroughTheSuitesTemporaryFileAndTakeStaleOnesAway)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TreeBuilder(c.folder).file(stale, "left by a killed write");
-        plat::forgetPartFileFoldersForTests();
+        TreeBuilder(c.folder).folder(QString());
+        const testsupport::PartFileLookAlikes lookAlikes(c.folder);
         ASSERT_TRUE(c.write()) << traceText(trace).toStdString();
         EXPECT_EQ(testsupport::readFile(c.folder + u'/' + c.target), c.content);
-        const QStringList names = treeOf(c.folder);
-        EXPECT_FALSE(names.contains(stale)) << "the stale one went: " << names.join(u' ').toStdString();
+        lookAlikes.ExpectOnlyTheKilledWritersGone();
+        QStringList names = treeOf(c.folder);
         EXPECT_TRUE(names.filter(QStringLiteral("tmp")).isEmpty()) << "no temporary name of its own: " << names.join(u' ').toStdString();
-        EXPECT_TRUE(names.filter(QStringLiteral(".part")).isEmpty()) << "nothing of the write stays";
+        QStringList temporary = names.filter(QStringLiteral(".zandrel-"));
+        temporary.sort();
+        EXPECT_EQ(temporary, lookAlikes.StayingNames()) << "nothing of the write stays";
     }
 }
 

@@ -790,7 +790,7 @@ TEST_F(JobsFixture, ANewRemoteFolderIsShownOnlyAfterTheSiteMadeIt)
 
 TEST_F(JobsFixture, ARemoteRenameWhoseCacheCannotFollowIsTakenBack)
 {
-    TreeBuilder(m_remote.path()).file("old.txt", "content").file("keep.txt", "k");
+    TreeBuilder(m_remote.path()).file("old.txt", "content").file("keep.txt", "k").file("other.txt", "other");
     startRealServer();
     openView(m_server->port());
     const QString cache = m_view->Session().m_strCacheFolder;
@@ -811,6 +811,21 @@ TEST_F(JobsFixture, ARemoteRenameWhoseCacheCannotFollowIsTakenBack)
     EXPECT_TRUE(QFileInfo::exists(m_remote.path() + "/old.txt"));
     EXPECT_FALSE(QFileInfo::exists(m_remote.path() + "/new.txt"));
     EXPECT_EQ(TreeBuilder(cache).read("old.txt"), QByteArray("content"));
+
+    // A link planted at the new name (leading nowhere yet) is an entry too: it stays as it was
+    // and the site's rename is taken back.
+    const QString outside = localRoot() + "/outside.txt";
+    TreeBuilder(cache).symlink("linked.txt", outside);
+    error.clear();
+    ASSERT_GE(m_view->FindRow("other.txt", TREEITEM_FILE), 0);
+    struct_TreeItem* other = m_view->GetTreeItem(m_view->FindRow("other.txt", TREEITEM_FILE));
+    TreeBuilder(cache).file("other.txt", "other");
+    EXPECT_FALSE(m_view->RenameRemoteItem(other, QStringLiteral("linked.txt"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(m_remote.path() + "/other.txt"));
+    EXPECT_TRUE(QFileInfo(cache + "/linked.txt").isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(outside));
+    EXPECT_EQ(TreeBuilder(cache).read("other.txt"), QByteArray("other"));
 }
 
 // ---- Delete refusals and a failed remote delete ----------------------------------------------

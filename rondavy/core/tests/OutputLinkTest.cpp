@@ -6,6 +6,7 @@
 
 #include "platform/PathEncoding.h"
 #include "testsupport/DialogAnswers.h"
+#include "testsupport/PartFileLookAlikes.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
@@ -115,6 +116,28 @@ TEST(OutputLinkTest, NoOutputOfAnyRunIsWrittenThroughALinkAndEveryRefusalFailsTh
         }
     }
     EXPECT_GE(checked, 60);
+    EXPECT_EQ(answers.unusedAnswers(), 0);
+}
+
+
+TEST(OutputLinkTest, EveryRunLeavesTheUsersFilesNamedLikeTemporaryFiles)
+{
+    // The outputs and the "_utf8" copy are written beside a user's files that merely have the
+    // names of the suite's temporary files: they stay; only what a killed writer left goes.
+    FixedClock clock;
+    testsupport::DialogAnswers answers;
+    for (const char* format : kFormats) {
+        for (const Operation& operation : kOperations) {
+            SCOPED_TRACE(testing::Message() << format << " " << operation.name);
+            testsupport::TempDir dir;
+            OneRun run{dir.path(), QString::fromLatin1(format), operation.options};
+            run.writeInputs();
+            const testsupport::PartFileLookAlikes lookAlikes(dir.path());
+            const int result = run();
+            EXPECT_TRUE(result == 0 || result == 1) << result;
+            lookAlikes.ExpectOnlyTheKilledWritersGone();
+        }
+    }
     EXPECT_EQ(answers.unusedAnswers(), 0);
 }
 

@@ -9,8 +9,9 @@
 #include "Common/files/PathPair.h"
 #include "platform/CodePage.h"
 #include "platform/FileInfo.h"
+#include "platform/FileRead.h"
 #include "platform/FileSystem.h"
-#include "platform/PathEncoding.h"
+#include "Common/system/SaveTarget.h"
 #include "platform/PartFile.h"
 
 #include <cerrno>
@@ -19,31 +20,36 @@
 
 namespace {
 
-mode_t newFileMode()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 /// Writes the real lines of buffer over path through a new file beside it, renamed into place
-/// once written and synced. 0, or the error number of the step that failed (the target is then
-/// as it was, and no new file stays).
-int replaceFile(const CDiffTextBuffer& buffer, const QString& path, int crlfMode, const TextFileFormat& format)
+/// once written and synced; expected (when given) is the one file it may replace; written gets
+/// the stamp of the new file. 0, or the
+/// error number of the step that failed (the target is then as it was, and no new file stays):
+/// kSaveTargetChanged when something else stands at the target.
+int replaceFile(const CDiffTextBuffer& buffer, const QString& path, int crlfMode, const TextFileFormat& format,
+                const plat::FileStamp* expected, plat::FileStamp& written)
 {
-    // A symbolic link stays a link: the file it leads to is replaced.
-    QString target = path;
-    if (plat::isSymlink(path)) {
-        const QString resolved = plat::canonicalPath(path);
-        if (!resolved.isEmpty())
-            target = resolved;
-    }
-    const QByteArray targetName = plat::encodePath(target);
+    // A symbolic link stays a link: the file it leads to is replaced. From here on the target's
+    // folder is held, so that the look, the new file and the rename concern the same folder.
+    SaveTarget target;
+    if (const int error = target.Open(path))
+        return error;
+    auto isExpected = [&](const struct stat* now) {
+        if (!expected)
+            return true;
+        return now ? plat::fileStampOf(*now) == *expected : !expected->exists;
+    };
     struct stat st {};
-    const bool exists = ::stat(targetName.constData(), &st) == 0;
+    bool exists = false;
+    if (const int error = target.Look(st, exists))
+        return error;
+    if (!isExpected(exists ? &st : nullptr))
+        return kSaveTargetChanged;
+    // A link that leads nowhere is replaced by the new file.
+    if (exists && S_ISLNK(st.st_mode))
+        exists = false;
     if (exists && !S_ISREG(st.st_mode))
         return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    mode_t mode = exists ? (st.st_mode & 07777) : newFileMode();
+    mode_t mode = exists ? (st.st_mode & 07777) : plat::newFileMode();
     if (exists && !(st.st_mode & S_IWUSR)) {
         // Only a file of the user's own is made writable, and only when the user agrees.
         if (st.st_uid != ::geteuid())
@@ -52,15 +58,12 @@ int replaceFile(const CDiffTextBuffer& buffer, const QString& path, int crlfMode
             return EACCES;
         mode |= S_IWUSR;
     }
-    QString folder;
-    SplitPathParts(target, &folder, nullptr, nullptr);
     // A part file, held until it has the target's name: a save killed meanwhile leaves nothing
-    // that the next write into the folder keeps.
+    // that the next write into the folder keeps. From its exclusive creation on, the new file is
+    // reached through its descriptor only.
     plat::PartFile temp;
-    if (const int error = temp.create(folder))
+    if (const int error = target.CreatePart(temp))
         return error;
-    // From its exclusive creation on, the new file is reached through its descriptor only:
-    // anyone who may write into the folder could make its name lead elsewhere meanwhile.
     const int fd = temp.fd();
     int error = 0;
     if (!WriteTextFile(buffer, fd, crlfMode, format, nullptr, &error))
@@ -69,19 +72,13 @@ int replaceFile(const CDiffTextBuffer& buffer, const QString& path, int crlfMode
     // user's); a group or owner that cannot be kept is no reason to fail.
     if (exists && ::fchown(fd, st.st_uid, st.st_gid) != 0 && ::fchown(fd, st.st_uid, gid_t(-1)) != 0) {
     }
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
+    struct stat made {};
+    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0 || ::fstat(fd, &made) != 0)
         return errno;
-    // What is renamed into place must still be the file written.
-    const QByteArray tempName = plat::encodePath(temp.path());
-    struct stat written {};
-    struct stat named {};
-    if (::fstat(fd, &written) != 0 || ::lstat(tempName.constData(), &named) != 0)
-        return errno;
-    if (written.st_dev != named.st_dev || written.st_ino != named.st_ino)
-        return ENOENT;
-    if (::rename(tempName.constData(), targetName.constData()) != 0)
-        return errno;
-    temp.release();
+    if (const int error = target.PutInPlace(temp, isExpected))
+        return error;
+    // The file that took the name, whatever the path leads to by now.
+    written = plat::fileStampOf(made);
     return 0;
 }
 
@@ -116,7 +113,7 @@ int CDiffTextBuffer::ReadSideFile(const QString& path, int& readOnly, int crlfMo
 }
 
 int CDiffTextBuffer::WriteSideFile(const QString& path, bool writeDirectly, QString& errorText, int crlfMode,
-                                   bool clearModified, int newEncoding)
+                                   bool clearModified, int newEncoding, const plat::FileStamp* expected)
 {
     m_lastError = 0;
     auto fail = [&](int error) {
@@ -143,7 +140,7 @@ int CDiffTextBuffer::WriteSideFile(const QString& path, bool writeDirectly, QStr
         if (!WriteTextFile(*this, path, crlfMode, format, nullptr, &error))
             error = error ? error : EIO;
     } else {
-        error = replaceFile(*this, path, crlfMode, format);
+        error = replaceFile(*this, path, crlfMode, format, expected, m_fileStamp);
     }
     if (error != 0)
         return fail(error);
@@ -151,10 +148,8 @@ int CDiffTextBuffer::WriteSideFile(const QString& path, bool writeDirectly, QStr
         MarkSaved();
         SetModified(false);
     }
-    if (!writeDirectly) {
+    if (!writeDirectly)
         m_fileMatches = clearModified;
-        m_fileStamp = plat::fileStamp(path);
-    }
     return 0;
 }
 

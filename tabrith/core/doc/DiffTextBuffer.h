@@ -26,8 +26,11 @@ public:
     /// state); another encoding is written with its mark. 0 written, 1 failed (GetLastWriteError()
     /// tells why; errorText gets the system message). A read-only target of the user's own is made
     /// writable only after a Yes; anything else refuses.
+    /// expected (when given): the one file the save may replace (its stamp as the target's entry
+    /// shows it; exists false: only while nothing stands there); anything else there fails with
+    /// kSaveTargetChanged (Common/system/SaveTarget.h) and nothing written.
     int WriteSideFile(const QString& path, bool writeDirectly, QString& errorText, int crlfMode, bool clearModified,
-                      int newEncoding);
+                      int newEncoding, const plat::FileStamp* expected = nullptr);
     /// Writes the buffer as a compare input: Unicode sides as UCS-2 little-endian with its
     /// mark, so the engine never takes a markless Unicode side for binary data; with asUnicode
     /// an 8-bit side too. False when the copy could not be written whole.
@@ -69,6 +72,9 @@ public:
     bool MatchesItsFile(const QString& path) const;
     /// The system error of the last failed write (0 after a success).
     int GetLastWriteError() const { return m_lastError; }
+    /// The file as it was read or last saved (its stamp taken from the file written, not from
+    /// what its path leads to afterwards).
+    const plat::FileStamp& GetFileStamp() const { return m_fileStamp; }
     /// Grows with every change of the text (an edit, an undo, a load).
     quint64 GetGeneration() const { return m_generation; }
 

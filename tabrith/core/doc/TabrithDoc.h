@@ -34,6 +34,15 @@ struct SideFileRecord {
         info.Update(path);
         stamp = plat::fileStamp(path);
     }
+    /// The state of the file a save just wrote to path: its own stamp (what the path leads to
+    /// by now may be another file), and the record's size and time from it.
+    void Update(const QString& path, const plat::FileStamp& written)
+    {
+        info.Update(path);
+        stamp = written;
+        info.size = written.size;
+        info.modifiedTime = written.modifiedNs / 1000000000;
+    }
 };
 
 /// Save results (kept while one save runs).
@@ -94,6 +103,9 @@ public:
     void RescanIfDue(double seconds);
     void ReportCompareFailure(int result, int binary, int identical);
     bool IsFileChanged(const QString& path, CompareFileInfo& scratch, bool loaded, bool left) const;
+    /// The question before a save replaces a side's file that changed since it was loaded: it
+    /// names the file a save of path would write.
+    QString ChangedSinceLoadQuestion(const QString& path, bool left) const;
     void SelectCurrentBlock(int index);
     void SetRescanPending(bool left) { (left ? m_leftRescanPending : m_rightRescanPending) = true; }
     void UpdateHeaderBarPath(bool left);

@@ -4,14 +4,27 @@
 #include "tabrith/core/doc/DocStrings.h"
 
 #include "Common/feedback/Messages.h"
+#include "Common/feedback/ReplaceQuestion.h"
 #include "Common/files/CoreFileTools.h"
 #include "Common/files/FileHelpers.h"
+#include "Common/system/SaveTarget.h"
 #include "Common/system/ShellFolders.h"
 #include "platform/FileInfo.h"
 
 #include <cerrno>
 
 namespace {
+/// The stamp of what a save of path would replace now (exists false: nothing).
+plat::FileStamp SaveTargetStamp(const QString& path)
+{
+    SaveTarget target;
+    struct stat status {};
+    bool exists = false;
+    if (target.Open(path) != 0 || target.Look(status, exists) != 0 || !exists)
+        return {};
+    return plat::fileStampOf(status);
+}
+
 QString fillSaveText(const char* format, const QString& a, const QString& b = {})
 {
     return QString::fromLatin1(format).replace(QLatin1String("%1"), a).replace(QLatin1String("%2"), b);
@@ -33,9 +46,22 @@ bool CTabrithDoc::MakeBackup(const QString& path)
     return DeleteFileForce(backup) && CopyFileEx2(path, backup);
 }
 
+QString CTabrithDoc::ChangedSinceLoadQuestion(const QString& path, bool left) const
+{
+    // A save replaces the file a link leads to: a link that now leads to another file than the
+    // one loaded is named with that file, which is what a yes would overwrite.
+    if (plat::isSymlink(path)) {
+        const plat::FileStamp loaded = (left ? m_leftLoaded : m_rightLoaded).stamp;
+        const plat::FileStamp now = plat::fileStamp(path);
+        if (!now.exists || now.device != loaded.device || now.inode != loaded.inode)
+            return NotTheLoadedFileQuestion(path, true, LookAtPath(path, true));
+    }
+    return fillSaveText(kFileChangedSinceLoad, path);
+}
+
 void CTabrithDoc::AfterSave(bool left, const QString& path)
 {
-    (left ? m_leftLoaded : m_rightLoaded).Update(path);
+    (left ? m_leftLoaded : m_rightLoaded).Update(path, GetBuffer(left).GetFileStamp());
     (left ? m_leftScanned : m_rightScanned).Update(left ? m_paths.GetLeft() : m_paths.GetRight());
     (left ? m_paths.SetLeft(path) : m_paths.SetRight(path));
     UpdateHeaderBarPath(left);
@@ -45,20 +71,36 @@ int CTabrithDoc::TrySaveSide(const QString& givenPath, int& outcome, bool left)
 {
     QString path = givenPath;
     CompareFileInfo scratch;
-    if (IsFileChanged(path, scratch, true, left)
-        && AppMessageBox(fillSaveText(kFileChangedSinceLoad, path), MB_YESNO | MB_ICONWARNING) != IDYES) {
-        outcome = SAVE_CANCELLED;
-        return 1;
-    }
-    outcome = 0;
-    if (m_backupOnSave && !path.isEmpty() && !MakeBackup(path)
-        && AppMessageBox(fillSaveText(kBackupFailed, path), MB_YESNO | MB_ICONWARNING) != IDYES)
-        return 0;
-
-    int saveResult = path.isEmpty() || GetSideState(left) == SIDE_NO_FILE ? SAVE_NO_FILENAME : SAVE_DONE;
+    // The one file this save may replace: the one loaded (or last saved), or the one a question
+    // named and the user agreed to replace. Should another take its place before the write, the
+    // question comes (again).
+    plat::FileStamp expected = (left ? m_leftLoaded : m_rightLoaded).stamp;
+    bool changed = IsFileChanged(path, scratch, true, left);
+    bool backupDone = false;
+    int saveResult = SAVE_DONE;
     QString errorText;
-    if (saveResult == SAVE_DONE)
-        saveResult = GetBuffer(left).WriteSideFile(path, false, errorText, -1, true, -1);
+    for (;;) {
+        if (changed) {
+            // The yes is for what stands there as the question is asked.
+            const plat::FileStamp named = SaveTargetStamp(path);
+            if (AppMessageBox(ChangedSinceLoadQuestion(path, left), MB_YESNO | MB_ICONWARNING) != IDYES) {
+                outcome = SAVE_CANCELLED;
+                return 1;
+            }
+            expected = named;
+        }
+        outcome = 0;
+        if (!backupDone && m_backupOnSave && !path.isEmpty() && !MakeBackup(path)
+            && AppMessageBox(fillSaveText(kBackupFailed, path), MB_YESNO | MB_ICONWARNING) != IDYES)
+            return 0;
+        backupDone = true;
+        saveResult = path.isEmpty() || GetSideState(left) == SIDE_NO_FILE ? SAVE_NO_FILENAME : SAVE_DONE;
+        if (saveResult == SAVE_DONE)
+            saveResult = GetBuffer(left).WriteSideFile(path, false, errorText, -1, true, -1, &expected);
+        changed = saveResult == SAVE_FAILED && GetBuffer(left).GetLastWriteError() == kSaveTargetChanged;
+        if (!changed)
+            break;
+    }
     if (saveResult != SAVE_DONE) {
         while (SaveAsStep(path, saveResult, errorText, left, false) == 0) {
         }

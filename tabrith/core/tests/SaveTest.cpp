@@ -3,6 +3,7 @@
 #include "platform/FileInfo.h"
 #include "platform/PathEncoding.h"
 #include "platform/UniqueFd.h"
+#include "testsupport/PartFileLookAlikes.h"
 #include "testsupport/SmallFileSystem.h"
 #include "testsupport/TreeBuilder.h"
 #include "testsupport/TreeContents.h"
@@ -264,6 +265,149 @@ TEST_F(SaveTest, FileChangedOnDiskIsOverwrittenOnlyAfterYes)
     EXPECT_EQ(outcome, SAVE_CANCELLED);
     EXPECT_EQ(read(path), QByteArray("changed by another program\n"));
     EXPECT_TRUE(doc.GetBuffer(true).IsModified());
+}
+
+TEST_F(SaveTest, EveryKindOfSaveLeavesTheUsersFilesNamedLikeTemporaryFiles)
+{
+    for (const bool saveAs : {false, true}) {
+        SCOPED_TRACE(saveAs ? "Save As" : "Save");
+        testsupport::TempDir folder;
+        const QString path = folder.file("side.txt");
+        testsupport::writeFile(path, "a\n");
+        const testsupport::PartFileLookAlikes lookAlikes(folder.path());
+        CTabrithDoc doc;
+        open(doc, path, write("other.txt", "b\n"));
+        int endLine = 0, endChar = 0;
+        doc.GetBuffer(true).InsertText(nullptr, 0, 0, QStringLiteral("x"), endLine, endChar);
+        const QString target = saveAs ? folder.file("saved.txt") : path;
+        doc.SetSaveNamePrompt([&](const QString&, QString& chosen, int*) {
+            chosen = target;
+            return true;
+        });
+        int outcome = 0;
+        saveAs ? doc.SaveAs(path, outcome, true, false) : doc.TrySaveSide(path, outcome, true);
+        EXPECT_EQ(outcome, 1);
+        EXPECT_EQ(read(target), QByteArray("xa\n"));
+        lookAlikes.ExpectOnlyTheKilledWritersGone();
+    }
+}
+
+TEST_F(SaveTest, TheQuestionAboutAChangedFileNamesTheFileASaveWouldWrite)
+{
+    // A save replaces the file a link leads to: once the name leads elsewhere, the question
+    // says where, and only a yes writes there.
+    struct Case {
+        const char* why;
+        bool loadThroughLink;    // the side was loaded through a link to real.txt
+        const char* plant;       // what the name leads to at the save: "outside", "nowhere", "rewritten"
+        int answer;
+        const char* question;    // a piece of the question
+        const char* written;     // the file a yes writes, relative to the folder
+    } cases[] = {
+        {"a link to an outside file planted, no", false, "outside", IDNO, "has become a link to\n", nullptr},
+        {"a link to an outside file planted, yes", false, "outside", IDYES, "has become a link to\n", "outside/secret"},
+        {"a link that leads nowhere planted, yes", false, "nowhere", IDYES, "has become a link to\n", "work/side.txt"},
+        {"loaded through a link, its file rewritten", true, "rewritten", IDYES, "since Tabrith loaded it", "real.txt"},
+        {"loaded through a link, the link turned outside", true, "outside", IDNO, "has become a link to\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        testsupport::TempDir sub;
+        testsupport::TreeBuilder tree(sub.path());
+        tree.file("work/side.txt", "a\n").file("outside/secret", "secret\n").file("real.txt", "a\n");
+        const QString path = tree.path("work/side.txt");
+        const QString outside = tree.path("outside/secret");
+        if (c.loadThroughLink) {
+            ::unlink(plat::encodePath(path).constData());
+            tree.symlink("work/side.txt", tree.path("real.txt"));
+        }
+        CTabrithDoc doc;
+        open(doc, path, write("other.txt", "b\n"));
+        int endLine = 0, endChar = 0;
+        doc.GetBuffer(true).InsertText(nullptr, 0, 0, QStringLiteral("x"), endLine, endChar);
+
+        const QString plant = QString::fromLatin1(c.plant);
+        if (plant == u"rewritten") {
+            tree.file("real.txt", "rewritten\n");
+        } else {
+            ASSERT_EQ(::rename(plat::encodePath(path).constData(), plat::encodePath(path + ".moved").constData()), 0);
+            tree.symlink("work/side.txt", plant == u"outside" ? outside : outside + ".none");
+        }
+        const auto before = testsupport::treeContents(sub.path());
+        const qsizetype asksBefore = answers.seen().size();
+        answers.answer(c.answer, kBoxKind, QString::fromLatin1(c.question));
+        int outcome = 0;
+        EXPECT_EQ(doc.TrySaveSide(path, outcome, true), 1);
+        EXPECT_EQ(answers.unusedAnswers(), 0);
+        ASSERT_EQ(answers.seen().size(), asksBefore + 1);
+        const QString asked = answers.seen().last().text;
+        if (plant != u"rewritten") {
+            const QString leadsTo = plant == u"outside" ? outside : outside + ".none";
+            EXPECT_TRUE(asked.contains(path + " has become a link to\n" + leadsTo + ".\n")) << qPrintable(asked);
+            EXPECT_TRUE(asked.endsWith("Do you want to save anyway?")) << qPrintable(asked);
+        }
+
+        // The name reads what it leads to: after a yes, the file written.
+        auto expected = before;
+        if (c.written) {
+            expected.insert(u'/' + QString::fromLatin1(c.written), "xa\n");
+            expected.insert(QStringLiteral("/work/side.txt"), "xa\n");
+        }
+        EXPECT_EQ(testsupport::treeContents(sub.path()), expected);
+        EXPECT_EQ(outcome, c.written ? 1 : SAVE_CANCELLED);
+        EXPECT_EQ(doc.GetBuffer(true).IsModified(), c.written == nullptr);
+        EXPECT_EQ(plat::isSymlink(path), plant != u"nowhere" || !c.written) << "only a dangling link is replaced";
+    }
+}
+
+TEST_F(SaveTest, AYesReplacesOnlyTheFileItsQuestionNamed)
+{
+    // While the question waits, the link is turned to another outside file: the yes was given
+    // for the first, so nothing is written and the question comes again, naming the second.
+    testsupport::TempDir sub;
+    testsupport::TreeBuilder tree(sub.path());
+    tree.file("work/side.txt", "a\n").file("outside/one", "one\n").file("outside/two", "two\n");
+    const QString path = tree.path("work/side.txt");
+    CTabrithDoc doc;
+    open(doc, path, write("other.txt", "b\n"));
+    int endLine = 0, endChar = 0;
+    doc.GetBuffer(true).InsertText(nullptr, 0, 0, QStringLiteral("x"), endLine, endChar);
+    ASSERT_EQ(::unlink(plat::encodePath(path).constData()), 0);
+    tree.symlink("work/side.txt", tree.path("outside/one"));
+
+    struct Step {
+        const char* names;   // the file the question must name
+        int answer;
+        bool turnLink;       // the link is turned to outside/two before the answer
+    };
+    for (const bool finalYes : {false, true}) {
+        SCOPED_TRACE(finalYes ? "the second question answered yes" : "the second question answered no");
+        ::unlink(plat::encodePath(path).constData());
+        tree.symlink("work/side.txt", tree.path("outside/one"));
+        const Step steps[] = {{"outside/one", IDYES, true}, {"outside/two", finalYes ? IDYES : IDNO, false}};
+        QStringList asked;
+        int step = 0;
+        const plat::DialogAnswerHook previous = plat::setDialogAnswerHook([&](const plat::DialogRequest& request) -> std::optional<int> {
+            asked << request.text;
+            if (step >= 2)
+                return IDNO;
+            const Step& now = steps[step++];
+            EXPECT_TRUE(request.text.contains("has become a link to\n" + tree.path(now.names))) << qPrintable(request.text);
+            if (now.turnLink) {
+                ::unlink(plat::encodePath(path).constData());
+                ::symlink(plat::encodePath(tree.path("outside/two")).constData(), plat::encodePath(path).constData());
+            }
+            return now.answer;
+        });
+        int outcome = 0;
+        doc.TrySaveSide(path, outcome, true);
+        plat::setDialogAnswerHook(previous);
+        EXPECT_EQ(asked.size(), 2) << qPrintable(asked.join("\n--\n"));
+        EXPECT_EQ(tree.read("outside/one"), "one\n") << "its yes was taken back by the change";
+        EXPECT_EQ(tree.read("outside/two"), finalYes ? "xa\n" : "two\n");
+        EXPECT_EQ(outcome, finalYes ? 1 : SAVE_CANCELLED);
+        EXPECT_TRUE(plat::isSymlink(path));
+    }
 }
 
 TEST_F(SaveTest, ARewriteWithinTheSameSecondAndOfTheSameSizeCountsAsAChange)

@@ -5,9 +5,12 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/TreeBuilder.h"
 
+#include "platform/FileInfo.h"
 #include "platform/PathEncoding.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -123,6 +126,56 @@ TEST_F(TabrithProgramTest, TheWordAtTheCaretIsReplacedByWhatIsTypedInTheFindAndR
         EXPECT_TRUE(caseRun.otherRecordLines().filter("step-failed").isEmpty())
             << qPrintable(caseRun.otherRecordLines().join(u'\n'));
         EXPECT_EQ(files.read("words.txt"), c.saved) << qPrintable(caseRun.describeBoxes());
+    }
+}
+
+TEST_F(TabrithProgramTest, ASaveThroughALinkPlantedAfterTheLoadNamesTheFileItWouldWrite)
+{
+    const struct {
+        const char* answer;
+        QByteArray secretAfter;
+        const char* why;
+    } cases[] = {
+        {"No", "SECRET\n", "nothing but the loaded file is written without the user's word"},
+        {"Yes", "Xone\ntwo\n", "the user agreed: the file the link leads to is replaced, as the question said"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        testsupport::TempDir caseDir;
+        testsupport::TreeBuilder tree{caseDir.path()};
+        tree.file("a.txt", "one\ntwo\n").file("b.txt", "one\nzwei\n").file("outside/secret", "SECRET\n");
+        const QString swapped = caseDir.file("swapped");
+        ProgramRun caseRun{QStringLiteral(PROGRAM_EXE)};
+        // After a no, the edit is still there when the window closes: it is dropped.
+        caseRun.answer(c.answer, "has become a link")
+            .answer("No", "modified")
+            .step("type", "X")
+            .step("waitfile", swapped)
+            .step("key", "Ctrl+S")
+            .step("waitfor", "has become a link")
+            .step("quit");
+        ASSERT_TRUE(caseRun.start({tree.path("a.txt"), tree.path("b.txt")}));
+        ASSERT_TRUE(caseRun.waitForRecord("step\ttype\tX")) << qPrintable(caseRun.describeBoxes());
+        // Loaded and edited: now the name is taken by a link to a file outside.
+        ASSERT_EQ(std::rename(plat::encodePath(tree.path("a.txt")).constData(), plat::encodePath(tree.path("x")).constData()),
+                  0);
+        tree.symlink("a.txt", tree.path("outside/secret"));
+        testsupport::writeFile(swapped, "1");
+        const ProgramRun::Outcome outcome = caseRun.finish();
+        ASSERT_TRUE(outcome.ended) << qPrintable(caseRun.describeBoxes());
+        EXPECT_EQ(outcome.exitCode, 0) << qPrintable(outcome.output);
+
+        const QList<testsupport::RecordedBox> boxes = caseRun.boxes();
+        ASSERT_GE(boxes.size(), 1) << qPrintable(caseRun.describeBoxes());
+        EXPECT_TRUE(boxes[0].text.contains(tree.path("a.txt") + " has become a link to\n" + tree.path("outside/secret")))
+            << qPrintable(boxes[0].text);
+        EXPECT_TRUE(boxes[0].text.endsWith("Do you want to save anyway?")) << qPrintable(boxes[0].text);
+        EXPECT_EQ(boxes[0].buttons, QStringList({"&Yes", "&No"}));
+        EXPECT_EQ(tree.read("outside/secret"), c.secretAfter);
+        EXPECT_EQ(tree.read("x"), "one\ntwo\n") << "the loaded file itself is left as it was";
+        EXPECT_EQ(tree.read("b.txt"), "one\nzwei\n");
+        EXPECT_TRUE(plat::isSymlink(tree.path("a.txt"))) << "the link stays a link";
+        EXPECT_TRUE(caseRun.otherRecordLines().filter("step-failed").isEmpty()) << qPrintable(caseRun.describeBoxes());
     }
 }
 
