@@ -1,9 +1,9 @@
 // Saves of an edited side while another program swaps the files and folders around it for
-// links to an outside folder (testsupport/SaveRace.h): the outside folder stays byte- and
+// links to an outside folder (testsupport/files/SaveRace.h): the outside folder stays byte- and
 // time-identical, and no temporary file stays.
 #include "DocTestUtil.h"
 
-#include "testsupport/SaveRace.h"
+#include "testsupport/files/SaveRace.h"
 
 namespace {
 
