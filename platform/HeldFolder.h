@@ -19,7 +19,7 @@
 //     plat::PartFile part;
 //     err = folder.createPart(part);            // marked as the suite's, held while written
 //     ... part.write(bytes) ...
-//     err = folder.renameOver(part.name(), folder, name);   // then part.release()
+//     err = folder.renameOver(part.name(), folder, name);   // then part.releaseRenamed()
 //
 // Names are the file system's bytes (PathEncoding.h turns text into them); a relative path is
 // text with "/" between names. "." and ".." are refused (EINVAL) wherever a name is taken, so a

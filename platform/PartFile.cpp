@@ -61,17 +61,12 @@ bool isOldLinkName(const QByteArray& name)
            && isHexDigits(name.constData() + prefixLength, size_t(name.size()) - prefixLength);
 }
 
-bool sameFile(const struct stat& a, const struct stat& b)
+/// True while name in the folder is the file of device and inode id (the status of the file
+/// open, taken once: a file keeps its device and inode while it is open).
+bool stillNamed(int folderFd, const QByteArray& name, const FileId& id)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-/// True while name in the folder is the file open on fd.
-bool stillNamed(int folderFd, const QByteArray& name, int fd)
-{
-    struct stat open {}, named {};
-    return ::fstat(fd, &open) == 0 && ::fstatat(folderFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
-           && sameFile(open, named);
+    struct stat named {};
+    return ::fstatat(folderFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && FileId::of(named) == id;
 }
 
 /// The part files this process holds (device and inode). Where the file system carries flock
@@ -79,20 +74,20 @@ bool stillNamed(int folderFd, const QByteArray& name, int fd)
 /// would get the lock of a file held here: these are never taken for stale.
 class HeldHere {
 public:
-    void add(const struct stat& st)
+    void add(const FileId& id)
     {
         std::lock_guard lock(m_mutex);
-        m_files.insert({quint64(st.st_dev), quint64(st.st_ino)});
+        m_files.insert({id.device, id.inode});
     }
-    void remove(const struct stat& st)
+    void remove(const FileId& id)
     {
         std::lock_guard lock(m_mutex);
-        m_files.remove({quint64(st.st_dev), quint64(st.st_ino)});
+        m_files.remove({id.device, id.inode});
     }
-    bool contains(const struct stat& st)
+    bool contains(const FileId& id)
     {
         std::lock_guard lock(m_mutex);
-        return m_files.contains({quint64(st.st_dev), quint64(st.st_ino)});
+        return m_files.contains({id.device, id.inode});
     }
 
 private:
@@ -135,39 +130,39 @@ int openRecords(bool create)
     return fd;
 }
 
-QByteArray recordName(const struct stat& st)
+QByteArray recordName(const FileId& id)
 {
-    return QByteArray::number(quint64(st.st_dev)) + '-' + QByteArray::number(quint64(st.st_ino));
+    return QByteArray::number(id.device) + '-' + QByteArray::number(id.inode);
 }
 
-int writeRecord(const struct stat& st, const QByteArray& digits)
+int writeRecord(const FileId& id, const QByteArray& digits)
 {
     const UniqueFd records(openRecords(true));
     if (records.get() < 0)
         return errno;
-    const UniqueFd record(::openat(records.get(), recordName(st).constData(),
+    const UniqueFd record(::openat(records.get(), recordName(id).constData(),
                                    O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (record.get() < 0)
         return errno;
     return writeToDescriptor(record.get(), digits.constData(), digits.size());
 }
 
-bool hasRecord(const struct stat& st, const QByteArray& digits)
+bool hasRecord(const FileId& id, const QByteArray& digits)
 {
     const UniqueFd records(openRecords(false));
     if (records.get() < 0)
         return false;
-    const UniqueFd record(::openat(records.get(), recordName(st).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const UniqueFd record(::openat(records.get(), recordName(id).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     char text[32];
     const ssize_t n = record.get() >= 0 ? ::read(record.get(), text, sizeof text) : -1;
     return n == digits.size() && std::memcmp(text, digits.constData(), size_t(n)) == 0;
 }
 
-void dropRecord(const struct stat& st)
+void dropRecord(const FileId& id)
 {
     const UniqueFd records(openRecords(false));
     if (records.get() >= 0)
-        ::unlinkat(records.get(), recordName(st).constData(), 0);
+        ::unlinkat(records.get(), recordName(id).constData(), 0);
 }
 
 bool attributeUnsupported(int error)
@@ -175,9 +170,9 @@ bool attributeUnsupported(int error)
     return error == ENOTSUP || error == EOPNOTSUPP || error == EPERM;
 }
 
-/// Marks the part file open on fd (of the digits) as the suite's: by its attribute, or by a
-/// record where the file system has none. recorded tells which.
-int markFile(int fd, const QByteArray& digits, bool& recorded)
+/// Marks the part file open on fd (of the digits, device and inode id) as the suite's: by its
+/// attribute, or by a record where the file system has none. recorded tells which.
+int markFile(int fd, const FileId& id, const QByteArray& digits, bool& recorded)
 {
     recorded = false;
     if (!g_markByRecord.load(std::memory_order_relaxed)) {
@@ -186,11 +181,8 @@ int markFile(int fd, const QByteArray& digits, bool& recorded)
         if (!attributeUnsupported(errno))
             return errno;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return errno;
     recorded = true;
-    return writeRecord(st, digits);
+    return writeRecord(id, digits);
 }
 
 /// True when the attribute read (n bytes of value, or -1) is the mark of digits.
@@ -212,7 +204,7 @@ bool isMarked(int folderFd, const QByteArray& name, int fd, const struct stat& s
         const QByteArray path = "/proc/self/fd/" + QByteArray::number(folderFd) + '/' + name;
         n = ::lgetxattr(path.constData(), kMarkAttribute, value, sizeof value);
     }
-    return isMark(n, value, digits) || hasRecord(st, digits);
+    return isMark(n, value, digits) || hasRecord(FileId::of(st), digits);
 }
 
 /// True when name (of the .part pattern, with digits) is a regular file of this user's marked
@@ -244,16 +236,16 @@ int removeIfStale(int folderFd, const QByteArray& name, const QByteArray& digits
     if (fd.get() < 0)
         return 0;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || heldHere().contains(st)
-        || !isMarked(folderFd, name, fd.get(), st, digits) || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0
-        || !stillNamed(folderFd, name, fd.get()))
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
+        || heldHere().contains(FileId::of(st)) || !isMarked(folderFd, name, fd.get(), st, digits)
+        || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || !stillNamed(folderFd, name, FileId::of(st)))
         return 0;
     // Under our lock no writer can take it up again: its owner died without a word. Its link
     // goes first, so that a clean-up cut short leaves the part file that proves the link ours.
     int removed = removeLink(folderFd, kPrefix + digits + kLinkSuffix) ? 1 : 0;
     if (::unlinkat(folderFd, name.constData(), 0) == 0) {
         ++removed;
-        dropRecord(st);
+        dropRecord(FileId::of(st));
     }
     return removed;
 }
@@ -416,21 +408,26 @@ int PartFile::open(int folderFd, bool cleaned)
             ::close(fd);
             continue;
         }
-        if (!stillNamed(folderFd, name, fd)) {
+        // The file's device and inode, taken once here, serve every later look at it.
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !stillNamed(folderFd, name, FileId::of(st))) {
             ::close(fd);
             continue;
         }
+        const FileId id = FileId::of(st);
+        // Known as held here before it is marked, so that no clean-up of this process (where
+        // the lock is the whole process's) takes it for stale in between.
+        heldHere().add(id);
         // Marked before anyone could take it for stale: a clean-up removes only what is marked.
-        error = markFile(fd, digitsOf(name, kPartSuffix), m_recorded);
+        error = markFile(fd, id, digitsOf(name, kPartSuffix), m_recorded);
         if (error != 0) {
             ::unlinkat(folderFd, name.constData(), 0);
+            heldHere().remove(id);
             ::close(fd);
             break;
         }
-        struct stat st {};
-        if (::fstat(fd, &st) == 0)
-            heldHere().add(st);
         m_fd = fd;
+        m_id = id;
         m_name = name;
         return 0;
     }
@@ -461,7 +458,7 @@ int PartFile::makeLink(const QByteArray& linkText)
     return 0;
 }
 
-void PartFile::unlinkOwn()
+void PartFile::unlinkLink()
 {
     if (!m_linkName.isEmpty()) {
         struct stat st {};
@@ -469,8 +466,13 @@ void PartFile::unlinkOwn()
             ::unlinkat(m_folderFd, m_linkName.constData(), 0);
         m_linkName.clear();
     }
+}
+
+void PartFile::unlinkOwn()
+{
+    unlinkLink();
     // Still under its own name (not renamed over a target): it goes.
-    if (!m_name.isEmpty() && stillNamed(m_folderFd, m_name, m_fd))
+    if (!m_name.isEmpty() && stillNamed(m_folderFd, m_name, m_id))
         ::unlinkat(m_folderFd, m_name.constData(), 0);
 }
 
@@ -478,18 +480,15 @@ void PartFile::unmark()
 {
     // The file may carry its target's name now: it is no part file any more.
     ::fremovexattr(m_fd, kMarkAttribute);
-    struct stat st {};
-    if (m_recorded && ::fstat(m_fd, &st) == 0)
-        dropRecord(st);
+    if (m_recorded)
+        dropRecord(m_id);
     m_recorded = false;
 }
 
 void PartFile::unhold()
 {
     unmark();
-    struct stat st {};
-    if (::fstat(m_fd, &st) == 0)
-        heldHere().remove(st);
+    heldHere().remove(m_id);
     ::flock(m_fd, LOCK_UN);
     ::close(m_fd);
 }
@@ -507,6 +506,17 @@ void PartFile::release()
     forget();
 }
 
+void PartFile::releaseRenamed()
+{
+    if (m_fd < 0)
+        return;
+    // The rename took the part file's own name away: nothing of this writer's is left under
+    // it, and whatever has that name now is another's. A link that was not renamed goes.
+    unlinkLink();
+    unhold();
+    forget();
+}
+
 void PartFile::remove()
 {
     if (m_fd >= 0) {
@@ -519,9 +529,7 @@ void PartFile::remove()
 void PartFile::abandonForTests()
 {
     if (m_fd >= 0) {
-        struct stat st {};
-        if (::fstat(m_fd, &st) == 0)
-            heldHere().remove(st);
+        heldHere().remove(m_id);
         ::close(m_fd);
     }
     forget();
@@ -530,6 +538,7 @@ void PartFile::abandonForTests()
 void PartFile::forget()
 {
     m_fd = -1;
+    m_id = {};
     m_name.clear();
     if (m_ownsFolder)
         ::close(m_folderFd);

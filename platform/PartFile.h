@@ -26,7 +26,17 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+#include <sys/stat.h>
+
 namespace plat {
+
+/// A file's device and inode: what tells it from any other while it exists.
+struct FileId {
+    quint64 device = 0;
+    quint64 inode = 0;
+    static FileId of(const struct stat& st) { return {quint64(st.st_dev), quint64(st.st_ino)}; }
+    bool operator==(const FileId&) const = default;
+};
 
 /// True for the name of a part file or of its link (also the shorter hex of earlier versions).
 /// The name alone proves nothing: isOwnPartFile tells the suite's from a user's look-alike.
@@ -78,6 +88,10 @@ public:
     /// The file (or its link) has taken its final name: the lock is dropped, the descriptor
     /// closed, and nothing is removed (a part file still under its own name is removed).
     void release();
+    /// The same after the caller renamed the part file itself to its final name and saw the
+    /// rename succeed: its own name is not looked at again (whatever has it now is another
+    /// writer's). A link, when made and not renamed, is removed as by remove().
+    void releaseRenamed();
     /// Removes the file and its link, then drops the lock.
     void remove();
     /// For tests: lets go as a writer killed now does (the descriptor closed, so the lock gone,
@@ -87,6 +101,7 @@ public:
 private:
     int open(int folderFd, bool cleaned);
     void unmark();
+    void unlinkLink();
     void unlinkOwn();
     void unhold();
     /// Lets go of the descriptor (closed or handed on already) and of the folder it owns.
@@ -96,6 +111,7 @@ private:
     bool m_ownsFolder = false;
     QString m_folder;
     int m_fd = -1;
+    FileId m_id;   // of the file open on m_fd, taken when it was made
     QByteArray m_name;
     QByteArray m_linkName;
     bool m_linkTaken = false;

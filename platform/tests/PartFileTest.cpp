@@ -142,6 +142,58 @@ TEST_P(PartFileTest, ANewPartFileIsHiddenPrivateHeldMarkedAndGoneUnlessItTookIts
     EXPECT_EQ(partNames(m_dir.path()), QStringList());
 }
 
+/// Where a part file of status st is marked by record (the state folder's PartFiles).
+QString markRecordPath(const struct stat& st)
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!state.startsWith(u'/'))
+        state = qEnvironmentVariable("HOME") + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/Varrick/PartFiles/%1-%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+}
+
+// Renamed over its target, a part file is let go by either call: the target keeps the new
+// content without the mark or the lock, and a file that another writer put under the part
+// file's old name meanwhile is never removed.
+TEST_P(PartFileTest, LettingGoAfterTheRenameKeepsTheTargetAndAnotherWritersFileOfTheOldName)
+{
+    const struct {
+        bool renamedCall;      // releaseRenamed(), or release()
+        bool nameTakenAfter;   // another writer's file under the part file's name once renamed
+    } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "releaseRenamed " << c.renamedCall << ", name taken " << c.nameTakenAfter);
+        const QString target = m_dir.path() + QStringLiteral("/target.txt");
+        testsupport::writeFile(target, "old");
+        plat::PartFile part;
+        ASSERT_EQ(part.create(m_dir.path()), 0);
+        ASSERT_EQ(part.write("new"), 0);
+        const int pin = ::dup(part.fd());
+        struct stat made {};
+        ASSERT_EQ(::fstat(part.fd(), &made), 0);
+        ASSERT_EQ(QFileInfo::exists(markRecordPath(made)), GetParam()) << "marked by record";
+        const QString partPath = part.path();
+        ASSERT_EQ(::rename(partNative(partPath).constData(), partNative(target).constData()), 0);
+        if (c.nameTakenAfter)
+            testsupport::writeFile(partPath, "another writer's");
+        if (c.renamedCall)
+            part.releaseRenamed();
+        else
+            part.release();
+        EXPECT_FALSE(part.isValid());
+        EXPECT_EQ(testsupport::readFile(target, "<missing>"), "new");
+        char value[32];
+        EXPECT_LT(::getxattr(partNative(target).constData(), "user.zandrel.part", value, sizeof value), 0);
+        EXPECT_FALSE(QFileInfo::exists(markRecordPath(made))) << "the record went with the part file's name";
+        EXPECT_EQ(::flock(pin, LOCK_EX | LOCK_NB), 0) << "the lock is gone";
+        ::close(pin);
+        if (c.nameTakenAfter) {
+            EXPECT_EQ(testsupport::readFile(partPath, "<missing>"), "another writer's");
+            ASSERT_TRUE(QFile::remove(partPath));
+        }
+        EXPECT_EQ(partNames(m_dir.path()), QStringList());
+    }
+}
+
 TEST_P(PartFileTest, TheNextWriteRemovesWhatDeadWritersLeftAndNothingElse)
 {
     const QString folder = m_dir.path();

@@ -246,7 +246,7 @@ void ReplaceBatch::CommitEntries(std::vector<Entry>& entries, const std::atomic<
             const plat::HeldFolder& backups = entry.backup.folder;
             int error = m_disk.Rename(backups, entry.backupPart->name(), entry.name, true);
             if (error == 0) {
-                entry.backupPart->release();
+                entry.backupPart->releaseRenamed();
                 addDevice(backupDevices, entry.backup);
             } else if (error == EEXIST) {
                 struct stat there {};
@@ -286,7 +286,7 @@ void ReplaceBatch::CommitEntries(std::vector<Entry>& entries, const std::atomic<
                 fail(entry, kReplaceWriteFailed, errorAt(folder.pathOf(entry.name), error));
                 continue;
             }
-            entry.part->release();
+            entry.part->releaseRenamed();
             entry.part.reset();
             plat::closeLate(entry.held.release());
             addDevice(renamedInto, entry.placed());
