@@ -5,6 +5,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <unistd.h>
 
@@ -70,11 +71,25 @@ private:
     bool m_started = false;
 };
 
+// Never destroyed: the closing threads may still wait on it while the process ends.
+LateCloser* g_closer = nullptr;
+
+// A child forked from a process whose closing threads run inherits their lock, perhaps held, and
+// a closer that counts threads the child does not have: it starts with a closer of its own.
+void startAfreshInChild()
+{
+    g_closer = new LateCloser;
+}
+
 LateCloser& closer()
 {
-    // Never destroyed: the closing thread may still wait on it while the process ends.
-    static LateCloser* const instance = new LateCloser;
-    return *instance;
+    static const bool made = [] {
+        g_closer = new LateCloser;
+        ::pthread_atfork(nullptr, nullptr, startAfreshInChild);
+        return true;
+    }();
+    (void)made;
+    return *g_closer;
 }
 
 } // namespace
