@@ -245,4 +245,12 @@ bool isSymlink(const QString& path)
     return ::lstat(encodePath(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+struct timespec timespecOfUnixNanoseconds(std::int64_t nanoseconds)
+{
+    struct timespec time{};
+    time.tv_sec = floorDiv(nanoseconds, kNanosecondsPerSecond);
+    time.tv_nsec = floorMod(nanoseconds, kNanosecondsPerSecond);
+    return time;
+}
+
 } // namespace plat

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <ctime>
 // File facts the programs ask for: existence, kind, size, times and attributes.
 //
 // Times are Windows file times (100-ns ticks since 1601-01-01 UTC) so that the callers keep the
@@ -27,6 +29,9 @@ inline constexpr FileTime kUnixEpochAsFileTime = 116444736000000000LL;
 FileTime toFileTime(std::int64_t unixSeconds, std::int64_t nanoseconds = 0);
 /// Unix seconds and nanoseconds of a file time.
 void fromFileTime(FileTime ft, std::int64_t& unixSeconds, std::int64_t& nanoseconds);
+/// Nanoseconds since 1970 as the kernel's time of a file (its nanosecond part 0 or more, also
+/// before 1970), for futimens and utimensat.
+struct timespec timespecOfUnixNanoseconds(std::int64_t nanoseconds);
 QDateTime fileTimeToDateTime(FileTime ft);   // UTC
 FileTime dateTimeToFileTime(const QDateTime& dt);
 

@@ -81,15 +81,8 @@ public:
         if (::fchmod(part.fd(), mode) != 0)
             return errno;
         if (timesNs) {
-            struct timespec times[2];
-            for (int i = 0; i < 2; ++i) {
-                times[i].tv_sec = timesNs[i] / 1000000000;
-                times[i].tv_nsec = timesNs[i] % 1000000000;
-                if (times[i].tv_nsec < 0) {
-                    times[i].tv_nsec += 1000000000;
-                    --times[i].tv_sec;
-                }
-            }
+            const struct timespec times[2] = {plat::timespecOfUnixNanoseconds(timesNs[0]),
+                                               plat::timespecOfUnixNanoseconds(timesNs[1])};
             if (::futimens(part.fd(), times) != 0)
                 return errno;
         }

@@ -50,6 +50,27 @@ TEST(FileInfo, FileTimeConversions)
         << "rounds down before 1970";
 }
 
+TEST(FileInfo, NanosecondsSince1970BecomeAKernelTimeWithANonNegativeNanosecondPart)
+{
+    struct Case {
+        std::int64_t nanoseconds;
+        std::int64_t seconds;
+        long nanosecondPart;
+    };
+    const Case cases[] = {
+        {0, 0, 0},
+        {1'600'000'000'123'456'789, 1'600'000'000, 123'456'789},
+        {-1, -1, 999'999'999},
+        {-1'000'000'000, -1, 0},
+        {-1'500'000'000, -2, 500'000'000},
+    };
+    for (const Case& c : cases) {
+        const struct timespec time = plat::timespecOfUnixNanoseconds(c.nanoseconds);
+        EXPECT_EQ(time.tv_sec, c.seconds) << c.nanoseconds;
+        EXPECT_EQ(time.tv_nsec, c.nanosecondPart) << c.nanoseconds;
+    }
+}
+
 TEST(FileInfo, FileTimesOutOfRangeSaturateInsteadOfOverflowing)
 {
     constexpr FileTime kMax = std::numeric_limits<FileTime>::max();

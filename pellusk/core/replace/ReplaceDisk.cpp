@@ -1,5 +1,6 @@
 #include "pellusk/core/replace/ReplaceDisk.h"
 
+#include "platform/FileInfo.h"
 #include "platform/FileRead.h"
 #include "platform/base/LateClose.h"
 
@@ -56,15 +57,8 @@ int ReplaceDisk::FinishPart(plat::PartFile& part, mode_t mode, const std::int64_
         return errno;
     if (!timesNs)
         return 0;
-    struct timespec times[2];
-    for (int i = 0; i < 2; ++i) {
-        times[i].tv_sec = timesNs[i] / 1000000000;
-        times[i].tv_nsec = timesNs[i] % 1000000000;
-        if (times[i].tv_nsec < 0) {
-            times[i].tv_nsec += 1000000000;
-            --times[i].tv_sec;
-        }
-    }
+    const struct timespec times[2] = {plat::timespecOfUnixNanoseconds(timesNs[0]),
+                                       plat::timespecOfUnixNanoseconds(timesNs[1])};
     return ::futimens(part.fd(), times) == 0 ? 0 : errno;
 }
 
