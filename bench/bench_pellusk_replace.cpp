@@ -234,19 +234,19 @@ struct Tree {
     long long files = 0;
 };
 
-bool PrepareTree(const std::string& base, const std::string& spec, Tree& tree)
+bool PrepareTree(const std::string& base, const std::string& treeName, Tree& tree)
 {
-    tree.name = spec == "include" ? std::string("/usr/include") : spec + " files";
-    tree.word = spec == "include" ? "uint32_t" : "zeta";
-    tree.sed = base + "/" + spec + "-sed";
-    tree.job = base + "/" + spec + "-job";
+    tree.name = treeName == "include" ? std::string("/usr/include") : treeName + " files";
+    tree.word = treeName == "include" ? "uint32_t" : "zeta";
+    tree.sed = base + "/" + treeName + "-sed";
+    tree.job = base + "/" + treeName + "-job";
     std::printf("making two copies of %s below %s\n", tree.name.c_str(), base.c_str());
     std::fflush(stdout);
     const bench::Stopwatch making;
-    if (spec == "include") {
+    if (treeName == "include") {
         if (!Run({"cp", "-a", "/usr/include", tree.sed}))
             return false;
-    } else if (!MakeTree(tree.sed, std::atoll(spec.c_str()))) {
+    } else if (!MakeTree(tree.sed, std::atoll(treeName.c_str()))) {
         return false;
     }
     if (!Run({"cp", "-a", tree.sed, tree.job}))
@@ -293,9 +293,9 @@ int main(int argc, char** argv)
     int status = 0;
     std::printf("%-16s %9s %9s %9s %9s %11s %8s %8s%s\n", "tree", "files", "changed", "sed s", "job s", "job+free s",
                 "ratio", "goal", options.backups ? "  job+backups s" : "");
-    for (const std::string& spec : options.trees) {
+    for (const std::string& treeName : options.trees) {
         Tree tree;
-        if (!PrepareTree(base, spec, tree)) {
+        if (!PrepareTree(base, treeName, tree)) {
             status = 1;
             break;
         }
