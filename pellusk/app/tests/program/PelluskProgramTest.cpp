@@ -18,6 +18,20 @@ using testsupport::ProgramRun;
 
 class PelluskProgramTest : public ::testing::Test {
 protected:
+    // Types what to find, ticks "Replace with:" and types the replacement, runs Replace all and
+    // quits once the closing note on the backups shows.
+    void replaceAllSteps(const QString& find, const QString& replacement)
+    {
+        run.step("focus", "Find what:")
+            .step("type", find)
+            .step("click", "Replace with:")
+            .step("focus", "replaceText")
+            .step("type", replacement)
+            .step("click", "Replace all")
+            .step("waitfor", "The backup file(s)")
+            .step("quit");
+    }
+
     testsupport::TempDir dir;
     // A name whose byte 0xFE is not UTF-8: the program must search this folder.
     testsupport::TreeBuilder folder{dir.file(plat::decodePath("s\xFE"))};
@@ -64,15 +78,8 @@ TEST_F(PelluskProgramTest, EachRunUsesTheTextsShownWhenItsButtonWasPressed)
         .step("type", "foo")
         .step("click", "Find all")
         .step("click", "Find all")
-        .step("waitbutton", "Find all")
-        .step("focus", "Find what:")
-        .step("type", "bar")
-        .step("click", "Replace with:")
-        .step("focus", "replaceText")
-        .step("type", "X")
-        .step("click", "Replace all")
-        .step("waitfor", "The backup file(s)")
-        .step("quit");
+        .step("waitbutton", "Find all");
+    replaceAllSteps(QStringLiteral("bar"), QStringLiteral("X"));
     const ProgramRun::Outcome outcome = run.run({folder.root()});
     ASSERT_TRUE(outcome.ended) << qPrintable(run.describeBoxes());
     EXPECT_EQ(outcome.exitCode, 0) << qPrintable(outcome.output);
@@ -99,14 +106,7 @@ TEST_F(PelluskProgramTest, AFileThatCannotHoldTheReplacementIsLeftAsItWasAndList
     folder.file("ansi.txt", ansi).file("utf8.txt", utf8);
     plat::Registry::setValue(plat::RegRoot::CurrentUser, QStringLiteral("Software\\Varrick\\Pellusk\\Settings"),
                              QStringLiteral("LogEnabled"), plat::RegValue::fromDWord(1));
-    run.step("focus", "Find what:")
-        .step("type", "key")
-        .step("click", "Replace with:")
-        .step("focus", "replaceText")
-        .step("type", QStringLiteral("\u0394"))
-        .step("click", "Replace all")
-        .step("waitfor", "The backup file(s)")
-        .step("quit");
+    replaceAllSteps(QStringLiteral("key"), QStringLiteral("\u0394"));
     const ProgramRun::Outcome outcome = run.run({folder.root()});
     ASSERT_TRUE(outcome.ended) << qPrintable(run.describeBoxes());
     EXPECT_EQ(outcome.exitCode, 0) << qPrintable(outcome.output);
